@@ -1,0 +1,98 @@
+#include "foundation/AM_ArgList.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+char errInt[] = "Error in getNextInt";
+char errDouble[] = "Error in getNextDouble";
+char errPtr[] = "Error in getNextPtr";
+
+std::uint64_t entryFor(const AM_ArgValue& v, char code, bool wide) {
+    std::uint64_t bits = 0;
+    switch (code) {
+    case 'f': { // a double; an integer passed for %f is converted, not reinterpreted
+        double d = v.kind == AM_ArgValue::Double ? v.d : static_cast<double>(v.i);
+        std::memcpy(&bits, &d, sizeof d);
+        return bits;
+    }
+    case 's': case 'S': case 'v': case 'R':
+        if (v.kind == AM_ArgValue::Pointer) return reinterpret_cast<std::uintptr_t>(v.p);
+        return static_cast<std::uint64_t>(v.i);
+    default: { // integer codes
+        std::int64_t i = v.kind == AM_ArgValue::Double ? static_cast<std::int64_t>(v.d)
+                       : v.kind == AM_ArgValue::Pointer ? static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(v.p))
+                                                        : v.i;
+        bits = static_cast<std::uint64_t>(i);
+        return wide ? bits : (bits & 0xFFFFFFFFu);
+    }
+    }
+}
+
+} // namespace
+
+int AM_ArgList::getNextInt() {
+    if (readIndex >= count) throw errInt;
+    return static_cast<int>(static_cast<std::uint32_t>(entries[readIndex++] & 0xFFFFFFFFu));
+}
+
+double AM_ArgList::getNextDouble() {
+    if (readIndex >= count) throw errDouble;
+    double d;
+    std::memcpy(&d, &entries[readIndex++], sizeof d);
+    return d;
+}
+
+void* AM_ArgList::getNextPtr() {
+    if (readIndex >= count) throw errPtr;
+    return reinterpret_cast<void*>(static_cast<std::uintptr_t>(entries[readIndex++]));
+}
+
+void AM_ArgList::collectValues(AM_ArgList& list, const char* format, bool wide, const AM_ArgValue* values,
+                               int valueCount) {
+    list.readIndex = 0;
+    list.count = 0;
+    if (!format) return;
+    int next = 0;
+    auto take = [&](char code) {
+        // Fewer arguments than conversions leave the list short: the reader throws, nothing is invented.
+        if (next >= valueCount || list.count >= kMaxEntries) return;
+        // Scanning: every argument is a pointer, kept whole.
+        list.entries[list.count++] = wide && values[next].kind == AM_ArgValue::Pointer
+                                         ? reinterpret_cast<std::uintptr_t>(values[next].p)
+                                         : entryFor(values[next], code, wide);
+        ++next;
+    };
+    for (const char* c = format; *c; ++c) {
+        if (*c != '%') continue;
+        const char code = c[1];
+        if (code == 0) break;
+        switch (code) {
+        case 'd': case 'u': case 'x': case 'X': case 'c': case 'M': case 'm':
+        case 's': case 'S': case 'f': case 'v': case 'R':
+            take(code);
+            ++c;
+            break;
+        case '.': {
+            const char* q = c + 2;
+            bool any = false, negative = false;
+            if (*q == '-') { negative = true; any = true; ++q; }
+            while (*q >= '0' && *q <= '9') { any = true; ++q; }
+            if (any && !negative && *q == 'f') {
+                take('f');
+                c = q;
+            } else {
+                std::fputs("format mismatch error\n", stdout);
+                c = q - 1;
+            }
+            break;
+        }
+        case '%':
+            ++c;
+            break;
+        default:
+            break;
+        }
+    }
+}

@@ -1,0 +1,34 @@
+// The one log call of the system, and the assertion form built on it.
+//
+// AM_printMessage(format, args...) formats with the framework's own conversion codes
+// (%d %u %x %X %c %s %S %f %.Nf %M %m %v %R %%) and hands the text to the process-wide sink,
+// which writes to the desktop log file when the user prepared one, else to the debugger output.
+// Texts formatted elsewhere (fmt's {} style) are logged as the argument of "%s", never as the format.
+#pragma once
+
+#include "foundation/AM_ArgList.h"
+
+// The sink. Never throws except the argument list's own "Error in getNext..." texts.
+void AM_vprintMessage(const char* format, AM_ArgList& list);
+
+template <typename... Args> void AM_printMessage(const char* format, const Args&... args) {
+    AM_ArgList list;
+    AM_ArgList::collect(list, format, false, args...);
+    AM_vprintMessage(format, list);
+}
+
+// Logs with the one integer that value addresses.
+void AM_printMessage1i(const char* format, const int* value);
+
+// Logs text as the format, then throws it as const char*.
+[[noreturn]] void AM_assertFailed(const char* text);
+
+#define AM_STRINGIFY_(x) #x
+#define AM_STRINGIFY(x) AM_STRINGIFY_(x)
+
+// The message is fixed at build time: Assert failed at <file> line <n>: "<condition text>".
+#define AM_ASSERT_TEXT(cond, text)                                                                         \
+    do {                                                                                                   \
+        if (!(cond)) AM_assertFailed("Assert failed at " __FILE__ " line " AM_STRINGIFY(__LINE__) ": \"" text "\""); \
+    } while (0)
+#define AM_ASSERT(cond) AM_ASSERT_TEXT(cond, #cond)

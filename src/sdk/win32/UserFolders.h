@@ -1,0 +1,22 @@
+// The user's folders on Linux: home, XDG configuration and data folders, and the desktop.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace win32 {
+
+// $HOME, or nothing when it is not set.
+std::optional<std::filesystem::path> homeFolder();
+
+// $XDG_CONFIG_HOME, else $HOME/.config.
+std::optional<std::filesystem::path> configFolder();
+
+// $XDG_DATA_HOME, else $HOME/.local/share.
+std::optional<std::filesystem::path> dataFolder();
+
+// XDG_DESKTOP_DIR from the environment or from user-dirs.dirs, else $HOME/Desktop.
+// The folder need not exist.
+std::optional<std::filesystem::path> desktopFolder();
+
+} // namespace win32
