@@ -146,8 +146,11 @@ TEST(AM_ObjectHost, BroadcastSurvivesReceiversThatUnregister) {
     Leaver a, b, c;
     for (Leaver* o : {&a, &b, &c}) o->setHost(&host);
     host.broadcast(nullptr, 0, 5, 0, nullptr);
+    // a's place is taken by c, which the loop has passed: c misses this one message.
     EXPECT_EQ(a.got, 1);
-    EXPECT_LE(host.getCount(), 2);
+    EXPECT_EQ(b.got, 1);
+    EXPECT_EQ(c.got, 0);
+    EXPECT_EQ(host.getCount(), 1);
     for (Leaver* o : {&a, &b, &c}) o->setHost(nullptr);
     EXPECT_EQ(host.getCount(), 0);
 }
