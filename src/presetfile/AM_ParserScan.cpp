@@ -132,7 +132,8 @@ TypeScanResult scanEmbeddedPresetText(const fs::path& path, Expected expected) {
     std::string module, product;
     readHeaderLines(view.text(), module, product);
     if (expected && *expected != product) return {};
-    const int kind = AM_FileKind::kindOfPath(fs::path(lowerExtension(path)));
+    // The registry matches extensions case-sensitively; a bare ".fxp" would be a stem, not an extension.
+    const int kind = AM_FileKind::kindOfPath(fs::path("x" + lowerExtension(path)));
     if (module == "main" && AM_FileKind::isKindOf(kind, AM_FileKind::NativePatch)) return {kind, product, module};
     return {};
 }
