@@ -16,6 +16,9 @@ pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
 # Boost: filesystem
 find_package(Boost 1.74 REQUIRED COMPONENTS filesystem)
 
+# KISS FFT: real forward and inverse transforms (float build)
+pkg_check_modules(KISSFFT REQUIRED IMPORTED_TARGET kissfft-float)
+
 # GoogleTest and Google Benchmark
 if(KORVANE_TESTS)
     find_package(GTest REQUIRED)
