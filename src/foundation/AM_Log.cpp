@@ -66,6 +66,7 @@ public:
 
     // Literal text and %s/%S text: a line end or a full chunk emits the buffer.
     void addChecked(char c, bool literal) {
+        if (length_ == kLineBufferSize - 1) emit(false); // filled by whole conversions
         text_[length_++] = c;
         if (c == '\n' || c == '\r' || length_ > kChunkCharacters) emit(literal);
     }
