@@ -16,6 +16,9 @@ pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
 # Boost: filesystem
 find_package(Boost 1.74 REQUIRED COMPONENTS filesystem)
 
+# libgig: its RIFF module reads and writes WAV files (RIFF.h only in .cpp files: it defines macros)
+pkg_check_modules(GIG REQUIRED IMPORTED_TARGET gig)
+
 # GoogleTest and Google Benchmark
 if(KORVANE_TESTS)
     find_package(GTest REQUIRED)
