@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <system_error>
@@ -90,7 +91,32 @@ float decode(const unsigned char* p, std::uint16_t format, std::uint16_t bits) {
     return 0.0f;
 }
 
+// libgig walks the top list as far as the RIFF header says, creating a chunk object for every
+// eight bytes it cannot read past the end of the file; so the header is checked against the file first.
+bool riffHeaderFitsFile(const char* path) {
+    std::error_code ec;
+    const std::uint64_t fileSize = std::filesystem::file_size(std::filesystem::u8path(path), ec);
+    if (ec) {
+        AM_printMessage("ERROR: cannot open %s: %s", path, ec.message());
+        return false;
+    }
+    unsigned char header[12] = {};
+    std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header) || std::memcmp(header, "RIFF", 4) != 0 ||
+        std::memcmp(header + 8, "WAVE", 4) != 0) {
+        AM_printMessage("ERROR: not a RIFF WAVE file: %s", path);
+        return false;
+    }
+    const std::uint64_t riffSize = get32(header + 4);
+    if (riffSize < 4 || riffSize > fileSize - 8) {
+        AM_printMessage("ERROR: Malformed Wavefile: RIFF size %u runs past the end of the file (%u bytes)", riffSize, fileSize);
+        return false;
+    }
+    return true;
+}
+
 bool readWavFile(AM_WavContent& content, const char* path) {
+    if (!riffHeaderFitsFile(path)) return false;
     RIFF::File file{std::string(path)};
     if (file.GetListType() != kWave) {
         AM_printMessage("ERROR: not a RIFF WAVE file: %s", path);

@@ -140,9 +140,10 @@ TEST(AM_WavLoader, RefusesMalformedFilesWithALogLine) {
         {"bad-short-fmt.wav", "Malformed Wavefile"},
         {"bad-data-past-end.wav", "runs past the end of the file"},
         {"bad-oversize-data.wav", "is larger than"},
-        {"bad-not-riff.wav", "RIFF::Exception: "},
+        {"bad-not-riff.wav", "not a RIFF WAVE file"},
+        {"bad-riff-size-past-end.wav", "runs past the end of the file"},
         {"bad-riff-not-wave.wav", "not a RIFF WAVE file"},
-        {"does-not-exist.wav", "RIFF::Exception: "},
+        {"does-not-exist.wav", "cannot open"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
