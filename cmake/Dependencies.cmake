@@ -22,6 +22,9 @@ find_package(Boost 1.74 REQUIRED COMPONENTS
 # KISS FFT: real forward and inverse transforms (float build)
 pkg_check_modules(KISSFFT REQUIRED IMPORTED_TARGET kissfft-float)
 
+# libgig: its RIFF module reads and writes WAV files (RIFF.h only in .cpp files: it defines macros)
+pkg_check_modules(GIG REQUIRED IMPORTED_TARGET gig)
+
 # GoogleTest and Google Benchmark
 if(KORVANE_TESTS)
     find_package(GTest REQUIRED)
