@@ -13,8 +13,9 @@ target_include_directories(korvane_dep_utfcpp INTERFACE ${UTFCPP_INCLUDE_DIR})
 # utf8proc: normalisation and grapheme boundaries
 pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
 
-# Boost: filesystem
-find_package(Boost 1.74 REQUIRED COMPONENTS filesystem)
+# Boost: filesystem, iostreams (memory-mapped file views), stacktrace with the libbacktrace
+# back end (names, files and lines from the DWARF data, no helper process; needs -ldl)
+find_package(Boost 1.74 REQUIRED COMPONENTS filesystem iostreams stacktrace_backtrace)
 
 # GoogleTest and Google Benchmark
 if(KORVANE_TESTS)
