@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-template <typename... Args> void logf(fmt::format_string<Args...> format, Args&&... args) {
+template <typename... Args> void logFolder(fmt::format_string<Args...> format, Args&&... args) {
     const std::string text = fmt::format(format, std::forward<Args>(args)...);
     AM_printMessage("%s", text);
 }
@@ -37,7 +37,7 @@ fs::path canonicalCandidate(const fs::path& candidate, const char* what) {
     try {
         if (fs::exists(candidate)) return fs::canonical(candidate);
     } catch (const std::exception& e) {
-        logf("ERROR: {} could not be resolved for {} - {}.", candidate.string(), what, e.what());
+        logFolder("ERROR: {} could not be resolved for {} - {}.", candidate.string(), what, e.what());
     }
     return candidate;
 }
@@ -144,7 +144,7 @@ std::optional<fs::path> AM_findDataFolder(const std::string& component) {
         try {
             if (fs::exists(folder)) pluginFolder = fs::canonical(folder);
         } catch (const std::exception& e) {
-            logf("ERROR: {} could not be resolved for binary path - {}.", folder.string(), e.what());
+            logFolder("ERROR: {} could not be resolved for binary path - {}.", folder.string(), e.what());
             pluginFolder.reset();
         }
     }

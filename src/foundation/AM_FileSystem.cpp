@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-template <typename... Args> void logf(fmt::format_string<Args...> format, Args&&... args) {
+template <typename... Args> void logFs(fmt::format_string<Args...> format, Args&&... args) {
     const std::string text = fmt::format(format, std::forward<Args>(args)...);
     AM_printMessage("%s", text);
 }
@@ -38,15 +38,15 @@ AM_LinkResolution resolveLink(const fs::path& link) {
             result.isFolder = fs::is_directory(*target, ec);
             return result;
         }
-        logf("Could not resolve link for {}. Error '{}'.", link.string(), win32::systemErrorText(ENOENT));
+        logFs("Could not resolve link for {}. Error '{}'.", link.string(), win32::systemErrorText(ENOENT));
     } else {
-        logf("Could not load link {} - most likely that is not a link. Error '{}'.", link.string(),
+        logFs("Could not load link {} - most likely that is not a link. Error '{}'.", link.string(),
              win32::systemErrorText(EINVAL));
     }
     ec.clear();
     const bool folder = fs::is_directory(link, ec);
     if (ec && ec != std::errc::no_such_file_or_directory)
-        logf("Could not determine if {} is a directory.", link.string());
+        logFs("Could not determine if {} is a directory.", link.string());
     else
         result.isFolder = folder;
     return result;
@@ -56,7 +56,7 @@ bool copyDirectory(const fs::path& source, const fs::path& destination) {
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(source, ec)) || fs::exists(fs::symlink_status(destination, ec))) return false;
     auto fail = [&](const std::error_code& e) {
-        logf("Could not copy {} to {} - {}.", source.string(), destination.string(), e.message());
+        logFs("Could not copy {} to {} - {}.", source.string(), destination.string(), e.message());
         return false;
     };
     const fs::file_status top = fs::symlink_status(source, ec);
@@ -118,7 +118,7 @@ bool makeWritableDirectory(const fs::path& path) {
     if (!fs::exists(st)) {
         fs::create_directories(path, ec);
         if (ec) {
-            logf("Could not create dir at {} - {}.", path.string(), ec.message());
+            logFs("Could not create dir at {} - {}.", path.string(), ec.message());
             return false;
         }
     }
@@ -132,7 +132,7 @@ bool makeWritable(const fs::path& path) {
     // The read-only attribute of Windows is the missing owner write bit here.
     if (!ec) fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ec);
     if (ec) {
-        logf("Error: Failed to fix permissions for '{}': {}", path.string(), ec.message());
+        logFs("Error: Failed to fix permissions for '{}': {}", path.string(), ec.message());
         return false;
     }
     return true;
@@ -167,18 +167,18 @@ std::string permissionsToString(unsigned bits) {
 
 bool moveToRecycleBin(const fs::path& path) {
     const int rc = win32::moveToTrash(path);
-    if (rc != 0) logf("Error: SHFileOperation(FO_DELETE) returned {}.", rc);
+    if (rc != 0) logFs("Error: SHFileOperation(FO_DELETE) returned {}.", rc);
     return rc == 0;
 }
 
 bool revealInExplorer(const fs::path& path) {
     const int rc = win32::revealInFileManager(path);
     if (rc == ENOENT) {
-        logf("ERROR revealing file or folder '{}': could not create item id list.", path.string());
+        logFs("ERROR revealing file or folder '{}': could not create item id list.", path.string());
         return false;
     }
     if (rc != 0) {
-        logf("ERROR revealing file or folder '{}': error #{}.", path.string(), rc);
+        logFs("ERROR revealing file or folder '{}': error #{}.", path.string(), rc);
         return false;
     }
     return true;
@@ -204,7 +204,7 @@ AM_VolumeAnswer pathsOnSameVolume(const fs::path& a, const fs::path& b) {
     const dev_t da = device(a, ec);
     const dev_t db = ec ? 0 : device(b, ec);
     if (ec) {
-        logf("Error-pathsOnSameVolume: {}", ec.message());
+        logFs("Error-pathsOnSameVolume: {}", ec.message());
         return answer;
     }
     answer.sameVolume = da == db;
@@ -225,7 +225,7 @@ std::vector<fs::path> list(const fs::path& folder, int sortMode) {
         out.push_back(p);
     }
     if (ec) {
-        logf("ERROR[AM_FilesystemSupport::list]: {}", ec.message());
+        logFs("ERROR[AM_FilesystemSupport::list]: {}", ec.message());
         return out;
     }
     if (sortMode == 1)

@@ -11,14 +11,11 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-const std::string kUserKey = "Software\\TAVR\\Korvane";
-
 // A temporary tree with a fake plug-in file at plug/Korvane.so, a settings store in memory and
 // no public folder root outside the tree.
-class DataFolderTest : public testing::Test {
+class DataFolderTree : public testing::Test {
 public:
+    static constexpr const char* kUserKey = "Software\\TAVR\\Korvane";
     ktest::TempDir dir;
     win32::MemorySettingsStore store;
     fs::path plug = dir / "plug";
@@ -54,69 +51,67 @@ public:
     }
 };
 
-} // namespace
-
-TEST_F(DataFolderTest, SearchOrderAndNameTests) {
+TEST_F(DataFolderTree, SearchOrderAndNameTests) {
     struct Case {
         const char* name;
-        std::function<void(DataFolderTest&)> setup;
+        std::function<void(DataFolderTree&)> setup;
         const char* expected; // below the temporary folder; "" for absent
     };
     const Case cases[] = {
         {"next to the plug-in first",
-         [](DataFolderTest& t) {
+         [](DataFolderTree& t) {
              t.makeDataFolder(t.plug / "Korvane.data");
              t.setUserPath(t.makeDataFolder(t.dir / "user" / "Korvane.data"));
          },
          "plug/Korvane.data"},
         {"link Korvane.data.lnk next to the plug-in",
-         [](DataFolderTest& t) {
+         [](DataFolderTree& t) {
              t.makeDataFolder(t.dir / "far" / "Korvane.data");
              fs::create_directory_symlink(t.dir / "far" / "Korvane.data", t.plug / "Korvane.data.lnk");
          },
          "far/Korvane.data"},
         {"a dangling link is skipped and the user setting read",
-         [](DataFolderTest& t) {
+         [](DataFolderTree& t) {
              fs::create_directory_symlink(t.dir / "gone" / "Korvane.data", t.plug / "Korvane.data.lnk");
              t.setUserPath(t.makeDataFolder(t.dir / "user" / "Korvane.data"));
          },
          "user/Korvane.data"},
         {"user setting in other case is refused",
-         [](DataFolderTest& t) { t.setUserPath(t.makeDataFolder(t.dir / "user" / "korvane.data")); }, ""},
+         [](DataFolderTree& t) { t.setUserPath(t.makeDataFolder(t.dir / "user" / "korvane.data")); }, ""},
         {"user setting without Data is refused",
-         [](DataFolderTest& t) {
+         [](DataFolderTree& t) {
              fs::create_directories(t.dir / "user" / "Korvane.data" / "Support");
              t.setUserPath(t.dir / "user" / "Korvane.data");
          },
          ""},
         {"user setting before shared setting",
-         [](DataFolderTest& t) {
+         [](DataFolderTree& t) {
              t.setUserPath(t.makeDataFolder(t.dir / "user" / "Korvane.data"));
              t.makeDataFolder(t.dir / "common" / "Korvane.data");
              t.setSharedPath(t.dir / "common");
          },
          "user/Korvane.data"},
         {"shared setting names the folder that holds the data folder",
-         [](DataFolderTest& t) {
+         [](DataFolderTree& t) {
              t.makeDataFolder(t.dir / "common" / "Korvane.data");
              t.setSharedPath(t.dir / "common");
          },
          "common/Korvane.data"},
         {"another product's data link makes its folder a place to look",
-         [](DataFolderTest& t) {
+         [](DataFolderTree& t) {
              t.makeDataFolder(t.dir / "X" / "Other.data");
              t.makeDataFolder(t.dir / "X" / "Korvane.data");
              fs::create_directory_symlink(t.dir / "X" / "Other.data", t.plug / "Other.data.lnk");
          },
          "X/Korvane.data"},
         {"the link pattern is case-sensitive",
-         [](DataFolderTest& t) {
+         [](DataFolderTree& t) {
              t.makeDataFolder(t.dir / "X" / "Other.data");
              t.makeDataFolder(t.dir / "X" / "Korvane.data");
              fs::create_directory_symlink(t.dir / "X" / "Other.data", t.plug / "Other.DATA.lnk");
          },
          ""},
-        {"nothing anywhere", [](DataFolderTest&) {}, ""},
+        {"nothing anywhere", [](DataFolderTree&) {}, ""},
     };
     for (const Case& c : cases) {
         TearDown();
@@ -134,7 +129,7 @@ TEST_F(DataFolderTest, SearchOrderAndNameTests) {
     }
 }
 
-TEST_F(DataFolderTest, FolderTypesAndDomains) {
+TEST_F(DataFolderTree, FolderTypesAndDomains) {
     const fs::path root = fs::canonical(makeDataFolder(plug / "Korvane.data"));
     const fs::path home = ktest::testHome();
     struct Case {
@@ -191,7 +186,7 @@ TEST_F(DataFolderTest, FolderTypesAndDomains) {
     EXPECT_EQ(SFindDirectory(11, 0, "tavr", "", "", kAM_CreateFolder), home / "Desktop");
 }
 
-TEST_F(DataFolderTest, CreateModes) {
+TEST_F(DataFolderTree, CreateModes) {
     const fs::path root = fs::canonical(makeDataFolder(plug / "Korvane.data"));
     const int before = entriesBelow(dir.path());
 
@@ -223,7 +218,7 @@ TEST_F(DataFolderTest, CreateModes) {
     EXPECT_FALSE(SFindDirectory(20, 0, "tavr", "Korvane", "Poly", kAM_CreateFolder));
 }
 
-TEST_F(DataFolderTest, ModuleFolders) {
+TEST_F(DataFolderTree, ModuleFolders) {
     const fs::path root = fs::canonical(makeDataFolder(plug / "Korvane.data"));
     EXPECT_EQ(SFindModuleDirectory(0, "tavr", "Korvane", "Poly", "Tuning"), root / "Tunefiles");
     EXPECT_EQ(SFindModuleDirectory(0, "tavr", "Korvane", "Poly", "Osc"), root / "Modules" / "Osc");
@@ -241,7 +236,7 @@ TEST_F(DataFolderTest, ModuleFolders) {
     EXPECT_TRUE(out.contains("could not find module dir"));
 }
 
-TEST_F(DataFolderTest, RelocationDeclinedStoresNothing) {
+TEST_F(DataFolderTree, RelocationDeclinedStoresNothing) {
     ktest::ScriptedDialogs dialogs;
     dialogs.answers = {win32::DialogAnswer::No};
     EXPECT_FALSE(AM_askForDataFolder({"tavr", "Korvane", "Poly"}));
@@ -252,7 +247,7 @@ TEST_F(DataFolderTest, RelocationDeclinedStoresNothing) {
     EXPECT_EQ(store.writes, 0);
 }
 
-TEST_F(DataFolderTest, RelocationToTheParentFolderStoresTheDataFolder) {
+TEST_F(DataFolderTree, RelocationToTheParentFolderStoresTheDataFolder) {
     const fs::path data = makeDataFolder(dir / "mine" / "Korvane.data");
     ktest::ScriptedDialogs dialogs;
     dialogs.answers = {win32::DialogAnswer::Yes};
@@ -271,7 +266,7 @@ TEST_F(DataFolderTest, RelocationToTheParentFolderStoresTheDataFolder) {
     EXPECT_EQ(AM_findDataFolder("Korvane"), data);
 }
 
-TEST_F(DataFolderTest, RelocationInvalidChoiceReopensThePickerThere) {
+TEST_F(DataFolderTree, RelocationInvalidChoiceReopensThePickerThere) {
     const fs::path wrongCase = makeDataFolder(dir / "a" / "korvane.data");
     fs::create_directories(dir / "b" / "Korvane.data" / "Support"); // no Data entry
     const fs::path good = makeDataFolder(dir / "c" / "Korvane.data");
@@ -299,7 +294,7 @@ TEST_F(DataFolderTest, RelocationInvalidChoiceReopensThePickerThere) {
     win32::setSettingsStore(&store);
 }
 
-TEST_F(DataFolderTest, RelocationReportsAStoreThatCannotWrite) {
+TEST_F(DataFolderTree, RelocationReportsAStoreThatCannotWrite) {
     struct ReadOnlyStore final : win32::SettingsStore {
         std::optional<std::string> readString(win32::SettingsRoot, std::string_view, std::string_view) override {
             return std::nullopt;

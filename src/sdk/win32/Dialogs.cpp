@@ -25,20 +25,20 @@ public:
     }
 };
 
-std::mutex serviceMutex;
-DialogService* installed = nullptr;
+std::mutex dialogMutex;
+DialogService* installedDialogs = nullptr;
 
 } // namespace
 
 DialogService& dialogService() {
     static HeadlessDialogs headless;
-    std::lock_guard<std::mutex> lock(serviceMutex);
-    return installed ? *installed : headless;
+    std::lock_guard<std::mutex> lock(dialogMutex);
+    return installedDialogs ? *installedDialogs : headless;
 }
 
 void setDialogService(DialogService* service) {
-    std::lock_guard<std::mutex> lock(serviceMutex);
-    installed = service;
+    std::lock_guard<std::mutex> lock(dialogMutex);
+    installedDialogs = service;
 }
 
 } // namespace win32

@@ -13,8 +13,8 @@ namespace win32 {
 namespace {
 
 std::mutex launcherMutex;
-ProgramLauncher currentLauncher = nullptr;
-void* currentUser = nullptr;
+ProgramLauncher installedLauncher = nullptr;
+void* launcherUser = nullptr;
 
 int spawnProgram(const std::vector<std::string>& argv, void*) {
     if (argv.empty()) return EINVAL;
@@ -44,9 +44,9 @@ int revealInFileManager(const std::filesystem::path& item) {
     void* user = nullptr;
     {
         std::lock_guard<std::mutex> lock(launcherMutex);
-        if (currentLauncher) {
-            launcher = currentLauncher;
-            user = currentUser;
+        if (installedLauncher) {
+            launcher = installedLauncher;
+            user = launcherUser;
         }
     }
     return launcher({"xdg-open", folder.string()}, user);
@@ -54,8 +54,8 @@ int revealInFileManager(const std::filesystem::path& item) {
 
 void setProgramLauncher(ProgramLauncher launcher, void* user) {
     std::lock_guard<std::mutex> lock(launcherMutex);
-    currentLauncher = launcher;
-    currentUser = user;
+    installedLauncher = launcher;
+    launcherUser = user;
 }
 
 } // namespace win32

@@ -106,8 +106,8 @@ bool validName(std::string_view s, bool isKey) {
     return true;
 }
 
-SettingsStore* installed = nullptr;
-std::mutex installedMutex;
+SettingsStore* installedStore = nullptr;
+std::mutex storeMutex;
 
 } // namespace
 
@@ -180,8 +180,8 @@ std::filesystem::path defaultSharedSettingsFile() {
 
 SettingsStore& settingsStore() {
     {
-        std::lock_guard<std::mutex> lock(installedMutex);
-        if (installed) return *installed;
+        std::lock_guard<std::mutex> lock(storeMutex);
+        if (installedStore) return *installedStore;
     }
     // The default store looks the files up on each call, so a changed HOME is followed.
     thread_local FileSettingsStore store({}, {});
@@ -190,8 +190,8 @@ SettingsStore& settingsStore() {
 }
 
 void setSettingsStore(SettingsStore* store) {
-    std::lock_guard<std::mutex> lock(installedMutex);
-    installed = store;
+    std::lock_guard<std::mutex> lock(storeMutex);
+    installedStore = store;
 }
 
 } // namespace win32
