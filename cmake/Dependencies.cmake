@@ -16,6 +16,16 @@ pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
 # Boost: filesystem
 find_package(Boost 1.74 REQUIRED COMPONENTS filesystem)
 
+# zlib: crc32 of archive entries and installed files
+find_package(ZLIB REQUIRED)
+
+# libzip: reading and writing ZIP archives (soundsets, locale packs). Through pkg-config: Debian's
+# CMake package file names the zip tools, which live in another package.
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+
+# nlohmann json: soundset configuration files and install receipts (header-only)
+find_package(nlohmann_json 3 REQUIRED)
+
 # GoogleTest and Google Benchmark
 if(KORVANE_TESTS)
     find_package(GTest REQUIRED)
