@@ -139,6 +139,8 @@ bool isArchivePath(const std::filesystem::path& folder);
 
 // The pieces between the matches, as std::sregex_token_iterator with submatch -1 yields them.
 std::vector<std::string> splitByRegex(const std::string& text, const std::regex& expression);
+// "[.]" (ECMAScript), the separator of version texts; built once.
+const std::regex& versionSeparator();
 
 // Packs "x", "x.x" or "x.x.x" parts as major * 65536 + minor * 256 + patch, each cut to its width.
 std::uint32_t packVersion(int major, int minor, int patch);

@@ -81,7 +81,7 @@ public:
             return;
         }
         const std::string value = v->get<std::string>();
-        const std::vector<std::string> pieces = splitByRegex(value, std::regex("[.]", std::regex::ECMAScript));
+        const std::vector<std::string> pieces = splitByRegex(value, versionSeparator());
         if (pieces.empty() || pieces.size() > 3) return;
         try {
             int parts[3] = {0, 0, 0};
@@ -198,6 +198,11 @@ private:
 };
 
 } // namespace
+
+const std::regex& versionSeparator() {
+    static const std::regex separator("[.]", std::regex::ECMAScript);
+    return separator;
+}
 
 bool Reader::readConfig() {
     std::optional<AM_ArchiveView> view = loadFile(kConfigFileName, kConfigLoadLimit);
