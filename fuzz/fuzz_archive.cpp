@@ -31,17 +31,18 @@ private:
     std::vector<std::uint8_t> bytes_;
 };
 
-fs::path workFolder() {
-    static const fs::path folder = [] {
-        fs::path p = fs::temp_directory_path() / ("korvane-fuzz-archive-" + std::to_string(::getpid()));
-        fs::create_directories(p);
+// Held through a pointer that is never freed, so the exit handler still finds it.
+const fs::path& workFolder() {
+    static const fs::path* folder = [] {
+        auto* p = new fs::path(fs::temp_directory_path() / ("korvane-fuzz-archive-" + std::to_string(::getpid())));
+        fs::create_directories(*p);
         std::atexit([] {
             std::error_code ec;
             fs::remove_all(workFolder(), ec);
         });
         return p;
     }();
-    return folder;
+    return *folder;
 }
 
 void quiet(const char*, void*) {}
@@ -62,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)config.getTitle();
     }
 
-    const fs::path folder = workFolder();
+    const fs::path& folder = workFolder();
     const fs::path zip = folder / "input.tavr-soundset";
     if (std::FILE* f = std::fopen(zip.c_str(), "wb")) {
         std::fwrite(data, 1, size, f);
