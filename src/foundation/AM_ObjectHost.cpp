@@ -1,0 +1,83 @@
+#include "foundation/AM_ObjectHost.h"
+
+#include "foundation/AM_Log.h"
+#include "foundation/AM_Object.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// Growth steps: the bigger the table, the bigger the step; none from kMaxGrownCapacity on.
+int32_t growthStep(int32_t capacity) {
+    if (capacity < 100) return 10;
+    if (capacity < 1000) return 100;
+    if (capacity < 10000) return 1000;
+    if (capacity < AM_ObjectHost::kMaxGrownCapacity) return 10000;
+    return 0;
+}
+
+} // namespace
+
+AM_ObjectHost::AM_ObjectHost(int32_t initialCapacity)
+    : table(std::make_unique<Entry[]>(static_cast<std::size_t>(std::max(initialCapacity, 0)))),
+      capacity(std::max(initialCapacity, 0)) {}
+
+AM_ObjectHost::~AM_ObjectHost() {
+    for (int32_t i = 0; i < count; ++i) {
+        AM_Object* object = table[i].object;
+        object->receiveMessage(nullptr, AM_Object::kMsgHostGone, 0, this);
+        // An override that swallowed kind 0 must not leave the object pointing at freed memory.
+        if (object->host == this) object->host = nullptr;
+        AM_printMessage("Object still alive while shutting down: %s", object->getName());
+    }
+}
+
+bool AM_ObjectHost::grow() {
+    const int32_t step = growthStep(capacity);
+    if (step == 0) return false;
+    std::printf("Number of Objects exceeded %d. Please increase initial size in AM_Host!\n", capacity);
+    std::fflush(stdout);
+    const int32_t newCapacity = capacity + step;
+    auto newTable = std::make_unique<Entry[]>(static_cast<std::size_t>(newCapacity));
+    std::copy(table.get(), table.get() + count, newTable.get());
+    table = std::move(newTable);
+    capacity = newCapacity;
+    return true;
+}
+
+void AM_ObjectHost::registerObject(AM_Object* object) {
+    if (!object) return;
+    // The last entry is never filled before the table grows, except when it can grow no more.
+    if (count >= capacity - 1 && !grow() && count >= capacity) {
+        AM_printMessage("ERROR [AM_ObjectHost::registerObject] table full at %d entries, %s not registered",
+                        capacity, object->getName());
+        object->host = nullptr;
+        return;
+    }
+    table[count] = Entry{object, object->messageMask};
+    ++count;
+}
+
+void AM_ObjectHost::unregisterObject(AM_Object* object) {
+    if (!object) return;
+    for (int32_t i = 0; i < count; ++i) {
+        if (table[i].object == object) {
+            --count;
+            table[i] = table[count];
+            table[count] = Entry{};
+            break;
+        }
+    }
+    object->host = nullptr;
+}
+
+void AM_ObjectHost::broadcast(AM_Object* sender, uint32_t mask, int32_t kind, int32_t index, void* data) {
+    // Index and count are read afresh at each step: a receiver may change the table.
+    for (int32_t i = 0; i < count; ++i) {
+        const Entry entry = table[i];
+        if (entry.object == sender) continue;
+        if (mask != 0 && (entry.mask & mask) == 0) continue;
+        entry.object->receiveMessage(sender, kind, index, data);
+    }
+}
