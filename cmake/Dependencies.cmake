@@ -13,10 +13,12 @@ target_include_directories(korvane_dep_utfcpp INTERFACE ${UTFCPP_INCLUDE_DIR})
 # utf8proc: normalisation and grapheme boundaries
 pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
 
-# Boost: filesystem paths and directory walks; iostreams for read-only memory-mapped file views
+# Boost: filesystem paths and directory walks; iostreams for read-only memory-mapped file views;
+# thread for the simple modules' queue mutex
 find_package(Boost 1.74 REQUIRED COMPONENTS
     filesystem
     iostreams
+    thread
 )
 
 # KISS FFT: real forward and inverse transforms (float build)
