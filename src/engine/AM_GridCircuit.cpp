@@ -144,6 +144,7 @@ void AM_GridCircuit::prepare(AM_ProcessContext& context_) {
     // The run records exist only now: apply the layout asked for so far, so that the run order
     // matches it from the first chunk on.
     applyLocked();
+    takePublishedPlan(); // still single-threaded: the run records start as the layout says
     defaults = param;
 }
 
