@@ -1,6 +1,7 @@
 #include "params/AM_AudioObject.h"
 
 #include "foundation/AM_Log.h"
+#include "foundation/AM_Memory.h"
 #include "params/AM_AudioObjectOwner.h"
 #include "params/AM_ProcessContext.h"
 #include "params/AM_RandomState.h"
@@ -8,7 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
+#include <new>
 #include <cstring>
 
 namespace {
@@ -23,7 +24,7 @@ const char* longPart(const char* name) {
 }
 
 // Copies text cut to capacity - 1 characters; dest is always terminated.
-void copyCut(char* dest, std::size_t capacity, const char* text) {
+void copyNameCut(char* dest, std::size_t capacity, const char* text) {
     std::size_t n = 0;
     while (n + 1 < capacity && text[n] != '\0') {
         dest[n] = text[n];
@@ -38,7 +39,7 @@ void copyCut(char* dest, std::size_t capacity, const char* text) {
 
 AM_AudioObject::AM_AudioObject(AM_AudioObjectOwner* owner_, const char* instanceName) : owner(owner_) {
     messageMask = AM_ModuleFlag::kAudioModule;
-    copyCut(name, sizeof name, instanceName ? instanceName : "untitled");
+    copyNameCut(name, sizeof name, instanceName ? instanceName : "untitled");
 
     // shortName: the part before the first colon, at most 7 characters, without trailing blanks.
     std::size_t n = std::strcspn(name, ":");
@@ -51,8 +52,9 @@ AM_AudioObject::AM_AudioObject(AM_AudioObjectOwner* owner_, const char* instance
 AM_AudioObject::~AM_AudioObject() {
     if (sharedMemory && --sharedMemory->refCount <= 0) {
         AM_printMessage("%s deletes sharedMemoryRec of size %d", name, sharedMemory->size);
-        std::free(sharedMemory->data);
-        delete sharedMemory;
+        if (sharedMemory->data) AM_TRACKED_FREE(sharedMemory->data);
+        sharedMemory->~SharedMemoryRecord();
+        AM_TRACKED_FREE(sharedMemory);
     }
     sharedMemory = nullptr;
 }
@@ -136,7 +138,7 @@ void AM_AudioObject::receiveMessage(AM_Object* sender, std::int32_t kind, std::i
     case AM_ModuleMessage::kWriteModuleRow: {
         AM_ModuleRow& row = static_cast<AM_ModuleRow*>(data)[moduleIndex];
         std::memcpy(row.shortName, shortName, sizeof row.shortName);
-        copyCut(row.longName, sizeof row.longName, longPart(name));
+        copyNameCut(row.longName, sizeof row.longName, longPart(name));
         row.moduleIndex = moduleIndex;
         row.voiceGroup = voiceGroup;
         row.rowMark = rowMark;
@@ -186,9 +188,9 @@ void AM_AudioObject::getOutputInfo(std::int32_t output, ModulationSourceName& ou
     if (numOutputs >= 2) {
         char numbered[kNameField + 16];
         std::snprintf(numbered, sizeof numbered, "%s %d", text, static_cast<int>(output));
-        copyCut(out.name, sizeof out.name, numbered);
+        copyNameCut(out.name, sizeof out.name, numbered);
     } else {
-        copyCut(out.name, sizeof out.name, text);
+        copyNameCut(out.name, sizeof out.name, text);
     }
     out.flags = 0xA0000; // category 10
     out.valueCount = 1;
@@ -256,15 +258,16 @@ void* AM_AudioObject::getVoiceState(std::int32_t instance) {
 
 void* AM_AudioObject::getSharedMemory(std::int32_t bytes) {
     if (!sharedMemory) {
-        sharedMemory = new SharedMemoryRecord;
+        sharedMemory = new (AM_TRACKED_ALLOC(sizeof(SharedMemoryRecord))) SharedMemoryRecord;
         sharedMemory->creator = this;
         sharedMemory->refCount = 1;
     }
     if (sharedMemory->size < bytes) {
         // A growing request loses the previous contents.
-        std::free(sharedMemory->data);
-        sharedMemory->data = std::calloc(static_cast<std::size_t>(bytes), 1);
-        sharedMemory->size = sharedMemory->data ? bytes : 0;
+        if (sharedMemory->data) AM_TRACKED_FREE(sharedMemory->data);
+        sharedMemory->data = AM_TRACKED_ALLOC(static_cast<std::uint64_t>(bytes));
+        std::memset(sharedMemory->data, 0, static_cast<std::size_t>(bytes));
+        sharedMemory->size = bytes;
     }
     return sharedMemory->data;
 }

@@ -108,7 +108,7 @@ struct SimpleRig {
     std::vector<AM_RunRecord> records;
 };
 
-std::string assertionText(const std::function<void()>& f) {
+std::string simpleAssertionText(const std::function<void()>& f) {
     try {
         f();
     } catch (const char* text) {
@@ -194,7 +194,7 @@ TEST(AM_SimpleAudioObject, AThousandDistinctPendingIndicesFillTheQueue) {
     for (int i = 0; i < AM_SimpleAudioObject::kPendingCapacity; ++i) rig.change(i);
     ktest::LogCapture log;
     for (std::int32_t index : {1000, 5}) {
-        const std::string text = assertionText([&] { rig.change(index); });
+        const std::string text = simpleAssertionText([&] { rig.change(index); });
         EXPECT_NE(text.find("Too many parameterchanges between processing"), std::string::npos) << index;
     }
     rig.runChunk(0);
