@@ -29,6 +29,16 @@ pkg_check_modules(KISSFFT REQUIRED IMPORTED_TARGET kissfft-float)
 # libgig: its RIFF module reads and writes WAV files (RIFF.h only in .cpp files: it defines macros)
 pkg_check_modules(GIG REQUIRED IMPORTED_TARGET gig)
 
+# zlib: crc32 of archive entries and installed files
+find_package(ZLIB REQUIRED)
+
+# libzip: reading and writing ZIP archives (soundsets, locale packs). Through pkg-config: Debian's
+# CMake package file names the zip tools, which live in another package.
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+
+# nlohmann json: soundset configuration files and install receipts (header-only)
+find_package(nlohmann_json 3 REQUIRED)
+
 # GoogleTest and Google Benchmark
 if(KORVANE_TESTS)
     find_package(GTest REQUIRED)
