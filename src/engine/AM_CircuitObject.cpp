@@ -63,7 +63,7 @@ void AM_CircuitObject::receiveMessage(AM_Object* sender, std::int32_t kind, std:
             AM_RunRecord& r = s->runRecords[i];
             if (r.module && (data == nullptr || r.parameterBlock == data)) r.routine = r.module->getProcessRoutine(*context);
         }
-    } else if (kind == AM_CircuitMessage::kProcessorConnected) {
+    } else if (kind == AM_VoiceMessage::kProcessorConnected) {
         if (auto* processor = dynamic_cast<AM_ParameterProcessor*>(sender))
             if (!processor->successor) lastProcessor = processor;
     }
@@ -584,7 +584,7 @@ AM_ParameterProcessor* AM_CircuitObject::routeInputs(AM_AudioObject* child, void
     bool changed = false;
     for (AM_InputRecord* in = child->getFirstInput(); in; in = in->next) {
         if (in->processor &&
-            in->processor->applyModulation(*in, voice, 4 * (start + length) - 1, context_, parameterBlock, 0) != 0)
+            in->processor->apply(in, voice, 4 * (start + length) - 1, context_, parameterBlock, 0) != 0)
             changed = true;
         if (in == child->getLastInput()) break;
     }
@@ -595,7 +595,7 @@ AM_ParameterProcessor* AM_CircuitObject::routeInputs(AM_AudioObject* child, void
 
 void AM_CircuitObject::routeOutputs(AM_AudioObject* child, AM_ParameterProcessor* chain, AM_ProcessContext&) {
     if (!chain || !child->hasInputConnections() || child->isCircuit()) return;
-    for (AM_ParameterProcessor* p = chain; p; p = p->successor) p->restoreModulation(child);
+    for (AM_ParameterProcessor* p = chain; p; p = p->successor) p->restore(child);
 }
 
 void AM_CircuitObject::runModuleChunked(std::int32_t& start, std::int32_t& length, AM_RunRecord& record,

@@ -81,8 +81,8 @@ public:
         child->addInputConnection(true);
     }
     void prepareChunk(AM_ProcessContext&) override { ++prepared; }
-    std::int32_t applyModulation(AM_InputRecord&, std::int32_t, std::int32_t index, AM_ProcessContext&, void* block,
-                                 std::int32_t) override {
+    std::int32_t apply(AM_InputRecord*, std::int32_t, std::int32_t index, AM_ProcessContext&, void* block,
+                       std::int32_t) override {
         valueIndex = index;
         auto* gain = static_cast<float*>(block);
         previous = *gain;
@@ -90,7 +90,7 @@ public:
         remembered = true;
         return 1;
     }
-    void restoreModulation(AM_AudioObject* child) override {
+    void restore(AM_AudioObject* child) override {
         ++restores;
         if (child == target && remembered) *static_cast<float*>(child->getSharedState()) = previous;
         remembered = false;
