@@ -13,14 +13,19 @@ target_include_directories(korvane_dep_utfcpp INTERFACE ${UTFCPP_INCLUDE_DIR})
 # utf8proc: normalisation and grapheme boundaries
 pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
 
-# Boost: filesystem paths and directory walks; iostreams for read-only memory-mapped file views
+# Boost: filesystem paths and directory walks; iostreams for read-only memory-mapped file views;
+# stacktrace with the libbacktrace back end (names, files and lines from DWARF, no helper process; needs -ldl)
 find_package(Boost 1.74 REQUIRED COMPONENTS
     filesystem
     iostreams
+    stacktrace_backtrace
 )
 
 # KISS FFT: real forward and inverse transforms (float build)
 pkg_check_modules(KISSFFT REQUIRED IMPORTED_TARGET kissfft-float)
+
+# libgig: its RIFF module reads and writes WAV files (RIFF.h only in .cpp files: it defines macros)
+pkg_check_modules(GIG REQUIRED IMPORTED_TARGET gig)
 
 # GoogleTest and Google Benchmark
 if(KORVANE_TESTS)
