@@ -1,7 +1,7 @@
 #include "params/AM_AudioObject.h"
 
 #include "ModuleFakes.h"
-#include "support/DebugOutputCapture.h"
+#include "support/LogCapture.h"
 
 #include <cmath>
 #include <functional>
@@ -62,10 +62,10 @@ TEST(AM_AudioObject, AddLogsAShortNameConflictAndKeepsBoth) {
     auto* inner = new TestModule(nullptr, "Sub: Sub");
     root->add(a);
     a->add(inner);
-    ktest::DebugOutputCapture log;
+    ktest::LogCapture log;
     auto* b = new TestModule(nullptr, "Osc: Second");
     inner->add(b); // the search starts at the root, whichever module adds
-    EXPECT_TRUE(log.contains("AM_AudioObject::add: new item"));
+    EXPECT_TRUE(log.contains("AM_AudioObject::add: new item \"Osc: Second\" is conflicting with module \"Osc: First"));
     EXPECT_EQ(a->countChildren(), 1u);
     EXPECT_EQ(b->getParent(), inner);
     EXPECT_EQ(root->findModuleByShortName("Osc"), a); // depth first: the first one wins
@@ -130,7 +130,7 @@ TEST(AM_AudioObject, ChannelGroupInstancesAreCountedInTheVoiceMemory) {
 }
 
 TEST(AM_AudioObject, SharedMemoryGrowsZeroedAndIsFreedByTheLastUser) {
-    ktest::DebugOutputCapture log;
+    ktest::LogCapture log;
     {
         TestModule creator(nullptr, "Tap: Tap");
         auto* first = static_cast<unsigned char*>(creator.getSharedMemory(100));
@@ -146,13 +146,13 @@ TEST(AM_AudioObject, SharedMemoryGrowsZeroedAndIsFreedByTheLastUser) {
             user.useSharedMemory(creator.sharedMemory);
             EXPECT_EQ(creator.sharedMemory->refCount, 2);
             user.useSharedMemory(creator.sharedMemory);
-            EXPECT_TRUE(log.contains("Duplicate Shared Memory Pointer ERROR in %s"));
+            EXPECT_TRUE(log.contains("Duplicate Shared Memory Pointer ERROR in Use: User"));
             EXPECT_EQ(creator.sharedMemory->refCount, 2);
         }
         EXPECT_EQ(creator.sharedMemory->refCount, 1);
         EXPECT_FALSE(log.contains("deletes sharedMemoryRec"));
     }
-    EXPECT_TRUE(log.contains("deletes sharedMemoryRec"));
+    EXPECT_TRUE(log.contains("Tap: Tap deletes sharedMemoryRec of size 200"));
 }
 
 class SubtreeParameters : public testing::Test {
@@ -213,10 +213,10 @@ TEST_F(SubtreeParameters, CopiesCarryTheOwnersModuleIndexAndLocalIndex) {
 
 TEST_F(SubtreeParameters, AMissingRecordFailsTheAssertion) {
     a->missingInfo = true;
-    ktest::DebugOutputCapture log;
+    ktest::LogCapture log;
     const std::string text = assertionText([&] { root->getParameterInfoRecursive(3); });
     EXPECT_NE(text.find("Object does not return ParameterInfo for declared numer of parameters"), std::string::npos);
-    EXPECT_TRUE(log.contains("getParameterInfo ( %d ) is NULL in %s"));
+    EXPECT_TRUE(log.contains("getParameterInfo ( 1 ) is NULL in A: A"));
 }
 
 TEST_F(SubtreeParameters, ModulesAreNumberedDepthFirstInRegistrationOrder) {
@@ -309,7 +309,7 @@ TEST(AM_AudioObject, UsageBitsSplitAt23AndStopAt46) {
 
     TestModule over(nullptr, "Over: Over");
     over.setOutputs(1);
-    ktest::DebugOutputCapture log;
+    ktest::LogCapture log;
     const std::string text =
         assertionText([&] { over.receiveMessage(nullptr, AM_ModuleMessage::kNumberOutputs, 0, &counter); });
     EXPECT_NE(text.find("Modulators exceed 46, need to increse ModUsageBits"), std::string::npos);
@@ -444,11 +444,11 @@ TEST(AM_AudioObject, RandomizeByZeroOnlyReturnsIntegersToTheirDefault) {
 }
 
 TEST(AM_AudioObject, SideChainOnAnAgnosticModuleIsLoggedAndIgnored) {
-    ktest::DebugOutputCapture log;
+    ktest::LogCapture log;
     TestModule m(nullptr, "Dly: Delay");
     float buffer[64] = {};
     m.setSideChainBuffer(1, buffer);
-    EXPECT_TRUE(log.contains("ALERT! AM_AudioObject::setSideChainBuffer called on side chain agnostic module"));
+    EXPECT_TRUE(log.contains("ALERT! AM_AudioObject::setSideChainBuffer called on side chain agnostic module Dly: Delay SideChain: 1"));
 }
 
 TEST(AM_AudioObject, InputListsRestartWithEachChunk) {

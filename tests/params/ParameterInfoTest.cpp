@@ -1,6 +1,6 @@
 #include "params/ParameterInfo.h"
 
-#include "support/DebugOutputCapture.h"
+#include "support/LogCapture.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@ std::string letters(int n) {
 
 TEST(ParameterInfo, ShortNamesAreCutAtEightAndReportedFromEight) {
     for (const CutCase c : {CutCase{7, 7, false}, CutCase{8, 8, true}, CutCase{12, 8, true}}) {
-        ktest::DebugOutputCapture log;
+        ktest::LogCapture log;
         ParameterInfo info;
         info.setNames(letters(c.length).c_str(), "Long");
         EXPECT_EQ(std::string(info.shortName), letters(c.stored)) << c.length;
@@ -35,7 +35,7 @@ TEST(ParameterInfo, ShortNamesAreCutAtEightAndReportedFromEight) {
 
 TEST(ParameterInfo, LongNamesAreCutAtSixtyAndReportedFromSixty) {
     for (const CutCase c : {CutCase{59, 59, false}, CutCase{60, 60, true}, CutCase{70, 60, true}}) {
-        ktest::DebugOutputCapture log;
+        ktest::LogCapture log;
         ParameterInfo info;
         info.setNames("Gain", letters(c.length).c_str());
         EXPECT_EQ(std::string(info.longName), letters(c.stored)) << c.length;
@@ -45,7 +45,7 @@ TEST(ParameterInfo, LongNamesAreCutAtSixtyAndReportedFromSixty) {
 
 TEST(ParameterInfo, UnitsAreCutAtSixteenAndReportedFromSixteen) {
     for (const CutCase c : {CutCase{15, 15, false}, CutCase{16, 16, true}, CutCase{20, 16, true}}) {
-        ktest::DebugOutputCapture log;
+        ktest::LogCapture log;
         ParameterInfo info;
         info.setUnit(letters(c.length).c_str());
         EXPECT_EQ(std::string(info.unit), letters(c.stored)) << c.length;
@@ -87,7 +87,7 @@ TEST(ParameterInfo, ModSourceSelectorsMustBeIntegers) {
 
     ParameterInfo wrong = selector;
     wrong.type = AM_ParamKind::kFloat;
-    ktest::DebugOutputCapture log;
+    ktest::LogCapture log;
     try {
         wrong.checkModSource();
         FAIL() << "a float selector passed the check";
