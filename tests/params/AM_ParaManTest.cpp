@@ -255,6 +255,9 @@ TEST(AM_ParaMan, MetaOffsetsFromSeveralControlsAddUpAndAreClamped) {
     pm.setParam(1, 100.0f, 48000.0f, true);  // Y1 at +100 with up 50 adds 50
     rig.chunks(2);
     EXPECT_EQ(variableFloat(m, 0), 100.0f); // 40 + 40 + 50, clamped
+    // A slot's own up value as target (it would re-set itself without end) is refused.
+    pm.setParam(2, 7.0f, 48000.0f, true); // id 7: the down value of slot (1, 0)
+    EXPECT_EQ(pm.getMetaTarget(0, 0)->targetId, -1);
     // An invalid target (a meter) becomes no target.
     pm.setParam(2, static_cast<float>(pm.fixedId(AM_Core::kCPU)), 48000.0f, true);
     EXPECT_EQ(pm.getMetaTarget(0, 0)->targetId, -1);
