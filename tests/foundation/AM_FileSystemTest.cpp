@@ -254,7 +254,12 @@ TEST(AM_FileView, MapsWholeFilesAndRefusesMissingOrEmptyOnes) {
         EXPECT_FALSE(none) << p;
         EXPECT_EQ(AM_FileView::getSize(none), 0u);
         EXPECT_EQ(AM_FileView::getData(none), nullptr);
-        EXPECT_EQ(out.count("\n"), 1) << p;
+        EXPECT_EQ(out.messages(), 1) << p;
+        // One of the view's two load messages (the mapping reports an empty file as an exception or
+        // as not open, depending on the library).
+        const std::string prefix = "ERROR: FileMap::Impl::load " + p.string() + " failed - ";
+        EXPECT_EQ(out.joined().rfind(prefix, 0), 0u) << out.joined();
+        EXPECT_TRUE(out.joined().ends_with(".\n")) << out.joined();
     }
 
     AM_FileView::Buffered::Impl buffered;

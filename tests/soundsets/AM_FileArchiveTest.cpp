@@ -5,6 +5,7 @@
 #include "support/TempDir.h"
 
 #include <algorithm>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <map>
 #include <zlib.h>
@@ -157,7 +158,15 @@ TEST(AM_FileArchive, EntriesThatWouldLeaveTheArchiveAreRefusedAndLogged) {
     ktest::LogCapture log;
     std::unique_ptr<Reader> reader = openReader(zip);
     ASSERT_TRUE(reader);
-    EXPECT_GE(log.messages(), 5);
+    EXPECT_EQ(log.messages(), 5) << log.joined();
+    for (const char* refused : {"../escape.txt", "Presets/../../escape.txt", "..\\escape.txt",
+                                "/etc/escape.txt", "C:\\escape.txt"}) {
+        EXPECT_TRUE(
+            log.contains(fmt::format("ERROR: Refusing entry {} of zip archive `{}' - its path leaves the "
+                                     "archive.\n",
+                                     refused, zip.string())))
+            << refused;
+    }
     std::vector<std::string> names;
     for (const Entry& e : reader->getEntries()) names.push_back(e.path.generic_string());
     EXPECT_EQ(names, (std::vector<std::string>{"Presets/ok..vkp", "Presets/good.vkp"}));
@@ -287,7 +296,10 @@ TEST(AM_FileArchive, ClaimedSizesAreCappedAndExtractionStreams) {
 
     ktest::LogCapture log;
     EXPECT_FALSE(reader->loadFile("Presets/big.vkp")); // no 2 GB allocation
-    EXPECT_GE(log.messages(), 1);
+    EXPECT_EQ(log.joined(),
+              fmt::format("ERROR: file Presets/big.vkp in zip archive `{}' claims {} bytes, more than "
+                          "the limit of {}.\n",
+                          fixture.string(), big->size, kLoadLimit));
 
     ktest::TempDir dir;
     EXPECT_FALSE(reader->extractFile("Presets/big.vkp", dir / "big.vkp"));

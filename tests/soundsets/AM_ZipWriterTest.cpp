@@ -102,7 +102,7 @@ TEST(AM_ZipWriter, CreateRefusesExistingPathsAndASecondOpenArchive) {
     ASSERT_TRUE(writer->create(dir / "new.zip"));
     log.clear();
     EXPECT_FALSE(writer->create(dir / "other.zip"));
-    EXPECT_EQ(log.messages(), 1);
+    EXPECT_EQ(log.joined(), "ERROR: Zip archive already open at " + (dir / "new.zip").string() + ".\n");
 }
 
 TEST(AM_ZipWriter, DuplicateNamesFailUnlessOverwriting) {
