@@ -189,13 +189,19 @@ bool Writer::create(const fs::path& path) {
     return true;
 }
 
-bool Writer::commit() {
+bool Writer::writeOut() {
     if (!archive_) return false;
     if (zip_close(archive_) != 0) {
         archiveLog("ERROR: Can't close zip archive `{}'", path_.string());
         return false;
     }
+    archive_ = nullptr;
     heldViews_.clear();
+    return true;
+}
+
+bool Writer::commit() {
+    if (!writeOut()) return false;
     archive_ = openArchive(path_, ZIP_CREATE | ZIP_CHECKCONS);
     if (!archive_) {
         archiveLog("ERROR: Could not create archive at {}.", path_.string());
@@ -205,13 +211,7 @@ bool Writer::commit() {
 }
 
 bool Writer::close() {
-    if (!archive_) return false;
-    if (zip_close(archive_) != 0) {
-        archiveLog("ERROR: Can't close zip archive `{}'", path_.string());
-        return false;
-    }
-    heldViews_.clear();
-    archive_ = nullptr;
+    if (!writeOut()) return false;
     path_.clear();
     return true;
 }

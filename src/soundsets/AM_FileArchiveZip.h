@@ -52,6 +52,10 @@ public:
     std::string getExtension() const override { return extension_; }
 
 private:
+    // Writes the archive to disk and releases the views held for it; false (logged) when libzip
+    // fails, and the archive then stays open.
+    bool writeOut();
+
     struct zip* archive_ = nullptr;
     std::string extension_;
     std::vector<AM_FileView::View> heldViews_; // files added from disk, released once written
