@@ -1,0 +1,8 @@
+#include "params/AM_NameSlot.h"
+
+void AM_fillNameSlot(AM_NameSlot& slot, const char* text) {
+    int n = 0;
+    if (text)
+        for (; n < kNameSlotSize - 1 && text[n] != '\0'; ++n) slot[n] = text[n];
+    slot[n] = '\0';
+}

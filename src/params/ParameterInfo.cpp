@@ -1,0 +1,68 @@
+#include "params/ParameterInfo.h"
+
+#include "foundation/AM_Log.h"
+
+#include <cstring>
+#include <type_traits>
+
+static_assert(std::is_trivially_copyable_v<ParameterInfo>, "ParameterInfo is copied as a whole");
+
+namespace {
+
+// Copies at most cut characters of text and terminates the copy; dest holds cut + 1 or more.
+void copyCut(char* dest, const char* text, std::size_t cut) {
+    std::size_t n = 0;
+    while (n < cut && text[n] != '\0') {
+        dest[n] = text[n];
+        ++n;
+    }
+    dest[n] = '\0';
+}
+
+} // namespace
+
+ParameterInfo::ParameterInfo(const char* shortName_, const char* longName_, std::uint32_t type_, float minValue_,
+                             float maxValue_, float defaultValue_, const char* unit_) {
+    // Padding too: records are compared and stored byte-wise.
+    std::memset(static_cast<void*>(this), 0, sizeof *this);
+    setNames(shortName_, longName_);
+    setUnit(unit_);
+    type = type_;
+    minValue = minValue_;
+    maxValue = maxValue_;
+    defaultValue = defaultValue_;
+    ParamID = 0;
+    curvation = 0.5f;
+    flags = 0;
+    moduleIndex = -1;
+    parameterIndex = 0;
+    publishedIndex = 0;
+    revision = 0;
+    extraFlags = 0;
+    for (auto& word : allowedSources) word = 0xFFFFFFFFu;
+    allowedSourcesValid = 0;
+    hasAlternativeNames = 0;
+}
+
+ParameterInfo ParameterInfo::setNames(const char* shortName_, const char* longName_) {
+    if (!shortName_) shortName_ = "";
+    if (!longName_) longName_ = "";
+    std::memset(shortName, 0, sizeof shortName);
+    if (std::strlen(shortName_) >= static_cast<std::size_t>(kShortNameCut)) AM_printMessage("Error! short name is too long!");
+    if (std::strlen(longName_) >= static_cast<std::size_t>(kLongNameCut)) AM_printMessage("Error! long name is too long!");
+    copyCut(shortName, shortName_, kShortNameCut);
+    copyCut(longName, longName_, kLongNameCut);
+    return *this;
+}
+
+ParameterInfo ParameterInfo::setUnit(const char* unit_) {
+    if (!unit_) unit_ = "";
+    if (std::strlen(unit_) > static_cast<std::size_t>(kUnitCut - 1)) AM_printMessage("Error! inUnitText is too long!");
+    copyCut(unit, unit_, kUnitCut);
+    return *this;
+}
+
+void ParameterInfo::checkModSource() const {
+    AM_ASSERT_TEXT(!(flags & AM_ParamFlag::kModSource) || kind() == AM_ParamKind::kInteger,
+                   "ModSources must be integers!");
+}
