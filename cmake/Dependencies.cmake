@@ -13,8 +13,14 @@ target_include_directories(korvane_dep_utfcpp INTERFACE ${UTFCPP_INCLUDE_DIR})
 # utf8proc: normalisation and grapheme boundaries
 pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
 
-# Boost: filesystem
-find_package(Boost 1.74 REQUIRED COMPONENTS filesystem)
+# Boost: filesystem paths and directory walks; iostreams for read-only memory-mapped file views
+find_package(Boost 1.74 REQUIRED COMPONENTS
+    filesystem
+    iostreams
+)
+
+# KISS FFT: real forward and inverse transforms (float build)
+pkg_check_modules(KISSFFT REQUIRED IMPORTED_TARGET kissfft-float)
 
 # GoogleTest and Google Benchmark
 if(KORVANE_TESTS)

@@ -1,5 +1,11 @@
 # Compiler flags shared by every target of ours.
 set(KORVANE_WARNINGS -Wall -Wextra)
+# GCC 12 reports a false -Wrestrict inside std::string's operator+(const char*, string&&) at -O2
+# and above (GCC bug 105329); the warning comes from the standard library, not from our code.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    list(APPEND KORVANE_WARNINGS -Wno-restrict)
+endif()
 
 if(KORVANE_SANITIZE AND KORVANE_TSAN)
     message(FATAL_ERROR "KORVANE_SANITIZE and KORVANE_TSAN cannot be combined")

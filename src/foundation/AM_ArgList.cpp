@@ -1,5 +1,7 @@
 #include "foundation/AM_ArgList.h"
 
+#include "foundation/AM_STD_Number.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -75,17 +77,15 @@ void AM_ArgList::collectValues(AM_ArgList& list, const char* format, bool wide, 
             ++c;
             break;
         case '.': {
-            const char* q = c + 2;
-            bool any = false, negative = false;
-            if (*q == '-') { negative = true; any = true; ++q; }
-            while (*q >= '0' && *q <= '9') { any = true; ++q; }
-            if (any && !negative && *q == 'f') {
+            // The same precision rule as the formatters, so both walks agree on "%.f" and "%.-1f".
+            int decimals = 0;
+            const char* next = nullptr;
+            if (AM_STD::parsePrecision(c + 2, decimals, next)) {
                 take('f');
-                c = q;
             } else {
                 std::fputs("format mismatch error\n", stdout);
-                c = q - 1;
             }
+            c = next - 1;
             break;
         }
         case '%':

@@ -1,12 +1,209 @@
-// Placeholder sink: writes the format as it stands to the debugger output.
+// The log sink: counts messages, finds the desktop log file on first use, formats into a stack
+// line buffer and writes it out in chunks of at most 251 characters.
 #include "foundation/AM_Log.h"
 
+#include "foundation/AM_LogControl.h"
+#include "foundation/AM_STD_Number.h"
+#include "foundation/AM_String.h"
 #include "sdk/win32/DebugOutput.h"
+#include "sdk/win32/UserFolders.h"
 
-void AM_vprintMessage(const char* format, AM_ArgList&) {
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+namespace {
+
+// Named after the data folder: "Korvane.data" + ".log".
+constexpr const char* kLogFileName = "Korvane.data.log";
+constexpr const char* kLogFolderName = "tavr-log";
+// The first 100001 messages of a process are written.
+constexpr int kMaxMessages = 100000;
+// A chunk is emitted once the buffer holds more than this many characters.
+constexpr int kChunkCharacters = 250;
+constexpr int kLineBufferSize = 256;
+
+// Process-wide sink state. The search runs under the mutex so that two threads logging their first
+// message at once open the file only once; writes to the stream are serialised by the C library.
+std::atomic<int> messageCounter{0};
+std::atomic<std::FILE*> logFile{nullptr};
+std::atomic<bool> firstUse{true};
+std::mutex searchMutex;
+std::optional<std::filesystem::path> desktopOverride;
+
+void searchLogFile() {
+    std::lock_guard<std::mutex> lock(searchMutex);
+    if (!firstUse.load() || logFile.load()) return;
+    const std::optional<std::filesystem::path> desktop = desktopOverride ? desktopOverride : win32::desktopFolder();
+    if (desktop) {
+        const std::filesystem::path path = *desktop / kLogFileName;
+        std::fprintf(stderr, "log path:'%s'\n", path.c_str());
+        std::FILE* probe = std::fopen(path.c_str(), "r");
+        std::fprintf(stderr, "checking deskTopFile at: %s\n", path.c_str());
+        std::error_code ec;
+        if (probe) {
+            std::fclose(probe);
+            logFile.store(std::fopen(path.c_str(), "w"));
+            std::fprintf(stderr, "deskTopFile found at: %s\n", path.c_str());
+            if (!logFile.load()) std::fprintf(stderr, "deskTopFile write protected\n");
+        } else if (std::filesystem::exists(std::filesystem::symlink_status(*desktop / kLogFolderName, ec))) {
+            const std::filesystem::path inFolder = *desktop / kLogFolderName / kLogFileName;
+            std::fprintf(stderr, "log path:'%s'\n", inFolder.c_str());
+            logFile.store(std::fopen(inFolder.c_str(), "w"));
+            std::fprintf(stderr, "no deskTopFile found\n");
+        }
+    }
+    firstUse.store(false);
+}
+
+// The line buffer of one sink call. Never holds more than kLineBufferSize - 1 characters.
+class LineBuffer {
+public:
+    explicit LineBuffer(std::FILE* file) : file_(file) {}
+
+    // Literal text and %s/%S text: a line end or a full chunk emits the buffer.
+    void addChecked(char c, bool literal) {
+        if (length_ == kLineBufferSize - 1) emit(false); // filled by whole conversions
+        text_[length_++] = c;
+        if (c == '\n' || c == '\r' || length_ > kChunkCharacters) emit(literal);
+    }
+
+    // Other conversions append whole. A text that would not fit emits the buffer first
+    // (every conversion text is far shorter than the buffer).
+    void addWhole(const char* text, int n) {
+        if (n > kLineBufferSize - 1) n = kLineBufferSize - 1;
+        if (length_ + n > kLineBufferSize - 1) emit(false);
+        std::memcpy(text_ + length_, text, static_cast<std::size_t>(n));
+        length_ += n;
+    }
+    void addWhole(const char* text) { addWhole(text, static_cast<int>(std::strlen(text))); }
+
+    void finish() {
+        text_[length_] = 0;
+        if (file_) {
+            std::fputs(text_, file_);
+            if (length_ > 0 && text_[length_ - 1] != '\n') std::fputs("\n", file_);
+            std::fflush(file_);
+        } else {
+            if (length_ > 0) win32::outputDebugString(text_);
+            win32::outputDebugString("\n");
+        }
+        length_ = 0;
+    }
+
+private:
+    void emit(bool flush) {
+        text_[length_] = 0;
+        if (file_) {
+            std::fputs(text_, file_);
+            if (flush) std::fflush(file_);
+        } else {
+            win32::outputDebugString(text_);
+        }
+        length_ = 0;
+    }
+
+    std::FILE* file_;
+    char text_[kLineBufferSize];
+    int length_ = 0;
+};
+
+// The float test of f, .Nf and v: "inf" and "NaN" replace the value, anything else is printed.
+void addTestedDouble(LineBuffer& line, double value, int decimals, const char* checkName) {
+    const int kind = AM_STD::testFloat(static_cast<float>(value), checkName);
+    if (kind == 1) {
+        line.addWhole("inf");
+    } else if (kind == 2) {
+        line.addWhole("NaN");
+    } else {
+        char number[AM_STD::kDoubleTextSize];
+        line.addWhole(number, AM_STD::doubleToText(number, value, decimals));
+    }
+}
+
+} // namespace
+
+void AM_vprintMessage(const char* format, AM_ArgList& list) {
+    if (messageCounter.load(std::memory_order_relaxed) > kMaxMessages) return;
+    messageCounter.fetch_add(1, std::memory_order_relaxed);
+    if (firstUse.load() && !logFile.load()) searchLogFile();
     if (!format) return;
-    win32::outputDebugString(format);
-    win32::outputDebugString("\n");
+
+    LineBuffer line(logFile.load());
+    char number[AM_STD::kConversionTextSize];
+    const char* p = format;
+    while (*p) {
+        if (*p != '%') {
+            line.addChecked(*p++, true);
+            continue;
+        }
+        const char code = p[1];
+        if (code == 0) break;
+        if (AM_STD::isIntegerCode(code)) {
+            line.addWhole(number, AM_STD::integerConversionText(number, code, list.getNextInt()));
+            p += 2;
+            continue;
+        }
+        switch (code) {
+        case '%':
+            line.addWhole("%");
+            p += 2;
+            break;
+        case 's': {
+            const auto* text = static_cast<const char*>(list.getNextPtr());
+            if (!text) text = "NULL";
+            while (*text) line.addChecked(*text++, false);
+            p += 2;
+            break;
+        }
+        case 'S': {
+            const auto* string = static_cast<const AM_String*>(list.getNextPtr());
+            const std::string converted = string ? string->ansiText() : std::string("NULL");
+            for (char c : converted) line.addChecked(c, false);
+            p += 2;
+            break;
+        }
+        case 'f':
+            addTestedDouble(line, list.getNextDouble(), 2, "printfdouble");
+            p += 2;
+            break;
+        case '.': {
+            int decimals = 0;
+            const char* next = nullptr;
+            if (AM_STD::parsePrecision(p + 2, decimals, next)) {
+                addTestedDouble(line, list.getNextDouble(), decimals, "printfdouble");
+            } else {
+                std::fputs("format mismatch error\n", stdout);
+            }
+            p = next;
+            break;
+        }
+        case 'v': {
+            const auto* values = static_cast<const float*>(list.getNextPtr());
+            if (!values) {
+                line.addWhole("NULL");
+            } else {
+                for (int i = 0; i < 4; ++i) {
+                    if (i) line.addWhole(" ");
+                    addTestedDouble(line, values[i], 2, "logging");
+                }
+            }
+            p += 2;
+            break;
+        }
+        case 'R':
+            line.addWhole(list.getNextPtr() ? "[, , , ]" : "[NULL]");
+            p += 2;
+            break;
+        default:
+            ++p; // the '%' is dropped
+            break;
+        }
+    }
+    line.finish();
 }
 
 void AM_printMessage1i(const char* format, const int* value) {
@@ -15,7 +212,52 @@ void AM_printMessage1i(const char* format, const int* value) {
 }
 
 void AM_assertFailed(const char* text) {
-    AM_ArgList list;
-    AM_vprintMessage(text, list);
+    // Logged as an argument, so that a '%' in a condition text is printed, not read as a conversion.
+    AM_printMessage("%s", text);
     throw text;
 }
+
+namespace AM_STD {
+
+int testFloat(float value, const char* checkName) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const std::uint32_t exponent = (bits >> 23) & 0xFF;
+    const std::uint32_t mantissa = bits & 0x7FFFFF;
+    if (exponent == 0xFF && mantissa != 0) {
+        if (checkName) AM_printMessage("test_Float NaN at check %s", checkName);
+        return 2;
+    }
+    if (exponent == 0xFF) {
+        if (checkName) AM_printMessage("test_Float infinity at check %s", checkName);
+        return 1;
+    }
+    if (exponent == 0 && mantissa != 0) AM_printMessage("test_Float denormal at check %s", checkName);
+    if (std::fabs(value) > 100000.0f) {
+        if (checkName) {
+            char text[128];
+            std::snprintf(text, sizeof text, "%f - %s", static_cast<double>(value), checkName);
+            AM_printMessage("test_Float BIGZAHL at %s", text);
+        }
+        return 3;
+    }
+    return 0;
+}
+
+} // namespace AM_STD
+
+namespace AM_LogControl {
+
+void reset(std::optional<std::filesystem::path> desktop) {
+    std::lock_guard<std::mutex> lock(searchMutex);
+    if (std::FILE* file = logFile.exchange(nullptr)) std::fclose(file);
+    messageCounter.store(0);
+    firstUse.store(true);
+    desktopOverride = std::move(desktop);
+}
+
+void setMessageCount(int count) { messageCounter.store(count); }
+
+int messageCount() { return messageCounter.load(); }
+
+} // namespace AM_LogControl

@@ -20,8 +20,14 @@ template <typename... Args> void AM_printMessage(const char* format, const Args&
 // Logs with the one integer that value addresses.
 void AM_printMessage1i(const char* format, const int* value);
 
-// Logs text as the format, then throws it as const char*.
+// Logs text, then throws it as const char*.
 [[noreturn]] void AM_assertFailed(const char* text);
+
+namespace AM_STD {
+// Classifies a value and logs anomalies when checkName is given (a denormal is logged always):
+// 0 normal, 1 infinite, 2 NaN, 3 magnitude above 100000.
+int testFloat(float value, const char* checkName);
+} // namespace AM_STD
 
 #define AM_STRINGIFY_(x) #x
 #define AM_STRINGIFY(x) AM_STRINGIFY_(x)
