@@ -1,6 +1,9 @@
 #include "foundation/AM_PreferenceFile.h"
 
 #include "foundation/AM_Log.h"
+#include "foundation/AM_STD_Print.h"
+#include "foundation/AM_STD_Scan.h"
+#include "foundation/AM_TextReader.h"
 
 #include <fmt/format.h>
 
@@ -19,19 +22,6 @@ std::mutex& fileLock() {
     return m;
 }
 std::atomic<bool> loading{false};
-
-// Private stand-in for the text reader: the next line up to a line feed or carriage return (at most
-// limit characters kept), one line-end character consumed. False when the text is exhausted.
-bool readLine(const std::string& text, size_t& pos, std::string& line, size_t limit) {
-    if (pos >= text.size()) return false;
-    line.clear();
-    while (pos < text.size() && text[pos] != '\n' && text[pos] != '\r') {
-        if (line.size() < limit) line.push_back(text[pos]);
-        ++pos;
-    }
-    if (pos < text.size()) ++pos;
-    return true;
-}
 
 // Private stand-in for the layout script's line splitter: tokens separated by blanks, tabs or '=',
 // single quotes group (an empty '' is a token), "//" outside quotes ends the line.
@@ -61,7 +51,7 @@ std::vector<std::string> splitLine(const std::string& line) {
 
 std::string fileName(const char* pattern, const AM_ProductRecord& product) {
     char buffer[512]; // the names are the product's own, so a cut is the only failure
-    std::snprintf(buffer, sizeof buffer, pattern, product.makerName.c_str(), product.productName.c_str());
+    AM_STD::sprintv(buffer, sizeof buffer, pattern, product.makerName.c_str(), product.productName.c_str());
     return buffer;
 }
 
@@ -139,9 +129,10 @@ bool AM_Preferences::setPreferencesFromText(const std::string& name, const Folde
     }
     text.resize(std::strlen(text.c_str())); // the buffer is read as a zero-terminated text
 
-    size_t pos = 0;
-    std::string line;
-    while (readLine(text, pos, line, 255)) {
+    AM_TextReader reader(text.c_str(), false);
+    char buffer[256]; // at most 255 characters of a line are used
+    while (reader.readLine(buffer, sizeof buffer) > 0) {
+        const std::string line(buffer);
         std::vector<std::string> tokens = splitLine(line);
         const std::string keyword = tokens.empty() ? std::string() : tokens[0];
         if (keyword != "V_PROPERTY") {
@@ -154,7 +145,7 @@ bool AM_Preferences::setPreferencesFromText(const std::string& name, const Folde
         for (size_t i = 1; i + 1 < tokens.size(); i += 2) {
             if (tokens[i] == "name") attrName = &tokens[i + 1];
             else if (tokens[i] == "value") attrValue = &tokens[i + 1];
-            else if (tokens[i] == "id") id = static_cast<int32_t>(std::strtol(tokens[i + 1].c_str(), nullptr, 10));
+            else if (tokens[i] == "id") AM_STD::SScanf(tokens[i + 1].c_str(), "%d", &id);
         }
         if (!attrName || !attrValue) continue;
         if (*attrName == "Preference") parsePreferenceValue(id, attrValue->c_str(), storage);

@@ -2,6 +2,8 @@
 
 #include "engine/AM_IParameterProvider.h"
 #include "foundation/AM_Log.h"
+#include "foundation/AM_STD_Scan.h"
+#include "foundation/AM_TextReader.h"
 #include "params/ParameterInfo.h"
 #include "voices/AM_MidiControllerNames.h"
 
@@ -18,72 +20,14 @@
 
 namespace {
 
-// --- Private stand-ins for the framework's line reader and scanner --------------------------------
-
-// Copies the next line (up to a line feed, a carriage return or the end; at most limit characters,
-// the rest dropped) and consumes one line-end character. False when the text is exhausted.
-bool readLine(const char* text, size_t length, size_t& pos, std::string& line, size_t limit) {
-    if (pos >= length) return false;
-    line.clear();
-    while (pos < length && text[pos] != '\n' && text[pos] != '\r') {
-        if (line.size() < limit) line.push_back(text[pos]);
-        ++pos;
-    }
-    if (pos < length) ++pos;
-    return true;
-}
-
-struct ScanTarget {
-    int32_t* number = nullptr;
-    std::string* text = nullptr;
+// A %s target with room for the whole line, so no field of a user-edited line can overrun;
+// the field is cut to its record's size afterwards.
+struct FieldBuffer {
+    explicit FieldBuffer(size_t lineLength) : bytes(lineLength + 1, '\0') {}
+    AM_STD::TextTarget target() { return {bytes.data(), bytes.size()}; }
+    std::string text() const { return std::string(bytes.data()); }
+    std::string bytes;
 };
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-// The framework's scanf walk for %d and %s: each format literal skips one text character whatever
-// it is, blanks are skipped before each conversion, %s copies up to the format character after it.
-// Text targets grow with the text, so no field can overrun; callers cut them to their field sizes.
-// Returns the number of conversions reached (a %d without digits counts and stores nothing).
-int scanLine(const char* t, const char* f, std::initializer_list<ScanTarget> targets) {
-    auto next = targets.begin();
-    int count = 0;
-    while (isBlank(*f)) ++f;
-    while (isBlank(*t)) ++t;
-    while (*f && *t) {
-        if (*f != '%') {
-            ++f;
-            ++t;
-            continue;
-        }
-        while (isBlank(*t)) ++t;
-        char code = f[1];
-        if (code == '\0') return count;
-        f += 2;
-        ScanTarget target = next != targets.end() ? *next++ : ScanTarget{};
-        if (code == 'd') {
-            if (target.number) {
-                const char* start = t;
-                bool negative = *t == '-';
-                if (negative) ++t;
-                uint32_t value = 0; // wraps rather than overflows on absurd digit runs
-                while (*t >= '0' && *t <= '9') value = value * 10u + static_cast<uint32_t>(*t++ - '0');
-                if (t != start) *target.number = static_cast<int32_t>(negative ? 0u - value : value);
-                ++count;
-            }
-        } else if (code == 's') {
-            if (target.text) {
-                char delimiter = *f;
-                target.text->clear();
-                while (*t && *t != delimiter) target.text->push_back(*t++);
-                ++count;
-            }
-        } else {
-            return count;
-        }
-        if (!*t) return count;
-    }
-    return count;
-}
 
 void cutTo(std::string& text, size_t size) {
     if (text.size() > size) text.resize(size);
@@ -229,15 +173,18 @@ bool MidiAssignMap::parseText(const char* text, size_t length, MidiAssignMap& ma
     map.pageCount = 0;
     std::fill(map.rows.get(), map.rows.get() + kRowCapacity, MidiAssignment{});
     std::fill(map.pages.get(), map.pages.get() + kPageCapacity, MidiAssignPage{});
-    size_t pos = 0;
-    std::string line;
-    while (readLine(text, length, pos, line, kLineLimit)) {
+    std::string copy(text, length); // the reader needs the text zero-terminated
+    AM_TextReader reader(copy.c_str(), false);
+    char buffer[kLineLimit + 1];
+    while (reader.readLine(buffer, sizeof buffer) > 0) {
+        const std::string line(buffer);
         if (!line.empty() && line[0] == 'P') {
             AM_printMessage("PAGE!");
             int32_t id = 0, left = 0, right = 0, up = 0, down = 0;
-            std::string name;
-            int n = scanLine(line.c_str(), "Page%d:%s, %d, %d, %d, %d",
-                             {{&id}, {nullptr, &name}, {&left}, {&right}, {&up}, {&down}});
+            FieldBuffer nameField(line.size());
+            int n = AM_STD::SScanf(line.c_str(), "Page%d:%s, %d, %d, %d, %d", &id, nameField.target(), &left, &right,
+                                   &up, &down);
+            std::string name = nameField.text();
             if (n != 6) {
                 AM_printMessage("%d results", n);
                 continue;
@@ -267,10 +214,12 @@ bool MidiAssignMap::parseText(const char* text, size_t length, MidiAssignMap& ma
 bool MidiAssignMap::parseAssignment(const char* line, MidiAssignment* row, AM_IParameterProvider* provider) {
     if (!line) return false;
     int32_t channel = 0, controller = 0, page = 0;
-    std::string target, modeName, typeName, flag;
-    int n = scanLine(line, "%d:%d=%s, %s, %d, %s, %s ",
-                     {{&channel}, {&controller}, {nullptr, &target}, {nullptr, &modeName}, {&page},
-                      {nullptr, &typeName}, {nullptr, &flag}});
+    const size_t length = std::strlen(line);
+    FieldBuffer targetField(length), modeField(length), typeField(length), flagField(length);
+    int n = AM_STD::SScanf(line, "%d:%d=%s, %s, %d, %s, %s ", &channel, &controller, targetField.target(),
+                           modeField.target(), &page, typeField.target(), flagField.target());
+    std::string target = targetField.text(), modeName = modeField.text(), typeName = typeField.text(),
+                flag = flagField.text();
     if (n != 7 || !row) {
         std::string rest = trimmed(line);
         if (!rest.empty() && rest.compare(0, 2, "//") != 0)

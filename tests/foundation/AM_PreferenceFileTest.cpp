@@ -1,0 +1,267 @@
+#include "foundation/AM_PreferenceFile.h"
+#include "foundation/AM_PreferenceDescriptors.h"
+#include "foundation/AM_PreferencesView.h"
+
+#include "support/LogLines.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::filesystem::path kFixtures = std::filesystem::path(KORVANE_FIXTURES_DIR) / "prefs";
+
+AM_ProductRecord product() {
+    AM_ProductRecord p;
+    p.makerName = "tavr";
+    p.componentName = "Korvane";
+    p.productName = "Korvane";
+    return p;
+}
+
+struct Stored {
+    std::string group, name, value;
+    int32_t id, kind;
+    bool operator==(const Stored&) const = default;
+};
+
+class RecordingStorage : public AM_IPreferencesStorage {
+public:
+    void setPreference(const char* g, const char* n, const char* v, int32_t id, int32_t kind, bool) override {
+        stored.push_back({g, n, v, id, kind});
+    }
+    const char* readPreference(const char*, const char*, int32_t) override { return nullptr; }
+    void setAuthor(const char* a) override { author = a; }
+    std::vector<Stored> stored;
+    std::string author;
+};
+
+// What the editor's manager does: the file's values go into the view, saving asked for.
+class ViewStorage : public AM_IPreferencesStorage {
+public:
+    explicit ViewStorage(AM_PreferencesView& view) : view(view) {}
+    void setPreference(const char* g, const char* n, const char* v, int32_t id, int32_t kind, bool) override {
+        view.setPreference(g, n, v, id, kind, product(), true, true);
+    }
+    const char* readPreference(const char*, const char*, int32_t) override { return nullptr; }
+    void setAuthor(const char* a) override { AM_Preferences::setAuthor(a); }
+    AM_PreferencesView& view;
+};
+
+class CountingListener : public AM_View_IPreferenceListener {
+public:
+    void notifyPreferenceChanged(const char* name, const char* value) override {
+        ++calls;
+        last = std::string(name) + "=" + value;
+    }
+    int calls = 0;
+    std::string last;
+};
+
+std::string crlf(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(AM_Preferences, FileNamesCarryMakerAndProduct) {
+    EXPECT_EQ(AM_Preferences::mainFileName(product()), "com.tavr.Korvane.Preferences.txt");
+    EXPECT_EQ(AM_Preferences::fallbackFileName(product()), "com.tavr.Korvane.UIprefs.txt");
+}
+
+TEST(AM_Preferences, ReadsStatementsAndLogsWhatItSkips) {
+    RecordingStorage storage;
+    ktest::LogLines log;
+    AM_Preferences::loadPreferences(kFixtures, product(), storage);
+    const std::vector<Stored> expected = {
+        {"AudioPrefs", "SmoothMidiCtrls", "SMOOTH", 0, 3},
+        {"AllViews", "Graphics Gamma", "dark", 0, 0},
+        {"Browser", "Folder", "C\\:presets", 3, 0},
+        {"AllViews", "DefaultUISize", "120%", 0, 0},
+    };
+    EXPECT_EQ(storage.stored, expected);
+    EXPECT_EQ(storage.author, "Jo Smith");
+    EXPECT_TRUE(log.contains("Detected strange number of strings for prefs property 'AllViews:KeyControl'"));
+    EXPECT_TRUE(log.contains("Detected strange number of strings for prefs property 'a:b:c:d'"));
+    EXPECT_TRUE(log.contains("setPreferencesFromText error: expecting \"V_PROPERTY\" got \"SOMETHING\""));
+    EXPECT_EQ(log.count("expecting"), 1);
+}
+
+TEST(AM_Preferences, EmptyOrMissingMainFileFallsBackToTheUiFile) {
+    ktest::TempDir dir;
+    ktest::writeFile(dir / "com.tavr.Korvane.UIprefs.txt",
+                     "V_PROPERTY name='Preference' id='0' value='All:MouseWheel Raster:NO'\n");
+    for (bool emptyMain : {false, true}) {
+        if (emptyMain) ktest::writeFile(dir / "com.tavr.Korvane.Preferences.txt", "");
+        RecordingStorage storage;
+        ktest::LogLines log;
+        AM_Preferences::loadPreferences(dir.path(), product(), storage);
+        ASSERT_EQ(storage.stored.size(), 1u);
+        EXPECT_EQ(storage.stored[0], (Stored{"All", "MouseWheel Raster", "NO", 0, 0}));
+        EXPECT_EQ(log.contains("Can't determine size of file '"), emptyMain);
+    }
+    RecordingStorage none;
+    AM_Preferences::loadPreferences(std::nullopt, product(), none);
+    EXPECT_TRUE(none.stored.empty());
+}
+
+TEST(AM_Preferences, CarriageReturnsGiveOneLoggedEmptyLineEach) {
+    ktest::TempDir dir;
+    std::string text = ktest::readFile(kFixtures / "com.tavr.Korvane.Preferences.txt");
+    ktest::writeFile(dir / "com.tavr.Korvane.Preferences.txt", crlf(text));
+    RecordingStorage storage;
+    ktest::LogLines log;
+    AM_Preferences::loadPreferences(dir.path(), product(), storage);
+    EXPECT_EQ(storage.stored.size(), 4u);
+    EXPECT_EQ(log.count("expecting \"V_PROPERTY\" got \"\""), 9);
+}
+
+TEST(AM_Preferences, SplitsValuesAtUnescapedColons) {
+    RecordingStorage storage;
+    ktest::LogLines log;
+    EXPECT_TRUE(AM_Preferences::parsePreferenceValue(0, "AudioPrefs:SmoothMidiCtrls:SMOOTH", storage));
+    EXPECT_FALSE(AM_Preferences::parsePreferenceValue(0, "AudioPrefs:SmoothMidiCtrls", storage));
+    EXPECT_FALSE(AM_Preferences::parsePreferenceValue(0, "a:b:c:d", storage));
+    EXPECT_TRUE(AM_Preferences::parsePreferenceValue(7, ":g:n:v", storage)); // a leading ':' never splits
+    ASSERT_EQ(storage.stored.size(), 2u);
+    EXPECT_EQ(storage.stored[0], (Stored{"AudioPrefs", "SmoothMidiCtrls", "SMOOTH", 0, 3}));
+    EXPECT_EQ(storage.stored[1], (Stored{":g", "n", "v", 7, 0}));
+    EXPECT_EQ(log.count("Detected strange number of strings"), 2);
+}
+
+TEST(AM_PreferencesView, LoadedAndSavedFileComesOutReversedByteForByte) {
+    ktest::TempDir dir;
+    std::filesystem::path file = dir / "com.tavr.Korvane.Preferences.txt";
+    const std::string original = ktest::readFile(kFixtures / "com.tavr.Korvane.Preferences.txt");
+    ktest::writeFile(file, original);
+    AM_PreferencesView view("main");
+    view.setSupportFolder(dir.path());
+    ViewStorage storage(view);
+    AM_Preferences::loadPreferences(dir.path(), product(), storage);
+    EXPECT_EQ(ktest::readFile(file), original) << "reading never rewrites the file";
+
+    // A kind-4 record is found but stays in memory.
+    ASSERT_TRUE(view.setPreference("All", "Scroll Horizontal", "standard", 0, 4, product(), false, false));
+    EXPECT_NE(view.getSetupPreferences("All", "Scroll Horizontal", 0), nullptr);
+    EXPECT_EQ(view.getSetupPreferences("All", "Scroll Horizontal", 1), nullptr);
+
+    ASSERT_TRUE(view.savePreferences(product(), "Jo Smith"));
+    EXPECT_EQ(ktest::readFile(file), ktest::readFile(kFixtures / "saved.Preferences.txt"));
+}
+
+TEST(AM_PreferencesView, ListenersAreToldOnceAndOnlyOfChanges) {
+    AM_PreferencesView view("main");
+    AM_PreferenceRecord* r = view.setPreference("AllViews", "KeyControl", "NO", 0, 1, product(), false, true);
+    ASSERT_NE(r, nullptr);
+    CountingListener listener;
+    ktest::LogLines log;
+    view.registerListenerToPreference(r, &listener);
+    view.registerListenerToPreference(r, &listener);
+    EXPECT_EQ(r->listeners.size(), 1u);
+    view.setPreference("AllViews", "KeyControl", "YES", 0, 1, product(), false, true);
+    EXPECT_EQ(listener.calls, 1);
+    EXPECT_EQ(listener.last, "KeyControl=YES");
+    view.setPreference("AllViews", "KeyControl", "NO", 0, 1, product(), false, false);
+    EXPECT_EQ(listener.calls, 1);
+    view.unregisterListenerToPreference(r, &listener);
+    view.setPreference("AllViews", "KeyControl", "YES", 0, 1, product(), false, true);
+    EXPECT_EQ(listener.calls, 1);
+    view.registerListenerToPreference(nullptr, &listener);
+    view.unregisterListenerToPreference(r, nullptr);
+    EXPECT_TRUE(log.contains("registerListenerToPreference: why are you passing NULLs?"));
+    EXPECT_TRUE(log.contains("unregisterListenerToPreference: why are you passing NULLs?"));
+}
+
+TEST(AM_PreferencesView, RefusesTextsThatWouldNotReadBack) {
+    ktest::TempDir dir;
+    AM_PreferencesView view("main");
+    view.setSupportFolder(dir.path());
+    ktest::LogLines log;
+    for (const char* bad : {"a:b", "it's", "ends\\", "two\nlines"})
+        EXPECT_EQ(view.setPreference("AllViews", "Theme", bad, 0, 0, product(), true, false), nullptr) << bad;
+    EXPECT_EQ(log.count("refuses a text that cannot be read back"), 4);
+    EXPECT_EQ(view.setPreference("All:x", "Theme", "ok", 0, 0, product(), true, false), nullptr);
+    // Memory-only kinds never reach the file, so they may hold anything.
+    EXPECT_NE(view.setPreference("All", "Clip", "a:b", 0, 2, product(), false, false), nullptr);
+
+    ASSERT_NE(view.setPreference("Browser", "Folder", "C\\:presets", 0, 0, product(), true, false), nullptr);
+    RecordingStorage storage;
+    AM_Preferences::loadPreferences(dir.path(), product(), storage);
+    ASSERT_EQ(storage.stored.size(), 1u);
+    EXPECT_EQ(storage.stored[0].value, "C\\:presets");
+}
+
+TEST(AM_PreferencesView, FailedSaveKeepsTheOldFile) {
+    ktest::TempDir dir;
+    AM_PreferencesView view("main");
+    view.setPreference("AllViews", "KeyControl", "NO", 0, 1, product(), false, false);
+    ktest::LogLines log;
+    EXPECT_FALSE(view.savePreferences(product(), ""));
+    EXPECT_TRUE(log.contains("Can't store UI Preferences"));
+
+    // A folder in the file's place cannot be replaced: the save fails, the folder's content stays.
+    view.setSupportFolder(dir.path());
+    ktest::writeFile(dir / "com.tavr.Korvane.Preferences.txt" / "keep", "old");
+    EXPECT_FALSE(view.savePreferences(product(), ""));
+    EXPECT_EQ(ktest::readFile(dir / "com.tavr.Korvane.Preferences.txt" / "keep"), "old");
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(e.path().filename(), "com.tavr.Korvane.Preferences.txt");
+}
+
+TEST(AM_PreferencesView, EmptyViewLogsAndDestructionIsCounted) {
+    ktest::LogLines log;
+    int32_t before = AM_PreferencesView::getInstanceCount();
+    {
+        AM_PreferencesView view("main");
+        EXPECT_EQ(AM_PreferencesView::getInstanceCount(), before + 1);
+        EXPECT_EQ(view.getSetupPreferences("a", "b", 0), nullptr);
+        EXPECT_STREQ(view.getName(), "Preferences");
+        view.getMidiAssignMap(); // created on first use, released with the view
+    }
+    EXPECT_EQ(AM_PreferencesView::getInstanceCount(), before);
+    EXPECT_TRUE(log.contains("AM_PreferencesView::getSetupPreferences: NO PREFS LOADED"));
+    EXPECT_TRUE(log.contains("all preference entries in this instance deleted"));
+}
+
+TEST(AM_PreferenceDescriptors, TwentyDescriptorsWithTheirListsAndDefaults) {
+    const AM_PreferenceDescriptor* d = AM_getPreferenceDescriptors();
+    struct Case {
+        const char* group;
+        const char* key;
+        int32_t kind;
+        uint8_t flag;
+        const char* defaultValue;
+        int32_t count;
+    };
+    const Case cases[AM_PreferenceDescriptorCount] = {
+        {"All", "MouseWheel Raster", 1, 1, "YES", 2},          {"All", "Scroll Horizontal", 4, 1, "standard", 2},
+        {"AllViews", "Graphics Gamma", 1, 1, "neutral", 5},    {"AllViews", "DefaultUISize", 1, 0, "100%", 14},
+        {"AllViews", "KeyControl", 1, 1, "NO", 2},             {"AllViews", "Text Antialiasing", 1, 1, "YES", 2},
+        {"AudioPrefs", "BaseLatencyBuffer16", 3, 1, "YES", 2}, {"AudioPrefs", "SmoothMidiCtrls", 3, 1, "LIGHT", 3},
+        {"AudioPrefs", "Control A Default", 3, 1, "CC 2 Breath", 120},
+        {"AudioPrefs", "Control B Default", 3, 1, "CC 11 Expression", 120},
+        {"AudioPrefs", "Output Clipper Algorithm", 3, 1, "Medium", 4},
+        {"AudioPrefs", "Output Clipper Threshold", 3, 1, "0 dB", 4},
+        {"AudioPrefs", "NKS Colour Fit", 3, 1, "NO", 2},       {"AudioPrefs", "XY Auto Setup", 3, 1, "if empty", 3},
+        {"AudioPrefs", "NKS Auto Map", 3, 1, "NO", 2},         {"AudioPrefs", "Auto Tag Features", 3, 1, "never", 3},
+        {"AudioPrefs", "Number Of Threads", 3, 0, "4", 7},     {"AudioPrefs", "SequencerAutoRoot", 3, 1, "YES", 2},
+        {"AudioPrefs", "HQ Default", 3, 1, "NO", 2},           {"AudioPrefs", "Sleepy Default", 3, 1, "NO", 2},
+    };
+    for (int i = 0; i < AM_PreferenceDescriptorCount; ++i) {
+        EXPECT_STREQ(d[i].group, cases[i].group);
+        EXPECT_STREQ(d[i].key, cases[i].key);
+        EXPECT_EQ(d[i].kind, cases[i].kind) << d[i].key;
+        EXPECT_EQ(d[i].flag, cases[i].flag) << d[i].key;
+        EXPECT_STREQ(d[i].defaultValue, cases[i].defaultValue);
+        EXPECT_EQ(d[i].valueNameCount, cases[i].count) << d[i].key;
+        EXPECT_EQ(d[i].id, 0);
+    }
+}
