@@ -13,14 +13,29 @@ target_include_directories(korvane_dep_utfcpp INTERFACE ${UTFCPP_INCLUDE_DIR})
 # utf8proc: normalisation and grapheme boundaries
 pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
 
-# Boost: filesystem paths and directory walks; iostreams for read-only memory-mapped file views
+# Boost: filesystem paths and directory walks; iostreams for read-only memory-mapped file views;
+# stacktrace with the libbacktrace back end (names, files and lines from DWARF, no helper process; needs -ldl)
 find_package(Boost 1.74 REQUIRED COMPONENTS
     filesystem
     iostreams
+    stacktrace_backtrace
 )
 
 # KISS FFT: real forward and inverse transforms (float build)
 pkg_check_modules(KISSFFT REQUIRED IMPORTED_TARGET kissfft-float)
+
+# libgig: its RIFF module reads and writes WAV files (RIFF.h only in .cpp files: it defines macros)
+pkg_check_modules(GIG REQUIRED IMPORTED_TARGET gig)
+
+# zlib: crc32 of archive entries and installed files
+find_package(ZLIB REQUIRED)
+
+# libzip: reading and writing ZIP archives (soundsets, locale packs). Through pkg-config: Debian's
+# CMake package file names the zip tools, which live in another package.
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+
+# nlohmann json: soundset configuration files and install receipts (header-only)
+find_package(nlohmann_json 3 REQUIRED)
 
 # GoogleTest and Google Benchmark
 if(KORVANE_TESTS)

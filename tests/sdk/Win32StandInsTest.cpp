@@ -85,3 +85,17 @@ TEST(DebugOutput, HookReceivesTextsUntilRemoved) {
     win32::outputDebugString("");
     EXPECT_EQ(got, "one two\n");
 }
+
+TEST(UserFolders, DocumentsAndDownloadsFollowUserDirs) {
+    ktest::TempDir dir;
+    EnvGuard home("HOME", dir.path().c_str());
+    EnvGuard cfg("XDG_CONFIG_HOME", (dir.path() / "cfg").c_str());
+    EnvGuard docs("XDG_DOCUMENTS_DIR", nullptr);
+    EnvGuard down("XDG_DOWNLOAD_DIR", nullptr);
+    EXPECT_EQ(win32::documentsFolder(), dir.path() / "Documents");
+    EXPECT_EQ(win32::downloadsFolder(), dir.path() / "Downloads");
+    ktest::writeFile(dir.path() / "cfg" / "user-dirs.dirs",
+                     "XDG_DOWNLOAD_DIR=\"$HOME/Herunterladen\"\nXDG_DOCUMENTS_DIR=\"/srv/docs\"\n");
+    EXPECT_EQ(win32::documentsFolder(), std::filesystem::path("/srv/docs"));
+    EXPECT_EQ(win32::downloadsFolder(), dir.path() / "Herunterladen");
+}

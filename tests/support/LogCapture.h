@@ -34,6 +34,7 @@ public:
         for (const auto& p : parts_) all += p;
         return all;
     }
+    bool contains(const std::string& fragment) const { return joined().find(fragment) != std::string::npos; }
     void clear() { parts_.clear(); }
 
 private:

@@ -14,6 +14,10 @@ int main(int argc, char** argv) {
     ::setenv("XDG_DATA_HOME", (home / ".local" / "share").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
     ::unsetenv("XDG_DESKTOP_DIR");
+    ::unsetenv("XDG_DOCUMENTS_DIR");
+    ::unsetenv("XDG_DOWNLOAD_DIR");
+    ::setenv("KORVANE_PUBLIC_ROOT", (home / "public").c_str(), 1);
+    ::setenv("KORVANE_SHARED_SETTINGS", (home / "shared-settings.txt").c_str(), 1);
     testing::InitGoogleTest(&argc, argv);
     int rc = RUN_ALL_TESTS();
     std::error_code ec;

@@ -42,9 +42,12 @@ std::optional<std::filesystem::path> dataFolder() {
     return std::nullopt;
 }
 
-std::optional<std::filesystem::path> desktopFolder() {
+namespace {
+
+// One XDG user folder: the variable itself, then its line in user-dirs.dirs, then $HOME/<fallback>.
+std::optional<std::filesystem::path> xdgUserDir(const char* variable, const char* fallback) {
     auto home = homeFolder();
-    if (auto p = fromEnv("XDG_DESKTOP_DIR")) {
+    if (auto p = fromEnv(variable)) {
         if (home) {
             if (auto e = expandUserDir(p->string(), *home)) return e;
         } else if (p->is_absolute()) {
@@ -55,13 +58,19 @@ std::optional<std::filesystem::path> desktopFolder() {
     if (auto cfg = configFolder()) {
         std::ifstream in(*cfg / "user-dirs.dirs");
         std::string line;
+        const std::string key = std::string(variable) + "=";
         while (std::getline(in, line)) {
-            const std::string key = "XDG_DESKTOP_DIR=";
             if (line.rfind(key, 0) != 0) continue;
             if (auto e = expandUserDir(line.substr(key.size()), *home)) return e;
         }
     }
-    return *home / "Desktop";
+    return *home / fallback;
 }
+
+} // namespace
+
+std::optional<std::filesystem::path> desktopFolder() { return xdgUserDir("XDG_DESKTOP_DIR", "Desktop"); }
+std::optional<std::filesystem::path> documentsFolder() { return xdgUserDir("XDG_DOCUMENTS_DIR", "Documents"); }
+std::optional<std::filesystem::path> downloadsFolder() { return xdgUserDir("XDG_DOWNLOAD_DIR", "Downloads"); }
 
 } // namespace win32

@@ -19,4 +19,10 @@ std::optional<std::filesystem::path> dataFolder();
 // The folder need not exist.
 std::optional<std::filesystem::path> desktopFolder();
 
+// XDG_DOCUMENTS_DIR the same way, else $HOME/Documents. The folder need not exist.
+std::optional<std::filesystem::path> documentsFolder();
+
+// XDG_DOWNLOAD_DIR the same way, else $HOME/Downloads. The folder need not exist.
+std::optional<std::filesystem::path> downloadsFolder();
+
 } // namespace win32

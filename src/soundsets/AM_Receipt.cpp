@@ -1,0 +1,76 @@
+#include "soundsets/AM_Receipt.h"
+
+#include "soundsets/AM_ArchiveView.h"
+#include "soundsets/AM_FileArchive.h"
+#include "soundsets/AM_SoundsetKeys.h"
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+namespace AM_FileArchive {
+
+std::optional<fs::path> getReceiptPath(const fs::path& receiptsFolder, const std::string& title) {
+    std::error_code ec;
+    if (!fs::is_directory(receiptsFolder, ec)) {
+        fs::create_directories(receiptsFolder, ec);
+        if (!fs::is_directory(receiptsFolder, ec)) return std::nullopt;
+    }
+    // The title comes from the archive: it must stay one element inside the folder.
+    return receiptsFolder / (toSafePathElement(title) + ".json");
+}
+
+std::optional<json> readReceipt(const fs::path& receiptsFolder, const std::string& title) {
+    const std::optional<fs::path> path = getReceiptPath(receiptsFolder, title);
+    if (!path) return std::nullopt;
+    std::error_code ec;
+    if (!fs::is_regular_file(*path, ec)) return std::nullopt;
+    std::optional<AM_ArchiveView> view = AM_ArchiveView::open(*path);
+    if (!view || view->size() == 0) return json::parse(""); // unreadable counts as empty: a parse error
+    const auto* begin = reinterpret_cast<const char*>(view->data());
+    return json::parse(begin, begin + view->size());
+}
+
+bool writeReceiptFile(const fs::path& receiptsFolder, const std::string& title, const json& value) {
+    const std::optional<fs::path> path = getReceiptPath(receiptsFolder, title);
+    if (!path) return false;
+    std::string text;
+    try {
+        text = value.dump(4); // keys in byte order, non-ASCII as UTF-8
+    } catch (const json::exception&) {
+        return false; // a text that is not UTF-8
+    }
+    fs::path temp = *path;
+    temp += ".tmp" + std::to_string(::getpid());
+    std::FILE* out = std::fopen(temp.c_str(), "wb");
+    if (!out) return false;
+    bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    ok = std::fclose(out) == 0 && ok;
+    std::error_code ec;
+    if (ok) fs::rename(temp, *path, ec);
+    if (!ok || ec) {
+        fs::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+bool writeReceipt(const fs::path& receiptsFolder, const std::string& maker, const std::string& product,
+                  const std::string& subProduct, std::uint32_t minProductVersion, const std::string& title,
+                  std::int32_t revision, InstallDates dates) {
+    json receipt = json::object();
+    receipt[kKeyLastInstallDateStarted] = dates.first;
+    receipt[kKeyLastInstallDateFinished] = dates.second;
+    receipt[kKeyManufacturer] = maker;
+    receipt[kKeyMainProduct] = product;
+    receipt[kKeySubProduct] = subProduct;
+    receipt[kKeyMinProductVersion] = minProductVersion;
+    receipt[kKeyTitle] = title;
+    receipt[kKeyRevision] = revision;
+    return writeReceiptFile(receiptsFolder, title, receipt);
+}
+
+} // namespace AM_FileArchive
