@@ -1,6 +1,7 @@
 #include "foundation/AM_PreferenceFile.h"
 
 #include "foundation/AM_Log.h"
+#include "foundation/AM_ReplaceFile.h"
 #include "foundation/AM_STD_Print.h"
 #include "foundation/AM_STD_Scan.h"
 #include "foundation/AM_TextReader.h"
@@ -12,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -51,7 +51,7 @@ std::vector<std::string> splitLine(const std::string& line) {
 
 std::string fileName(const char* pattern, const AM_ProductRecord& product) {
     char buffer[512]; // the names are the product's own, so a cut is the only failure
-    AM_STD::sprintv(buffer, sizeof buffer, pattern, product.makerName.c_str(), product.productName.c_str());
+    AM_STD::sprintv(buffer, sizeof buffer, pattern, product.maker.c_str(), product.product.c_str());
     return buffer;
 }
 
@@ -85,6 +85,14 @@ void AM_Preferences::setAuthor(const char* author) {
     std::lock_guard<std::mutex> guard(authorLock());
     authorText().assign(author ? author : "");
     if (authorText().size() > 127) authorText().resize(127);
+}
+
+AM_Preferences::Folder AM_Preferences::supportFolder(const AM_ProductRecord& product) {
+    return AM_findProductDirectory(8, 1, &product, kAM_CreateFolder);
+}
+
+void AM_Preferences::loadPreferences(const AM_ProductRecord& product, AM_IPreferencesStorage& storage) {
+    loadPreferences(supportFolder(product), product, storage);
 }
 
 bool AM_Preferences::isLoading() { return loading.load(); }
@@ -210,22 +218,8 @@ bool AM_Preferences::savePreferences(const std::string& name, const AM_Preferenc
     }
 
     // Written beside the file and renamed over it: a failed save never destroys the old file.
-    std::filesystem::path path = *folder / name;
-    std::filesystem::path temporary = path;
-    temporary += fmt::format(".tmp{}", static_cast<long>(::getpid()));
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) {
+    if (AM_replaceFile(*folder / name, text) != AM_ReplaceResult::Replaced) {
         AM_printMessage("Can't store UI Preferences");
-        return false;
-    }
-    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    ok = std::fflush(file) == 0 && ok;
-    ok = std::fclose(file) == 0 && ok;
-    std::error_code ec;
-    if (ok) std::filesystem::rename(temporary, path, ec);
-    if (!ok || ec) {
-        AM_printMessage("Can't store UI Preferences");
-        std::filesystem::remove(temporary, ec);
         return false;
     }
     return true;

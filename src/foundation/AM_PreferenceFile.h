@@ -2,7 +2,8 @@
 // read by the engine into its audio preferences and by the editor into its preference view.
 //
 // Reading and writing hold one process-wide lock, so the engine's reading and the editor's writing
-// of the same file never overlap. The folder is passed in; nothing is found or created here.
+// of the same file never overlap. The file lives in the product's Support folder; the operations
+// that take a folder use the one given (absent: nothing is read or written).
 #pragma once
 
 #include "foundation/AM_PreferenceRecord.h"
@@ -21,6 +22,10 @@ public:
     static std::string mainFileName(const AM_ProductRecord& product);
     static std::string fallbackFileName(const AM_ProductRecord& product);
 
+    // The product's Support folder (data folder type 8, shared domain), created when missing.
+    static Folder supportFolder(const AM_ProductRecord& product);
+    // loadPreferences in the product's Support folder.
+    static void loadPreferences(const AM_ProductRecord& product, AM_IPreferencesStorage& storage);
     // Reads the main file into storage, or the fallback file when the main one is unreadable or empty.
     static void loadPreferences(const Folder& supportFolder, const AM_ProductRecord& product,
                                 AM_IPreferencesStorage& storage);

@@ -36,9 +36,9 @@ bool readIndex(const std::string& text, int32_t& index) {
 } // namespace
 
 AM_PreferencesAudio::AM_PreferencesAudio(const AM_ProductRecord& product) {
-    copyCut(componentName, product.componentName);
-    copyCut(makerName, product.makerName);
-    copyCut(productName, product.productName);
+    copyCut(componentName, product.component);
+    copyCut(makerName, product.maker);
+    copyCut(productName, product.product);
     AM_printMessage("new instance of  AM_PreferencesAudio created for %s # %d", productName, ++liveRecords);
     ControlADefaultCC::valueCount(); // the controller arrays exist from the first record on
     ControlBDefaultCC::valueCount();
@@ -108,7 +108,8 @@ void AM_PreferencesAudio::writeAssignFile(int32_t which, AM_IParameterProvider* 
                                            "ERROR: Can't write MIDI Assign file. (2)",
                                            "ERROR: Can't write MIDI Assign file. (3)"};
     MidiAssignMap* map = assignMap.load();
-    auto path = MidiAssignMap::getFilePath(supportFolder, makerName, productName);
+    auto path = folderOverride ? MidiAssignMap::getFilePath(*folderOverride, makerName, productName)
+                               : MidiAssignMap::getFilePath(makerName, componentName, productName);
     if (!path || !map) {
         AM_printMessage(failures[which - 1]);
         return;
@@ -206,7 +207,7 @@ AM_PreferencesAudioTable& AM_PreferencesAudioTable::shared() {
 AM_PreferencesAudio* AM_PreferencesAudioTable::obtain(const AM_ProductRecord& product) {
     std::lock_guard<std::mutex> guard(lock);
     char name[32];
-    copyCut(name, product.productName);
+    copyCut(name, product.product);
     for (auto& r : records)
         if (r && std::strcmp(r->getProductName(), name) == 0) return r.get();
     for (auto& r : records) {

@@ -29,8 +29,9 @@ public:
     explicit AM_PreferencesAudio(const AM_ProductRecord& product);
     ~AM_PreferencesAudio() override;
 
-    // The Support folder that holds the assignment file; without one nothing is written.
-    void setSupportFolder(const AM_Preferences::Folder& folder) { supportFolder = folder; }
+    // Writes the assignment file into this folder instead of the product's Support folder; an
+    // absent folder means nothing is written.
+    void setSupportFolder(const AM_Preferences::Folder& folder) { folderOverride = folder; }
 
     // The current value of the preference with that key; nullptr when the product has none.
     const AudioPrefEnum* findPreference(const char* key) const;
@@ -71,7 +72,7 @@ private:
     char productName[32] = {};
     std::array<std::atomic<const AudioPrefEnum*>, kMaxItems> items{};
     int32_t itemCount = 0;
-    AM_Preferences::Folder supportFolder;
+    std::optional<AM_Preferences::Folder> folderOverride;
     std::mutex mapCreation;
     std::atomic<MidiAssignMap*> assignMap{nullptr}; // owned
 };

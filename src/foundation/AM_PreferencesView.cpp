@@ -98,7 +98,8 @@ AM_PreferenceRecord* AM_PreferencesView::setPreference(const char* group, const 
 }
 
 bool AM_PreferencesView::savePreferences(const AM_ProductRecord& product, const char* author) {
-    return AM_Preferences::savePreferences(AM_Preferences::mainFileName(product), first, supportFolder, author);
+    AM_Preferences::Folder folder = folderOverride ? *folderOverride : AM_Preferences::supportFolder(product);
+    return AM_Preferences::savePreferences(AM_Preferences::mainFileName(product), first, folder, author);
 }
 
 void AM_PreferencesView::registerListenerToPreference(AM_PreferenceRecord* record,

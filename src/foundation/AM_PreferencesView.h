@@ -15,8 +15,9 @@ public:
     explicit AM_PreferencesView(const char* name);
     ~AM_PreferencesView() override;
 
-    // The Support folder the file is written to; without one saving logs and writes nothing.
-    void setSupportFolder(const AM_Preferences::Folder& folder) { supportFolder = folder; }
+    // Writes into this folder instead of the product's Support folder; an absent folder means
+    // saving logs and writes nothing.
+    void setSupportFolder(const AM_Preferences::Folder& folder) { folderOverride = folder; }
 
     // Creates or updates a record. An update tells the record's listeners when notify is set; a new
     // record goes to the front of its list and tells no one. With save set (and no file being read)
@@ -49,7 +50,7 @@ public:
 
 private:
     char viewName[32] = {};
-    AM_Preferences::Folder supportFolder;
+    std::optional<AM_Preferences::Folder> folderOverride;
     std::unique_ptr<MidiAssignMap> assignMap;
     AM_PreferenceRecord* first = nullptr;
     AM_PreferenceRecord* second = nullptr;

@@ -1,7 +1,11 @@
 #include "voices/AM_MidiAssignMap.h"
 
 #include "engine/AM_IParameterProvider.h"
+#include "foundation/AM_DataFolder.h"
+#include "foundation/AM_FileView.h"
 #include "foundation/AM_Log.h"
+#include "foundation/AM_Memory.h"
+#include "foundation/AM_ReplaceFile.h"
 #include "foundation/AM_STD_Scan.h"
 #include "foundation/AM_TextReader.h"
 #include "params/ParameterInfo.h"
@@ -13,10 +17,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
-#include <unistd.h>
 
 namespace {
 
@@ -63,12 +64,24 @@ int32_t changeCount = 0;
 
 } // namespace
 
+namespace {
+template <typename T> T* trackedTable(int32_t count) {
+    void* block = AM_TRACKED_ALLOC(sizeof(T) * static_cast<size_t>(count));
+    T* table = static_cast<T*>(block);
+    for (int32_t i = 0; i < count; ++i) new (&table[i]) T{};
+    return table;
+}
+} // namespace
+
 MidiAssignMap::MidiAssignMap()
-    : rows(std::make_unique<MidiAssignment[]>(kRowCapacity)),
-      pages(std::make_unique<MidiAssignPage[]>(kPageCapacity)),
+    : rows(trackedTable<MidiAssignment>(kRowCapacity)), pages(trackedTable<MidiAssignPage>(kPageCapacity)),
       header(fmt::format("// {} {} {}\n\n\n", "Global", "MidiCC", "Map")) {}
 
-MidiAssignMap::~MidiAssignMap() = default;
+// Both element types are trivially destructible: freeing the blocks is enough.
+MidiAssignMap::~MidiAssignMap() {
+    AM_TRACKED_FREE(rows);
+    AM_TRACKED_FREE(pages);
+}
 
 std::mutex& MidiAssignMap::fileMutex() {
     static std::mutex m;
@@ -126,7 +139,7 @@ void MidiAssignMap::removeParameter(int32_t parameter) {
 
 void MidiAssignMap::removeAssignment(const MidiAssignment* r) {
     std::lock_guard<std::mutex> guard(mutex);
-    if (r < rows.get() || r >= rows.get() + rowCount) return;
+    if (r < rows || r >= rows + rowCount) return;
     removeIf_NoLock(r, 0);
 }
 
@@ -147,6 +160,13 @@ void MidiAssignMap::removeIf_NoLock(const MidiAssignment* only, int32_t paramete
     }
 }
 
+std::optional<std::filesystem::path> MidiAssignMap::getFilePath(const char* maker, const char* product,
+                                                                const char* plugInName) {
+    return getFilePath(SFindDirectory(8, 1, maker ? maker : "", product ? product : "",
+                                      plugInName ? plugInName : "", kAM_CreateFolder),
+                       maker, plugInName);
+}
+
 std::optional<std::filesystem::path> MidiAssignMap::getFilePath(const std::optional<std::filesystem::path>& folder,
                                                                 const char* maker, const char* plugInName) {
     if (!folder) return std::nullopt;
@@ -156,14 +176,13 @@ std::optional<std::filesystem::path> MidiAssignMap::getFilePath(const std::optio
 bool MidiAssignMap::readFile(const std::filesystem::path& path, MidiAssignMap& map, AM_IParameterProvider* provider) {
     std::lock_guard<std::mutex> fileGuard(fileMutex());
     AM_printMessage("READING midiAssignFile");
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes;
-    if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in.is_open() || bytes.empty()) {
+    AM_FileView::View view = AM_FileView::open(path);
+    if (!view || AM_FileView::getSize(view) == 0) {
         AM_printMessage("No midiassign-file");
         return false;
     }
-    return parseText(bytes.data(), bytes.size(), map, provider);
+    return parseText(reinterpret_cast<const char*>(AM_FileView::getData(view)),
+                     static_cast<size_t>(AM_FileView::getSize(view)), map, provider);
 }
 
 bool MidiAssignMap::parseText(const char* text, size_t length, MidiAssignMap& map, AM_IParameterProvider* provider) {
@@ -171,8 +190,8 @@ bool MidiAssignMap::parseText(const char* text, size_t length, MidiAssignMap& ma
     std::lock_guard<std::mutex> guard(map.mutex);
     map.rowCount = 0;
     map.pageCount = 0;
-    std::fill(map.rows.get(), map.rows.get() + kRowCapacity, MidiAssignment{});
-    std::fill(map.pages.get(), map.pages.get() + kPageCapacity, MidiAssignPage{});
+    std::fill(map.rows, map.rows + kRowCapacity, MidiAssignment{});
+    std::fill(map.pages, map.pages + kPageCapacity, MidiAssignPage{});
     std::string copy(text, length); // the reader needs the text zero-terminated
     AM_TextReader reader(copy.c_str(), false);
     char buffer[kLineLimit + 1];
@@ -318,23 +337,14 @@ bool MidiAssignMap::writeFile(const std::filesystem::path& path, MidiAssignMap& 
     }
 
     // Written beside the file and renamed over it, so a failed write never leaves a truncated map.
-    std::filesystem::path temporary = path;
-    temporary += fmt::format(".tmp{}", static_cast<long>(::getpid()));
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) {
+    AM_ReplaceResult result = AM_replaceFile(path, text);
+    if (result == AM_ReplaceResult::CannotCreate) {
         AM_printMessage("Can't open midiAssignFile for writing");
         return false;
     }
     AM_printMessage("WRITING midiAssignFile");
-    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    ok = std::fflush(file) == 0 && ok;
-    ok = ::fsync(::fileno(file)) == 0 && ok;
-    ok = std::fclose(file) == 0 && ok;
-    std::error_code ec;
-    if (ok) std::filesystem::rename(temporary, path, ec);
-    if (!ok || ec) {
+    if (result != AM_ReplaceResult::Replaced) {
         AM_printMessage("write bytes to midimap file failed a bit");
-        std::filesystem::remove(temporary, ec);
         return false;
     }
     std::lock_guard<std::mutex> countGuard(changeCountMutex);

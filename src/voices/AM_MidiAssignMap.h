@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -77,6 +76,10 @@ public:
     // Removes the row at that address of the row table; any other address changes nothing.
     void removeAssignment(const MidiAssignment* row);
 
+    // The product's Support folder (created when missing) joined with
+    // "com.<maker>.<plugin>.midiassign.txt"; nothing when the folder cannot be found.
+    static std::optional<std::filesystem::path> getFilePath(const char* maker, const char* product,
+                                                            const char* plugInName);
     // supportFolder joined with "com.<maker>.<plugin>.midiassign.txt"; nothing without the folder.
     static std::optional<std::filesystem::path> getFilePath(const std::optional<std::filesystem::path>& supportFolder,
                                                             const char* maker, const char* plugInName);
@@ -108,8 +111,8 @@ private:
     void removeIf_NoLock(const MidiAssignment* only, int32_t parameter);
 
     std::mutex mutex;
-    std::unique_ptr<MidiAssignment[]> rows;
-    std::unique_ptr<MidiAssignPage[]> pages;
+    MidiAssignment* rows = nullptr; // kRowCapacity rows, tracked memory
+    MidiAssignPage* pages = nullptr; // kPageCapacity pages, tracked memory
     int32_t rowCount = 0;
     int32_t pageCount = 0;
     std::string header;

@@ -16,9 +16,9 @@ const std::filesystem::path kFixtures = std::filesystem::path(KORVANE_FIXTURES_D
 
 AM_ProductRecord product() {
     AM_ProductRecord p;
-    p.makerName = "tavr";
-    p.componentName = "Korvane";
-    p.productName = "Korvane";
+    p.maker = "tavr";
+    p.component = "Korvane";
+    p.product = "Korvane";
     return p;
 }
 
@@ -264,4 +264,38 @@ TEST(AM_PreferenceDescriptors, TwentyDescriptorsWithTheirListsAndDefaults) {
         EXPECT_EQ(d[i].valueNameCount, cases[i].count) << d[i].key;
         EXPECT_EQ(d[i].id, 0);
     }
+}
+
+#include "sdk/win32/ModulePath.h"
+#include "sdk/win32/SettingsStore.h"
+#include "voices/AM_MidiAssignMap.h"
+
+TEST(AM_Preferences, FilesLiveInTheProductsSupportFolder) {
+    ktest::TempDir dir;
+    win32::MemorySettingsStore store;
+    ktest::writeFile(dir / "plug" / "Korvane.so", "not really a library");
+    std::filesystem::create_directories(dir / "plug" / "Korvane.data" / "Data");
+    win32::setModulePathOverride(dir / "plug" / "Korvane.so");
+    win32::setSettingsStore(&store);
+    win32::setPublicFoldersRoot(dir / "public");
+
+    auto folder = AM_Preferences::supportFolder(product());
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(folder->filename(), "Support");
+    auto assignFile = MidiAssignMap::getFilePath("tavr", "Korvane", "Korvane");
+    ASSERT_TRUE(assignFile);
+    EXPECT_EQ(*assignFile, *folder / "com.tavr.Korvane.midiassign.txt");
+
+    {
+        AM_PreferencesView view("main");
+        view.setPreference("AllViews", "KeyControl", "YES", 0, 1, product(), true, false);
+    }
+    RecordingStorage storage;
+    AM_Preferences::loadPreferences(product(), storage);
+    ASSERT_EQ(storage.stored.size(), 1u);
+    EXPECT_EQ(storage.stored[0], (Stored{"AllViews", "KeyControl", "YES", 0, 0}));
+
+    win32::setModulePathOverride(std::nullopt);
+    win32::setSettingsStore(nullptr);
+    win32::setPublicFoldersRoot(std::nullopt);
 }

@@ -15,9 +15,9 @@ namespace {
 
 AM_ProductRecord product(const char* name, bool first, bool modSources) {
     AM_ProductRecord p;
-    p.makerName = "tavr";
-    p.componentName = "Korvane";
-    p.productName = name;
+    p.maker = "tavr";
+    p.component = "Korvane";
+    p.product = name;
     p.firstDefinitionFlag = first;
     p.hasModSources = modSources;
     return p;

@@ -67,8 +67,8 @@ TEST(MidiAssignFileThreads, EditorCommandsWhileTheFileIsReadAndWrittenDoNotDeadl
     ktest::addFixtureInstrument(provider);
     ktest::TempDir dir;
     AM_ProductRecord product;
-    product.makerName = "tavr";
-    product.productName = "Korvane";
+    product.maker = "tavr";
+    product.product = "Korvane";
     AM_PreferencesAudio prefs(product);
     prefs.setSupportFolder(dir.path());
     MidiAssignMap& engineMap = prefs.getOrCreateMidiAssignMap();
