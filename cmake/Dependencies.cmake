@@ -14,11 +14,13 @@ target_include_directories(korvane_dep_utfcpp INTERFACE ${UTFCPP_INCLUDE_DIR})
 pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
 
 # Boost: filesystem paths and directory walks; iostreams for read-only memory-mapped file views;
-# stacktrace with the libbacktrace back end (names, files and lines from DWARF, no helper process; needs -ldl)
+# stacktrace with the libbacktrace back end (names, files and lines from DWARF, no helper process; needs -ldl);
+# thread for the simple modules' queue mutex
 find_package(Boost 1.74 REQUIRED COMPONENTS
     filesystem
     iostreams
     stacktrace_backtrace
+    thread
 )
 
 # KISS FFT: real forward and inverse transforms (float build)

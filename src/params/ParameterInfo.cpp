@@ -10,7 +10,7 @@ static_assert(std::is_trivially_copyable_v<ParameterInfo>, "ParameterInfo is cop
 namespace {
 
 // Copies at most cut characters of text and terminates the copy; dest holds cut + 1 or more.
-void copyCut(char* dest, const char* text, std::size_t cut) {
+void copyTextCut(char* dest, const char* text, std::size_t cut) {
     std::size_t n = 0;
     while (n < cut && text[n] != '\0') {
         dest[n] = text[n];
@@ -50,15 +50,15 @@ ParameterInfo ParameterInfo::setNames(const char* shortName_, const char* longNa
     std::memset(shortName, 0, sizeof shortName);
     if (std::strlen(shortName_) >= static_cast<std::size_t>(kShortNameCut)) AM_printMessage("Error! short name is too long!");
     if (std::strlen(longName_) >= static_cast<std::size_t>(kLongNameCut)) AM_printMessage("Error! long name is too long!");
-    copyCut(shortName, shortName_, kShortNameCut);
-    copyCut(longName, longName_, kLongNameCut);
+    copyTextCut(shortName, shortName_, kShortNameCut);
+    copyTextCut(longName, longName_, kLongNameCut);
     return *this;
 }
 
 ParameterInfo ParameterInfo::setUnit(const char* unit_) {
     if (!unit_) unit_ = "";
     if (std::strlen(unit_) > static_cast<std::size_t>(kUnitCut - 1)) AM_printMessage("Error! inUnitText is too long!");
-    copyCut(unit, unit_, kUnitCut);
+    copyTextCut(unit, unit_, kUnitCut);
     return *this;
 }
 

@@ -1,4 +1,4 @@
-// Threads meeting at the assignment file: run under ThreadSanitizer with ctest -L tsan.
+// Threads meeting at the assignment file (also run under ThreadSanitizer: ctest -L tsan in a TSan build).
 #include "foundation/AM_PreferencesAudio.h"
 #include "voices/AM_MidiAssignMap.h"
 

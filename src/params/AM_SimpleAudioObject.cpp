@@ -1,0 +1,137 @@
+#include "params/AM_SimpleAudioObject.h"
+
+#include "foundation/AM_Log.h"
+#include "params/AM_AudioObjectOwner.h"
+#include "params/ParameterInfo.h"
+
+#include <boost/thread/locks.hpp>
+#include <boost/thread/mutex.hpp>
+#include <new>
+
+struct AM_SimpleAudioObject::Lock {
+    boost::mutex mutex;
+};
+
+AM_SimpleAudioObject::AM_SimpleAudioObject(AM_AudioObjectOwner* owner_, const char* instanceName)
+    : AM_AudioObject(owner_, instanceName), lock(std::make_unique<Lock>()) {
+    numParameters = 0;
+    numOutputs = 0;
+    numOutputBuffers = 0;
+    numChannels = 2;
+    messageMask |= AM_ModuleFlag::kGroupReplicated;
+}
+
+AM_SimpleAudioObject::~AM_SimpleAudioObject() { destroyVoices(); }
+
+std::int32_t AM_SimpleAudioObject::getVoiceDataSize() {
+    return static_cast<std::int32_t>(sizeof(VoiceHeader)) + getVoiceSize();
+}
+
+AM_SimpleAudioObject::Voice* AM_SimpleAudioObject::voiceAt(void* voiceMemory) {
+    return std::launder(reinterpret_cast<Voice*>(static_cast<char*>(voiceMemory) + sizeof(VoiceHeader)));
+}
+
+void* AM_SimpleAudioObject::slot(std::int32_t copy, std::int32_t instance) {
+    return static_cast<char*>(getVoiceState(instance)) + static_cast<std::ptrdiff_t>(copy) * (voiceStride & ~3);
+}
+
+void AM_SimpleAudioObject::destroyVoices() {
+    for (std::int32_t k = 0; k < voicesBuilt; ++k) {
+        for (std::int32_t i = 0; i < instancesBuilt; ++i) {
+            void* memory = slot(k, i);
+            Voice* voice = voiceAt(memory);
+            voice->release();
+            voice->~Voice();
+            headerAt(memory)->~VoiceHeader();
+        }
+    }
+    voicesBuilt = 0;
+    instancesBuilt = 0;
+}
+
+void AM_SimpleAudioObject::updateVoices() {
+    if (voicesBuilt == voiceCopies && instancesBuilt == instances) return;
+    destroyVoices();
+    if (!voiceState) return; // no memory assigned yet
+    AM_ProcessContext* context = owner ? owner->getProcessContext() : nullptr;
+    for (std::int32_t k = 0; k < voiceCopies; ++k) {
+        for (std::int32_t i = 0; i < instances; ++i) {
+            void* memory = slot(k, i);
+            new (memory) VoiceHeader();
+            createVoice(static_cast<char*>(memory) + sizeof(VoiceHeader));
+            Voice* voice = voiceAt(memory);
+            voice->context = context;
+            voice->runRecord = nullptr;
+            voice->module = this;
+            voice->initialize(context);
+            voice->allocate();
+        }
+    }
+    voicesBuilt = voiceCopies;
+    instancesBuilt = instances;
+}
+
+void AM_SimpleAudioObject::parameterChanged(std::int32_t& index, float&, float&) {
+    const ParameterInfo* info = getParameterInfo(index);
+    boost::lock_guard<boost::mutex> guard(lock->mutex);
+    if (info && (info->extraFlags & AM_ParamExtraFlag::kApplyNow)) applyParameterNow(index);
+    const std::uint64_t entry = static_cast<std::uint32_t>(index);
+    for (std::int32_t k = 0; k < voicesBuilt; ++k) {
+        for (std::int32_t i = 0; i < instancesBuilt; ++i) {
+            VoiceHeader* header = headerAt(slot(k, i));
+            AM_ASSERT_TEXT(header->pendingCount < kPendingCapacity,
+                           "Too many parameterchanges between processing - this would need a dynamic pointer and "
+                           "we don't have that yet in SimpleAudioObjects!");
+            bool queued = false;
+            for (std::uint64_t n = 0; n < header->pendingCount && !queued; ++n)
+                queued = header->pendingParameters[n] == entry;
+            if (!queued) header->pendingParameters[header->pendingCount++] = entry;
+        }
+    }
+}
+
+void AM_SimpleAudioObject::applyPending(std::int32_t&, std::int32_t&, AM_RunRecord& record,
+                                        AM_ProcessContext& context) {
+    VoiceHeader* header = headerAt(record.voiceState);
+    Voice* voice = voiceAt(record.voiceState);
+    voice->runRecord = &record;
+    voice->context = &context;
+    voice->module = this;
+
+    // The audio thread never waits: while another thread is recording, everything pending
+    // stays for the next chunk, so the order reset, gate, parameters still holds.
+    boost::unique_lock<boost::mutex> guard(lock->mutex, boost::try_to_lock);
+    if (!guard.owns_lock()) return;
+
+    if (header->resetPending.exchange(0, std::memory_order_acquire) != 0) voice->reset();
+    const std::int64_t kind = header->pendingGate.exchange(-1, std::memory_order_acquire);
+    if (kind >= 0)
+        voice->gate(static_cast<std::int32_t>(kind), header->gateValueA.load(std::memory_order_relaxed),
+                    header->gateValueB.load(std::memory_order_relaxed));
+    for (std::uint64_t n = 0; n < header->pendingCount; ++n)
+        voice->parameterChanged(static_cast<std::int32_t>(header->pendingParameters[n] & 0xFFFFFFFFu));
+    header->pendingCount = 0;
+}
+
+void AM_SimpleAudioObject::process(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
+                                   AM_ProcessContext& context) {
+    applyPending(chunkStart, chunkLength, record, context);
+    voiceAt(record.voiceState)->process(chunkStart, chunkLength, record, context);
+}
+
+void AM_SimpleAudioObject::reset() {
+    for (std::int32_t k = 0; k < voicesBuilt; ++k)
+        for (std::int32_t i = 0; i < instancesBuilt; ++i)
+            headerAt(slot(k, i))->resetPending.store(1, std::memory_order_release);
+}
+
+void AM_SimpleAudioObject::receiveGateEvent(std::int32_t& voice, std::int32_t& kind, float& valueA, float& valueB,
+                                            AM_ProcessContext&) {
+    if (voice < 0 || voice >= voicesBuilt) return;
+    for (std::int32_t i = 0; i < instancesBuilt; ++i) {
+        VoiceHeader* header = headerAt(slot(voice, i));
+        header->gateValueA.store(valueA, std::memory_order_relaxed);
+        header->gateValueB.store(valueB, std::memory_order_relaxed);
+        header->pendingGate.store(kind, std::memory_order_release);
+    }
+}

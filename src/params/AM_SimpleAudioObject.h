@@ -1,0 +1,95 @@
+// A module whose processing lives in one Voice object per voice copy, built inside the module's
+// own per-voice state. Parameter changes, resets and gate events arrive on any thread; they are
+// recorded in a small header in front of each voice object and applied at the start of that
+// voice's next processing call, always in the order reset, gate, parameters.
+//
+// A subclass supplies the voice class (deriving from Voice alone, so that the Voice part sits at
+// the start of the object), createVoice, getVoiceSize, getSharedDataSize and its parameters.
+#pragma once
+
+#include "params/AM_AudioObject.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+class AM_SimpleAudioObject : public AM_AudioObject {
+public:
+    // Distinct parameter indices one voice copy can hold between two processing calls.
+    static constexpr int kPendingCapacity = 1000;
+
+    class Voice {
+    public:
+        Voice() = default;
+        virtual ~Voice() = default;
+        Voice(const Voice&) = delete;
+        Voice& operator=(const Voice&) = delete;
+
+        // Own buffers: allocate after initialize, release before destruction (not on the audio thread).
+        virtual void allocate() {}
+        virtual void release() {}
+        virtual void initialize(AM_ProcessContext* /*context*/) {}
+        virtual void process(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
+                             AM_ProcessContext& context) = 0;
+        virtual void reset() {}
+        virtual void gate(std::int32_t /*kind*/, float /*a*/, float /*b*/) {}
+        virtual void parameterChanged(std::int32_t /*index*/) {}
+
+        AM_RunRecord* runRecord = nullptr;      // of the current call
+        AM_ProcessContext* context = nullptr;
+        AM_SimpleAudioObject* module = nullptr; // not owned
+    };
+
+    // The header in front of each voice object, in the engine's per-voice memory. The flag words
+    // are written without the lock (reset and gate events), so they are atomics.
+    struct VoiceHeader {
+        std::atomic<std::uint64_t> resetPending{0};
+        std::atomic<std::int64_t> pendingGate{-1}; // kind of the last unapplied gate event, -1 none
+        std::atomic<float> gateValueA{0.0f};
+        std::atomic<float> gateValueB{0.0f};
+        std::uint64_t pendingCount = 0;             // guarded by the module's lock
+        std::uint64_t pendingParameters[kPendingCapacity] = {};
+    };
+    static_assert(sizeof(VoiceHeader) % 16 == 0, "the voice object follows the header 16-byte aligned");
+
+    AM_SimpleAudioObject(AM_AudioObjectOwner* owner, const char* instanceName);
+    // Releases and destroys the voices (their memory is the engine's).
+    ~AM_SimpleAudioObject() override;
+
+    // Constructs the subclass's voice object in place at memory.
+    virtual void createVoice(void* memory) = 0;
+    virtual std::int32_t getVoiceSize() = 0;
+    // Audio thread, before every voice's processing call.
+    virtual void applyPending(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
+                              AM_ProcessContext& context);
+    // Under the lock on the caller's thread, for parameters with AM_ParamExtraFlag::kApplyNow.
+    virtual void applyParameterNow(std::int32_t /*index*/) {}
+
+    std::int32_t getVoiceDataSize() override;
+    // Rebuilds the voice objects when the number of voice copies changed.
+    void updateVoices() override;
+    // Any thread: queues the index once per voice copy.
+    void parameterChanged(std::int32_t& index, float& value, float& extra) override;
+    void process(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
+                 AM_ProcessContext& context) override;
+    // Any thread: every voice resets before its next processing call.
+    void reset() override;
+    // Keeps the event for that voice copy (an unapplied earlier one is replaced).
+    void receiveGateEvent(std::int32_t& voice, std::int32_t& kind, float& valueA, float& valueB,
+                          AM_ProcessContext& context) override;
+
+    // The voice object whose header starts at voiceMemory (a voice copy's per-voice state).
+    static Voice* voiceAt(void* voiceMemory);
+    static VoiceHeader* headerAt(void* voiceMemory) { return static_cast<VoiceHeader*>(voiceMemory); }
+
+    std::int32_t voicesBuilt = 0;
+
+private:
+    struct Lock;
+    // Per-voice state of voice copy k, channel-group instance i.
+    void* slot(std::int32_t copy, std::int32_t instance);
+    void destroyVoices();
+
+    std::unique_ptr<Lock> lock;
+    std::int32_t instancesBuilt = 0;
+};
