@@ -7,28 +7,28 @@
 
 namespace {
 
-std::vector<std::string> texts(const AM_NameSlot* first, int count) {
+std::vector<std::string> slotTexts(const AM_NameSlot* first, int count) {
     std::vector<std::string> out;
     for (int i = 0; i < count; ++i) out.emplace_back(first[i]);
     return out;
 }
 
-using Names = std::vector<std::string>;
+using SlotNames = std::vector<std::string>;
 
 } // namespace
 
 TEST(AM_NameTables, ConstantListsHoldTheirEntriesInOrder) {
-    EXPECT_EQ(texts(AM_PrefYesNoNames, 2), (Names{"NO", "YES"}));
-    EXPECT_EQ(texts(AM_PrefScrollNames, 2), (Names{"standard", "inverted"}));
-    EXPECT_EQ(texts(AM_PrefSmoothingNames, 3), (Names{"OFF", "LIGHT", "SMOOTH"}));
-    EXPECT_EQ(texts(AM_PrefClipperNames, 4), (Names{"Bypass", "Hard", "Medium", "Soft"}));
-    EXPECT_EQ(texts(AM_PrefClipThresholdNames, 4), (Names{"-6 dB", "0 dB", "6 dB", "12 dB"}));
-    EXPECT_EQ(texts(AM_PrefAutoNames, 3), (Names{"never", "on load", "if empty"}));
-    EXPECT_EQ(texts(AM_PrefThreadCountNames, 7), (Names{"2", "3", "4", "5", "6", "7", "8"}));
-    EXPECT_EQ(texts(AM_PrefUISizeNames, 14), (Names{"70%", "80%", "90%", "100%", "110%", "120%", "130%", "140%",
+    EXPECT_EQ(slotTexts(AM_PrefYesNoNames, 2), (SlotNames{"NO", "YES"}));
+    EXPECT_EQ(slotTexts(AM_PrefScrollNames, 2), (SlotNames{"standard", "inverted"}));
+    EXPECT_EQ(slotTexts(AM_PrefSmoothingNames, 3), (SlotNames{"OFF", "LIGHT", "SMOOTH"}));
+    EXPECT_EQ(slotTexts(AM_PrefClipperNames, 4), (SlotNames{"Bypass", "Hard", "Medium", "Soft"}));
+    EXPECT_EQ(slotTexts(AM_PrefClipThresholdNames, 4), (SlotNames{"-6 dB", "0 dB", "6 dB", "12 dB"}));
+    EXPECT_EQ(slotTexts(AM_PrefAutoNames, 3), (SlotNames{"never", "on load", "if empty"}));
+    EXPECT_EQ(slotTexts(AM_PrefThreadCountNames, 7), (SlotNames{"2", "3", "4", "5", "6", "7", "8"}));
+    EXPECT_EQ(slotTexts(AM_PrefUISizeNames, 14), (SlotNames{"70%", "80%", "90%", "100%", "110%", "120%", "130%", "140%",
                                                     "150%", "160%", "170%", "180%", "190%", "200%"}));
     // Five names and the empty end slot the gamma walk stops at.
-    EXPECT_EQ(texts(AM_PrefGammaNames, 6), (Names{"brighter", "bright", "neutral", "dark", "darker", ""}));
+    EXPECT_EQ(slotTexts(AM_PrefGammaNames, 6), (SlotNames{"brighter", "bright", "neutral", "dark", "darker", ""}));
     EXPECT_EQ(AM_PrefGammaNameCount, 5);
     static_assert(sizeof AM_PrefGammaNames == 6 * 32, "32-byte slots");
 }

@@ -12,9 +12,9 @@
 
 namespace {
 
-const std::filesystem::path kFixtures = std::filesystem::path(KORVANE_FIXTURES_DIR) / "prefs";
+const std::filesystem::path kPrefsFixtures = std::filesystem::path(KORVANE_FIXTURES_DIR) / "prefs";
 
-AM_ProductRecord product() {
+AM_ProductRecord prefsProduct() {
     AM_ProductRecord p;
     p.maker = "tavr";
     p.component = "Korvane";
@@ -22,36 +22,36 @@ AM_ProductRecord product() {
     return p;
 }
 
-struct Stored {
+struct PrefsStored {
     std::string group, name, value;
     int32_t id, kind;
-    bool operator==(const Stored&) const = default;
+    bool operator==(const PrefsStored&) const = default;
 };
 
-class RecordingStorage : public AM_IPreferencesStorage {
+class PrefsRecordingStorage : public AM_IPreferencesStorage {
 public:
     void setPreference(const char* g, const char* n, const char* v, int32_t id, int32_t kind, bool) override {
         stored.push_back({g, n, v, id, kind});
     }
     const char* readPreference(const char*, const char*, int32_t) override { return nullptr; }
     void setAuthor(const char* a) override { author = a; }
-    std::vector<Stored> stored;
+    std::vector<PrefsStored> stored;
     std::string author;
 };
 
 // What the editor's manager does: the file's values go into the view, saving asked for.
-class ViewStorage : public AM_IPreferencesStorage {
+class PrefsViewStorage : public AM_IPreferencesStorage {
 public:
-    explicit ViewStorage(AM_PreferencesView& view) : view(view) {}
+    explicit PrefsViewStorage(AM_PreferencesView& view) : view(view) {}
     void setPreference(const char* g, const char* n, const char* v, int32_t id, int32_t kind, bool) override {
-        view.setPreference(g, n, v, id, kind, product(), true, true);
+        view.setPreference(g, n, v, id, kind, prefsProduct(), true, true);
     }
     const char* readPreference(const char*, const char*, int32_t) override { return nullptr; }
     void setAuthor(const char* a) override { AM_Preferences::setAuthor(a); }
     AM_PreferencesView& view;
 };
 
-class CountingListener : public AM_View_IPreferenceListener {
+class PrefsCountingListener : public AM_View_IPreferenceListener {
 public:
     void notifyPreferenceChanged(const char* name, const char* value) override {
         ++calls;
@@ -61,7 +61,7 @@ public:
     std::string last;
 };
 
-std::string crlf(const std::string& text) {
+std::string prefsWithCrLf(const std::string& text) {
     std::string out;
     for (char c : text) {
         if (c == '\n') out += '\r';
@@ -73,15 +73,15 @@ std::string crlf(const std::string& text) {
 } // namespace
 
 TEST(AM_Preferences, FileNamesCarryMakerAndProduct) {
-    EXPECT_EQ(AM_Preferences::mainFileName(product()), "com.tavr.Korvane.Preferences.txt");
-    EXPECT_EQ(AM_Preferences::fallbackFileName(product()), "com.tavr.Korvane.UIprefs.txt");
+    EXPECT_EQ(AM_Preferences::mainFileName(prefsProduct()), "com.tavr.Korvane.Preferences.txt");
+    EXPECT_EQ(AM_Preferences::fallbackFileName(prefsProduct()), "com.tavr.Korvane.UIprefs.txt");
 }
 
 TEST(AM_Preferences, ReadsStatementsAndLogsWhatItSkips) {
-    RecordingStorage storage;
+    PrefsRecordingStorage storage;
     ktest::LogLines log;
-    AM_Preferences::loadPreferences(kFixtures, product(), storage);
-    const std::vector<Stored> expected = {
+    AM_Preferences::loadPreferences(kPrefsFixtures, prefsProduct(), storage);
+    const std::vector<PrefsStored> expected = {
         {"AudioPrefs", "SmoothMidiCtrls", "SMOOTH", 0, 3},
         {"AllViews", "Graphics Gamma", "dark", 0, 0},
         {"Browser", "Folder", "C\\:presets", 3, 0},
@@ -101,78 +101,78 @@ TEST(AM_Preferences, EmptyOrMissingMainFileFallsBackToTheUiFile) {
                      "V_PROPERTY name='Preference' id='0' value='All:MouseWheel Raster:NO'\n");
     for (bool emptyMain : {false, true}) {
         if (emptyMain) ktest::writeFile(dir / "com.tavr.Korvane.Preferences.txt", "");
-        RecordingStorage storage;
+        PrefsRecordingStorage storage;
         ktest::LogLines log;
-        AM_Preferences::loadPreferences(dir.path(), product(), storage);
+        AM_Preferences::loadPreferences(dir.path(), prefsProduct(), storage);
         ASSERT_EQ(storage.stored.size(), 1u);
-        EXPECT_EQ(storage.stored[0], (Stored{"All", "MouseWheel Raster", "NO", 0, 0}));
+        EXPECT_EQ(storage.stored[0], (PrefsStored{"All", "MouseWheel Raster", "NO", 0, 0}));
         EXPECT_EQ(log.contains("Can't determine size of file '"), emptyMain);
     }
-    RecordingStorage none;
-    AM_Preferences::loadPreferences(std::nullopt, product(), none);
+    PrefsRecordingStorage none;
+    AM_Preferences::loadPreferences(std::nullopt, prefsProduct(), none);
     EXPECT_TRUE(none.stored.empty());
 }
 
 TEST(AM_Preferences, CarriageReturnsGiveOneLoggedEmptyLineEach) {
     ktest::TempDir dir;
-    std::string text = ktest::readFile(kFixtures / "com.tavr.Korvane.Preferences.txt");
-    ktest::writeFile(dir / "com.tavr.Korvane.Preferences.txt", crlf(text));
-    RecordingStorage storage;
+    std::string text = ktest::readFile(kPrefsFixtures / "com.tavr.Korvane.Preferences.txt");
+    ktest::writeFile(dir / "com.tavr.Korvane.Preferences.txt", prefsWithCrLf(text));
+    PrefsRecordingStorage storage;
     ktest::LogLines log;
-    AM_Preferences::loadPreferences(dir.path(), product(), storage);
+    AM_Preferences::loadPreferences(dir.path(), prefsProduct(), storage);
     EXPECT_EQ(storage.stored.size(), 4u);
     EXPECT_EQ(log.count("expecting \"V_PROPERTY\" got \"\""), 9);
 }
 
 TEST(AM_Preferences, SplitsValuesAtUnescapedColons) {
-    RecordingStorage storage;
+    PrefsRecordingStorage storage;
     ktest::LogLines log;
     EXPECT_TRUE(AM_Preferences::parsePreferenceValue(0, "AudioPrefs:SmoothMidiCtrls:SMOOTH", storage));
     EXPECT_FALSE(AM_Preferences::parsePreferenceValue(0, "AudioPrefs:SmoothMidiCtrls", storage));
     EXPECT_FALSE(AM_Preferences::parsePreferenceValue(0, "a:b:c:d", storage));
     EXPECT_TRUE(AM_Preferences::parsePreferenceValue(7, ":g:n:v", storage)); // a leading ':' never splits
     ASSERT_EQ(storage.stored.size(), 2u);
-    EXPECT_EQ(storage.stored[0], (Stored{"AudioPrefs", "SmoothMidiCtrls", "SMOOTH", 0, 3}));
-    EXPECT_EQ(storage.stored[1], (Stored{":g", "n", "v", 7, 0}));
+    EXPECT_EQ(storage.stored[0], (PrefsStored{"AudioPrefs", "SmoothMidiCtrls", "SMOOTH", 0, 3}));
+    EXPECT_EQ(storage.stored[1], (PrefsStored{":g", "n", "v", 7, 0}));
     EXPECT_EQ(log.count("Detected strange number of strings"), 2);
 }
 
 TEST(AM_PreferencesView, LoadedAndSavedFileComesOutReversedByteForByte) {
     ktest::TempDir dir;
     std::filesystem::path file = dir / "com.tavr.Korvane.Preferences.txt";
-    const std::string original = ktest::readFile(kFixtures / "com.tavr.Korvane.Preferences.txt");
+    const std::string original = ktest::readFile(kPrefsFixtures / "com.tavr.Korvane.Preferences.txt");
     ktest::writeFile(file, original);
     AM_PreferencesView view("main");
     view.setSupportFolder(dir.path());
-    ViewStorage storage(view);
-    AM_Preferences::loadPreferences(dir.path(), product(), storage);
+    PrefsViewStorage storage(view);
+    AM_Preferences::loadPreferences(dir.path(), prefsProduct(), storage);
     EXPECT_EQ(ktest::readFile(file), original) << "reading never rewrites the file";
 
     // A kind-4 record is found but stays in memory.
-    ASSERT_TRUE(view.setPreference("All", "Scroll Horizontal", "standard", 0, 4, product(), false, false));
+    ASSERT_TRUE(view.setPreference("All", "Scroll Horizontal", "standard", 0, 4, prefsProduct(), false, false));
     EXPECT_NE(view.getSetupPreferences("All", "Scroll Horizontal", 0), nullptr);
     EXPECT_EQ(view.getSetupPreferences("All", "Scroll Horizontal", 1), nullptr);
 
-    ASSERT_TRUE(view.savePreferences(product(), "Jo Smith"));
-    EXPECT_EQ(ktest::readFile(file), ktest::readFile(kFixtures / "saved.Preferences.txt"));
+    ASSERT_TRUE(view.savePreferences(prefsProduct(), "Jo Smith"));
+    EXPECT_EQ(ktest::readFile(file), ktest::readFile(kPrefsFixtures / "saved.Preferences.txt"));
 }
 
 TEST(AM_PreferencesView, ListenersAreToldOnceAndOnlyOfChanges) {
     AM_PreferencesView view("main");
-    AM_PreferenceRecord* r = view.setPreference("AllViews", "KeyControl", "NO", 0, 1, product(), false, true);
+    AM_PreferenceRecord* r = view.setPreference("AllViews", "KeyControl", "NO", 0, 1, prefsProduct(), false, true);
     ASSERT_NE(r, nullptr);
-    CountingListener listener;
+    PrefsCountingListener listener;
     ktest::LogLines log;
     view.registerListenerToPreference(r, &listener);
     view.registerListenerToPreference(r, &listener);
     EXPECT_EQ(r->listeners.size(), 1u);
-    view.setPreference("AllViews", "KeyControl", "YES", 0, 1, product(), false, true);
+    view.setPreference("AllViews", "KeyControl", "YES", 0, 1, prefsProduct(), false, true);
     EXPECT_EQ(listener.calls, 1);
     EXPECT_EQ(listener.last, "KeyControl=YES");
-    view.setPreference("AllViews", "KeyControl", "NO", 0, 1, product(), false, false);
+    view.setPreference("AllViews", "KeyControl", "NO", 0, 1, prefsProduct(), false, false);
     EXPECT_EQ(listener.calls, 1);
     view.unregisterListenerToPreference(r, &listener);
-    view.setPreference("AllViews", "KeyControl", "YES", 0, 1, product(), false, true);
+    view.setPreference("AllViews", "KeyControl", "YES", 0, 1, prefsProduct(), false, true);
     EXPECT_EQ(listener.calls, 1);
     view.registerListenerToPreference(nullptr, &listener);
     view.unregisterListenerToPreference(r, nullptr);
@@ -186,15 +186,15 @@ TEST(AM_PreferencesView, RefusesTextsThatWouldNotReadBack) {
     view.setSupportFolder(dir.path());
     ktest::LogLines log;
     for (const char* bad : {"a:b", "it's", "ends\\", "two\nlines"})
-        EXPECT_EQ(view.setPreference("AllViews", "Theme", bad, 0, 0, product(), true, false), nullptr) << bad;
+        EXPECT_EQ(view.setPreference("AllViews", "Theme", bad, 0, 0, prefsProduct(), true, false), nullptr) << bad;
     EXPECT_EQ(log.count("refuses a text that cannot be read back"), 4);
-    EXPECT_EQ(view.setPreference("All:x", "Theme", "ok", 0, 0, product(), true, false), nullptr);
+    EXPECT_EQ(view.setPreference("All:x", "Theme", "ok", 0, 0, prefsProduct(), true, false), nullptr);
     // Memory-only kinds never reach the file, so they may hold anything.
-    EXPECT_NE(view.setPreference("All", "Clip", "a:b", 0, 2, product(), false, false), nullptr);
+    EXPECT_NE(view.setPreference("All", "Clip", "a:b", 0, 2, prefsProduct(), false, false), nullptr);
 
-    ASSERT_NE(view.setPreference("Browser", "Folder", "C\\:presets", 0, 0, product(), true, false), nullptr);
-    RecordingStorage storage;
-    AM_Preferences::loadPreferences(dir.path(), product(), storage);
+    ASSERT_NE(view.setPreference("Browser", "Folder", "C\\:presets", 0, 0, prefsProduct(), true, false), nullptr);
+    PrefsRecordingStorage storage;
+    AM_Preferences::loadPreferences(dir.path(), prefsProduct(), storage);
     ASSERT_EQ(storage.stored.size(), 1u);
     EXPECT_EQ(storage.stored[0].value, "C\\:presets");
 }
@@ -202,15 +202,15 @@ TEST(AM_PreferencesView, RefusesTextsThatWouldNotReadBack) {
 TEST(AM_PreferencesView, FailedSaveKeepsTheOldFile) {
     ktest::TempDir dir;
     AM_PreferencesView view("main");
-    view.setPreference("AllViews", "KeyControl", "NO", 0, 1, product(), false, false);
+    view.setPreference("AllViews", "KeyControl", "NO", 0, 1, prefsProduct(), false, false);
     ktest::LogLines log;
-    EXPECT_FALSE(view.savePreferences(product(), ""));
+    EXPECT_FALSE(view.savePreferences(prefsProduct(), ""));
     EXPECT_TRUE(log.contains("Can't store UI Preferences"));
 
     // A folder in the file's place cannot be replaced: the save fails, the folder's content stays.
     view.setSupportFolder(dir.path());
     ktest::writeFile(dir / "com.tavr.Korvane.Preferences.txt" / "keep", "old");
-    EXPECT_FALSE(view.savePreferences(product(), ""));
+    EXPECT_FALSE(view.savePreferences(prefsProduct(), ""));
     EXPECT_EQ(ktest::readFile(dir / "com.tavr.Korvane.Preferences.txt" / "keep"), "old");
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
         EXPECT_EQ(e.path().filename(), "com.tavr.Korvane.Preferences.txt");
@@ -279,7 +279,7 @@ TEST(AM_Preferences, FilesLiveInTheProductsSupportFolder) {
     win32::setSettingsStore(&store);
     win32::setPublicFoldersRoot(dir / "public");
 
-    auto folder = AM_Preferences::supportFolder(product());
+    auto folder = AM_Preferences::supportFolder(prefsProduct());
     ASSERT_TRUE(folder);
     EXPECT_EQ(folder->filename(), "Support");
     auto assignFile = MidiAssignMap::getFilePath("tavr", "Korvane", "Korvane");
@@ -288,12 +288,12 @@ TEST(AM_Preferences, FilesLiveInTheProductsSupportFolder) {
 
     {
         AM_PreferencesView view("main");
-        view.setPreference("AllViews", "KeyControl", "YES", 0, 1, product(), true, false);
+        view.setPreference("AllViews", "KeyControl", "YES", 0, 1, prefsProduct(), true, false);
     }
-    RecordingStorage storage;
-    AM_Preferences::loadPreferences(product(), storage);
+    PrefsRecordingStorage storage;
+    AM_Preferences::loadPreferences(prefsProduct(), storage);
     ASSERT_EQ(storage.stored.size(), 1u);
-    EXPECT_EQ(storage.stored[0], (Stored{"AllViews", "KeyControl", "YES", 0, 0}));
+    EXPECT_EQ(storage.stored[0], (PrefsStored{"AllViews", "KeyControl", "YES", 0, 0}));
 
     win32::setModulePathOverride(std::nullopt);
     win32::setSettingsStore(nullptr);

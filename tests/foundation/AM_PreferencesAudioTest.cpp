@@ -23,35 +23,35 @@ AM_ProductRecord product(const char* name, bool first, bool modSources) {
     return p;
 }
 
-std::vector<std::string> itemTexts(const AM_PreferencesAudio& prefs) {
+std::vector<std::string> audioItemTexts(const AM_PreferencesAudio& prefs) {
     std::vector<std::string> out;
     for (int32_t i = 0; i < prefs.getItemCount(); ++i)
         out.push_back(std::string(prefs.getItem(i)->getKey()) + "=" + prefs.getItem(i)->getName());
     return out;
 }
 
-template <typename Cls> std::vector<std::string> valueTexts() {
+template <typename Cls> std::vector<std::string> audioValueTexts() {
     std::vector<std::string> out;
     for (int32_t i = 0; i < Cls::valueCount(); ++i)
         out.push_back(std::string(Cls::value(i).getName()) + "=" + std::to_string(Cls::value(i).getValue()));
     return out;
 }
 
-using Texts = std::vector<std::string>;
+using AudioTexts = std::vector<std::string>;
 
 } // namespace
 
 TEST(AM_PreferencesAudio, NewRecordHoldsTheDefaultsOfItsProductKind) {
     AM_PreferencesAudio both(product("Korvane", true, true));
-    EXPECT_EQ(itemTexts(both), (Texts{"SmoothMidiCtrls=LIGHT", "BaseLatencyBuffer16=YES",
+    EXPECT_EQ(audioItemTexts(both), (AudioTexts{"SmoothMidiCtrls=LIGHT", "BaseLatencyBuffer16=YES",
                                       "Control A Default=CC 2 Breath", "Control B Default=CC 11 Expression"}));
     EXPECT_EQ(both.findPreference("RT Latency Compensation"), nullptr);
     EXPECT_EQ(both.findPreference("SmoothMidiCtrls")->getValue(), 1);
     EXPECT_EQ(both.findPreference("Control B Default")->getValue(), 11);
 
     AM_PreferencesAudio neither(product("Other", false, false));
-    EXPECT_EQ(itemTexts(neither),
-              (Texts{"SmoothMidiCtrls=LIGHT", "BaseLatencyBuffer16=YES", "RT Latency Compensation=NO"}));
+    EXPECT_EQ(audioItemTexts(neither),
+              (AudioTexts{"SmoothMidiCtrls=LIGHT", "BaseLatencyBuffer16=YES", "RT Latency Compensation=NO"}));
     EXPECT_STREQ(neither.getName(), "Preferences");
 }
 
@@ -69,12 +69,12 @@ TEST(AM_PreferencesAudio, PreferenceTextIsKeyColonValue) {
 }
 
 TEST(AM_PreferencesAudio, ValueClassesOfferTheirValuesInOrder) {
-    EXPECT_EQ(valueTexts<MidiControlSmoothing>(), (Texts{"OFF=0", "LIGHT=1", "SMOOTH=2"}));
-    EXPECT_EQ(valueTexts<BaseLatency>(), (Texts{"NO=0", "YES=1"}));
-    EXPECT_EQ(valueTexts<OutputClipperThreshold>(), (Texts{"-6 dB=0", "0 dB=1", "6 dB=2", "12 dB=3"}));
-    EXPECT_EQ(valueTexts<OutputClipperAlgorithm>(), (Texts{"Bypass=0", "Hard=1", "Medium=2", "Soft=3"}));
-    EXPECT_EQ(valueTexts<XY_AutoSetup>(), (Texts{"never=0", "on load=1", "if empty=2"}));
-    EXPECT_EQ(valueTexts<Multicore_NumberOfThreads>(), (Texts{"2=2", "3=3", "4=4", "5=5", "6=6", "7=7", "8=8"}));
+    EXPECT_EQ(audioValueTexts<MidiControlSmoothing>(), (AudioTexts{"OFF=0", "LIGHT=1", "SMOOTH=2"}));
+    EXPECT_EQ(audioValueTexts<BaseLatency>(), (AudioTexts{"NO=0", "YES=1"}));
+    EXPECT_EQ(audioValueTexts<OutputClipperThreshold>(), (AudioTexts{"-6 dB=0", "0 dB=1", "6 dB=2", "12 dB=3"}));
+    EXPECT_EQ(audioValueTexts<OutputClipperAlgorithm>(), (AudioTexts{"Bypass=0", "Hard=1", "Medium=2", "Soft=3"}));
+    EXPECT_EQ(audioValueTexts<XY_AutoSetup>(), (AudioTexts{"never=0", "on load=1", "if empty=2"}));
+    EXPECT_EQ(audioValueTexts<Multicore_NumberOfThreads>(), (AudioTexts{"2=2", "3=3", "4=4", "5=5", "6=6", "7=7", "8=8"}));
     EXPECT_EQ(MidiControlSmoothing::value(0).getEngineIndex(), 4);
     EXPECT_EQ(BaseLatency::value(0).getEngineIndex(), 1);
     EXPECT_EQ(HQ_On_By_Default::value(0).getEngineIndex(), -1);
@@ -131,8 +131,6 @@ TEST(AM_PreferencesAudioTable, OneRecordPerProductAndAtMost32) {
     EXPECT_EQ(table.obtain(product("P31", true, true))->getProductName(), std::string("P31"));
 }
 
-namespace {
-
 class AssignCommands : public testing::Test {
 protected:
     void SetUp() override {
@@ -153,8 +151,6 @@ protected:
     AM_PreferencesAudio prefs{product("Korvane", true, true)};
     MidiAssignMap* map = nullptr;
 };
-
-} // namespace
 
 TEST_F(AssignCommands, AddChangeAndDeleteReachMapFileAndEditor) {
     prefs.receiveCom("ADD_MIDI_ASSIGN", "1:74=FLT1:Cutoff, normal, 0, Continuous7bit, No //Filter 1:Cutoff\n",

@@ -13,12 +13,12 @@
 
 namespace {
 
-const std::filesystem::path kGolden = std::filesystem::path(KORVANE_FIXTURES_DIR) / "midiassign/full.midiassign.txt";
+const std::filesystem::path kThreadsGolden = std::filesystem::path(KORVANE_FIXTURES_DIR) / "midiassign/full.midiassign.txt";
 
 // Releases all waiting threads at once, so that their writes really overlap.
-class StartLine {
+class ThreadsStartLine {
 public:
-    explicit StartLine(int threads) : waiting(threads) {}
+    explicit ThreadsStartLine(int threads) : waiting(threads) {}
     void arrive() {
         waiting.fetch_sub(1);
         while (waiting.load() > 0) std::this_thread::yield();
@@ -38,12 +38,12 @@ TEST(MidiAssignFileThreads, TwoWritersLeaveOneCompleteFileAndCountTwice) {
     small.appendAssignment(ktest::fixtureRow(1, 7, 3, 1, 0, 2, 0));
     ktest::TempDir dir;
     const std::filesystem::path file = dir / "com.tavr.Korvane.midiassign.txt";
-    const std::string fullText = ktest::readFile(kGolden);
+    const std::string fullText = ktest::readFile(kThreadsGolden);
     const std::string smallText = "// Global MidiCC Map\n\n\n1:7=FLT1:Reso, normal, 0, Continuous7bit, No //Filter 1:Resonance\n";
 
     for (int round = 0; round < 20; ++round) {
         int32_t before = MidiAssignMap::getChangeCount();
-        StartLine start(2);
+        ThreadsStartLine start(2);
         bool okA = false, okB = false;
         std::thread a([&] {
             start.arrive();
@@ -75,7 +75,7 @@ TEST(MidiAssignFileThreads, EditorCommandsWhileTheFileIsReadAndWrittenDoNotDeadl
     ktest::FakeInterCom intercom;
     const std::filesystem::path file = *MidiAssignMap::getFilePath(dir.path(), "tavr", "Korvane");
 
-    StartLine start(3);
+    ThreadsStartLine start(3);
     std::thread editor([&] {
         start.arrive();
         for (int i = 0; i < 100; ++i) {

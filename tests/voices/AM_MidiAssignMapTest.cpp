@@ -10,9 +10,9 @@
 
 namespace {
 
-const std::filesystem::path kGolden = std::filesystem::path(KORVANE_FIXTURES_DIR) / "midiassign/full.midiassign.txt";
+const std::filesystem::path kAssignGolden = std::filesystem::path(KORVANE_FIXTURES_DIR) / "midiassign/full.midiassign.txt";
 
-std::string crlf(const std::string& text) {
+std::string assignWithCrLf(const std::string& text) {
     std::string out;
     for (char c : text) {
         if (c == '\n') out += '\r';
@@ -34,14 +34,14 @@ void expectFixtureMap(MidiAssignMap& map) {
         EXPECT_TRUE(ktest::sameRow(map.row(static_cast<int32_t>(i)), rows[i])) << "row " << i;
 }
 
+} // namespace
+
 class MidiAssignMapTest : public testing::Test {
 protected:
     void SetUp() override { ktest::addFixtureInstrument(provider); }
     ktest::FakeParameterProvider provider;
     ktest::TempDir dir;
 };
-
-} // namespace
 
 TEST_F(MidiAssignMapTest, WritesTheGoldenFileByteForByteAndReadsItBackEqual) {
     MidiAssignMap map;
@@ -52,17 +52,17 @@ TEST_F(MidiAssignMapTest, WritesTheGoldenFileByteForByteAndReadsItBackEqual) {
     int32_t before = MidiAssignMap::getChangeCount();
     ASSERT_TRUE(MidiAssignMap::writeFile(*path, map, &provider));
     EXPECT_EQ(MidiAssignMap::getChangeCount(), before + 1);
-    EXPECT_EQ(ktest::readFile(*path), ktest::readFile(kGolden));
+    EXPECT_EQ(ktest::readFile(*path), ktest::readFile(kAssignGolden));
 
     MidiAssignMap readBack;
     ktest::LogLines log;
-    ASSERT_TRUE(MidiAssignMap::readFile(kGolden, readBack, &provider));
+    ASSERT_TRUE(MidiAssignMap::readFile(kAssignGolden, readBack, &provider));
     expectFixtureMap(readBack);
     EXPECT_FALSE(log.contains("Error: was not able to parse line"));
 }
 
 TEST_F(MidiAssignMapTest, CarriageReturnLineEndsReadTheSame) {
-    ktest::writeFile(dir / "crlf.txt", crlf(ktest::readFile(kGolden)));
+    ktest::writeFile(dir / "crlf.txt", assignWithCrLf(ktest::readFile(kAssignGolden)));
     MidiAssignMap map;
     ktest::LogLines log;
     ASSERT_TRUE(MidiAssignMap::readFile(dir / "crlf.txt", map, &provider));
