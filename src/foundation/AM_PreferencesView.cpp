@@ -136,8 +136,10 @@ MidiAssignMap& AM_PreferencesView::getMidiAssignMap() {
 }
 
 void AM_PreferencesView::receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) {
-    if (kind == 191) AM_printMessage("got the message! Host= %s", getHost() ? getHost()->getName() : "");
-    (void)sender;
-    (void)index;
-    (void)data;
+    if (kind == 191) {
+        AM_printMessage("got the message! Host= %s", getHost() ? getHost()->getName() : "");
+        return;
+    }
+    // The base forgets a dying host (and answers reply requests), so leaving it later is safe.
+    AM_Object::receiveMessage(sender, kind, index, data);
 }

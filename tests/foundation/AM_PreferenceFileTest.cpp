@@ -299,3 +299,18 @@ TEST(AM_Preferences, FilesLiveInTheProductsSupportFolder) {
     win32::setSettingsStore(nullptr);
     win32::setPublicFoldersRoot(std::nullopt);
 }
+
+#include "foundation/AM_ObjectHost.h"
+
+TEST(AM_PreferencesView, AnswersMessage191AndOutlivesItsHost) {
+    auto view = std::make_unique<AM_PreferencesView>("main");
+    {
+        AM_ObjectHost host(4);
+        view->setHost(&host);
+        ktest::LogLines log;
+        host.broadcast(nullptr, 0, 191, 0, nullptr);
+        EXPECT_TRUE(log.contains("got the message! Host= ObjectHost"));
+    }
+    EXPECT_EQ(view->getHost(), nullptr);
+    view.reset(); // leaves no host behind: nothing to unregister from
+}
