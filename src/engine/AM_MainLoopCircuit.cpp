@@ -1,0 +1,236 @@
+#include "engine/AM_MainLoopCircuit.h"
+
+#include "engine/AM_CircuitContext.h"
+#include "foundation/AM_Log.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+std::int32_t align16(std::int32_t bytes) { return (bytes + 15) & ~15; }
+
+const ParameterInfo* ownRecord(std::int32_t i) {
+    static const std::array<ParameterInfo, 3> records = [] {
+        ParameterInfo output("CcOp", "Output", AM_ParamKind::kFloat, 0.0f, 200.0f, 100.0f, "");
+        output.flags = 7;
+        ParameterInfo random("RnDm", "Random", AM_ParamKind::kFloat, 0.0f, 100.0f, 10.0f, "");
+        random.flags = 0x403;
+        ParameterInfo randomize("RnDmB", "Randomize", AM_ParamKind::kInteger, 0.0f, 1.0f, 0.0f, "");
+        randomize.flags = 0x2480;
+        return std::array<ParameterInfo, 3>{output, random, randomize};
+    }();
+    return i >= 0 && i < 3 ? &records[i] : nullptr;
+}
+
+// Window values of a chunk for one source.
+void writeWindow(AM_CircuitContext& ctx, std::int32_t source, std::int32_t start, std::int32_t length,
+                 AM_MainLoopCircuit::Controller& c) {
+    if (source < 0 || source >= AM_CircuitContext::kMaxSources) return;
+    float* window = ctx.modWindows[source];
+    const std::int32_t first = 4 * start;
+    const std::int32_t end = std::min(4 * (start + length), AM_CircuitContext::kWindowValues);
+    if (c.slope == 0.0f) {
+        for (std::int32_t v = first; v < end; ++v) window[v] = c.current;
+        return;
+    }
+    float value = c.current;
+    for (std::int32_t v = first; v < end; ++v) {
+        value += c.slope;
+        window[v] = value;
+    }
+    c.current = value;
+}
+
+// The SMOOTH slope: steep far from the target, gentle close to it; it never shrinks during an
+// approach. Returns true when the chunk's projection passes the target (the chunk holds it).
+bool smoothSlope(AM_MainLoopCircuit::Controller& c, float m, float inverseRate, std::int32_t length) {
+    const float q = (1.05f - std::fabs(m)) * 0.5f;
+    const float d = 12.0f * inverseRate * m / (q * q);
+    if (std::fabs(d) > std::fabs(c.slope)) c.slope = d;
+    const float projected = c.current + c.slope * 4.0f * static_cast<float>(length);
+    return m > 0.0f ? projected > c.target : projected < c.target;
+}
+
+} // namespace
+
+AM_MainLoopCircuit::AM_MainLoopCircuit(AM_AudioObjectOwner* owner_, std::int32_t channels)
+    : AM_CircuitObject(owner_, "main: Main Output", channels, 0) {
+    numParameters += kOwnParameters;
+    numOutputs = kControllerSources;
+    numOutputBuffers = kControllerSources;
+}
+
+std::int32_t AM_MainLoopCircuit::getVoiceDataSize() {
+    return circuitVoiceBytes() + kControllerSources * static_cast<std::int32_t>(sizeof(Controller));
+}
+
+std::int32_t AM_MainLoopCircuit::getSharedDataSize() {
+    return circuitSharedBytes() + align16(static_cast<std::int32_t>(sizeof(MainShared)));
+}
+
+AM_MainLoopCircuit::Controller* AM_MainLoopCircuit::controllers() {
+    auto* v = static_cast<VoiceState*>(voiceState);
+    return v ? static_cast<Controller*>(v->subclassVoice) : nullptr;
+}
+
+AM_MainLoopCircuit::MainShared* AM_MainLoopCircuit::mainShared() {
+    SharedState* s = getCircuitState();
+    return s ? static_cast<MainShared*>(s->subclassData) : nullptr;
+}
+
+const ParameterInfo* AM_MainLoopCircuit::getParameterInfo(std::int32_t index) {
+    if (index < kOwnParameters) return ownRecord(index);
+    return AM_CircuitObject::getParameterInfo(index - kOwnParameters);
+}
+
+std::int32_t AM_MainLoopCircuit::getParameterValueNames(std::int32_t index, const AM_NameSlot*& names) {
+    names = nullptr;
+    if (index < kOwnParameters) return 0;
+    return AM_CircuitObject::getParameterValueNames(index - kOwnParameters, names);
+}
+
+void* AM_MainLoopCircuit::getParameterPointer(std::int32_t index) {
+    if (index == 0) return &outputLevel;
+    if (index < kOwnParameters) {
+        MainShared* m = mainShared();
+        if (!m) return nullptr;
+        return index == 1 ? static_cast<void*>(&m->random) : static_cast<void*>(&m->randomize);
+    }
+    return AM_CircuitObject::getParameterPointer(index - kOwnParameters);
+}
+
+void AM_MainLoopCircuit::parameterChanged(std::int32_t& index, float& value, float& extra) {
+    if (index == 2) {
+        if (value != 0.0f) {
+            AM_printMessage("randomizing...\n");
+            MainShared* m = mainShared();
+            const float amount = m ? m->random : 10.0f;
+            if (auto* root = dynamic_cast<AM_AudioObject*>(getRoot())) root->randomizeAll(amount);
+        }
+        return;
+    }
+    if (index < kOwnParameters) return; // "Output" and "Random" only store their value
+    std::int32_t baseIndex = index - kOwnParameters;
+    AM_CircuitObject::parameterChanged(baseIndex, value, extra);
+}
+
+AM_ProcessRoutine AM_MainLoopCircuit::getProcessRoutine(AM_ProcessContext&) {
+    return routineSelector != 0 ? &AM_MainLoopCircuit::processStandard : &AM_MainLoopCircuit::processSimple;
+}
+
+void AM_MainLoopCircuit::getOutputInfo(std::int32_t output, ModulationSourceName& out) {
+    static const char* const names[kControllerSources] = {"ModWhl", "PitchW", "CtrlA", "CtrlB"};
+    static const std::uint32_t flags[kControllerSources] = {0x60002, 0x50003, 0x70002, 0x70002};
+    std::memset(out.name, 0, sizeof out.name);
+    if (output >= 0 && output < kControllerSources) {
+        std::snprintf(out.name, sizeof out.name, "%s", names[output]);
+        out.flags = flags[output];
+    } else {
+        char text[kNameField + 16];
+        std::snprintf(text, sizeof text, "%s %d", name, static_cast<int>(output));
+        std::memcpy(out.name, text, sizeof out.name - 1);
+        out.flags = 0xa0000;
+    }
+    out.valueCount = 1;
+}
+
+void AM_MainLoopCircuit::prepare(AM_ProcessContext& context_) {
+    AM_CircuitObject::prepare(context_);
+    if (MainShared* m = mainShared()) m->firstSource = firstOutputBuffer;
+}
+
+void AM_MainLoopCircuit::receiveMidiEvent(std::int32_t type, std::int32_t, float, float field2, std::int32_t) {
+    std::int32_t j = -1;
+    switch (type) {
+    case 3: j = kPitchWheel; break;
+    case 4: j = kModWheel; break;
+    case 17: j = kControlA; break;
+    case 18: j = kControlB; break;
+    default: return;
+    }
+    if (Controller* c = controllers()) {
+        c[j].target = field2;
+        c[j].slope = 0.0f;
+    }
+}
+
+void AM_MainLoopCircuit::processStandard(std::int32_t& start, std::int32_t& length, AM_RunRecord& record,
+                                         AM_ProcessContext& context_) {
+    auto* self = static_cast<AM_MainLoopCircuit*>(record.module);
+    auto& ctx = static_cast<AM_CircuitContext&>(context_);
+    if (auto* v = static_cast<VoiceState*>(record.voiceState)) {
+        v->chunkLength = length;
+        v->chunkStart = start;
+    }
+    self->takePublishedPlan();
+    SharedState* s = self->getCircuitState();
+    MainShared* shared = self->mainShared();
+    Controller* cs = self->controllers();
+    const float steps = 4.0f * static_cast<float>(length);
+
+    if (cs && length > 0) {
+        for (std::int32_t j = 0; j < kControllerSources; ++j) {
+            Controller& c = cs[j];
+            const float m = c.target - c.current;
+            if (m == 0.0f || std::fabs(m) < kSnapDistance) {
+                c.current = c.target;
+                c.slope = 0.0f;
+            } else if (ctx.smoothingMode == 2) {
+                if (smoothSlope(c, m, ctx.inverseSampleRate, length)) {
+                    c.current = c.target;
+                    c.slope = 0.0f;
+                }
+            } else if (ctx.smoothingMode == 1) {
+                c.slope = m * 0.3f / steps;
+            } else {
+                c.slope = m / steps;
+            }
+            const std::int32_t source = shared->firstSource + j;
+            writeWindow(ctx, source, start, length, c);
+            if (c.slope != 0.0f && std::fabs(c.target - c.current) < kSnapDistance) {
+                c.current = c.target;
+                c.slope = 0.0f;
+            }
+            if (source >= 0 && source < AM_CircuitContext::kMaxSources) ctx.modLastValues[source] = c.current;
+        }
+    }
+
+    const bool modulated = ctx.hasModulationSlots();
+    if (modulated) ctx.applySlots(s->circuitRow, start, length);
+    for (std::int32_t k = 0; k < kActiveListSize && s->activeList[k] != kActiveListEnd; ++k) {
+        AM_RunRecord& child = s->runRecords[s->activeList[k]];
+        child.mode = record.mode;
+        if (s->needsRunModule[k]) {
+            self->runModule(start, length, child, context_);
+            continue;
+        }
+        if (child.crossfading) self->runModuleChunked(start, length, child, context_);
+        else if ((child.flags & 1) && child.routine) child.routine(start, length, child, context_);
+        if (child.module) storeModulationOutputs(child.module, ctx, start, length);
+    }
+    if (modulated) ctx.restoreSlots(s->circuitRow);
+}
+
+void AM_MainLoopCircuit::processSimple(std::int32_t& start, std::int32_t& length, AM_RunRecord& record,
+                                       AM_ProcessContext& context_) {
+    auto* self = static_cast<AM_MainLoopCircuit*>(record.module);
+    auto& ctx = static_cast<AM_CircuitContext&>(context_);
+    MainShared* shared = self->mainShared();
+    if (Controller* cs = self->controllers(); cs && shared && length > 0) {
+        for (std::int32_t j = 0; j < kControllerSources; ++j) {
+            Controller& c = cs[j];
+            const float m = c.target - c.current;
+            if (m == 0.0f) continue;
+            if (c.slope == 0.0f && smoothSlope(c, m, ctx.inverseSampleRate, length)) {
+                c.current = c.target;
+                c.slope = 0.0f;
+            }
+            writeWindow(ctx, shared->firstSource + j, start, length, c);
+        }
+    }
+    processChunk(start, length, record, context_);
+}

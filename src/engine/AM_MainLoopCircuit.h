@@ -1,0 +1,73 @@
+// The engine's top circuit "main: Main Output". Besides what every circuit does it publishes the
+// four global controller sources (ModWhl, PitchW, CtrlA, CtrlB) fed from MIDI events and smoothed
+// per the "SmoothMidiCtrls" preference, runs its children from its active list, holds the master
+// output level and the patch randomiser, and keeps the registry of parameter modulators.
+#pragma once
+
+#include "engine/AM_CircuitObject.h"
+
+#include <cstdint>
+#include <vector>
+
+class AM_MainLoopCircuit : public AM_CircuitObject {
+public:
+    static constexpr std::int32_t kOwnParameters = 3;
+    static constexpr std::int32_t kControllerSources = 4;
+    // Below this distance a controller snaps onto its target (the float with bits 0x38800200).
+    static constexpr float kSnapDistance = 6.103888e-05f;
+
+    enum Source { kModWheel = 0, kPitchWheel = 1, kControlA = 2, kControlB = 3 };
+
+    struct Controller {
+        float target;
+        float current;
+        float slope; // change per value step (one value per 4 frames)
+        float spare;
+    };
+    struct MainShared {
+        float random;          // "Random", percent
+        std::int32_t randomize; // "Randomize"
+        std::int32_t firstSource;
+    };
+    // Filled by the product: the parameter modulators and the voice circuit's per-voice parameter
+    // interface.
+    struct ModulatorRegistry {
+        std::vector<AM_AudioObject*> modulators;
+        void* voiceParameterInterface = nullptr;
+    };
+
+    AM_MainLoopCircuit(AM_AudioObjectOwner* owner, std::int32_t channels);
+
+    std::int32_t getVoiceDataSize() override;
+    std::int32_t getSharedDataSize() override;
+    const ParameterInfo* getParameterInfo(std::int32_t index) override;
+    std::int32_t getParameterValueNames(std::int32_t index, const AM_NameSlot*& names) override;
+    void* getParameterPointer(std::int32_t index) override;
+    void parameterChanged(std::int32_t& index, float& value, float& extra) override;
+    AM_ProcessRoutine getProcessRoutine(AM_ProcessContext& context) override;
+    void getOutputInfo(std::int32_t output, ModulationSourceName& out) override;
+    void prepare(AM_ProcessContext& context) override;
+    // MIDI input (audio thread, between chunks): pitch bend, mod wheel, Control A and B set their
+    // source's target and clear its slope.
+    void receiveMidiEvent(std::int32_t type, std::int32_t id, float field1, float field2, std::int32_t timestamp) override;
+
+    virtual std::int32_t getOwnParameterCount() { return kOwnParameters; }
+    virtual void setRoutineSelector(std::int32_t selector) { routineSelector = selector; }
+    // Percent; 100 while the full-level override is set.
+    virtual float getOutputLevel() { return fullLevelOverride ? 100.0f : outputLevel; }
+    virtual void setFullLevelOverride(bool on) { fullLevelOverride = on; }
+    virtual ModulatorRegistry& getModulatorRegistry() { return registry; }
+
+    // The controller state (voice 0); nullptr before memory is assigned.
+    Controller* controllers();
+    MainShared* mainShared();
+
+    static void processStandard(std::int32_t& start, std::int32_t& length, AM_RunRecord& record, AM_ProcessContext& context);
+    static void processSimple(std::int32_t& start, std::int32_t& length, AM_RunRecord& record, AM_ProcessContext& context);
+
+private:
+    float outputLevel = 0.0f;
+    std::int32_t routineSelector = 1;
+    bool fullLevelOverride = false;
+    ModulatorRegistry registry;
+};

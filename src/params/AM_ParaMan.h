@@ -1,0 +1,248 @@
+// The parameter manager: the module "PCore: Core" that owns the global parameter table of one
+// plug-in instance. Every parameter of every module gets a global id (its index in the table);
+// the GUI, presets, scripts and MIDI learn address parameters by global id, hosts by published
+// index, and every value change ends in setParam.
+//
+// Life: constructed first at engage; collectParameters builds the table once, on the engaging
+// thread, after all modules exist. Then processChunk runs once per chunk on the audio thread,
+// advancing the 50-chunk ramps of smoothed parameters and applying the meta controls.
+//
+// Threads: setParam, getParameterValue and the state calls may come from the audio thread and
+// from host and editor threads at once. The shared table state is guarded by AM_ParaManLock:
+// other threads wait for it, the audio thread never does: a set it cannot apply at once is
+// queued and applied at the start of the next chunk, and a chunk that finds the table busy
+// leaves its ramps for the next chunk. Stored values are read without the lock.
+#pragma once
+
+#include "params/AM_AudioObject.h"
+#include "params/AM_CoreParameters.h"
+#include "params/AM_ParaManEngine.h"
+#include "params/AM_ParaManLock.h"
+#include "params/AM_ParameterTable.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+class AM_ParaMan;
+
+// The preset text writer and reader (a subsystem of its own) plugs in here.
+class AM_PresetTextHandler {
+public:
+    virtual ~AM_PresetTextHandler() = default;
+    // Appends the preset text of all parameters (meta block, values, lock lines, binary section).
+    virtual bool createSetting(AM_ParaMan& manager, std::string& out) = 0;
+    // Applies a preset or state text. mode 1 = project recall, 2 = one module (message 91).
+    virtual bool setStateInfo(AM_ParaMan& manager, const char* text, std::int32_t length, std::int32_t mode) = 0;
+};
+
+class AM_ParaMan : public AM_AudioObject {
+public:
+    static constexpr std::int32_t kPendingMax = 256; // audio-thread sets deferred within one chunk
+    static constexpr std::int32_t kRampSteps = 50;
+    static constexpr std::int32_t kDefaultMeterInterval = 2048; // samples
+    static constexpr std::int32_t kComplexQueueSize = 32;
+
+    // d meta controls, e targets per meta control, c matrix slots (0, 0, 0 in this product).
+    AM_ParaMan(AM_ParaManEngine* engine, std::int32_t d, std::int32_t e, std::int32_t c);
+    ~AM_ParaMan() override;
+
+    // ---- AM_AudioObject ----
+    void receiveMessage(AM_Object* sender, std::int32_t kind, std::int32_t index, void* data) override;
+    std::int32_t getVoiceDataSize() override { return 0; } // the table block is the manager's own
+    std::int32_t getSharedDataSize() override { return 0; }
+    // Core parameters by core-local index.
+    const ParameterInfo* getParameterInfo(std::int32_t index) override;
+    std::int32_t getParameterValueNames(std::int32_t index, const AM_NameSlot*& names) override;
+    void* getParameterPointer(std::int32_t index) override;
+    void* getParameterData(std::int32_t index, std::int32_t* size) override;
+    void parameterChanged(std::int32_t& index, float& value, float& extra) override;
+    AM_ProcessRoutine getProcessRoutine(AM_ProcessContext& context) override;
+    void reset() override;
+    void receiveCommand(const char* subject, const char* body) override { lockParameter(subject, body); }
+
+    // ---- the parameter interface ----
+    void setParameterValue(std::int32_t id, float value, float sampleRate, bool immediate) {
+        setParam(id, value, sampleRate, immediate);
+    }
+    void setParameterValueComplex(std::int32_t id, const void* data, std::int32_t length);
+    // The state text: the preset text followed by the binary section. Empty without a handler.
+    std::string getStateInfo();
+    bool setStateInfo(const char* text, std::int32_t length, std::int32_t mode);
+    bool createSetting(std::string& out);
+    void setPresetTextHandler(AM_PresetTextHandler* handler) { presetText = handler; }
+    // Packs all saveable values into the state buffer; size receives the bytes to store.
+    const std::uint8_t* getBinaryParameterState(std::int32_t& size);
+    // Grows the state buffer (the state text code sizes it before getBinaryParameterState).
+    void reserveBinaryState(std::int32_t capacity);
+    // Applies a binary state; a corrupt one is refused with a log line and changes nothing.
+    bool setBinaryParameterState(const void* data, std::int32_t length);
+    void setParam(std::int32_t id, float value, float sampleRate, bool immediate);
+    void queueComplexUpdate(std::int32_t id);
+    using AM_AudioObject::getParameterValue; // the module-local form stays visible
+    float getParameterValue(std::int32_t index, bool byPublishedIndex);
+    void* getValuePointer(std::int32_t id);
+    void collectParameters(AM_ProcessContext& context);
+    void resetPresetName();
+    void clearMetaTargets();
+    void updateMetaParameters();
+    void setValuePointer(std::int32_t id, void* pointer);
+    void setMetaTarget(std::int32_t meta, std::int32_t slot, std::int32_t target);
+    MetaTargetSlot* getMetaTarget(std::int32_t meta, std::int32_t slot);
+    const std::int32_t* getPublishedList() const { return table ? table->publishedList : nullptr; }
+    // Changed complex values (flag 0x4000000) as binary chunks; clears the marks.
+    void collectChangedComplex(std::vector<std::uint8_t>& out);
+    void setModUsageBit(std::int32_t source);
+    void countModUsage(std::int32_t source, bool add);
+    void recomputeModUsage(bool resetUnused);
+    void setProgram(std::int32_t program, bool silently);
+    std::int32_t getStateInfoLevel() const { return stateInfoLevel; }
+    void setStateInfoLevel(std::int32_t level) { stateInfoLevel = level; }
+    void resizeMetaBuffers(std::int32_t author, std::int32_t description, std::int32_t usage, std::int32_t categories,
+                           std::int32_t features, std::int32_t character, std::int32_t bank);
+    void setReaderOption(std::uint8_t option) { readerOption = option; }
+    void prepareMeters();
+    void pollMeters(std::int32_t samples);
+    void setMeterInterval(std::int32_t samples) { meterInterval = samples; }
+    void setCpuLoad(float value) { cpuLoad = value; }
+    // InterCom: "lock Parameter" / "unlock Parameter" with a decimal global id.
+    void lockParameter(const char* command, const char* argument);
+
+    // Advances ramps and applies the meta controls; the manager's process routine (audio thread).
+    void processChunk();
+
+    // ---- lookups ----
+    std::int32_t getParameterCount() const { return count; }
+    const ParameterInfo* getInfo(std::int32_t id) const { return id >= 0 && id < count ? &infos[id] : nullptr; }
+    ParameterInfo* getInfoForEdit(std::int32_t id) { return id >= 0 && id < count ? &infos[id] : nullptr; }
+    // Value names of any global id (selectors answer the source lists).
+    std::int32_t getValueNames(std::int32_t id, const AM_NameSlot*& names);
+    std::int32_t getPublishedCount() const { return publishedCount; }
+    std::int32_t getCoreFirstId() const { return parameterOffset; }
+    std::int32_t getFixedFirstLocal() const { return metaCount * (3 * targetsPerMeta + 1) + 2 + 5 * matrixCount; }
+    // Global id of core fixed parameter f.
+    std::int32_t fixedId(int f) const { return parameterOffset + getFixedFirstLocal() + f; }
+    const ParameterTable* getTable() const { return table; }
+    // The bytes the table block takes: 4 x (7N + 5S + M + 4de + d + 100) + 12t.
+    std::int64_t getTableBlockSize() const;
+    const ModulationSourceName* getSourceNames(std::int32_t& n) const {
+        n = static_cast<std::int32_t>(sourceNames.size());
+        return sourceNames.data();
+    }
+    const ModulationSourceName* getSelectableSourceNames(std::int32_t& n) const {
+        n = static_cast<std::int32_t>(selectableNames.size());
+        return selectableNames.data();
+    }
+    const std::int32_t* getSourceOffsets() const { return sourceOffsets; }
+    const std::int32_t* getSourceSizes() const { return sourceSizes; }
+    const std::int32_t* getSelectableSources() const { return selectableSources; }
+    std::int32_t getProgram() const { return program; }
+    std::int32_t getUsageCounter(std::int32_t source) const { return source >= 1 && source <= 64 ? usage[source] : 0; }
+    void setChangeListener(AM_ParameterChangeListener* listener) { changeListener = listener; }
+    bool isLoading() const { return loading != 0; }
+    bool isPresetLoading() const { return presetLoading; }
+    std::int32_t getLoadNesting() const { return loadNesting; }
+    char* getMetaText(int which) { return metaText[which].data(); }   // author..bank
+    std::int32_t getMetaTextSize(int which) const { return static_cast<std::int32_t>(metaText[which].size()); }
+    std::int32_t getPendingCount() const { return pendingCount; } // audio thread only
+    std::int32_t getSelectedModule() const { return selectedModule; }
+
+private:
+    struct PendingSet {
+        std::int32_t id = 0;
+        float value = 0.0f;
+        bool immediate = false;
+    };
+    struct MatrixSlot {
+        std::int32_t source = 0;
+        std::int32_t targetId = -1;
+        float depth = 0.0f;
+        std::int32_t viaSource = 0;
+        float viaDepth = 0.0f;
+    };
+
+    static void processRoutine(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
+                               AM_ProcessContext& context);
+    bool onAudioThread() const { return audioThread.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
+    void setParamLocked(std::int32_t id, float value, bool immediate);
+    void processChunkLocked();
+    void drainPending();
+    void layOutTable();
+    void buildSourceLists();
+    void adjustSelector(ParameterInfo& info, AM_AudioObject* module);
+    void buildPublishedOrder();
+    AM_AudioObject* moduleOf(std::int32_t id) const;
+    AM_AudioObject* mainCircuit();
+    bool moduleActive(AM_AudioObject* module) const;
+    const void* readComplex(std::int32_t id, std::int32_t& size);
+    void loadTextVariable(int fixed, const char* text);
+    const ParameterInfo* coreInfo(std::int32_t a);
+
+    AM_ParaManEngine* engine = nullptr;
+    AM_ProcessContext* context = nullptr;
+    AM_ParaManLock tableLock;
+    std::atomic<std::thread::id> audioThread{};
+    PendingSet pending[kPendingMax];
+    std::int32_t pendingCount = 0;
+    std::int32_t pendingDropped = 0;
+
+    // Counts.
+    std::int32_t metaCount = 0, targetsPerMeta = 0, matrixCount = 0;
+    std::int32_t count = 0, smoothedCount = 0, learnableCountM = 0, sourceCount = 0, selectableCount = 0;
+    std::int32_t publishedCount = 0, firstAfterMeta = 0;
+    std::int32_t categoryDefault[16] = {};
+    std::int32_t flaggedDefault = 0, selectableDefault = 0;
+    std::vector<std::int32_t> category14Sources;
+
+    // The table.
+    std::unique_ptr<ParameterInfo[]> infos;
+    std::unique_ptr<std::uint8_t[]> block;
+    ParameterTable* table = nullptr;
+    std::int32_t* sourceOffsets = nullptr;
+    std::int32_t* sourceSizes = nullptr;
+    std::int32_t* selectableSources = nullptr;
+    std::vector<AM_AudioObject*> modules; // by module index
+    std::vector<ModulationSourceName> sourceNames, selectableNames;
+
+    // Setting state.
+    std::uint8_t loading = 0;
+    std::int32_t loadNesting = -1;
+    bool presetLoading = false;
+    std::int32_t stateInfoLevel = 0;
+    std::uint8_t readerOption = 0;
+    bool message41Flag = false, message106Flag = false;
+    std::int32_t usage[65] = {};
+    std::int32_t program = 0;
+    std::vector<std::uint8_t> stateBuffer;
+
+    // Meters.
+    std::vector<std::int32_t> meterIds;
+    std::vector<float> meterLast;
+    std::int32_t meterInterval = 0, meterAccumulator = 0;
+    AM_ParameterChangeListener* changeListener = nullptr;
+
+    // Core parameter variables.
+    ParameterInfo scratch;
+    std::vector<float> metaValues;
+    std::vector<MatrixSlot> matrix;
+    std::int32_t selectedModule = 0, presetFormat = 0, presetCompression = 0, presetNamed = 0, presetProject = 0;
+    std::int32_t guiScale = 0, channelLayout = 0, surroundOptions = 0, page = 0, midiLearn = 0, midiType = 0;
+    std::int32_t midiCommand[2] = {};
+    std::int32_t pagesOn = 0, guiOpens = 0, doNotSaveInstance = 0, controlA = 2, controlB = 11;
+    std::uint8_t coreN[64] = {};
+    float ledColour = 0.0f, cpuLoad = 0.0f, outdated = 0.0f;
+    float ownMeters[6] = {};
+    char presetFolder[256] = {}, presetFile[64] = {}, guiFile[64] = {}, displayFolder[256] = {};
+    char midiA[256] = {}, midiP[128] = {};
+    std::vector<char> metaText[AM_Core::kMetaTextCount]; // author, description, usage, categories, features, character, bank
+    AM_NameSlot apiName = {}, archName = {}, branchName = {}, commitHash = {};
+    std::int32_t complexQueue[kComplexQueueSize] = {};
+    std::int32_t presetRevision = AM_Core::kPresetRevision;
+    bool projectNoticeSent = false;
+    std::uint8_t levels[16] = {};
+    std::int32_t updCplxOut = 0;
+    AM_PresetTextHandler* presetText = nullptr;
+};
