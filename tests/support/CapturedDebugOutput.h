@@ -1,0 +1,8 @@
+// The older name of the debugger-output capture, still included by some tests.
+#pragma once
+
+#include "support/DebugOutputCapture.h"
+
+namespace ktest {
+using CapturedDebugOutput = DebugOutputCapture;
+} // namespace ktest
