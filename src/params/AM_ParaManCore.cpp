@@ -47,7 +47,7 @@ const ParameterInfo* AM_ParaMan::coreInfo(std::int32_t a) {
         const bool x = m % 2 == 0;
         const int pad = m / 2 + 1;
         scratch = r.metaSlot[slot.member];
-        char shortText[16], longText[64];
+        char shortText[32], longText[64]; // room for any two ints; setNames cuts to the record's length
         static const char* const prefix[3] = {"MT", "ML", "MR"};
         std::snprintf(shortText, sizeof shortText, "%s%d%d", prefix[slot.member], m + 1, s + 1);
         if (slot.member == AM_Core::kMetaTarget) std::snprintf(longText, sizeof longText, x ? "XY%d TargetX%d" : "XY%d TargetY%d", pad, s + 1);
@@ -65,7 +65,7 @@ const ParameterInfo* AM_ParaMan::coreInfo(std::int32_t a) {
         static const char* const shortFormat[5] = {"MMT%d", "MMS%d", "MMD%d", "MMVS%d", "MMVD%d"};
         static const char* const longFormat[5] = {"Matrix%d Target", "Matrix%d Source", "Matrix%d Depth", "Matrix%d ViaSrc",
                                                   "Matrix%d Via"};
-        char shortText[16], longText[64];
+        char shortText[32], longText[64]; // room for any two ints; setNames cuts to the record's length
         std::snprintf(shortText, sizeof shortText, shortFormat[slot.member], slot.index + 1);
         std::snprintf(longText, sizeof longText, longFormat[slot.member], slot.index + 1);
         scratch.setNames(shortText, longText);

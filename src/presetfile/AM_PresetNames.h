@@ -3,6 +3,7 @@
 // current one.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -53,5 +54,8 @@ int translateSelector(int value, std::uint32_t flags, float maxValue, const Sour
 // around the meta block; and the reverse.
 std::string escapeMetaValue(std::string_view value);
 std::string unescapeMetaValue(std::string_view value);
+
+// The integer a stored float stands for in value lines, selector tables and record numbers.
+inline int roundValue(float v) { return static_cast<int>(std::lround(static_cast<double>(v))); }
 
 } // namespace AM_PresetNames

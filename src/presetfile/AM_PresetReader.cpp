@@ -53,7 +53,7 @@ bool nameMatches(const ParameterInfo& info, std::string_view name) {
     return false;
 }
 
-int roundValue(float v) { return static_cast<int>(std::lround(static_cast<double>(v))); }
+using AM_PresetNames::roundValue;
 
 class Reading {
 public:

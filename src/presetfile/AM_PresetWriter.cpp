@@ -18,11 +18,11 @@ namespace {
 constexpr int kLineSize = 512;
 constexpr int kMsgState = 88;
 
-constexpr const char* kMetaKeys[] = {"Bank:\n'",       "Author:\n'",   "Description:\n'", "Usage:\n'",
+constexpr const char* kMetaHeads[] = {"Bank:\n'",       "Author:\n'",   "Description:\n'", "Usage:\n'",
                                      "Categories:\n'", "Features:\n'", "Character:\n'"};
 
 // Halves away from zero, as the text has always been written.
-int roundValue(float v) { return static_cast<int>(std::lround(static_cast<double>(v))); }
+using AM_PresetNames::roundValue;
 
 } // namespace
 
@@ -72,7 +72,7 @@ void AM_PresetWriter::writeMeta(ReportProc report, void* user) {
         const auto field = static_cast<AM_MetaField>(f);
         const std::string_view text = model_.metaText(field);
         if (!text.empty()) {
-            report(model_, kMetaKeys[f], user);
+            report(model_, kMetaHeads[f], user);
             report(model_, AM_PresetNames::escapeMetaValue(text).c_str(), user);
             report(model_, "'\n\n", user);
         }
