@@ -22,9 +22,9 @@ public:
     MemoryReader(const std::uint8_t* data, std::size_t size) : bytes_(data, data + size) { path_ = "fuzz.tavr-soundset"; }
     bool open(const fs::path&, Filter) override { return true; }
     bool close() override { return true; }
-    std::optional<AM_ArchiveView> loadFile(const fs::path& path, std::uint64_t maxSize = kLoadLimit) override {
-        if (path != kConfigFileName || bytes_.size() > maxSize) return std::nullopt;
-        return AM_ArchiveView::fromBytes(bytes_);
+    AM_FileView::View loadFile(const fs::path& path, std::uint64_t maxSize = kLoadLimit) override {
+        if (path != kConfigFileName || bytes_.size() > maxSize) return nullptr;
+        return AM_FileView::fromBytes(bytes_);
     }
 
 private:

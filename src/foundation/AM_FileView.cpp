@@ -5,6 +5,7 @@
 #include <boost/iostreams/device/mapped_file.hpp>
 #include <exception>
 #include <fmt/format.h>
+#include <utility>
 
 namespace AM_FileView {
 
@@ -39,6 +40,12 @@ std::uint64_t FileMap::Impl::size() const { return mapping_->source.is_open() ? 
 View open(const std::filesystem::path& path) {
     auto view = std::make_unique<FileMap::Impl>();
     if (!view->load(path)) return nullptr;
+    return view;
+}
+
+View fromBytes(std::vector<std::uint8_t> bytes) {
+    auto view = std::make_unique<Buffered::Impl>();
+    view->bytes = std::move(bytes);
     return view;
 }
 

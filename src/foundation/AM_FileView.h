@@ -51,6 +51,9 @@ using View = std::unique_ptr<Buffer::Impl>;
 // A mapped view of the file, or an empty pointer when it could not be loaded (missing or empty file).
 View open(const std::filesystem::path& path);
 
+// A buffered view that owns bytes (which may be none).
+View fromBytes(std::vector<std::uint8_t> bytes);
+
 const std::uint8_t* getData(const View& view);
 std::uint64_t getSize(const View& view);
 

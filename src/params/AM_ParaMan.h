@@ -82,6 +82,7 @@ public:
     bool setBinaryParameterState(const void* data, std::int32_t length);
     void setParam(std::int32_t id, float value, float sampleRate, bool immediate);
     void queueComplexUpdate(std::int32_t id);
+    using AM_AudioObject::getParameterValue; // the module-local form stays visible
     float getParameterValue(std::int32_t index, bool byPublishedIndex);
     void* getValuePointer(std::int32_t id);
     void collectParameters(AM_ProcessContext& context);

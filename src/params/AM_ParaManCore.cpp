@@ -239,7 +239,10 @@ void AM_ParaMan::parameterChanged(std::int32_t& index, float& value, float& /*ex
         if (slot.member == kMetaTarget) {
             std::int32_t g = static_cast<std::int32_t>(std::floor(value + 0.5f));
             const ParameterInfo* target = getInfo(g);
-            if (g != -1 && !(g >= 3 * de && target && target->kind() == AM_ParamKind::kFloat)) g = -1;
+            // Targets lie after the whole meta block (controls and slots): a slot's own up or down
+            // value as a target would re-set itself without end.
+            const std::int32_t metaEnd = parameterOffset + metaCount + 3 * de;
+            if (g != -1 && !(g >= metaEnd && target && target->kind() == AM_ParamKind::kFloat)) g = -1;
             value = static_cast<float>(g);
             setMetaTarget(m, s, g);
         } else if (table) {

@@ -81,7 +81,7 @@ void AM_ParaMan::setParamLocked(std::int32_t id, float value, bool immediate) {
     if (value > info.maxValue) value = info.maxValue;
     if (value < info.minValue) {
         if (std::strcmp(info.longName, "Revision") == 0)
-            AM_printMessage("Preset for rev %d loaded into rev %d, %s", static_cast<int>(value),
+            AM_printMessage("Preset for rev %d loaded into rev %d, %s", static_cast<int>(std::max(value, -2147483520.0f)),
                             static_cast<int>(info.minValue), info.longName);
         else
             AM_printMessage("value < pinfo.minValue %s %f < %f", info.longName, static_cast<double>(value),

@@ -2,12 +2,12 @@
 
 #include "foundation/AM_Log.h"
 #include "params/AM_ProcessContext.h"
-#include "sdk/win32/HighResClock.h"
+#include "sdk/win32/Clock.h"
 
 #include <algorithm>
 
 AM_StopWatch::AM_StopWatch(AM_AudioObjectOwner* owner_, const char* instanceName, Clock clock_)
-    : AM_AudioObject(owner_, instanceName), clock(clock_ ? clock_ : &win32::monotonicNanoseconds) {
+    : AM_AudioObject(owner_, instanceName), clock(clock_ ? clock_ : &win32::highResolutionTicks) {
     numChannels = 2;
     messageMask |= AM_ModuleFlag::kGroupReplicated;
     startTime = clock();

@@ -1,14 +1,15 @@
 // The scanner table, the compatibility tables and the header-line reader. Files are read through
-// read-only memory-mapped views; a view is not zero-terminated, so every search stays inside it.
+// read-only memory-mapped views (AM_FileView); a view is not zero-terminated, so every search stays
+// inside it.
 #include "presetfile/AM_ParserScan.h"
 
+#include "foundation/AM_FileView.h"
 #include "foundation/AM_Log.h"
 #include "presetfile/AM_FileKind.h"
 #include "presetfile/AM_ModuleTypeName.h"
 
 #include <array>
 #include <atomic>
-#include <boost/iostreams/device/mapped_file.hpp>
 #include <fmt/format.h>
 #include <system_error>
 
@@ -17,27 +18,19 @@ namespace fs = std::filesystem;
 namespace AM_Parser {
 namespace {
 
-// Read-only view of a whole file. Stands in for the framework's file view until that lands:
-// empty when the file is missing, not a regular file, empty or cannot be mapped.
-class MappedView {
-public:
-    bool open(const fs::path& path) {
-        std::error_code ec;
-        if (!fs::is_regular_file(path, ec) || fs::file_size(path, ec) == 0 || ec) return false;
-        try {
-            file_.open(path.string());
-        } catch (const std::exception&) {
-            return false;
-        }
-        return file_.is_open() && file_.size() > 0;
-    }
-    std::string_view text() const {
-        return file_.is_open() ? std::string_view(file_.data(), file_.size()) : std::string_view{};
-    }
+// A mapped view of the whole file, or none. A scan meets missing, non-regular and empty files
+// routinely: those give none without a log line; only a file that exists and cannot be mapped is
+// logged (by the view).
+AM_FileView::View openView(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec) || fs::file_size(path, ec) == 0 || ec) return nullptr;
+    return AM_FileView::open(path);
+}
 
-private:
-    boost::iostreams::mapped_file_source file_;
-};
+std::string_view textOf(const AM_FileView::View& view) {
+    return view ? std::string_view(reinterpret_cast<const char*>(view->data()), view->size())
+                : std::string_view{};
+}
 
 enum class PresetKind { None, Whole, Tuning, Module };
 
@@ -109,13 +102,13 @@ using Expected = std::optional<std::string_view>;
 using Scanner = TypeScanResult (*)(const fs::path&, Expected);
 
 TypeScanResult scanPresetTextFile(const fs::path& path, Expected) {
-    MappedView view;
-    if (!view.open(path)) {
+    const AM_FileView::View view = openView(path);
+    if (!view) {
         AM_printMessage("Error(determinteTypeFromFile): Can't parse vkp file %s", path.string());
         return {};
     }
     std::string module, product;
-    readHeaderLines(view.text(), module, product);
+    readHeaderLines(textOf(view), module, product);
     int kind = AM_FileKind::None;
     if (module == "main") kind = AM_FileKind::TavrPreset;
     else if (module == "Tuning") kind = AM_FileKind::Tuning;
@@ -124,13 +117,13 @@ TypeScanResult scanPresetTextFile(const fs::path& path, Expected) {
 }
 
 TypeScanResult scanEmbeddedPresetText(const fs::path& path, Expected expected) {
-    MappedView view;
-    if (!view.open(path)) {
+    const AM_FileView::View view = openView(path);
+    if (!view) {
         AM_printMessage("Error(determinteTypeFromFile): Can't parse file '%s'", path.string());
         return {};
     }
     std::string module, product;
-    readHeaderLines(view.text(), module, product);
+    readHeaderLines(textOf(view), module, product);
     if (expected && *expected != product) return {};
     // The registry matches extensions case-sensitively; a bare ".fxp" would be a stem, not an extension.
     const int kind = AM_FileKind::kindOfPath(fs::path("x" + lowerExtension(path)));
@@ -255,9 +248,9 @@ TypeScanResult scanPresetText(const fs::path& path, std::string_view text, std::
 }
 
 TypeScanResult scanFile(const fs::path& path, std::string_view runningProduct, std::string_view requestedModule) {
-    MappedView view;
-    if (!view.open(path)) return {kScanUnreadable, {}, {}};
-    return scanPresetText(path, view.text(), runningProduct, requestedModule, false, true);
+    const AM_FileView::View view = openView(path);
+    if (!view) return {kScanUnreadable, {}, {}};
+    return scanPresetText(path, textOf(view), runningProduct, requestedModule, false, true);
 }
 
 int scanFolder(const fs::path& folder, std::string_view runningProduct, std::string_view requestedModule) {

@@ -24,6 +24,13 @@ int getArchiveKind(const fs::path& path) {
     return KindNone;
 }
 
+AM_FileView::View openFileView(const fs::path& path) {
+    std::error_code ec;
+    if (fs::is_regular_file(path, ec) && fs::file_size(path, ec) == 0 && !ec)
+        return AM_FileView::fromBytes({});
+    return AM_FileView::open(path);
+}
+
 std::unique_ptr<Reader> createReader(const fs::path& path) {
     switch (getArchiveKind(path)) {
     case KindFolder: return std::make_unique<DIR::Reader>();
@@ -114,16 +121,16 @@ fs::path withForwardSlashes(const fs::path& path) {
 
 class ViewStream final : public EntryStream {
 public:
-    explicit ViewStream(AM_ArchiveView view) : view_(std::move(view)) {}
+    explicit ViewStream(AM_FileView::View view) : view_(std::move(view)) {}
     std::int64_t read(void* buffer, std::size_t size) override {
-        const std::size_t n = std::min(size, view_.size() - offset_);
-        if (n) std::memcpy(buffer, view_.data() + offset_, n);
+        const std::size_t n = std::min(size, static_cast<std::size_t>(view_->size()) - offset_);
+        if (n) std::memcpy(buffer, view_->data() + offset_, n);
         offset_ += n;
         return static_cast<std::int64_t>(n);
     }
 
 private:
-    AM_ArchiveView view_;
+    AM_FileView::View view_; // never empty
     std::size_t offset_ = 0;
 };
 
@@ -137,9 +144,9 @@ const Entry* Reader::findEntry(const fs::path& path) const {
 }
 
 std::unique_ptr<EntryStream> Reader::openStream(const Entry& entry) {
-    std::optional<AM_ArchiveView> view = loadFile(entry.path);
+    AM_FileView::View view = loadFile(entry.path);
     if (!view) return nullptr;
-    return std::make_unique<ViewStream>(std::move(*view));
+    return std::make_unique<ViewStream>(std::move(view));
 }
 
 bool Reader::extractFile(const fs::path& path, const fs::path& destination) {

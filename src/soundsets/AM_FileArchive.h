@@ -11,7 +11,7 @@
 // loads are capped, and each entry remembers its index inside the archive.
 #pragma once
 
-#include "soundsets/AM_ArchiveView.h"
+#include "foundation/AM_FileView.h"
 #include "soundsets/AM_UserDataMixIn.h"
 
 #include <cstdint>
@@ -73,8 +73,8 @@ public:
     // First entry equal element by element ('/' and '\' both separate elements), or nullptr.
     virtual const Entry* findEntry(const std::filesystem::path& path) const;
     // The whole content of an entry; none when it is missing, unreadable or larger than maxSize.
-    virtual std::optional<AM_ArchiveView> loadFile(const std::filesystem::path& path,
-                                                   std::uint64_t maxSize = kLoadLimit) = 0;
+    virtual AM_FileView::View loadFile(const std::filesystem::path& path,
+                                       std::uint64_t maxSize = kLoadLimit) = 0;
     // Writes the entry to destination, which must not exist and whose parent must exist.
     // On failure lastError says why; a partly written file is removed.
     virtual bool extractFile(const std::filesystem::path& path, const std::filesystem::path& destination);
@@ -114,7 +114,8 @@ public:
     // Adds the regular file at source; the writer keeps it mapped until the next commit or close.
     virtual bool addFileFromReader(const std::filesystem::path& name, const std::filesystem::path& source,
                                    bool overwrite) = 0;
-    virtual bool addFileView(const std::filesystem::path& name, const AM_ArchiveView& view, bool overwrite) = 0;
+    virtual bool addFileView(const std::filesystem::path& name, const AM_FileView::Buffer::Impl& view,
+                             bool overwrite) = 0;
     virtual bool addBytes(const std::filesystem::path& name, const std::vector<std::uint8_t>& bytes,
                           bool overwrite) = 0;
     virtual bool addBuffer(const std::filesystem::path& name, const void* data, std::uint64_t size,
@@ -144,6 +145,11 @@ const std::regex& versionSeparator();
 
 // Packs "x", "x.x" or "x.x.x" parts as major * 65536 + minor * 256 + patch, each cut to its width.
 std::uint32_t packVersion(int major, int minor, int patch);
+
+// A view of the whole file: mapped, or an owning view of no bytes for an empty regular file (an empty
+// file is a valid archive member, while a mapping refuses it). None when it cannot be mapped; the view
+// has then logged why.
+AM_FileView::View openFileView(const std::filesystem::path& path);
 
 // An entry name as a relative path with '/' separators, or none when it would leave its root
 // (a ".." element, a root, a drive) or is empty.

@@ -13,7 +13,7 @@ namespace AM_FileArchive::DIR {
 
 namespace {
 
-std::uint32_t crcOf(const AM_ArchiveView* view) {
+std::uint32_t crcOf(const AM_FileView::View& view) {
     uLong crc = crc32_z(0L, Z_NULL, 0);
     if (view && view->size()) crc = crc32_z(crc, view->data(), view->size());
     return static_cast<std::uint32_t>(crc);
@@ -40,23 +40,23 @@ bool Reader::open(const fs::path& path, Filter filter) {
             const std::uint64_t size = bfs::file_size(it->path(), sec);
             if (sec) continue;
             // A file that cannot be mapped counts as empty; the view has logged why.
-            std::optional<AM_ArchiveView> view = AM_ArchiveView::open(full);
-            entries_.push_back({rel, size, size, crcOf(view ? &*view : nullptr), 0});
+            AM_FileView::View view = openFileView(full);
+            entries_.push_back({rel, size, size, crcOf(view), 0});
         }
     }
     readConfig();
     return true;
 }
 
-std::optional<AM_ArchiveView> Reader::loadFile(const fs::path& path, std::uint64_t maxSize) {
+AM_FileView::View Reader::loadFile(const fs::path& path, std::uint64_t maxSize) {
     // The argument is relative to the root; nothing outside the folder is served.
     const std::optional<fs::path> rel = safeEntryPath(path.string());
-    if (!rel) return std::nullopt;
-    std::optional<AM_ArchiveView> view = AM_ArchiveView::open(root_ / *rel);
+    if (!rel) return nullptr;
+    AM_FileView::View view = openFileView(root_ / *rel);
     if (view && view->size() > maxSize) {
         archiveLog("ERROR: file {} in folder `{}' has {} bytes, more than the limit of {}.", rel->string(),
                    root_.string(), view->size(), maxSize);
-        return std::nullopt;
+        return nullptr;
     }
     return view;
 }

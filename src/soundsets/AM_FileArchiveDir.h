@@ -13,8 +13,8 @@ public:
     bool open(const std::filesystem::path& path, Filter filter) override;
     bool close() override { return true; }
     // A memory mapping of root/path.
-    std::optional<AM_ArchiveView> loadFile(const std::filesystem::path& path,
-                                           std::uint64_t maxSize = kLoadLimit) override;
+    AM_FileView::View loadFile(const std::filesystem::path& path,
+                               std::uint64_t maxSize = kLoadLimit) override;
     // Copies root/path; fails when destination exists.
     bool extractFile(const std::filesystem::path& path, const std::filesystem::path& destination) override;
 

@@ -124,23 +124,23 @@ bool Reader::close() {
     return true;
 }
 
-std::optional<AM_ArchiveView> Reader::loadFile(const fs::path& path, std::uint64_t maxSize) {
+AM_FileView::View Reader::loadFile(const fs::path& path, std::uint64_t maxSize) {
     const Entry* entry = findEntry(path);
-    if (!entry) return std::nullopt;
+    if (!entry) return nullptr;
     if (!archive_) {
         archiveLog("ERROR: Can't open file {} in zip archive `{}'", entry->path.string(), path_.string());
-        return std::nullopt;
+        return nullptr;
     }
     // The size comes from the archive's directory: check it before allocating.
     if (entry->size > maxSize) {
         archiveLog("ERROR: file {} in zip archive `{}' claims {} bytes, more than the limit of {}.",
                    entry->path.string(), path_.string(), entry->size, maxSize);
-        return std::nullopt;
+        return nullptr;
     }
     zip_file_t* file = zip_fopen_index(archive_, entry->index, 0);
     if (!file) {
         archiveLog("ERROR: Can't open file {} in zip archive `{}'", entry->path.string(), path_.string());
-        return std::nullopt;
+        return nullptr;
     }
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(entry->size));
     const zip_int64_t n = entry->size ? zip_fread(file, bytes.data(), entry->size) : 0;
@@ -148,12 +148,12 @@ std::optional<AM_ArchiveView> Reader::loadFile(const fs::path& path, std::uint64
         archiveLog("ERROR: while loading file {} in zip archive `{}'. Decompressed lenght is {} but expected {}.",
                    entry->path.string(), path_.string(), n, entry->size);
         zip_fclose(file);
-        return std::nullopt;
+        return nullptr;
     }
     if (const int rc = zip_fclose(file); rc != 0)
         archiveLog("ERROR: while closing file {} in zip archive `{}': {}.", entry->path.string(), path_.string(),
                    zipErrorText(rc));
-    return AM_ArchiveView::fromBytes(std::move(bytes));
+    return AM_FileView::fromBytes(std::move(bytes));
 }
 
 std::unique_ptr<EntryStream> Reader::openStream(const Entry& entry) {
@@ -189,13 +189,19 @@ bool Writer::create(const fs::path& path) {
     return true;
 }
 
-bool Writer::commit() {
+bool Writer::writeOut() {
     if (!archive_) return false;
     if (zip_close(archive_) != 0) {
         archiveLog("ERROR: Can't close zip archive `{}'", path_.string());
         return false;
     }
+    archive_ = nullptr;
     heldViews_.clear();
+    return true;
+}
+
+bool Writer::commit() {
+    if (!writeOut()) return false;
     archive_ = openArchive(path_, ZIP_CREATE | ZIP_CHECKCONS);
     if (!archive_) {
         archiveLog("ERROR: Could not create archive at {}.", path_.string());
@@ -205,13 +211,7 @@ bool Writer::commit() {
 }
 
 bool Writer::close() {
-    if (!archive_) return false;
-    if (zip_close(archive_) != 0) {
-        archiveLog("ERROR: Can't close zip archive `{}'", path_.string());
-        return false;
-    }
-    heldViews_.clear();
-    archive_ = nullptr;
+    if (!writeOut()) return false;
     path_.clear();
     return true;
 }
@@ -235,7 +235,7 @@ bool Writer::addBuffer(const fs::path& name, const void* data, std::uint64_t siz
     return true;
 }
 
-bool Writer::addFileView(const fs::path& name, const AM_ArchiveView& view, bool overwrite) {
+bool Writer::addFileView(const fs::path& name, const AM_FileView::Buffer::Impl& view, bool overwrite) {
     return addBuffer(name, view.data(), view.size(), overwrite);
 }
 
@@ -245,15 +245,15 @@ bool Writer::addBytes(const fs::path& name, const std::vector<std::uint8_t>& byt
 
 bool Writer::addFileFromReader(const fs::path& name, const fs::path& source, bool overwrite) {
     std::error_code ec;
-    std::optional<AM_ArchiveView> view;
-    if (fs::is_regular_file(source, ec)) view = AM_ArchiveView::open(source);
+    AM_FileView::View view;
+    if (fs::is_regular_file(source, ec)) view = openFileView(source);
     if (!view) {
         archiveLog("ERROR: Could not add file {} to archive, could not load file {}.", name.string(),
                    source.string());
         return false;
     }
     if (!addFileView(name, *view, overwrite)) return false;
-    heldViews_.push_back(std::move(*view)); // a mapping's address survives the move
+    heldViews_.push_back(std::move(view)); // a mapping's address survives the move
     return true;
 }
 

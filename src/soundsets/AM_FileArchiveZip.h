@@ -22,8 +22,8 @@ public:
     // Releases the handle and clears the path; entries and user data stay.
     bool close() override;
     // Decompresses the entry into memory; refuses entries larger than maxSize.
-    std::optional<AM_ArchiveView> loadFile(const std::filesystem::path& path,
-                                           std::uint64_t maxSize = kLoadLimit) override;
+    AM_FileView::View loadFile(const std::filesystem::path& path,
+                               std::uint64_t maxSize = kLoadLimit) override;
 
 protected:
     std::unique_ptr<EntryStream> openStream(const Entry& entry) override;
@@ -42,7 +42,8 @@ public:
     bool commit() override;
     bool addFileFromReader(const std::filesystem::path& name, const std::filesystem::path& source,
                            bool overwrite) override;
-    bool addFileView(const std::filesystem::path& name, const AM_ArchiveView& view, bool overwrite) override;
+    bool addFileView(const std::filesystem::path& name, const AM_FileView::Buffer::Impl& view,
+                     bool overwrite) override;
     bool addBytes(const std::filesystem::path& name, const std::vector<std::uint8_t>& bytes,
                   bool overwrite) override;
     bool addBuffer(const std::filesystem::path& name, const void* data, std::uint64_t size,
@@ -51,9 +52,13 @@ public:
     std::string getExtension() const override { return extension_; }
 
 private:
+    // Writes the archive to disk and releases the views held for it; false (logged) when libzip
+    // fails, and the archive then stays open.
+    bool writeOut();
+
     struct zip* archive_ = nullptr;
     std::string extension_;
-    std::vector<AM_ArchiveView> heldViews_; // files added from disk, released once written
+    std::vector<AM_FileView::View> heldViews_; // files added from disk, released once written
 };
 
 } // namespace AM_FileArchive::ZIP

@@ -1,6 +1,6 @@
 #include "soundsets/AM_Receipt.h"
 
-#include "soundsets/AM_ArchiveView.h"
+#include "foundation/AM_FileView.h"
 #include "soundsets/AM_FileArchive.h"
 #include "soundsets/AM_SoundsetKeys.h"
 
@@ -28,7 +28,7 @@ std::optional<json> readReceipt(const fs::path& receiptsFolder, const std::strin
     if (!path) return std::nullopt;
     std::error_code ec;
     if (!fs::is_regular_file(*path, ec)) return std::nullopt;
-    std::optional<AM_ArchiveView> view = AM_ArchiveView::open(*path);
+    AM_FileView::View view = openFileView(*path);
     if (!view || view->size() == 0) return json::parse(""); // unreadable counts as empty: a parse error
     const auto* begin = reinterpret_cast<const char*>(view->data());
     return json::parse(begin, begin + view->size());

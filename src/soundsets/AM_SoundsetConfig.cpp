@@ -24,7 +24,7 @@ const json* member(const json& doc, const char* key) {
     return it == doc.end() ? nullptr : &*it;
 }
 
-json parseView(const AM_ArchiveView& view) {
+json parseView(const AM_FileView::Buffer::Impl& view) {
     const auto* begin = reinterpret_cast<const char*>(view.data());
     return json::parse(begin, begin + view.size());
 }
@@ -205,7 +205,7 @@ const std::regex& versionSeparator() {
 }
 
 bool Reader::readConfig() {
-    std::optional<AM_ArchiveView> view = loadFile(kConfigFileName, kConfigLoadLimit);
+    AM_FileView::View view = loadFile(kConfigFileName, kConfigLoadLimit);
     if (!view) return false;
     try {
         const json doc = parseView(*view);
@@ -234,7 +234,7 @@ bool Reader::readConfig() {
 }
 
 void Reader::verifyConfig(VerifyReport& report) {
-    std::optional<AM_ArchiveView> view = loadFile(kConfigFileName, kConfigLoadLimit);
+    AM_FileView::View view = loadFile(kConfigFileName, kConfigLoadLimit);
     ConfigVerifier verifier(report);
     if (!view) return verifier.problem(fmt::format("config: file '{}' not found", kConfigFileName));
     verifier.manifest(fmt::format("'{}' found.", kConfigFileName));

@@ -1,21 +1,12 @@
 #include "engine/AM_Windows.h"
 
-#include "sdk/win32/DebugOutput.h"
+#include "support/LogCapture.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
 #include <string>
 
 namespace {
-
-struct CapturedOutput {
-    std::string text;
-    CapturedOutput() {
-        win32::setDebugOutputHook([](const char* t, void* user) { static_cast<CapturedOutput*>(user)->text += t; },
-                                  this);
-    }
-    ~CapturedOutput() { win32::setDebugOutputHook(nullptr, nullptr); }
-};
 
 struct Window {
     const char* name;
@@ -53,22 +44,21 @@ TEST(AM_Windows, EveryWindowHasItsShapeAndPassesItsSelfTest) {
 }
 
 TEST(AM_Windows, LoadTimeCheckRaisesNoAlert) {
-    CapturedOutput out;
+    ktest::LogCapture out;
     EXPECT_TRUE(AM_math::testAllWindows());
     EXPECT_TRUE(AM_math::testWindow(nullptr));
-    EXPECT_EQ(out.text.find("ALERT"), std::string::npos) << out.text;
-    EXPECT_EQ(out.text.find("Window"), std::string::npos) << out.text;
+    EXPECT_EQ(out.messages(), 0) << out.joined();
 }
 
 TEST(AM_Windows, SelfTestReportsBrokenWindows) {
     {
-        CapturedOutput out;
+        ktest::LogCapture out;
         EXPECT_FALSE(AM_math::testWindow(asymmetric));
-        EXPECT_NE(out.text.find("Window not symmetric"), std::string::npos) << out.text;
+        EXPECT_EQ(out.joined(), "Window not symmetric - pos 0 is 0.0000000 vs 1.0000000\n");
     }
     {
-        CapturedOutput out;
+        ktest::LogCapture out;
         EXPECT_FALSE(AM_math::testWindow(lowCentre));
-        EXPECT_NE(out.text.find("Window center not 1"), std::string::npos) << out.text;
+        EXPECT_EQ(out.joined(), "Window center not 1, but 0.8999999762 instead\n"); // 0.9 as a float
     }
 }

@@ -2,7 +2,7 @@
 #include "foundation/AM_DataFolderRelocation.h"
 #include "sdk/win32/ModulePath.h"
 #include "sdk/win32/SettingsStore.h"
-#include "support/CapturedDebugOutput.h"
+#include "support/LogCapture.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 
@@ -228,7 +228,7 @@ TEST_F(DataFolderTree, ModuleFolders) {
     fs::create_directory_symlink(dir / "shared" / "Seq", root / "Modules" / "Seq");
     EXPECT_EQ(SFindModuleDirectory(0, "tavr", "Korvane", "Poly", "Seq"), dir / "shared" / "Seq");
 
-    ktest::CapturedDebugOutput out;
+    ktest::LogCapture out;
     ktest::writeFile(root / "Modules" / "Bad", "file");
     EXPECT_FALSE(SFindModuleDirectory(0, "tavr", "Korvane", "Poly", "Bad"));
     EXPECT_TRUE(out.contains("could not resolve link or link is not a directory"));
@@ -308,7 +308,7 @@ TEST_F(DataFolderTree, RelocationReportsAStoreThatCannotWrite) {
     ktest::ScriptedDialogs dialogs;
     dialogs.answers = {win32::DialogAnswer::Yes};
     dialogs.folders = {dir / "mine"};
-    ktest::CapturedDebugOutput out;
+    ktest::LogCapture out;
     AM_ProductNames names{"tavr", "Korvane", "Poly"};
     names.supportAddress = "https://support.example";
     EXPECT_FALSE(AM_askForDataFolder(names));

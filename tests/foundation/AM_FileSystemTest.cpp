@@ -2,7 +2,7 @@
 #include "foundation/AM_FileView.h"
 #include "sdk/win32/FileManager.h"
 #include "sdk/win32/RecycleBin.h"
-#include "support/CapturedDebugOutput.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 #include <cerrno>
@@ -130,7 +130,7 @@ TEST(AM_FilesystemSupport, MakeWritableGivesTheOwnerWriteAndRefusesFilesAsFolder
     EXPECT_TRUE(fs::is_directory(dir / "new" / "deep"));
     EXPECT_FALSE(makeWritableDirectory(dir / "ro.txt"));
 
-    ktest::CapturedDebugOutput out;
+    ktest::LogCapture out;
     EXPECT_FALSE(makeWritable(dir / "missing"));
     EXPECT_EQ(out.count("\n"), 1);
 }
@@ -169,7 +169,7 @@ TEST(AM_FilesystemSupport, ResolveLinkFollowsSymbolicLinks) {
     EXPECT_TRUE(r.resolved);
     EXPECT_TRUE(r.isFolder);
 
-    ktest::CapturedDebugOutput out;
+    ktest::LogCapture out;
     ktest::writeFile(dir / "plain.txt", "no link");
     r = resolveLink(dir / "plain.txt");
     EXPECT_FALSE(r.target);
@@ -215,7 +215,7 @@ TEST(AM_FilesystemSupport, MoveToRecycleBinFillsTheTrash) {
     EXPECT_NE(info.find("[Trash Info]\nPath=" + (dir / "old.vkp").string() + "\nDeletionDate="), std::string::npos)
         << info;
 
-    ktest::CapturedDebugOutput out;
+    ktest::LogCapture out;
     EXPECT_FALSE(moveToRecycleBin(dir / "missing"));
     EXPECT_EQ(out.count("\n"), 1);
 }
@@ -230,7 +230,7 @@ TEST(AM_FilesystemSupport, RevealOpensTheHoldingFolderWithoutAShell) {
             return 0;
         },
         &calls);
-    ktest::CapturedDebugOutput out;
+    ktest::LogCapture out;
     EXPECT_TRUE(revealInExplorer(dir / "sub" / "p.vkp"));
     EXPECT_FALSE(revealInExplorer(dir / "nothing; rm -rf x"));
     win32::setProgramLauncher(nullptr, nullptr);
@@ -249,16 +249,31 @@ TEST(AM_FileView, MapsWholeFilesAndRefusesMissingOrEmptyOnes) {
 
     ktest::writeFile(dir / "empty.bin", "");
     for (const fs::path& p : {dir / "missing.bin", dir / "empty.bin"}) {
-        ktest::CapturedDebugOutput out;
+        ktest::LogCapture out;
         AM_FileView::View none = AM_FileView::open(p);
         EXPECT_FALSE(none) << p;
         EXPECT_EQ(AM_FileView::getSize(none), 0u);
         EXPECT_EQ(AM_FileView::getData(none), nullptr);
-        EXPECT_EQ(out.count("\n"), 1) << p;
+        EXPECT_EQ(out.messages(), 1) << p;
+        // One of the view's two load messages (the mapping reports an empty file as an exception or
+        // as not open, depending on the library).
+        const std::string prefix = "ERROR: FileMap::Impl::load " + p.string() + " failed - ";
+        EXPECT_EQ(out.joined().rfind(prefix, 0), 0u) << out.joined();
+        EXPECT_TRUE(out.joined().ends_with(".\n")) << out.joined();
     }
 
     AM_FileView::Buffered::Impl buffered;
     buffered.bytes = {1, 2, 3};
     EXPECT_EQ(buffered.size(), 3u);
     EXPECT_EQ(buffered.data()[2], 3);
+
+    // An owning view of no bytes is still a view (an empty archive entry), unlike an empty file.
+    AM_FileView::View owned = AM_FileView::fromBytes({7, 8});
+    ASSERT_TRUE(owned);
+    EXPECT_EQ(AM_FileView::getSize(owned), 2u);
+    EXPECT_EQ(AM_FileView::getData(owned)[1], 8);
+    AM_FileView::View nothing = AM_FileView::fromBytes({});
+    ASSERT_TRUE(nothing);
+    EXPECT_EQ(AM_FileView::getSize(nothing), 0u);
+    EXPECT_EQ(AM_FileView::getData(nothing), nullptr);
 }

@@ -1,6 +1,6 @@
 #include "foundation/AM_Memory.h"
 #include "foundation/AM_StackTrace.h"
-#include "support/CapturedDebugOutput.h"
+#include "support/LogCapture.h"
 
 #include <cstdint>
 #include <cstring>
@@ -12,7 +12,7 @@
 // Each test runs in its own process (CTest), so the tracker starts inactive and empty.
 
 TEST(AM_Memory, ZeroBytesGiveNothingAndNameTheCaller) {
-    ktest::CapturedDebugOutput out;
+    ktest::LogCapture out;
     EXPECT_EQ(AM_STD::trackedAlloc(0, "src/x/AM_Object.cpp", 12), nullptr);
     EXPECT_TRUE(out.contains("Allocating 0 bytes in"));
     out.clear();
@@ -48,7 +48,7 @@ TEST(AM_Memory, BlocksAreAlignedAndCarryTagAndHeader) {
 }
 
 TEST(AM_Memory, CountsAndUnloadReport) {
-    ktest::CapturedDebugOutput out;
+    ktest::LogCapture out;
     EXPECT_FALSE(AM_STD::trackerCounts().active);
     void* a = AM_TRACKED_ALLOC(32);
     void* b = AM_TRACKED_ALLOC(64);
@@ -76,7 +76,7 @@ TEST(AM_Memory, CountsAndUnloadReport) {
 }
 
 TEST(AM_Memory, DoubleFreeAndForeignAddressAreReportedAndLeftAlone) {
-    ktest::CapturedDebugOutput out;
+    ktest::LogCapture out;
     void* keep = AM_TRACKED_ALLOC(16);
     void* p = AM_TRACKED_ALLOC(16);
     AM_TRACKED_FREE(p);
@@ -92,7 +92,7 @@ TEST(AM_Memory, DoubleFreeAndForeignAddressAreReportedAndLeftAlone) {
 }
 
 TEST(AM_Memory, FullTableLeavesBlockUnrecordedButKnown) {
-    ktest::CapturedDebugOutput out;
+    ktest::LogCapture out;
     std::vector<void*> blocks;
     for (int i = 0; i < AM_STD::kTrackerTableSize + 1; ++i) blocks.push_back(AM_TRACKED_ALLOC(1));
     EXPECT_TRUE(AM_STD::trackerTableHolds(blocks[AM_STD::kTrackerTableSize - 1]));
@@ -113,7 +113,7 @@ TEST(AM_Memory, FullTableLeavesBlockUnrecordedButKnown) {
 }
 
 TEST(AM_Memory, LateFreesReportAtTheThresholds) {
-    ktest::CapturedDebugOutput out;
+    ktest::LogCapture out;
     std::vector<void*> blocks;
     for (int i = 0; i < 250; ++i) blocks.push_back(AM_TRACKED_ALLOC(8));
     AM_MemoryRecord::closeDown();
@@ -187,7 +187,7 @@ TEST(AM_StackTrace, OneNumberedLinePerFrameStartingAtTheCaller) {
     std::string first = text.substr(0, text.find('\n'));
     EXPECT_NE(first.find("traceFromHere"), std::string::npos) << first;
 
-    ktest::CapturedDebugOutput out;
+    ktest::LogCapture out;
     AM_STD::printStackTrace();
-    EXPECT_FALSE(out.text().empty());
+    EXPECT_FALSE(out.joined().empty());
 }

@@ -1,7 +1,7 @@
 #include "foundation/AM_ObjectHost.h"
 
 #include "foundation/AM_Object.h"
-#include "sdk/win32/DebugOutput.h"
+#include "support/LogCapture.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -47,14 +47,6 @@ std::vector<AM_Object*> entries(const AM_ObjectHost& host) {
 void unregisterAll(AM_ObjectHost& host) {
     while (host.getCount() > 0) host.getObject(0)->setHost(nullptr);
 }
-
-void collect(const char* text, void* user) { *static_cast<std::string*>(user) += text; }
-
-struct DebugCapture {
-    std::string text;
-    DebugCapture() { win32::setDebugOutputHook(collect, &text); }
-    ~DebugCapture() { win32::setDebugOutputHook(nullptr, nullptr); }
-};
 
 } // namespace
 
@@ -196,7 +188,7 @@ TEST(AM_ObjectHost, GrowsBeforeTheLastEntryWithStepsBySizeAndSaysSoOnStandardOut
 TEST(AM_ObjectHost, StopsGrowingAtItsLimitAndRefusesRatherThanOverrun) {
     AM_ObjectHost host(AM_ObjectHost::kMaxGrownCapacity - 1);
     std::vector<std::unique_ptr<Listener>> objects;
-    DebugCapture debug;
+    ktest::LogCapture debug;
     testing::internal::CaptureStdout();
     for (int i = 0; i < AM_ObjectHost::kMaxGrownCapacity + 2; ++i) {
         objects.push_back(std::make_unique<Listener>("o", 0));
@@ -218,7 +210,10 @@ TEST(AM_ObjectHost, StopsGrowingAtItsLimitAndRefusesRatherThanOverrun) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(tiny.getCount(), AM_ObjectHost::kMaxGrownCapacity);
     EXPECT_EQ(refused.getHost(), nullptr);
-    EXPECT_NE(debug.text.find("table full"), std::string::npos);
+    EXPECT_TRUE(debug.contains("ERROR [AM_ObjectHost::registerObject] table full at " +
+                               std::to_string(AM_ObjectHost::kMaxGrownCapacity) +
+                               " entries, refused not registered\n"))
+        << debug.joined();
     unregisterAll(tiny);
 }
 
@@ -235,7 +230,7 @@ TEST(AM_ObjectHost, DyingHostReportsLiveObjectsAndLeavesThemWithoutHost) {
     } stubborn;
     stubborn.setHost(host.get());
 
-    DebugCapture debug;
+    ktest::LogCapture debug;
     AM_ObjectHost* dying = host.get();
     host.reset();
     ASSERT_EQ(journal.size(), 2u);
@@ -251,10 +246,8 @@ TEST(AM_ObjectHost, DyingHostReportsLiveObjectsAndLeavesThemWithoutHost) {
     EXPECT_EQ(b.getHost(), nullptr);
     EXPECT_EQ(stubborn.getHost(), nullptr);
     // One report per live object.
-    const std::string fragment = "Object still alive while shutting down";
-    size_t reports = 0;
-    for (size_t at = debug.text.find(fragment); at != std::string::npos; at = debug.text.find(fragment, at + 1))
-        ++reports;
-    EXPECT_EQ(reports, 3u);
+    EXPECT_EQ(debug.count("Object still alive while shutting down: "), 3) << debug.joined();
+    EXPECT_TRUE(debug.contains("Object still alive while shutting down: alpha\n"));
+    EXPECT_TRUE(debug.contains("Object still alive while shutting down: beta\n"));
     // The objects outlive their host; their destructors must not touch it (ASan would object).
 }

@@ -1,5 +1,5 @@
 #include "foundation/AM_WinHelpers.h"
-#include "support/CapturedDebugOutput.h"
+#include "support/LogCapture.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -93,7 +93,7 @@ TEST(AM_WinHelpers, BitmapIsFlippedAndPremultiplied) {
 
 TEST(AM_WinHelpers, FailedBitmapIsNotWrittenThrough) {
     RowGraphic g;
-    ktest::CapturedDebugOutput out;
+    ktest::LogCapture out;
     EXPECT_FALSE(AM_createDIBSection(g, std::make_pair(0.5f, 10.0f)));
     EXPECT_FALSE(AM_createDIBSection(g, std::make_pair(1e9f, 1e9f)));
     EXPECT_FALSE(AM_createDIBSection(g, std::make_pair(-3.0f, 4.0f)));

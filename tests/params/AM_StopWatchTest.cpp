@@ -1,7 +1,7 @@
 #include "params/AM_StopWatch.h"
 
 #include "params/AM_ProcessContext.h"
-#include "sdk/win32/HighResClock.h"
+#include "sdk/win32/Clock.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -97,14 +97,4 @@ TEST(AM_StopWatch, DestructorLogsTheHighestLoad) {
         AM_StopWatch w(nullptr, "watch: watch", &fakeClock);
     }
     EXPECT_TRUE(log.contains("max CPU @ watch: watch"));
-}
-
-TEST(HighResClock, MonotonicNanosecondsNeverGoBack) {
-    std::int64_t last = win32::monotonicNanoseconds();
-    EXPECT_GT(last, 0);
-    for (int i = 0; i < 1000; ++i) {
-        const std::int64_t now = win32::monotonicNanoseconds();
-        ASSERT_GE(now, last);
-        last = now;
-    }
 }

@@ -1,6 +1,6 @@
-#include "presetfile/AM_FileKind.h"
 #include "presetfile/AM_ParserScan.h"
-#include "sdk/win32/DebugOutput.h"
+#include "presetfile/AM_FileKind.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -9,15 +9,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Collects the debugger output while alive.
-struct LogCapture {
-    std::string text;
-    LogCapture() {
-        win32::setDebugOutputHook([](const char* t, void* user) { static_cast<LogCapture*>(user)->text += t; }, this);
-    }
-    ~LogCapture() { win32::setDebugOutputHook(nullptr, nullptr); }
-};
 
 std::string preset(const std::string& product, const std::string& module) {
     return "/*@Meta\n\nAuthor:\n'Jo'\n\n*/\n\n#AM=" + product + "\n#Vers=10203\n#Endian=little\n#nm=0\n#nv=0\n#cm=" +
@@ -86,22 +77,29 @@ TEST(AM_Parser, DetermineTypeFromFileFoldersAndMissingPaths) {
     EXPECT_EQ(AM_Parser::determineTypeFromFile(dir / "plain").type, AM_FileKind::Folder);
     EXPECT_EQ(AM_Parser::determineTypeFromFile(dir / "looks.zip").type, AM_FileKind::Folder);
 
-    LogCapture log;
+    ktest::LogCapture log;
     const AM_Parser::TypeScanResult r = AM_Parser::determineTypeFromFile(dir / "gone.vkp");
     EXPECT_EQ(r.type, AM_FileKind::None);
     EXPECT_TRUE(r.name.empty());
-    EXPECT_NE(log.text.find("Error(determinteTypeFromFile): can't find file path:"), std::string::npos);
+    EXPECT_TRUE(log.contains(
+        "Error(determinteTypeFromFile): can't find file path:" + (dir / "gone.vkp").string() + "\n"))
+        << log.joined();
 }
 
 TEST(AM_Parser, UnreadablePresetTextIsLoggedAndUnknown) {
     ktest::TempDir dir;
     ktest::writeFile(dir / "empty.vkp", "");
     ktest::writeFile(dir / "empty.fxp", "");
-    LogCapture log;
+    ktest::LogCapture log;
     EXPECT_EQ(AM_Parser::determineTypeFromFile(dir / "empty.vkp").type, AM_FileKind::None);
-    EXPECT_NE(log.text.find("Can't parse vkp file"), std::string::npos);
+    EXPECT_TRUE(log.contains("Error(determinteTypeFromFile): Can't parse vkp file " +
+                             (dir / "empty.vkp").string() + "\n"))
+        << log.joined();
     EXPECT_EQ(AM_Parser::determineTypeFromFile(dir / "empty.fxp").type, AM_FileKind::None);
-    EXPECT_NE(log.text.find("Can't parse file '"), std::string::npos);
+    EXPECT_TRUE(log.contains("Error(determinteTypeFromFile): Can't parse file '" +
+                             (dir / "empty.fxp").string() + "'\n"))
+        << log.joined();
+    EXPECT_EQ(log.messages(), 2); // an empty file is not also reported by the file view
 }
 
 TEST(AM_Parser, HostFormatPresetMustNameTheExpectedProduct) {

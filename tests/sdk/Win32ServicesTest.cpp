@@ -4,7 +4,7 @@
 #include "sdk/win32/ModulePath.h"
 #include "sdk/win32/SettingsStore.h"
 #include "sdk/win32/ShellLinks.h"
-#include "support/CapturedDebugOutput.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -80,7 +80,7 @@ TEST(ShellLinks, RelativeTargetsAreTakenAgainstTheLinkFolder) {
 }
 
 TEST(Dialogs, HeadlessServiceDeclinesAndLogs) {
-    ktest::CapturedDebugOutput out;
+    ktest::LogCapture out;
     win32::DialogService& d = win32::dialogService();
     EXPECT_EQ(d.messageBox("Korvane.data missing", "Couldn't find", win32::MessageButtons::YesNo,
                            win32::MessageIcon::None),

@@ -1,9 +1,11 @@
 #include "soundsets/AM_FileArchive.h"
 
 #include "soundsets/ArchiveTestSupport.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 #include <algorithm>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <map>
 #include <zlib.h>
@@ -23,7 +25,7 @@ std::unique_ptr<Reader> openReader(const fs::path& path, Filter filter = keepAll
     return reader;
 }
 
-std::string textOf(const AM_ArchiveView& view) {
+std::string textOf(const AM_FileView::Buffer::Impl& view) {
     return std::string(reinterpret_cast<const char*>(view.data()), view.size());
 }
 
@@ -34,16 +36,16 @@ void packFolder(const fs::path& folder, const fs::path& zip) {
     std::unique_ptr<Writer> writer = createWriter(getArchiveKind(zip));
     ASSERT_TRUE(writer);
     ASSERT_TRUE(writer->create(zip));
-    std::vector<AM_ArchiveView> views;
+    std::vector<AM_FileView::View> views;
     for (const Entry& e : dir->getEntries()) {
         if (!e.crc) {
             ASSERT_TRUE(writer->addDirectory(e.path));
             continue;
         }
-        std::optional<AM_ArchiveView> view = dir->loadFile(e.path);
+        AM_FileView::View view = dir->loadFile(e.path);
         ASSERT_TRUE(view) << e.path;
         ASSERT_TRUE(writer->addFileView(e.path, *view, false));
-        views.push_back(std::move(*view));
+        views.push_back(std::move(view));
     }
     ASSERT_TRUE(writer->close());
 }
@@ -102,10 +104,10 @@ TEST(AM_FileArchive, FolderAndZipReadersListTheSameContent) {
         if (fe.crc) {
             EXPECT_EQ(fe.crc, ze.crc);
             EXPECT_EQ(fe.compressedSize, fe.size); // a folder stores the size twice
-            std::optional<AM_ArchiveView> fv = folder->loadFile(name);
-            std::optional<AM_ArchiveView> zv = packed->loadFile(name);
+            AM_FileView::View fv = folder->loadFile(name);
+            AM_FileView::View zv = packed->loadFile(name);
             ASSERT_TRUE(fv && zv);
-            EXPECT_TRUE(fv->isMapped() || fv->size() == 0);
+            EXPECT_TRUE(dynamic_cast<const AM_FileView::FileMap::Impl*>(fv.get()) || fv->size() == 0);
             EXPECT_EQ(textOf(*fv), textOf(*zv));
             const std::string bytes = ktest::readFile(kFactorySet / name);
             EXPECT_EQ(*fe.crc, crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
@@ -134,11 +136,11 @@ TEST(AM_FileArchive, ZipNamesWithBackslashesAreListedWithSlashesAndFoundWithEith
 
     for (const char* name : {"Presets/Bank/a.vkp", "Presets\\Bank\\a.vkp"}) {
         ASSERT_TRUE(reader->findEntry(name)) << name;
-        std::optional<AM_ArchiveView> view = reader->loadFile(name);
+        AM_FileView::View view = reader->loadFile(name);
         ASSERT_TRUE(view);
         EXPECT_EQ(textOf(*view), "A");
     }
-    std::optional<AM_ArchiveView> empty = reader->loadFile("empty.txt");
+    AM_FileView::View empty = reader->loadFile("empty.txt");
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->size(), 0u);
 }
@@ -156,7 +158,15 @@ TEST(AM_FileArchive, EntriesThatWouldLeaveTheArchiveAreRefusedAndLogged) {
     ktest::LogCapture log;
     std::unique_ptr<Reader> reader = openReader(zip);
     ASSERT_TRUE(reader);
-    EXPECT_GE(log.lines(), 5);
+    EXPECT_EQ(log.messages(), 5) << log.joined();
+    for (const char* refused : {"../escape.txt", "Presets/../../escape.txt", "..\\escape.txt",
+                                "/etc/escape.txt", "C:\\escape.txt"}) {
+        EXPECT_TRUE(
+            log.contains(fmt::format("ERROR: Refusing entry {} of zip archive `{}' - its path leaves the "
+                                     "archive.\n",
+                                     refused, zip.string())))
+            << refused;
+    }
     std::vector<std::string> names;
     for (const Entry& e : reader->getEntries()) names.push_back(e.path.generic_string());
     EXPECT_EQ(names, (std::vector<std::string>{"Presets/ok..vkp", "Presets/good.vkp"}));
@@ -165,7 +175,7 @@ TEST(AM_FileArchive, EntriesThatWouldLeaveTheArchiveAreRefusedAndLogged) {
     const Entry* good = reader->findEntry("Presets/good.vkp");
     ASSERT_TRUE(good);
     EXPECT_EQ(good->index, 6u);
-    std::optional<AM_ArchiveView> view = reader->loadFile("Presets/good.vkp");
+    AM_FileView::View view = reader->loadFile("Presets/good.vkp");
     ASSERT_TRUE(view);
     EXPECT_EQ(textOf(*view), "good");
     EXPECT_FALSE(fs::exists(dir.path().parent_path() / "escape.txt"));
@@ -179,7 +189,7 @@ TEST(AM_FileArchive, FilteredZipEntriesDoNotShiftTheOthers) {
     ASSERT_TRUE(reader);
     ASSERT_EQ(reader->getEntries().size(), 2u);
     for (const auto& [name, text] : {std::pair{"keep/two.txt", "2"}, std::pair{"keep/three.txt", "3"}}) {
-        std::optional<AM_ArchiveView> view = reader->loadFile(name);
+        AM_FileView::View view = reader->loadFile(name);
         ASSERT_TRUE(view) << name;
         EXPECT_EQ(textOf(*view), text);
         const fs::path out = dir / (std::string("x") + text);
@@ -222,7 +232,7 @@ TEST(AM_FileArchive, MissingFolderOpensEmptyAndMissingNamesLoadNothing) {
     ASSERT_TRUE(packed);
     log.clear();
     EXPECT_FALSE(packed->loadFile("b.txt"));
-    EXPECT_EQ(log.lines(), 0);
+    EXPECT_EQ(log.messages(), 0);
 }
 
 TEST(AM_FileArchive, ZipReaderRefusesWhatIsNotAZipAndKeepsNothing) {
@@ -231,7 +241,7 @@ TEST(AM_FileArchive, ZipReaderRefusesWhatIsNotAZipAndKeepsNothing) {
     std::unique_ptr<Reader> reader = createReader(dir / "fake.zip");
     ktest::LogCapture log;
     EXPECT_FALSE(reader->open(dir / "fake.zip", keepAll));
-    EXPECT_GE(log.lines(), 1);
+    EXPECT_GE(log.messages(), 1);
     EXPECT_TRUE(reader->getPath().empty());
     EXPECT_TRUE(reader->getEntries().empty());
     EXPECT_FALSE(reader->close());
@@ -286,7 +296,10 @@ TEST(AM_FileArchive, ClaimedSizesAreCappedAndExtractionStreams) {
 
     ktest::LogCapture log;
     EXPECT_FALSE(reader->loadFile("Presets/big.vkp")); // no 2 GB allocation
-    EXPECT_GE(log.lines(), 1);
+    EXPECT_EQ(log.joined(),
+              fmt::format("ERROR: file Presets/big.vkp in zip archive `{}' claims {} bytes, more than "
+                          "the limit of {}.\n",
+                          fixture.string(), big->size, kLoadLimit));
 
     ktest::TempDir dir;
     EXPECT_FALSE(reader->extractFile("Presets/big.vkp", dir / "big.vkp"));

@@ -1,6 +1,7 @@
 #include "soundsets/AM_FileArchive.h"
 
 #include "soundsets/ArchiveTestSupport.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +48,7 @@ TEST(AM_SoundsetConfig, FullSoundsetConfigIsStoredAsTypedValues) {
     std::unique_ptr<Reader> reader = createReader(fs::path(KORVANE_FIXTURES_DIR) / "soundsets" / "FactorySet");
     ASSERT_TRUE(reader->open(fs::path(KORVANE_FIXTURES_DIR) / "soundsets" / "FactorySet",
                              [](const fs::path&) { return false; }));
-    EXPECT_EQ(log.lines(), 0);
+    EXPECT_EQ(log.messages(), 0);
     Reader& r = *reader;
     EXPECT_EQ(r.userData().size(), 11u);
     EXPECT_EQ(r.getUserData<std::string>("manufacturer"), "Tavr");
@@ -80,28 +81,28 @@ TEST(AM_SoundsetConfig, TypeDecidesWhatIsRead) {
         ktest::LogCapture log;
         ConfigArchive a(R"({"type":"preset","title":"X"})");
         EXPECT_TRUE(a->userData().empty());
-        EXPECT_EQ(log.lines(), 0);
+        EXPECT_EQ(log.messages(), 0);
         EXPECT_FALSE(a->readConfig());
     }
     {
         ktest::LogCapture log;
         ConfigArchive a(R"({"title":"No Type"})"); // read as a soundset, with an error and missed-key warnings
         EXPECT_EQ(a->getTitle(), "No Type");
-        EXPECT_GE(log.lines(), 1);
+        EXPECT_GE(log.messages(), 1);
         EXPECT_TRUE(a->readConfig());
     }
     {
         ktest::LogCapture log;
         ConfigArchive a(std::nullopt);
         EXPECT_TRUE(a->userData().empty());
-        EXPECT_EQ(log.lines(), 0);
+        EXPECT_EQ(log.messages(), 0);
         EXPECT_FALSE(a->readConfig());
     }
     {
         ktest::LogCapture log;
         ConfigArchive a(R"({"type": "tavr-soundset", )");
         EXPECT_TRUE(a->userData().empty());
-        EXPECT_EQ(log.lines(), 1);
+        EXPECT_EQ(log.messages(), 1);
     }
     {
         ConfigArchive a(R"(["type", "tavr-soundset"])"); // not an object: every key missing
@@ -140,7 +141,7 @@ TEST(AM_SoundsetConfig, MinProductVersionIsPacked) {
         } else {
             EXPECT_FALSE(v);
         }
-        EXPECT_EQ(log.lines() > 0, c.logged);
+        EXPECT_EQ(log.messages() > 0, c.logged);
     }
 }
 
@@ -167,7 +168,7 @@ TEST(AM_SoundsetConfig, MistypedKeysAreLoggedAndSkipped) {
         ktest::LogCapture log;
         ConfigArchive a(soundsetWith(c.key, c.value));
         EXPECT_EQ(a->hasUserData(c.key), c.stored);
-        EXPECT_EQ(log.lines() > 0, !c.stored || std::string(c.value) == "[1,2]");
+        EXPECT_EQ(log.messages() > 0, !c.stored || std::string(c.value) == "[1,2]");
         EXPECT_TRUE(a->hasUserData("manufacturer"));
         EXPECT_EQ(a->hasUserData("install_nks_content"), c.othersKept);
     }

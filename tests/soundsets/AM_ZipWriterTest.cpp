@@ -1,6 +1,7 @@
 #include "soundsets/AM_FileArchive.h"
 
 #include "soundsets/ArchiveTestSupport.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -79,7 +80,7 @@ TEST(AM_ZipWriter, FilesAddedAcrossCommitsEndUpInOneArchive) {
     ASSERT_TRUE(reader->open(file, keepAll));
     ASSERT_EQ(reader->getEntries().size(), 250u);
     for (int i : {0, 99, 100, 199, 249}) {
-        std::optional<AM_ArchiveView> view = reader->loadFile("Presets/p" + std::to_string(i) + ".vkp");
+        AM_FileView::View view = reader->loadFile("Presets/p" + std::to_string(i) + ".vkp");
         ASSERT_TRUE(view) << i;
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(view->data()), view->size()),
                   "preset " + std::to_string(i));
@@ -95,13 +96,13 @@ TEST(AM_ZipWriter, CreateRefusesExistingPathsAndASecondOpenArchive) {
     EXPECT_FALSE(writer->create(dir / "taken.zip"));
     EXPECT_FALSE(writer->create(dir / "folder.zip"));
     EXPECT_FALSE(writer->commit()); // nothing open
-    EXPECT_GE(log.lines(), 2);
+    EXPECT_GE(log.messages(), 2);
     EXPECT_EQ(ktest::readFile(dir / "taken.zip"), "x");
 
     ASSERT_TRUE(writer->create(dir / "new.zip"));
     log.clear();
     EXPECT_FALSE(writer->create(dir / "other.zip"));
-    EXPECT_EQ(log.lines(), 1);
+    EXPECT_EQ(log.joined(), "ERROR: Zip archive already open at " + (dir / "new.zip").string() + ".\n");
 }
 
 TEST(AM_ZipWriter, DuplicateNamesFailUnlessOverwriting) {
@@ -114,7 +115,7 @@ TEST(AM_ZipWriter, DuplicateNamesFailUnlessOverwriting) {
     ASSERT_TRUE(writer->addBytes("a.txt", one, false));
     ktest::LogCapture log;
     EXPECT_FALSE(writer->addBytes("a.txt", two, false));
-    EXPECT_EQ(log.lines(), 1);
+    EXPECT_EQ(log.messages(), 1);
     ASSERT_TRUE(writer->addBytes("b.txt", two, false));
     ASSERT_TRUE(writer->addBytes("b.txt", three, true));
     ASSERT_TRUE(writer->close());
@@ -123,7 +124,7 @@ TEST(AM_ZipWriter, DuplicateNamesFailUnlessOverwriting) {
     ASSERT_TRUE(reader->open(file, keepAll));
     ASSERT_EQ(reader->getEntries().size(), 2u);
     auto text = [&](const char* name) {
-        std::optional<AM_ArchiveView> v = reader->loadFile(name);
+        AM_FileView::View v = reader->loadFile(name);
         return v ? std::string(reinterpret_cast<const char*>(v->data()), v->size()) : std::string("<none>");
     };
     EXPECT_EQ(text("a.txt"), "one");
@@ -142,7 +143,7 @@ TEST(AM_ZipWriter, FilesFromDiskStayMappedUntilWritten) {
 
     std::unique_ptr<Reader> reader = createReader(file);
     ASSERT_TRUE(reader->open(file, keepAll));
-    std::optional<AM_ArchiveView> v = reader->loadFile("Presets/a.vkp");
+    AM_FileView::View v = reader->loadFile("Presets/a.vkp");
     ASSERT_TRUE(v);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(v->data()), v->size()), "from disk");
 }

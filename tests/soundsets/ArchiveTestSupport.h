@@ -1,9 +1,8 @@
 // Helpers of the archive tests: real ZIP files written with libzip directly (so names can hold
-// what our writer would never write), and a capture of everything logged.
+// what our writer would never write). Logs are captured with ktest::LogCapture.
 #pragma once
 
-#include "sdk/win32/DebugOutput.h"
-
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -33,34 +32,6 @@ inline bool writeRawZip(const std::filesystem::path& file, const std::vector<Zip
     }
     return zip_close(za) == 0;
 }
-
-// Collects every text written to the debugger output while alive. Lines are counted, not read:
-// the log sink may still write formats unformatted.
-class LogCapture {
-public:
-    LogCapture() { win32::setDebugOutputHook(&LogCapture::hook, this); }
-    ~LogCapture() { win32::setDebugOutputHook(nullptr, nullptr); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    // Texts other than bare line ends.
-    int lines() const {
-        int n = 0;
-        for (const std::string& t : texts_)
-            if (t != "\n") ++n;
-        return n;
-    }
-    bool contains(const std::string& fragment) const {
-        for (const std::string& t : texts_)
-            if (t.find(fragment) != std::string::npos) return true;
-        return false;
-    }
-    void clear() { texts_.clear(); }
-
-private:
-    static void hook(const char* text, void* user) { static_cast<LogCapture*>(user)->texts_.emplace_back(text); }
-    std::vector<std::string> texts_;
-};
 
 inline std::vector<std::uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
 

@@ -1,0 +1,12 @@
+// Replacing a whole file safely: the bytes go to a temporary file beside it, which is flushed to
+// disk and renamed over the old one, so a failed write never destroys or truncates the file.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+enum class AM_ReplaceResult { Replaced, CannotCreate, WriteFailed };
+
+// The temporary file is removed again on any failure. Any thread; concurrent writers of one path
+// must be serialised by the caller (the temporary's name is unique per process only).
+AM_ReplaceResult AM_replaceFile(const std::filesystem::path& path, std::string_view bytes);

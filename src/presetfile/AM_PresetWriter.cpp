@@ -1,0 +1,336 @@
+#include "presetfile/AM_PresetWriter.h"
+
+#include "foundation/AM_Log.h"
+#include "foundation/AM_STD_Print.h"
+#include "foundation/AM_STD_Text.h"
+#include "presetfile/AM_DataCodec.h"
+#include "presetfile/AM_DataRecords.h"
+#include "presetfile/AM_PresetNames.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int kLineSize = 512;
+constexpr int kMsgState = 88;
+
+constexpr const char* kMetaKeys[] = {"Bank:\n'",       "Author:\n'",   "Description:\n'", "Usage:\n'",
+                                     "Categories:\n'", "Features:\n'", "Character:\n'"};
+
+// Halves away from zero, as the text has always been written.
+int roundValue(float v) { return static_cast<int>(std::lround(static_cast<double>(v))); }
+
+} // namespace
+
+int AM_PresetWriter::coreParameter(const char* shortName) const {
+    const char* core = model_.moduleShortName(model_.coreModule());
+    return core ? model_.findParameter(core, shortName) : -1;
+}
+
+int AM_PresetWriter::coreInt(const char* shortName) const {
+    const int i = coreParameter(shortName);
+    return i < 0 ? 0 : roundValue(model_.parameterValue(i));
+}
+
+std::string AM_PresetWriter::coreText(const char* shortName) {
+    const int i = coreParameter(shortName);
+    if (i < 0) return {};
+    const ParameterInfo* info = model_.parameter(i);
+    const char* data = static_cast<const char*>(model_.complexData(i));
+    if (!data || !info || info->maxValue < 1.0f) return {};
+    const std::size_t cap = static_cast<std::size_t>(info->maxValue);
+    return std::string(data, strnlen(data, cap));
+}
+
+void AM_PresetWriter::setCoreText(const char* shortName, std::string_view text, std::size_t limit) {
+    const int i = coreParameter(shortName);
+    if (i < 0) return;
+    std::string copy(text.substr(0, limit));
+    model_.setComplexData(i, copy.c_str(), copy.size() + 1);
+}
+
+void AM_PresetWriter::countSettingBytes(AM_PresetModel&, const char* piece, void* user) {
+    *static_cast<int*>(user) += static_cast<int>(std::strlen(piece));
+}
+
+void AM_PresetWriter::appendSettingBytes(AM_PresetModel&, const char* piece, void* user) {
+    static_cast<std::string*>(user)->append(piece);
+}
+
+void AM_PresetWriter::writeMeta(ReportProc report, void* user) {
+    if (coreInt("SelMod") != 0 || !model_.hasMetaTexts()) return;
+    const int fields = static_cast<int>(AM_MetaField::Count);
+    bool any = false;
+    for (int f = 0; f < fields; ++f) any = any || !model_.metaText(static_cast<AM_MetaField>(f)).empty();
+    if (!any) return;
+    report(model_, "/*@Meta\n\n", user);
+    for (int f = 0; f < fields; ++f) {
+        const auto field = static_cast<AM_MetaField>(f);
+        const std::string_view text = model_.metaText(field);
+        if (!text.empty()) {
+            report(model_, kMetaKeys[f], user);
+            report(model_, AM_PresetNames::escapeMetaValue(text).c_str(), user);
+            report(model_, "'\n\n", user);
+        }
+        if (field == AM_MetaField::Author && !text.empty()) {
+            // Provenance: the first author of this preset, and its name when another author saved it.
+            std::string firstAuthor = coreText("MidiA");
+            if (firstAuthor.empty()) {
+                setCoreText("MidiA", text, 254);
+                firstAuthor = coreText("MidiA");
+            }
+            if (text != firstAuthor && coreText("MidiP").empty()) setCoreText("MidiP", coreText("PFile"), 126);
+        }
+    }
+    report(model_, "*/\n\n", user);
+}
+
+void AM_PresetWriter::writeValueLine(int index, const ParameterInfo& info, bool annotated, ReportProc report,
+                                     void* user) {
+    char line[kLineSize];
+    const char* name = info.shortName;
+    const char* longName = info.longName;
+    switch (info.kind()) {
+    case AM_ParamKind::kInteger: {
+        const float v = model_.parameterValue(index);
+        const AM_NameSlot* names = nullptr;
+        const int count = model_.parameterValueNames(index, &names);
+        const char* valueName = nullptr;
+        if (count > 0 && names) {
+            const int entry = roundValue(v - info.minValue);
+            if (entry >= 0 && entry < count) valueName = names[entry];
+        }
+        char text[kNameSlotSize + 4];
+        if ((info.flags & AM_ParamFlag::kStoreValueName) && valueName)
+            AM_STD::sprint(text, "'%s'", valueName);
+        else
+            AM_STD::sprint(text, "%d", roundValue(v));
+        if (!annotated)
+            AM_STD::sprint(line, "%s=%s\n", name, text);
+        else if (valueName)
+            AM_STD::sprint(line, "%s=%s\t\t\t\t// %s=%s\n", name, text, longName, valueName);
+        else
+            AM_STD::sprint(line, "%s=%s\t\t\t\t// %s\n", name, text, longName);
+        break;
+    }
+    case AM_ParamKind::kFloat:
+    case AM_ParamKind::kMeta: {
+        const double v = model_.parameterValue(index);
+        if (annotated)
+            AM_STD::sprint(line, "%s=%.2f\t\t\t// %s\n", name, v, longName);
+        else
+            AM_STD::sprint(line, "%s=%.2f\n", name, v);
+        break;
+    }
+    case AM_ParamKind::kComplex: {
+        dataSize_ += static_cast<int>(info.maxValue) + static_cast<int>(AM_DataRecords::kHeaderSize);
+        model_.parameter(index)->flags |= AM_ParamFlag::kPresetBinaryMark;
+        if (annotated)
+            AM_STD::sprint(line, "%s=%d\t\t\t\t// binary data for %s\n", name, recordNumber_, longName);
+        else
+            AM_STD::sprint(line, "%s=%d\n", name, recordNumber_);
+        ++recordNumber_;
+        break;
+    }
+    case AM_ParamKind::kReference: {
+        const int v = roundValue(model_.parameterValue(index));
+        const ParameterInfo* target = v >= 0 && v < model_.parameterCount() ? model_.parameter(v) : nullptr;
+        const char* targetModule = target ? model_.moduleShortName(target->moduleIndex) : nullptr;
+        if (target && targetModule) {
+            if (annotated)
+                AM_STD::sprint(line, "%s=%s:%s\t// %s\n", name, targetModule, target->shortName, longName);
+            else
+                AM_STD::sprint(line, "%s=%s:%s\n", name, targetModule, target->shortName);
+        } else if (annotated) {
+            AM_STD::sprint(line, "%s=none:assigned\t// %s\n", name, longName);
+        } else {
+            AM_STD::sprint(line, "%s=none:assigned\n", name);
+        }
+        break;
+    }
+    default:
+        line[0] = '\0';
+        break;
+    }
+    if (line[0]) report(model_, line, user);
+}
+
+void AM_PresetWriter::createSetting(ReportProc report, void* user) {
+    if (report == nullptr) {
+        std::printf("AM_ParaMan::createSetting: inParamReportProc is NULL!\n");
+        return;
+    }
+    recordNumber_ = 0;
+    writeMeta(report, user);
+
+    const int selected = coreInt("SelMod");
+    const bool annotated = coreInt("PForm") == 2;
+    const bool compress = coreInt("PComp") != 0;
+    char line[kLineSize];
+    AM_STD::sprint(line, "#AM=%s\n", model_.productName());
+    report(model_, line, user);
+    AM_STD::sprint(line, "#Vers=%X\n", model_.engineVersion());
+    report(model_, line, user);
+    report(model_, std::endian::native == std::endian::big ? "#Endian=big\n" : "#Endian=little\n", user);
+    if (annotated) report(model_, "\n/*\n\n\tModulator Reference Table\n\n*/\n\n", user);
+    for (int list = 0; list < 2; ++list) {
+        const bool secondary = list == 1;
+        const int count = model_.sourceCount(secondary);
+        AM_STD::sprint(line, secondary ? "#nv=%d\n" : "#nm=%d\n", count);
+        report(model_, line, user);
+        for (int i = 0; i < count; ++i) {
+            const char* n = model_.sourceName(secondary, i);
+            AM_STD::sprint(line, secondary ? "#mv=%s\n" : "#ms=%s\n", n ? n : "");
+            report(model_, line, user);
+        }
+    }
+
+    const std::uint32_t skipMask = coreInt("0Instnc") != 0 ? 0x8500u : 0x500u;
+    if (selected != 0) std::printf("ParaMan selectedModule: %d\n", selected);
+    int currentModule = -1;
+    bool writing = true;
+    const int count = model_.parameterCount();
+    for (int i = 0; i < count; ++i) {
+        ParameterInfo* info = model_.parameter(i);
+        if (!info) continue;
+        const int m = info->moduleIndex;
+        if (selected != 0 && m != selected) {
+            if (!model_.moduleShortName(m)) {
+                AM_printMessage("ALERT: Module with ID %d is NULL", m);
+                continue;
+            }
+            bool member = false;
+            // The depth bound keeps a damaged parent chain from looping.
+            for (int a = model_.moduleParent(m), depth = 0; a >= 0 && depth < 256; a = model_.moduleParent(a), ++depth) {
+                if (a == selected && model_.moduleMarkedForPresets(a)) {
+                    member = true;
+                    break;
+                }
+            }
+            if (!member) {
+                char name[kLineSize];
+                AM_STD::sprint(name, "%s: %s", model_.moduleShortName(m), model_.moduleLongName(m) ? model_.moduleLongName(m) : "");
+                AM_printMessage("%s not part of save", name);
+                continue;
+            }
+        }
+        if (info->kind() == AM_ParamKind::kMeter || (info->flags & skipMask)) continue;
+        if (m != currentModule) {
+            currentModule = m;
+            const char* shortName = model_.moduleShortName(m);
+            if (shortName) {
+                if (model_.moduleActive(m)) {
+                    writing = true;
+                } else if (compress && selected == 0) {
+                    writing = false;
+                    continue;
+                }
+            }
+            if (annotated) {
+                const char* longName = model_.moduleLongName(m);
+                AM_STD::sprint(line, "\n/*\n\n\t%s\n\n*/\n\n", longName ? longName : "");
+                report(model_, line, user);
+            }
+            AM_STD::sprint(line, "#cm=%s\n", shortName ? shortName : "");
+            if (selected != 0)
+                report(model_, AM_PresetNames::modulePresetSectionLine(line).c_str(), user);
+            else
+                report(model_, line, user);
+        }
+        if (!writing) continue;
+        writeValueLine(i, *info, annotated, report, user);
+        if (info->flags & AM_ParamFlag::kLocked) {
+            const char* shortName = model_.moduleShortName(m);
+            AM_STD::sprint(line, "#lock=%s:%s\n", shortName ? shortName : "", info->shortName);
+            report(model_, line, user);
+        }
+    }
+}
+
+void AM_PresetWriter::collectRecords(std::vector<std::uint8_t>& block) {
+    // Every parameter the text numbered gets its record, in table order, so that record k is the
+    // k-th complex value line; one without storage gets zero bytes rather than shifting the rest.
+    const int count = model_.parameterCount();
+    for (int i = 0; i < count; ++i) {
+        ParameterInfo* info = model_.parameter(i);
+        if (!info || !(info->flags & AM_ParamFlag::kPresetBinaryMark)) continue;
+        info->flags &= ~AM_ParamFlag::kPresetBinaryMark;
+        const void* data = model_.complexData(i);
+        if (!data) AM_printMessage("dataPtr == NULL");
+        AM_DataRecords::append(block, data, static_cast<std::int32_t>(info->maxValue), info->minValue,
+                               info->defaultValue);
+    }
+}
+
+const char* AM_PresetWriter::getStateInfo(int* length, bool /*projectSave*/, const char* prefix) {
+    model_.sendToHost(kMsgState, 0, nullptr);
+
+    int textLength = 0;
+    resetDataSize();
+    createSetting(&AM_PresetWriter::countSettingBytes, &textLength);
+    // The count pass marked the complex parameters too; the writing pass marks them again.
+    for (int i = 0; i < model_.parameterCount(); ++i)
+        if (ParameterInfo* info = model_.parameter(i)) info->flags &= ~AM_ParamFlag::kPresetBinaryMark;
+    const int form = coreInt("PForm");
+    const int selected = coreInt("SelMod");
+
+    std::string text;
+    if (prefix) {
+        text = prefix;
+        text += '\n';
+    }
+    resetDataSize();
+    createSetting(&AM_PresetWriter::appendSettingBytes, &text);
+    const std::size_t dataSize = static_cast<std::size_t>(std::max(dataSize_, 0));
+
+    std::size_t textEnd = text.size(); // the terminating zero's offset
+    std::size_t L = textEnd + 1;
+    if (form >= 0 && L % 4 != 0) L += 4 - L % 4;
+    const std::size_t P = form == 0 ? L + dataSize : L + 2 * dataSize;
+
+    std::vector<std::uint8_t> records;
+    const bool withData = dataSize > 0 && (form >= 0 || selected > 0);
+    if (withData) {
+        scratch_.clear();
+        collectRecords(scratch_);
+        records.swap(scratch_);
+    } else {
+        for (int i = 0; i < model_.parameterCount(); ++i)
+            if (ParameterInfo* info = model_.parameter(i)) info->flags &= ~AM_ParamFlag::kPresetBinaryMark;
+    }
+
+    char header[160];
+    const int headerLength = withData
+        ? AM_STD::sprint(header, "\n\n// Section for ugly compressed binary Data\n// DON'T TOUCH THIS\n\n$$$$%d\n",
+                         static_cast<int>(records.size()))
+        : 0;
+    // Room for the encoded section in every case: the bound, not a guess of the text's length.
+    const std::size_t needed = withData ? L - 1 + static_cast<std::size_t>(headerLength) +
+                                              AM_encodedBinaryChunkBound(records.size()) + 3
+                                        : P + 1;
+    const std::size_t capacity = std::max(4 * P, needed);
+    if (state_.size() < capacity) state_.assign(capacity, '\0');
+    std::fill(state_.begin(), state_.end(), '\0');
+    std::memcpy(state_.data(), text.data(), text.size());
+
+    int reported = static_cast<int>(P);
+    if (withData) {
+        char* at = state_.data() + L - 1;
+        std::memcpy(at, header, static_cast<std::size_t>(headerLength));
+        at += headerLength;
+        const int encoded = AM_encodeBinaryChunk(at, records.data(), static_cast<int>(records.size()));
+        at[encoded] = '\n';
+        at[encoded + 1] = '\0';
+        // The text's terminator and the padding become line feeds: the text runs on into the section.
+        for (std::size_t i = textEnd; i < L - 1; ++i) state_[i] = '\n';
+        reported = static_cast<int>(L) + headerLength + encoded + 2;
+        records.swap(scratch_); // keep the scratch block's capacity
+    }
+    if (length) *length = reported;
+    model_.sendToHost(kMsgState, 1, nullptr);
+    return state_.data();
+}

@@ -1,0 +1,118 @@
+// setParam from host and editor threads while the audio thread runs processChunk. Built into
+// its own executable under the "tsan" label (run it in a -DKORVANE_TSAN=ON build) and also part
+// of the normal suite.
+#include "params/AM_ParaMan.h"
+
+#include "../params/ParaManHarness.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+
+using ktest::ParaManRig;
+using ktest::TestModule;
+using ktest::floatParam;
+using ktest::intParam;
+
+namespace {
+
+// parameterChanged holds the setting thread inside the table until released.
+class GateModule : public TestModule {
+public:
+    GateModule()
+        : TestModule(nullptr, "Gate: Gate",
+                     {floatParam("Slow", 0, 1, 0, AM_ParamFlag::kNotify), floatParam("Cut", 0, 100, 0, AM_ParamFlag::kSmoothed)}) {}
+    void parameterChanged(std::int32_t& index, float&, float&) override {
+        if (index != 0 || !armed.load()) return;
+        inside.store(true);
+        while (!release.load()) std::this_thread::yield();
+    }
+    std::atomic<bool> armed{false}, inside{false}, release{false};
+};
+
+} // namespace
+
+TEST(AM_ParaManThreads, AudioThreadNeverWaitsForAHostThreadInsideTheTable) {
+    auto* m = new GateModule();
+    ParaManRig rig(0, 0, {m});
+    AM_ParaMan& pm = *rig.manager;
+    const std::int32_t slow = rig.id(m, 0), cut = rig.id(m, 1);
+
+    std::atomic<bool> audioDone{false};
+    std::thread audio([&] {
+        pm.processChunk(); // this thread is the audio thread from now on
+        while (!m->inside.load()) std::this_thread::yield();
+        // The host thread holds the table: none of these may wait for it.
+        pm.setParam(cut, 100.0f, 48000.0f, false);
+        for (int i = 0; i < 10; ++i) pm.processChunk();
+        EXPECT_EQ(pm.getPendingCount(), 1);
+        EXPECT_EQ(pm.getParameterValue(cut, false), 0.0f);
+        audioDone.store(true);
+        m->release.store(true);
+    });
+    m->armed.store(true);
+    std::thread host([&] { pm.setParam(slow, 1.0f, 48000.0f, false); });
+    host.join();
+    audio.join();
+    EXPECT_TRUE(audioDone.load());
+
+    // The deferred set is applied by the next chunk on the audio thread, then ramps normally.
+    std::thread audio2([&] {
+        pm.processChunk();
+        EXPECT_EQ(pm.getPendingCount(), 0);
+        for (int i = 0; i < 50; ++i) pm.processChunk();
+    });
+    audio2.join();
+    EXPECT_EQ(ktest::variableFloat(m, 1), 100.0f);
+    EXPECT_EQ(pm.getParameterValue(slow, false), 1.0f);
+}
+
+TEST(AM_ParaManThreads, HostAndEditorSetsWhileRampsRunKeepTheTableConsistent) {
+    std::vector<ParameterInfo> records;
+    static char names[16][8];
+    for (int i = 0; i < 16; ++i) {
+        std::snprintf(names[i], sizeof names[i], "P%d", i);
+        records.push_back(floatParam(names[i], 0, 100, 0, AM_ParamFlag::kSmoothed));
+    }
+    records.push_back(intParam("Step", 0, 1000, 0));
+    auto* m = new TestModule(nullptr, "Many: Many", records);
+    ParaManRig rig(0, 0, {m});
+    AM_ParaMan& pm = *rig.manager;
+    const std::int32_t first = rig.id(m, 0);
+    std::atomic<bool> stop{false};
+
+    std::thread audio([&] {
+        while (!stop.load()) {
+            pm.processChunk();
+            pm.setParam(first + 16, 5.0f, 48000.0f, false); // MIDI from the audio thread
+            (void)pm.getParameterValue(first, false);
+        }
+    });
+    auto setter = [&](int offset) {
+        for (int round = 0; round < 2000; ++round)
+            for (int p = offset; p < 16; p += 2) pm.setParam(first + p, static_cast<float>((round * 7 + p) % 101), 48000.0f, false);
+    };
+    std::thread host(setter, 0), editor(setter, 1);
+    std::thread reader([&] {
+        for (int i = 0; i < 20000; ++i) {
+            const float v = pm.getParameterValue(first + (i % 16), false);
+            ASSERT_GE(v, 0.0f);
+            ASSERT_LE(v, 100.0f);
+        }
+    });
+    host.join();
+    editor.join();
+    reader.join();
+    // Final targets are known: let the ramps finish on the audio thread.
+    for (int p = 0; p < 16; ++p) pm.setParam(first + p, 42.0f, 48000.0f, false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    stop.store(true);
+    audio.join();
+    std::thread finish([&] {
+        for (int i = 0; i < 60; ++i) pm.processChunk();
+    });
+    finish.join();
+    for (int p = 0; p < 16; ++p) EXPECT_EQ(ktest::variableFloat(m, p), 42.0f) << p;
+    EXPECT_EQ(ktest::variableInt(m, 16), 5);
+    EXPECT_LE(pm.getTable()->activeRampCount, 16);
+}
