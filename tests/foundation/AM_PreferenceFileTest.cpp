@@ -2,7 +2,7 @@
 #include "foundation/AM_PreferenceDescriptors.h"
 #include "foundation/AM_PreferencesView.h"
 
-#include "support/LogLines.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -79,7 +79,7 @@ TEST(AM_Preferences, FileNamesCarryMakerAndProduct) {
 
 TEST(AM_Preferences, ReadsStatementsAndLogsWhatItSkips) {
     PrefsRecordingStorage storage;
-    ktest::LogLines log;
+    ktest::LogCapture log;
     AM_Preferences::loadPreferences(kPrefsFixtures, prefsProduct(), storage);
     const std::vector<PrefsStored> expected = {
         {"AudioPrefs", "SmoothMidiCtrls", "SMOOTH", 0, 3},
@@ -102,7 +102,7 @@ TEST(AM_Preferences, EmptyOrMissingMainFileFallsBackToTheUiFile) {
     for (bool emptyMain : {false, true}) {
         if (emptyMain) ktest::writeFile(dir / "com.tavr.Korvane.Preferences.txt", "");
         PrefsRecordingStorage storage;
-        ktest::LogLines log;
+        ktest::LogCapture log;
         AM_Preferences::loadPreferences(dir.path(), prefsProduct(), storage);
         ASSERT_EQ(storage.stored.size(), 1u);
         EXPECT_EQ(storage.stored[0], (PrefsStored{"All", "MouseWheel Raster", "NO", 0, 0}));
@@ -118,7 +118,7 @@ TEST(AM_Preferences, CarriageReturnsGiveOneLoggedEmptyLineEach) {
     std::string text = ktest::readFile(kPrefsFixtures / "com.tavr.Korvane.Preferences.txt");
     ktest::writeFile(dir / "com.tavr.Korvane.Preferences.txt", prefsWithCrLf(text));
     PrefsRecordingStorage storage;
-    ktest::LogLines log;
+    ktest::LogCapture log;
     AM_Preferences::loadPreferences(dir.path(), prefsProduct(), storage);
     EXPECT_EQ(storage.stored.size(), 4u);
     EXPECT_EQ(log.count("expecting \"V_PROPERTY\" got \"\""), 9);
@@ -126,7 +126,7 @@ TEST(AM_Preferences, CarriageReturnsGiveOneLoggedEmptyLineEach) {
 
 TEST(AM_Preferences, SplitsValuesAtUnescapedColons) {
     PrefsRecordingStorage storage;
-    ktest::LogLines log;
+    ktest::LogCapture log;
     EXPECT_TRUE(AM_Preferences::parsePreferenceValue(0, "AudioPrefs:SmoothMidiCtrls:SMOOTH", storage));
     EXPECT_FALSE(AM_Preferences::parsePreferenceValue(0, "AudioPrefs:SmoothMidiCtrls", storage));
     EXPECT_FALSE(AM_Preferences::parsePreferenceValue(0, "a:b:c:d", storage));
@@ -162,7 +162,7 @@ TEST(AM_PreferencesView, ListenersAreToldOnceAndOnlyOfChanges) {
     AM_PreferenceRecord* r = view.setPreference("AllViews", "KeyControl", "NO", 0, 1, prefsProduct(), false, true);
     ASSERT_NE(r, nullptr);
     PrefsCountingListener listener;
-    ktest::LogLines log;
+    ktest::LogCapture log;
     view.registerListenerToPreference(r, &listener);
     view.registerListenerToPreference(r, &listener);
     EXPECT_EQ(r->listeners.size(), 1u);
@@ -184,7 +184,7 @@ TEST(AM_PreferencesView, RefusesTextsThatWouldNotReadBack) {
     ktest::TempDir dir;
     AM_PreferencesView view("main");
     view.setSupportFolder(dir.path());
-    ktest::LogLines log;
+    ktest::LogCapture log;
     for (const char* bad : {"a:b", "it's", "ends\\", "two\nlines"})
         EXPECT_EQ(view.setPreference("AllViews", "Theme", bad, 0, 0, prefsProduct(), true, false), nullptr) << bad;
     EXPECT_EQ(log.count("refuses a text that cannot be read back"), 4);
@@ -203,7 +203,7 @@ TEST(AM_PreferencesView, FailedSaveKeepsTheOldFile) {
     ktest::TempDir dir;
     AM_PreferencesView view("main");
     view.setPreference("AllViews", "KeyControl", "NO", 0, 1, prefsProduct(), false, false);
-    ktest::LogLines log;
+    ktest::LogCapture log;
     EXPECT_FALSE(view.savePreferences(prefsProduct(), ""));
     EXPECT_TRUE(log.contains("Can't store UI Preferences"));
 
@@ -217,7 +217,7 @@ TEST(AM_PreferencesView, FailedSaveKeepsTheOldFile) {
 }
 
 TEST(AM_PreferencesView, EmptyViewLogsAndDestructionIsCounted) {
-    ktest::LogLines log;
+    ktest::LogCapture log;
     int32_t before = AM_PreferencesView::getInstanceCount();
     {
         AM_PreferencesView view("main");
@@ -307,7 +307,7 @@ TEST(AM_PreferencesView, AnswersMessage191AndOutlivesItsHost) {
     {
         AM_ObjectHost host(4);
         view->setHost(&host);
-        ktest::LogLines log;
+        ktest::LogCapture log;
         host.broadcast(nullptr, 0, 191, 0, nullptr);
         EXPECT_TRUE(log.contains("got the message! Host= ObjectHost"));
     }

@@ -1,7 +1,7 @@
 #include "foundation/AM_PreferencesAudio.h"
 
 #include "support/FakeInterCom.h"
-#include "support/LogLines.h"
+#include "support/LogCapture.h"
 #include "support/MidiAssignFixture.h"
 #include "support/TempDir.h"
 #include "voices/AM_MidiAssignMap.h"
@@ -88,7 +88,7 @@ TEST(AM_PreferencesAudio, ValueClassesOfferTheirValuesInOrder) {
 TEST(AM_PreferencesAudio, FileValuesSelectExactTextsOnly) {
     AM_PreferencesAudio prefs(product("Korvane", true, true));
     AudioPreferenceExtractor extractor(prefs);
-    ktest::LogLines log;
+    ktest::LogCapture log;
     extractor.setPreference("AudioPrefs", "SmoothMidiCtrls", "smooth", 0, 3, false);
     EXPECT_STREQ(prefs.findPreference("SmoothMidiCtrls")->getName(), "LIGHT");
     EXPECT_TRUE(log.contains("didn't find matching preference value for \"smooth\""));
@@ -121,7 +121,7 @@ TEST(AM_PreferencesAudio, RecordsFromThePreferenceFile) {
 
 TEST(AM_PreferencesAudioTable, OneRecordPerProductAndAtMost32) {
     AM_PreferencesAudioTable table;
-    ktest::LogLines log;
+    ktest::LogCapture log;
     AM_PreferencesAudio* first = table.obtain(product("P0", true, true));
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(table.obtain(product("P0", false, false)), first);
@@ -181,7 +181,7 @@ TEST_F(AssignCommands, AddChangeAndDeleteReachMapFileAndEditor) {
 
 TEST_F(AssignCommands, BadCommandsChangeNothing) {
     map->appendAssignment(ktest::fixtureRow(1, 1, 0, 1, 0, 2, 0));
-    ktest::LogLines log;
+    ktest::LogCapture log;
     struct Case {
         const char* command;
         const char* body;
@@ -219,7 +219,7 @@ TEST_F(AssignCommands, BadCommandsChangeNothing) {
 
 TEST_F(AssignCommands, FullMapRefusesTheRowButStillWritesAndTells) {
     for (int i = 0; i < MidiAssignMap::kMaxRows; ++i) map->appendAssignment(ktest::fixtureRow(1, i % 128, -1, 1, 0, 2, 0));
-    ktest::LogLines log;
+    ktest::LogCapture log;
     prefs.receiveCom("ADD_MIDI_ASSIGN", "1:2=OSC1:Fine, normal, 0, Encoder64, No", &intercom, &provider);
     EXPECT_EQ(map->getNumberOfMIDIassigns(), 1023);
     EXPECT_TRUE(log.contains("error: too many midi assigns. cannot set any more!"));
@@ -229,7 +229,7 @@ TEST_F(AssignCommands, FullMapRefusesTheRowButStillWritesAndTells) {
 
 TEST_F(AssignCommands, WithoutSupportFolderOrInterComTheChangeIsLogged) {
     prefs.setSupportFolder(std::nullopt);
-    ktest::LogLines log;
+    ktest::LogCapture log;
     prefs.receiveCom("ADD_MIDI_ASSIGN", "1:2=OSC1:Fine, normal, 0, Encoder64, No", nullptr, &provider);
     EXPECT_EQ(map->getNumberOfMIDIassigns(), 1);
     EXPECT_TRUE(log.contains("ERROR: Can't write MIDI Assign file. (2)"));

@@ -3,7 +3,7 @@
 #include "ParaManHarness.h"
 #include "params/AM_BinaryState.h"
 #include "params/AM_CoreParameters.h"
-#include "support/CapturedDebugOutput.h"
+#include "support/LogCapture.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -148,7 +148,7 @@ TEST(AM_ParaMan, PublishedOrderFollowsRevisionAndKeepsIdOrderWithinOne) {
 }
 
 TEST(AM_ParaMan, CollectionReportsSharedVariablesAndUnsmoothableParameters) {
-    ktest::CapturedDebugOutput capture;
+    ktest::LogCapture capture;
     auto* m = new SharedVariableModule(nullptr);
     ParaManRig rig(0, 0, {m});
     EXPECT_TRUE(capture.contains("same ptr as param"));
@@ -225,7 +225,7 @@ TEST(AM_ParaMan, PlainSetsClampRoundAndRefuseWhatCannotBeSet) {
         EXPECT_EQ(pm.getParameterValue(rig.id(m, c.param), false), c.stored) << c.value;
     }
     EXPECT_EQ(variableInt(m, 0), -10);
-    ktest::CapturedDebugOutput capture;
+    ktest::LogCapture capture;
     pm.setParam(pm.fixedId(AM_Core::kRev), 6000.0f, 48000.0f, false);
     EXPECT_TRUE(capture.contains("Preset for rev"));
     EXPECT_EQ(pm.getParameterValue(pm.fixedId(AM_Core::kRev), false), 13510.0f);
@@ -344,7 +344,7 @@ TEST(AM_ParaMan, CorruptBinaryStateIsRefusedAndChangesNothing) {
     record(bad[3], 4, level, {nanBytes[0], nanBytes[1], nanBytes[2], nanBytes[3]});    // not a number
     record(bad[4], 4, level, {0, 0, 0x80, 0x3f});                                      // no end record
     for (auto& b : bad) record(b, 0, 0, {}), b.resize(b.size() - (&b == &bad[4] ? 4 : 0));
-    ktest::CapturedDebugOutput capture;
+    ktest::LogCapture capture;
     for (std::size_t k = 0; k < bad.size(); ++k) {
         EXPECT_FALSE(pm.setBinaryParameterState(bad[k].data(), static_cast<std::int32_t>(bad[k].size()))) << k;
         EXPECT_EQ(variableFloat(m, 0), 0.5f) << k;
@@ -388,7 +388,7 @@ TEST(AM_ParaMan, ChangedComplexValuesTravelAsCheckedBinaryChunks) {
     EXPECT_EQ(one, 1.0f);
     EXPECT_EQ(be[16], 4); // the first chunk's payload word was converted too
 
-    ktest::CapturedDebugOutput capture;
+    ktest::LogCapture capture;
     std::vector<std::uint8_t> oversize = chunks;
     oversize[4] = 0xFF; // payload size beyond the data
     EXPECT_EQ(AM_BinaryState::validateBinaryChunks(oversize.data(), oversize.size(), 0, size, false), nullptr);

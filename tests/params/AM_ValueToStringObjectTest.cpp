@@ -1,7 +1,7 @@
 #include "params/AM_ValueToStringObject.h"
 
 #include "params/ParameterInfo.h"
-#include "support/CapturedDebugOutput.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -120,7 +120,7 @@ TEST(AM_ValueToStringObject, TextsAreCutToTheCallersBuffer) {
 TEST(AM_ValueToStringObject, RegistryKeepsTheFirstOfTwoNamesAndWarnsOnUnknownNames) {
     std::unique_ptr<AM_ValueToStringObject> root(AM_createStandardFormatters());
     AM_ValueToStringObject* hertz = root->findFormatter("hertz");
-    ktest::CapturedDebugOutput capture;
+    ktest::LogCapture capture;
     EXPECT_FALSE(AM_registerValueToString(root.get(), new AM_MsecValueToStringObject("hertz")));
     EXPECT_TRUE(capture.contains("ValueToStringObject already registered"));
     EXPECT_EQ(root->findFormatter("hertz"), hertz);

@@ -2,7 +2,7 @@
 #include "presetfile/AM_DataRecords.h"
 #include "presetfile/AM_PresetReader.h"
 #include "presetfile/AM_PresetWriter.h"
-#include "support/CapturedDebugOutput.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -148,7 +148,7 @@ TEST(AM_PresetReader, TranslatesLegacySourceNamesAndBoundsSelectorValues) {
     Engine a;
     a.e.primary = {"Off", "LFO1", "Env1", "Env2", "Velocity", "KeyFollow", "Constant"};
     a.e.params[static_cast<std::size_t>(a.e.param("ENV1", "Src"))].maxValue = 50;
-    ktest::CapturedDebugOutput log;
+    ktest::LogCapture log;
     struct Case {
         const char* value;
         float expected;
@@ -222,7 +222,7 @@ TEST(AM_PresetReader, ConvertsBigEndianRecordsAndRefusesOversizeOnes) {
     std::memcpy(tail.data() + 4, &huge, 4);
     text.append(reinterpret_cast<const char*>(tail.data()), tail.size());
     a.e.setText("FX", "Name", "keep");
-    ktest::CapturedDebugOutput log;
+    ktest::LogCapture log;
     testing::internal::CaptureStdout();
     AM_PresetReader(a.e, a.buffers).setStateInfo(text.data(), text.size(), 0);
     const std::string out = testing::internal::GetCapturedStdout();
@@ -234,7 +234,7 @@ TEST(AM_PresetReader, ConvertsBigEndianRecordsAndRefusesOversizeOnes) {
 
 TEST(AM_PresetReader, RefusesBadSectionSizes) {
     Engine a;
-    ktest::CapturedDebugOutput log;
+    ktest::LogCapture log;
     a.read(std::string(kHead) + "#cm=FX\nBlob=0\n\n$$$$2000000\n?abc=1\n", 0);
     EXPECT_TRUE(log.contains("Horribly big number for binary chunk: "));
     a.read(std::string(kHead) + "#cm=FX\nBlob=-3\n\n$$$$0\n", 0);

@@ -2,7 +2,7 @@
 #include "presetfile/AM_DataCodec.h"
 #include "presetfile/AM_DataRecords.h"
 #include "presetfile/AM_PresetWriter.h"
-#include "support/CapturedDebugOutput.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -101,7 +101,7 @@ TEST(AM_PresetWriter, ModulePresetHoldsOneModuleAndItsMarkedChildren) {
     e.addParameter(sub, ParameterInfo("Amt", "Amount", AM_ParamKind::kFloat, 0, 1, 0.75f, ""));
     e.value("PCore", "SelMod") = static_cast<float>(env1);
     e.meta[static_cast<int>(AM_MetaField::Author)] = "Nobody";
-    ktest::CapturedDebugOutput log;
+    ktest::LogCapture log;
     testing::internal::CaptureStdout();
     const std::string t = textOf(e);
     const std::string out = testing::internal::GetCapturedStdout();

@@ -1,6 +1,6 @@
 #include "voices/AM_MidiAssignMap.h"
 
-#include "support/LogLines.h"
+#include "support/LogCapture.h"
 #include "support/MidiAssignFixture.h"
 #include "support/TempDir.h"
 
@@ -55,7 +55,7 @@ TEST_F(MidiAssignMapTest, WritesTheGoldenFileByteForByteAndReadsItBackEqual) {
     EXPECT_EQ(ktest::readFile(*path), ktest::readFile(kAssignGolden));
 
     MidiAssignMap readBack;
-    ktest::LogLines log;
+    ktest::LogCapture log;
     ASSERT_TRUE(MidiAssignMap::readFile(kAssignGolden, readBack, &provider));
     expectFixtureMap(readBack);
     EXPECT_FALSE(log.contains("Error: was not able to parse line"));
@@ -64,7 +64,7 @@ TEST_F(MidiAssignMapTest, WritesTheGoldenFileByteForByteAndReadsItBackEqual) {
 TEST_F(MidiAssignMapTest, CarriageReturnLineEndsReadTheSame) {
     ktest::writeFile(dir / "crlf.txt", assignWithCrLf(ktest::readFile(kAssignGolden)));
     MidiAssignMap map;
-    ktest::LogLines log;
+    ktest::LogCapture log;
     ASSERT_TRUE(MidiAssignMap::readFile(dir / "crlf.txt", map, &provider));
     expectFixtureMap(map);
     EXPECT_FALSE(log.contains("Error: was not able to parse line"));
@@ -74,7 +74,7 @@ TEST_F(MidiAssignMapTest, HeaderOnlyFileGivesAnEmptyMapAndMissingFileKeepsTheMap
     MidiAssignMap map;
     ktest::fillFixtureMap(map);
     ktest::writeFile(dir / "header.txt", "// Global MidiCC Map\n\n\n");
-    ktest::LogLines log;
+    ktest::LogCapture log;
     ASSERT_TRUE(MidiAssignMap::readFile(dir / "header.txt", map, &provider));
     EXPECT_EQ(map.getNumberOfMIDIassigns(), 0);
     EXPECT_EQ(map.getNumberOfPages(), 0);
@@ -136,7 +136,7 @@ TEST_F(MidiAssignMapTest, OversizedFieldsAreCutNotOverrun) {
     std::string longMode(300, 'm'), longTarget(300, 'T'), longFlag(200, 'Y');
     std::string line = "1:7=" + longTarget + ", " + longMode + ", 0, Continuous14bit, " + longFlag;
     MidiAssignment row;
-    ktest::LogLines log;
+    ktest::LogCapture log;
     ASSERT_TRUE(MidiAssignMap::parseAssignment(line.c_str(), &row, &provider));
     EXPECT_EQ(row.parameter, -1);
     EXPECT_EQ(row.mode, 0);
@@ -152,7 +152,7 @@ TEST_F(MidiAssignMapTest, OversizedFieldsAreCutNotOverrun) {
 }
 
 TEST_F(MidiAssignMapTest, ReaderLogsUnparsableLinesAndOddTargets) {
-    ktest::LogLines log;
+    ktest::LogCapture log;
     std::string text = "// a comment\n   \nplain words here\n\t// indented comment\n1:7=\x01OSC1:Tune, normal, 0, "
                        "Encoder64, No\n";
     MidiAssignMap map;
@@ -164,7 +164,7 @@ TEST_F(MidiAssignMapTest, ReaderLogsUnparsableLinesAndOddTargets) {
 }
 
 TEST_F(MidiAssignMapTest, PageLinesAreCheckedCutAndLimited) {
-    ktest::LogLines log;
+    ktest::LogCapture log;
     std::string text = "Page3:Filters, 2, 4, 0, 0\nPage4:" + std::string(30, 'n') + ", 1, 2, 3, 4\nPage5:Short, 1\n";
     for (int i = 0; i < 130; ++i) text += "Page9:More, 0, 0, 0, 0\n";
     MidiAssignMap map;
@@ -183,7 +183,7 @@ TEST_F(MidiAssignMapTest, RowCountStopsAt1023) {
     std::string text;
     for (int i = 0; i < 1030; ++i) text += "1:" + std::to_string(i % 128) + "=none, normal, 0, Encoder64, No\n";
     MidiAssignMap map;
-    ktest::LogLines log;
+    ktest::LogCapture log;
     MidiAssignMap::parseText(text.data(), text.size(), map, &provider);
     EXPECT_EQ(map.getNumberOfMIDIassigns(), 1023);
     EXPECT_EQ(log.count("error: MidiAssignMap::setNumberOfMIDIassigns"), 7);
@@ -217,7 +217,7 @@ TEST_F(MidiAssignMapTest, FailedWriteKeepsTheOldFileAndTheChangeCount) {
     MidiAssignMap map;
     ktest::fillFixtureMap(map);
     int32_t before = MidiAssignMap::getChangeCount();
-    ktest::LogLines log;
+    ktest::LogCapture log;
     EXPECT_FALSE(MidiAssignMap::writeFile(dir / "no-such-folder" / "map.txt", map, &provider));
     EXPECT_TRUE(log.contains("Can't open midiAssignFile for writing"));
 
