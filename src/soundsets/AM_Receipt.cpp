@@ -1,5 +1,6 @@
 #include "soundsets/AM_Receipt.h"
 
+#include "foundation/AM_DataFolder.h"
 #include "foundation/AM_FileView.h"
 #include "soundsets/AM_FileArchive.h"
 #include "soundsets/AM_SoundsetKeys.h"
@@ -71,6 +72,37 @@ bool writeReceipt(const fs::path& receiptsFolder, const std::string& maker, cons
     receipt[kKeyTitle] = title;
     receipt[kKeyRevision] = revision;
     return writeReceiptFile(receiptsFolder, title, receipt);
+}
+
+std::optional<fs::path> findReceiptsFolder(const std::string& maker, const std::string& product) {
+    constexpr int kReceiptsFolder = 20;
+    constexpr int kSharedDomain = 1;
+    return SFindDirectory(kReceiptsFolder, kSharedDomain, maker, product, "", kAM_CreateFolder);
+}
+
+std::optional<fs::path> getReceiptPath(const std::string& maker, const std::string& product, const std::string& title) {
+    const std::optional<fs::path> folder = findReceiptsFolder(maker, product);
+    if (!folder) return std::nullopt;
+    return getReceiptPath(*folder, title);
+}
+
+std::optional<json> readReceipt(const std::string& maker, const std::string& product, const std::string& title) {
+    const std::optional<fs::path> folder = findReceiptsFolder(maker, product);
+    if (!folder) return std::nullopt;
+    return readReceipt(*folder, title);
+}
+
+bool writeReceiptFile(const std::string& maker, const std::string& product, const std::string& title,
+                      const json& value) {
+    const std::optional<fs::path> folder = findReceiptsFolder(maker, product);
+    return folder && writeReceiptFile(*folder, title, value);
+}
+
+bool writeReceipt(const std::string& maker, const std::string& product, const std::string& subProduct,
+                  std::uint32_t minProductVersion, const std::string& title, std::int32_t revision,
+                  InstallDates dates) {
+    const std::optional<fs::path> folder = findReceiptsFolder(maker, product);
+    return folder && writeReceipt(*folder, maker, product, subProduct, minProductVersion, title, revision, dates);
 }
 
 } // namespace AM_FileArchive

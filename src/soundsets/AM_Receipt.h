@@ -1,6 +1,7 @@
 // Install receipts: one JSON file per soundset title in the receipts folder, recording when the
 // last installation of that soundset started and finished and what it declared. The folder is the
-// "Receipts" folder of the data folder; callers find it and pass it in.
+// "Receipts" folder of the data folder: the forms taking maker and product find it there (created
+// when missing); the forms taking a folder serve callers that found it themselves.
 #pragma once
 
 #include <cstdint>
@@ -33,5 +34,18 @@ bool writeReceiptFile(const std::filesystem::path& receiptsFolder, const std::st
 bool writeReceipt(const std::filesystem::path& receiptsFolder, const std::string& maker, const std::string& product,
                   const std::string& subProduct, std::uint32_t minProductVersion, const std::string& title,
                   std::int32_t revision, InstallDates dates);
+
+// The same operations in the data folder of the product: its shared "Receipts" folder, created when
+// missing. None or false when there is no data folder for the product.
+std::optional<std::filesystem::path> findReceiptsFolder(const std::string& maker, const std::string& product);
+std::optional<std::filesystem::path> getReceiptPath(const std::string& maker, const std::string& product,
+                                                    const std::string& title);
+std::optional<nlohmann::json> readReceipt(const std::string& maker, const std::string& product,
+                                          const std::string& title);
+bool writeReceiptFile(const std::string& maker, const std::string& product, const std::string& title,
+                      const nlohmann::json& value);
+bool writeReceipt(const std::string& maker, const std::string& product, const std::string& subProduct,
+                  std::uint32_t minProductVersion, const std::string& title, std::int32_t revision,
+                  InstallDates dates);
 
 } // namespace AM_FileArchive

@@ -17,7 +17,7 @@ namespace {
 
 const fs::path kFactorySet = fs::path(KORVANE_FIXTURES_DIR) / "soundsets" / "FactorySet";
 
-bool keepAll(const fs::path&) { return false; }
+using ktest::keepAll;
 
 std::unique_ptr<Reader> openReader(const fs::path& path, Filter filter = keepAll) {
     std::unique_ptr<Reader> reader = createReader(path);

@@ -1,5 +1,8 @@
 #include "soundsets/AM_Receipt.h"
 
+#include "sdk/win32/KnownFolders.h"
+#include "sdk/win32/ModulePath.h"
+#include "sdk/win32/SettingsStore.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -70,4 +73,37 @@ TEST(AM_Receipt, MissingOrFolderReceiptsReadAsNoneAndBadOnesThrow) {
     ktest::writeFile(dir / "blocked", "x");
     EXPECT_FALSE(getReceiptPath(dir / "blocked", "A"));
     EXPECT_FALSE(writeReceipt(dir / "blocked", "Tavr", "Korvane", "", 0, "A", 0, {1, 2}));
+}
+
+TEST(AM_Receipt, MakerAndProductFindTheReceiptsFolderOfTheDataFolder) {
+    ktest::TempDir dir;
+    win32::MemorySettingsStore store;
+    ktest::writeFile(dir / "plug" / "Korvane.so", "not really a library");
+    fs::create_directories(dir / "plug" / "Korvane.data" / "Data");
+    win32::setModulePathOverride(dir / "plug" / "Korvane.so");
+    win32::setSettingsStore(&store);
+    win32::setPublicFoldersRoot(dir / "public");
+    struct Restore {
+        ~Restore() {
+            win32::setModulePathOverride(std::nullopt);
+            win32::setSettingsStore(nullptr);
+            win32::setPublicFoldersRoot(std::nullopt);
+        }
+    } restore;
+
+    const fs::path receipts = fs::canonical(dir / "plug" / "Korvane.data") / "Receipts";
+    EXPECT_EQ(getReceiptPath("tavr", "Korvane", "Factory Sounds"), receipts / "Factory Sounds.json");
+    EXPECT_TRUE(fs::is_directory(receipts)); // created on first use
+    EXPECT_FALSE(readReceipt("tavr", "Korvane", "Factory Sounds"));
+    ASSERT_TRUE(writeReceipt("tavr", "Korvane", "", 66048, "Factory Sounds", 2, {10, 20}));
+    const std::optional<nlohmann::json> back = readReceipt("tavr", "Korvane", "Factory Sounds");
+    ASSERT_TRUE(back);
+    EXPECT_EQ((*back)["manufacturer"], "tavr");
+    EXPECT_EQ((*back)["min_product_version"], 66048);
+    EXPECT_TRUE(writeReceiptFile("tavr", "Korvane", "Other", nlohmann::json::object()));
+    EXPECT_EQ(ktest::readFile(receipts / "Other.json"), "{}");
+
+    // A product without a data folder has no receipts.
+    EXPECT_FALSE(getReceiptPath("tavr", "Unknown", "Factory Sounds"));
+    EXPECT_FALSE(writeReceipt("tavr", "Unknown", "", 0, "Factory Sounds", 0, {1, 2}));
 }

@@ -12,7 +12,7 @@ using namespace AM_FileArchive;
 
 namespace {
 
-bool keepAll(const fs::path&) { return false; }
+using ktest::keepAll;
 
 // Every name in the archive as libzip reads it, with its UTF-8 flag seen through the raw name.
 std::vector<std::string> rawNames(const fs::path& file) {

@@ -1,0 +1,326 @@
+// The engine root of one plug-in instance.
+//
+// How the parts fit. A format adapter constructs the engine (the product's subclass), sets the
+// plug-in id, the host's name and the plug-in API, optionally a standalone host, and calls
+// engage. Engaging builds the module tree under the main circuit "main: Main Output" (the
+// parameter manager "PCore" with the InterCom "iCom" and, for a standalone host, "StdAlne"
+// below it, then the product's modules), numbers it with broadcasts, sizes and carves the one
+// processing block every module shares, collects the parameter table, loads the preferences and
+// starts the 50 ms idle timer. From then on the adapter feeds blocks, MIDI, parameter changes,
+// state and messages; the editor talks to the engine through the InterCom's parameters.
+//
+// Files: AM_AudioMan.cpp (life cycle, engage, idle, owned objects), AM_AudioManMessages.cpp
+// (framework messages, InterCom commands, audio preferences), AM_AudioManParams.cpp (parameter
+// access, lookups and editing). The block processing (reset, process, the MIDI queue, the
+// renderer and meters) lives in files of its own on top of the fields marked below.
+//
+// Threads. Construction, engage, idle ticks, destruction and the editing operations run on the
+// host's main thread; parameter access comes from host and editor threads; the block processing
+// and the event chains run on the audio thread.
+#pragma once
+
+#include "engine/AM_FFT.h"
+#include "engine/AM_IModuleDirectory.h"
+#include "engine/AM_IParameterProvider.h"
+#include "engine/AM_InterCom.h"
+#include "foundation/AM_Object.h"
+#include "foundation/AM_ProductRecord.h"
+#include "params/AM_EventChains.h"
+#include "params/AM_ParaManEngine.h"
+#include "params/AM_RandomState.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+class AM_CircuitObject;
+class AudioPrefEnum;
+class AM_MainLoopCircuit;
+class AM_ObjectHost;
+class AM_ParaMan;
+class AM_PreferencesAudio;
+class AM_StopWatch;
+struct AM_CircuitContext;
+struct AM_InstanceRec;
+
+// The product record: names, channel layout, latency and version the adapters read.
+struct ProcessDescription : AM_ProductRecord {
+    char pluginName[32] = "AM_Plugin";
+    std::int32_t inputCount = 1;
+    std::int32_t channelRenderMode = 1;
+    std::int32_t outputCount = 2;
+    std::int32_t latency = 16;  // reported to the host, samples
+    std::int32_t version = 0;   // major bits 16-23, minor 8-15, patch 0-7
+    ProcessDescription() {
+        maker = "tavr";
+        component = "AM_PluginComponent";
+        product = "AM_Plugin";
+    }
+};
+
+// The regions of the processing block beyond the context (carved at engage, zeroed).
+struct AM_ProcessBlockRegions {
+    float* sourceValues = nullptr;    // 16 per modulation-source buffer
+    float* carry = nullptr;           // 192 per output channel: output, input, side chain (64 each)
+    float* work = nullptr;            // 64 per output and internal channel
+    float* work2 = nullptr;           // 256 per output channel
+    float* slotValues = nullptr;      // 16 per matrix slot
+    std::int32_t* circuitModules = nullptr; // per circuit
+    std::int32_t* applyCounts = nullptr;    // per circuit
+    std::int32_t* applyLists = nullptr;     // matrix slots per circuit
+    std::int32_t* restoreCounts = nullptr;  // per circuit
+    std::int32_t* restoreLists = nullptr;   // matrix slots per circuit
+    float* lastSourceValues = nullptr;      // per modulation-source buffer
+    char* moduleState = nullptr;            // shared module state, then the per-voice state
+};
+
+class AM_AudioMan : public AM_Object,
+                    public AM_MidiEventChain,
+                    public AM_GateEventChain,
+                    public AM_IParameterProvider,
+                    public AM_ParaManEngine,
+                    public AM_IModuleDirectory,
+                    public AM_InterComHost,
+                    public AM_FFT {
+public:
+    // (kind, value, user data, value): kinds 0 page, 1 parameter, 2 program or preset, 3 latency, 8 control.
+    using HostCallback = void (*)(std::int32_t kind, std::int32_t value, void* userData, std::int32_t value2);
+    using IdleCallback = void (*)(void* userData);
+
+    static constexpr std::int32_t kOwnedObjects = 16;
+    static constexpr std::int32_t kSampleDelays = 16;
+    static constexpr std::int32_t kAudioPreferences = 32;
+    static constexpr std::int32_t kBaseLatency = 16;       // frames added while "BaseLatencyBuffer16" is on
+    static constexpr std::uint32_t kIdleIntervalMs = 50;
+    static constexpr std::int32_t kTicksPerSecond = 20;
+    static constexpr std::int64_t kWatchdogNanoseconds = 2'000'000'000;
+    static constexpr std::int32_t kMaxNameText = 127;
+    static constexpr std::int32_t kRingSlots = 64, kRingSlotSize = 512;
+
+    enum State : std::int32_t { kConstructed = 0, kEngaging = 1, kEngaged = 2 };
+    // latencyReportMode bits: when idleHook runs.
+    enum LatencyReport : std::uint32_t { kEveryTick = 1, kEverySecond = 2, kInReset = 4, kAfterReset = 8, kAfterTransport = 16 };
+
+    // host: the object host to register with; nullptr: the engine creates its own "AudioHost".
+    AM_AudioMan(AM_ObjectHost* host, std::int32_t internalChannels);
+    ~AM_AudioMan() override;
+    AM_AudioMan(const AM_AudioMan&) = delete;
+    AM_AudioMan& operator=(const AM_AudioMan&) = delete;
+
+    // ---- AM_Object ----
+    void receiveMessage(AM_Object* sender, std::int32_t kind, std::int32_t index, void* data) override;
+    const char* getName() const override { return "AudioMan"; }
+
+    // ---- life cycle (main thread) ----
+    virtual void beforeDelete();
+    virtual void setPluginId(std::int32_t id);
+    virtual std::int32_t getPluginId() const { return pluginId; }
+    virtual void setHostName(const char* name);
+    const char* getHostName() override { return hostName; }
+    virtual void setPluginApi(const char* name);
+    virtual const char* getPluginApi() const { return pluginApi; }
+    virtual void setStandAloneHost(void* host) { standAloneHost = host; }
+    virtual void setMetaConfiguration(std::int32_t metaControls, std::int32_t targetsPerMeta);
+    virtual void addModule(AM_AudioObject* module);
+    virtual void engage();
+    virtual void createModules();
+    virtual void adjustParameters() {}
+    virtual void initState() {}
+    virtual void loadPreferences();
+    std::int32_t getState() const { return state.load(std::memory_order_acquire); }
+    bool isShuttingDown() const { return shuttingDown; }
+
+    // ---- host and idle callbacks ----
+    virtual void setHostCallback(HostCallback function, void* userData);
+    virtual void setIdleCallback(IdleCallback function, void* userData);
+    // Calls the host callback only while engaged. Any thread.
+    void callHostCallback(std::int32_t kind, std::int32_t value) override;
+    // One idle tick; also run by the CLAP adapter from the host's main-thread callback.
+    virtual void idle();
+    virtual void idleTick(double /*milliseconds*/) {}
+    virtual void idleHook();
+    static void timerProc(void* window, std::uint32_t message, std::uintptr_t id, std::uint32_t time);
+    std::uintptr_t getTimerId() const { return timerId; }
+    // Latency of the modules, samples; reports it (+16 with the base latency on) when it changed.
+    virtual void setLatency(std::int32_t samples);
+    std::uint32_t latencyReportMode = kEveryTick;
+    std::atomic<bool> resetPending{false};     // set by reset
+    std::atomic<bool> transportPending{false}; // set by the adapters when transport information arrived
+
+    // ---- identity and records ----
+    virtual ProcessDescription& getPluginInfo() { return description; }
+    AM_ProcessContext* getProcessContext() override;
+    AM_CircuitContext* getCircuitContext() { return context; }
+    const AM_ProcessBlockRegions& getBlockRegions() const { return regions; }
+    std::int64_t getProcessBlockSize() const { return blockSize; }
+    virtual AM_InstanceRec* getInstanceRec();
+    virtual std::int32_t getInstanceCount();
+    AM_AudioObject* getMainCircuit() override;
+    AM_MainLoopCircuit* getMainLoopCircuit() const { return mainCircuit; }
+    AM_ParaMan* getParameterManager() const { return paraMan; }
+    virtual void setParameterInterface(AM_ParaMan* manager) { parameterInterface = manager; }
+    AM_InterComObject* getInterCom() const { return interCom; }
+    AM_StopWatch* getStopWatch() const { return stopWatch; }
+    AM_ObjectHost* getOwnHost() const { return ownHost; }
+    std::int32_t getModulationOutputCount() const { return modulationOutputs; }
+    std::int32_t getModulationBufferCount() const { return modulationBuffers; }
+    std::int32_t getCircuitCount() const { return circuits; }
+    std::int32_t getModuleCount() const { return moduleCount; }
+    AM_AudioObject* getModuleByIndex(std::int32_t moduleIndex) const;
+    virtual void renderModeChanged(std::int32_t mode);
+    virtual std::int32_t getRenderMode() const { return renderMode; }
+    virtual void requestModulationRebuild() { modulationRebuildPending.store(true, std::memory_order_release); }
+    virtual void setNoteCounter(void* counter) { noteCounter = counter; }
+    virtual void* getNoteCounter() const { return noteCounter; }
+    AM_RandomState& getRandomState() override { return random; }
+
+    // ---- owned objects ----
+    // The index of the entry it took, -1 (logged, object not taken) when all 16 are in use.
+    virtual std::int32_t addOwnedObject(AM_Object* object);
+    virtual AM_Object* findOwnedObject(const char* name);
+
+    // ---- framework messages, InterCom, audio preferences (AM_AudioManMessages.cpp) ----
+    virtual void messageToInterCom(const char* addressees, const char* subject, const char* body);
+    virtual void setPreference(const char* name, const char* value);
+    virtual void applyAudioPreference(std::int32_t number, std::int32_t value);
+    virtual std::int32_t getAudioPreference(std::int32_t number) const;
+    virtual const AudioPrefEnum* findAudioPreference(const char* name);
+    AM_PreferencesAudio* getSharedPreferences() override;
+
+    // ---- AM_IParameterProvider (AM_AudioManParams.cpp) ----
+    const ParameterInfo* getParameterInfo(std::int32_t index, bool published) override;
+    std::int32_t getNumParameters(bool published) override;
+    std::int32_t getNumParametersDefault() override;
+    std::int32_t getNumModules() override;
+    const AM_ModuleInfo* findModuleInfo(const char* name) override;
+    const AM_ModuleInfo* getModuleInfo(std::int32_t moduleIndex) override;
+    bool hasBypassParameter() override { return bypassParameter != nullptr; }
+    float getParameterValue(std::int32_t index, bool published) override;
+    void setParameterValue(std::int32_t index, float value, bool published) override;
+
+    // ---- parameter editing (during adjustParameters) ----
+    virtual void makeParameterPresetOnly(const char* module, const char* parameter);
+    virtual void hideParameter(const char* module, const char* parameter);
+    virtual void hideParameterFromHostModulation(const char* module, const char* parameter);
+    virtual void hideParameterFromMIDILearn(const char* module, const char* parameter);
+    virtual void makeParameterInternal(const char* module, const char* parameter, bool keepMidiLearn);
+    virtual void makeParameterInternal(const char* module, const char* parameter);
+    virtual void hideModuleParameters(const char* module);
+    virtual void setParameterRevision(const char* module, const char* parameter, std::uint32_t revision);
+    virtual void setParameterRange(const char* module, const char* parameter, float minimum, float maximum, float defaultValue);
+    virtual void makeAutomatable(const char* module, const char* parameter, std::uint32_t revision);
+    virtual void setDefaultModulation(const char* module, const char* parameter, const char* source);
+    virtual void increaseMaxValue(const char* module, const char* parameter, std::int32_t amount);
+    virtual void setParameterDefault(const char* module, const char* parameter, float value);
+    virtual void setParameterDefault(AM_AudioObject* module, const char* parameter, float value);
+    virtual void setParameterMaximum(const char* module, const char* parameter, float value);
+    virtual void markHostModulation();
+
+    // ---- parameter access ----
+    virtual void setParameterNormalized(std::int32_t index, float normalized, bool published);
+    virtual const char* getParameterValueText(std::int32_t index, bool published);
+    virtual const void* getParameterValueComplex(std::int32_t index, bool published);
+    virtual void setParameterValueComplex(std::int32_t index, const void* data, std::int32_t length);
+    virtual std::int32_t getParameterValueNames(std::int32_t index, const AM_NameSlot*& names, bool published);
+    virtual float getValueForValueString(std::int32_t index, const char* text, bool published);
+    virtual std::int32_t getPublishedIndex(std::int32_t internalIndex);
+    virtual std::int32_t getInternalIndex(std::int32_t publishedIndex);
+    virtual void importStateInfo();
+    std::int32_t getLastHostParameter() const { return lastHostParameter.load(std::memory_order_relaxed); }
+
+    // ---- lookups ----
+    virtual std::int32_t findParameterIndex(std::int32_t moduleIndex, std::int32_t parameterIndex);
+    virtual ParameterInfo* findParameterByName(const char* name);
+    virtual ParameterInfo* findParameter(const char* module, const char* parameter);
+    virtual ParameterInfo* findParameter(std::int32_t moduleIndex, const char* parameter);
+    virtual std::int32_t getParameter(const char* module, const char* parameter);
+    virtual std::int32_t findModuleId(const char* module);
+    virtual std::int32_t findModSource(const char* name);
+    virtual const char* getModuleName(std::int32_t moduleIndex);
+    AM_AudioObject* findModule(const char* name) override;
+    virtual AM_AudioObject* getModuleByRecord(std::int32_t record);
+    AM_IParameterProvider* getParameterProvider() override { return this; }
+
+    // ---- AM_AudioObjectOwner / AM_ParaManEngine ----
+    std::int32_t findParameterId(const AM_AudioObject* module, std::int32_t localIndex) override;
+    std::int32_t getModulationSourceCount() override { return modulationOutputs; }
+    bool hasModSources() override { return description.hasModSources; }
+    std::int32_t getOutputCount() override { return description.outputCount; }
+    const char* getPluginApiName() override { return pluginApi; }
+    const char* getProductName() override { return description.product.c_str(); }
+    void adjustParameters(ParameterInfo* infos, std::int32_t count) override;
+    bool getPreferenceValue(const char* key, float& value) override;
+
+    // ---- AM_IModuleDirectory ----
+    bool getModuleInfo(std::int32_t moduleIndex, AM_ModuleRow& out) override;
+    bool findModuleInfo(const char* shortName, AM_ModuleRow& out) override;
+    void recomputeModUsage(bool resetUnused) override;
+
+    bool keepChannelLayout = true; // cleared for "Bitwig Studio"
+
+protected:
+    // ---- block processing: its entries, the MIDI queue, the renderer and the meters build on
+    // these fields (carry buffers in regions.carry, sample rate in the context). ----
+    std::atomic<bool> modulationRebuildPending{false};
+    std::atomic<bool> hostBypassed{false};
+    std::int32_t renderMode = -1;
+    float presetFadeGain = 1.0f;
+    bool firstBlock = true;
+
+    ProcessDescription description;
+    std::int32_t internalChannels = 0;
+    std::int32_t pluginId = -1;
+    char hostName[kMaxNameText + 1] = "unknown";
+    char pluginApi[kMaxNameText + 1] = "unknown";
+    void* standAloneHost = nullptr;
+    std::int32_t metaControls = 0, targetsPerMeta = 0, matrixSlots = 0;
+
+    std::int32_t audioPreferences[kAudioPreferences] = {};
+    std::int32_t page = -1;
+    const ParameterInfo* bypassParameter = nullptr;
+
+private:
+    void carveProcessBlock();
+    void checkModuleTree();
+    void checkModule(AM_AudioObject* module);
+    void removeTimer();
+    bool nameMatches(const AM_ModuleInfo& info, const char* name) const;
+
+    std::atomic<std::int32_t> state{kConstructed};
+    bool shuttingDown = false;
+    AM_ObjectHost* ownHost = nullptr;
+    AM_MainLoopCircuit* mainCircuit = nullptr; // owns the module tree
+    AM_ParaMan* paraMan = nullptr;
+    AM_ParaMan* parameterInterface = nullptr;
+    AM_InterComObject* interCom = nullptr;
+    AM_StopWatch* stopWatch = nullptr;
+
+    void* rawBlock = nullptr;                  // tracked
+    AM_CircuitContext* context = nullptr;      // at the start of rawBlock
+    std::int64_t blockSize = 0;
+    AM_ProcessBlockRegions regions;
+    AM_AudioObject** moduleTable = nullptr;    // tracked, by module index
+    std::int32_t moduleCount = 0;
+    std::vector<AM_ModuleRow> moduleRows;
+    std::vector<AM_ModuleInfo> moduleInfos;
+    std::int32_t moduleRowCount = 0;           // audio objects counted by message 25
+    std::int32_t modulationBuffers = 0, modulationOutputs = 0, circuits = 0;
+
+    std::uintptr_t timerId = 0;
+    std::int64_t lastTickTicks = 0;
+    std::int32_t tickCountdown = kTicksPerSecond;
+    std::atomic<bool> latencyChanged{false};
+    std::int32_t lastModuleLatency = 0;
+    std::int32_t modulesLatency = 0;
+    HostCallback hostCallback = nullptr;
+    void* hostCallbackData = nullptr;
+    IdleCallback idleCallback = nullptr;
+    void* idleCallbackData = nullptr;
+
+    AM_Object* ownedObjects[kOwnedObjects] = {};
+    void* sampleDelays[kSampleDelays] = {};
+    AM_RandomState random;
+    void* noteCounter = nullptr;
+    std::atomic<std::int32_t> lastHostParameter{-1};
+    char valueText[AM_AudioObject::kNameField] = {};
+};

@@ -1,0 +1,31 @@
+// Thread timers without a window, in place of SetTimer / KillTimer. A timer never fires on a
+// thread of its own: its procedure runs on whichever thread drives the service (pumpTimers from
+// a host's main loop, advanceTimers from tests and the command-line host), so it never races the
+// thread that created it when that thread is also the one that drives.
+#pragma once
+
+#include <cstdint>
+
+namespace win32 {
+
+// (window (always nullptr), message (always kTimerMessage), timer id, time in milliseconds).
+using TimerProc = void (*)(void* window, std::uint32_t message, std::uintptr_t id, std::uint32_t time);
+constexpr std::uint32_t kTimerMessage = 0x0113; // WM_TIMER
+
+// A new timer firing every intervalMs (at least 1) milliseconds of service time; returns its id
+// (never 0), or 0 when proc is nullptr. Any thread.
+std::uintptr_t setTimer(std::uint32_t intervalMs, TimerProc proc);
+// Stops the timer; false when no timer has that id. A procedure already running finishes; none
+// starts after this returns on the driving thread.
+bool killTimer(std::uintptr_t id);
+
+// Advances the service time by ms and runs, on the calling thread, every procedure that fell due
+// (a timer whose interval passed several times fires once per interval, in time order). Returns
+// the number of procedure calls.
+int advanceTimers(std::uint32_t ms);
+// Advances the service time by the real (monotonic) time since the previous pump.
+int pumpTimers();
+// Live timers (tests).
+int timerCount();
+
+} // namespace win32
