@@ -1,11 +1,12 @@
-// The preset text reader on arbitrary bytes, in all three modes, against a small engine.
-#include "PresetSmallEngine.h"
-#include "presetfile/AM_PresetReader.h"
+// The preset text reader on arbitrary bytes, in all three modes, through the real parameter
+// manager of a small engine (two envelopes, an effect, an unused LFO).
+#include "ParaManPresetRig.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <vector>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -29,15 +30,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
     }();
     (void)quiet;
-    ktest::PresetFakeEngine e;
-    ktest::buildSmallEngine(e);
-    e.switches = (data[0] & 4) != 0;
-    if (data[0] & 8) e.scriptFactory = [] { return std::make_unique<GreedyScript>(); };
+    ktest::PresetSynth s;
+    s.text.setDeveloperSwitches((data[0] & 4) != 0);
+    if (data[0] & 8) s.text.setScriptFactory([] { return std::make_unique<GreedyScript>(); });
+    if (data[0] & 16) s.manager().lockParameter("lock Parameter", std::to_string(s.id(s.fx, 0)).c_str());
     const int mode = data[0] % 3;
-    if (mode == 2) e.value("PCore", "SelMod") = 1;
-    // Exactly the input, without a terminating zero, so reading past the end trips the sanitizer.
-    std::vector<char> text(data + 1, data + size);
-    AM_PresetReader::Buffers buffers;
-    AM_PresetReader(e, buffers).setStateInfo(text.data(), text.size(), mode);
+    // Exactly the input; the manager hands the reader its own terminated copy.
+    const char* text = reinterpret_cast<const char*>(data + 1);
+    const auto length = static_cast<std::int32_t>(size - 1);
+    if (mode == 2) {
+        // A module preset arrives as message 91 with a zero-terminated text.
+        std::string terminated(text, static_cast<std::size_t>(length));
+        s.manager().receiveMessage(nullptr, 91, s.env2->moduleIndex, terminated.data());
+    } else {
+        s.manager().setStateInfo(text, length, mode);
+    }
+    // What was read must write again.
+    s.state();
     return 0;
 }

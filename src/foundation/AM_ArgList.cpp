@@ -20,8 +20,10 @@ std::uint64_t entryFor(const AM_ArgValue& v, char code, bool wide) {
         return bits;
     }
     case 's': case 'S': case 'v': case 'R':
+        // A number given where a text is expected prints as a null pointer would, rather than
+        // being read as an address.
         if (v.kind == AM_ArgValue::Pointer) return reinterpret_cast<std::uintptr_t>(v.p);
-        return static_cast<std::uint64_t>(v.i);
+        return 0;
     default: { // integer codes
         std::int64_t i = v.kind == AM_ArgValue::Double ? static_cast<std::int64_t>(v.d)
                        : v.kind == AM_ArgValue::Pointer ? static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(v.p))

@@ -85,7 +85,10 @@ public:
         text_[length_] = 0;
         if (file_) {
             std::fputs(text_, file_);
-            if (length_ > 0 && text_[length_ - 1] != '\n') std::fputs("\n", file_);
+            if (length_ > 0) lastWritten_ = text_[length_ - 1];
+            // Judged on what the whole message wrote, so that one ending exactly at a chunk
+            // boundary still ends its line.
+            if (lastWritten_ != 0 && lastWritten_ != '\n') std::fputs("\n", file_);
             std::fflush(file_);
         } else {
             if (length_ > 0) win32::outputDebugString(text_);
@@ -99,6 +102,7 @@ private:
         text_[length_] = 0;
         if (file_) {
             std::fputs(text_, file_);
+            if (length_ > 0) lastWritten_ = text_[length_ - 1];
             if (flush) std::fflush(file_);
         } else {
             win32::outputDebugString(text_);
@@ -109,6 +113,8 @@ private:
     std::FILE* file_;
     char text_[kLineBufferSize];
     int length_ = 0;
+    char lastWritten_ = 0; // the last character this message sent to the file, 0 before any
+
 };
 
 // The float test of f, .Nf and v: "inf" and "NaN" replace the value, anything else is printed.

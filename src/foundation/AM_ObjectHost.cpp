@@ -24,12 +24,15 @@ AM_ObjectHost::AM_ObjectHost(int32_t initialCapacity)
       capacity(std::max(initialCapacity, 0)) {}
 
 AM_ObjectHost::~AM_ObjectHost() {
-    for (int32_t i = 0; i < count; ++i) {
+    for (int32_t i = 0; i < count;) {
         AM_Object* object = table[i].object;
         object->receiveMessage(nullptr, AM_Object::kMsgHostGone, 0, this);
         // An override that swallowed kind 0 must not leave the object pointing at freed memory.
         if (object->host == this) object->host = nullptr;
         AM_printMessage("Object still alive while shutting down: %s", object->getName());
+        // An object that unregistered itself meanwhile had the last entry moved into its place:
+        // that one is told next rather than skipped.
+        if (i < count && table[i].object == object) ++i;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "params/AM_CoreParameters.h"
 
+#include "voices/AM_MidiControllerNames.h"
+
 #include "foundation/AM_Utf8.h"
 #include "params/AM_SyncLists.h"
 
@@ -140,22 +142,14 @@ std::int32_t fixedValueNames(int fixed, const AM_NameSlot*& names) {
 }
 
 const AM_NameSlot* controllerNames(std::int32_t& count) {
-    struct List {
-        AM_NameSlot slots[129] = {};
-        List() {
-            AM_fillNameSlot(slots[0], "None");
-            for (int cc = 0; cc < 128; ++cc) {
-                const char* known = cc == 1 ? " Mod Wheel" : cc == 2 ? " Breath" : cc == 4 ? " Foot" : cc == 7 ? " Volume"
-                                  : cc == 10 ? " Pan" : cc == 11 ? " Expression" : cc == 64 ? " Sustain" : "";
-                char text[kNameSlotSize];
-                std::snprintf(text, sizeof text, "CC %d%s", cc, known);
-                AM_fillNameSlot(slots[cc + 1], text);
-            }
-        }
-    };
-    static const List list;
-    count = 129;
-    return list.slots;
+    // "None", then the shared controller names; built once, read-only afterwards.
+    static const AM_NameSlotArray choices = [] {
+        AM_NameSlotArray c;
+        AM_buildMidiControllerChoices(c);
+        return c;
+    }();
+    count = choices.count();
+    return choices.first();
 }
 
 std::uint8_t levelCode(float level) {

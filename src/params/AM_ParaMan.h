@@ -150,6 +150,16 @@ public:
     std::int32_t getPendingCount() const { return pendingCount; } // audio thread only
     std::int32_t getSelectedModule() const { return selectedModule; }
 
+    // ---- for the preset text (AM_ParaManPresetAccess.cpp) ----
+    AM_ParaManEngine* getEngine() const { return engine; }
+    // The module table of the collected tree, by module index; nullptr for an unused index.
+    std::int32_t getModuleCount() const { return static_cast<std::int32_t>(modules.size()); }
+    AM_AudioObject* getModuleByIndex(std::int32_t index) const;
+    // Ends every running ramp at its target (a state load starts from settled values).
+    void stopRamps();
+    // The next chunk restarts the ramp list; sets until then apply at once.
+    void restartRamps();
+
 private:
     struct PendingSet {
         std::int32_t id = 0;

@@ -296,7 +296,8 @@ void AM_ParaMan::resizeMetaBuffers(std::int32_t author, std::int32_t description
                                    std::max(categories, 512), std::max(features, 512),    std::max(character, 512)};
     for (int i = 0; i < 6; ++i)
         if (static_cast<std::int32_t>(metaText[i].size()) < sizes[i]) metaText[i].assign(static_cast<std::size_t>(sizes[i]), '\0');
-    if (metaText[6].empty()) metaText[6].assign(static_cast<std::size_t>(std::max(bank, 128)), '\0');
+    if (static_cast<std::int32_t>(metaText[6].size()) < std::max(bank, 128))
+        metaText[6].assign(static_cast<std::size_t>(std::max(bank, 128)), '\0');
 }
 
 void AM_ParaMan::reset() {

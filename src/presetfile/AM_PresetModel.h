@@ -46,7 +46,8 @@ public:
     virtual int parameterCount() const = 0;
     virtual ParameterInfo* parameter(int index) = 0;
     virtual float parameterValue(int index) const = 0;
-    // Applies a plain value at once (no ramp); meters and complex parameters are left alone.
+    // Applies a plain value at once (no ramp); complex parameters are left alone. Value lines never
+    // reach meters; the reader writes one meter itself, its flag "outDtd", which a model may store.
     virtual void setParameterValue(int index, float value) = 0;
     // Value names of a parameter (for source selectors the source list); 0 when there are none.
     virtual int parameterValueNames(int index, const AM_NameSlot** names) const = 0;

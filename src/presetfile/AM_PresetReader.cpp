@@ -148,9 +148,15 @@ void Reading::seekAdapter(std::string_view product) {
 // Returns the offset of the body (what follows the meta block).
 std::size_t Reading::readMeta() {
     const std::string_view all(text_, length_);
+    // Host state puts a "#pgm=" line in front of the text; the marker is the text's own start.
+    std::string_view head = all;
+    if (head.starts_with("#pgm=")) {
+        const std::size_t lineEnd = head.find('\n');
+        head = lineEnd == std::string_view::npos ? std::string_view() : head.substr(lineEnd + 1);
+    }
     int code = 0; // no marker: cut only
-    if (all.starts_with("/*@meta")) code = AM_STD::kCodePageWindows1252;
-    const bool utf8 = all.starts_with("/*@Meta");
+    if (head.starts_with("/*@meta")) code = AM_STD::kCodePageWindows1252;
+    const bool utf8 = head.starts_with("/*@Meta");
 
     std::size_t metaEnd = 0;
     bool anyKey = false;

@@ -1,5 +1,7 @@
 #include "soundsets/AM_Receipt.h"
 
+#include "foundation/AM_ReplaceFile.h"
+
 #include "foundation/AM_DataFolder.h"
 #include "foundation/AM_FileView.h"
 #include "soundsets/AM_FileArchive.h"
@@ -44,19 +46,7 @@ bool writeReceiptFile(const fs::path& receiptsFolder, const std::string& title, 
     } catch (const json::exception&) {
         return false; // a text that is not UTF-8
     }
-    fs::path temp = *path;
-    temp += ".tmp" + std::to_string(::getpid());
-    std::FILE* out = std::fopen(temp.c_str(), "wb");
-    if (!out) return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    ok = std::fclose(out) == 0 && ok;
-    std::error_code ec;
-    if (ok) fs::rename(temp, *path, ec);
-    if (!ok || ec) {
-        fs::remove(temp, ec);
-        return false;
-    }
-    return true;
+    return AM_replaceFile(*path, text) == AM_ReplaceResult::Replaced;
 }
 
 bool writeReceipt(const fs::path& receiptsFolder, const std::string& maker, const std::string& product,

@@ -41,6 +41,14 @@ TEST(AM_ArgList, IntegersKeepLowHalfUnlessWide) {
     EXPECT_EQ(wide.entries[0], 0x1234567890u);
 }
 
+TEST(AM_ArgList, NumbersGivenForPointerCodesBecomeNull) {
+    AM_ArgList list;
+    AM_ArgList::collect(list, "%s %S %v %R %d", false, 0x1234, 7.5, 99, -1, 5);
+    ASSERT_EQ(list.count, 5);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(list.getNextPtr(), nullptr) << i;
+    EXPECT_EQ(list.getNextInt(), 5);
+}
+
 TEST(AM_ArgList, BadPrecisionTakesNothing) {
     AM_ArgList list;
     AM_ArgList::collect(list, "%.-2f %.f %d", false, 5);

@@ -76,6 +76,16 @@ TEST(AM_Log, LongMessageReachesTheFileAsOneLine) {
     EXPECT_EQ(ktest::readFile(log.desktop() / kLogName), "x" + argument + "y\n");
 }
 
+TEST(AM_Log, MessageEndingAtAChunkBoundaryStillEndsItsLine) {
+    ktest::LogCapture log;
+    ktest::writeFile(log.desktop() / kLogName, "");
+    const std::string literal(251, 'c');
+    AM_printMessage(literal.c_str());
+    AM_printMessage("%s", std::string(502, 'd'));
+    AM_printMessage("next");
+    EXPECT_EQ(ktest::readFile(log.desktop() / kLogName), literal + "\n" + std::string(502, 'd') + "\nnext\n");
+}
+
 TEST(AM_Log, LineEndsInTextAndArgumentsEndChunks) {
     ktest::LogCapture log;
     AM_printMessage("a\nb%sc\n", "1\r2");

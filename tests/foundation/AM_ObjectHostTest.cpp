@@ -251,3 +251,26 @@ TEST(AM_ObjectHost, DyingHostReportsLiveObjectsAndLeavesThemWithoutHost) {
     EXPECT_TRUE(debug.contains("Object still alive while shutting down: beta\n"));
     // The objects outlive their host; their destructors must not touch it (ASan would object).
 }
+
+TEST(AM_ObjectHost, DyingHostReachesEveryObjectWhenOneLeavesItOnKind0) {
+    // Leaves the host through setHost on kind 0, which moves the last entry into its place.
+    class Leaver : public AM_Object {
+    public:
+        void receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) override {
+            if (kind == kMsgHostGone) setHost(nullptr);
+            else AM_Object::receiveMessage(sender, kind, index, data);
+        }
+    } leaver;
+    auto host = std::make_unique<AM_ObjectHost>(8);
+    Listener first("first", 0), last("last", 0);
+    first.setHost(host.get());
+    leaver.setHost(host.get());
+    last.setHost(host.get());
+
+    ktest::LogCapture debug;
+    host.reset();
+    EXPECT_EQ(first.getHost(), nullptr);
+    EXPECT_EQ(leaver.getHost(), nullptr);
+    EXPECT_EQ(last.getHost(), nullptr) << "the entry moved into the leaver's place was skipped";
+    EXPECT_EQ(debug.count("Object still alive while shutting down: "), 3) << debug.joined();
+}

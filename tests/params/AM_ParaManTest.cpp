@@ -67,7 +67,12 @@ TEST(AM_ParaMan, ManagerOnlyEngineCollectsTheCoreTable) {
     EXPECT_EQ(pm.getParameterValue(pm.fixedId(AM_Core::kRev), false), 13510.0f);
     EXPECT_EQ(pm.getParameterValue(pm.fixedId(AM_Core::kCtrlA), false), 2.0f);
     EXPECT_EQ(pm.getParameterValue(pm.fixedId(AM_Core::kCtrlB), false), 11.0f);
-    EXPECT_EQ(pm.getInfo(pm.fixedId(AM_Core::kCtrlA))->maxValue, 128.0f);
+    // "None" and the 119 shared controller names: the maximum is the last name's index.
+    EXPECT_EQ(pm.getInfo(pm.fixedId(AM_Core::kCtrlA))->maxValue, 119.0f);
+    const AM_NameSlot* ctrlNames = nullptr;
+    ASSERT_EQ(pm.getParameterValueNames(pm.fixedId(AM_Core::kCtrlA), ctrlNames), 120);
+    EXPECT_STREQ(ctrlNames[0], "None");
+    EXPECT_STREQ(ctrlNames[2], "CC 2 Breath");
     EXPECT_EQ(pm.getParameterValue(pm.fixedId(AM_Core::kMidiT), false), 2.0f);
 
     // Fewer than 3 outputs pin ChLay and SurrO to 0.

@@ -204,6 +204,12 @@ TEST(AM_PresetReader, ConvertsOldMetaTextsFromWindows1252) {
     EXPECT_EQ(a.e.meta[static_cast<int>(AM_MetaField::Categories)], "Caf\xE9"); // never converted
     a.read(std::string("/*@Meta\n\nAuthor:\n'Ren\xC3\xA9 \\'x\\''\n\n*/\n") + kHead, 0);
     EXPECT_EQ(a.e.meta[static_cast<int>(AM_MetaField::Author)], "Ren\xC3\xA9 'x'");
+    // Host state puts its "#pgm=" line first; the marker still counts, so nothing is cut or converted.
+    const std::string longAuthor = "\xC3\xA9" + std::string(200, 'a');
+    a.read("#pgm=Lead\n/*@Meta\n\nAuthor:\n'" + longAuthor + "'\n\n*/\n" + kHead, 1);
+    EXPECT_EQ(a.e.meta[static_cast<int>(AM_MetaField::Author)], longAuthor);
+    a.read(std::string("#pgm=Old\n/*@meta\n\nAuthor:\n'Ren\xE9'\n\n*/\n") + kHead, 1);
+    EXPECT_EQ(a.e.meta[static_cast<int>(AM_MetaField::Author)], "Ren\xC3\xA9");
 }
 
 TEST(AM_PresetReader, ConvertsBigEndianRecordsAndRefusesOversizeOnes) {

@@ -2,6 +2,7 @@
 
 #include "sdk/win32/UserFolders.h"
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -78,7 +79,7 @@ bool writeKeys(const std::filesystem::path& file, const std::vector<Key>& keys) 
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
     std::filesystem::path tmp = file;
-    tmp += ".tmp";
+    tmp += ".tmp" + std::to_string(static_cast<long>(::getpid())); // two processes never share one
     {
         std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
         if (!o) return false;

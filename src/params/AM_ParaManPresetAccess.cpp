@@ -1,0 +1,39 @@
+// AM_ParaMan: what the preset text reader and writer need beyond the parameter interface: the
+// module table and the ramp list around a state load. Called on the thread that applies or
+// writes the state.
+#include "params/AM_ParaMan.h"
+
+#include "params/AM_RelaxedAccess.h"
+
+AM_AudioObject* AM_ParaMan::getModuleByIndex(std::int32_t index) const {
+    return index >= 0 && index < static_cast<std::int32_t>(modules.size()) ? modules[static_cast<std::size_t>(index)]
+                                                                            : nullptr;
+}
+
+void AM_ParaMan::stopRamps() {
+    if (!table) return;
+    tableLock.lock();
+    for (std::int32_t k = 0; k < table->activeRampCount; ++k) {
+        ParameterRamp& ramp = table->ramps[table->activeRamps[k]];
+        const std::int32_t id = ramp.id;
+        ramp.stepsLeft = -1;
+        ramp.step = 0.0f;
+        AM_Relaxed::store(table->values[id], ramp.target);
+        if (void* variable = table->valuePointers[id]) {
+            const std::uint32_t kind = infos[id].kind();
+            if (kind == AM_ParamKind::kInteger || kind == AM_ParamKind::kReference)
+                AM_Relaxed::storeInt(variable, static_cast<std::int32_t>(ramp.target));
+            else
+                AM_Relaxed::storeFloat(variable, ramp.target);
+        }
+    }
+    if (table->activeRampCount > 0) table->activeRampCount = 0;
+    tableLock.unlock();
+}
+
+void AM_ParaMan::restartRamps() {
+    if (!table) return;
+    tableLock.lock();
+    table->activeRampCount = -1;
+    tableLock.unlock();
+}
