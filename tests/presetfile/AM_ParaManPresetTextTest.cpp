@@ -1,7 +1,7 @@
 #include "ParaManPresetRig.h"
 #include "presetfile/AM_DataCodec.h"
 #include "presetfile/AM_DataRecords.h"
-#include "support/CapturedDebugOutput.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -163,7 +163,7 @@ TEST(AM_ParaManPresetText, PresetLoadDefaultsWhatTheTextLeavesOutButKeepsLockedA
     giveNonDefaultValues(a);
     a.manager().lockParameter("lock Parameter", std::to_string(a.id(a.fx, 4)).c_str());
     const std::string text = "#pgm=Other\n#AM=Korvane\n#cm=ENV1\nAtt = 2.00\n#cm=FX\nHold=5.00\nInst=3\n#lock=ENV1:Rel\n";
-    ktest::CapturedDebugOutput log;
+    ktest::LogCapture log;
     a.read(text, 0);
     EXPECT_EQ(a.value(a.env1, 0), 2.0f);
     EXPECT_EQ(a.value(a.env1, 1), 0.0f);  // defaulted
