@@ -1,0 +1,106 @@
+// One engine block of 512 frames through the latency path with an empty main circuit, without and
+// with 200 queued MIDI events: the engine's fixed overhead per block, in ns per frame.
+#include "engine/AM_BlockProcessing.h"
+#include "engine/AM_MainLoopCircuit.h"
+#include "foundation/AM_ObjectHost.h"
+#include "params/AM_AudioObjectOwner.h"
+#include "params/AM_RandomState.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+class Owner : public AM_AudioObjectOwner {
+public:
+    AM_ProcessContext* getProcessContext() override { return context; }
+    std::int32_t findParameterId(const AM_AudioObject*, std::int32_t) override { return -1; }
+    const ParameterInfo* getParameterInfo(std::int32_t, bool) override { return nullptr; }
+    float getParameterValue(std::int32_t, bool) override { return 0.0f; }
+    void setParameterValue(std::int32_t, float, bool) override {}
+    void callHostCallback(std::int32_t, std::int32_t) override {}
+    AM_RandomState& getRandomState() override { return random; }
+    AM_ProcessContext* context = nullptr;
+    AM_RandomState random;
+};
+
+struct BenchEngine {
+    BenchEngine() {
+        owner.context = context.get();
+        main = new AM_MainLoopCircuit(&owner, 10);
+        main->setHost(&objects);
+        main->setFullLevelOverride(true);
+        context->sampleRate = 48000.0f;
+        context->inverseSampleRate = 1.0f / 48000.0f;
+        context->sampleRateDouble = 48000.0;
+        context->secondsPerFrame = 1.0 / 48000.0;
+        std::int32_t buffers = 1, sources = 1, circuits = 0, modules = 0;
+        objects.broadcast(nullptr, AM_ModuleFlag::kAudioModule, AM_ModuleMessage::kNumberOutputBuffers, 0, &buffers);
+        objects.broadcast(nullptr, AM_ModuleFlag::kAudioModule, AM_ModuleMessage::kNumberOutputs, 0, &sources);
+        objects.broadcast(nullptr, AM_ModuleFlag::kAudioModule, AM_ModuleMessage::kNumberCircuits, 0, &circuits);
+        context->modSourceCount = sources - 1;
+        context->circuitCount = circuits;
+        const std::int32_t shared = main->computeSharedMemory();
+        const std::int32_t voice = main->computeVoiceMemory();
+        const std::size_t bytes = static_cast<std::size_t>(shared + voice + 32) & ~std::size_t(15);
+        memory = static_cast<char*>(std::aligned_alloc(16, bytes));
+        std::memset(memory, 0, bytes);
+        char* s = memory;
+        char* v = memory + shared;
+        main->assignMemory(v, s, *context);
+        objects.broadcast(nullptr, AM_ModuleFlag::kAudioModule, AM_ModuleMessage::kNumberModules, 0, &modules);
+        block = std::make_unique<AM_BlockProcessor>(host, *context, *main);
+        block->setMidiChain(main);
+        block->reset();
+        block->io.frames = 512;
+        block->io.inputs[0] = inL.data();
+        block->io.inputs[1] = inR.data();
+        block->io.outputs[0] = outL.data();
+        block->io.outputs[1] = outR.data();
+        block->process();
+    }
+    ~BenchEngine() {
+        block.reset();
+        delete main;
+        std::free(memory);
+    }
+    BenchEngine(const BenchEngine&) = delete;
+    BenchEngine& operator=(const BenchEngine&) = delete;
+
+    AM_ObjectHost objects{64};
+    Owner owner;
+    std::unique_ptr<AM_CircuitContext> context = std::make_unique<AM_CircuitContext>();
+    AM_MainLoopCircuit* main = nullptr;
+    char* memory = nullptr;
+    AM_BlockHost host;
+    std::unique_ptr<AM_BlockProcessor> block;
+    std::vector<float> inL = std::vector<float>(512, 0.1f), inR = std::vector<float>(512, 0.1f);
+    std::vector<float> outL = std::vector<float>(512), outR = std::vector<float>(512);
+};
+
+void BM_EngineBlock512(benchmark::State& state) {
+    const int events = static_cast<int>(state.range(0));
+    BenchEngine e;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Controllers and pressure spread over the block (no notes: their counting and duplicate
+        // removal are the voice side's and the duplicate pass's own costs, measured with the queue).
+        for (int i = 0; i < events; ++i)
+            e.block->midiInput.receiveMidiEvent(i % 2 == 0 ? AM_MidiEventType::kController : AM_MidiEventType::kPressure,
+                                                i % 16, float(i % 128), 0.5f, (i * 509) % 512);
+        state.ResumeTiming();
+        e.block->process();
+        benchmark::DoNotOptimize(e.outL.data());
+    }
+    state.counters["ns_per_frame"] =
+        benchmark::Counter(512.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 512);
+}
+
+} // namespace
+
+BENCHMARK(BM_EngineBlock512)->Arg(0)->Arg(200);

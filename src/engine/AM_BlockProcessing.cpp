@@ -1,0 +1,428 @@
+// The latency path, the path without latency, reset, the rebuild of the modulation tables, and the
+// level meters and preset fade that every block ends with.
+#include "engine/AM_BlockProcessing.h"
+
+#include "engine/AM_FloatingPointGuard.h"
+#include "engine/AM_Flush.h"
+#include "engine/AM_MainLoopCircuit.h"
+#include "foundation/AM_Log.h"
+#include "params/AM_RelaxedAccess.h"
+#include "params/AM_StopWatch.h"
+#include "params/ParameterInfo.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Clears frames [from, to) of a host buffer.
+void clearFrames(float* out, std::int32_t from, std::int32_t to) {
+    if (out != nullptr && to > from) std::memset(out + from, 0, sizeof(float) * static_cast<std::size_t>(to - from));
+}
+
+} // namespace
+
+AM_BlockProcessor::AM_BlockProcessor(AM_BlockHost& host_, AM_CircuitContext& context_, AM_MainLoopCircuit& main_)
+    : host(host_), context(context_), main(main_) {
+    midiInput.setMidiLed(&midiLed);
+}
+
+void AM_BlockProcessor::setMidiChain(AM_MidiEventChain* next) {
+    midiChain = next;
+    midiInput.setNextLink(next);
+}
+
+AM_RunRecord AM_BlockProcessor::mainRunRecord() {
+    AM_RunRecord r;
+    r.voiceState = main.getVoiceState(0);
+    r.parameterBlock = main.getSharedState();
+    r.module = &main;
+    r.routine = main.getProcessRoutine(context);
+    r.inputChannel = 0;
+    r.outputChannel = 0;
+    r.mode = 2;
+    r.secondMode = 1;
+    r.voiceNumber = 0;
+    r.flags = 3;
+    r.crossfading = false;
+    r.fadeTime = 0.1854f;
+    r.fadeDirection = false;
+    r.changeStamp = 0;
+    return r;
+}
+
+void AM_BlockProcessor::measureLevels(int which, int channels, int frames) {
+    const float* buffers[AM_HostBlock::kChannels];
+    for (int c = 0; c < AM_HostBlock::kChannels; ++c) buffers[c] = which == 0 ? io.inputs[c] : io.outputs[c];
+    meters.measureLevels(which, buffers, channels, frames, context.secondsPerFrame, inputCount);
+}
+
+void AM_BlockProcessor::presetFade() {
+    if (fade.apply(io.outputs, outputCount, io.frames)) {
+        resetting = true;
+        reset();
+        resetting = false;
+    }
+    firstBlock = false;
+}
+
+void AM_BlockProcessor::process() {
+    rendering = true;
+    AM_FloatingPointGuard floatingPoint;
+    if (stateLoading) AM_printMessage("ALERT RENDER INTERRUPTS PRESET");
+    if (firstBlock) {
+        if (renderMode == 1) host.runIdleOnce();
+        fade.putAtRest();
+    }
+    midiQueue.swapMidiBuffers();
+    midiQueue.sortMidiEvents();
+    midiQueue.removeDuplicateNotes();
+    if (hostBypassed) {
+        writeBypassOutput();
+        rendering = false;
+        return;
+    }
+    resetCount = 0;
+    if (rebuildModulationPending) rebuildModulationTables();
+    if (!host.isBaseLatencyOn()) {
+        if (io.frames % 16 == 0) {
+            processChunks16();
+            presetFade();
+            rendering = false;
+            return;
+        }
+        AM_printMessage("resetting base latency pref because num samples = %d", io.frames);
+        host.turnBaseLatencyOn();
+    }
+    processLatency();
+    presetFade();
+    rendering = false;
+}
+
+void AM_BlockProcessor::writeBypassOutput() {
+    // The host's buffers hold whatever it left there: give it the dry input, or silence.
+    const std::int32_t n = std::max(io.frames, 0);
+    float* outL = io.outputs[0];
+    float* outR = io.outputs[1] != nullptr ? io.outputs[1] : outL;
+    const float* inL = io.inputs[0];
+    const float* inR = io.inputs[1] != nullptr ? io.inputs[1] : inL;
+    if (outL != nullptr) {
+        if (inL == nullptr) {
+            clearFrames(outL, 0, n);
+            clearFrames(outR, 0, n);
+        } else if (outL == outR) {
+            for (std::int32_t k = 0; k < n; ++k) outL[k] = 0.5f * (inL[k] + inR[k]);
+        } else {
+            if (outL != inL) std::memmove(outL, inL, sizeof(float) * static_cast<std::size_t>(n));
+            if (outR != inR) std::memmove(outR, inR, sizeof(float) * static_cast<std::size_t>(n));
+        }
+    }
+    for (int c = 2; c < AM_HostBlock::kChannels; ++c)
+        if (io.outputs[c] != nullptr && io.outputs[c] != outL && io.outputs[c] != outR) clearFrames(io.outputs[c], 0, n);
+}
+
+void AM_BlockProcessor::processLatency() {
+    const std::int32_t n = std::max(io.frames, 0);
+    AM_StopWatch* watch = host.getStopWatch();
+    if (watch != nullptr) watch->startStop(0, n, context.sampleRateDouble);
+    measureLevels(0, 2, n);
+
+    const float* inL = io.inputs[0];
+    const float* inR = io.inputs[1] != nullptr ? io.inputs[1] : inL;
+    const float* scL = io.sideChains[0];
+    const float* scR = io.sideChains[1] != nullptr ? io.sideChains[1] : scL;
+    float* outL = io.outputs[0];
+    float* outR = io.outputs[1] != nullptr ? io.outputs[1] : outL;
+    const bool mono = outL == outR;
+    const std::int32_t filledRows = scL != nullptr ? 4 : (inL != nullptr ? 2 : 0);
+
+    AM_RunRecord record = mainRunRecord();
+    const AM_ProcessRoutine routine = record.routine;
+
+    float target = main.getOutputLevel() * 0.01f;
+    if (mono) target *= 0.5f;
+    float gain = lastOutputGain;
+    const float step = n > 0 ? (target - lastOutputGain) / static_cast<float>(n) : 0.0f;
+
+    if (carriedInputFrames + pendingOutputFrames != kLatency) carriedInputFrames = kLatency - pendingOutputFrames;
+    std::int32_t toRender = n - pendingOutputFrames;
+    context.unitsLeft = toRender > 0 ? toRender / 16 : 0;
+    context.blockStart = 1;
+    activeModuleScanCountdown -= toRender;
+    if (activeModuleScanCountdown <= 0) {
+        main.collectActiveModules(record, context);
+        activeModuleScanCountdown = std::max(static_cast<std::int32_t>(context.sampleRate) >> 4, 1);
+    }
+
+    std::int32_t rendered = 0; // frames rendered in this block
+    if (toRender <= 0) {
+        // Served from the output carry alone; the whole input joins the input carry.
+        for (std::int32_t k = 0; k < n; ++k) {
+            const float l = outputCarry[0][k], r = outputCarry[1][k];
+            if (outL != nullptr) {
+                if (mono) outL[k] = l + r;
+                else {
+                    outL[k] = l;
+                    outR[k] = r;
+                }
+            }
+            const std::int32_t at = carriedInputFrames + k;
+            inputCarry[0][at] = inL != nullptr ? inL[k] : 0.0f;
+            inputCarry[1][at] = inR != nullptr ? inR[k] : 0.0f;
+            sideChainCarry[0][at] = scL != nullptr ? scL[k] : 0.0f;
+            sideChainCarry[1][at] = scR != nullptr ? scR[k] : 0.0f;
+        }
+        const std::int32_t left = pendingOutputFrames - n;
+        for (int c = 0; c < 2; ++c) std::memmove(outputCarry[c], outputCarry[c] + n, sizeof(float) * static_cast<std::size_t>(left));
+        carriedInputFrames += n;
+    } else {
+        // Frames waiting in the output carry go first, as they are (already scaled).
+        std::int32_t outPos = 0;
+        for (; outPos < pendingOutputFrames; ++outPos) {
+            const float l = outputCarry[0][outPos], r = outputCarry[1][outPos];
+            if (outL == nullptr) continue;
+            if (mono) outL[outPos] = l + r;
+            else {
+                outL[outPos] = l;
+                outR[outPos] = r;
+            }
+        }
+        std::int32_t inPos = 0;         // host input frames consumed
+        std::int32_t carryRead = 0;     // input carry frames consumed
+        std::int32_t newPending = 0;
+        while (toRender > 0) {
+            std::int32_t chunk = kChunk;
+            if (toRender < kChunk) {
+                chunk = (toRender + 15) & ~15;
+                newPending = chunk - toRender;
+            }
+            context.advanceSongPosition(chunk);
+            // b. input rows: carried frames first, then the block's next frames.
+            for (std::int32_t k = 0; k < chunk; ++k) {
+                if (carryRead < carriedInputFrames) {
+                    context.work[0][k] = inputCarry[0][carryRead];
+                    context.work[1][k] = inputCarry[1][carryRead];
+                    context.work[2][k] = sideChainCarry[0][carryRead];
+                    context.work[3][k] = sideChainCarry[1][carryRead];
+                    ++carryRead;
+                } else {
+                    const bool have = inPos < n;
+                    context.work[0][k] = have && inL != nullptr ? inL[inPos] : 0.0f;
+                    context.work[1][k] = have && inR != nullptr ? inR[inPos] : 0.0f;
+                    context.work[2][k] = have && scL != nullptr ? scL[inPos] : 0.0f;
+                    context.work[3][k] = have && scR != nullptr ? scR[inPos] : 0.0f;
+                    ++inPos;
+                }
+            }
+            const std::int32_t rows = std::min(internalChannels, AM_CircuitContext::kWorkChannels);
+            for (std::int32_t row = filledRows; row < rows; ++row)
+                std::memset(context.work[row], 0, sizeof(context.work[row]));
+            // c. MIDI of this chunk.
+            midiQueue.dispatchMidiEvents(static_cast<std::uint32_t>(rendered), static_cast<std::uint32_t>(rendered + chunk),
+                                         midiChain,
+                                         midiInput.getDispatchListener());
+            rendered += chunk;
+            // d. render.
+            std::int32_t start = 0;
+            std::int32_t units = fade.rendersShortChunks() ? 1 : chunk / 16;
+            if (routine != nullptr) routine(start, units, record, context);
+            // e. flush.
+            AM_flushNonFiniteAndDenormals(context.work[0], chunk / 4);
+            AM_flushNonFiniteAndDenormals(context.work[1], chunk / 4);
+            // f. output: fresh frames scaled by the ramping gain; what does not fit waits in the carry.
+            for (std::int32_t k = 0; k < chunk; ++k) {
+                const float l = context.work[0][k] * gain;
+                const float r = context.work[1][k] * gain;
+                gain += step;
+                if (outPos < n) {
+                    if (outL != nullptr) {
+                        if (mono) outL[outPos] = l + r;
+                        else {
+                            outL[outPos] = l;
+                            outR[outPos] = r;
+                        }
+                    }
+                    ++outPos;
+                } else {
+                    const std::int32_t at = k - (chunk - newPending);
+                    outputCarry[0][at] = l;
+                    outputCarry[1][at] = r;
+                }
+            }
+            context.endChunk();
+            toRender -= chunk;
+        }
+        // The block's input frames not rendered become the new input carry.
+        carriedInputFrames = n - inPos;
+        for (std::int32_t k = 0; k < carriedInputFrames; ++k) {
+            inputCarry[0][k] = inL != nullptr ? inL[inPos + k] : 0.0f;
+            inputCarry[1][k] = inR != nullptr ? inR[inPos + k] : 0.0f;
+            sideChainCarry[0][k] = scL != nullptr ? scL[inPos + k] : 0.0f;
+            sideChainCarry[1][k] = scR != nullptr ? scR[inPos + k] : 0.0f;
+        }
+    }
+    pendingOutputFrames = kLatency - carriedInputFrames;
+    lastOutputGain = gain;
+    finishBlock(rendered, n);
+    if (watch != nullptr) {
+        watch->startStop(1, n, context.sampleRateDouble);
+        host.setCpuLoad(static_cast<float>(watch->getCurrentLoad()));
+    }
+}
+
+void AM_BlockProcessor::finishBlock(std::int32_t framesRendered, std::int32_t frames) {
+    AM_Relaxed::store(midiLed, AM_Relaxed::load(midiLed) * kMidiLedDecay);
+    midiQueue.requeueLateMidiEvents(static_cast<std::uint32_t>(std::max(framesRendered, 0)));
+    measureLevels(1, 2, frames);
+    host.pollMeters(frames);
+}
+
+void AM_BlockProcessor::processChunks16() {
+    AM_FloatingPointGuard floatingPoint;
+    const std::int32_t hostFrames = std::max(io.frames, 0);
+    std::int32_t n = hostFrames;
+    if (n % 16 != 0) {
+        AM_printMessage("ALERT! BUFFERSIZE %d mod 16 = %d, but not zero", n, n % 16);
+        n &= ~15;
+        AM_printMessage("Turning it into %d frames", n);
+        io.frames = n;
+    }
+    AM_StopWatch* watch = host.getStopWatch();
+    if (watch != nullptr) watch->startStop(0, n, context.sampleRateDouble);
+    measureLevels(0, outputCount, n);
+
+    std::uint32_t inputsPresent = 0, outputsPresent = 0;
+    for (int i = 0; i < AM_HostBlock::kChannels; ++i) {
+        if (io.inputs[i] != nullptr) inputsPresent |= 1u << i;
+        if (io.outputs[i] != nullptr) outputsPresent |= 1u << i;
+    }
+    channelLayout.compute(inputsPresent, outputsPresent, host.getChannelLayout(), host.getSurroundOption());
+    host.setLayoutClass(channelLayout.layoutClass);
+    const AM_ChannelLayout& map = channelLayout;
+
+    AM_RunRecord record = mainRunRecord();
+    const AM_ProcessRoutine routine = record.routine;
+    const float target = main.getOutputLevel() * 0.01f;
+    const float step = n > 0 ? (target - lastOutputGain) / static_cast<float>(n) : 0.0f;
+    context.unitsLeft = n / 16;
+    context.blockStart = 1;
+    activeModuleScanCountdown -= n;
+    if (activeModuleScanCountdown <= 0) {
+        main.collectActiveModules(record, context);
+        activeModuleScanCountdown = std::max(static_cast<std::int32_t>(context.sampleRate) >> 4, 1);
+    }
+    const std::int32_t rows = AM_CircuitContext::kWorkChannels;
+    for (std::int32_t pos = 0; pos < n; pos += kChunk) {
+        const std::int32_t chunk = std::min(kChunk, n - pos);
+        context.advanceSongPosition(chunk);
+        for (std::int32_t i = 0; i < rows; ++i) {
+            const std::int32_t source = map.inputMap[i];
+            const float* in = source >= 0 ? io.inputs[source] : nullptr;
+            if (in != nullptr) std::memcpy(context.work[i], in + pos, sizeof(float) * static_cast<std::size_t>(chunk));
+            else std::memset(context.work[i], 0, sizeof(context.work[i]));
+        }
+        for (std::int32_t i = 0; i < rows; ++i) {
+            const std::int32_t row = outputCount + i;
+            if (map.inputMap[i] < 0 || io.sideChains[i] == nullptr || row >= rows) continue;
+            std::memcpy(context.work[row], io.sideChains[i] + pos, sizeof(float) * static_cast<std::size_t>(chunk));
+        }
+        midiQueue.dispatchMidiEvents(static_cast<std::uint32_t>(pos), static_cast<std::uint32_t>(pos + chunk),
+                                     midiChain,
+                                     midiInput.getDispatchListener());
+        std::int32_t start = 0;
+        std::int32_t units = fade.rendersShortChunks() ? 1 : chunk / 16;
+        if (routine != nullptr) routine(start, units, record, context);
+        std::uint32_t flushed = 0;
+        for (int o = 0; o < AM_HostBlock::kChannels; ++o) {
+            const std::int32_t row = map.outputMap[o];
+            float* out = io.outputs[o];
+            if (row < 0 || out == nullptr || map.silent[o]) continue;
+            if ((flushed & (1u << row)) == 0) AM_flushNonFiniteAndDenormals(context.work[row], chunk / 4);
+            flushed |= 1u << row;
+            float g = lastOutputGain + step * static_cast<float>(pos);
+            for (std::int32_t k = 0; k < chunk; ++k) {
+                out[pos + k] = context.work[row][k] * g;
+                g += step;
+            }
+        }
+        context.endChunk();
+    }
+    // Host frames beyond the rendered length and outputs the layout leaves unfed would otherwise
+    // keep whatever the host left in them.
+    for (int o = 0; o < AM_HostBlock::kChannels; ++o) {
+        float* out = io.outputs[o];
+        if (out == nullptr) continue;
+        if (map.outputMap[o] < 0 || map.silent[o]) clearFrames(out, 0, hostFrames);
+        else clearFrames(out, n, hostFrames);
+    }
+    lastOutputGain = target;
+    finishBlock(n, n);
+    if (watch != nullptr) {
+        watch->startStop(1, n, context.sampleRateDouble);
+        host.setCpuLoad(static_cast<float>(watch->getCurrentLoad()));
+    }
+}
+
+void AM_BlockProcessor::reset() {
+    host.setResetPending();
+    AM_printMessage("AM_AudioMan::reset()");
+    if (resetCount != 0) {
+        ++resetCount;
+        return;
+    }
+    resetCount = 1;
+    std::memset(outputCarry, 0, sizeof(outputCarry));
+    std::memset(inputCarry, 0, sizeof(inputCarry));
+    std::memset(sideChainCarry, 0, sizeof(sideChainCarry));
+    std::memset(context.dry[0], 0, sizeof(context.dry[0]));
+    std::memset(context.dry[1], 0, sizeof(context.dry[1]));
+    pendingOutputFrames = 0;
+    carriedInputFrames = kLatency;
+    main.resetAll();
+    lastOutputGain = main.getOutputLevel() * 0.01f;
+    if (latencyReportMode == 4) host.idleHook();
+}
+
+void AM_BlockProcessor::rebuildModulationTables() {
+    activeModuleScanCountdown = 0;
+    const std::int32_t rowsUsed = std::clamp(context.circuitCount, 0, AM_CircuitContext::kMaxCircuits);
+    for (std::int32_t r = 0; r < AM_CircuitContext::kMaxCircuits; ++r) {
+        context.applyTable[r].count = 0;
+        context.restoreTable[r].count = 0;
+    }
+    for (std::int32_t j = 0; j < slotCount; ++j) {
+        AM_ModulationSlot& slot = slots[j];
+        if (slot.targetId < 0) continue;
+        float* value = host.getParameterValueAddress(slot.targetId);
+        const ParameterInfo* info = host.getParameterRecord(slot.targetId);
+        if (value == nullptr || info == nullptr || info->kind() != AM_ParamKind::kFloat) continue;
+        const std::int32_t m = info->moduleIndex;
+        // Enclosing circuit: the module itself or its nearest owner that is a circuit row.
+        std::int32_t enclosing = -1;
+        for (AM_Tree* node = main.findModuleByIndex(m); node != nullptr && enclosing < 0; node = node->getParent()) {
+            auto* module = dynamic_cast<AM_AudioObject*>(node);
+            if (module == nullptr) break;
+            for (std::int32_t r = 0; r < rowsUsed; ++r)
+                if (context.circuitModules[r] == module->getModuleIndex()) enclosing = r;
+        }
+        if (enclosing < 0) continue;
+        std::int32_t runRow = -1;
+        for (std::int32_t r = 0; r < rowsUsed; ++r)
+            if (context.circuitModules[r] <= m) runRow = r;
+        if (runRow < 0) continue;
+        AM_CircuitContext::SlotRow& apply = context.applyTable[runRow];
+        AM_CircuitContext::SlotRow& restore = context.restoreTable[enclosing];
+        if (apply.count >= AM_CircuitContext::kMaxSlotsPerRow || restore.count >= AM_CircuitContext::kMaxSlotsPerRow) {
+            AM_printMessage("[rebuildModulationTables] too many slots in one circuit, slot %d left out", j);
+            continue;
+        }
+        apply.slots[apply.count++] = &slot;
+        restore.slots[restore.count++] = &slot;
+        slot.target = value;
+        slot.minimum = info->minValue;
+        slot.maximum = info->maxValue;
+        slot.scale = (info->maxValue - info->minValue) * 0.01f;
+    }
+    context.slotCount = slotCount;
+    rebuildModulationPending = false;
+}

@@ -1,0 +1,134 @@
+// The per-block entry of the engine and everything that belongs to it. Hosts deliver blocks of any
+// length; the module tree renders whole 16-frame units in chunks of at most 64 frames. The latency
+// path bridges the two with a fixed latency of 16 frames: an input carry holds host input frames
+// not yet rendered and an output carry holds rendered frames not yet delivered, and
+// pendingOutputFrames + carriedInputFrames = 16 between blocks. Without the base latency,
+// processChunks16 renders blocks that are multiples of 16 directly through the speaker layouts.
+//
+// Each block: swap and sort the MIDI queue, remove duplicate notes, measure the inputs, render
+// chunk by chunk (MIDI dispatched per chunk, output flushed of NaN/denormals and ramped to the
+// main circuit's output level), re-queue late MIDI, measure the outputs, run the preset fade.
+//
+// Threads: process and its variants, reset and rebuildModulationTables on the host's audio thread,
+// one call at a time. They allocate nothing, take no blocking lock (the MIDI queue's spin lock
+// only around a swap or an append) and run with flush-to-zero, restoring the caller's state.
+#pragma once
+
+#include "engine/AM_ChannelLayout.h"
+#include "engine/AM_CircuitContext.h"
+#include "engine/AM_LevelMeter.h"
+#include "engine/AM_MidiInput.h"
+#include "engine/AM_MidiQueue.h"
+#include "engine/AM_PresetFade.h"
+#include "params/AM_RunRecord.h"
+
+#include <cstdint>
+
+class AM_MainLoopCircuit;
+class AM_StopWatch;
+struct ParameterInfo;
+
+// The host's block: length and channel pointers, filled by the format adapter before process. A
+// null right pointer means the left one.
+struct AM_HostBlock {
+    static constexpr int kChannels = 16;
+    std::int32_t frames = 0;
+    float* outputs[kChannels] = {};
+    const float* inputs[kChannels] = {};
+    const float* sideChains[kChannels] = {};
+};
+
+// What the block processing asks of the engine root. Neutral answers, so that small engines
+// override only what they have.
+class AM_BlockHost {
+public:
+    virtual ~AM_BlockHost() = default;
+    virtual void runIdleOnce() {}
+    // "BaseLatencyBuffer16"; turnBaseLatencyOn sets it to "YES" and tells the editor.
+    virtual bool isBaseLatencyOn() { return true; }
+    virtual void turnBaseLatencyOn() {}
+    virtual void pollMeters(std::int32_t /*frames*/) {}
+    virtual void setCpuLoad(float /*load*/) {}
+    virtual AM_StopWatch* getStopWatch() { return nullptr; }
+    virtual void setResetPending() {}
+    virtual void idleHook() {}
+    // "ChLay", "SurrO" and the layout class for "ChanMet".
+    virtual std::int32_t getChannelLayout() { return 0; }
+    virtual std::int32_t getSurroundOption() { return 0; }
+    virtual void setLayoutClass(std::int32_t /*layoutClass*/) {}
+    // Modulation targets: the parameter's variable and its record; nullptr when unknown.
+    virtual float* getParameterValueAddress(std::int32_t /*id*/) { return nullptr; }
+    virtual const ParameterInfo* getParameterRecord(std::int32_t /*id*/) { return nullptr; }
+};
+
+class AM_BlockProcessor {
+public:
+    static constexpr std::int32_t kLatency = 16;
+    static constexpr std::int32_t kChunk = 64;
+    static constexpr float kMidiLedDecay = 0.97f;
+
+    AM_BlockProcessor(AM_BlockHost& host, AM_CircuitContext& context, AM_MainLoopCircuit& main);
+    AM_BlockProcessor(const AM_BlockProcessor&) = delete;
+    AM_BlockProcessor& operator=(const AM_BlockProcessor&) = delete;
+
+    // The per-block entry: reads io, writes the host outputs.
+    void process();
+    // Without latency, for blocks that are multiples of 16 frames.
+    void processChunks16();
+    void reset();
+    void rebuildModulationTables();
+    void presetFade();
+    void measureLevels(int which, int channels, int frames);
+
+    // Engine wiring (start-up thread): the next link of the engine root's MIDI event chain.
+    void setMidiChain(AM_MidiEventChain* next);
+    // The modulation slots of the patch.
+    void setModulationSlots(AM_ModulationSlot* slots_, std::int32_t count) {
+        slots = slots_;
+        slotCount = count;
+    }
+
+    AM_HostBlock io;
+    AM_MidiQueue midiQueue;
+    AM_MidiInput midiInput{midiQueue};
+    AM_LevelMeter meters;
+    AM_PresetFade fade;
+    AM_ChannelLayout channelLayout;
+
+    bool rendering = false;
+    bool stateLoading = false;
+    bool resetting = false;
+    bool firstBlock = true;
+    bool hostBypassed = false;
+    bool rebuildModulationPending = false;
+    std::int32_t renderMode = 0;          // 1: run the idle work once before the first block
+    std::int32_t latencyReportMode = 0;   // 4: the idle hook runs after a reset
+    std::int32_t resetCount = 0;
+    std::int32_t pendingOutputFrames = 0;  // 0..15
+    std::int32_t carriedInputFrames = kLatency; // 1..16
+    float lastOutputGain = 0.0f;
+    std::int32_t activeModuleScanCountdown = 0;
+    std::int32_t inputCount = 1;
+    std::int32_t outputCount = 2;
+    std::int32_t channelRenderMode = 1;
+    std::int32_t internalChannels = 10;
+    float midiLed = 0.0f;                 // "MidiLed"
+
+    // The carries; only the first 16 frames of each are used.
+    alignas(16) float outputCarry[2][kChunk] = {};
+    alignas(16) float inputCarry[2][kChunk] = {};
+    alignas(16) float sideChainCarry[2][kChunk] = {};
+
+private:
+    void processLatency();
+    void writeBypassOutput();
+    AM_RunRecord mainRunRecord();
+    void finishBlock(std::int32_t framesRendered, std::int32_t frames);
+
+    AM_BlockHost& host;
+    AM_CircuitContext& context;
+    AM_MainLoopCircuit& main;
+    AM_MidiEventChain* midiChain = nullptr;
+    AM_ModulationSlot* slots = nullptr;
+    std::int32_t slotCount = 0;
+};

@@ -1,0 +1,67 @@
+// Levels, peaks and the output peak hold.
+#include "engine/AM_LevelMeter.h"
+
+#include "engine/AM_FastAmpToDb.h"
+
+#include <algorithm>
+#include <cmath>
+
+void AM_LevelMeter::measureLevels(int which, const float* const* buffers, int channels, int frames,
+                                  double secondsPerFrame, int inputCount) {
+    float* levels = which == 0 ? inputLevels : outputLevels;
+    float* peaks = which == 0 ? inputPeaks : outputPeaks;
+    if (which == 0 && inputCount == 0) {
+        std::fill(inputLevels, inputLevels + kChannels, 0.0f);
+        std::fill(inputPeaks, inputPeaks + kChannels, -1.0f);
+        inVU = inPeak = -100.0f;
+        return;
+    }
+    channels = std::clamp(channels, 0, kChannels);
+    const int groups = std::max(frames, 0) / 4;
+    float largestLevel = 0.0f, largestPeak = 0.0f;
+    for (int c = 0; c < kChannels; ++c) {
+        const float* x = c < channels && buffers != nullptr ? buffers[c] : nullptr;
+        if (x == nullptr) {
+            levels[c] = -1.0f;
+            peaks[c] = 0.0f;
+            continue;
+        }
+        // Four running peaks that decay by 0.997 per group of four frames.
+        float lane[4];
+        for (float& l : lane) l = peaks[c] * 0.999f;
+        float squares = 0.0f;
+        for (int g = 0; g < groups; ++g)
+            for (int k = 0; k < 4; ++k) {
+                const float v = x[4 * g + k];
+                lane[k] = std::max(lane[k] * 0.997f, std::fabs(v));
+                squares += v * v;
+            }
+        peaks[c] = (lane[0] + lane[1] + lane[2] + lane[3]) * 0.25f;
+        const float meanSquare = frames > 0 ? squares * 0.03f / static_cast<float>(frames) : 0.0f;
+        levels[c] = 0.93f * levels[c] + std::sqrt(meanSquare);
+        largestLevel = std::max(largestLevel, levels[c]);
+        largestPeak = std::max(largestPeak, peaks[c]);
+    }
+    const float levelDb = AM_fastAmpToDb(largestLevel);
+    const float peakDb = AM_fastAmpToDb(largestPeak);
+    if (which == 0) {
+        inVU = levelDb;
+        inPeak = peakDb;
+        return;
+    }
+    outVU = levelDb;
+    outPeak = peakDb;
+    maxOutputPeak = largestPeak;
+    outputPeakHoldSeconds += static_cast<double>(frames) * secondsPerFrame;
+    if (outputPeakHoldSeconds > kHoldSeconds && outputPeakHold > 1e-5f) outputPeakHold *= 0.9f;
+    if (largestPeak > outputPeakHold) {
+        outputPeakHold = largestPeak;
+        outputPeakHoldSeconds = 0.0;
+    }
+}
+
+float AM_LevelMeter::meterValue(int index) const {
+    if (index < 0 || index >= 4 * kChannels) return 0.0f;
+    const float* arrays[4] = {inputLevels, inputPeaks, outputLevels, outputPeaks};
+    return arrays[index / kChannels][index % kChannels];
+}

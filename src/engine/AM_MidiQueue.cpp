@@ -1,0 +1,145 @@
+// Double-buffered MIDI queue: appends, swap, in-place stable sort, duplicate removal, dispatch.
+#include "engine/AM_MidiQueue.h"
+
+#include "foundation/AM_Log.h"
+#include "params/AM_EventChains.h"
+
+#include <algorithm>
+
+AM_MidiQueue::AM_MidiQueue()
+    : readBase(sides[0]), writeBase(sides[1]), readFirst(sides[0]), readLast(sides[0]) {}
+
+void AM_MidiQueue::lock() {
+    // Held for a few word copies only, so waiters spin without yielding.
+    for (;;) {
+        std::int32_t expected = 0;
+        if (lockWord.compare_exchange_weak(expected, 1, std::memory_order_acquire, std::memory_order_relaxed)) return;
+        while (lockWord.load(std::memory_order_relaxed) != 0) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+    }
+}
+
+bool AM_MidiQueue::queueMidiEvent(const AM_MidiEvent& event) {
+    lock();
+    // The cursor stops one past the limit: a side that stays full cannot overflow it.
+    const std::int32_t slot = writeCursor.load(std::memory_order_relaxed);
+    if (slot <= kCapacity) writeCursor.fetch_add(1, std::memory_order_relaxed);
+    bool stored = false;
+    if (slot < kCapacity) {
+        AM_MidiEvent& e = writeBase[slot];
+        e.type = event.type;
+        e.id = event.id;
+        e.field1 = event.field1;
+        e.field2 = event.field2;
+        e.timestamp = event.timestamp;
+        stored = true;
+    }
+    unlock();
+    if (!stored) {
+        const int distance = (kCapacity - std::min(slot, kCapacity)) * static_cast<int>(sizeof(AM_MidiEvent));
+        AM_printMessage("BAD! difference between write and after-write pointer %d", distance);
+        AM_printMessage("AM_MidiEvent( type %d, id %d, field1 %f, field2 %f, timestamp %d ) ", event.type, event.id,
+                        event.field1, event.field2, event.timestamp);
+    }
+    return stored;
+}
+
+void AM_MidiQueue::swapMidiBuffers() {
+    lock();
+    const std::int32_t written = std::min(writeCursor.load(std::memory_order_relaxed), kCapacity);
+    readFirst = writeBase;
+    readLast = writeBase + written;
+    std::swap(readBase, writeBase);
+    writeCursor.store(0, std::memory_order_relaxed);
+    unlock();
+}
+
+void AM_MidiQueue::mergeSort(AM_MidiEvent* events, std::int32_t count) {
+    if (count <= kInsertionSortMax) {
+        for (std::int32_t i = 1; i < count; ++i) {
+            const AM_MidiEvent moving = events[i];
+            std::int32_t j = i;
+            for (; j > 0 && events[j - 1].when() > moving.when(); --j) events[j] = events[j - 1];
+            events[j] = moving;
+        }
+        return;
+    }
+    const std::int32_t left = count / 2;
+    mergeSort(events, left);
+    mergeSort(events + left, count - left);
+    if (events[left - 1].when() <= events[left].when()) return; // already in order
+    std::copy(events, events + left, scratch);
+    // Merge scratch[0..left) with events[left..count) into events; ties take the left (earlier) one.
+    std::int32_t a = 0, b = left, out = 0;
+    while (a < left && b < count) {
+        if (events[b].when() < scratch[a].when()) events[out++] = events[b++];
+        else events[out++] = scratch[a++];
+    }
+    while (a < left) events[out++] = scratch[a++];
+}
+
+void AM_MidiQueue::sortMidiEvents() { mergeSort(readFirst, readCount()); }
+
+std::int32_t AM_MidiQueue::removeDuplicateNotes() {
+    using namespace AM_MidiEventType;
+    std::int32_t totalOns = 0, totalOffs = 0, marked = 0;
+    for (AM_MidiEvent* e = readFirst; e != readLast; ++e) {
+        if (e->type != kNote) continue;
+        if (e->field2 <= 0.0f) {
+            ++totalOffs;
+            continue;
+        }
+        ++totalOns;
+        std::int32_t ons = 0, offs = 0;
+        const std::uint32_t windowEnd = e->when() + kDuplicateWindow;
+        for (AM_MidiEvent* f = e + 1; f != readLast; ++f) {
+            if (f->type == kNote && f->id == e->id && f->field1 == e->field1) {
+                if (f->field2 > 0.0f) ++ons;
+                else ++offs;
+            }
+            if (f->when() > windowEnd) break;
+        }
+        if (ons < 1 || offs < 2) continue;
+        const std::int32_t n = std::min(ons, offs);
+        AM_printMessage("Removing %d duplicate NoteOn/Offs", n);
+        std::int32_t onsLeft = n, offsLeft = n;
+        for (AM_MidiEvent* f = e + 1; f != readLast && (onsLeft > 0 || offsLeft > 0); ++f) {
+            if (f->type != kNote || f->id != e->id || f->field1 != e->field1) continue;
+            if (f->field2 > 0.0f && onsLeft > 0) {
+                f->type = kRemovedDuplicate;
+                --onsLeft;
+                ++marked;
+            } else if (f->field2 == 0.0f && offsLeft > 0) {
+                f->type = kRemovedDuplicate;
+                --offsLeft;
+                ++marked;
+            }
+        }
+    }
+    if (totalOns > 16) AM_printMessage("totalNoteOns %d - totalNoteOffs %d", totalOns, totalOffs);
+    return marked;
+}
+
+void AM_MidiQueue::dispatchMidiEvents(std::uint32_t start, std::uint32_t end, AM_MidiEventChain* next,
+                                      AM_MidiDispatchListener* listener) {
+    if (next != nullptr) {
+        for (const AM_MidiEvent* e = readFirst; e != readLast; ++e) {
+            const std::uint32_t t = e->when();
+            if (t >= start && t < end)
+                next->handleAndForward(e->type, e->id, e->field1, e->field2, static_cast<std::int32_t>(t - start));
+        }
+    }
+    if (listener != nullptr) listener->midiDispatched(start, end, readCount());
+}
+
+void AM_MidiQueue::requeueLateMidiEvents(std::uint32_t frames) {
+    for (const AM_MidiEvent* e = readFirst; e != readLast; ++e) {
+        if (e->when() < frames || e->type > AM_MidiEventType::kControlB) continue;
+        AM_MidiEvent late = *e;
+        late.timestamp = static_cast<std::int32_t>(e->when() - frames);
+        queueMidiEvent(late);
+    }
+}

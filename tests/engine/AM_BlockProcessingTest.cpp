@@ -1,0 +1,365 @@
+#include "engine/AM_BlockProcessing.h"
+
+#include "CircuitRig.h"
+#include "engine/AM_FloatingPointGuard.h"
+#include "engine/AM_MainLoopCircuit.h"
+#include "support/AllocationCounter.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <random>
+#include <vector>
+
+using ktest::CircuitRig;
+using ktest::SignalModule;
+
+namespace {
+
+// The main circuit with a settable output level in percent.
+class TestMain : public AM_MainLoopCircuit {
+public:
+    TestMain(AM_AudioObjectOwner* owner) : AM_MainLoopCircuit(owner, 10) {}
+    float getOutputLevel() override { return level; }
+    float level = 100.0f;
+};
+
+// Writes one value at chosen frames of the rendered stream (counted over all chunks) and records
+// the floating-point control state it runs under.
+class SourceModule : public AM_AudioObject {
+public:
+    SourceModule(AM_AudioObjectOwner* owner) : AM_AudioObject(owner, "Src: Source") { numChannels = 2; }
+    std::int32_t getVoiceDataSize() override { return 16; }
+    std::int32_t getSharedDataSize() override { return 16; }
+    void process(std::int32_t& start, std::int32_t& length, AM_RunRecord&, AM_ProcessContext& context) override {
+        auto& ctx = static_cast<AM_CircuitContext&>(context);
+        controlState = AM_FloatingPointGuard::controlState();
+        for (std::int32_t k = 16 * start; k < 16 * (start + length); ++k) {
+            if (framesSeen + k == impulseAt) ctx.work[0][k] = ctx.work[1][k] = value;
+        }
+        framesSeen += 16 * length;
+        ++runs;
+        unitsSeen += length;
+    }
+    std::int64_t framesSeen = 0;
+    std::int64_t impulseAt = -1;
+    float value = 1.0f;
+    std::uint32_t controlState = 0;
+    int runs = 0;
+    std::int32_t unitsSeen = 0;
+};
+
+struct Host : AM_BlockHost {
+    bool isBaseLatencyOn() override { return baseLatency; }
+    void turnBaseLatencyOn() override {
+        baseLatency = true;
+        ++emergencies;
+    }
+    void pollMeters(std::int32_t frames) override { polled += frames; }
+    void setLayoutClass(std::int32_t c) override { layoutClass = c; }
+    std::int32_t getChannelLayout() override { return chLay; }
+    float* getParameterValueAddress(std::int32_t id) override {
+        return static_cast<float*>(rig->owner.modules.at(id)->getParameterPointer(rig->owner.table[id].parameterIndex));
+    }
+    const ParameterInfo* getParameterRecord(std::int32_t id) override { return &rig->owner.table.at(id); }
+    CircuitRig* rig = nullptr;
+    bool baseLatency = true;
+    int emergencies = 0;
+    std::int64_t polled = 0;
+    std::int32_t layoutClass = -1;
+    std::int32_t chLay = 0;
+};
+
+struct Engine {
+    explicit Engine(bool withPass = true) {
+        main = rig.setRoot(new TestMain(&rig.owner));
+        if (withPass) {
+            pass = new SignalModule(&rig.owner, "Pass: Pass", 2, 0.0f);
+            main->add(pass);
+        }
+        source = new SourceModule(&rig.owner);
+        main->add(source);
+        rig.engage(48000.0f);
+        if (pass != nullptr) rig.set(pass, 0, 1.0f);
+        host.rig = &rig;
+        rig.context.secondsPerFrame = 1.0 / 48000.0;
+        block = std::make_unique<AM_BlockProcessor>(host, rig.context, *main);
+        block->reset();
+    }
+    // One host block; input and output in the vectors (output resized to the input).
+    void run(const std::vector<float>& inL, const std::vector<float>& inR, std::vector<float>& outL,
+             std::vector<float>& outR) {
+        outL.assign(inL.size(), 12345.0f); // garbage the host left
+        outR.assign(inL.size(), 12345.0f);
+        block->io.frames = static_cast<std::int32_t>(inL.size());
+        block->io.inputs[0] = inL.data();
+        block->io.inputs[1] = inR.data();
+        block->io.outputs[0] = outL.data();
+        block->io.outputs[1] = outR.data();
+        block->process();
+    }
+
+    CircuitRig rig;
+    TestMain* main = nullptr;
+    SignalModule* pass = nullptr;
+    SourceModule* source = nullptr;
+    Host host;
+    std::unique_ptr<AM_BlockProcessor> block;
+};
+
+struct Recorder : AM_MidiEventChain {
+    void receiveMidiEvent(std::int32_t, std::int32_t, float f1, float, std::int32_t ts) override {
+        keys.push_back(f1);
+        offsets.push_back(ts);
+    }
+    std::vector<float> keys;
+    std::vector<std::int32_t> offsets;
+};
+
+} // namespace
+
+TEST(AM_BlockProcessing, InputLeavesExactlySixteenFramesLaterForAnyBlockSize) {
+    Engine e;
+    std::mt19937 rng(3);
+    std::vector<float> input, output;
+    std::int64_t t = 0;
+    for (int b = 0; b < 300; ++b) {
+        const int n = 1 + static_cast<int>(rng() % 1000);
+        std::vector<float> l(n), r(n), outL, outR;
+        for (int k = 0; k < n; ++k) {
+            l[k] = static_cast<float>((t + k) % 997) + 1.0f;
+            r[k] = -l[k];
+        }
+        e.run(l, r, outL, outR);
+        ASSERT_EQ(e.block->pendingOutputFrames + e.block->carriedInputFrames, 16) << "block " << b;
+        for (int k = 0; k < n; ++k) {
+            input.push_back(l[k]);
+            output.push_back(outL[k]);
+            ASSERT_EQ(outR[k], -outL[k]);
+        }
+        t += n;
+    }
+    for (std::size_t k = 0; k < 16; ++k) ASSERT_EQ(output[k], 0.0f) << k;
+    for (std::size_t k = 16; k < output.size(); ++k) ASSERT_EQ(output[k], input[k - 16]) << "frame " << k;
+}
+
+TEST(AM_BlockProcessing, WorkedExamplesOfTheCarries) {
+    Engine e;
+    std::vector<float> l(37, 0.5f), outL, outR;
+    e.run(l, l, outL, outR);
+    EXPECT_EQ(e.source->unitsSeen, 3); // one chunk of 48 frames
+    EXPECT_EQ(e.source->runs, 1);
+    EXPECT_EQ(e.block->pendingOutputFrames, 11);
+    EXPECT_EQ(e.block->carriedInputFrames, 5);
+    EXPECT_EQ(outL[15], 0.0f);
+    EXPECT_EQ(outL[16], 0.5f);
+    // 8 frames with 11 pending: served from the carry, nothing rendered.
+    std::vector<float> s(8, 0.25f);
+    e.run(s, s, outL, outR);
+    EXPECT_EQ(e.source->runs, 1);
+    EXPECT_EQ(e.block->pendingOutputFrames, 3);
+    EXPECT_EQ(e.block->carriedInputFrames, 13);
+    for (float x : outL) EXPECT_EQ(x, 0.5f);
+}
+
+TEST(AM_BlockProcessing, WithoutBaseLatencyMultiplesOfSixteenRunDirectly) {
+    ktest::LogCapture log;
+    Engine e;
+    e.host.baseLatency = false;
+    std::vector<float> l(256), outL, outR;
+    for (int k = 0; k < 256; ++k) l[k] = float(k + 1);
+    e.run(l, l, outL, outR);
+    EXPECT_EQ(e.source->runs, 4); // four chunks of 64
+    EXPECT_EQ(outL, l);           // no latency
+    EXPECT_EQ(e.host.layoutClass, 3);
+    EXPECT_EQ(e.host.emergencies, 0);
+    // An odd block turns the latency back on for itself and later blocks.
+    std::vector<float> odd(100, 1.0f);
+    e.run(odd, odd, outL, outR);
+    EXPECT_EQ(e.host.emergencies, 1);
+    EXPECT_TRUE(log.contains("resetting base latency pref because num samples"));
+    EXPECT_TRUE(e.host.baseLatency);
+    EXPECT_EQ(e.block->pendingOutputFrames + e.block->carriedInputFrames, 16);
+}
+
+TEST(AM_BlockProcessing, DirectPathWithAnOddLengthWritesEveryHostFrame) {
+    ktest::LogCapture log;
+    Engine e;
+    std::vector<float> l(40, 0.5f), outL(40, 9.0f), outR(40, 9.0f), third(40, 9.0f);
+    e.block->io.frames = 40;
+    e.block->io.inputs[0] = l.data();
+    e.block->io.inputs[1] = l.data();
+    e.block->io.outputs[0] = outL.data();
+    e.block->io.outputs[1] = outR.data();
+    e.block->io.outputs[2] = third.data(); // the stereo layout leaves it unfed
+    e.block->processChunks16();
+    EXPECT_EQ(e.block->io.frames, 32);
+    EXPECT_TRUE(log.contains("ALERT! BUFFERSIZE"));
+    for (int k = 0; k < 32; ++k) EXPECT_EQ(outL[k], 0.5f) << k;
+    for (int k = 32; k < 40; ++k) EXPECT_EQ(outL[k], 0.0f) << k;
+    for (float x : third) EXPECT_EQ(x, 0.0f);
+}
+
+TEST(AM_BlockProcessing, OutputIsCleanMonoAtHalfGainAndRampsToTheOutputLevel) {
+    struct Case {
+        float value;
+        float expected;
+    };
+    for (const Case c : {Case{std::numeric_limits<float>::quiet_NaN(), 0.0f}, Case{std::numeric_limits<float>::infinity(), 0.0f},
+                         Case{1e-39f, 0.0f}, Case{0.75f, 0.75f}}) {
+        Engine e;
+        e.source->impulseAt = 20;
+        e.source->value = c.value;
+        std::vector<float> zero(64, 0.0f), outL, outR;
+        e.run(zero, zero, outL, outR);
+        EXPECT_EQ(outL[20], c.expected) << c.value; // a fresh engine renders its carry first: no delay for the source
+        for (float x : outL) EXPECT_TRUE(std::isfinite(x) && (x == 0.0f || std::fabs(x) > 1e-30f));
+    }
+    Engine e;
+    std::vector<float> l(64, 0.5f), r(64, 0.25f), out(64, 9.0f);
+    e.block->io.frames = 64;
+    e.block->io.inputs[0] = l.data();
+    e.block->io.inputs[1] = r.data();
+    e.block->io.outputs[0] = out.data();
+    e.block->io.outputs[1] = nullptr; // mono: right is left
+    e.block->process();
+    e.block->process(); // the gain settles at half
+    EXPECT_FLOAT_EQ(out[40], 0.5f * (0.5f + 0.25f));
+    // A new output level ramps over the block, frame by frame.
+    Engine g;
+    std::vector<float> ones(128, 1.0f), outL, outR;
+    g.run(ones, ones, outL, outR);
+    g.main->level = 50.0f;
+    g.run(ones, ones, outL, outR);
+    EXPECT_NEAR(outL[127], 1.0f - 0.5f * 127.0f / 128.0f, 1e-5f);
+    for (int k = 1; k < 128; ++k) EXPECT_LE(outL[k], outL[k - 1] + 1e-7f);
+    g.run(ones, ones, outL, outR);
+    EXPECT_NEAR(outL[127], 0.5f, 1e-5f);
+}
+
+TEST(AM_BlockProcessing, ProcessingFlushesDenormalsAllocatesNothingAndRestoresTheCallersState) {
+    Engine e;
+    Recorder chain;
+    e.block->setMidiChain(&chain);
+    std::vector<float> l(512, 0.1f), outL(512), outR(512);
+    e.block->io.frames = 512;
+    e.block->io.inputs[0] = l.data();
+    e.block->io.inputs[1] = l.data();
+    e.block->io.outputs[0] = outL.data();
+    e.block->io.outputs[1] = outR.data();
+    e.block->process(); // warm-up: first-block work
+    chain.keys.reserve(1000);
+    chain.offsets.reserve(1000);
+    for (int i = 0; i < 200; ++i) e.block->midiInput.receiveMidiEvent(AM_MidiEventType::kNote, 0, float(i % 128), 100.0f, i * 3);
+    const std::uint32_t callers = AM_FloatingPointGuard::controlState() | 0x6000u;
+    AM_FloatingPointGuard::setControlState(callers);
+    std::int64_t allocations = 0;
+    {
+        ktest::AllocationScope scope;
+        e.block->process();
+        allocations = scope.count();
+    }
+    const std::uint32_t after = AM_FloatingPointGuard::controlState();
+    AM_FloatingPointGuard::setControlState(callers & ~0x6000u);
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(after, callers);
+    EXPECT_EQ(e.source->controlState & AM_FloatingPointGuard::kFlushToZero, AM_FloatingPointGuard::kFlushToZero);
+    EXPECT_EQ(e.source->controlState & AM_FloatingPointGuard::kDenormalsAreZero, AM_FloatingPointGuard::kDenormalsAreZero);
+    EXPECT_EQ(chain.keys.size(), 171u); // timestamps below the 512 frames rendered
+    // The counter itself counts.
+    ktest::AllocationScope scope;
+    auto* p = new int(3);
+    delete p;
+    EXPECT_EQ(scope.count(), 1);
+}
+
+TEST(AM_BlockProcessing, ChunksGetTheirMidiAtOffsetsAndLateEventsWaitForTheNextBlock) {
+    Engine e;
+    Recorder chain;
+    e.block->setMidiChain(&chain);
+    for (std::int32_t t : {90, 40, 120}) e.block->midiInput.receiveMidiEvent(AM_MidiEventType::kController, 0, float(t), 0.0f, t);
+    std::vector<float> l(100, 0.0f), outL, outR;
+    e.run(l, l, outL, outR); // renders 64 + 48 = 112 frames
+    EXPECT_EQ(chain.keys, (std::vector<float>{40.0f, 90.0f}));
+    EXPECT_EQ(chain.offsets, (std::vector<std::int32_t>{40, 26}));
+    EXPECT_EQ(e.block->midiLed, 0.97f);
+    chain.keys.clear();
+    chain.offsets.clear();
+    e.run(l, l, outL, outR);
+    EXPECT_EQ(chain.keys, std::vector<float>{120.0f});
+    EXPECT_EQ(chain.offsets, std::vector<std::int32_t>{8});
+}
+
+TEST(AM_BlockProcessing, HostBypassWritesTheDryInputOrSilenceAndStillDrainsMidi) {
+    Engine e;
+    e.block->hostBypassed = true;
+    for (int i = 0; i < 100; ++i) e.block->midiInput.receiveMidiEvent(AM_MidiEventType::kController, 0, 1.0f, 0.0f, 0);
+    std::vector<float> l(64, 0.3f), r(64, -0.3f), outL, outR;
+    Recorder chain;
+    e.block->setMidiChain(&chain);
+    e.run(l, r, outL, outR);
+    EXPECT_EQ(outL, l);
+    EXPECT_EQ(outR, r);
+    EXPECT_EQ(e.source->runs, 0);
+    EXPECT_EQ(e.block->midiQueue.pendingCount(), 0); // swapped, not piled up
+    std::vector<float> silent(64, 9.0f);
+    e.block->io.inputs[0] = e.block->io.inputs[1] = nullptr;
+    e.block->io.outputs[0] = silent.data();
+    e.block->io.outputs[1] = nullptr;
+    e.block->process();
+    for (float x : silent) EXPECT_EQ(x, 0.0f);
+}
+
+TEST(AM_BlockProcessing, StateLoadFadesOutResetsOnceAndFadesInOverAtLeast2000Frames) {
+    Engine e;
+    std::vector<float> ones(256, 1.0f), outL, outR;
+    e.run(ones, ones, outL, outR);
+    const int resetsBefore = e.pass->resets;
+    e.block->fade.beginLoad();
+    e.run(ones, ones, outL, outR);
+    EXPECT_EQ(e.pass->resets, resetsBefore);
+    e.block->fade.endLoad();
+    int fadeInFrames = 0;
+    bool silentSeen = false;
+    for (int b = 0; b < 40; ++b) {
+        e.run(ones, ones, outL, outR);
+        if (e.block->fade.stage() < presetFade_FadeIn && outL[255] < 0.01f) silentSeen = true;
+        if (e.block->fade.stage() == presetFade_FadeIn && fadeInFrames >= 0) {
+            fadeInFrames += 256;
+            if (e.block->fade.gain() == 1.0f) break;
+        }
+    }
+    EXPECT_TRUE(silentSeen);
+    EXPECT_EQ(e.pass->resets, resetsBefore + 1);
+    EXPECT_GE(fadeInFrames, 2000);
+    EXPECT_EQ(e.block->fade.gain(), 1.0f);
+}
+
+TEST(AM_BlockProcessing, RebuildPutsEachSlotIntoItsCircuitsRows) {
+    Engine e;
+    AM_ModulationSlot slots[3];
+    slots[1].targetId = -1;
+    std::int32_t passGain = -1;
+    for (std::size_t id = 0; id < e.rig.owner.modules.size(); ++id)
+        if (e.rig.owner.modules[id] == e.pass) passGain = static_cast<std::int32_t>(id);
+    ASSERT_GE(passGain, 0);
+    slots[0].targetId = passGain;
+    slots[2].targetId = passGain;
+    e.rig.context.circuitCount = 1;
+    e.rig.context.circuitModules[0] = e.main->getModuleIndex();
+    e.block->setModulationSlots(slots, 3);
+    e.block->rebuildModulationPending = true;
+    std::vector<float> l(64, 0.0f), outL, outR;
+    e.run(l, l, outL, outR);
+    EXPECT_FALSE(e.block->rebuildModulationPending);
+    ASSERT_EQ(e.rig.context.applyTable[0].count, 2);
+    EXPECT_EQ(e.rig.context.applyTable[0].slots[0], &slots[0]);
+    EXPECT_EQ(e.rig.context.applyTable[0].slots[1], &slots[2]);
+    EXPECT_EQ(e.rig.context.restoreTable[0].count, 2);
+    EXPECT_EQ(slots[0].target, static_cast<float*>(e.pass->getParameterPointer(0)));
+    EXPECT_FLOAT_EQ(slots[0].scale, 0.1f); // range 0..10
+    EXPECT_EQ(slots[1].target, nullptr);
+}

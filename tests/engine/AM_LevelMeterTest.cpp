@@ -1,0 +1,78 @@
+#include "engine/AM_LevelMeter.h"
+
+#include "engine/AM_FastAmpToDb.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+TEST(AM_FastAmpToDb, FollowsTwentyLogTenWithinAFractionOfADecibel) {
+    for (float a : {1e-5f, 1e-4f, 0.001f, 0.1f, 0.5f, 0.7071f, 1.0f, 1.5f, 2.0f, 3.9f}) {
+        const float exact = 20.0f * std::log10(a);
+        EXPECT_NEAR(AM_fastAmpToDb(a), exact, 0.05f + 0.004f * std::fabs(exact)) << a;
+    }
+    EXPECT_EQ(AM_fastAmpToDb(0.0f), -120.0f);
+    EXPECT_EQ(AM_fastAmpToDb(9e-6f), -120.0f);
+    EXPECT_EQ(AM_fastAmpToDb(std::nanf("")), -120.0f);
+    EXPECT_EQ(AM_fastAmpToDb(1.0f), 0.0f);
+}
+
+TEST(AM_LevelMeter, SineGivesItsPeakAndASettledLevel) {
+    AM_LevelMeter meter;
+    constexpr int kFrames = 512;
+    std::vector<float> sine(kFrames);
+    // 375 Hz at 48 kHz: exactly 4 cycles per block, peak 0.5.
+    for (int k = 0; k < kFrames; ++k) sine[k] = 0.5f * std::sin(2.0f * std::numbers::pi_v<float> * 4.0f * k / kFrames);
+    const float* buffers[2] = {sine.data(), nullptr};
+    for (int b = 0; b < 200; ++b) meter.measureLevels(1, buffers, 2, kFrames, 1.0 / 48000.0, 2);
+    EXPECT_NEAR(meter.outputPeaks[0], 0.5f, 0.02f); // the four lanes decay between crests
+    // The level settles where 0.07 x level = sqrt(0.03 x mean square), mean square = 0.125.
+    EXPECT_NEAR(meter.outputLevels[0], std::sqrt(0.03f * 0.125f) / 0.07f, 1e-3f);
+    EXPECT_EQ(meter.outputLevels[1], -1.0f); // absent channel
+    EXPECT_EQ(meter.outputPeaks[1], 0.0f);
+    EXPECT_EQ(meter.outputLevels[5], -1.0f); // beyond the measured channels
+    EXPECT_NEAR(meter.outPeak, 20.0f * std::log10(meter.outputPeaks[0]), 0.1f);
+    EXPECT_NEAR(meter.maxOutputPeak, meter.outputPeaks[0], 1e-7f);
+    EXPECT_EQ(meter.meterValue(48), meter.outputPeaks[0]);
+}
+
+TEST(AM_LevelMeter, InputsWithoutInputCountAreIdleWithoutMeasuring) {
+    AM_LevelMeter meter;
+    std::vector<float> loud(64, 1.0f);
+    const float* buffers[1] = {loud.data()};
+    meter.measureLevels(0, buffers, 1, 64, 1.0 / 48000.0, 0);
+    EXPECT_EQ(meter.inVU, -100.0f);
+    EXPECT_EQ(meter.inPeak, -100.0f);
+    for (int c = 0; c < 16; ++c) {
+        EXPECT_EQ(meter.inputLevels[c], 0.0f);
+        EXPECT_EQ(meter.inputPeaks[c], -1.0f);
+    }
+    meter.measureLevels(0, buffers, 1, 64, 1.0 / 48000.0, 1);
+    EXPECT_GT(meter.inputPeaks[0], 0.9f);
+}
+
+TEST(AM_LevelMeter, PeakHoldStaysFourSecondsThenDecaysPerBlock) {
+    AM_LevelMeter meter;
+    constexpr int kFrames = 480; // 10 ms at 48 kHz
+    std::vector<float> block(kFrames, 0.0f), silence(kFrames, 0.0f);
+    block[0] = 0.5f;
+    block[1] = -0.5f;
+    block[2] = 0.5f;
+    block[3] = -0.5f;
+    const float* loud[1] = {block.data()};
+    const float* quiet[1] = {silence.data()};
+    meter.measureLevels(1, loud, 1, kFrames, 1.0 / 48000.0, 0);
+    const float held = meter.outputPeakHold;
+    EXPECT_GT(held, 0.3f);
+    int blocks = 0;
+    while (meter.outputPeakHold == held && blocks < 1000) {
+        meter.measureLevels(1, quiet, 1, kFrames, 1.0 / 48000.0, 0);
+        ++blocks;
+    }
+    EXPECT_EQ(blocks, 401); // the first block beyond 4.0 s
+    EXPECT_FLOAT_EQ(meter.outputPeakHold, held * 0.9f);
+    meter.measureLevels(1, quiet, 1, kFrames, 1.0 / 48000.0, 0);
+    EXPECT_FLOAT_EQ(meter.outputPeakHold, held * 0.9f * 0.9f);
+}

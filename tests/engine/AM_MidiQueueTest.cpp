@@ -1,0 +1,219 @@
+#include "engine/AM_MidiQueue.h"
+
+#include "params/AM_EventChains.h"
+#include "support/AllocationCounter.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace AM_MidiEventType;
+
+struct Recorder : AM_MidiEventChain {
+    void receiveMidiEvent(std::int32_t type, std::int32_t id, float f1, float f2, std::int32_t ts) override {
+        events.emplace_back(type, id, f1, f2, ts);
+    }
+    std::vector<AM_MidiEvent> events;
+};
+
+struct Listener : AM_MidiDispatchListener {
+    void midiDispatched(std::uint32_t s, std::uint32_t e, std::int32_t n) override {
+        start = s;
+        end = e;
+        count = n;
+    }
+    std::uint32_t start = 0, end = 0;
+    std::int32_t count = -1;
+};
+
+// The queue is large (two sides of 3072 events): keep it off the stack.
+std::unique_ptr<AM_MidiQueue> makeQueue() { return std::make_unique<AM_MidiQueue>(); }
+
+AM_MidiEvent note(std::int32_t key, float velocity, std::int32_t ts, std::int32_t channel = 0) {
+    return AM_MidiEvent(kNote, channel, float(key), velocity, ts);
+}
+
+} // namespace
+
+TEST(AM_MidiQueue, FullWriteSideRefusesTheNextEventWithBothMessages) {
+    ktest::LogCapture log;
+    auto q = makeQueue();
+    for (int i = 0; i < AM_MidiQueue::kCapacity; ++i) ASSERT_TRUE(q->queueMidiEvent(note(60, 100, i)));
+    EXPECT_FALSE(q->queueMidiEvent(note(61, 100, 5000)));
+    EXPECT_TRUE(log.contains("BAD! difference between write and after-write pointer"));
+    EXPECT_TRUE(log.contains("AM_MidiEvent( type"));
+    q->swapMidiBuffers();
+    EXPECT_EQ(q->readCount(), AM_MidiQueue::kCapacity);
+    // The new write side is empty again.
+    EXPECT_TRUE(q->queueMidiEvent(note(62, 100, 0)));
+    q->swapMidiBuffers();
+    ASSERT_EQ(q->readCount(), 1);
+    EXPECT_EQ(q->readBegin()->field1, 62.0f);
+}
+
+TEST(AM_MidiQueue, SortIsStableByUnsignedTimestamp) {
+    struct Case {
+        std::vector<std::int32_t> stamps;
+    };
+    // Small (insertion sort) and large (merge) inputs, with ties and a negative (very late) stamp.
+    std::mt19937 rng(7);
+    std::vector<Case> cases = {{{5, 3, 3}}, {{-1, 0, 2}}, {{}}, {{9}}};
+    for (int n : {33, 200, AM_MidiQueue::kCapacity}) {
+        Case c;
+        for (int i = 0; i < n; ++i) c.stamps.push_back(static_cast<std::int32_t>(rng() % 50));
+        cases.push_back(c);
+    }
+    for (const Case& c : cases) {
+        auto q = makeQueue();
+        for (std::size_t i = 0; i < c.stamps.size(); ++i)
+            q->queueMidiEvent(AM_MidiEvent(kController, 0, float(i), 0.0f, c.stamps[i]));
+        q->swapMidiBuffers();
+        ktest::AllocationScope scope;
+        q->sortMidiEvents();
+        EXPECT_EQ(scope.count(), 0);
+        ASSERT_EQ(q->readCount(), static_cast<std::int32_t>(c.stamps.size()));
+        for (const AM_MidiEvent* e = q->readBegin() + 1; e < q->readEnd(); ++e) {
+            ASSERT_LE(e[-1].when(), e->when());
+            if (e[-1].when() == e->when()) {
+                ASSERT_LT(e[-1].field1, e->field1) << "arrival order lost";
+            }
+        }
+    }
+    auto q = makeQueue();
+    for (std::int32_t t : {5, 3, 3}) q->queueMidiEvent(AM_MidiEvent(kController, 0, float(t), float(q->pendingCount()), t));
+    q->swapMidiBuffers();
+    q->sortMidiEvents();
+    EXPECT_EQ(q->readBegin()[0].field2, 1.0f);
+    EXPECT_EQ(q->readBegin()[1].field2, 2.0f);
+    EXPECT_EQ(q->readBegin()[2].field2, 0.0f);
+}
+
+TEST(AM_MidiQueue, DuplicateNotePairsWithinTheWindowAreMarkedRemoved) {
+    struct Case {
+        const char* name;
+        std::vector<AM_MidiEvent> events;
+        std::vector<std::int32_t> types; // after removal
+        bool logged;
+    };
+    const std::vector<Case> cases = {
+        {"on on off off", {note(60, 100, 0), note(60, 90, 10), note(60, 0, 20), note(60, 0, 30)}, {0, 19, 19, 0}, true},
+        {"one pair is left alone", {note(60, 100, 0), note(60, 0, 20)}, {0, 0}, false},
+        {"other key or channel", {note(60, 100, 0), note(61, 90, 1), note(60, 0, 2, 1), note(60, 0, 3)}, {0, 0, 0, 0}, false},
+        // The scan stops after the first event beyond 128 frames: the second on lies outside.
+        {"outside the window", {note(60, 100, 0), note(60, 0, 10), note(60, 0, 200), note(60, 100, 300)}, {0, 0, 0, 0}, false},
+        // Marking looks at every later event; a note-off with a negative velocity counts but is not marked.
+        {"marks beyond the window", {note(60, 100, 0), note(60, 90, 5), note(60, -1, 6), note(60, 0, 130), note(60, 0, 900)},
+         {0, 19, 0, 19, 0}, true},
+    };
+    for (const Case& c : cases) {
+        ktest::LogCapture log;
+        auto q = makeQueue();
+        for (const AM_MidiEvent& e : c.events) q->queueMidiEvent(e);
+        q->swapMidiBuffers();
+        q->removeDuplicateNotes();
+        std::vector<std::int32_t> types;
+        for (const AM_MidiEvent* e = q->readBegin(); e < q->readEnd(); ++e) types.push_back(e->type);
+        EXPECT_EQ(types, c.types) << c.name;
+        EXPECT_EQ(log.contains("Removing %d duplicate NoteOn/Offs") || log.contains("Removing 1 duplicate"), c.logged) << c.name;
+    }
+}
+
+TEST(AM_MidiQueue, DispatchHandsEachChunkItsEventsAndRequeuesTheLateOnes) {
+    auto q = makeQueue();
+    Recorder chain;
+    Listener listener;
+    for (std::int32_t t : {70, 0, 63, 64, 20}) q->queueMidiEvent(AM_MidiEvent(kController, 0, float(t), 0.0f, t));
+    q->swapMidiBuffers();
+    q->sortMidiEvents();
+    q->dispatchMidiEvents(0, 64, &chain, &listener);
+    ASSERT_EQ(chain.events.size(), 3u);
+    EXPECT_EQ(chain.events[0].timestamp, 0);
+    EXPECT_EQ(chain.events[1].timestamp, 20);
+    EXPECT_EQ(chain.events[2].timestamp, 63);
+    EXPECT_EQ(listener.count, 5);
+    EXPECT_EQ(listener.end, 64u);
+    // The block rendered 64 frames: 64 and 70 come back as 0 and 6, after what hosts queued meanwhile.
+    q->queueMidiEvent(AM_MidiEvent(kController, 0, 99.0f, 0.0f, 3));
+    ktest::AllocationScope scope;
+    q->requeueLateMidiEvents(64);
+    EXPECT_EQ(scope.count(), 0);
+    q->swapMidiBuffers();
+    q->sortMidiEvents();
+    chain.events.clear();
+    q->dispatchMidiEvents(0, 16, &chain, nullptr);
+    ASSERT_EQ(chain.events.size(), 3u);
+    EXPECT_EQ(chain.events[0].field1, 64.0f);
+    EXPECT_EQ(chain.events[0].timestamp, 0);
+    EXPECT_EQ(chain.events[1].field1, 99.0f);
+    EXPECT_EQ(chain.events[2].field1, 70.0f);
+    EXPECT_EQ(chain.events[2].timestamp, 6);
+}
+
+TEST(AM_MidiEvent, SerializesToSixWordsAndRefusesDataWithoutTheMarker) {
+    const AM_MidiEvent e(kPitchBend, 3, 0.0f, -0.5f, 17);
+    std::string bytes;
+    e.serialize(bytes);
+    ASSERT_EQ(bytes.size(), 24u);
+    EXPECT_EQ(e.getSerializedSize(), 24);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xE7); // 999 little-endian
+    EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 0x03);
+    AM_MidiEvent back;
+    std::size_t used = 0;
+    ASSERT_TRUE(back.deserialize(bytes.data(), bytes.size(), used));
+    EXPECT_EQ(used, 24u);
+    EXPECT_EQ(back.type, kPitchBend);
+    EXPECT_EQ(back.id, 3);
+    EXPECT_EQ(back.field2, -0.5f);
+    EXPECT_EQ(back.timestamp, 17);
+    AM_MidiEvent untouched(kNote, 1, 60.0f, 100.0f, 4);
+    std::string bad = bytes;
+    bad[0] = 0;
+    EXPECT_FALSE(untouched.deserialize(bad.data(), bad.size(), used));
+    EXPECT_FALSE(untouched.deserialize(bytes.data(), 20, used)); // short
+    EXPECT_EQ(untouched.type, kNote);
+    EXPECT_EQ(untouched.field1, 60.0f);
+}
+
+// Several producers append while the audio thread swaps, sorts, dispatches and re-queues.
+TEST(AM_MidiQueueThreads, ManyProducersLoseNothingWhileTheAudioThreadRuns) {
+    auto q = makeQueue();
+    constexpr int kProducers = 4;
+    constexpr int kPerProducer = 2000;
+    std::atomic<bool> go{false};
+    std::vector<std::thread> producers;
+    for (int p = 0; p < kProducers; ++p)
+        producers.emplace_back([&, p] {
+            while (!go.load()) std::this_thread::yield();
+            for (int i = 0; i < kPerProducer; ++i) {
+                while (!q->queueMidiEvent(AM_MidiEvent(kController, p, float(i), 0.0f, i % 32))) std::this_thread::yield();
+                if (i % 64 == 0) std::this_thread::yield();
+            }
+        });
+    struct Counter : AM_MidiEventChain {
+        void receiveMidiEvent(std::int32_t, std::int32_t id, float, float, std::int32_t) override {
+            ++seen;
+            ++perProducer[id];
+        }
+        int seen = 0;
+        int perProducer[kProducers] = {};
+    } chain;
+    go = true;
+    int blocks = 0;
+    while (chain.seen < kProducers * kPerProducer && blocks < 1000000) {
+        q->swapMidiBuffers();
+        q->sortMidiEvents();
+        q->dispatchMidiEvents(0, 64, &chain, nullptr);
+        q->requeueLateMidiEvents(64);
+        ++blocks;
+    }
+    for (auto& t : producers) t.join();
+    EXPECT_EQ(chain.seen, kProducers * kPerProducer);
+    for (int p = 0; p < kProducers; ++p) EXPECT_EQ(chain.perProducer[p], kPerProducer);
+}
