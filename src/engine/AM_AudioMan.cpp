@@ -55,7 +55,7 @@ AM_AudioMan::AM_AudioMan(AM_ObjectHost* host, std::int32_t channels) : internalC
     if (!host) {
         AM_printMessage("Win64");
         ownHost = new AM_ObjectHost(256);
-        // The host's name is fixed by its class; it is ours alone.
+        ownHost->setName("AudioHost");
         setHost(ownHost);
     } else {
         setHost(host);

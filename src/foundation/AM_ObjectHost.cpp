@@ -1,5 +1,7 @@
 #include "foundation/AM_ObjectHost.h"
 
+#include <cstring>
+
 #include "foundation/AM_Log.h"
 #include "foundation/AM_Object.h"
 
@@ -83,4 +85,10 @@ void AM_ObjectHost::broadcast(AM_Object* sender, uint32_t mask, int32_t kind, in
         if (mask != 0 && (entry.mask & mask) == 0) continue;
         entry.object->receiveMessage(sender, kind, index, data);
     }
+}
+
+void AM_ObjectHost::setName(const char* text) {
+    if (!text) text = "";
+    std::strncpy(name, text, sizeof name - 1);
+    name[sizeof name - 1] = 0;
 }

@@ -35,6 +35,8 @@ public:
     AM_Object* getObject(int32_t i) const { return table[i].object; }
     uint32_t getMask(int32_t i) const { return table[i].mask; }
     const char* getName() const { return name; }
+    // Names the host for reports; cut to 31 bytes.
+    void setName(const char* text);
 
 private:
     struct Entry {

@@ -43,6 +43,7 @@ TEST(AM_AudioMan, EngagesTheFrameworkTreeNumberedInTreeOrder) {
     EXPECT_STREQ(engine.getName(), "AudioMan");
     ASSERT_NE(engine.getOwnHost(), nullptr);
     EXPECT_EQ(engine.getHost(), engine.getOwnHost());
+    EXPECT_STREQ(engine.getOwnHost()->getName(), "AudioHost");
     engine.engage();
     EXPECT_EQ(engine.getState(), AM_AudioMan::kEngaged);
     EXPECT_EQ(treeOrder(engine.getMainLoopCircuit()), (std::vector<std::string>{"main#0", "PCore#1", "iCom#2"}));

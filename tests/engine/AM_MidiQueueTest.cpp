@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <random>
 #include <thread>
@@ -187,12 +188,14 @@ TEST(AM_MidiQueueThreads, ManyProducersLoseNothingWhileTheAudioThreadRuns) {
     constexpr int kProducers = 4;
     constexpr int kPerProducer = 2000;
     std::atomic<bool> go{false};
+    std::atomic<bool> stop{false}; // lets producers give up if the consumer ever does
     std::vector<std::thread> producers;
     for (int p = 0; p < kProducers; ++p)
         producers.emplace_back([&, p] {
             while (!go.load()) std::this_thread::yield();
-            for (int i = 0; i < kPerProducer; ++i) {
-                while (!q->queueMidiEvent(AM_MidiEvent(kController, p, float(i), 0.0f, i % 32))) std::this_thread::yield();
+            for (int i = 0; i < kPerProducer && !stop.load(); ++i) {
+                while (!stop.load() && !q->queueMidiEvent(AM_MidiEvent(kController, p, float(i), 0.0f, i % 32)))
+                    std::this_thread::yield();
                 if (i % 64 == 0) std::this_thread::yield();
             }
         });
@@ -205,14 +208,17 @@ TEST(AM_MidiQueueThreads, ManyProducersLoseNothingWhileTheAudioThreadRuns) {
         int perProducer[kProducers] = {};
     } chain;
     go = true;
-    int blocks = 0;
-    while (chain.seen < kProducers * kPerProducer && blocks < 1000000) {
+    // The consumer keeps swapping until everything arrived: a loaded machine may starve the producers for
+    // a long while, and a consumer that stopped early would leave them spinning on a full side forever.
+    // The deadline only turns a hang into a failure.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (chain.seen < kProducers * kPerProducer && std::chrono::steady_clock::now() < deadline) {
         q->swapMidiBuffers();
         q->sortMidiEvents();
         q->dispatchMidiEvents(0, 64, &chain, nullptr);
         q->requeueLateMidiEvents(64);
-        ++blocks;
     }
+    stop = true;
     for (auto& t : producers) t.join();
     EXPECT_EQ(chain.seen, kProducers * kPerProducer);
     for (int p = 0; p < kProducers; ++p) EXPECT_EQ(chain.perProducer[p], kPerProducer);
