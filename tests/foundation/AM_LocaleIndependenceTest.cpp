@@ -26,7 +26,7 @@ namespace {
 const char* const kCommaLocales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "de_DE", "fr_FR"};
 
 // Switches the whole process to a comma locale for one test and back afterwards.
-class CommaLocale : public ::testing::Test {
+class AM_LocaleIndependence : public ::testing::Test {
 protected:
     void SetUp() override {
         saved = std::setlocale(LC_ALL, nullptr);
@@ -59,14 +59,14 @@ template <typename... Args> std::string formatted(const char* format, Args... ar
 
 } // namespace
 
-TEST_F(CommaLocale, TheLocaleReallyWritesAComma) {
+TEST_F(AM_LocaleIndependence, TheLocaleReallyWritesAComma) {
     char text[16];
     std::snprintf(text, sizeof text, "%.2f", 1.5);
     EXPECT_STREQ(text, "1,50");
     EXPECT_EQ(std::strtod("1.5", nullptr), 1.0);
 }
 
-TEST_F(CommaLocale, FormatWritesWhatTheCLocaleWrites) {
+TEST_F(AM_LocaleIndependence, FormatWritesWhatTheCLocaleWrites) {
     struct Case {
         const char* format;
         double value;
@@ -95,7 +95,7 @@ TEST_F(CommaLocale, FormatWritesWhatTheCLocaleWrites) {
     EXPECT_EQ(formatted("%'d %'.1f", 1234567, 1234.5), "1234567 1234.5");
 }
 
-TEST_F(CommaLocale, FormatCutsAndCountsAsSnprintf) {
+TEST_F(AM_LocaleIndependence, FormatCutsAndCountsAsSnprintf) {
     char text[8] = "xxxxxxx";
     EXPECT_EQ(AM_NumberText::format(text, sizeof text, "%d-%5.2f-%s", 42, 3.14159, "abcdef"), 15); // "42- 3.14-abcdef"
     EXPECT_STREQ(text, "42- 3.1");
@@ -105,7 +105,7 @@ TEST_F(CommaLocale, FormatCutsAndCountsAsSnprintf) {
     EXPECT_EQ(one[0], '\0');
 }
 
-TEST_F(CommaLocale, PrintWritesTheStreamAsTheCLocale) {
+TEST_F(AM_LocaleIndependence, PrintWritesTheStreamAsTheCLocale) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::tmpfile(), &std::fclose);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(AM_NumberText::print(file.get(), "inQuarter %f, %.6f %s\n", 4.25, -1.0, "x"), 32);
@@ -115,7 +115,7 @@ TEST_F(CommaLocale, PrintWritesTheStreamAsTheCLocale) {
     EXPECT_STREQ(text, "inQuarter 4.250000, -1.000000 x\n");
 }
 
-TEST_F(CommaLocale, ParseReadsWhatTheCLocaleReads) {
+TEST_F(AM_LocaleIndependence, ParseReadsWhatTheCLocaleReads) {
     const char* const texts[] = {"1.5",   "-0.25e3", "+7",   ".5",    "5.",    "1e",     "2.5e-1x", "1,5",
                                  "1e400", "-1e400",  "1e-400", "1e-320", "1e-46", "1e39",  "007.50",  "0.1",
                                  "-0",    "3.4028236e38", "123456789012345678901234567890"};
@@ -137,7 +137,7 @@ TEST_F(CommaLocale, ParseReadsWhatTheCLocaleReads) {
     }
 }
 
-TEST_F(CommaLocale, ParseLeavesTheValueWhenThereIsNoNumber) {
+TEST_F(AM_LocaleIndependence, ParseLeavesTheValueWhenThereIsNoNumber) {
     for (const char* text : {"", "-", ".", "+-1", "e5", " 1", "abc", "inf", "nan"}) {
         double d = 42.0;
         float f = 42.0f;
@@ -148,7 +148,7 @@ TEST_F(CommaLocale, ParseLeavesTheValueWhenThereIsNoNumber) {
     }
 }
 
-TEST_F(CommaLocale, ValueDisplaysKeepThePoint) {
+TEST_F(AM_LocaleIndependence, ValueDisplaysKeepThePoint) {
     std::unique_ptr<AM_ValueToStringObject> root(AM_createStandardFormatters());
     struct Case {
         const char* formatter;
@@ -169,7 +169,7 @@ TEST_F(CommaLocale, ValueDisplaysKeepThePoint) {
     }
 }
 
-TEST_F(CommaLocale, FormulasReadThePoint) {
+TEST_F(AM_LocaleIndependence, FormulasReadThePoint) {
     struct Case {
         const char* text;
         double value;
@@ -183,7 +183,7 @@ TEST_F(CommaLocale, FormulasReadThePoint) {
     }
 }
 
-TEST_F(CommaLocale, ScriptArgumentsReadAndShowThePoint) {
+TEST_F(AM_LocaleIndependence, ScriptArgumentsReadAndShowThePoint) {
     float level = -3.0f;
     tq_CLP::FloatArgument argument("Level", &level);
     EXPECT_EQ(argument.parse(" +0.75e1"), tq_CLP::Ok);
