@@ -3,6 +3,7 @@
 #include "foundation/AM_Log.h"
 
 #include "foundation/AM_LogControl.h"
+#include "foundation/AM_NumberText.h"
 #include "foundation/AM_STD_Number.h"
 #include "foundation/AM_String.h"
 #include "sdk/win32/DebugOutput.h"
@@ -242,7 +243,7 @@ int testFloat(float value, const char* checkName) {
     if (std::fabs(value) > 100000.0f) {
         if (checkName) {
             char text[128];
-            std::snprintf(text, sizeof text, "%f - %s", static_cast<double>(value), checkName);
+            AM_NumberText::format(text, sizeof text, "%f - %s", static_cast<double>(value), checkName);
             AM_printMessage("test_Float BIGZAHL at %s", text);
         }
         return 3;

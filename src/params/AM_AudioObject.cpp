@@ -2,6 +2,7 @@
 
 #include "foundation/AM_Log.h"
 #include "foundation/AM_Memory.h"
+#include "foundation/AM_NumberText.h"
 #include "params/AM_AudioObjectOwner.h"
 #include "params/AM_ProcessContext.h"
 #include "params/AM_RandomState.h"
@@ -510,5 +511,5 @@ void AM_AudioObject::printDataDiagnostics(void*) {
 
 void AM_AudioObject::printTestValue(const char* label) {
     if (!testValue) std::printf("#TEST# NULL @ %s - (%s)\n", label, name);
-    else if (*testValue != 0.0f) std::printf("#TEST# %f @ %s - (%s)\n", static_cast<double>(*testValue), label, name);
+    else if (*testValue != 0.0f) AM_NumberText::print(stdout, "#TEST# %f @ %s - (%s)\n", static_cast<double>(*testValue), label, name);
 }

@@ -1,5 +1,7 @@
 #include "params/AM_ProcessContext.h"
 
+#include "foundation/AM_NumberText.h"
+
 #include "params/AM_SyncLists.h"
 
 #include <algorithm>
@@ -23,7 +25,7 @@ void AM_ProcessContext::setCurrentQuarter(double hostQuarter, double hostBarStar
 
     const std::int32_t nowPlaying = playing ? 1 : 0;
     if (nowPlaying && !hostPlaying) {
-        std::printf("HostPlaying changed: inQuarter: %.6f, lastQuarter %.6f currentQuarter %.6f \n", hostQuarter,
+        AM_NumberText::print(stdout, "HostPlaying changed: inQuarter: %.6f, lastQuarter %.6f currentQuarter %.6f \n", hostQuarter,
                     lastHostPosition, songPosition);
         playbackStarted = 1;
     }
@@ -50,9 +52,9 @@ void AM_ProcessContext::setCurrentQuarter(double hostQuarter, double hostBarStar
     }
     if (steps == kMaxBarSearch) {
         std::printf("setCurrentQuarter - this must be endless\n");
-        std::printf("UpBeatQuarter %f\n", barStart);
-        std::printf("inQuarter %f\n", hostQuarter);
-        std::printf("QuartersPerBar %f\n", static_cast<double>(quartersPerBar));
+        AM_NumberText::print(stdout, "UpBeatQuarter %f\n", barStart);
+        AM_NumberText::print(stdout, "inQuarter %f\n", hostQuarter);
+        AM_NumberText::print(stdout, "QuartersPerBar %f\n", static_cast<double>(quartersPerBar));
     }
 }
 

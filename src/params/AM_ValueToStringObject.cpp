@@ -1,6 +1,7 @@
 #include "params/AM_ValueToStringObject.h"
 
 #include "foundation/AM_Log.h"
+#include "foundation/AM_NumberText.h"
 #include "params/ParameterInfo.h"
 
 #include <algorithm>
@@ -11,10 +12,10 @@
 
 namespace {
 
-// C library formatting: rounds to nearest at every precision and never writes past outSize.
+// printf formatting in the "C" locale: rounds to nearest at every precision and never writes past outSize.
 template <typename... Args> void put(char* out, std::size_t outSize, const char* format, Args... args) {
     if (!out || outSize == 0) return;
-    std::snprintf(out, outSize, format, args...);
+    AM_NumberText::format(out, outSize, format, args...);
 }
 
 int rounded(float v) { return static_cast<int>(std::floor(static_cast<double>(v) + 0.5)); }

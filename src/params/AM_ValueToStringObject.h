@@ -3,7 +3,7 @@
 //
 // Number texts round to the nearest value at every precision, "%.0f" included (999.9 Hz shows
 // "1000Hz"); the framework's own printing truncates "%.0f", which is not what a display wants,
-// so these texts go through the C library's formatting.
+// so these texts go through printf formatting as in the "C" locale, whatever the host has set.
 //
 // The registry is a chain of siblings whose first element is the root; the GUI registers one
 // object of each kind when it starts and reads them from its thread only.

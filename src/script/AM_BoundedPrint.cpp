@@ -1,6 +1,8 @@
 // Bounded formatting into fixed buffers.
 #include "script/AM_BoundedPrint.h"
 
+#include "foundation/AM_NumberText.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -11,7 +13,7 @@ int boundedPrint(char* buffer, std::size_t size, const char* format, ...) {
     if (!buffer || size == 0) return 0;
     va_list args;
     va_start(args, format);
-    const int n = std::vsnprintf(buffer, size, format, args);
+    const int n = AM_NumberText::vformat(buffer, size, format, args);
     va_end(args);
     if (n < 0) {
         buffer[0] = 0;

@@ -1,6 +1,8 @@
 // Recursive-descent formula compiler, constant folding and the tree evaluator.
 #include "script/AM_Expression.h"
 
+#include "foundation/AM_NumberText.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -207,9 +209,8 @@ void readNumber(Parser& p) {
         if (hasDigits) text += 'e' + exponent; // "e" without digits multiplies by 1
     }
     p.next = s;
-    char* endp = nullptr;
-    double d = std::strtod(text.c_str(), &endp);
-    if (endp == text.c_str()) d = 0.0; // a lone "."
+    double d = 0.0; // stays 0 for a lone "."
+    AM_NumberText::parseDouble(text, d);
     // Read in double, stored with single precision (values above the float range become infinity).
     p.value = d > FLT_MAX ? kInf : static_cast<double>(static_cast<float>(d));
     p.type = Tok::Number;

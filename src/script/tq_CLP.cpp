@@ -2,6 +2,7 @@
 #include "script/tq_CLP.h"
 
 #include "foundation/AM_Log.h"
+#include "foundation/AM_NumberText.h"
 #include "script/AM_BoundedPrint.h"
 
 #include <climits>
@@ -59,8 +60,7 @@ int scanFloat(const char* text, float* out) {
             p = q;
         }
     }
-    const std::string number(s, static_cast<std::size_t>(p - s));
-    *out = std::strtof(number.c_str(), nullptr);
+    AM_NumberText::parseFloat(std::string_view(s, static_cast<std::size_t>(p - s)), *out);
     return 1;
 }
 
