@@ -241,7 +241,7 @@ int readNumber(const char*& p) {
     return n;
 }
 
-// The spec again as printf text, with '*' replaced by the values taken; the grouping flag is left
+// The conversion again as printf text, with '*' replaced by the values taken; the grouping flag is left
 // out, since the "C" locale groups nothing.
 void rebuild(const Spec& spec, char* out, std::size_t size) {
     std::snprintf(out, size, "%%%s%s%s%s%s", spec.left ? "-" : "", spec.plus ? "+" : "", spec.space ? " " : "",
