@@ -1,0 +1,25 @@
+// Counts operator new calls made on the calling thread while a counter is alive, to prove that a
+// stretch of audio processing allocates nothing. The replacement operators live in
+// AllocationCounter.cpp, linked into every test executable through the support library.
+#pragma once
+
+#include <cstdint>
+
+namespace ktest {
+
+class AllocationCounter {
+public:
+    AllocationCounter();
+    ~AllocationCounter();
+    AllocationCounter(const AllocationCounter&) = delete;
+    AllocationCounter& operator=(const AllocationCounter&) = delete;
+
+    // operator new calls on this thread since construction.
+    std::int64_t count() const;
+
+private:
+    std::int64_t startCount = 0;
+    bool wasCounting = false;
+};
+
+} // namespace ktest
