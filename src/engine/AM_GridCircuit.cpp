@@ -307,7 +307,7 @@ bool AM_GridCircuit::applyLocked() {
         if (!A.isNamed()) continue;
         for (std::uint32_t b = a + 1; b < 64; ++b) {
             AM_GridCell& B = P.cells[b / 4][b % 4];
-            if (!B.isNamed() || std::memcmp(A.name, B.name, AM_GridCell::kNameBytes) != 0) continue;
+            if (!B.isNamed() || !A.sameName(B)) continue;
             if (b % 4 < a % 4) {
                 A.clear();
                 break;
@@ -345,8 +345,7 @@ bool AM_GridCircuit::applyLocked() {
                 if (!cell.isNamed()) continue;
                 AM_GridCell* match = nullptr;
                 for (std::uint32_t i = 0; i < 64 && !match; ++i)
-                    if (C.cells[i / 4][i % 4].isNamed() &&
-                        std::memcmp(C.cells[i / 4][i % 4].name, cell.name, AM_GridCell::kNameBytes) == 0) {
+                    if (C.cells[i / 4][i % 4].isNamed() && C.cells[i / 4][i % 4].sameName(cell)) {
                         match = &C.cells[i / 4][i % 4];
                         kept[i / 4][i % 4] = true;
                     }

@@ -17,6 +17,8 @@ bool AM_GridCell::nameEquals(const char* text) const {
     return text[sizeof name] == '\0'; // an unterminated name equals an 8-character text
 }
 
+bool AM_GridCell::sameName(const AM_GridCell& other) const { return std::strncmp(name, other.name, sizeof name) == 0; }
+
 void AM_GridCell::setName(const char* text) {
     std::memset(name, 0, sizeof name);
     if (!text) return;

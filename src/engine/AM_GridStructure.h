@@ -34,6 +34,8 @@ struct AM_GridCell {
     // The name as text, at most 8 bytes.
     std::string nameText() const;
     bool nameEquals(const char* text) const;
+    // Same name as another cell: both end at their first zero byte or after 8 bytes.
+    bool sameName(const AM_GridCell& other) const;
     // Stores text cut to 7 bytes, zero-filled.
     void setName(const char* text);
     void clear();

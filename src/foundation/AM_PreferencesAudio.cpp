@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -29,6 +30,7 @@ bool readIndex(const std::string& text, int32_t& index) {
         if (text[i] < '0' || text[i] > '9') return false;
         value = value * 10 + (text[i] - '0');
     }
+    if (value > INT32_MAX) return false; // cut to 32 bits it would name some other row
     index = static_cast<int32_t>(text[0] == '-' ? -value : value);
     return true;
 }

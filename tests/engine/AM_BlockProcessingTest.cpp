@@ -258,7 +258,7 @@ TEST(AM_BlockProcessing, ProcessingFlushesDenormalsAllocatesNothingAndRestoresTh
     AM_FloatingPointGuard::setControlState(callers);
     std::int64_t allocations = 0;
     {
-        ktest::AllocationScope scope;
+        ktest::AllocationCounter scope;
         e.block->process();
         allocations = scope.count();
     }
@@ -270,7 +270,7 @@ TEST(AM_BlockProcessing, ProcessingFlushesDenormalsAllocatesNothingAndRestoresTh
     EXPECT_EQ(e.source->controlState & AM_FloatingPointGuard::kDenormalsAreZero, AM_FloatingPointGuard::kDenormalsAreZero);
     EXPECT_EQ(chain.keys.size(), 171u); // timestamps below the 512 frames rendered
     // The counter itself counts.
-    ktest::AllocationScope scope;
+    ktest::AllocationCounter scope;
     auto* p = new int(3);
     delete p;
     EXPECT_EQ(scope.count(), 1);

@@ -160,6 +160,28 @@ TEST_F(Grid, ModulesMissingFromALayoutComeBackSwitchedOff) {
     EXPECT_EQ(fx[1]->runs, 1);
 }
 
+TEST_F(Grid, NamesFromPresetDataEndAtTheirFirstZeroByte) {
+    // A writer may leave bytes after the name's terminating zero: the name is still "Rev1".
+    AM_GridStructure s = grid->parameterCopy();
+    std::swap(s.cells[0][0], s.cells[1][0]);
+    const char raw[8] = {'R', 'e', 'v', '1', '\0', 0x7f, 0x7f, 0x7f};
+    std::memcpy(s.cells[0][0].name, raw, sizeof raw);
+    s.cells[0][0].flags |= F::kOn;
+    s.cells[1][0].flags &= ~F::kOn;
+    s.cells[3][0] = s.cells[0][0]; // a duplicate with other trailing bytes
+    s.cells[3][0].name[6] = 0x11;
+    s.cells[3][0].flags &= ~F::kOn;
+    apply(s);
+    EXPECT_EQ(order(), std::vector<int>({1}));
+    EXPECT_EQ(cell(0, 0).nameText(), "Rev1");
+    EXPECT_TRUE(cell(0, 0).flags & F::kOn);
+    int copies = 0;
+    for (auto& row : grid->parameterCopy().cells)
+        for (auto& c : row) copies += c.nameText() == "Rev1" ? 1 : 0;
+    EXPECT_EQ(copies, 1);
+    EXPECT_EQ(cell(3, 0).nameText(), "Dst1"); // put back where the duplicate was
+}
+
 TEST_F(Grid, CellsOutsideTheGridAreMovedInAndSwitchedOff) {
     ktest::LogCapture log;
     AM_GridStructure s = grid->parameterCopy();

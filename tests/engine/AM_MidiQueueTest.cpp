@@ -76,7 +76,7 @@ TEST(AM_MidiQueue, SortIsStableByUnsignedTimestamp) {
         for (std::size_t i = 0; i < c.stamps.size(); ++i)
             q->queueMidiEvent(AM_MidiEvent(kController, 0, float(i), 0.0f, c.stamps[i]));
         q->swapMidiBuffers();
-        ktest::AllocationScope scope;
+        ktest::AllocationCounter scope;
         q->sortMidiEvents();
         EXPECT_EQ(scope.count(), 0);
         ASSERT_EQ(q->readCount(), static_cast<std::int32_t>(c.stamps.size()));
@@ -142,7 +142,7 @@ TEST(AM_MidiQueue, DispatchHandsEachChunkItsEventsAndRequeuesTheLateOnes) {
     EXPECT_EQ(listener.end, 64u);
     // The block rendered 64 frames: 64 and 70 come back as 0 and 6, after what hosts queued meanwhile.
     q->queueMidiEvent(AM_MidiEvent(kController, 0, 99.0f, 0.0f, 3));
-    ktest::AllocationScope scope;
+    ktest::AllocationCounter scope;
     q->requeueLateMidiEvents(64);
     EXPECT_EQ(scope.count(), 0);
     q->swapMidiBuffers();

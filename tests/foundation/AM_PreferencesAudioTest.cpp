@@ -195,12 +195,16 @@ TEST_F(AssignCommands, BadCommandsChangeNothing) {
         {"SINGLE_MIDI_ASSIGN_CHANGED", "0000000000000000->1:2=OSC1:Fine, normal, 0, Encoder64, No", true,
          "wtf are you sending me?"},
         {"SINGLE_MIDI_ASSIGN_CHANGED", "0->1:2=LFO9:Rate, normal, 0, Encoder64, No", true, "wtf are you sending me?"},
+        // 2^32: cut to 32 bits it would name row 0
+        {"SINGLE_MIDI_ASSIGN_CHANGED", "4294967296->1:2=OSC1:Fine, normal, 0, Encoder64, No", true,
+         "wtf are you sending me?"},
         {"SINGLE_MIDI_ASSIGN_CHANGED", "0 1:2=OSC1:Fine, normal, 0, Encoder64, No", true, "no delimiter '->' found"},
         {"SINGLE_MIDI_ASSIGN_CHANGED", "0->1:2=OSC1:Fine, normal, 0, Encoder64, No", false, "no parameter provider set"},
         {"ADD_MIDI_ASSIGN", "1:2=OSC1:Fine, normal, 0, Encoder64, No", false, "no parameter provider set"},
         {"ADD_MIDI_ASSIGN", "1:2=LFO9:Rate, normal, 0, Encoder64, No", true, nullptr}, // unknown parameter
         {"SINGLE_MIDI_ASSIGN_DELETED", "abc", true, nullptr},
         {"SINGLE_MIDI_ASSIGN_DELETED", "1", true, nullptr},
+        {"SINGLE_MIDI_ASSIGN_DELETED", "4294967296", true, nullptr},
         {"SINGLE_MIDI_ASSIGN_DELETED", "0", false, nullptr},
         {"SOMETHING_ELSE", "0", true, nullptr},
     };

@@ -1,24 +1,25 @@
-// Counts the calls of operator new made by the current thread while a scope is alive; the proof
-// that a stretch of audio-thread code allocates nothing. The test executable's operator new is
-// replaced (AllocationCounter.cpp) to keep the count; other threads are not counted.
+// Counts operator new calls made on the calling thread while a counter is alive, to prove that a
+// stretch of audio processing allocates nothing. The replacement operators live in
+// AllocationCounter.cpp, linked into every test executable through the support library.
 #pragma once
 
 #include <cstdint>
 
 namespace ktest {
 
-class AllocationScope {
+class AllocationCounter {
 public:
-    AllocationScope();
-    ~AllocationScope();
-    AllocationScope(const AllocationScope&) = delete;
-    AllocationScope& operator=(const AllocationScope&) = delete;
-    // operator new calls of this thread since the scope began.
+    AllocationCounter();
+    ~AllocationCounter();
+    AllocationCounter(const AllocationCounter&) = delete;
+    AllocationCounter& operator=(const AllocationCounter&) = delete;
+
+    // operator new calls on this thread since construction.
     std::int64_t count() const;
 
 private:
-    std::int64_t start = 0;
-    bool wasArmed = false;
+    std::int64_t startCount = 0;
+    bool wasCounting = false;
 };
 
 } // namespace ktest
