@@ -10,6 +10,9 @@
 #include "presetfile/AM_PresetNames.h"
 #include "presetfile/AM_ScriptHandOver.h"
 
+#include <algorithm>
+#include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -54,6 +57,17 @@ bool nameMatches(const ParameterInfo& info, std::string_view name) {
 }
 
 using AM_PresetNames::roundValue;
+
+// A float value as the writer prints it, independent of the C locale; hand-written texts may
+// also carry a leading '+', a decimal comma or an exponent. Unreadable or not finite: 0.
+float readFloat(std::string_view text) {
+    std::string s(text.starts_with('+') ? text.substr(1) : text);
+    if (const std::size_t comma = s.find(','); comma != std::string::npos) s[comma] = '.';
+    double v = 0.0;
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (r.ec != std::errc() || !std::isfinite(v)) return 0.0f;
+    return static_cast<float>(std::clamp(v, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
+}
 
 class Reading {
 public:
@@ -410,7 +424,7 @@ void Reading::valueLine(std::string_view nameIn, std::string_view value) {
     }
     case AM_ParamKind::kFloat:
     case AM_ParamKind::kMeta:
-        AM_STD::SScanf(v.c_str(), "%f", &newValue);
+        newValue = readFloat(v);
         break;
     case AM_ParamKind::kReference: {
         if (value == "none" || value == "none:assigned") {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +25,12 @@ constexpr const char* kMetaHeads[] = {"Bank:\n'",       "Author:\n'",   "Descrip
 // Halves away from zero, as the text has always been written.
 using AM_PresetNames::roundValue;
 
+// A float value with two decimals, independent of the C locale and complete at any magnitude
+// (the reader takes the same form back).
+void floatText(char (&text)[64], double v) {
+    const auto r = std::to_chars(text, text + sizeof text - 1, v, std::chars_format::fixed, 2);
+    *(r.ec == std::errc() ? r.ptr : text) = '\0';
+}
 } // namespace
 
 int AM_PresetWriter::coreParameter(const char* shortName) const {
@@ -119,11 +126,12 @@ void AM_PresetWriter::writeValueLine(int index, const ParameterInfo& info, bool 
     }
     case AM_ParamKind::kFloat:
     case AM_ParamKind::kMeta: {
-        const double v = model_.parameterValue(index);
+        char text[64];
+        floatText(text, model_.parameterValue(index));
         if (annotated)
-            AM_STD::sprint(line, "%s=%.2f\t\t\t// %s\n", name, v, longName);
+            AM_STD::sprint(line, "%s=%s\t\t\t// %s\n", name, text, longName);
         else
-            AM_STD::sprint(line, "%s=%.2f\n", name, v);
+            AM_STD::sprint(line, "%s=%s\n", name, text);
         break;
     }
     case AM_ParamKind::kComplex: {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <clocale>
 #include <cstring>
 
 using ktest::PresetFakeEngine;
@@ -330,4 +332,30 @@ TEST(AM_PresetReader, NestedReadingUsesItsOwnBuffer) {
     EXPECT_EQ(depthSeen, 1);
     EXPECT_EQ(a.e.text("FX", "Name"), "Lead 'one'");
     EXPECT_EQ(a.buffers.level, 0);
+}
+
+TEST(AM_PresetReader, FloatValuesRoundTripAtAnyMagnitudeAndInAnyLocale) {
+    // A decimal-comma locale must change neither what is written nor what is read.
+    const bool german = std::setlocale(LC_ALL, "de_DE.utf8") != nullptr;
+    for (float v : {0.25f, -0.5f, 123456.78f, 3.0e9f, -3.0e9f, FLT_MAX, -FLT_MAX}) {
+        Engine a;
+        a.e.value("FX", "Mix") = v;
+        const std::string state = a.state();
+        if (v == 0.25f) {
+            EXPECT_NE(state.find("\nMix=0.25\n"), std::string::npos);
+        }
+        a.e.value("FX", "Mix") = 0.0f;
+        a.read(state, 0);
+        EXPECT_EQ(a.e.value("FX", "Mix"), v) << v;
+    }
+    // Hand-written forms; what is no finite number counts as 0.
+    const std::pair<const char*, float> cases[] = {{"+0,5", 0.5f}, {"1e2", 100.0f}, {"-.75", -0.75f},
+                                                   {"nan", 0.0f},  {"inf", 0.0f},   {"1e999", 0.0f},
+                                                   {"1e300", FLT_MAX}};
+    for (const auto& [text, expected] : cases) {
+        Engine a;
+        a.read(std::string(kHead) + "#cm=FX\nMix=" + text + "\n", 0);
+        EXPECT_EQ(a.e.value("FX", "Mix"), expected) << text;
+    }
+    if (german) std::setlocale(LC_ALL, "C");
 }
