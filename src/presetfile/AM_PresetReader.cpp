@@ -120,6 +120,9 @@ private:
     void finish();
 
     AM_PresetModel& model_;
+    // Beyond the nesting limit a reading decodes into a buffer of its own: sharing the last
+    // level's buffer would move the data block of the reading that started it.
+    std::vector<std::uint8_t>& dataBuffer() { return beyondLimit_ ? ownData_ : buffers_.data[levelIndex_]; }
     AM_PresetReader::Buffers& buffers_;
     char* text_;
     std::size_t length_;
@@ -127,6 +130,8 @@ private:
     int levelIndex_ = 0;
     int selected_ = 0;
     std::uint32_t skipMask_ = 0x500;
+    bool beyondLimit_ = false;
+    std::vector<std::uint8_t> ownData_;
     bool end_ = false;
     Defaults defaults_ = Defaults::Undecided;
     int currentModule_ = -1;
@@ -218,7 +223,7 @@ void Reading::findDataSection(std::string_view body, std::size_t bodyStart) {
             }
             sectionRead_ = true;
             sectionSize_ = static_cast<std::size_t>(n);
-            std::vector<std::uint8_t>& buffer = buffers_.data[levelIndex_];
+            std::vector<std::uint8_t>& buffer = dataBuffer();
             const std::size_t needed = sectionSize_ + kGuardSpare + sizeof kGuard;
             if (buffer.size() < needed) buffer.assign(needed, 0);
             std::memcpy(buffer.data() + sectionSize_ + kGuardSpare, kGuard, sizeof kGuard);
@@ -510,7 +515,7 @@ void Reading::finish() {
     model_.sendToHost(kMsgStateRead, revision_, &mode);
     if (mode_ != AM_PresetReader::kModulePreset) model_.restartRamps();
     if (sectionRead_) {
-        const std::vector<std::uint8_t>& buffer = buffers_.data[levelIndex_];
+        const std::vector<std::uint8_t>& buffer = dataBuffer();
         const char* guard = reinterpret_cast<const char*>(buffer.data() + sectionSize_ + kGuardSpare);
         if (std::memcmp(guard, kGuard, sizeof kGuard) != 0) {
             const std::string found(guard, strnlen(guard, sizeof kGuard));
@@ -543,6 +548,7 @@ void Reading::run() {
         model_.stopRamps();
     }
     model_.sendToHost(kMsgStateRead, 0, nullptr);
+        beyondLimit_ = true;
 
     std::size_t bodyStart = 0;
     if (mode_ != AM_PresetReader::kModulePreset) {

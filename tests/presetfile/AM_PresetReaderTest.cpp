@@ -359,3 +359,35 @@ TEST(AM_PresetReader, FloatValuesRoundTripAtAnyMagnitudeAndInAnyLocale) {
     }
     if (german) std::setlocale(LC_ALL, "C");
 }
+
+TEST(AM_PresetReader, ReadingsNestedBeyondTheLimitKeepTheOuterData) {
+    Engine a;
+    setUpValues(a.e);
+    const std::string state = a.state();
+    const std::size_t cm = state.find("#cm=FX");
+    const std::string withScript = state.substr(0, cm) + "<? x ?>\n" + state.substr(cm);
+    // The deepest text claims a much larger section, so that its buffer has to grow.
+    std::string deepest = state;
+    const std::size_t size = deepest.find("$$$$") + 4;
+    deepest.replace(size, deepest.find('\n', size) - size, "200000");
+
+    std::vector<RecordingScript::Call> calls;
+    std::vector<std::string> namesAfterNested;
+    int depth = 0;
+    a.e.scriptFactory = [&] {
+        return std::make_unique<RecordingScript>(calls, [&] {
+            if (depth >= 10) return;
+            ++depth;
+            a.read(depth == 10 ? deepest : withScript, 0);
+            namesAfterNested.push_back(a.e.text("FX", "Name"));
+        });
+    };
+    ktest::LogCapture log;
+    scramble(a.e);
+    a.read(withScript, 0);
+    EXPECT_TRUE(log.contains("stateInfoLevel exceeds limit"));
+    EXPECT_EQ(namesAfterNested.size(), 10u);
+    for (const std::string& n : namesAfterNested) EXPECT_EQ(n, "Lead 'one'");
+    EXPECT_EQ(a.e.text("FX", "Name"), "Lead 'one'");
+    EXPECT_EQ(a.buffers.level, 0);
+}
