@@ -116,6 +116,7 @@ private:
     void directive(std::string_view name, std::string_view value);
     void selectModule(std::string_view value);
     void valueLine(std::string_view name, std::string_view value);
+    bool sameKind(std::string_view value) const;
     void switchLine(std::string_view name, std::string_view value);
     void finish();
 
@@ -332,7 +333,7 @@ void Reading::selectModule(std::string_view value) {
         currentModule_ = model_.findModule(value);
         return;
     }
-    if (model_.moduleMatchesShortName(selected_, value)) {
+    if (model_.moduleMatchesShortName(selected_, value) || sameKind(value)) {
         currentModule_ = selected_;
         return;
     }
@@ -347,6 +348,15 @@ void Reading::selectModule(std::string_view value) {
 }
 
 void Reading::switchLine(std::string_view name, std::string_view value) {
+// The writer cuts up to two trailing digits off a module preset's "#cm=" line ("LFO12" becomes
+// "LFO"); the selected module takes the section that its own preset would have carried.
+bool Reading::sameKind(std::string_view value) const {
+    const char* own = model_.moduleShortName(selected_);
+    if (!own || !*own) return false;
+    const std::string line = AM_PresetNames::modulePresetSectionLine("#cm=" + std::string(own) + "\n");
+    return line.size() > 5 && std::string_view(line).substr(4, line.size() - 5) == value;
+}
+
     if (!model_.developerSwitches() || !name.starts_with("!")) return;
     if (name == "!EDITOR" && value == "YES") model_.setOverride(0, 1);
     if (name == "!DEBUG_SOME_MIDI_NOTE_CASES" && value == "YES") model_.setOverride(5, 1);

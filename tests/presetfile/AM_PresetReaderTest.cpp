@@ -114,6 +114,18 @@ TEST(AM_PresetReader, ModulePresetLoadsIntoAnotherModuleOfTheSameKind) {
     EXPECT_EQ(a.e.meta[static_cast<int>(AM_MetaField::Bank)], "Factory");
 }
 
+TEST(AM_PresetReader, ModulePresetOfAModuleWithTwoTrailingDigitsLoadsBack) {
+    Engine a;
+    const int lfo12 = a.e.addModule("LFO12", "Lfo12");
+    a.e.addParameter(lfo12, ParameterInfo("Rate", "Rate", AM_ParamKind::kFloat, 0, 100, 1, "Hz"));
+    a.e.value("LFO12", "Rate") = 42.5f;
+    a.e.value("PCore", "SelMod") = static_cast<float>(lfo12);
+    const std::string preset = a.state();
+    ASSERT_NE(preset.find("#cm=LFO\n"), std::string::npos);
+    a.e.value("LFO12", "Rate") = 1.0f;
+    a.read(preset, AM_PresetReader::kModulePreset);
+    EXPECT_EQ(a.e.value("LFO12", "Rate"), 42.5f);
+}
 TEST(AM_PresetReader, DefaultsUnmentionedParametersUnlessTold) {
     Engine a;
     a.e.value("ENV1", "Att") = 9;
