@@ -31,6 +31,19 @@ void floatText(char (&text)[64], double v) {
     const auto r = std::to_chars(text, text + sizeof text - 1, v, std::chars_format::fixed, 2);
     *(r.ec == std::errc() ? r.ptr : text) = '\0';
 }
+
+// Whether entry of a value-name list, written quoted, reads back as that entry: the reader takes
+// the first equal name and its line rules drop or stop at some characters even between quotes.
+bool quotedNameReadsBack(const AM_NameSlot* names, int entry) {
+    const std::string_view name(names[entry], strnlen(names[entry], kNameSlotSize));
+    if (name.find_first_of("'$<\n\r") != std::string_view::npos || name.find("//") != std::string_view::npos ||
+        name.find("/*") != std::string_view::npos)
+        return false;
+    for (int k = 0; k < entry; ++k)
+        if (name == std::string_view(names[k], strnlen(names[k], kNameSlotSize))) return false;
+    return true;
+}
+
 } // namespace
 
 int AM_PresetWriter::coreParameter(const char* shortName) const {
@@ -106,13 +119,19 @@ void AM_PresetWriter::writeValueLine(int index, const ParameterInfo& info, bool 
         const float v = model_.parameterValue(index);
         const AM_NameSlot* names = nullptr;
         const int count = model_.parameterValueNames(index, &names);
+        std::string valueNameText;
         const char* valueName = nullptr;
+        bool quoted = false;
         if (count > 0 && names) {
             const int entry = roundValue(v - info.minValue);
-            if (entry >= 0 && entry < count) valueName = names[entry];
+            if (entry >= 0 && entry < count) {
+                valueNameText.assign(names[entry], strnlen(names[entry], kNameSlotSize));
+                valueName = valueNameText.c_str();
+                quoted = quotedNameReadsBack(names, entry);
+            }
         }
         char text[kNameSlotSize + 4];
-        if ((info.flags & AM_ParamFlag::kStoreValueName) && valueName)
+        if ((info.flags & AM_ParamFlag::kStoreValueName) && quoted)
             AM_STD::sprint(text, "'%s'", valueName);
         else
             AM_STD::sprint(text, "%d", roundValue(v));

@@ -126,6 +126,24 @@ TEST(AM_PresetReader, ModulePresetOfAModuleWithTwoTrailingDigitsLoadsBack) {
     a.read(preset, AM_PresetReader::kModulePreset);
     EXPECT_EQ(a.e.value("LFO12", "Rate"), 42.5f);
 }
+
+TEST(AM_PresetReader, ValueNamesThatWouldNotReadBackAreWrittenAsNumbers) {
+    Engine a;
+    const int cc = a.e.addModule("CC", "Controller");
+    a.e.addParameter(cc, ParameterInfo("Num", "Number", AM_ParamKind::kInteger, 0, 6, 0, ""),
+                     AM_ParamFlag::kStoreValueName, {"Off", "Undefined", "Undefined", "Rock'n'Roll", "a//b", "$$ab", "On"});
+    const std::pair<int, const char*> cases[] = {{1, "Num='Undefined'\n"}, {2, "Num=2\n"}, {3, "Num=3\n"},
+                                                 {4, "Num=4\n"},           {5, "Num=5\n"}, {6, "Num='On'\n"}};
+    for (const auto& [value, line] : cases) {
+        a.e.value("CC", "Num") = static_cast<float>(value);
+        const std::string state = a.state();
+        EXPECT_NE(state.find(line), std::string::npos) << value;
+        a.e.value("CC", "Num") = 0;
+        a.read(state, 0);
+        EXPECT_EQ(a.e.value("CC", "Num"), static_cast<float>(value));
+    }
+}
+
 TEST(AM_PresetReader, DefaultsUnmentionedParametersUnlessTold) {
     Engine a;
     a.e.value("ENV1", "Att") = 9;
