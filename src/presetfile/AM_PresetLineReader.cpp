@@ -25,7 +25,10 @@ bool AM_PresetLineReader::next() {
     for (;;) {
         if (pos_ >= end) break;
         if (stored == kMaxLine) {
-            ++pos_; // taken as the line's end and lost
+            // Taken as the line's end and lost; a zero byte still ends the text, a line feed the line.
+            const char lost = text_[pos_++];
+            if (lost == '\0') ended_ = true;
+            if (lost == '\n') ++line_;
             break;
         }
         const char c = text_[pos_++];

@@ -287,6 +287,13 @@ TEST(AM_PresetReader, LongLinesAreSplitAfter251Characters) {
     a.read(std::string(kHead) + "#cm=ENV1\n" + line, 0);
     EXPECT_EQ(a.e.value("ENV1", "Att"), 0.0f);
     EXPECT_EQ(a.e.value("ENV1", "Mode"), 1.0f);
+
+    // A long last line still ends at the text's zero: what lies after it (a data block) is no text.
+    std::string text = std::string(kHead) + "#cm=FX\nMix=" + std::string(247, '0');
+    text.push_back('\0');
+    text += "Hold=7\n";
+    AM_PresetReader(a.e, a.buffers).setStateInfo(text.data(), text.size(), 0);
+    EXPECT_EQ(a.e.value("FX", "Hold"), 0.0f);
 }
 
 namespace {
