@@ -2,8 +2,8 @@
 
 #include "foundation/AM_Log.h"
 
-AM_PresetLineReader::AM_PresetLineReader(std::string_view text, ScriptHook script)
-    : text_(text), script_(std::move(script)) {}
+AM_PresetLineReader::AM_PresetLineReader(std::string_view text, ScriptHook script, int firstLine)
+    : text_(text), script_(std::move(script)), line_(firstLine) {}
 
 std::size_t AM_PresetLineReader::skipScript(std::string_view after, int line, int& lineAfter) {
     const std::size_t close = after.find("?>");

@@ -112,27 +112,28 @@ private:
     }
     void seekAdapter(std::string_view product);
     std::size_t readMeta();
-    void findDataSection(std::string_view body, std::size_t bodyStart);
+    // textStart: where the lines begin in body (after a leading "#pgm=" line).
+    void findDataSection(std::string_view body, std::size_t bodyStart, std::size_t textStart);
     void directive(std::string_view name, std::string_view value);
     void selectModule(std::string_view value);
-    void valueLine(std::string_view name, std::string_view value);
     bool sameKind(std::string_view value) const;
+    void valueLine(std::string_view name, std::string_view value);
     void switchLine(std::string_view name, std::string_view value);
     void finish();
-
-    AM_PresetModel& model_;
     // Beyond the nesting limit a reading decodes into a buffer of its own: sharing the last
     // level's buffer would move the data block of the reading that started it.
     std::vector<std::uint8_t>& dataBuffer() { return beyondLimit_ ? ownData_ : buffers_.data[levelIndex_]; }
+
+    AM_PresetModel& model_;
     AM_PresetReader::Buffers& buffers_;
     char* text_;
     std::size_t length_;
     int mode_;
     int levelIndex_ = 0;
-    int selected_ = 0;
-    std::uint32_t skipMask_ = 0x500;
     bool beyondLimit_ = false;
     std::vector<std::uint8_t> ownData_;
+    int selected_ = 0;
+    std::uint32_t skipMask_ = 0x500;
     bool end_ = false;
     Defaults defaults_ = Defaults::Undecided;
     int currentModule_ = -1;
@@ -203,9 +204,9 @@ std::size_t Reading::readMeta() {
     return close == std::string_view::npos ? length_ : close + 2;
 }
 
-void Reading::findDataSection(std::string_view body, std::size_t bodyStart) {
+void Reading::findDataSection(std::string_view body, std::size_t bodyStart, std::size_t textStart) {
     if (body.size() > 50) {
-        for (std::size_t at = body.find("$$$$"); at != std::string_view::npos; at = body.find("$$$$", at + 4)) {
+        for (std::size_t at = body.find("$$$$", textStart); at != std::string_view::npos; at = body.find("$$$$", at + 4)) {
             std::size_t p = at + 4;
             long n = 0;
             bool digits = false;
@@ -347,7 +348,6 @@ void Reading::selectModule(std::string_view value) {
     end_ = true; // a module preset holds one module and the modules below it
 }
 
-void Reading::switchLine(std::string_view name, std::string_view value) {
 // The writer cuts up to two trailing digits off a module preset's "#cm=" line ("LFO12" becomes
 // "LFO"); the selected module takes the section that its own preset would have carried.
 bool Reading::sameKind(std::string_view value) const {
@@ -357,6 +357,7 @@ bool Reading::sameKind(std::string_view value) const {
     return line.size() > 5 && std::string_view(line).substr(4, line.size() - 5) == value;
 }
 
+void Reading::switchLine(std::string_view name, std::string_view value) {
     if (!model_.developerSwitches() || !name.starts_with("!")) return;
     if (name == "!EDITOR" && value == "YES") model_.setOverride(0, 1);
     if (name == "!DEBUG_SOME_MIDI_NOTE_CASES" && value == "YES") model_.setOverride(5, 1);
@@ -547,6 +548,7 @@ void Reading::run() {
     if (level >= AM_PresetReader::kMaxNesting) {
         AM_printMessage("stateInfoLevel exceeds limit");
         level = AM_PresetReader::kMaxNesting - 1;
+        beyondLimit_ = true;
     } else if (level < 0) {
         AM_printMessage("stateInfoLevel negative");
         level = 0;
@@ -558,7 +560,6 @@ void Reading::run() {
         model_.stopRamps();
     }
     model_.sendToHost(kMsgStateRead, 0, nullptr);
-        beyondLimit_ = true;
 
     std::size_t bodyStart = 0;
     if (mode_ != AM_PresetReader::kModulePreset) {
@@ -579,9 +580,16 @@ void Reading::run() {
     setCore("PName", 1.0f);
 
     const std::string_view body(text_ + bodyStart, bodyStart < length_ ? length_ - bodyStart : 0);
-    findDataSection(body, bodyStart);
+    // The adapters' "#pgm=" line names the program: a name of the user's, read by no rule of the
+    // lines ("$$", "/*" or "<?" in it must not end or swallow the text).
+    std::size_t textStart = 0;
+    if (body.starts_with("#pgm=")) {
+        const std::size_t lineEnd = body.find('\n');
+        textStart = lineEnd == std::string_view::npos ? body.size() : lineEnd + 1;
+    }
+    findDataSection(body, bodyStart, textStart);
 
-    AM_PresetLineReader lines(body, [this](std::string_view after, int line, int& lineAfter) -> std::size_t {
+    AM_PresetLineReader lines(body.substr(textStart), [this](std::string_view after, int line, int& lineAfter) -> std::size_t {
         if (!scriptTried_) {
             scriptTried_ = true;
             script_ = model_.createScriptHandOver();
@@ -590,7 +598,7 @@ void Reading::run() {
         const AM_ScriptSandbox sandbox; // no file and no system access for a preset's script
         const int consumed = script_->compileAndRun(after, line, sandbox, lineAfter);
         return consumed < 0 ? 0 : static_cast<std::size_t>(consumed);
-    });
+    }, textStart > 0 ? 2 : 1);
     while (!end_ && lines.next()) {
         if (!lines.usable()) continue;
         if (lines.name().starts_with("#"))

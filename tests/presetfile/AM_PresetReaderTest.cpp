@@ -428,3 +428,24 @@ TEST(AM_PresetReader, ReadingsNestedBeyondTheLimitKeepTheOuterData) {
     EXPECT_EQ(a.e.text("FX", "Name"), "Lead 'one'");
     EXPECT_EQ(a.buffers.level, 0);
 }
+
+TEST(AM_PresetReader, ProgramLineWithAnyNameLeavesTheStateReadable) {
+    for (const char* name : {"Cash $$ Money", "Pad /* wide", "<? odd", "$$$$12 x"}) {
+        Engine a;
+        setUpValues(a.e);
+        for (auto& m : a.e.meta) m.clear(); // no meta block: the program line comes right before "#AM="
+        AM_PresetWriter w(a.e);
+        int length = 0;
+        const char* s = w.getStateInfo(&length, true, (std::string("#pgm=") + name).c_str());
+        const std::string state(s, static_cast<std::size_t>(length));
+        const auto values = a.e.values;
+        const auto complex = a.e.complex;
+        scramble(a.e);
+        a.read(state, 1);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (a.e.params[i].flags & 0x400) continue; // set by the reader itself ("PName", "outDtd")
+            EXPECT_EQ(a.e.values[i], values[i]) << name << " " << a.e.params[i].shortName;
+        }
+        EXPECT_EQ(a.e.complex, complex) << name;
+    }
+}
