@@ -2,6 +2,7 @@
 // the reader calls the decoder for every preset and its complaints belong to the console.
 #include "presetfile/AM_DataCodec.h"
 
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -204,7 +205,7 @@ bool AM_decodeBinaryChunk(void* outVoid, std::string_view text, std::size_t maxB
     if (eq == end) return false;
     {
         char digits[24];
-        int n = std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(sum));
+        const int n = static_cast<int>(std::to_chars(digits, digits + sizeof digits, sum).ptr - digits);
         std::size_t q = eq + 1;
         bool same = true;
         for (int i = 0; i < n && same; ++i) {

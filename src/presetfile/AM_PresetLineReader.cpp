@@ -2,8 +2,8 @@
 
 #include "foundation/AM_Log.h"
 
-AM_PresetLineReader::AM_PresetLineReader(std::string_view text, ScriptHook script)
-    : text_(text), script_(std::move(script)) {}
+AM_PresetLineReader::AM_PresetLineReader(std::string_view text, ScriptHook script, int firstLine)
+    : text_(text), script_(std::move(script)), line_(firstLine) {}
 
 std::size_t AM_PresetLineReader::skipScript(std::string_view after, int line, int& lineAfter) {
     const std::size_t close = after.find("?>");
@@ -25,7 +25,10 @@ bool AM_PresetLineReader::next() {
     for (;;) {
         if (pos_ >= end) break;
         if (stored == kMaxLine) {
-            ++pos_; // taken as the line's end and lost
+            // Taken as the line's end and lost; a zero byte still ends the text, a line feed the line.
+            const char lost = text_[pos_++];
+            if (lost == '\0') ended_ = true;
+            if (lost == '\n') ++line_;
             break;
         }
         const char c = text_[pos_++];

@@ -22,8 +22,9 @@ public:
     // counting its lines into lineAfter. Returns the characters consumed.
     static std::size_t skipScript(std::string_view after, int line, int& lineAfter);
 
-    // text is not copied; reading stops at length or at a zero byte.
-    AM_PresetLineReader(std::string_view text, ScriptHook script = {});
+    // text is not copied; reading stops at length or at a zero byte. firstLine: the number of the
+    // text's first line.
+    AM_PresetLineReader(std::string_view text, ScriptHook script = {}, int firstLine = 1);
 
     // The next complete line; false once nothing is left. A line has a separator when it held "=";
     // name and value point into the reader's buffer until the next call.

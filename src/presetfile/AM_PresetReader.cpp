@@ -10,6 +10,9 @@
 #include "presetfile/AM_PresetNames.h"
 #include "presetfile/AM_ScriptHandOver.h"
 
+#include <algorithm>
+#include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -55,6 +58,17 @@ bool nameMatches(const ParameterInfo& info, std::string_view name) {
 
 using AM_PresetNames::roundValue;
 
+// A float value as the writer prints it, independent of the C locale; hand-written texts may
+// also carry a leading '+', a decimal comma or an exponent. Unreadable or not finite: 0.
+float readFloat(std::string_view text) {
+    std::string s(text.starts_with('+') ? text.substr(1) : text);
+    if (const std::size_t comma = s.find(','); comma != std::string::npos) s[comma] = '.';
+    double v = 0.0;
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (r.ec != std::errc() || !std::isfinite(v)) return 0.0f;
+    return static_cast<float>(std::clamp(v, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
+}
+
 class Reading {
 public:
     Reading(AM_PresetModel& model, AM_PresetReader::Buffers& buffers, char* text, std::size_t length, int mode)
@@ -98,12 +112,17 @@ private:
     }
     void seekAdapter(std::string_view product);
     std::size_t readMeta();
-    void findDataSection(std::string_view body, std::size_t bodyStart);
+    // textStart: where the lines begin in body (after a leading "#pgm=" line).
+    void findDataSection(std::string_view body, std::size_t bodyStart, std::size_t textStart);
     void directive(std::string_view name, std::string_view value);
     void selectModule(std::string_view value);
+    bool sameKind(std::string_view value) const;
     void valueLine(std::string_view name, std::string_view value);
     void switchLine(std::string_view name, std::string_view value);
     void finish();
+    // Beyond the nesting limit a reading decodes into a buffer of its own: sharing the last
+    // level's buffer would move the data block of the reading that started it.
+    std::vector<std::uint8_t>& dataBuffer() { return beyondLimit_ ? ownData_ : buffers_.data[levelIndex_]; }
 
     AM_PresetModel& model_;
     AM_PresetReader::Buffers& buffers_;
@@ -111,6 +130,8 @@ private:
     std::size_t length_;
     int mode_;
     int levelIndex_ = 0;
+    bool beyondLimit_ = false;
+    std::vector<std::uint8_t> ownData_;
     int selected_ = 0;
     std::uint32_t skipMask_ = 0x500;
     bool end_ = false;
@@ -183,9 +204,9 @@ std::size_t Reading::readMeta() {
     return close == std::string_view::npos ? length_ : close + 2;
 }
 
-void Reading::findDataSection(std::string_view body, std::size_t bodyStart) {
+void Reading::findDataSection(std::string_view body, std::size_t bodyStart, std::size_t textStart) {
     if (body.size() > 50) {
-        for (std::size_t at = body.find("$$$$"); at != std::string_view::npos; at = body.find("$$$$", at + 4)) {
+        for (std::size_t at = body.find("$$$$", textStart); at != std::string_view::npos; at = body.find("$$$$", at + 4)) {
             std::size_t p = at + 4;
             long n = 0;
             bool digits = false;
@@ -204,7 +225,7 @@ void Reading::findDataSection(std::string_view body, std::size_t bodyStart) {
             }
             sectionRead_ = true;
             sectionSize_ = static_cast<std::size_t>(n);
-            std::vector<std::uint8_t>& buffer = buffers_.data[levelIndex_];
+            std::vector<std::uint8_t>& buffer = dataBuffer();
             const std::size_t needed = sectionSize_ + kGuardSpare + sizeof kGuard;
             if (buffer.size() < needed) buffer.assign(needed, 0);
             std::memcpy(buffer.data() + sectionSize_ + kGuardSpare, kGuard, sizeof kGuard);
@@ -313,7 +334,7 @@ void Reading::selectModule(std::string_view value) {
         currentModule_ = model_.findModule(value);
         return;
     }
-    if (model_.moduleMatchesShortName(selected_, value)) {
+    if (model_.moduleMatchesShortName(selected_, value) || sameKind(value)) {
         currentModule_ = selected_;
         return;
     }
@@ -325,6 +346,15 @@ void Reading::selectModule(std::string_view value) {
         }
     }
     end_ = true; // a module preset holds one module and the modules below it
+}
+
+// The writer cuts up to two trailing digits off a module preset's "#cm=" line ("LFO12" becomes
+// "LFO"); the selected module takes the section that its own preset would have carried.
+bool Reading::sameKind(std::string_view value) const {
+    const char* own = model_.moduleShortName(selected_);
+    if (!own || !*own) return false;
+    const std::string line = AM_PresetNames::modulePresetSectionLine("#cm=" + std::string(own) + "\n");
+    return line.size() > 5 && std::string_view(line).substr(4, line.size() - 5) == value;
 }
 
 void Reading::switchLine(std::string_view name, std::string_view value) {
@@ -410,7 +440,7 @@ void Reading::valueLine(std::string_view nameIn, std::string_view value) {
     }
     case AM_ParamKind::kFloat:
     case AM_ParamKind::kMeta:
-        AM_STD::SScanf(v.c_str(), "%f", &newValue);
+        newValue = readFloat(v);
         break;
     case AM_ParamKind::kReference: {
         if (value == "none" || value == "none:assigned") {
@@ -496,7 +526,7 @@ void Reading::finish() {
     model_.sendToHost(kMsgStateRead, revision_, &mode);
     if (mode_ != AM_PresetReader::kModulePreset) model_.restartRamps();
     if (sectionRead_) {
-        const std::vector<std::uint8_t>& buffer = buffers_.data[levelIndex_];
+        const std::vector<std::uint8_t>& buffer = dataBuffer();
         const char* guard = reinterpret_cast<const char*>(buffer.data() + sectionSize_ + kGuardSpare);
         if (std::memcmp(guard, kGuard, sizeof kGuard) != 0) {
             const std::string found(guard, strnlen(guard, sizeof kGuard));
@@ -518,6 +548,7 @@ void Reading::run() {
     if (level >= AM_PresetReader::kMaxNesting) {
         AM_printMessage("stateInfoLevel exceeds limit");
         level = AM_PresetReader::kMaxNesting - 1;
+        beyondLimit_ = true;
     } else if (level < 0) {
         AM_printMessage("stateInfoLevel negative");
         level = 0;
@@ -549,9 +580,16 @@ void Reading::run() {
     setCore("PName", 1.0f);
 
     const std::string_view body(text_ + bodyStart, bodyStart < length_ ? length_ - bodyStart : 0);
-    findDataSection(body, bodyStart);
+    // The adapters' "#pgm=" line names the program: a name of the user's, read by no rule of the
+    // lines ("$$", "/*" or "<?" in it must not end or swallow the text).
+    std::size_t textStart = 0;
+    if (body.starts_with("#pgm=")) {
+        const std::size_t lineEnd = body.find('\n');
+        textStart = lineEnd == std::string_view::npos ? body.size() : lineEnd + 1;
+    }
+    findDataSection(body, bodyStart, textStart);
 
-    AM_PresetLineReader lines(body, [this](std::string_view after, int line, int& lineAfter) -> std::size_t {
+    AM_PresetLineReader lines(body.substr(textStart), [this](std::string_view after, int line, int& lineAfter) -> std::size_t {
         if (!scriptTried_) {
             scriptTried_ = true;
             script_ = model_.createScriptHandOver();
@@ -560,7 +598,7 @@ void Reading::run() {
         const AM_ScriptSandbox sandbox; // no file and no system access for a preset's script
         const int consumed = script_->compileAndRun(after, line, sandbox, lineAfter);
         return consumed < 0 ? 0 : static_cast<std::size_t>(consumed);
-    });
+    }, textStart > 0 ? 2 : 1);
     while (!end_ && lines.next()) {
         if (!lines.usable()) continue;
         if (lines.name().starts_with("#"))

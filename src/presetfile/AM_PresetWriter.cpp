@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,25 @@ constexpr const char* kMetaHeads[] = {"Bank:\n'",       "Author:\n'",   "Descrip
 
 // Halves away from zero, as the text has always been written.
 using AM_PresetNames::roundValue;
+
+// A float value with two decimals, independent of the C locale and complete at any magnitude
+// (the reader takes the same form back).
+void floatText(char (&text)[64], double v) {
+    const auto r = std::to_chars(text, text + sizeof text - 1, v, std::chars_format::fixed, 2);
+    *(r.ec == std::errc() ? r.ptr : text) = '\0';
+}
+
+// Whether entry of a value-name list, written quoted, reads back as that entry: the reader takes
+// the first equal name and its line rules drop or stop at some characters even between quotes.
+bool quotedNameReadsBack(const AM_NameSlot* names, int entry) {
+    const std::string_view name(names[entry], strnlen(names[entry], kNameSlotSize));
+    if (name.find_first_of("'$<\n\r") != std::string_view::npos || name.find("//") != std::string_view::npos ||
+        name.find("/*") != std::string_view::npos)
+        return false;
+    for (int k = 0; k < entry; ++k)
+        if (name == std::string_view(names[k], strnlen(names[k], kNameSlotSize))) return false;
+    return true;
+}
 
 } // namespace
 
@@ -99,13 +119,19 @@ void AM_PresetWriter::writeValueLine(int index, const ParameterInfo& info, bool 
         const float v = model_.parameterValue(index);
         const AM_NameSlot* names = nullptr;
         const int count = model_.parameterValueNames(index, &names);
+        std::string valueNameText;
         const char* valueName = nullptr;
+        bool quoted = false;
         if (count > 0 && names) {
             const int entry = roundValue(v - info.minValue);
-            if (entry >= 0 && entry < count) valueName = names[entry];
+            if (entry >= 0 && entry < count) {
+                valueNameText.assign(names[entry], strnlen(names[entry], kNameSlotSize));
+                valueName = valueNameText.c_str();
+                quoted = quotedNameReadsBack(names, entry);
+            }
         }
         char text[kNameSlotSize + 4];
-        if ((info.flags & AM_ParamFlag::kStoreValueName) && valueName)
+        if ((info.flags & AM_ParamFlag::kStoreValueName) && quoted)
             AM_STD::sprint(text, "'%s'", valueName);
         else
             AM_STD::sprint(text, "%d", roundValue(v));
@@ -119,11 +145,12 @@ void AM_PresetWriter::writeValueLine(int index, const ParameterInfo& info, bool 
     }
     case AM_ParamKind::kFloat:
     case AM_ParamKind::kMeta: {
-        const double v = model_.parameterValue(index);
+        char text[64];
+        floatText(text, model_.parameterValue(index));
         if (annotated)
-            AM_STD::sprint(line, "%s=%.2f\t\t\t// %s\n", name, v, longName);
+            AM_STD::sprint(line, "%s=%s\t\t\t// %s\n", name, text, longName);
         else
-            AM_STD::sprint(line, "%s=%.2f\n", name, v);
+            AM_STD::sprint(line, "%s=%s\n", name, text);
         break;
     }
     case AM_ParamKind::kComplex: {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <clocale>
 #include <cstring>
 
 using ktest::PresetFakeEngine;
@@ -110,6 +112,36 @@ TEST(AM_PresetReader, ModulePresetLoadsIntoAnotherModuleOfTheSameKind) {
     EXPECT_EQ(a.e.value("ENV2", "Vel"), 0.0f);
     EXPECT_EQ(a.e.value("FX", "Mix"), mix); // nothing defaulted
     EXPECT_EQ(a.e.meta[static_cast<int>(AM_MetaField::Bank)], "Factory");
+}
+
+TEST(AM_PresetReader, ModulePresetOfAModuleWithTwoTrailingDigitsLoadsBack) {
+    Engine a;
+    const int lfo12 = a.e.addModule("LFO12", "Lfo12");
+    a.e.addParameter(lfo12, ParameterInfo("Rate", "Rate", AM_ParamKind::kFloat, 0, 100, 1, "Hz"));
+    a.e.value("LFO12", "Rate") = 42.5f;
+    a.e.value("PCore", "SelMod") = static_cast<float>(lfo12);
+    const std::string preset = a.state();
+    ASSERT_NE(preset.find("#cm=LFO\n"), std::string::npos);
+    a.e.value("LFO12", "Rate") = 1.0f;
+    a.read(preset, AM_PresetReader::kModulePreset);
+    EXPECT_EQ(a.e.value("LFO12", "Rate"), 42.5f);
+}
+
+TEST(AM_PresetReader, ValueNamesThatWouldNotReadBackAreWrittenAsNumbers) {
+    Engine a;
+    const int cc = a.e.addModule("CC", "Controller");
+    a.e.addParameter(cc, ParameterInfo("Num", "Number", AM_ParamKind::kInteger, 0, 6, 0, ""),
+                     AM_ParamFlag::kStoreValueName, {"Off", "Undefined", "Undefined", "Rock'n'Roll", "a//b", "$$ab", "On"});
+    const std::pair<int, const char*> cases[] = {{1, "Num='Undefined'\n"}, {2, "Num=2\n"}, {3, "Num=3\n"},
+                                                 {4, "Num=4\n"},           {5, "Num=5\n"}, {6, "Num='On'\n"}};
+    for (const auto& [value, line] : cases) {
+        a.e.value("CC", "Num") = static_cast<float>(value);
+        const std::string state = a.state();
+        EXPECT_NE(state.find(line), std::string::npos) << value;
+        a.e.value("CC", "Num") = 0;
+        a.read(state, 0);
+        EXPECT_EQ(a.e.value("CC", "Num"), static_cast<float>(value));
+    }
 }
 
 TEST(AM_PresetReader, DefaultsUnmentionedParametersUnlessTold) {
@@ -255,6 +287,13 @@ TEST(AM_PresetReader, LongLinesAreSplitAfter251Characters) {
     a.read(std::string(kHead) + "#cm=ENV1\n" + line, 0);
     EXPECT_EQ(a.e.value("ENV1", "Att"), 0.0f);
     EXPECT_EQ(a.e.value("ENV1", "Mode"), 1.0f);
+
+    // A long last line still ends at the text's zero: what lies after it (a data block) is no text.
+    std::string text = std::string(kHead) + "#cm=FX\nMix=" + std::string(247, '0');
+    text.push_back('\0');
+    text += "Hold=7\n";
+    AM_PresetReader(a.e, a.buffers).setStateInfo(text.data(), text.size(), 0);
+    EXPECT_EQ(a.e.value("FX", "Hold"), 0.0f);
 }
 
 namespace {
@@ -330,4 +369,83 @@ TEST(AM_PresetReader, NestedReadingUsesItsOwnBuffer) {
     EXPECT_EQ(depthSeen, 1);
     EXPECT_EQ(a.e.text("FX", "Name"), "Lead 'one'");
     EXPECT_EQ(a.buffers.level, 0);
+}
+
+TEST(AM_PresetReader, FloatValuesRoundTripAtAnyMagnitudeAndInAnyLocale) {
+    // A decimal-comma locale must change neither what is written nor what is read.
+    const bool german = std::setlocale(LC_ALL, "de_DE.utf8") != nullptr;
+    for (float v : {0.25f, -0.5f, 123456.78f, 3.0e9f, -3.0e9f, FLT_MAX, -FLT_MAX}) {
+        Engine a;
+        a.e.value("FX", "Mix") = v;
+        const std::string state = a.state();
+        if (v == 0.25f) {
+            EXPECT_NE(state.find("\nMix=0.25\n"), std::string::npos);
+        }
+        a.e.value("FX", "Mix") = 0.0f;
+        a.read(state, 0);
+        EXPECT_EQ(a.e.value("FX", "Mix"), v) << v;
+    }
+    // Hand-written forms; what is no finite number counts as 0.
+    const std::pair<const char*, float> cases[] = {{"+0,5", 0.5f}, {"1e2", 100.0f}, {"-.75", -0.75f},
+                                                   {"nan", 0.0f},  {"inf", 0.0f},   {"1e999", 0.0f},
+                                                   {"1e300", FLT_MAX}};
+    for (const auto& [text, expected] : cases) {
+        Engine a;
+        a.read(std::string(kHead) + "#cm=FX\nMix=" + text + "\n", 0);
+        EXPECT_EQ(a.e.value("FX", "Mix"), expected) << text;
+    }
+    if (german) std::setlocale(LC_ALL, "C");
+}
+
+TEST(AM_PresetReader, ReadingsNestedBeyondTheLimitKeepTheOuterData) {
+    Engine a;
+    setUpValues(a.e);
+    const std::string state = a.state();
+    const std::size_t cm = state.find("#cm=FX");
+    const std::string withScript = state.substr(0, cm) + "<? x ?>\n" + state.substr(cm);
+    // The deepest text claims a much larger section, so that its buffer has to grow.
+    std::string deepest = state;
+    const std::size_t size = deepest.find("$$$$") + 4;
+    deepest.replace(size, deepest.find('\n', size) - size, "200000");
+
+    std::vector<RecordingScript::Call> calls;
+    std::vector<std::string> namesAfterNested;
+    int depth = 0;
+    a.e.scriptFactory = [&] {
+        return std::make_unique<RecordingScript>(calls, [&] {
+            if (depth >= 10) return;
+            ++depth;
+            a.read(depth == 10 ? deepest : withScript, 0);
+            namesAfterNested.push_back(a.e.text("FX", "Name"));
+        });
+    };
+    ktest::LogCapture log;
+    scramble(a.e);
+    a.read(withScript, 0);
+    EXPECT_TRUE(log.contains("stateInfoLevel exceeds limit"));
+    EXPECT_EQ(namesAfterNested.size(), 10u);
+    for (const std::string& n : namesAfterNested) EXPECT_EQ(n, "Lead 'one'");
+    EXPECT_EQ(a.e.text("FX", "Name"), "Lead 'one'");
+    EXPECT_EQ(a.buffers.level, 0);
+}
+
+TEST(AM_PresetReader, ProgramLineWithAnyNameLeavesTheStateReadable) {
+    for (const char* name : {"Cash $$ Money", "Pad /* wide", "<? odd", "$$$$12 x"}) {
+        Engine a;
+        setUpValues(a.e);
+        for (auto& m : a.e.meta) m.clear(); // no meta block: the program line comes right before "#AM="
+        AM_PresetWriter w(a.e);
+        int length = 0;
+        const char* s = w.getStateInfo(&length, true, (std::string("#pgm=") + name).c_str());
+        const std::string state(s, static_cast<std::size_t>(length));
+        const auto values = a.e.values;
+        const auto complex = a.e.complex;
+        scramble(a.e);
+        a.read(state, 1);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (a.e.params[i].flags & 0x400) continue; // set by the reader itself ("PName", "outDtd")
+            EXPECT_EQ(a.e.values[i], values[i]) << name << " " << a.e.params[i].shortName;
+        }
+        EXPECT_EQ(a.e.complex, complex) << name;
+    }
 }
