@@ -139,14 +139,16 @@ TEST(AM_ParaManThreads, PresetLoadsOnAHostThreadWhileTheAudioThreadSets) {
     OneValueReader reader;
     reader.id = rig.id(m, 0);
     pm.setPresetTextHandler(&reader);
-    std::atomic<bool> stop{false};
+    std::atomic<bool> stop{false}, running{false};
     std::thread audio([&] {
-        while (!stop.load()) {
+        do {
             pm.processChunk();
             pm.setParam(rig.id(m, 1), 3.0f, 48000.0f, false);
-        }
+            running.store(true);
+        } while (!stop.load());
     });
     std::thread host([&] {
+        while (!running.load()) std::this_thread::yield();
         for (int i = 0; i < 500; ++i) EXPECT_TRUE(pm.setStateInfo("x", 1, 1));
     });
     host.join();
