@@ -219,8 +219,9 @@ private:
 
     // Setting state.
     std::uint8_t loading = 0;
-    std::int32_t loadNesting = -1;
-    bool presetLoading = false;
+    // Raised by a preset load on a host thread while the audio thread's sets read them.
+    std::atomic<std::int32_t> loadNesting{-1};
+    std::atomic<bool> presetLoading{false};
     std::int32_t stateInfoLevel = 0;
     std::uint8_t readerOption = 0;
     bool message41Flag = false, message106Flag = false;

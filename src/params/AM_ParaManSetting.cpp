@@ -78,6 +78,11 @@ void AM_ParaMan::setParamLocked(std::int32_t id, float value, bool immediate) {
         return;
     }
     if (kind > AM_ParamKind::kReference) return;
+    if (std::isnan(value)) {
+        // Neither above nor below the range: it would pass the clamps and reach the module.
+        AM_printMessage("ERROR AM_ParaMan::setParam NaN refused for %d %s\n", id, info.longName);
+        return;
+    }
     if (value > info.maxValue) value = info.maxValue;
     if (value < info.minValue) {
         if (std::strcmp(info.longName, "Revision") == 0)

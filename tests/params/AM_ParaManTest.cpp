@@ -5,6 +5,7 @@
 #include "params/AM_CoreParameters.h"
 #include "support/LogCapture.h"
 
+#include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -238,6 +239,29 @@ TEST(AM_ParaMan, PlainSetsClampRoundAndRefuseWhatCannotBeSet) {
     EXPECT_TRUE(capture.contains("Can't set Parmeter with ID"));
     pm.setParam(pm.fixedId(AM_Core::kCPU), 50.0f, 48000.0f, false);
     EXPECT_TRUE(capture.contains("AM_ParaMan::setParam k_meter"));
+}
+
+TEST(AM_ParaMan, NotANumberIsRefusedAndKeepsTheValue) {
+    auto* m = new TestModule(nullptr, "Stp: Steps",
+                             {intParam("Steps", -10, 10, 4), floatParam("Gain", -1, 1, 0.5f),
+                              floatParam("Cut", 0, 100, 30, AM_ParamFlag::kSmoothed)});
+    ParaManRig rig(0, 0, {m});
+    AM_ParaMan& pm = *rig.manager;
+    rig.chunks(1);
+    ktest::LogCapture capture;
+    for (int i = 0; i < 3; ++i) {
+        pm.setParam(rig.id(m, i), std::nanf(""), 48000.0f, i == 1);
+        rig.chunks(2);
+    }
+    EXPECT_TRUE(capture.contains("NaN"));
+    EXPECT_EQ(variableInt(m, 0), 4);
+    EXPECT_EQ(variableFloat(m, 1), 0.5f);
+    EXPECT_EQ(variableFloat(m, 2), 30.0f);
+    EXPECT_EQ(pm.getParameterValue(rig.id(m, 2), false), 30.0f);
+    // A later set ramps from the kept value.
+    pm.setParam(rig.id(m, 2), 80.0f, 48000.0f, false);
+    rig.chunks(1);
+    EXPECT_FLOAT_EQ(variableFloat(m, 2), 31.0f);
 }
 
 TEST(AM_ParaMan, MetaOffsetsFromSeveralControlsAddUpAndAreClamped) {

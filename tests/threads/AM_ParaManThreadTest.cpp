@@ -116,3 +116,49 @@ TEST(AM_ParaManThreads, HostAndEditorSetsWhileRampsRunKeepTheTableConsistent) {
     EXPECT_EQ(ktest::variableInt(m, 16), 5);
     EXPECT_LE(pm.getTable()->activeRampCount, 16);
 }
+
+namespace {
+
+// A preset reader that sets one value, as the real reader does for every line.
+struct OneValueReader : AM_PresetTextHandler {
+    bool createSetting(AM_ParaMan&, std::string&) override { return true; }
+    bool setStateInfo(AM_ParaMan& manager, const char*, std::int32_t, std::int32_t) override {
+        manager.setParam(id, 30.0f, 48000.0f, false);
+        return true;
+    }
+    std::int32_t id = 0;
+};
+
+} // namespace
+
+TEST(AM_ParaManThreads, PresetLoadsOnAHostThreadWhileTheAudioThreadSets) {
+    auto* m = new TestModule(nullptr, "Ld: Load",
+                             {floatParam("Cut", 0, 100, 0, AM_ParamFlag::kSmoothed), intParam("Step", 0, 10, 0)});
+    ParaManRig rig(0, 0, {m});
+    AM_ParaMan& pm = *rig.manager;
+    OneValueReader reader;
+    reader.id = rig.id(m, 0);
+    pm.setPresetTextHandler(&reader);
+    std::atomic<bool> stop{false}, running{false};
+    std::thread audio([&] {
+        do {
+            pm.processChunk();
+            pm.setParam(rig.id(m, 1), 3.0f, 48000.0f, false);
+            running.store(true);
+        } while (!stop.load());
+    });
+    std::thread host([&] {
+        while (!running.load()) std::this_thread::yield();
+        for (int i = 0; i < 500; ++i) EXPECT_TRUE(pm.setStateInfo("x", 1, 1));
+    });
+    host.join();
+    stop.store(true);
+    audio.join();
+    std::thread finish([&] {
+        for (int i = 0; i < 50; ++i) pm.processChunk();
+    });
+    finish.join();
+    EXPECT_EQ(ktest::variableFloat(m, 0), 30.0f);
+    EXPECT_EQ(ktest::variableInt(m, 1), 3);
+    EXPECT_EQ(pm.getLoadNesting(), -1);
+}
