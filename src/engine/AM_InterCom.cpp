@@ -1,6 +1,6 @@
 #include "engine/AM_InterCom.h"
 
-#include "engine/AM_AudioThread.h"
+#include "foundation/AM_AudioThread.h"
 #include "foundation/AM_Log.h"
 #include "foundation/AM_Memory.h"
 #include "foundation/AM_PreferencesAudio.h"

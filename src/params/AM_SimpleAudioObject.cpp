@@ -1,15 +1,24 @@
 #include "params/AM_SimpleAudioObject.h"
 
+#include "foundation/AM_AudioThread.h"
 #include "foundation/AM_Log.h"
 #include "params/AM_AudioObjectOwner.h"
 #include "params/ParameterInfo.h"
 
 #include <boost/thread/locks.hpp>
 #include <boost/thread/mutex.hpp>
+#include <atomic>
 #include <new>
 
 struct AM_SimpleAudioObject::Lock {
     boost::mutex mutex;
+    // Changes the audio thread could not record because another thread held the mutex. The audio
+    // thread is the only producer; the consumer holds the mutex, so there is one at a time.
+    static constexpr std::uint32_t kDeferredCapacity = 256;
+    std::int32_t deferred[kDeferredCapacity] = {};
+    std::atomic<std::uint32_t> head{0}; // written by the producer
+    std::atomic<std::uint32_t> tail{0}; // written under the mutex
+    std::atomic<std::uint32_t> dropped{0};
 };
 
 AM_SimpleAudioObject::AM_SimpleAudioObject(AM_AudioObjectOwner* owner_, const char* instanceName)
@@ -72,8 +81,29 @@ void AM_SimpleAudioObject::updateVoices() {
 }
 
 void AM_SimpleAudioObject::parameterChanged(std::int32_t& index, float&, float&) {
-    const ParameterInfo* info = getParameterInfo(index);
+    if (AM_AudioThread::isCurrent()) {
+        // The audio thread never waits for a host or editor thread: what it cannot record now is
+        // folded in by the next voice that gets the lock.
+        boost::unique_lock<boost::mutex> guard(lock->mutex, boost::try_to_lock);
+        if (guard.owns_lock()) {
+            recordChange_NoLock(index);
+        } else {
+            const std::uint32_t h = lock->head.load(std::memory_order_relaxed);
+            if (h - lock->tail.load(std::memory_order_acquire) < Lock::kDeferredCapacity) {
+                lock->deferred[h % Lock::kDeferredCapacity] = index;
+                lock->head.store(h + 1, std::memory_order_release);
+            } else {
+                lock->dropped.fetch_add(1, std::memory_order_relaxed);
+            }
+        }
+        return;
+    }
     boost::lock_guard<boost::mutex> guard(lock->mutex);
+    recordChange_NoLock(index);
+}
+
+void AM_SimpleAudioObject::recordChange_NoLock(std::int32_t index) {
+    const ParameterInfo* info = getParameterInfo(index);
     if (info && (info->extraFlags & AM_ParamExtraFlag::kApplyNow)) applyParameterNow(index);
     const std::uint64_t entry = static_cast<std::uint32_t>(index);
     for (std::int32_t k = 0; k < voicesBuilt; ++k) {
@@ -90,6 +120,15 @@ void AM_SimpleAudioObject::parameterChanged(std::int32_t& index, float&, float&)
     }
 }
 
+void AM_SimpleAudioObject::foldDeferred_NoLock() {
+    const std::uint32_t h = lock->head.load(std::memory_order_acquire);
+    std::uint32_t t = lock->tail.load(std::memory_order_relaxed);
+    for (; t != h; ++t) recordChange_NoLock(lock->deferred[t % Lock::kDeferredCapacity]);
+    lock->tail.store(t, std::memory_order_release);
+}
+
+std::uint32_t AM_SimpleAudioObject::droppedChanges() const { return lock->dropped.load(std::memory_order_relaxed); }
+
 void AM_SimpleAudioObject::applyPending(std::int32_t&, std::int32_t&, AM_RunRecord& record,
                                         AM_ProcessContext& context) {
     VoiceHeader* header = headerAt(record.voiceState);
@@ -102,6 +141,7 @@ void AM_SimpleAudioObject::applyPending(std::int32_t&, std::int32_t&, AM_RunReco
     // stays for the next chunk, so the order reset, gate, parameters still holds.
     boost::unique_lock<boost::mutex> guard(lock->mutex, boost::try_to_lock);
     if (!guard.owns_lock()) return;
+    foldDeferred_NoLock();
 
     if (header->resetPending.exchange(0, std::memory_order_acquire) != 0) voice->reset();
     const std::int64_t kind = header->pendingGate.exchange(-1, std::memory_order_acquire);

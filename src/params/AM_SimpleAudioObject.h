@@ -68,8 +68,11 @@ public:
     std::int32_t getVoiceDataSize() override;
     // Rebuilds the voice objects when the number of voice copies changed.
     void updateVoices() override;
-    // Any thread: queues the index once per voice copy.
+    // Any thread: queues the index once per voice copy. On the audio thread (AM_AudioThread) it never
+    // waits for the lock: a change it cannot record at once reaches the voices a chunk later.
     void parameterChanged(std::int32_t& index, float& value, float& extra) override;
+    // Changes the audio thread had to drop because its deferred list was full.
+    std::uint32_t droppedChanges() const;
     void process(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
                  AM_ProcessContext& context) override;
     // Any thread: every voice resets before its next processing call.
@@ -89,6 +92,8 @@ private:
     // Per-voice state of voice copy k, channel-group instance i.
     void* slot(std::int32_t copy, std::int32_t instance);
     void destroyVoices();
+    void recordChange_NoLock(std::int32_t index);
+    void foldDeferred_NoLock();
 
     std::unique_ptr<Lock> lock;
     std::int32_t instancesBuilt = 0;

@@ -1,7 +1,7 @@
 #include "engine/AM_InterCom.h"
 
 #include "EngineRig.h"
-#include "engine/AM_AudioThread.h"
+#include "foundation/AM_AudioThread.h"
 #include "params/AM_ParaMan.h"
 #include "support/LogCapture.h"
 

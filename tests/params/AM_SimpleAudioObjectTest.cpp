@@ -1,10 +1,13 @@
 #include "params/AM_SimpleAudioObject.h"
 
+#include "foundation/AM_AudioThread.h"
+
 #include "ModuleFakes.h"
 #include "support/LogCapture.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <set>
 #include <gtest/gtest.h>
@@ -65,11 +68,15 @@ public:
     const ParameterInfo* getParameterInfo(std::int32_t i) override {
         return i >= 0 && i < numParameters ? &records[i] : nullptr;
     }
-    void applyParameterNow(std::int32_t index) override { appliedNow.push_back(index); }
+    void applyParameterNow(std::int32_t index) override {
+        appliedNow.push_back(index);
+        if (whileApplying) whileApplying();
+    }
 
     std::vector<ParameterInfo> records;
     std::vector<VoiceJournal>& journals; // reserved: voices keep pointers into it
     std::vector<std::int32_t> appliedNow;
+    std::function<void()> whileApplying; // runs on the recording thread, under the module's lock
     int created = 0;
 };
 
@@ -257,4 +264,40 @@ TEST(AM_SimpleAudioObjectThreads, ChangesFromAnotherThreadReachEveryVoiceInOrder
         EXPECT_EQ(AM_SimpleAudioObject::headerAt(rig.records[k].voiceState)->pendingCount, 0u);
         EXPECT_EQ(AM_SimpleAudioObject::headerAt(rig.records[k].voiceState)->pendingGate.load(), -1);
     }
+}
+
+// A host thread holds the module's lock while the audio thread changes a parameter: the audio thread
+// must not wait (it would deadlock here), and its change still reaches every voice.
+TEST(AM_SimpleAudioObjectThreads, AudioThreadNeverWaitsForTheLockAndItsChangeStillArrives) {
+    SimpleRig rig(2, 4);
+    rig.simple->records[1].extraFlags = AM_ParamExtraFlag::kApplyNow;
+    std::atomic<bool> hostInside{false}, audioDone{false}, hostGaveUp{false};
+    rig.simple->whileApplying = [&] {
+        hostInside = true;
+        // A waiting audio thread would never finish: give up after a while so the test fails, not hangs.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!audioDone.load() && !hostGaveUp.load())
+            if (std::chrono::steady_clock::now() > deadline) hostGaveUp = true;
+            else std::this_thread::yield();
+    };
+    std::thread host([&] { rig.change(1); });
+    while (!hostInside.load()) std::this_thread::yield();
+    {
+        AM_AudioThread::Scope audio;
+        rig.change(3);  // the lock is held by the host: deferred, not waited for
+        rig.runChunk(0); // cannot take the lock either: nothing applied yet
+        audioDone = true;
+    }
+    host.join();
+    rig.simple->whileApplying = nullptr;
+    ASSERT_FALSE(hostGaveUp.load()) << "the audio thread waited for the host's lock";
+    EXPECT_TRUE(rig.simple->journals[0].events.empty());
+    {
+        AM_AudioThread::Scope audio;
+        rig.runChunk(0);
+        rig.runChunk(1);
+    }
+    for (int k = 0; k < 2; ++k)
+        EXPECT_EQ(rig.simple->journals[k].events, (std::vector<std::string>{"param 1", "param 3"})) << k;
+    EXPECT_EQ(rig.simple->droppedChanges(), 0u);
 }

@@ -1,5 +1,6 @@
 // Marks the thread that runs an engine's block processing, so that shared services (the InterCom
-// ring) can take their non-blocking path there. The block entry opens a Scope at its top.
+// ring, the simple modules' change queues) can take their non-blocking path there. The block entry
+// opens a Scope at its top.
 #pragma once
 
 class AM_AudioThread {
