@@ -626,6 +626,12 @@ void AM_BlockProcessor::processMultiChannel() {
     renderer.runRecord.mode = 2;
     renderer.runRecord.flags = 3;
     renderer.processRoutine = record.routine;
+    // Like the other paths, refresh the main circuit's active modules every 1/16 second.
+    activeModuleScanCountdown -= n;
+    if (activeModuleScanCountdown <= 0) {
+        main->collectActiveModules(renderer.runRecord, *context);
+        activeModuleScanCountdown = std::max(static_cast<std::int32_t>(context->sampleRate) >> 4, 1);
+    }
     const std::int32_t rendered = renderer.render(*this, *context, io);
     finishBlock(rendered, n, 2);
     stopWatch(watch, n);
