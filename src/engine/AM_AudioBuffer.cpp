@@ -7,8 +7,8 @@
 #include <cstring>
 
 namespace {
-constexpr std::uint64_t roundUp16(std::uint64_t n) { return (n + 15) & ~std::uint64_t(15); }
-constexpr const char* kSource = "AudioModulesFrame\\AM_AudioBuffer";
+constexpr std::uint64_t bufferAlign16(std::uint64_t n) { return (n + 15) & ~std::uint64_t(15); }
+constexpr const char* kAudioBufferSource = "AudioModulesFrame\\AM_AudioBuffer";
 } // namespace
 
 AM_AudioBuffer& AM_AudioBuffer::operator=(AM_AudioBuffer&& other) noexcept {
@@ -40,15 +40,15 @@ bool AM_AudioBuffer::allocate(std::uint64_t frames, std::int32_t channelsWanted,
         AM_printMessage("[AM_AudioBuffer::allocate] refused, too many frames for %d channels", channelsWanted);
         return false;
     }
-    const std::uint64_t channelBytes = roundUp16(frames * 4);
-    const std::uint64_t total = roundUp16(table) + channelBytes * static_cast<std::uint64_t>(channelsWanted - 1) + frames * 4;
+    const std::uint64_t channelBytes = bufferAlign16(frames * 4);
+    const std::uint64_t total = bufferAlign16(table) + channelBytes * static_cast<std::uint64_t>(channelsWanted - 1) + frames * 4;
     if (total > kMaxBytes) {
         AM_printMessage("[AM_AudioBuffer::allocate] refused, %d channels too large", channelsWanted);
         return false;
     }
     void* block = nullptr;
     try {
-        block = AM_STD::trackedAlloc(total, kSource, __LINE__);
+        block = AM_STD::trackedAlloc(total, kAudioBufferSource, __LINE__);
     } catch (const char*) {
         block = nullptr; // logged by the allocator
     }
@@ -58,7 +58,7 @@ bool AM_AudioBuffer::allocate(std::uint64_t frames, std::int32_t channelsWanted,
     bytes = total;
     channels = static_cast<float**>(block);
     for (std::int32_t c = 0; c < channelsWanted; ++c)
-        channels[c] = reinterpret_cast<float*>(static_cast<char*>(block) + roundUp16(table) + channelBytes * static_cast<std::uint64_t>(c));
+        channels[c] = reinterpret_cast<float*>(static_cast<char*>(block) + bufferAlign16(table) + channelBytes * static_cast<std::uint64_t>(c));
     frameCount = frames;
     channelCount = channelsWanted;
     sampleRate = rate;
@@ -71,7 +71,7 @@ std::uint64_t AM_AudioBuffer::channelOffset(std::int32_t c) const {
 }
 
 void AM_AudioBuffer::free() {
-    if (storage != nullptr) AM_STD::trackedFree(storage, kSource, __LINE__);
+    if (storage != nullptr) AM_STD::trackedFree(storage, kAudioBufferSource, __LINE__);
     storage = nullptr;
     channels = nullptr;
     bytes = 0;
