@@ -1,5 +1,8 @@
 // One engine block of 512 frames through the latency path with an empty main circuit, without and
-// with 200 queued MIDI events: the engine's fixed overhead per block, in ns per frame.
+// with 200 queued MIDI events: the engine's fixed overhead per block, in ns per frame. Measured
+// twice: on the block processor alone, and through the engine root's process entry (whose main
+// circuit holds only the parameter manager, the InterCom and a module that takes MIDI).
+#include "engine/AM_AudioMan.h"
 #include "engine/AM_BlockProcessing.h"
 #include "engine/AM_MainLoopCircuit.h"
 #include "foundation/AM_ObjectHost.h"
@@ -104,3 +107,60 @@ void BM_EngineBlock512(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_EngineBlock512)->Arg(0)->Arg(200);
+
+namespace {
+
+// Takes the MIDI events of the chain and does nothing else.
+class MidiSink : public AM_AudioObject {
+public:
+    explicit MidiSink(AM_AudioObjectOwner* owner) : AM_AudioObject(owner, "Sink: Sink") {
+        messageMask |= AM_ModuleFlag::kMidiEvents;
+    }
+    std::int32_t getVoiceDataSize() override { return 0; }
+    std::int32_t getSharedDataSize() override { return 8; }
+    void receiveMidiEvent(std::int32_t, std::int32_t, float, float velocity, std::int32_t) override { sum += velocity; }
+    float sum = 0.0f;
+};
+
+class BenchRoot : public AM_AudioMan {
+public:
+    BenchRoot() : AM_AudioMan(nullptr, 10) {}
+    void createModules() override { addModule(new MidiSink(this)); }
+};
+
+void BM_EngineRootBlock512(benchmark::State& state) {
+    const int events = static_cast<int>(state.range(0));
+    auto engine = std::make_unique<BenchRoot>();
+    engine->engage();
+    engine->applyAudioPreference(1, 1); // "BaseLatencyBuffer16" on: the latency path
+    AM_CircuitContext& context = *engine->getCircuitContext();
+    context.sampleRate = 48000.0f;
+    context.inverseSampleRate = 1.0f / 48000.0f;
+    context.sampleRateDouble = 48000.0;
+    context.secondsPerFrame = 1.0 / 48000.0;
+    std::vector<float> inL(512, 0.1f), inR(512, 0.1f), outL(512), outR(512);
+    AM_HostBlock& io = engine->getHostBlock();
+    io.frames = 512;
+    io.inputs[0] = inL.data();
+    io.inputs[1] = inR.data();
+    io.outputs[0] = outL.data();
+    io.outputs[1] = outR.data();
+    engine->process();
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < events; ++i)
+            engine->receiveMidiEvent(i % 2 == 0 ? AM_MidiEventType::kController : AM_MidiEventType::kPressure, i % 16,
+                                     float(i % 128), 0.5f, (i * 509) % 512);
+        state.ResumeTiming();
+        engine->process();
+        benchmark::DoNotOptimize(outL.data());
+    }
+    state.counters["ns_per_frame"] =
+        benchmark::Counter(512.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 512);
+    engine->beforeDelete();
+}
+
+} // namespace
+
+BENCHMARK(BM_EngineRootBlock512)->Arg(0)->Arg(200);

@@ -61,6 +61,7 @@ AM_AudioMan::AM_AudioMan(AM_ObjectHost* host, std::int32_t channels) : internalC
         setHost(host);
     }
     lastTickTicks = win32::highResolutionTicks();
+    block.midiInput.setHandler(this);
 }
 
 AM_AudioMan::~AM_AudioMan() {
@@ -119,6 +120,7 @@ void AM_AudioMan::setHostName(const char* name) {
     if (!name) name = "";
     AM_printMessage("Hostname: '%s'", name);
     copyText(hostName, sizeof hostName, name);
+    block.midiInput.setHostName(hostName);
     if (std::strncmp(hostName, "Cuba", 4) == 0 || std::strncmp(hostName, "Nuen", 4) == 0) {
         AM_printMessage("Cubase/Nuendo safe reporting activated");
         latencyReportMode = kAfterReset | kAfterTransport;
@@ -306,6 +308,8 @@ void AM_AudioMan::engage() {
         timerMap()[timerId] = this;
     }
     lastTickTicks = win32::highResolutionTicks();
+
+    attachBlockProcessing();
 
     // 18., 19.
     state.store(kEngaged, std::memory_order_release);

@@ -11,14 +11,16 @@
 //
 // Files: AM_AudioMan.cpp (life cycle, engage, idle, owned objects), AM_AudioManMessages.cpp
 // (framework messages, InterCom commands, audio preferences), AM_AudioManParams.cpp (parameter
-// access, lookups and editing). The block processing (reset, process, the MIDI queue, the
-// renderer and meters) lives in files of its own on top of the fields marked below.
+// access, lookups and editing), AM_AudioManBlock.cpp (the block entries, MIDI inputs and what the
+// block processing asks of the engine). The block processing itself (AM_BlockProcessor: the
+// latency paths, the MIDI queue, the renderer, meters and preset fade) lives in files of its own.
 //
 // Threads. Construction, engage, idle ticks, destruction and the editing operations run on the
 // host's main thread; parameter access comes from host and editor threads; the block processing
 // and the event chains run on the audio thread.
 #pragma once
 
+#include "engine/AM_BlockProcessing.h"
 #include "engine/AM_FFT.h"
 #include "engine/AM_IModuleDirectory.h"
 #include "engine/AM_IParameterProvider.h"
@@ -81,7 +83,9 @@ class AM_AudioMan : public AM_Object,
                     public AM_ParaManEngine,
                     public AM_IModuleDirectory,
                     public AM_InterComHost,
-                    public AM_FFT {
+                    public AM_FFT,
+                    public AM_BlockHost,
+                    public AM_MidiInputHandler {
 public:
     // (kind, value, user data, value): kinds 0 page, 1 parameter, 2 program or preset, 3 latency, 8 control.
     using HostCallback = void (*)(std::int32_t kind, std::int32_t value, void* userData, std::int32_t value2);
@@ -170,8 +174,9 @@ public:
     virtual void renderModeChanged(std::int32_t mode);
     virtual std::int32_t getRenderMode() const { return renderMode; }
     virtual void requestModulationRebuild() { modulationRebuildPending.store(true, std::memory_order_release); }
-    virtual void setNoteCounter(void* counter) { noteCounter = counter; }
-    virtual void* getNoteCounter() const { return noteCounter; }
+    // The voice circuit's note counter, kept by the MIDI input; nullptr: notes are not counted.
+    virtual void setNoteCounter(AM_NoteCounter* counter) { block.midiInput.setNoteCounter(counter); }
+    virtual AM_NoteCounter* getNoteCounter() const { return block.midiInput.getNoteCounter(); }
     AM_RandomState& getRandomState() override { return random; }
 
     // ---- owned objects ----
@@ -256,16 +261,58 @@ public:
     bool findModuleInfo(const char* shortName, AM_ModuleRow& out) override;
     void recomputeModUsage(bool resetUnused) override;
 
+    // ---- block processing (AM_AudioManBlock.cpp): audio thread, one call at a time, after engage ----
+    // The adapter fills the host block (and the context's time base), then calls process.
+    AM_HostBlock& getHostBlock() { return block.io; }
+    virtual void reset();
+    virtual void processMultiChannel();
+    virtual void process();
+    virtual void processMultiOut();
+    virtual void processChunks16();
+    virtual void measureLevels(int which, int channels, int frames);
+    virtual void rebuildModulationTables();
+    void presetFade();
+    bool isResetting() const { return block.resetting; }
+    AM_MultiChannelRenderer& getRenderer() { return block.renderer; }
+    // Set by the state loader around a state (any thread): the fade's gain and stage.
+    AM_PresetFade& getPresetFade() { return block.fade; }
+    // Set by the VST3 adapter while the host bypasses a product without a bypass parameter.
+    void setHostBypassed(bool bypassed) { hostBypassed.store(bypassed, std::memory_order_relaxed); }
+    const AM_BlockProcessor& getBlockProcessor() const { return block; }
+
+    // ---- MIDI inputs (any thread) ----
+    void receiveMidiEvent(std::int32_t type, std::int32_t id, float field1, float field2, std::int32_t timestamp) override;
+    // One raw MIDI message of length bytes; the bytes used (3, 2) or 0.
+    virtual std::int32_t receiveMidiBytes(const std::uint8_t* bytes, std::int32_t length, std::int32_t timestamp);
+    virtual bool queueMidiEvent(const AM_MidiEvent& event) { return block.midiQueue.queueMidiEvent(event); }
+    virtual void setMidiDispatchListener(AM_MidiDispatchListener* listener) { block.midiInput.setDispatchListener(listener); }
+
+    // ---- AM_BlockHost, AM_MidiInputHandler and the meters of "PCore" (AM_AudioManBlock.cpp) ----
+    void runIdleOnce() override { idle(); }
+    bool isBaseLatencyOn() override { return getAudioPreference(1) != 0; }
+    void turnBaseLatencyOn() override;
+    void pollMeters(std::int32_t frames) override;
+    void setCpuLoad(float load) override;
+    AM_StopWatch* getStopWatch() override { return stopWatch; }
+    void setResetPending() override { resetPending.store(true); }
+    std::int32_t getChannelLayout() override { return channelLayoutValue ? *channelLayoutValue : 0; }
+    std::int32_t getSurroundOption() override { return surroundOptionValue ? *surroundOptionValue : 0; }
+    void setLayoutClass(std::int32_t layoutClass) override { channelMeter = static_cast<float>(layoutClass); }
+    float* getParameterValueAddress(std::int32_t id) override;
+    const ParameterInfo* getParameterRecord(std::int32_t id) override;
+    void setParameterNow(std::int32_t id, float value) override;
+    float* getMeterVariable(Meter meter) override;
+    float getLevelMeter(std::int32_t index) override { return block.meters.meterValue(index); }
+
     bool keepChannelLayout = true; // cleared for "Bitwig Studio"
 
 protected:
-    // ---- block processing: its entries, the MIDI queue, the renderer and the meters build on
-    // these fields (carry buffers in regions.carry, sample rate in the context). ----
+    // ---- block processing: the processor holds the audio thread's state; these flags come from
+    // other threads and are handed to it at the start of every entry. ----
     std::atomic<bool> modulationRebuildPending{false};
     std::atomic<bool> hostBypassed{false};
     std::int32_t renderMode = -1;
-    float presetFadeGain = 1.0f;
-    bool firstBlock = true;
+    AM_BlockProcessor block{*this};
 
     ProcessDescription description;
     std::int32_t internalChannels = 0;
@@ -281,6 +328,8 @@ protected:
 
 private:
     void carveProcessBlock();
+    void attachBlockProcessing();
+    void prepareBlock();
     void checkModuleTree();
     void checkModule(AM_AudioObject* module);
     void removeTimer();
@@ -320,7 +369,9 @@ private:
     AM_Object* ownedObjects[kOwnedObjects] = {};
     void* sampleDelays[kSampleDelays] = {};
     AM_RandomState random;
-    void* noteCounter = nullptr;
+    const std::int32_t* channelLayoutValue = nullptr;  // "ChLay"
+    const std::int32_t* surroundOptionValue = nullptr; // "SurrO"
+    float channelMeter = 0.0f;                         // "ChanMet"
     std::atomic<std::int32_t> lastHostParameter{-1};
     char valueText[AM_AudioObject::kNameField] = {};
 };

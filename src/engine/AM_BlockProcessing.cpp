@@ -22,9 +22,16 @@ void clearFrames(float* out, std::int32_t from, std::int32_t to) {
 
 } // namespace
 
+AM_BlockProcessor::AM_BlockProcessor(AM_BlockHost& host_) : host(host_) { midiInput.setMidiLed(&midiLed); }
+
 AM_BlockProcessor::AM_BlockProcessor(AM_BlockHost& host_, AM_CircuitContext& context_, AM_MainLoopCircuit& main_)
-    : host(host_), context(context_), main(main_) {
-    midiInput.setMidiLed(&midiLed);
+    : AM_BlockProcessor(host_) {
+    attach(context_, main_);
+}
+
+void AM_BlockProcessor::attach(AM_CircuitContext& context_, AM_MainLoopCircuit& main_) {
+    context = &context_;
+    main = &main_;
 }
 
 void AM_BlockProcessor::setMidiChain(AM_MidiEventChain* next) {
@@ -34,10 +41,10 @@ void AM_BlockProcessor::setMidiChain(AM_MidiEventChain* next) {
 
 AM_RunRecord AM_BlockProcessor::mainRunRecord() {
     AM_RunRecord r;
-    r.voiceState = main.getVoiceState(0);
-    r.parameterBlock = main.getSharedState();
-    r.module = &main;
-    r.routine = main.getProcessRoutine(context);
+    r.voiceState = main->getVoiceState(0);
+    r.parameterBlock = main->getSharedState();
+    r.module = main;
+    r.routine = main->getProcessRoutine(*context);
     r.inputChannel = 0;
     r.outputChannel = 0;
     r.mode = 2;
@@ -54,7 +61,7 @@ AM_RunRecord AM_BlockProcessor::mainRunRecord() {
 void AM_BlockProcessor::measureLevels(int which, int channels, int frames) {
     const float* buffers[AM_HostBlock::kChannels];
     for (int c = 0; c < AM_HostBlock::kChannels; ++c) buffers[c] = which == 0 ? io.inputs[c] : io.outputs[c];
-    meters.measureLevels(which, buffers, channels, frames, context.secondsPerFrame, inputCount);
+    meters.measureLevels(which, buffers, channels, frames, context->secondsPerFrame, inputCount);
 }
 
 void AM_BlockProcessor::presetFade() {
@@ -70,9 +77,22 @@ void AM_BlockProcessor::process() {
     rendering = true;
     AM_FloatingPointGuard floatingPoint;
     if (stateLoading) AM_printMessage("ALERT RENDER INTERRUPTS PRESET");
+    if (!isAttached()) {
+        // Before engage there is no module tree: the host gets silence, queued MIDI is dropped.
+        midiQueue.swapMidiBuffers();
+        writeSilence();
+        rendering = false;
+        return;
+    }
     if (firstBlock) {
         if (renderMode == 1) host.runIdleOnce();
         fade.putAtRest();
+    }
+    if (channelRenderMode >= 2) {
+        processMultiChannel();
+        presetFade();
+        rendering = false;
+        return;
     }
     midiQueue.swapMidiBuffers();
     midiQueue.sortMidiEvents();
@@ -94,9 +114,15 @@ void AM_BlockProcessor::process() {
         AM_printMessage("resetting base latency pref because num samples = %d", io.frames);
         host.turnBaseLatencyOn();
     }
-    processLatency();
+    if (outputCount >= 3) processMultiOut();
+    else processLatency();
     presetFade();
     rendering = false;
+}
+
+void AM_BlockProcessor::writeSilence() {
+    const std::int32_t n = std::max(io.frames, 0);
+    for (float* out : io.outputs) clearFrames(out, 0, n);
 }
 
 void AM_BlockProcessor::writeBypassOutput() {
@@ -124,7 +150,7 @@ void AM_BlockProcessor::writeBypassOutput() {
 void AM_BlockProcessor::processLatency() {
     const std::int32_t n = std::max(io.frames, 0);
     AM_StopWatch* watch = host.getStopWatch();
-    if (watch != nullptr) watch->startStop(0, n, context.sampleRateDouble);
+    if (watch != nullptr) watch->startStop(0, n, context->sampleRateDouble);
     measureLevels(0, 2, n);
 
     const float* inL = io.inputs[0];
@@ -139,19 +165,19 @@ void AM_BlockProcessor::processLatency() {
     AM_RunRecord record = mainRunRecord();
     const AM_ProcessRoutine routine = record.routine;
 
-    float target = main.getOutputLevel() * 0.01f;
+    float target = main->getOutputLevel() * 0.01f;
     if (mono) target *= 0.5f;
     float gain = lastOutputGain;
     const float step = n > 0 ? (target - lastOutputGain) / static_cast<float>(n) : 0.0f;
 
     if (carriedInputFrames + pendingOutputFrames != kLatency) carriedInputFrames = kLatency - pendingOutputFrames;
     std::int32_t toRender = n - pendingOutputFrames;
-    context.unitsLeft = toRender > 0 ? toRender / 16 : 0;
-    context.blockStart = 1;
+    context->unitsLeft = toRender > 0 ? toRender / 16 : 0;
+    context->blockStart = 1;
     activeModuleScanCountdown -= toRender;
     if (activeModuleScanCountdown <= 0) {
-        main.collectActiveModules(record, context);
-        activeModuleScanCountdown = std::max(static_cast<std::int32_t>(context.sampleRate) >> 4, 1);
+        main->collectActiveModules(record, *context);
+        activeModuleScanCountdown = std::max(static_cast<std::int32_t>(context->sampleRate) >> 4, 1);
     }
 
     std::int32_t rendered = 0; // frames rendered in this block
@@ -196,27 +222,27 @@ void AM_BlockProcessor::processLatency() {
                 chunk = (toRender + 15) & ~15;
                 newPending = chunk - toRender;
             }
-            context.advanceSongPosition(chunk);
+            context->advanceSongPosition(chunk);
             // b. input rows: carried frames first, then the block's next frames.
             for (std::int32_t k = 0; k < chunk; ++k) {
                 if (carryRead < carriedInputFrames) {
-                    context.work[0][k] = inputCarry[0][carryRead];
-                    context.work[1][k] = inputCarry[1][carryRead];
-                    context.work[2][k] = sideChainCarry[0][carryRead];
-                    context.work[3][k] = sideChainCarry[1][carryRead];
+                    context->work[0][k] = inputCarry[0][carryRead];
+                    context->work[1][k] = inputCarry[1][carryRead];
+                    context->work[2][k] = sideChainCarry[0][carryRead];
+                    context->work[3][k] = sideChainCarry[1][carryRead];
                     ++carryRead;
                 } else {
                     const bool have = inPos < n;
-                    context.work[0][k] = have && inL != nullptr ? inL[inPos] : 0.0f;
-                    context.work[1][k] = have && inR != nullptr ? inR[inPos] : 0.0f;
-                    context.work[2][k] = have && scL != nullptr ? scL[inPos] : 0.0f;
-                    context.work[3][k] = have && scR != nullptr ? scR[inPos] : 0.0f;
+                    context->work[0][k] = have && inL != nullptr ? inL[inPos] : 0.0f;
+                    context->work[1][k] = have && inR != nullptr ? inR[inPos] : 0.0f;
+                    context->work[2][k] = have && scL != nullptr ? scL[inPos] : 0.0f;
+                    context->work[3][k] = have && scR != nullptr ? scR[inPos] : 0.0f;
                     ++inPos;
                 }
             }
             const std::int32_t rows = std::min(internalChannels, AM_CircuitContext::kWorkChannels);
             for (std::int32_t row = filledRows; row < rows; ++row)
-                std::memset(context.work[row], 0, sizeof(context.work[row]));
+                std::memset(context->work[row], 0, sizeof(context->work[row]));
             // c. MIDI of this chunk.
             midiQueue.dispatchMidiEvents(static_cast<std::uint32_t>(rendered), static_cast<std::uint32_t>(rendered + chunk),
                                          midiChain,
@@ -225,14 +251,14 @@ void AM_BlockProcessor::processLatency() {
             // d. render.
             std::int32_t start = 0;
             std::int32_t units = fade.rendersShortChunks() ? 1 : chunk / 16;
-            if (routine != nullptr) routine(start, units, record, context);
+            if (routine != nullptr) routine(start, units, record, *context);
             // e. flush.
-            AM_flushNonFiniteAndDenormals(context.work[0], chunk / 4);
-            AM_flushNonFiniteAndDenormals(context.work[1], chunk / 4);
+            AM_flushNonFiniteAndDenormals(context->work[0], chunk / 4);
+            AM_flushNonFiniteAndDenormals(context->work[1], chunk / 4);
             // f. output: fresh frames scaled by the ramping gain; what does not fit waits in the carry.
             for (std::int32_t k = 0; k < chunk; ++k) {
-                const float l = context.work[0][k] * gain;
-                const float r = context.work[1][k] * gain;
+                const float l = context->work[0][k] * gain;
+                const float r = context->work[1][k] * gain;
                 gain += step;
                 if (outPos < n) {
                     if (outL != nullptr) {
@@ -249,7 +275,7 @@ void AM_BlockProcessor::processLatency() {
                     outputCarry[1][at] = r;
                 }
             }
-            context.endChunk();
+            context->endChunk();
             toRender -= chunk;
         }
         // The block's input frames not rendered become the new input carry.
@@ -263,18 +289,31 @@ void AM_BlockProcessor::processLatency() {
     }
     pendingOutputFrames = kLatency - carriedInputFrames;
     lastOutputGain = gain;
-    finishBlock(rendered, n);
-    if (watch != nullptr) {
-        watch->startStop(1, n, context.sampleRateDouble);
-        host.setCpuLoad(static_cast<float>(watch->getCurrentLoad()));
-    }
+    finishBlock(rendered, n, 2);
+    stopWatch(watch, n);
 }
 
-void AM_BlockProcessor::finishBlock(std::int32_t framesRendered, std::int32_t frames) {
+void AM_BlockProcessor::finishBlock(std::int32_t framesRendered, std::int32_t frames, std::int32_t channels) {
     AM_Relaxed::store(midiLed, AM_Relaxed::load(midiLed) * kMidiLedDecay);
     midiQueue.requeueLateMidiEvents(static_cast<std::uint32_t>(std::max(framesRendered, 0)));
-    measureLevels(1, 2, frames);
+    measureLevels(1, channels, frames);
     host.pollMeters(frames);
+}
+
+void AM_BlockProcessor::computeLayout() {
+    std::uint32_t inputsPresent = 0, outputsPresent = 0;
+    for (int i = 0; i < AM_HostBlock::kChannels; ++i) {
+        if (io.inputs[i] != nullptr) inputsPresent |= 1u << i;
+        if (io.outputs[i] != nullptr) outputsPresent |= 1u << i;
+    }
+    channelLayout.compute(inputsPresent, outputsPresent, host.getChannelLayout(), host.getSurroundOption());
+    host.setLayoutClass(channelLayout.layoutClass);
+}
+
+void AM_BlockProcessor::stopWatch(AM_StopWatch* watch, std::int32_t frames) {
+    if (watch == nullptr) return;
+    watch->startStop(1, frames, context->sampleRateDouble);
+    host.setCpuLoad(static_cast<float>(watch->getCurrentLoad()));
 }
 
 void AM_BlockProcessor::processChunks16() {
@@ -288,64 +327,58 @@ void AM_BlockProcessor::processChunks16() {
         io.frames = n;
     }
     AM_StopWatch* watch = host.getStopWatch();
-    if (watch != nullptr) watch->startStop(0, n, context.sampleRateDouble);
+    if (watch != nullptr) watch->startStop(0, n, context->sampleRateDouble);
     measureLevels(0, outputCount, n);
 
-    std::uint32_t inputsPresent = 0, outputsPresent = 0;
-    for (int i = 0; i < AM_HostBlock::kChannels; ++i) {
-        if (io.inputs[i] != nullptr) inputsPresent |= 1u << i;
-        if (io.outputs[i] != nullptr) outputsPresent |= 1u << i;
-    }
-    channelLayout.compute(inputsPresent, outputsPresent, host.getChannelLayout(), host.getSurroundOption());
-    host.setLayoutClass(channelLayout.layoutClass);
+    computeLayout();
     const AM_ChannelLayout& map = channelLayout;
 
     AM_RunRecord record = mainRunRecord();
     const AM_ProcessRoutine routine = record.routine;
-    const float target = main.getOutputLevel() * 0.01f;
+    const float target = main->getOutputLevel() * 0.01f;
     const float step = n > 0 ? (target - lastOutputGain) / static_cast<float>(n) : 0.0f;
-    context.unitsLeft = n / 16;
-    context.blockStart = 1;
+    context->unitsLeft = n / 16;
+    context->blockStart = 1;
     activeModuleScanCountdown -= n;
     if (activeModuleScanCountdown <= 0) {
-        main.collectActiveModules(record, context);
-        activeModuleScanCountdown = std::max(static_cast<std::int32_t>(context.sampleRate) >> 4, 1);
+        main->collectActiveModules(record, *context);
+        activeModuleScanCountdown = std::max(static_cast<std::int32_t>(context->sampleRate) >> 4, 1);
     }
     const std::int32_t rows = AM_CircuitContext::kWorkChannels;
     for (std::int32_t pos = 0; pos < n; pos += kChunk) {
         const std::int32_t chunk = std::min(kChunk, n - pos);
-        context.advanceSongPosition(chunk);
+        context->advanceSongPosition(chunk);
         for (std::int32_t i = 0; i < rows; ++i) {
             const std::int32_t source = map.inputMap[i];
             const float* in = source >= 0 ? io.inputs[source] : nullptr;
-            if (in != nullptr) std::memcpy(context.work[i], in + pos, sizeof(float) * static_cast<std::size_t>(chunk));
-            else std::memset(context.work[i], 0, sizeof(context.work[i]));
+            if (in != nullptr) std::memcpy(context->work[i], in + pos, sizeof(float) * static_cast<std::size_t>(chunk));
+            else std::memset(context->work[i], 0, sizeof(context->work[i]));
         }
         for (std::int32_t i = 0; i < rows; ++i) {
             const std::int32_t row = outputCount + i;
             if (map.inputMap[i] < 0 || io.sideChains[i] == nullptr || row >= rows) continue;
-            std::memcpy(context.work[row], io.sideChains[i] + pos, sizeof(float) * static_cast<std::size_t>(chunk));
+            std::memcpy(context->work[row], io.sideChains[i] + pos, sizeof(float) * static_cast<std::size_t>(chunk));
         }
         midiQueue.dispatchMidiEvents(static_cast<std::uint32_t>(pos), static_cast<std::uint32_t>(pos + chunk),
                                      midiChain,
                                      midiInput.getDispatchListener());
         std::int32_t start = 0;
         std::int32_t units = fade.rendersShortChunks() ? 1 : chunk / 16;
-        if (routine != nullptr) routine(start, units, record, context);
+        if (routine != nullptr) routine(start, units, record, *context);
         std::uint32_t flushed = 0;
         for (int o = 0; o < AM_HostBlock::kChannels; ++o) {
             const std::int32_t row = map.outputMap[o];
             float* out = io.outputs[o];
             if (row < 0 || out == nullptr || map.silent[o]) continue;
-            if ((flushed & (1u << row)) == 0) AM_flushNonFiniteAndDenormals(context.work[row], chunk / 4);
+            if ((flushed & (1u << row)) == 0) AM_flushNonFiniteAndDenormals(context->work[row], chunk / 4);
             flushed |= 1u << row;
             float g = lastOutputGain + step * static_cast<float>(pos);
             for (std::int32_t k = 0; k < chunk; ++k) {
-                out[pos + k] = context.work[row][k] * g;
+                out[pos + k] = context->work[row][k] * g;
                 g += step;
             }
         }
-        context.endChunk();
+        context->endChunk();
     }
     // Host frames beyond the rendered length and outputs the layout leaves unfed would otherwise
     // keep whatever the host left in them.
@@ -356,11 +389,8 @@ void AM_BlockProcessor::processChunks16() {
         else clearFrames(out, n, hostFrames);
     }
     lastOutputGain = target;
-    finishBlock(n, n);
-    if (watch != nullptr) {
-        watch->startStop(1, n, context.sampleRateDouble);
-        host.setCpuLoad(static_cast<float>(watch->getCurrentLoad()));
-    }
+    finishBlock(n, n, 2);
+    stopWatch(watch, n);
 }
 
 void AM_BlockProcessor::reset() {
@@ -374,21 +404,30 @@ void AM_BlockProcessor::reset() {
     std::memset(outputCarry, 0, sizeof(outputCarry));
     std::memset(inputCarry, 0, sizeof(inputCarry));
     std::memset(sideChainCarry, 0, sizeof(sideChainCarry));
-    std::memset(context.dry[0], 0, sizeof(context.dry[0]));
-    std::memset(context.dry[1], 0, sizeof(context.dry[1]));
+    if (isAttached()) {
+        std::memset(context->dry[0], 0, sizeof(context->dry[0]));
+        std::memset(context->dry[1], 0, sizeof(context->dry[1]));
+    }
+    std::memset(multiOutputCarry, 0, sizeof(multiOutputCarry));
+    std::memset(multiInputCarry, 0, sizeof(multiInputCarry));
+    std::memset(multiSideChainCarry, 0, sizeof(multiSideChainCarry));
     pendingOutputFrames = 0;
     carriedInputFrames = kLatency;
-    main.resetAll();
-    lastOutputGain = main.getOutputLevel() * 0.01f;
+    renderer.reset();
+    renderer.setChannelGroups(outputCount);
+    if (!isAttached()) return;
+    main->resetAll();
+    lastOutputGain = main->getOutputLevel() * 0.01f;
     if (latencyReportMode == 4) host.idleHook();
 }
 
 void AM_BlockProcessor::rebuildModulationTables() {
+    if (!isAttached()) return;
     activeModuleScanCountdown = 0;
-    const std::int32_t rowsUsed = std::clamp(context.circuitCount, 0, AM_CircuitContext::kMaxCircuits);
+    const std::int32_t rowsUsed = std::clamp(context->circuitCount, 0, AM_CircuitContext::kMaxCircuits);
     for (std::int32_t r = 0; r < AM_CircuitContext::kMaxCircuits; ++r) {
-        context.applyTable[r].count = 0;
-        context.restoreTable[r].count = 0;
+        context->applyTable[r].count = 0;
+        context->restoreTable[r].count = 0;
     }
     for (std::int32_t j = 0; j < slotCount; ++j) {
         AM_ModulationSlot& slot = slots[j];
@@ -399,19 +438,19 @@ void AM_BlockProcessor::rebuildModulationTables() {
         const std::int32_t m = info->moduleIndex;
         // Enclosing circuit: the module itself or its nearest owner that is a circuit row.
         std::int32_t enclosing = -1;
-        for (AM_Tree* node = main.findModuleByIndex(m); node != nullptr && enclosing < 0; node = node->getParent()) {
+        for (AM_Tree* node = main->findModuleByIndex(m); node != nullptr && enclosing < 0; node = node->getParent()) {
             auto* module = dynamic_cast<AM_AudioObject*>(node);
             if (module == nullptr) break;
             for (std::int32_t r = 0; r < rowsUsed; ++r)
-                if (context.circuitModules[r] == module->getModuleIndex()) enclosing = r;
+                if (context->circuitModules[r] == module->getModuleIndex()) enclosing = r;
         }
         if (enclosing < 0) continue;
         std::int32_t runRow = -1;
         for (std::int32_t r = 0; r < rowsUsed; ++r)
-            if (context.circuitModules[r] <= m) runRow = r;
+            if (context->circuitModules[r] <= m) runRow = r;
         if (runRow < 0) continue;
-        AM_CircuitContext::SlotRow& apply = context.applyTable[runRow];
-        AM_CircuitContext::SlotRow& restore = context.restoreTable[enclosing];
+        AM_CircuitContext::SlotRow& apply = context->applyTable[runRow];
+        AM_CircuitContext::SlotRow& restore = context->restoreTable[enclosing];
         if (apply.count >= AM_CircuitContext::kMaxSlotsPerRow || restore.count >= AM_CircuitContext::kMaxSlotsPerRow) {
             AM_printMessage("[rebuildModulationTables] too many slots in one circuit, slot %d left out", j);
             continue;
@@ -423,6 +462,177 @@ void AM_BlockProcessor::rebuildModulationTables() {
         slot.maximum = info->maxValue;
         slot.scale = (info->maxValue - info->minValue) * 0.01f;
     }
-    context.slotCount = slotCount;
+    context->slotCount = slotCount;
     rebuildModulationPending = false;
+}
+
+void AM_BlockProcessor::processMultiOut() {
+    const std::int32_t n = std::max(io.frames, 0);
+    const std::int32_t channels = std::clamp(outputCount, 1, AM_HostBlock::kChannels);
+    AM_StopWatch* watch = host.getStopWatch();
+    if (watch != nullptr) watch->startStop(0, n, context->sampleRateDouble);
+    measureLevels(0, channels, n);
+    computeLayout();
+    const AM_ChannelLayout& map = channelLayout;
+
+    AM_RunRecord record = mainRunRecord();
+    const AM_ProcessRoutine routine = record.routine;
+    const float target = main->getOutputLevel() * 0.01f; // not halved: every output has its own row
+    const float step = n > 0 ? (target - lastOutputGain) / static_cast<float>(n) : 0.0f;
+
+    if (carriedInputFrames + pendingOutputFrames != kLatency) carriedInputFrames = kLatency - pendingOutputFrames;
+    std::int32_t toRender = n - pendingOutputFrames;
+    context->unitsLeft = toRender > 0 ? toRender / 16 : 0;
+    context->blockStart = 1;
+    activeModuleScanCountdown -= toRender;
+    if (activeModuleScanCountdown <= 0) {
+        main->collectActiveModules(record, *context);
+        activeModuleScanCountdown = std::max(static_cast<std::int32_t>(context->sampleRate) >> 4, 1);
+    }
+    const std::int32_t rows = AM_CircuitContext::kWorkChannels;
+    auto inputOf = [this, &map](std::int32_t row) -> const float* {
+        const std::int32_t source = map.inputMap[row];
+        return source >= 0 ? io.inputs[source] : nullptr;
+    };
+    auto sideChainOf = [this, &map](std::int32_t row) -> const float* {
+        return map.inputMap[row] >= 0 ? io.sideChains[row] : nullptr;
+    };
+    auto fedOutput = [this, &map](int o) { return io.outputs[o] != nullptr && map.outputMap[o] >= 0 && !map.silent[o]; };
+    // Appends host frames [from, from + count) of every internal channel to the input carries at `at`.
+    auto carryInput = [&](std::int32_t from, std::int32_t count, std::int32_t at) {
+        for (std::int32_t i = 0; i < rows; ++i) {
+            const float* in = inputOf(i);
+            const float* sc = sideChainOf(i);
+            for (std::int32_t k = 0; k < count; ++k) {
+                multiInputCarry[i][at + k] = in != nullptr ? in[from + k] : 0.0f;
+                multiSideChainCarry[i][at + k] = sc != nullptr ? sc[from + k] : 0.0f;
+            }
+        }
+    };
+
+    std::int32_t rendered = 0;
+    float gain = lastOutputGain;
+    if (toRender <= 0) {
+        // Served from the output carry alone; the whole input joins the input carry.
+        for (int o = 0; o < AM_HostBlock::kChannels; ++o) {
+            if (!fedOutput(o)) continue;
+            std::memcpy(io.outputs[o], multiOutputCarry[o], sizeof(float) * static_cast<std::size_t>(n));
+            std::memmove(multiOutputCarry[o], multiOutputCarry[o] + n, sizeof(float) * static_cast<std::size_t>(pendingOutputFrames - n));
+        }
+        carryInput(0, n, carriedInputFrames);
+        carriedInputFrames += n;
+    } else {
+        for (int o = 0; o < AM_HostBlock::kChannels; ++o)
+            if (fedOutput(o))
+                std::memcpy(io.outputs[o], multiOutputCarry[o], sizeof(float) * static_cast<std::size_t>(pendingOutputFrames));
+        std::int32_t outPos = pendingOutputFrames;
+        std::int32_t inPos = 0;
+        std::int32_t carryRead = 0;
+        std::int32_t newPending = 0;
+        while (toRender > 0) {
+            std::int32_t chunk = kChunk;
+            if (toRender < kChunk) {
+                chunk = (toRender + 15) & ~15;
+                newPending = chunk - toRender;
+            }
+            context->advanceSongPosition(chunk);
+            // Input rows: carried frames first, then the block's next frames (silence past its end).
+            const std::int32_t fromCarry = std::min(chunk, carriedInputFrames - carryRead);
+            const std::int32_t fromHost = std::clamp(n - inPos, 0, chunk - fromCarry);
+            for (std::int32_t i = 0; i < rows; ++i) {
+                const float* in = inputOf(i);
+                std::memset(context->work[i], 0, sizeof(context->work[i]));
+                if (in == nullptr) continue;
+                std::memcpy(context->work[i], multiInputCarry[i] + carryRead, sizeof(float) * static_cast<std::size_t>(fromCarry));
+                std::memcpy(context->work[i] + fromCarry, in + inPos, sizeof(float) * static_cast<std::size_t>(fromHost));
+            }
+            for (std::int32_t i = 0; i < rows; ++i) {
+                const float* sc = sideChainOf(i);
+                const std::int32_t row = outputCount + i;
+                if (sc == nullptr || row >= rows) continue;
+                std::memset(context->work[row], 0, sizeof(context->work[row]));
+                std::memcpy(context->work[row], multiSideChainCarry[i] + carryRead, sizeof(float) * static_cast<std::size_t>(fromCarry));
+                std::memcpy(context->work[row] + fromCarry, sc + inPos, sizeof(float) * static_cast<std::size_t>(fromHost));
+            }
+            carryRead += fromCarry;
+            inPos += chunk - fromCarry;
+            midiQueue.dispatchMidiEvents(static_cast<std::uint32_t>(rendered), static_cast<std::uint32_t>(rendered + chunk),
+                                         midiChain, midiInput.getDispatchListener());
+            std::int32_t start = 0;
+            std::int32_t units = fade.rendersShortChunks() ? 1 : chunk / 16;
+            if (routine != nullptr) routine(start, units, record, *context);
+            // Flush, scale, and split each fed output between the host buffer and its carry.
+            const std::int32_t toHost = std::clamp(n - outPos, 0, chunk);
+            std::uint32_t flushed = 0;
+            for (int o = 0; o < AM_HostBlock::kChannels; ++o) {
+                if (!fedOutput(o)) continue;
+                const std::int32_t row = map.outputMap[o];
+                if ((flushed & (1u << row)) == 0) AM_flushNonFiniteAndDenormals(context->work[row], chunk / 4);
+                flushed |= 1u << row;
+                float g = gain;
+                for (std::int32_t k = 0; k < chunk; ++k) {
+                    const float x = context->work[row][k] * g;
+                    g += step;
+                    if (k < toHost) io.outputs[o][outPos + k] = x;
+                    else multiOutputCarry[o][k - toHost] = x;
+                }
+            }
+            gain += step * static_cast<float>(chunk);
+            outPos += toHost;
+            rendered += chunk;
+            context->endChunk();
+            toRender -= chunk;
+        }
+        carriedInputFrames = std::max(n - inPos, 0);
+        carryInput(n - carriedInputFrames, carriedInputFrames, 0);
+        (void)newPending;
+    }
+    // Outputs the layout leaves silent are cleared.
+    for (int o = 0; o < AM_HostBlock::kChannels; ++o)
+        if (io.outputs[o] != nullptr && !fedOutput(o)) clearFrames(io.outputs[o], 0, n);
+    pendingOutputFrames = kLatency - carriedInputFrames;
+    lastOutputGain = gain;
+    finishBlock(rendered, n, channels);
+    stopWatch(watch, n);
+}
+
+void AM_BlockProcessor::dispatchMidiEvents(std::uint32_t start, std::uint32_t end) {
+    midiQueue.dispatchMidiEvents(start, end, midiChain, midiInput.getDispatchListener());
+}
+
+float AM_BlockProcessor::getOutputLevel() { return main->getOutputLevel(); }
+
+void AM_BlockProcessor::processMultiChannel() {
+    AM_FloatingPointGuard floatingPoint;
+    const std::int32_t n = std::max(io.frames, 0);
+    midiQueue.swapMidiBuffers();
+    midiQueue.sortMidiEvents();
+    if (hostBypassed) {
+        writeBypassOutput();
+        return;
+    }
+    resetCount = 0;
+    if (rebuildModulationPending) rebuildModulationTables();
+    AM_StopWatch* watch = host.getStopWatch();
+    if (watch != nullptr) watch->startStop(0, n, context->sampleRateDouble);
+    measureLevels(0, 2, n);
+    const AM_RunRecord record = mainRunRecord();
+    renderer.runRecord.voiceState = record.voiceState;
+    renderer.runRecord.parameterBlock = record.parameterBlock;
+    renderer.runRecord.module = record.module;
+    renderer.runRecord.routine = record.routine;
+    renderer.runRecord.inputChannel = 0;
+    renderer.runRecord.outputChannel = 0;
+    renderer.runRecord.mode = 2;
+    renderer.runRecord.flags = 3;
+    renderer.processRoutine = record.routine;
+    // Like the other paths, refresh the main circuit's active modules every 1/16 second.
+    activeModuleScanCountdown -= n;
+    if (activeModuleScanCountdown <= 0) {
+        main->collectActiveModules(renderer.runRecord, *context);
+        activeModuleScanCountdown = std::max(static_cast<std::int32_t>(context->sampleRate) >> 4, 1);
+    }
+    const std::int32_t rendered = renderer.render(*this, *context, io);
+    finishBlock(rendered, n, 2);
+    stopWatch(watch, n);
 }

@@ -19,6 +19,7 @@
 #include "engine/AM_LevelMeter.h"
 #include "engine/AM_MidiInput.h"
 #include "engine/AM_MidiQueue.h"
+#include "engine/AM_MultiChannelRenderer.h"
 #include "engine/AM_PresetFade.h"
 #include "params/AM_RunRecord.h"
 
@@ -27,16 +28,6 @@
 class AM_MainLoopCircuit;
 class AM_StopWatch;
 struct ParameterInfo;
-
-// The host's block: length and channel pointers, filled by the format adapter before process. A
-// null right pointer means the left one.
-struct AM_HostBlock {
-    static constexpr int kChannels = 16;
-    std::int32_t frames = 0;
-    float* outputs[kChannels] = {};
-    const float* inputs[kChannels] = {};
-    const float* sideChains[kChannels] = {};
-};
 
 // What the block processing asks of the engine root. Neutral answers, so that small engines
 // override only what they have.
@@ -61,20 +52,30 @@ public:
     virtual const ParameterInfo* getParameterRecord(std::int32_t /*id*/) { return nullptr; }
 };
 
-class AM_BlockProcessor {
+class AM_BlockProcessor : private AM_MultiChannelRenderer::Engine {
 public:
     static constexpr std::int32_t kLatency = 16;
     static constexpr std::int32_t kChunk = 64;
     static constexpr float kMidiLedDecay = 0.97f;
 
+    // The engine root owns its processor from construction (its MIDI queue takes events at any
+    // time); engage attaches the processing block and the main circuit.
+    explicit AM_BlockProcessor(AM_BlockHost& host);
     AM_BlockProcessor(AM_BlockHost& host, AM_CircuitContext& context, AM_MainLoopCircuit& main);
     AM_BlockProcessor(const AM_BlockProcessor&) = delete;
     AM_BlockProcessor& operator=(const AM_BlockProcessor&) = delete;
+
+    void attach(AM_CircuitContext& context, AM_MainLoopCircuit& main);
+    bool isAttached() const { return context != nullptr && main != nullptr; }
 
     // The per-block entry: reads io, writes the host outputs.
     void process();
     // Without latency, for blocks that are multiples of 16 frames.
     void processChunks16();
+    // The latency path for three or more outputs, through the speaker layouts.
+    void processMultiOut();
+    // Channel render mode 2 or more: the whole block through the multi-channel renderer.
+    void processMultiChannel();
     void reset();
     void rebuildModulationTables();
     void presetFade();
@@ -94,6 +95,7 @@ public:
     AM_LevelMeter meters;
     AM_PresetFade fade;
     AM_ChannelLayout channelLayout;
+    AM_MultiChannelRenderer renderer;
 
     bool rendering = false;
     bool stateLoading = false;
@@ -118,16 +120,28 @@ public:
     alignas(16) float outputCarry[2][kChunk] = {};
     alignas(16) float inputCarry[2][kChunk] = {};
     alignas(16) float sideChainCarry[2][kChunk] = {};
+    // processMultiOut's carries: output carry per host output, input and side-chain carries per
+    // internal channel.
+    alignas(16) float multiOutputCarry[AM_HostBlock::kChannels][kLatency] = {};
+    alignas(16) float multiInputCarry[AM_HostBlock::kChannels][kLatency] = {};
+    alignas(16) float multiSideChainCarry[AM_HostBlock::kChannels][kLatency] = {};
 
 private:
     void processLatency();
     void writeBypassOutput();
+    void writeSilence();
     AM_RunRecord mainRunRecord();
-    void finishBlock(std::int32_t framesRendered, std::int32_t frames);
+    void computeLayout();
+    void finishBlock(std::int32_t framesRendered, std::int32_t frames, std::int32_t channels);
+    void stopWatch(AM_StopWatch* watch, std::int32_t frames);
+    // The renderer's view of the engine.
+    void dispatchMidiEvents(std::uint32_t start, std::uint32_t end) override;
+    float getOutputLevel() override;
+    std::int32_t getInternalChannels() override { return internalChannels; }
 
     AM_BlockHost& host;
-    AM_CircuitContext& context;
-    AM_MainLoopCircuit& main;
+    AM_CircuitContext* context = nullptr;
+    AM_MainLoopCircuit* main = nullptr;
     AM_MidiEventChain* midiChain = nullptr;
     AM_ModulationSlot* slots = nullptr;
     std::int32_t slotCount = 0;

@@ -3,7 +3,7 @@
 // Read and written through libgig's RIFF module; its exceptions stop at this boundary.
 #pragma once
 
-#include "script/AM_AudioBuffer.h"
+#include "engine/AM_AudioBuffer.h"
 #include "script/AM_WavetableRef.h"
 
 #include <cstdint>
