@@ -193,7 +193,7 @@ TEST(AM_AudioManBlock, ABlockAllocatesNothingRunsFlushToZeroAndRestoresTheCaller
     AM_FloatingPointGuard::setControlState(callers);
     std::int64_t allocations = -1;
     {
-        ktest::AllocationScope scope;
+        ktest::AllocationCounter scope;
         e.engine.process();
         allocations = scope.count();
     }
