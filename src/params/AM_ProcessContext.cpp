@@ -1,5 +1,7 @@
 #include "params/AM_ProcessContext.h"
 
+#include <atomic>
+
 #include "foundation/AM_NumberText.h"
 
 #include "params/AM_SyncLists.h"
@@ -131,7 +133,8 @@ void AM_ProcessContext::advanceSongPosition(int frames) {
 void AM_ProcessContext::endChunk() {
     songPosition = nextSongPosition;
     swingPosition += chunkAdvance;
-    unitCounter += chunkUnits;
+    // Other threads stamp their run-order changes with this counter (atomic_ref reads it there).
+    std::atomic_ref<std::int64_t>(unitCounter).store(unitCounter + chunkUnits, std::memory_order_relaxed);
     blockStart = 0;
     previousBarStart = barStart;
     playbackStarted = 0;
