@@ -149,9 +149,7 @@ void AM_BlockProcessor::writeBypassOutput() {
 
 void AM_BlockProcessor::processLatency() {
     const std::int32_t n = std::max(io.frames, 0);
-    AM_StopWatch* watch = host.getStopWatch();
-    if (watch != nullptr) watch->startStop(0, n, context->sampleRateDouble);
-    measureLevels(0, 2, n);
+    AM_StopWatch* watch = startBlock(2, n);
 
     const float* inL = io.inputs[0];
     const float* inR = io.inputs[1] != nullptr ? io.inputs[1] : inL;
@@ -163,22 +161,13 @@ void AM_BlockProcessor::processLatency() {
     const std::int32_t filledRows = scL != nullptr ? 4 : (inL != nullptr ? 2 : 0);
 
     AM_RunRecord record = mainRunRecord();
-    const AM_ProcessRoutine routine = record.routine;
 
     float target = main->getOutputLevel() * 0.01f;
     if (mono) target *= 0.5f;
     float gain = lastOutputGain;
     const float step = n > 0 ? (target - lastOutputGain) / static_cast<float>(n) : 0.0f;
 
-    if (carriedInputFrames + pendingOutputFrames != kLatency) carriedInputFrames = kLatency - pendingOutputFrames;
-    std::int32_t toRender = n - pendingOutputFrames;
-    context->unitsLeft = toRender > 0 ? toRender / 16 : 0;
-    context->blockStart = 1;
-    activeModuleScanCountdown -= toRender;
-    if (activeModuleScanCountdown <= 0) {
-        main->collectActiveModules(record, *context);
-        activeModuleScanCountdown = std::max(static_cast<std::int32_t>(context->sampleRate) >> 4, 1);
-    }
+    std::int32_t toRender = beginLatencyBlock(record, n);
 
     std::int32_t rendered = 0; // frames rendered in this block
     if (toRender <= 0) {
@@ -244,14 +233,8 @@ void AM_BlockProcessor::processLatency() {
             for (std::int32_t row = filledRows; row < rows; ++row)
                 std::memset(context->work[row], 0, sizeof(context->work[row]));
             // c. MIDI of this chunk.
-            midiQueue.dispatchMidiEvents(static_cast<std::uint32_t>(rendered), static_cast<std::uint32_t>(rendered + chunk),
-                                         midiChain,
-                                         midiInput.getDispatchListener());
+            renderChunk(record, rendered, chunk);
             rendered += chunk;
-            // d. render.
-            std::int32_t start = 0;
-            std::int32_t units = fade.rendersShortChunks() ? 1 : chunk / 16;
-            if (routine != nullptr) routine(start, units, record, *context);
             // e. flush.
             AM_flushNonFiniteAndDenormals(context->work[0], chunk / 4);
             AM_flushNonFiniteAndDenormals(context->work[1], chunk / 4);
@@ -316,6 +299,37 @@ void AM_BlockProcessor::stopWatch(AM_StopWatch* watch, std::int32_t frames) {
     host.setCpuLoad(static_cast<float>(watch->getCurrentLoad()));
 }
 
+AM_StopWatch* AM_BlockProcessor::startBlock(std::int32_t channels, std::int32_t frames) {
+    AM_StopWatch* watch = host.getStopWatch();
+    if (watch != nullptr) watch->startStop(0, frames, context->sampleRateDouble);
+    measureLevels(0, channels, frames);
+    return watch;
+}
+
+void AM_BlockProcessor::scanActiveModules(AM_RunRecord& record, std::int32_t frames) {
+    activeModuleScanCountdown -= frames;
+    if (activeModuleScanCountdown > 0) return;
+    main->collectActiveModules(record, *context);
+    // Every 1/16 second.
+    activeModuleScanCountdown = std::max(static_cast<std::int32_t>(context->sampleRate) >> 4, 1);
+}
+
+std::int32_t AM_BlockProcessor::beginLatencyBlock(AM_RunRecord& record, std::int32_t frames) {
+    if (carriedInputFrames + pendingOutputFrames != kLatency) carriedInputFrames = kLatency - pendingOutputFrames;
+    const std::int32_t toRender = frames - pendingOutputFrames;
+    context->unitsLeft = toRender > 0 ? toRender / 16 : 0;
+    context->blockStart = 1;
+    scanActiveModules(record, toRender);
+    return toRender;
+}
+
+void AM_BlockProcessor::renderChunk(AM_RunRecord& record, std::int32_t chunkStart, std::int32_t chunk) {
+    dispatchMidiEvents(static_cast<std::uint32_t>(chunkStart), static_cast<std::uint32_t>(chunkStart + chunk));
+    std::int32_t start = 0;
+    std::int32_t units = fade.rendersShortChunks() ? 1 : chunk / 16;
+    if (record.routine != nullptr) record.routine(start, units, record, *context);
+}
+
 void AM_BlockProcessor::processChunks16() {
     AM_FloatingPointGuard floatingPoint;
     const std::int32_t hostFrames = std::max(io.frames, 0);
@@ -326,24 +340,17 @@ void AM_BlockProcessor::processChunks16() {
         AM_printMessage("Turning it into %d frames", n);
         io.frames = n;
     }
-    AM_StopWatch* watch = host.getStopWatch();
-    if (watch != nullptr) watch->startStop(0, n, context->sampleRateDouble);
-    measureLevels(0, outputCount, n);
+    AM_StopWatch* watch = startBlock(outputCount, n);
 
     computeLayout();
     const AM_ChannelLayout& map = channelLayout;
 
     AM_RunRecord record = mainRunRecord();
-    const AM_ProcessRoutine routine = record.routine;
     const float target = main->getOutputLevel() * 0.01f;
     const float step = n > 0 ? (target - lastOutputGain) / static_cast<float>(n) : 0.0f;
     context->unitsLeft = n / 16;
     context->blockStart = 1;
-    activeModuleScanCountdown -= n;
-    if (activeModuleScanCountdown <= 0) {
-        main->collectActiveModules(record, *context);
-        activeModuleScanCountdown = std::max(static_cast<std::int32_t>(context->sampleRate) >> 4, 1);
-    }
+    scanActiveModules(record, n);
     const std::int32_t rows = AM_CircuitContext::kWorkChannels;
     for (std::int32_t pos = 0; pos < n; pos += kChunk) {
         const std::int32_t chunk = std::min(kChunk, n - pos);
@@ -359,12 +366,7 @@ void AM_BlockProcessor::processChunks16() {
             if (map.inputMap[i] < 0 || io.sideChains[i] == nullptr || row >= rows) continue;
             std::memcpy(context->work[row], io.sideChains[i] + pos, sizeof(float) * static_cast<std::size_t>(chunk));
         }
-        midiQueue.dispatchMidiEvents(static_cast<std::uint32_t>(pos), static_cast<std::uint32_t>(pos + chunk),
-                                     midiChain,
-                                     midiInput.getDispatchListener());
-        std::int32_t start = 0;
-        std::int32_t units = fade.rendersShortChunks() ? 1 : chunk / 16;
-        if (routine != nullptr) routine(start, units, record, *context);
+        renderChunk(record, pos, chunk);
         std::uint32_t flushed = 0;
         for (int o = 0; o < AM_HostBlock::kChannels; ++o) {
             const std::int32_t row = map.outputMap[o];
@@ -469,26 +471,15 @@ void AM_BlockProcessor::rebuildModulationTables() {
 void AM_BlockProcessor::processMultiOut() {
     const std::int32_t n = std::max(io.frames, 0);
     const std::int32_t channels = std::clamp(outputCount, 1, AM_HostBlock::kChannels);
-    AM_StopWatch* watch = host.getStopWatch();
-    if (watch != nullptr) watch->startStop(0, n, context->sampleRateDouble);
-    measureLevels(0, channels, n);
+    AM_StopWatch* watch = startBlock(channels, n);
     computeLayout();
     const AM_ChannelLayout& map = channelLayout;
 
     AM_RunRecord record = mainRunRecord();
-    const AM_ProcessRoutine routine = record.routine;
     const float target = main->getOutputLevel() * 0.01f; // not halved: every output has its own row
     const float step = n > 0 ? (target - lastOutputGain) / static_cast<float>(n) : 0.0f;
 
-    if (carriedInputFrames + pendingOutputFrames != kLatency) carriedInputFrames = kLatency - pendingOutputFrames;
-    std::int32_t toRender = n - pendingOutputFrames;
-    context->unitsLeft = toRender > 0 ? toRender / 16 : 0;
-    context->blockStart = 1;
-    activeModuleScanCountdown -= toRender;
-    if (activeModuleScanCountdown <= 0) {
-        main->collectActiveModules(record, *context);
-        activeModuleScanCountdown = std::max(static_cast<std::int32_t>(context->sampleRate) >> 4, 1);
-    }
+    std::int32_t toRender = beginLatencyBlock(record, n);
     const std::int32_t rows = AM_CircuitContext::kWorkChannels;
     auto inputOf = [this, &map](std::int32_t row) -> const float* {
         const std::int32_t source = map.inputMap[row];
@@ -556,11 +547,7 @@ void AM_BlockProcessor::processMultiOut() {
             }
             carryRead += fromCarry;
             inPos += chunk - fromCarry;
-            midiQueue.dispatchMidiEvents(static_cast<std::uint32_t>(rendered), static_cast<std::uint32_t>(rendered + chunk),
-                                         midiChain, midiInput.getDispatchListener());
-            std::int32_t start = 0;
-            std::int32_t units = fade.rendersShortChunks() ? 1 : chunk / 16;
-            if (routine != nullptr) routine(start, units, record, *context);
+            renderChunk(record, rendered, chunk);
             // Flush, scale, and split each fed output between the host buffer and its carry.
             const std::int32_t toHost = std::clamp(n - outPos, 0, chunk);
             std::uint32_t flushed = 0;
@@ -613,9 +600,7 @@ void AM_BlockProcessor::processMultiChannel() {
     }
     resetCount = 0;
     if (rebuildModulationPending) rebuildModulationTables();
-    AM_StopWatch* watch = host.getStopWatch();
-    if (watch != nullptr) watch->startStop(0, n, context->sampleRateDouble);
-    measureLevels(0, 2, n);
+    AM_StopWatch* watch = startBlock(2, n);
     const AM_RunRecord record = mainRunRecord();
     renderer.runRecord.voiceState = record.voiceState;
     renderer.runRecord.parameterBlock = record.parameterBlock;
@@ -627,11 +612,7 @@ void AM_BlockProcessor::processMultiChannel() {
     renderer.runRecord.flags = 3;
     renderer.processRoutine = record.routine;
     // Like the other paths, refresh the main circuit's active modules every 1/16 second.
-    activeModuleScanCountdown -= n;
-    if (activeModuleScanCountdown <= 0) {
-        main->collectActiveModules(renderer.runRecord, *context);
-        activeModuleScanCountdown = std::max(static_cast<std::int32_t>(context->sampleRate) >> 4, 1);
-    }
+    scanActiveModules(renderer.runRecord, n);
     const std::int32_t rendered = renderer.render(*this, *context, io);
     finishBlock(rendered, n, 2);
     stopWatch(watch, n);
