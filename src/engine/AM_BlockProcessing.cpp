@@ -20,6 +20,9 @@ void clearFrames(float* out, std::int32_t from, std::int32_t to) {
     if (out != nullptr && to > from) std::memset(out + from, 0, sizeof(float) * static_cast<std::size_t>(to - from));
 }
 
+// The next chunk of the latency paths: 64 frames, or what is left rounded up to whole 16-frame units.
+std::int32_t latencyChunk(std::int32_t toRender) { return toRender >= 64 ? 64 : (toRender + 15) & ~15; }
+
 } // namespace
 
 AM_BlockProcessor::AM_BlockProcessor(AM_BlockHost& host_) : host(host_) { midiInput.setMidiLed(&midiLed); }
@@ -204,13 +207,10 @@ void AM_BlockProcessor::processLatency() {
         }
         std::int32_t inPos = 0;         // host input frames consumed
         std::int32_t carryRead = 0;     // input carry frames consumed
-        std::int32_t newPending = 0;
+        std::int32_t newPending = 0;    // the last chunk's frames beyond the block
         while (toRender > 0) {
-            std::int32_t chunk = kChunk;
-            if (toRender < kChunk) {
-                chunk = (toRender + 15) & ~15;
-                newPending = chunk - toRender;
-            }
+            const std::int32_t chunk = latencyChunk(toRender);
+            newPending = std::max(chunk - toRender, 0);
             context->advanceSongPosition(chunk);
             // b. input rows: carried frames first, then the block's next frames.
             for (std::int32_t k = 0; k < chunk; ++k) {
@@ -519,13 +519,8 @@ void AM_BlockProcessor::processMultiOut() {
         std::int32_t outPos = pendingOutputFrames;
         std::int32_t inPos = 0;
         std::int32_t carryRead = 0;
-        std::int32_t newPending = 0;
         while (toRender > 0) {
-            std::int32_t chunk = kChunk;
-            if (toRender < kChunk) {
-                chunk = (toRender + 15) & ~15;
-                newPending = chunk - toRender;
-            }
+            const std::int32_t chunk = latencyChunk(toRender);
             context->advanceSongPosition(chunk);
             // Input rows: carried frames first, then the block's next frames (silence past its end).
             const std::int32_t fromCarry = std::min(chunk, carriedInputFrames - carryRead);
@@ -572,7 +567,6 @@ void AM_BlockProcessor::processMultiOut() {
         }
         carriedInputFrames = std::max(n - inPos, 0);
         carryInput(n - carriedInputFrames, carriedInputFrames, 0);
-        (void)newPending;
     }
     // Outputs the layout leaves silent are cleared.
     for (int o = 0; o < AM_HostBlock::kChannels; ++o)
