@@ -172,9 +172,24 @@ void AM_BlockProcessor::processLatency() {
 
     std::int32_t toRender = beginLatencyBlock(record, n);
 
-    std::int32_t rendered = 0; // frames rendered in this block
+    std::int32_t rendered = 0;  // frames rendered in this block
+    std::int32_t inPos = 0;     // host input frames taken, into the work rows or the input carry
+    std::int32_t carryRead = 0; // input carry frames consumed
+    // Hosts may hand the same buffers as input and output. Before output frames are written, the
+    // host input frames beneath them that are not rendered yet move into the input carry (it holds
+    // at most 16 + 15 frames: it is always used up by the chunk that follows).
+    auto takeInput = [&](std::int32_t upTo) {
+        if (carryRead == carriedInputFrames) carryRead = carriedInputFrames = 0;
+        for (const std::int32_t end = std::min(upTo, n); inPos < end; ++inPos, ++carriedInputFrames) {
+            inputCarry[0][carriedInputFrames] = inL != nullptr ? inL[inPos] : 0.0f;
+            inputCarry[1][carriedInputFrames] = inR != nullptr ? inR[inPos] : 0.0f;
+            sideChainCarry[0][carriedInputFrames] = scL != nullptr ? scL[inPos] : 0.0f;
+            sideChainCarry[1][carriedInputFrames] = scR != nullptr ? scR[inPos] : 0.0f;
+        }
+    };
     if (toRender <= 0) {
         // Served from the output carry alone; the whole input joins the input carry.
+        takeInput(n);
         for (std::int32_t k = 0; k < n; ++k) {
             const float l = outputCarry[0][k], r = outputCarry[1][k];
             if (outL != nullptr) {
@@ -184,17 +199,12 @@ void AM_BlockProcessor::processLatency() {
                     outR[k] = r;
                 }
             }
-            const std::int32_t at = carriedInputFrames + k;
-            inputCarry[0][at] = inL != nullptr ? inL[k] : 0.0f;
-            inputCarry[1][at] = inR != nullptr ? inR[k] : 0.0f;
-            sideChainCarry[0][at] = scL != nullptr ? scL[k] : 0.0f;
-            sideChainCarry[1][at] = scR != nullptr ? scR[k] : 0.0f;
         }
         const std::int32_t left = pendingOutputFrames - n;
         for (int c = 0; c < 2; ++c) std::memmove(outputCarry[c], outputCarry[c] + n, sizeof(float) * static_cast<std::size_t>(left));
-        carriedInputFrames += n;
     } else {
         // Frames waiting in the output carry go first, as they are (already scaled).
+        takeInput(pendingOutputFrames);
         std::int32_t outPos = 0;
         for (; outPos < pendingOutputFrames; ++outPos) {
             const float l = outputCarry[0][outPos], r = outputCarry[1][outPos];
@@ -205,8 +215,6 @@ void AM_BlockProcessor::processLatency() {
                 outR[outPos] = r;
             }
         }
-        std::int32_t inPos = 0;         // host input frames consumed
-        std::int32_t carryRead = 0;     // input carry frames consumed
         std::int32_t newPending = 0;    // the last chunk's frames beyond the block
         while (toRender > 0) {
             const std::int32_t chunk = latencyChunk(toRender);
@@ -239,6 +247,7 @@ void AM_BlockProcessor::processLatency() {
             AM_flushNonFiniteAndDenormals(context->work[0], chunk / 4);
             AM_flushNonFiniteAndDenormals(context->work[1], chunk / 4);
             // f. output: fresh frames scaled by the ramping gain; what does not fit waits in the carry.
+            takeInput(outPos + chunk);
             for (std::int32_t k = 0; k < chunk; ++k) {
                 const float l = context->work[0][k] * gain;
                 const float r = context->work[1][k] * gain;
@@ -261,14 +270,11 @@ void AM_BlockProcessor::processLatency() {
             context->endChunk();
             toRender -= chunk;
         }
-        // The block's input frames not rendered become the new input carry.
-        carriedInputFrames = n - inPos;
-        for (std::int32_t k = 0; k < carriedInputFrames; ++k) {
-            inputCarry[0][k] = inL != nullptr ? inL[inPos + k] : 0.0f;
-            inputCarry[1][k] = inR != nullptr ? inR[inPos + k] : 0.0f;
-            sideChainCarry[0][k] = scL != nullptr ? scL[inPos + k] : 0.0f;
-            sideChainCarry[1][k] = scR != nullptr ? scR[inPos + k] : 0.0f;
-        }
+        // The block's input frames not rendered become the new input carry, at its front.
+        takeInput(n);
+        carriedInputFrames -= carryRead;
+        for (float* row : {inputCarry[0], inputCarry[1], sideChainCarry[0], sideChainCarry[1]})
+            std::memmove(row, row + carryRead, sizeof(float) * static_cast<std::size_t>(carriedInputFrames));
     }
     pendingOutputFrames = kLatency - carriedInputFrames;
     lastOutputGain = gain;
@@ -503,22 +509,31 @@ void AM_BlockProcessor::processMultiOut() {
 
     std::int32_t rendered = 0;
     float gain = lastOutputGain;
+    std::int32_t inPos = 0;     // host input frames taken, into the work rows or the input carries
+    std::int32_t carryRead = 0; // input carry frames consumed
+    // As in the stereo path: host input beneath output frames about to be written moves into the
+    // input carries first (at most 16 frames: they are always used up by the chunk that follows).
+    auto takeInput = [&](std::int32_t upTo) {
+        if (carryRead == carriedInputFrames) carryRead = carriedInputFrames = 0;
+        const std::int32_t count = std::max(std::min(upTo, n) - inPos, 0);
+        carryInput(inPos, count, carriedInputFrames);
+        inPos += count;
+        carriedInputFrames += count;
+    };
     if (toRender <= 0) {
         // Served from the output carry alone; the whole input joins the input carry.
+        takeInput(n);
         for (int o = 0; o < AM_HostBlock::kChannels; ++o) {
             if (!fedOutput(o)) continue;
             std::memcpy(io.outputs[o], multiOutputCarry[o], sizeof(float) * static_cast<std::size_t>(n));
             std::memmove(multiOutputCarry[o], multiOutputCarry[o] + n, sizeof(float) * static_cast<std::size_t>(pendingOutputFrames - n));
         }
-        carryInput(0, n, carriedInputFrames);
-        carriedInputFrames += n;
     } else {
+        takeInput(pendingOutputFrames);
         for (int o = 0; o < AM_HostBlock::kChannels; ++o)
             if (fedOutput(o))
                 std::memcpy(io.outputs[o], multiOutputCarry[o], sizeof(float) * static_cast<std::size_t>(pendingOutputFrames));
         std::int32_t outPos = pendingOutputFrames;
-        std::int32_t inPos = 0;
-        std::int32_t carryRead = 0;
         while (toRender > 0) {
             const std::int32_t chunk = latencyChunk(toRender);
             context->advanceSongPosition(chunk);
@@ -545,6 +560,7 @@ void AM_BlockProcessor::processMultiOut() {
             renderChunk(record, rendered, chunk);
             // Flush, scale, and split each fed output between the host buffer and its carry.
             const std::int32_t toHost = std::clamp(n - outPos, 0, chunk);
+            takeInput(outPos + toHost);
             std::uint32_t flushed = 0;
             for (int o = 0; o < AM_HostBlock::kChannels; ++o) {
                 if (!fedOutput(o)) continue;
@@ -565,8 +581,14 @@ void AM_BlockProcessor::processMultiOut() {
             context->endChunk();
             toRender -= chunk;
         }
-        carriedInputFrames = std::max(n - inPos, 0);
-        carryInput(n - carriedInputFrames, carriedInputFrames, 0);
+        // The block's input frames not rendered become the new input carries, at their front.
+        takeInput(n);
+        carriedInputFrames -= carryRead;
+        for (std::int32_t i = 0; i < rows; ++i) {
+            std::memmove(multiInputCarry[i], multiInputCarry[i] + carryRead, sizeof(float) * static_cast<std::size_t>(carriedInputFrames));
+            std::memmove(multiSideChainCarry[i], multiSideChainCarry[i] + carryRead,
+                         sizeof(float) * static_cast<std::size_t>(carriedInputFrames));
+        }
     }
     // Outputs the layout leaves silent are cleared.
     for (int o = 0; o < AM_HostBlock::kChannels; ++o)

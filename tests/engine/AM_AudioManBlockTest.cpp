@@ -375,3 +375,33 @@ TEST(AM_AudioManBlock, EveryEntryWritesEachHostFrameAndNothingBeyondForAnyBlockL
         }
     }
 }
+
+// Hosts may process in place: the same buffer as input and output of a channel.
+TEST(AM_AudioManBlock, InPlaceHostBuffersStillGiveTheInputSixteenFramesLater) {
+    for (int outputs : {2, 4}) {
+        BlockEngine e(outputs);
+        e.engine.setParameterValue(e.engine.getParameter("PCore", "ChLay"), 1.0f, false); // discrete
+        std::mt19937 rng(11);
+        std::vector<std::vector<float>> streamIn(outputs), streamOut(outputs);
+        std::int64_t t = 0;
+        for (int b = 0; b < 100; ++b) {
+            const int n = 1 + static_cast<int>(rng() % 300);
+            std::vector<std::vector<float>> buffers(outputs, std::vector<float>(n));
+            AM_HostBlock& io = e.engine.getHostBlock();
+            io.frames = n;
+            for (int c = 0; c < outputs; ++c) {
+                for (int k = 0; k < n; ++k) buffers[c][k] = float((t + k) % 1000 + 1) * float(c + 1);
+                io.inputs[c] = io.outputs[c] = buffers[c].data();
+                streamIn[c].insert(streamIn[c].end(), buffers[c].begin(), buffers[c].end());
+            }
+            e.engine.process();
+            for (int c = 0; c < outputs; ++c) streamOut[c].insert(streamOut[c].end(), buffers[c].begin(), buffers[c].end());
+            t += n;
+        }
+        // Four outputs: "ChLay" reaches the engine with the parameter manager's first chunk.
+        const std::size_t settled = outputs == 2 ? 16 : 1000;
+        for (int c = 0; c < outputs; ++c)
+            for (std::size_t k = settled; k < streamOut[c].size(); ++k)
+                ASSERT_EQ(streamOut[c][k], streamIn[c][k - 16]) << outputs << " outputs, channel " << c << " frame " << k;
+    }
+}
