@@ -20,6 +20,9 @@ void clearFrames(float* out, std::int32_t from, std::int32_t to) {
     if (out != nullptr && to > from) std::memset(out + from, 0, sizeof(float) * static_cast<std::size_t>(to - from));
 }
 
+// The next chunk of the latency paths: 64 frames, or what is left rounded up to whole 16-frame units.
+std::int32_t latencyChunk(std::int32_t toRender) { return toRender >= 64 ? 64 : (toRender + 15) & ~15; }
+
 } // namespace
 
 AM_BlockProcessor::AM_BlockProcessor(AM_BlockHost& host_) : host(host_) { midiInput.setMidiLed(&midiLed); }
@@ -149,9 +152,7 @@ void AM_BlockProcessor::writeBypassOutput() {
 
 void AM_BlockProcessor::processLatency() {
     const std::int32_t n = std::max(io.frames, 0);
-    AM_StopWatch* watch = host.getStopWatch();
-    if (watch != nullptr) watch->startStop(0, n, context->sampleRateDouble);
-    measureLevels(0, 2, n);
+    AM_StopWatch* watch = startBlock(2, n);
 
     const float* inL = io.inputs[0];
     const float* inR = io.inputs[1] != nullptr ? io.inputs[1] : inL;
@@ -163,26 +164,32 @@ void AM_BlockProcessor::processLatency() {
     const std::int32_t filledRows = scL != nullptr ? 4 : (inL != nullptr ? 2 : 0);
 
     AM_RunRecord record = mainRunRecord();
-    const AM_ProcessRoutine routine = record.routine;
 
     float target = main->getOutputLevel() * 0.01f;
     if (mono) target *= 0.5f;
     float gain = lastOutputGain;
     const float step = n > 0 ? (target - lastOutputGain) / static_cast<float>(n) : 0.0f;
 
-    if (carriedInputFrames + pendingOutputFrames != kLatency) carriedInputFrames = kLatency - pendingOutputFrames;
-    std::int32_t toRender = n - pendingOutputFrames;
-    context->unitsLeft = toRender > 0 ? toRender / 16 : 0;
-    context->blockStart = 1;
-    activeModuleScanCountdown -= toRender;
-    if (activeModuleScanCountdown <= 0) {
-        main->collectActiveModules(record, *context);
-        activeModuleScanCountdown = std::max(static_cast<std::int32_t>(context->sampleRate) >> 4, 1);
-    }
+    std::int32_t toRender = beginLatencyBlock(record, n);
 
-    std::int32_t rendered = 0; // frames rendered in this block
+    std::int32_t rendered = 0;  // frames rendered in this block
+    std::int32_t inPos = 0;     // host input frames taken, into the work rows or the input carry
+    std::int32_t carryRead = 0; // input carry frames consumed
+    // Hosts may hand the same buffers as input and output. Before output frames are written, the
+    // host input frames beneath them that are not rendered yet move into the input carry (it holds
+    // at most 16 + 15 frames: it is always used up by the chunk that follows).
+    auto takeInput = [&](std::int32_t upTo) {
+        if (carryRead == carriedInputFrames) carryRead = carriedInputFrames = 0;
+        for (const std::int32_t end = std::min(upTo, n); inPos < end; ++inPos, ++carriedInputFrames) {
+            inputCarry[0][carriedInputFrames] = inL != nullptr ? inL[inPos] : 0.0f;
+            inputCarry[1][carriedInputFrames] = inR != nullptr ? inR[inPos] : 0.0f;
+            sideChainCarry[0][carriedInputFrames] = scL != nullptr ? scL[inPos] : 0.0f;
+            sideChainCarry[1][carriedInputFrames] = scR != nullptr ? scR[inPos] : 0.0f;
+        }
+    };
     if (toRender <= 0) {
         // Served from the output carry alone; the whole input joins the input carry.
+        takeInput(n);
         for (std::int32_t k = 0; k < n; ++k) {
             const float l = outputCarry[0][k], r = outputCarry[1][k];
             if (outL != nullptr) {
@@ -192,17 +199,12 @@ void AM_BlockProcessor::processLatency() {
                     outR[k] = r;
                 }
             }
-            const std::int32_t at = carriedInputFrames + k;
-            inputCarry[0][at] = inL != nullptr ? inL[k] : 0.0f;
-            inputCarry[1][at] = inR != nullptr ? inR[k] : 0.0f;
-            sideChainCarry[0][at] = scL != nullptr ? scL[k] : 0.0f;
-            sideChainCarry[1][at] = scR != nullptr ? scR[k] : 0.0f;
         }
         const std::int32_t left = pendingOutputFrames - n;
         for (int c = 0; c < 2; ++c) std::memmove(outputCarry[c], outputCarry[c] + n, sizeof(float) * static_cast<std::size_t>(left));
-        carriedInputFrames += n;
     } else {
         // Frames waiting in the output carry go first, as they are (already scaled).
+        takeInput(pendingOutputFrames);
         std::int32_t outPos = 0;
         for (; outPos < pendingOutputFrames; ++outPos) {
             const float l = outputCarry[0][outPos], r = outputCarry[1][outPos];
@@ -213,15 +215,10 @@ void AM_BlockProcessor::processLatency() {
                 outR[outPos] = r;
             }
         }
-        std::int32_t inPos = 0;         // host input frames consumed
-        std::int32_t carryRead = 0;     // input carry frames consumed
-        std::int32_t newPending = 0;
+        std::int32_t newPending = 0;    // the last chunk's frames beyond the block
         while (toRender > 0) {
-            std::int32_t chunk = kChunk;
-            if (toRender < kChunk) {
-                chunk = (toRender + 15) & ~15;
-                newPending = chunk - toRender;
-            }
+            const std::int32_t chunk = latencyChunk(toRender);
+            newPending = std::max(chunk - toRender, 0);
             context->advanceSongPosition(chunk);
             // b. input rows: carried frames first, then the block's next frames.
             for (std::int32_t k = 0; k < chunk; ++k) {
@@ -244,18 +241,13 @@ void AM_BlockProcessor::processLatency() {
             for (std::int32_t row = filledRows; row < rows; ++row)
                 std::memset(context->work[row], 0, sizeof(context->work[row]));
             // c. MIDI of this chunk.
-            midiQueue.dispatchMidiEvents(static_cast<std::uint32_t>(rendered), static_cast<std::uint32_t>(rendered + chunk),
-                                         midiChain,
-                                         midiInput.getDispatchListener());
+            renderChunk(record, rendered, chunk);
             rendered += chunk;
-            // d. render.
-            std::int32_t start = 0;
-            std::int32_t units = fade.rendersShortChunks() ? 1 : chunk / 16;
-            if (routine != nullptr) routine(start, units, record, *context);
             // e. flush.
             AM_flushNonFiniteAndDenormals(context->work[0], chunk / 4);
             AM_flushNonFiniteAndDenormals(context->work[1], chunk / 4);
             // f. output: fresh frames scaled by the ramping gain; what does not fit waits in the carry.
+            takeInput(outPos + chunk);
             for (std::int32_t k = 0; k < chunk; ++k) {
                 const float l = context->work[0][k] * gain;
                 const float r = context->work[1][k] * gain;
@@ -278,14 +270,11 @@ void AM_BlockProcessor::processLatency() {
             context->endChunk();
             toRender -= chunk;
         }
-        // The block's input frames not rendered become the new input carry.
-        carriedInputFrames = n - inPos;
-        for (std::int32_t k = 0; k < carriedInputFrames; ++k) {
-            inputCarry[0][k] = inL != nullptr ? inL[inPos + k] : 0.0f;
-            inputCarry[1][k] = inR != nullptr ? inR[inPos + k] : 0.0f;
-            sideChainCarry[0][k] = scL != nullptr ? scL[inPos + k] : 0.0f;
-            sideChainCarry[1][k] = scR != nullptr ? scR[inPos + k] : 0.0f;
-        }
+        // The block's input frames not rendered become the new input carry, at its front.
+        takeInput(n);
+        carriedInputFrames -= carryRead;
+        for (float* row : {inputCarry[0], inputCarry[1], sideChainCarry[0], sideChainCarry[1]})
+            std::memmove(row, row + carryRead, sizeof(float) * static_cast<std::size_t>(carriedInputFrames));
     }
     pendingOutputFrames = kLatency - carriedInputFrames;
     lastOutputGain = gain;
@@ -316,6 +305,37 @@ void AM_BlockProcessor::stopWatch(AM_StopWatch* watch, std::int32_t frames) {
     host.setCpuLoad(static_cast<float>(watch->getCurrentLoad()));
 }
 
+AM_StopWatch* AM_BlockProcessor::startBlock(std::int32_t channels, std::int32_t frames) {
+    AM_StopWatch* watch = host.getStopWatch();
+    if (watch != nullptr) watch->startStop(0, frames, context->sampleRateDouble);
+    measureLevels(0, channels, frames);
+    return watch;
+}
+
+void AM_BlockProcessor::scanActiveModules(AM_RunRecord& record, std::int32_t frames) {
+    activeModuleScanCountdown -= frames;
+    if (activeModuleScanCountdown > 0) return;
+    main->collectActiveModules(record, *context);
+    // Every 1/16 second.
+    activeModuleScanCountdown = std::max(static_cast<std::int32_t>(context->sampleRate) >> 4, 1);
+}
+
+std::int32_t AM_BlockProcessor::beginLatencyBlock(AM_RunRecord& record, std::int32_t frames) {
+    if (carriedInputFrames + pendingOutputFrames != kLatency) carriedInputFrames = kLatency - pendingOutputFrames;
+    const std::int32_t toRender = frames - pendingOutputFrames;
+    context->unitsLeft = toRender > 0 ? toRender / 16 : 0;
+    context->blockStart = 1;
+    scanActiveModules(record, toRender);
+    return toRender;
+}
+
+void AM_BlockProcessor::renderChunk(AM_RunRecord& record, std::int32_t chunkStart, std::int32_t chunk) {
+    dispatchMidiEvents(static_cast<std::uint32_t>(chunkStart), static_cast<std::uint32_t>(chunkStart + chunk));
+    std::int32_t start = 0;
+    std::int32_t units = fade.rendersShortChunks() ? 1 : chunk / 16;
+    if (record.routine != nullptr) record.routine(start, units, record, *context);
+}
+
 void AM_BlockProcessor::processChunks16() {
     AM_FloatingPointGuard floatingPoint;
     const std::int32_t hostFrames = std::max(io.frames, 0);
@@ -326,24 +346,17 @@ void AM_BlockProcessor::processChunks16() {
         AM_printMessage("Turning it into %d frames", n);
         io.frames = n;
     }
-    AM_StopWatch* watch = host.getStopWatch();
-    if (watch != nullptr) watch->startStop(0, n, context->sampleRateDouble);
-    measureLevels(0, outputCount, n);
+    AM_StopWatch* watch = startBlock(outputCount, n);
 
     computeLayout();
     const AM_ChannelLayout& map = channelLayout;
 
     AM_RunRecord record = mainRunRecord();
-    const AM_ProcessRoutine routine = record.routine;
     const float target = main->getOutputLevel() * 0.01f;
     const float step = n > 0 ? (target - lastOutputGain) / static_cast<float>(n) : 0.0f;
     context->unitsLeft = n / 16;
     context->blockStart = 1;
-    activeModuleScanCountdown -= n;
-    if (activeModuleScanCountdown <= 0) {
-        main->collectActiveModules(record, *context);
-        activeModuleScanCountdown = std::max(static_cast<std::int32_t>(context->sampleRate) >> 4, 1);
-    }
+    scanActiveModules(record, n);
     const std::int32_t rows = AM_CircuitContext::kWorkChannels;
     for (std::int32_t pos = 0; pos < n; pos += kChunk) {
         const std::int32_t chunk = std::min(kChunk, n - pos);
@@ -359,12 +372,7 @@ void AM_BlockProcessor::processChunks16() {
             if (map.inputMap[i] < 0 || io.sideChains[i] == nullptr || row >= rows) continue;
             std::memcpy(context->work[row], io.sideChains[i] + pos, sizeof(float) * static_cast<std::size_t>(chunk));
         }
-        midiQueue.dispatchMidiEvents(static_cast<std::uint32_t>(pos), static_cast<std::uint32_t>(pos + chunk),
-                                     midiChain,
-                                     midiInput.getDispatchListener());
-        std::int32_t start = 0;
-        std::int32_t units = fade.rendersShortChunks() ? 1 : chunk / 16;
-        if (routine != nullptr) routine(start, units, record, *context);
+        renderChunk(record, pos, chunk);
         std::uint32_t flushed = 0;
         for (int o = 0; o < AM_HostBlock::kChannels; ++o) {
             const std::int32_t row = map.outputMap[o];
@@ -469,26 +477,15 @@ void AM_BlockProcessor::rebuildModulationTables() {
 void AM_BlockProcessor::processMultiOut() {
     const std::int32_t n = std::max(io.frames, 0);
     const std::int32_t channels = std::clamp(outputCount, 1, AM_HostBlock::kChannels);
-    AM_StopWatch* watch = host.getStopWatch();
-    if (watch != nullptr) watch->startStop(0, n, context->sampleRateDouble);
-    measureLevels(0, channels, n);
+    AM_StopWatch* watch = startBlock(channels, n);
     computeLayout();
     const AM_ChannelLayout& map = channelLayout;
 
     AM_RunRecord record = mainRunRecord();
-    const AM_ProcessRoutine routine = record.routine;
     const float target = main->getOutputLevel() * 0.01f; // not halved: every output has its own row
     const float step = n > 0 ? (target - lastOutputGain) / static_cast<float>(n) : 0.0f;
 
-    if (carriedInputFrames + pendingOutputFrames != kLatency) carriedInputFrames = kLatency - pendingOutputFrames;
-    std::int32_t toRender = n - pendingOutputFrames;
-    context->unitsLeft = toRender > 0 ? toRender / 16 : 0;
-    context->blockStart = 1;
-    activeModuleScanCountdown -= toRender;
-    if (activeModuleScanCountdown <= 0) {
-        main->collectActiveModules(record, *context);
-        activeModuleScanCountdown = std::max(static_cast<std::int32_t>(context->sampleRate) >> 4, 1);
-    }
+    std::int32_t toRender = beginLatencyBlock(record, n);
     const std::int32_t rows = AM_CircuitContext::kWorkChannels;
     auto inputOf = [this, &map](std::int32_t row) -> const float* {
         const std::int32_t source = map.inputMap[row];
@@ -512,29 +509,33 @@ void AM_BlockProcessor::processMultiOut() {
 
     std::int32_t rendered = 0;
     float gain = lastOutputGain;
+    std::int32_t inPos = 0;     // host input frames taken, into the work rows or the input carries
+    std::int32_t carryRead = 0; // input carry frames consumed
+    // As in the stereo path: host input beneath output frames about to be written moves into the
+    // input carries first (at most 16 frames: they are always used up by the chunk that follows).
+    auto takeInput = [&](std::int32_t upTo) {
+        if (carryRead == carriedInputFrames) carryRead = carriedInputFrames = 0;
+        const std::int32_t count = std::max(std::min(upTo, n) - inPos, 0);
+        carryInput(inPos, count, carriedInputFrames);
+        inPos += count;
+        carriedInputFrames += count;
+    };
     if (toRender <= 0) {
         // Served from the output carry alone; the whole input joins the input carry.
+        takeInput(n);
         for (int o = 0; o < AM_HostBlock::kChannels; ++o) {
             if (!fedOutput(o)) continue;
             std::memcpy(io.outputs[o], multiOutputCarry[o], sizeof(float) * static_cast<std::size_t>(n));
             std::memmove(multiOutputCarry[o], multiOutputCarry[o] + n, sizeof(float) * static_cast<std::size_t>(pendingOutputFrames - n));
         }
-        carryInput(0, n, carriedInputFrames);
-        carriedInputFrames += n;
     } else {
+        takeInput(pendingOutputFrames);
         for (int o = 0; o < AM_HostBlock::kChannels; ++o)
             if (fedOutput(o))
                 std::memcpy(io.outputs[o], multiOutputCarry[o], sizeof(float) * static_cast<std::size_t>(pendingOutputFrames));
         std::int32_t outPos = pendingOutputFrames;
-        std::int32_t inPos = 0;
-        std::int32_t carryRead = 0;
-        std::int32_t newPending = 0;
         while (toRender > 0) {
-            std::int32_t chunk = kChunk;
-            if (toRender < kChunk) {
-                chunk = (toRender + 15) & ~15;
-                newPending = chunk - toRender;
-            }
+            const std::int32_t chunk = latencyChunk(toRender);
             context->advanceSongPosition(chunk);
             // Input rows: carried frames first, then the block's next frames (silence past its end).
             const std::int32_t fromCarry = std::min(chunk, carriedInputFrames - carryRead);
@@ -556,13 +557,10 @@ void AM_BlockProcessor::processMultiOut() {
             }
             carryRead += fromCarry;
             inPos += chunk - fromCarry;
-            midiQueue.dispatchMidiEvents(static_cast<std::uint32_t>(rendered), static_cast<std::uint32_t>(rendered + chunk),
-                                         midiChain, midiInput.getDispatchListener());
-            std::int32_t start = 0;
-            std::int32_t units = fade.rendersShortChunks() ? 1 : chunk / 16;
-            if (routine != nullptr) routine(start, units, record, *context);
+            renderChunk(record, rendered, chunk);
             // Flush, scale, and split each fed output between the host buffer and its carry.
             const std::int32_t toHost = std::clamp(n - outPos, 0, chunk);
+            takeInput(outPos + toHost);
             std::uint32_t flushed = 0;
             for (int o = 0; o < AM_HostBlock::kChannels; ++o) {
                 if (!fedOutput(o)) continue;
@@ -583,9 +581,14 @@ void AM_BlockProcessor::processMultiOut() {
             context->endChunk();
             toRender -= chunk;
         }
-        carriedInputFrames = std::max(n - inPos, 0);
-        carryInput(n - carriedInputFrames, carriedInputFrames, 0);
-        (void)newPending;
+        // The block's input frames not rendered become the new input carries, at their front.
+        takeInput(n);
+        carriedInputFrames -= carryRead;
+        for (std::int32_t i = 0; i < rows; ++i) {
+            std::memmove(multiInputCarry[i], multiInputCarry[i] + carryRead, sizeof(float) * static_cast<std::size_t>(carriedInputFrames));
+            std::memmove(multiSideChainCarry[i], multiSideChainCarry[i] + carryRead,
+                         sizeof(float) * static_cast<std::size_t>(carriedInputFrames));
+        }
     }
     // Outputs the layout leaves silent are cleared.
     for (int o = 0; o < AM_HostBlock::kChannels; ++o)
@@ -613,9 +616,7 @@ void AM_BlockProcessor::processMultiChannel() {
     }
     resetCount = 0;
     if (rebuildModulationPending) rebuildModulationTables();
-    AM_StopWatch* watch = host.getStopWatch();
-    if (watch != nullptr) watch->startStop(0, n, context->sampleRateDouble);
-    measureLevels(0, 2, n);
+    AM_StopWatch* watch = startBlock(2, n);
     const AM_RunRecord record = mainRunRecord();
     renderer.runRecord.voiceState = record.voiceState;
     renderer.runRecord.parameterBlock = record.parameterBlock;
@@ -627,11 +628,7 @@ void AM_BlockProcessor::processMultiChannel() {
     renderer.runRecord.flags = 3;
     renderer.processRoutine = record.routine;
     // Like the other paths, refresh the main circuit's active modules every 1/16 second.
-    activeModuleScanCountdown -= n;
-    if (activeModuleScanCountdown <= 0) {
-        main->collectActiveModules(renderer.runRecord, *context);
-        activeModuleScanCountdown = std::max(static_cast<std::int32_t>(context->sampleRate) >> 4, 1);
-    }
+    scanActiveModules(renderer.runRecord, n);
     const std::int32_t rendered = renderer.render(*this, *context, io);
     finishBlock(rendered, n, 2);
     stopWatch(watch, n);

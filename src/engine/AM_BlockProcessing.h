@@ -134,6 +134,14 @@ private:
     void computeLayout();
     void finishBlock(std::int32_t framesRendered, std::int32_t frames, std::int32_t channels);
     void stopWatch(AM_StopWatch* watch, std::int32_t frames);
+    // Stopwatch start and the input meters; the stopwatch, or nullptr.
+    AM_StopWatch* startBlock(std::int32_t channels, std::int32_t frames);
+    // Counts frames off the countdown and refreshes the main circuit's active modules when it ends.
+    void scanActiveModules(AM_RunRecord& record, std::int32_t frames);
+    // The latency paths' start: carries agree again, units and block start set; the frames to render.
+    std::int32_t beginLatencyBlock(AM_RunRecord& record, std::int32_t frames);
+    // A chunk's MIDI, then the main circuit over it (one unit while the preset fade is below fade-in).
+    void renderChunk(AM_RunRecord& record, std::int32_t chunkStart, std::int32_t chunk);
     // The renderer's view of the engine.
     void dispatchMidiEvents(std::uint32_t start, std::uint32_t end) override;
     float getOutputLevel() override;

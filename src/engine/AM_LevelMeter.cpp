@@ -32,7 +32,8 @@ void AM_LevelMeter::measureLevels(int which, const float* const* buffers, int ch
         float squares = 0.0f;
         for (int g = 0; g < groups; ++g)
             for (int k = 0; k < 4; ++k) {
-                const float v = x[4 * g + k];
+                // A NaN or infinity from the host would stay in the smoothed values for good.
+                const float v = std::isfinite(x[4 * g + k]) ? x[4 * g + k] : 0.0f;
                 lane[k] = std::max(lane[k] * 0.997f, std::fabs(v));
                 squares += v * v;
             }

@@ -29,6 +29,8 @@ bool AM_PresetFade::apply(float* const* outputs, int outputCount, int frames) {
         }
         float reached = gain;
         for (int c = 0; c < channels && outputs[c] != nullptr; ++c) {
+            // A mono host hands one buffer as both channels: fade it once.
+            if (c > 0 && outputs[c] == outputs[c - 1]) continue;
             float g = gain;
             float tail = fadeTail[c];
             float* x = outputs[c];

@@ -331,3 +331,77 @@ TEST(AM_AudioManBlock, RenderModeTwoRendersThroughTheMultiChannelRendererWithSix
     EXPECT_EQ(e.outL[16], 0.5f);
     EXPECT_EQ(e.engine.getRenderer().outLatencyCounter, 16);
 }
+
+// Every entry, every block length: each host frame is written (no garbage the host left stays),
+// nothing beyond the block is touched (the buffers are exactly as long, checked by the sanitizers
+// and by a guard value), and what comes out is finite.
+TEST(AM_AudioManBlock, EveryEntryWritesEachHostFrameAndNothingBeyondForAnyBlockLength) {
+    enum Entry { kStereo, kMono, kFourOutputs, kDirect, kRenderer };
+    struct Case {
+        const char* name;
+        Entry entry;
+        std::int32_t outputs, renderMode;
+    };
+    const Case cases[] = {{"stereo", kStereo, 2, 1},        {"mono", kMono, 2, 1},
+                          {"four outputs", kFourOutputs, 4, 1}, {"direct", kDirect, 2, 1},
+                          {"renderer", kRenderer, 2, 2}};
+    constexpr float kGarbage = 12345.0f;
+    for (const Case& c : cases) {
+        BlockEngine e(c.outputs, c.renderMode);
+        if (c.entry == kDirect) e.engine.setPreference("BaseLatencyBuffer16", "NO");
+        const int channels = c.entry == kFourOutputs ? 4 : 2;
+        for (int n : {0, 1, 15, 16, 17, 63, 64, 65, 100, 4096, 5000, 1, 0, 33}) {
+            // One element more than the block: a guard value behind the last frame.
+            std::vector<std::vector<float>> in(channels, std::vector<float>(n + 1, 0.25f));
+            std::vector<std::vector<float>> out(channels, std::vector<float>(n + 1, kGarbage));
+            AM_HostBlock& io = e.engine.getHostBlock();
+            io = AM_HostBlock{};
+            io.frames = n;
+            for (int ch = 0; ch < channels; ++ch) {
+                io.inputs[ch] = in[ch].data();
+                io.outputs[ch] = out[ch].data();
+            }
+            if (c.entry == kMono) io.outputs[1] = nullptr;
+            if (c.entry == kDirect) e.engine.processChunks16();
+            else e.engine.process();
+            const int written = c.entry == kMono ? 1 : channels;
+            for (int ch = 0; ch < written; ++ch) {
+                for (int k = 0; k < n; ++k) {
+                    ASSERT_NE(out[ch][k], kGarbage) << c.name << " n " << n << " channel " << ch << " frame " << k;
+                    ASSERT_TRUE(std::isfinite(out[ch][k])) << c.name << " n " << n;
+                }
+                ASSERT_EQ(out[ch][n], kGarbage) << c.name << " n " << n << " channel " << ch << " wrote past the block";
+            }
+        }
+    }
+}
+
+// Hosts may process in place: the same buffer as input and output of a channel.
+TEST(AM_AudioManBlock, InPlaceHostBuffersStillGiveTheInputSixteenFramesLater) {
+    for (int outputs : {2, 4}) {
+        BlockEngine e(outputs);
+        e.engine.setParameterValue(e.engine.getParameter("PCore", "ChLay"), 1.0f, false); // discrete
+        std::mt19937 rng(11);
+        std::vector<std::vector<float>> streamIn(outputs), streamOut(outputs);
+        std::int64_t t = 0;
+        for (int b = 0; b < 100; ++b) {
+            const int n = 1 + static_cast<int>(rng() % 300);
+            std::vector<std::vector<float>> buffers(outputs, std::vector<float>(n));
+            AM_HostBlock& io = e.engine.getHostBlock();
+            io.frames = n;
+            for (int c = 0; c < outputs; ++c) {
+                for (int k = 0; k < n; ++k) buffers[c][k] = float((t + k) % 1000 + 1) * float(c + 1);
+                io.inputs[c] = io.outputs[c] = buffers[c].data();
+                streamIn[c].insert(streamIn[c].end(), buffers[c].begin(), buffers[c].end());
+            }
+            e.engine.process();
+            for (int c = 0; c < outputs; ++c) streamOut[c].insert(streamOut[c].end(), buffers[c].begin(), buffers[c].end());
+            t += n;
+        }
+        // Four outputs: "ChLay" reaches the engine with the parameter manager's first chunk.
+        const std::size_t settled = outputs == 2 ? 16 : 1000;
+        for (int c = 0; c < outputs; ++c)
+            for (std::size_t k = settled; k < streamOut[c].size(); ++k)
+                ASSERT_EQ(streamOut[c][k], streamIn[c][k - 16]) << outputs << " outputs, channel " << c << " frame " << k;
+    }
+}

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -75,4 +76,19 @@ TEST(AM_LevelMeter, PeakHoldStaysFourSecondsThenDecaysPerBlock) {
     EXPECT_FLOAT_EQ(meter.outputPeakHold, held * 0.9f);
     meter.measureLevels(1, quiet, 1, kFrames, 1.0 / 48000.0, 0);
     EXPECT_FLOAT_EQ(meter.outputPeakHold, held * 0.9f * 0.9f);
+}
+
+TEST(AM_LevelMeter, ANonFiniteHostSampleDoesNotStickInTheMeters) {
+    AM_LevelMeter meter;
+    std::vector<float> bad(64, 0.25f), clean(64, 0.25f);
+    bad[5] = std::nanf("");
+    bad[9] = std::numeric_limits<float>::infinity();
+    const float* badBuffers[1] = {bad.data()};
+    const float* cleanBuffers[1] = {clean.data()};
+    meter.measureLevels(0, badBuffers, 1, 64, 1.0 / 48000.0, 1);
+    for (int b = 0; b < 10; ++b) meter.measureLevels(0, cleanBuffers, 1, 64, 1.0 / 48000.0, 1);
+    EXPECT_TRUE(std::isfinite(meter.inputLevels[0]));
+    EXPECT_TRUE(std::isfinite(meter.inputPeaks[0]));
+    EXPECT_NEAR(meter.inputPeaks[0], 0.25f, 0.01f);
+    EXPECT_GT(meter.inVU, -100.0f);
 }

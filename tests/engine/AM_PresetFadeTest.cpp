@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -83,4 +84,23 @@ TEST(AM_PresetFade, FullGainOutsideFadeInIsRepairedWithItsMessage) {
     EXPECT_EQ(fade.stage(), presetFade_FadeIn);
     EXPECT_EQ(x.left[3], 0.25f);
     EXPECT_EQ(fade.lastOutputSample[0], 0.25f); // recorded after the repair
+}
+
+TEST(AM_PresetFade, AMonoHostBufferGivenAsBothChannelsIsFadedOnce) {
+    AM_PresetFade fade;
+    fade.putAtRest();
+    std::vector<float> mono(64, 0.8f);
+    float* both[2] = {mono.data(), mono.data()};
+    fade.apply(both, 2, 64);
+    fade.beginLoad();
+    std::fill(mono.begin(), mono.end(), 0.0f);
+    fade.apply(both, 2, 64);
+    // One tail continuing from 0.8, not two added together.
+    EXPECT_NEAR(mono[0], 0.8f * 0.99f, 1e-6f);
+    fade.PresetFadeStage = presetFade_FadeIn;
+    fade.presetFadeGain = 0.5f;
+    fade.fadeTail[0] = fade.fadeTail[1] = 0.0f;
+    std::fill(mono.begin(), mono.end(), 1.0f);
+    fade.apply(both, 2, 64);
+    EXPECT_NEAR(mono[0], 0.5005f, 1e-5f); // the gain once, not squared
 }
