@@ -374,19 +374,22 @@ void AM_AudioMan::checkModuleTree() {
 void AM_AudioMan::checkModule(AM_AudioObject* module) {
     const std::int32_t n = module->numParameters;
     for (std::int32_t i = 0; i < n; ++i) {
-        const ParameterInfo* a = module->getParameterInfo(i);
-        if (!a) continue;
+        // A module may build its records in one scratch record (the core parameters do): keep a
+        // copy, since asking for the next record overwrites the last one.
+        const ParameterInfo* record = module->getParameterInfo(i);
+        if (!record) continue;
+        const ParameterInfo a = *record;
         for (std::int32_t j = 0; j < i; ++j) {
             const ParameterInfo* b = module->getParameterInfo(j);
-            if (b && std::strcmp(a->longName, b->longName) == 0) {
-                AM_printMessage("ERROR! parameter name %s in module %s is not unique ", a->longName, module->getName());
+            if (b && std::strcmp(a.longName, b->longName) == 0) {
+                AM_printMessage("ERROR! parameter name %s in module %s is not unique ", a.longName, module->getName());
                 break;
             }
         }
         for (std::int32_t j = 0; j < i; ++j) {
             const ParameterInfo* b = module->getParameterInfo(j);
-            if (b && std::strcmp(a->shortName, b->shortName) == 0) {
-                AM_printMessage("ERROR! parameter short name %s in module %s is not unique", a->shortName,
+            if (b && std::strcmp(a.shortName, b->shortName) == 0) {
+                AM_printMessage("ERROR! parameter short name %s in module %s is not unique", a.shortName,
                                 module->getName());
                 break;
             }

@@ -128,6 +128,8 @@ TEST(AM_AudioMan, ConsistencyCheckLogsCraftedFaultsAndEngages) {
     EXPECT_EQ(engine.getState(), AM_AudioMan::kEngaged);
     EXPECT_TRUE(log.contains("ERROR! parameter name One in module Dup: Duplicates is not unique"));
     EXPECT_TRUE(log.contains("ERROR! parameter short name Same in module Dup: Duplicates is not unique"));
+    // Only the crafted pair: modules that hand out their records one at a time are not flagged.
+    EXPECT_EQ(log.count("is not unique"), 2);
     EXPECT_TRUE(log.contains("ALERT! Parameter Out: Outside:Lvl points"));
     EXPECT_TRUE(log.contains("ALERT! Object Inner: Inner has parameter struct in Outer: Outer but isn't a AM_TYPE_AudioProxy"));
     EXPECT_FALSE(log.contains("has parameter struct in PCore")); // iCom is a proxy
