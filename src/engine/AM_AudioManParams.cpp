@@ -27,9 +27,10 @@ bool namesMatch(const char* names, std::size_t field, bool alternatives, const c
     return false;
 }
 
+// By short name (or one of its alternatives) only: a long name may equal another parameter's
+// short name.
 bool parameterMatches(const ParameterInfo& info, const char* name) {
-    return namesMatch(info.shortName, sizeof info.shortName, info.hasAlternativeNames != 0, name) ||
-           std::strcmp(info.longName, name) == 0;
+    return namesMatch(info.shortName, sizeof info.shortName, info.hasAlternativeNames != 0, name);
 }
 
 constexpr const char* kSourceAliases[][2] = {
