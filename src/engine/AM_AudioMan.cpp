@@ -82,13 +82,7 @@ AM_AudioMan::~AM_AudioMan() {
     if (rawBlock) AM_TRACKED_FREE(rawBlock);
     rawBlock = nullptr;
 
-    if (AM_InstanceRec* rec = getInstanceRec()) {
-        if (--rec->instanceCount <= 0) {
-            rec->instanceCount = 0;
-            AM_printMessage("AM_InstanceRecs[ i ].preferences == NULL: %d", rec->preferences == nullptr ? 1 : 0);
-            rec->clearLists(); // the shared preferences stay for the next instance
-        }
-    }
+    releaseInstanceRec();
     for (AM_Object*& owned : ownedObjects) {
         delete owned;
         owned = nullptr;
@@ -104,9 +98,23 @@ AM_AudioMan::~AM_AudioMan() {
 
 // ---------------------------------------------------------------- identity
 
+void AM_AudioMan::releaseInstanceRec() {
+    if (!countedInRecord) return;
+    countedInRecord = false;
+    if (AM_InstanceRec* rec = getInstanceRec()) {
+        if (--rec->instanceCount <= 0) {
+            rec->instanceCount = 0;
+            AM_printMessage("AM_InstanceRecs[ i ].preferences == NULL: %d", rec->preferences == nullptr ? 1 : 0);
+            rec->clearLists(); // the shared preferences stay for the next instance
+        }
+    }
+}
+
 void AM_AudioMan::setPluginId(std::int32_t id) {
+    // An engine counts once, in the record of its current id.
+    releaseInstanceRec();
     pluginId = id;
-    AM_InstanceRecs::addInstance(id);
+    countedInRecord = AM_InstanceRecs::addInstance(id) != nullptr && getInstanceRec() != nullptr;
     if (const PluginDefinition* def = AM_findPluginDefinitionById(id)) {
         description.inputCount = def->inputCount;
         description.outputCount = def->outputCount;

@@ -309,6 +309,21 @@ TEST(AM_AudioMan, DestructionKillsTheTimerAndTheLastInstanceClearsItsRecord) {
     EXPECT_EQ(third.getSharedPreferences(), prefs);
 }
 
+TEST(AM_AudioMan, AnEngineCountsOnceInTheRecordOfItsCurrentId) {
+    constexpr std::int32_t kOther = 0x4F746872; // "Othr"
+    {
+        TestEngine engine;
+        engine.setPluginId(kTestId);
+        engine.setPluginId(kTestId);
+        EXPECT_EQ(engine.getInstanceCount(), 1);
+        engine.setPluginId(kOther);
+        EXPECT_EQ(engine.getInstanceCount(), 1);
+        ASSERT_NE(AM_InstanceRecs::find(kTestId), nullptr);
+        EXPECT_EQ(AM_InstanceRecs::find(kTestId)->instanceCount, 0);
+    }
+    EXPECT_EQ(AM_InstanceRecs::find(kOther)->instanceCount, 0);
+}
+
 TEST(AM_AudioMan, PluginDefinitionGivesChannelsAndFlags) {
     ktest::LogCapture log;
     PluginDefinition& def = AM_pluginDefinitions()[0];
