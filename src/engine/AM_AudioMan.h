@@ -376,5 +376,4 @@ private:
     const std::int32_t* surroundOptionValue = nullptr; // "SurrO"
     float channelMeter = 0.0f;                         // "ChanMet"
     std::atomic<std::int32_t> lastHostParameter{-1};
-    char valueText[AM_AudioObject::kNameField] = {};
 };

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <thread>
 
 using ktest::TestEngine;
 
@@ -91,6 +93,17 @@ TEST_F(EngineParams, ValueTextAndBack) {
     EXPECT_EQ(engine.getValueForValueString(gain, "x", false), 0.0f);
     EXPECT_TRUE(log.contains("has no value strings"));
     EXPECT_STREQ(engine.getParameterValueText(gain, false), "n/a");
+}
+
+TEST_F(EngineParams, ValueTextOfOneThreadIsNotOverwrittenByAnother) {
+    engine.setParameterValue(mode, 2.0f, false);
+    const char* mine = engine.getParameterValueText(mode, false);
+    engine.setParameterValue(mode, 3.0f, false);
+    std::string theirs;
+    std::thread other([&] { theirs = engine.getParameterValueText(mode, false); });
+    other.join();
+    EXPECT_EQ(theirs, "High");
+    EXPECT_STREQ(mine, "Band");
 }
 
 TEST_F(EngineParams, LookupsByNameIncludingAlternatives) {
