@@ -82,13 +82,7 @@ AM_AudioMan::~AM_AudioMan() {
     if (rawBlock) AM_TRACKED_FREE(rawBlock);
     rawBlock = nullptr;
 
-    if (AM_InstanceRec* rec = getInstanceRec()) {
-        if (--rec->instanceCount <= 0) {
-            rec->instanceCount = 0;
-            AM_printMessage("AM_InstanceRecs[ i ].preferences == NULL: %d", rec->preferences == nullptr ? 1 : 0);
-            rec->clearLists(); // the shared preferences stay for the next instance
-        }
-    }
+    releaseInstanceRec();
     for (AM_Object*& owned : ownedObjects) {
         delete owned;
         owned = nullptr;
@@ -104,9 +98,23 @@ AM_AudioMan::~AM_AudioMan() {
 
 // ---------------------------------------------------------------- identity
 
+void AM_AudioMan::releaseInstanceRec() {
+    if (!countedInRecord) return;
+    countedInRecord = false;
+    if (AM_InstanceRec* rec = getInstanceRec()) {
+        if (--rec->instanceCount <= 0) {
+            rec->instanceCount = 0;
+            AM_printMessage("AM_InstanceRecs[ i ].preferences == NULL: %d", rec->preferences == nullptr ? 1 : 0);
+            rec->clearLists(); // the shared preferences stay for the next instance
+        }
+    }
+}
+
 void AM_AudioMan::setPluginId(std::int32_t id) {
+    // An engine counts once, in the record of its current id.
+    releaseInstanceRec();
     pluginId = id;
-    AM_InstanceRecs::addInstance(id);
+    countedInRecord = AM_InstanceRecs::addInstance(id) != nullptr && getInstanceRec() != nullptr;
     if (const PluginDefinition* def = AM_findPluginDefinitionById(id)) {
         description.inputCount = def->inputCount;
         description.outputCount = def->outputCount;
@@ -374,19 +382,22 @@ void AM_AudioMan::checkModuleTree() {
 void AM_AudioMan::checkModule(AM_AudioObject* module) {
     const std::int32_t n = module->numParameters;
     for (std::int32_t i = 0; i < n; ++i) {
-        const ParameterInfo* a = module->getParameterInfo(i);
-        if (!a) continue;
+        // A module may build its records in one scratch record (the core parameters do): keep a
+        // copy, since asking for the next record overwrites the last one.
+        const ParameterInfo* record = module->getParameterInfo(i);
+        if (!record) continue;
+        const ParameterInfo a = *record;
         for (std::int32_t j = 0; j < i; ++j) {
             const ParameterInfo* b = module->getParameterInfo(j);
-            if (b && std::strcmp(a->longName, b->longName) == 0) {
-                AM_printMessage("ERROR! parameter name %s in module %s is not unique ", a->longName, module->getName());
+            if (b && std::strcmp(a.longName, b->longName) == 0) {
+                AM_printMessage("ERROR! parameter name %s in module %s is not unique ", a.longName, module->getName());
                 break;
             }
         }
         for (std::int32_t j = 0; j < i; ++j) {
             const ParameterInfo* b = module->getParameterInfo(j);
-            if (b && std::strcmp(a->shortName, b->shortName) == 0) {
-                AM_printMessage("ERROR! parameter short name %s in module %s is not unique", a->shortName,
+            if (b && std::strcmp(a.shortName, b->shortName) == 0) {
+                AM_printMessage("ERROR! parameter short name %s in module %s is not unique", a.shortName,
                                 module->getName());
                 break;
             }

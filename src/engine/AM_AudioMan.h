@@ -317,6 +317,7 @@ protected:
     ProcessDescription description;
     std::int32_t internalChannels = 0;
     std::int32_t pluginId = -1;
+    bool countedInRecord = false; // this engine is counted in its id's instance record
     char hostName[kMaxNameText + 1] = "unknown";
     char pluginApi[kMaxNameText + 1] = "unknown";
     void* standAloneHost = nullptr;
@@ -333,6 +334,8 @@ private:
     void checkModuleTree();
     void checkModule(AM_AudioObject* module);
     void removeTimer();
+    // Lowers the live count of this engine's record; the last instance clears its lists.
+    void releaseInstanceRec();
     bool nameMatches(const AM_ModuleInfo& info, const char* name) const;
 
     std::atomic<std::int32_t> state{kConstructed};
@@ -373,5 +376,4 @@ private:
     const std::int32_t* surroundOptionValue = nullptr; // "SurrO"
     float channelMeter = 0.0f;                         // "ChanMet"
     std::atomic<std::int32_t> lastHostParameter{-1};
-    char valueText[AM_AudioObject::kNameField] = {};
 };

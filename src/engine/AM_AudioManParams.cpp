@@ -27,9 +27,10 @@ bool namesMatch(const char* names, std::size_t field, bool alternatives, const c
     return false;
 }
 
+// By short name (or one of its alternatives) only: a long name may equal another parameter's
+// short name.
 bool parameterMatches(const ParameterInfo& info, const char* name) {
-    return namesMatch(info.shortName, sizeof info.shortName, info.hasAlternativeNames != 0, name) ||
-           std::strcmp(info.longName, name) == 0;
+    return namesMatch(info.shortName, sizeof info.shortName, info.hasAlternativeNames != 0, name);
 }
 
 constexpr const char* kSourceAliases[][2] = {
@@ -128,8 +129,10 @@ const char* AM_AudioMan::getParameterValueText(std::int32_t index, bool publishe
     const float offset = paraMan->getParameterValue(id, false) - info->minValue;
     if (!(offset >= 0.0f) || offset >= static_cast<float>(n)) return "n/a";
     const std::int32_t entry = static_cast<std::int32_t>(offset);
-    // The caller's copy: the list stays the module's.
-    AM_fillNameSlot(*reinterpret_cast<AM_NameSlot*>(valueText), names[entry]);
+    // A copy per calling thread (host and editor threads ask at the same time); valid until that
+    // thread asks again. The list stays the module's.
+    thread_local AM_NameSlot valueText = {};
+    AM_fillNameSlot(valueText, names[entry]);
     return valueText;
 }
 

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <thread>
 
 using ktest::TestEngine;
 
@@ -17,7 +19,7 @@ class EngineParams : public testing::Test {
 protected:
     void SetUp() override {
         engine.build = [this](TestEngine& e) {
-            ParameterInfo cutoff = ktest::floatParam("Cutoff", "Cutoff", 0, 1, 0.5f, AM_ParamFlag::kAutomatable);
+            ParameterInfo cutoff = ktest::floatParam("Cutoff", "Filter Cutoff", 0, 1, 0.5f, AM_ParamFlag::kAutomatable);
             std::memcpy(cutoff.shortName, "Cutoff\0Freq\0", 13);
             cutoff.hasAlternativeNames = 1;
             ParameterInfo meter("Meter", "Level Meter", AM_ParamKind::kMeter, 0, 1, 0, "");
@@ -93,12 +95,24 @@ TEST_F(EngineParams, ValueTextAndBack) {
     EXPECT_STREQ(engine.getParameterValueText(gain, false), "n/a");
 }
 
+TEST_F(EngineParams, ValueTextOfOneThreadIsNotOverwrittenByAnother) {
+    engine.setParameterValue(mode, 2.0f, false);
+    const char* mine = engine.getParameterValueText(mode, false);
+    engine.setParameterValue(mode, 3.0f, false);
+    std::string theirs;
+    std::thread other([&] { theirs = engine.getParameterValueText(mode, false); });
+    other.join();
+    EXPECT_EQ(theirs, "High");
+    EXPECT_STREQ(mine, "Band");
+}
+
 TEST_F(EngineParams, LookupsByNameIncludingAlternatives) {
     const ParameterInfo* byName = engine.findParameter("Flt", "Cutoff");
     ASSERT_NE(byName, nullptr);
     EXPECT_EQ(engine.findParameter("Flt", "Freq"), byName);
     EXPECT_EQ(engine.findParameterByName("Freq"), byName);
     EXPECT_EQ(engine.findParameter(module->moduleIndex, "Freq"), byName);
+    EXPECT_EQ(engine.findParameter("Flt", "Filter Cutoff"), nullptr); // long names are no keys
     EXPECT_EQ(engine.findParameterIndex(module->moduleIndex, 1), static_cast<std::int32_t>(byName->ParamID));
     EXPECT_EQ(engine.findModuleId("Flt"), module->moduleIndex);
     EXPECT_EQ(engine.findModule("Flt"), module);
@@ -121,6 +135,19 @@ TEST_F(EngineParams, LookupsByNameIncludingAlternatives) {
     EXPECT_TRUE(log.contains("can't find Module ID"));
     EXPECT_EQ(engine.getParameter("Flt", "Nope"), -1);
     EXPECT_TRUE(log.contains("ALERT: can't find param Flt Nope"));
+}
+
+TEST(AM_AudioManParams, LongNamesDoNotShadowShortNames) {
+    TestEngine engine;
+    engine.build = [](TestEngine& e) {
+        e.addModule(new ktest::TestModule(&e, "Sh: Shadow",
+                                          {ktest::floatParam("Lvl", "Gain", 0, 1, 0), ktest::floatParam("Gain", "Gain Amount", 0, 1, 0)}));
+    };
+    engine.engage();
+    const ParameterInfo* gain = engine.findParameter("Sh", "Gain");
+    ASSERT_NE(gain, nullptr);
+    EXPECT_STREQ(gain->longName, "Gain Amount");
+    EXPECT_STREQ(engine.findParameterByName("Gain")->longName, "Gain Amount");
 }
 
 TEST_F(EngineParams, ModulationSourcesWithLegacyNames) {

@@ -128,6 +128,8 @@ TEST(AM_AudioMan, ConsistencyCheckLogsCraftedFaultsAndEngages) {
     EXPECT_EQ(engine.getState(), AM_AudioMan::kEngaged);
     EXPECT_TRUE(log.contains("ERROR! parameter name One in module Dup: Duplicates is not unique"));
     EXPECT_TRUE(log.contains("ERROR! parameter short name Same in module Dup: Duplicates is not unique"));
+    // Only the crafted pair: modules that hand out their records one at a time are not flagged.
+    EXPECT_EQ(log.count("is not unique"), 2);
     EXPECT_TRUE(log.contains("ALERT! Parameter Out: Outside:Lvl points"));
     EXPECT_TRUE(log.contains("ALERT! Object Inner: Inner has parameter struct in Outer: Outer but isn't a AM_TYPE_AudioProxy"));
     EXPECT_FALSE(log.contains("has parameter struct in PCore")); // iCom is a proxy
@@ -305,6 +307,21 @@ TEST(AM_AudioMan, DestructionKillsTheTimerAndTheLastInstanceClearsItsRecord) {
     third.setPluginId(kTestId);
     third.engage();
     EXPECT_EQ(third.getSharedPreferences(), prefs);
+}
+
+TEST(AM_AudioMan, AnEngineCountsOnceInTheRecordOfItsCurrentId) {
+    constexpr std::int32_t kOther = 0x4F746872; // "Othr"
+    {
+        TestEngine engine;
+        engine.setPluginId(kTestId);
+        engine.setPluginId(kTestId);
+        EXPECT_EQ(engine.getInstanceCount(), 1);
+        engine.setPluginId(kOther);
+        EXPECT_EQ(engine.getInstanceCount(), 1);
+        ASSERT_NE(AM_InstanceRecs::find(kTestId), nullptr);
+        EXPECT_EQ(AM_InstanceRecs::find(kTestId)->instanceCount, 0);
+    }
+    EXPECT_EQ(AM_InstanceRecs::find(kOther)->instanceCount, 0);
 }
 
 TEST(AM_AudioMan, PluginDefinitionGivesChannelsAndFlags) {
