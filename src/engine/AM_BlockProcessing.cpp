@@ -3,6 +3,7 @@
 #include "engine/AM_BlockProcessing.h"
 
 #include "engine/AM_FloatingPointGuard.h"
+#include "foundation/AM_AudioThread.h"
 #include "engine/AM_Flush.h"
 #include "engine/AM_MainLoopCircuit.h"
 #include "foundation/AM_Log.h"
@@ -79,6 +80,7 @@ void AM_BlockProcessor::presetFade() {
 void AM_BlockProcessor::process() {
     rendering = true;
     AM_FloatingPointGuard floatingPoint;
+    AM_AudioThread::Scope audioThread; // shared services take their non-blocking paths here
     if (stateLoading) AM_printMessage("ALERT RENDER INTERRUPTS PRESET");
     if (!isAttached()) {
         // Before engage there is no module tree: the host gets silence, queued MIDI is dropped.
@@ -338,6 +340,7 @@ void AM_BlockProcessor::renderChunk(AM_RunRecord& record, std::int32_t chunkStar
 
 void AM_BlockProcessor::processChunks16() {
     AM_FloatingPointGuard floatingPoint;
+    AM_AudioThread::Scope audioThread; // shared services take their non-blocking paths here
     const std::int32_t hostFrames = std::max(io.frames, 0);
     std::int32_t n = hostFrames;
     if (n % 16 != 0) {
@@ -475,6 +478,8 @@ void AM_BlockProcessor::rebuildModulationTables() {
 }
 
 void AM_BlockProcessor::processMultiOut() {
+    AM_FloatingPointGuard floatingPoint; // also a host entry of its own
+    AM_AudioThread::Scope audioThread;
     const std::int32_t n = std::max(io.frames, 0);
     const std::int32_t channels = std::clamp(outputCount, 1, AM_HostBlock::kChannels);
     AM_StopWatch* watch = startBlock(channels, n);
@@ -607,6 +612,7 @@ float AM_BlockProcessor::getOutputLevel() { return main->getOutputLevel(); }
 
 void AM_BlockProcessor::processMultiChannel() {
     AM_FloatingPointGuard floatingPoint;
+    AM_AudioThread::Scope audioThread; // shared services take their non-blocking paths here
     const std::int32_t n = std::max(io.frames, 0);
     midiQueue.swapMidiBuffers();
     midiQueue.sortMidiEvents();

@@ -1,6 +1,7 @@
 // The block entries through the real engine root: a pass-through module, an impulse source and a
 // MIDI listener engaged under the framework's main circuit.
 #include "engine/AM_AudioMan.h"
+#include "foundation/AM_AudioThread.h"
 
 #include "CircuitRig.h"
 #include "EngineRig.h"
@@ -34,6 +35,7 @@ public:
     void process(std::int32_t& start, std::int32_t& length, AM_RunRecord&, AM_ProcessContext& context) override {
         auto& ctx = static_cast<AM_CircuitContext&>(context);
         controlState = AM_FloatingPointGuard::controlState();
+        onAudioThread = AM_AudioThread::isCurrent();
         for (std::int32_t k = 16 * start; k < 16 * (start + length); ++k)
             if (framesSeen + k == at) ctx.work[0][k] = ctx.work[1][k] = ctx.work[0][k] + value;
         framesSeen += 16 * length;
@@ -42,6 +44,7 @@ public:
     std::int64_t at = -1;
     float value = 1.0f;
     std::uint32_t controlState = 0;
+    bool onAudioThread = false;
 };
 
 // Records the notes the MIDI event chain brings and the chunk offsets they came at.
@@ -203,6 +206,36 @@ TEST(AM_AudioManBlock, ABlockAllocatesNothingRunsFlushToZeroAndRestoresTheCaller
     EXPECT_EQ(e.impulse->controlState & AM_FloatingPointGuard::kFlushToZero, AM_FloatingPointGuard::kFlushToZero);
     EXPECT_EQ(e.impulse->controlState & AM_FloatingPointGuard::kDenormalsAreZero, AM_FloatingPointGuard::kDenormalsAreZero);
     EXPECT_EQ(e.keys->events.size(), 200u);
+}
+
+// Modules run with the thread marked, so shared services (InterCom, simple modules) never block it.
+TEST(AM_AudioManBlock, EveryEntryMarksTheAudioThreadWhileItRenders) {
+    struct Case {
+        const char* name;
+        std::int32_t outputs, renderMode;
+        void (AM_AudioMan::*entry)();
+    };
+    const Case cases[] = {
+        {"process", 2, 1, &AM_AudioMan::process},
+        {"processChunks16", 2, 1, &AM_AudioMan::processChunks16},
+        {"processMultiOut", 4, 1, &AM_AudioMan::processMultiOut},
+        {"processMultiChannel", 2, 2, &AM_AudioMan::processMultiChannel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BlockEngine e(c.outputs, c.renderMode);
+        std::vector<float> in(64, 0.0f);
+        std::vector<std::vector<float>> out(c.outputs, std::vector<float>(64, 0.0f));
+        AM_HostBlock& io = e.engine.getHostBlock();
+        io.frames = 64;
+        io.inputs[0] = in.data();
+        io.inputs[1] = in.data();
+        for (std::int32_t k = 0; k < c.outputs; ++k) io.outputs[k] = out[k].data();
+        e.impulse->onAudioThread = false;
+        (e.engine.*c.entry)();
+        EXPECT_TRUE(e.impulse->onAudioThread);
+        EXPECT_FALSE(AM_AudioThread::isCurrent());
+    }
 }
 
 TEST(AM_AudioManBlock, HostBypassWritesTheDryInput) {
