@@ -1,6 +1,7 @@
 #include "params/AM_AudioObject.h"
 
 #include "ModuleFakes.h"
+#include "support/AssertionText.h"
 #include "support/LogCapture.h"
 
 #include <cmath>
@@ -15,18 +16,6 @@ using ktest::TestModule;
 using ktest::floatParam;
 using ktest::intParam;
 
-namespace {
-
-std::string assertionText(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const char* text) {
-        return text;
-    }
-    return "";
-}
-
-} // namespace
 
 TEST(AM_AudioObject, ShortNameIsThePartBeforeTheColon) {
     struct Case {
@@ -214,7 +203,7 @@ TEST_F(SubtreeParameters, CopiesCarryTheOwnersModuleIndexAndLocalIndex) {
 TEST_F(SubtreeParameters, AMissingRecordFailsTheAssertion) {
     a->missingInfo = true;
     ktest::LogCapture log;
-    const std::string text = assertionText([&] { root->getParameterInfoRecursive(3); });
+    const std::string text = ktest::assertionText([&] { root->getParameterInfoRecursive(3); });
     EXPECT_NE(text.find("Object does not return ParameterInfo for declared numer of parameters"), std::string::npos);
     EXPECT_TRUE(log.contains("getParameterInfo ( 1 ) is NULL in A: A"));
 }
@@ -311,7 +300,7 @@ TEST(AM_AudioObject, UsageBitsSplitAt23AndStopAt46) {
     over.setOutputs(1);
     ktest::LogCapture log;
     const std::string text =
-        assertionText([&] { over.receiveMessage(nullptr, AM_ModuleMessage::kNumberOutputs, 0, &counter); });
+        ktest::assertionText([&] { over.receiveMessage(nullptr, AM_ModuleMessage::kNumberOutputs, 0, &counter); });
     EXPECT_NE(text.find("Modulators exceed 46, need to increse ModUsageBits"), std::string::npos);
 }
 

@@ -3,6 +3,7 @@
 #include "foundation/AM_AudioThread.h"
 
 #include "ModuleFakes.h"
+#include "support/AssertionText.h"
 #include "support/LogCapture.h"
 
 #include <algorithm>
@@ -115,14 +116,6 @@ struct SimpleRig {
     std::vector<AM_RunRecord> records;
 };
 
-std::string simpleAssertionText(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const char* text) {
-        return text;
-    }
-    return "";
-}
 
 } // namespace
 
@@ -201,7 +194,7 @@ TEST(AM_SimpleAudioObject, AThousandDistinctPendingIndicesFillTheQueue) {
     for (int i = 0; i < AM_SimpleAudioObject::kPendingCapacity; ++i) rig.change(i);
     ktest::LogCapture log;
     for (std::int32_t index : {1000, 5}) {
-        const std::string text = simpleAssertionText([&] { rig.change(index); });
+        const std::string text = ktest::assertionText([&] { rig.change(index); });
         EXPECT_NE(text.find("Too many parameterchanges between processing"), std::string::npos) << index;
     }
     rig.runChunk(0);
