@@ -8,6 +8,7 @@
 #include "engine/AM_StandAloneParams.h"
 #include "foundation/AM_Log.h"
 #include "foundation/AM_Memory.h"
+#include "foundation/AM_AudioThread.h"
 #include "foundation/AM_ObjectHost.h"
 #include "foundation/AM_PreferenceFile.h"
 #include "foundation/AM_PreferencesAudio.h"
@@ -469,6 +470,12 @@ void AM_AudioMan::beforeDelete() {
 }
 
 void AM_AudioMan::idle() {
+    std::unique_lock<std::recursive_mutex> exclusive(idleMutex, std::defer_lock);
+    if (AM_AudioThread::isCurrent()) {
+        if (!exclusive.try_lock()) return; // the timer is in the idle work right now; it covers this tick
+    } else {
+        exclusive.lock();
+    }
     if (latencyReportMode & kEveryTick) idleHook();
     if (--tickCountdown <= 0) {
         tickCountdown = kTicksPerSecond;

@@ -33,6 +33,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 class AM_CircuitObject;
@@ -359,6 +360,9 @@ private:
     std::int32_t modulationBuffers = 0, modulationOutputs = 0, circuits = 0;
 
     std::uintptr_t timerId = 0;
+    // idle() runs on the timer's thread, the adapter's main-thread callback and once on the first
+    // block; this keeps two of them from running at once (the audio thread only tries it).
+    std::recursive_mutex idleMutex;
     std::int64_t lastTickTicks = 0;
     std::int32_t tickCountdown = kTicksPerSecond;
     std::atomic<bool> latencyChanged{false};

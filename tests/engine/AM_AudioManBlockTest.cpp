@@ -14,10 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 using ktest::TestEngine;
@@ -437,4 +440,35 @@ TEST(AM_AudioManBlock, InPlaceHostBuffersStillGiveTheInputSixteenFramesLater) {
             for (std::size_t k = settled; k < streamOut[c].size(); ++k)
                 ASSERT_EQ(streamOut[c][k], streamIn[c][k - 16]) << outputs << " outputs, channel " << c << " frame " << k;
     }
+}
+
+// The first block runs the idle work once; while the timer's thread is inside the idle work, the audio
+// thread must skip it rather than wait or run it alongside.
+TEST(AM_AudioManBlockThreads, FirstBlockNeverWaitsForTheTimersIdleWork) {
+    BlockEngine e;
+    e.engine.renderModeChanged(1); // real-time rendering: the first block runs the idle work
+    struct Gate {
+        std::atomic<bool> inside{false}, audioDone{false}, gaveUp{false};
+        std::atomic<int> calls{0};
+    } gate;
+    e.engine.setIdleCallback(
+        [](void* user) {
+            auto* g = static_cast<Gate*>(user);
+            ++g->calls;
+            if (g->inside.exchange(true)) return; // only the timer's first call holds on
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!g->audioDone.load() && !g->gaveUp.load())
+                if (std::chrono::steady_clock::now() > deadline) g->gaveUp = true;
+                else std::this_thread::yield();
+        },
+        &gate);
+    std::thread timer([&] { e.engine.idle(); });
+    while (!gate.inside.load()) std::this_thread::yield();
+    std::vector<float> l(64, 0.0f);
+    e.run(l, l); // the first block
+    gate.audioDone = true;
+    timer.join();
+    e.engine.setIdleCallback(nullptr, nullptr);
+    EXPECT_FALSE(gate.gaveUp.load()) << "the first block waited for the timer's idle work";
+    EXPECT_EQ(gate.calls.load(), 1) << "the first block ran the idle work alongside the timer";
 }
