@@ -3,10 +3,12 @@
 #include <cstring>
 
 #include "foundation/AM_Log.h"
+#include "foundation/AM_Memory.h"
 #include "foundation/AM_Object.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -21,9 +23,17 @@ int32_t growthStep(int32_t capacity) {
 
 } // namespace
 
+AM_ObjectHost::Entry* AM_ObjectHost::allocateTable(int32_t entries) {
+    // No block at all for an empty table: the allocator would log a request of 0 bytes.
+    if (entries <= 0) return nullptr;
+    void* block = AM_TRACKED_ALLOC(sizeof(Entry) * static_cast<std::uint64_t>(entries));
+    Entry* first = static_cast<Entry*>(block);
+    std::uninitialized_default_construct_n(first, entries);
+    return first;
+}
+
 AM_ObjectHost::AM_ObjectHost(int32_t initialCapacity)
-    : table(std::make_unique<Entry[]>(static_cast<std::size_t>(std::max(initialCapacity, 0)))),
-      capacity(std::max(initialCapacity, 0)) {}
+    : table(allocateTable(initialCapacity)), capacity(std::max(initialCapacity, 0)) {}
 
 AM_ObjectHost::~AM_ObjectHost() {
     for (int32_t i = 0; i < count;) {
@@ -36,6 +46,7 @@ AM_ObjectHost::~AM_ObjectHost() {
         // that one is told next rather than skipped.
         if (i < count && table[i].object == object) ++i;
     }
+    if (table) AM_TRACKED_FREE(table);
 }
 
 bool AM_ObjectHost::grow() {
@@ -44,9 +55,10 @@ bool AM_ObjectHost::grow() {
     std::printf("Number of Objects exceeded %d. Please increase initial size in AM_Host!\n", capacity);
     std::fflush(stdout);
     const int32_t newCapacity = capacity + step;
-    auto newTable = std::make_unique<Entry[]>(static_cast<std::size_t>(newCapacity));
-    std::copy(table.get(), table.get() + count, newTable.get());
-    table = std::move(newTable);
+    Entry* newTable = allocateTable(newCapacity);
+    std::copy(table, table + count, newTable);
+    if (table) AM_TRACKED_FREE(table);
+    table = newTable;
     capacity = newCapacity;
     return true;
 }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 class AM_Object;
 
@@ -45,8 +44,10 @@ private:
     };
 
     bool grow();
+    // capacity entries from the tracked allocator, or nullptr for none.
+    static Entry* allocateTable(int32_t capacity);
 
-    std::unique_ptr<Entry[]> table;
+    Entry* table = nullptr; // owned, tracked
     int32_t count = 0;
     int32_t capacity = 0;
     char name[32] = "ObjectHost";

@@ -1,5 +1,6 @@
 #include "foundation/AM_ObjectHost.h"
 
+#include "foundation/AM_Memory.h"
 #include "foundation/AM_Object.h"
 #include "support/LogCapture.h"
 
@@ -183,6 +184,33 @@ TEST(AM_ObjectHost, GrowsBeforeTheLastEntryWithStepsBySizeAndSaysSoOnStandardOut
         for (int i = 0; i < c.registrations; ++i) EXPECT_EQ(host.getObject(i), objects[i].get());
         unregisterAll(host);
     }
+}
+
+TEST(AM_ObjectHost, TableIsOneTrackedBlockAndAnEmptyHostHasNone) {
+    ktest::LogCapture log;
+    const int liveBefore = AM_STD::trackerCounts().live;
+    {
+        AM_ObjectHost host(16);
+        EXPECT_EQ(AM_STD::trackerCounts().live, liveBefore + 1);
+        // Growing replaces the block: still one.
+        std::vector<std::unique_ptr<Listener>> objects;
+        testing::internal::CaptureStdout();
+        for (int i = 0; i < 16; ++i) {
+            objects.push_back(std::make_unique<Listener>("o", 0));
+            objects.back()->setHost(&host);
+        }
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(host.getCapacity(), 26);
+        EXPECT_EQ(AM_STD::trackerCounts().live, liveBefore + 1);
+        unregisterAll(host);
+    }
+    EXPECT_EQ(AM_STD::trackerCounts().live, liveBefore);
+    {
+        AM_ObjectHost empty(0);
+        EXPECT_EQ(AM_STD::trackerCounts().live, liveBefore);
+    }
+    EXPECT_EQ(AM_STD::trackerCounts().live, liveBefore);
+    EXPECT_FALSE(log.contains("Allocating 0 bytes")) << log.joined();
 }
 
 TEST(AM_ObjectHost, StopsGrowingAtItsLimitAndRefusesRatherThanOverrun) {
