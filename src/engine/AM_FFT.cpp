@@ -2,20 +2,20 @@
 #include "engine/AM_FFT.h"
 
 #include "foundation/AM_Log.h"
+#include "foundation/AM_Memory.h"
 
 #include <cstring>
-#include <new>
 
 #include "kiss_fftr.h"
 
 namespace {
 constexpr int kMaxBins = (1 << AM_FFT::kMaxSizeCode) / 2 + 1;
-constexpr std::align_val_t kScratchAlign{16};
 } // namespace
 
 AM_FFT::AM_FFT() {
     for (float*& s : scratch_) {
-        s = static_cast<float*>(::operator new(kScratchBytes, kScratchAlign));
+        // Tracked blocks are 16-byte aligned.
+        s = static_cast<float*>(AM_TRACKED_ALLOC(kScratchBytes));
         std::memset(s, 0, kScratchBytes);
     }
     for (int i = 0; i < kCodes; ++i) {
@@ -31,7 +31,9 @@ AM_FFT::~AM_FFT() {
         kiss_fftr_free(forward_[i]);
         kiss_fftr_free(inverse_[i]);
     }
-    for (float* s : scratch_) ::operator delete(s, kScratchAlign);
+    for (float* s : scratch_) {
+        if (s) AM_TRACKED_FREE(s);
+    }
 }
 
 bool AM_FFT::forward(int sizeCode, float* in, float* out) {
