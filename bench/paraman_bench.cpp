@@ -1,4 +1,5 @@
 // setParam from another thread, and processChunk with 64 ramps running, per chunk.
+#include "params/ParaManHarness.h"
 #include "foundation/AM_ObjectHost.h"
 #include "params/AM_AudioObject.h"
 #include "params/AM_ParaMan.h"
@@ -13,20 +14,6 @@
 #include <vector>
 
 namespace {
-
-class Engine : public AM_ParaManEngine {
-public:
-    AM_ProcessContext* getProcessContext() override { return &context; }
-    std::int32_t findParameterId(const AM_AudioObject* m, std::int32_t i) override { return m->parameterOffset + i; }
-    const ParameterInfo* getParameterInfo(std::int32_t id, bool) override { return manager->getInfo(id); }
-    float getParameterValue(std::int32_t id, bool p) override { return manager->getParameterValue(id, p); }
-    void setParameterValue(std::int32_t id, float v, bool) override { manager->setParam(id, v, 0.0f, false); }
-    void callHostCallback(std::int32_t, std::int32_t) override {}
-    AM_RandomState& getRandomState() override { return random; }
-    AM_ParaMan* manager = nullptr;
-    AM_ProcessContext context;
-    AM_RandomState random;
-};
 
 // 64 smoothed float parameters in a parameter block of its own.
 class RampModule : public AM_AudioObject {
@@ -48,23 +35,12 @@ public:
     float variables[64] = {};
 };
 
+// The manager with one module of 64 ramps, settled after a first chunk.
 struct Rig {
-    Rig() {
-        manager = new AM_ParaMan(&engine, 0, 0, 0);
-        engine.manager = manager;
-        module = new RampModule();
-        manager->appendSibling(module);
-        manager->setHost(&host);
-        std::int32_t counter = 0;
-        host.broadcast(nullptr, 0x2, 14, 0, &counter);
-        manager->collectParameters(engine.context);
-        manager->processChunk();
-    }
-    ~Rig() { delete manager; }
-    Engine engine;
-    AM_ObjectHost host{16};
-    AM_ParaMan* manager = nullptr;
-    RampModule* module = nullptr;
+    Rig() : module(new RampModule()), rig(0, 0, {module}) { rig.manager->processChunk(); }
+    RampModule* module;
+    ktest::ParaManRig rig;
+    AM_ParaMan* manager = rig.manager;
 };
 
 void BM_ProcessChunk64Ramps(benchmark::State& state) {

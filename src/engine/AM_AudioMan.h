@@ -143,7 +143,7 @@ public:
     // One idle tick; also run by the CLAP adapter from the host's main-thread callback.
     virtual void idle();
     virtual void idleTick(double /*milliseconds*/) {}
-    virtual void idleHook();
+    void idleHook() override;
     static void timerProc(void* window, std::uint32_t message, std::uintptr_t id, std::uint32_t time);
     std::uintptr_t getTimerId() const { return timerId; }
     // Latency of the modules, samples; reports it (+16 with the base latency on) when it changed.
