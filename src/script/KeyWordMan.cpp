@@ -24,23 +24,21 @@ AM_Symbol* KeyWordMan::findFunction(const char* name) {
     return nullptr;
 }
 
-AM_Symbol* KeyWordMan::pushFirst(AM_Symbol* symbol) {
-    AM_Symbol* previous = first;
+namespace {
+// Puts symbol in front of the list at head; answers the old head.
+AM_Symbol* pushFront(AM_Symbol*& head, AM_Symbol* symbol) {
+    AM_Symbol* previous = head;
     if (symbol) {
-        symbol->next = first;
-        first = symbol;
+        symbol->next = head;
+        head = symbol;
     }
     return previous;
 }
+} // namespace
 
-AM_Symbol* KeyWordMan::pushSecond(AM_Symbol* symbol) {
-    AM_Symbol* previous = second;
-    if (symbol) {
-        symbol->next = second;
-        second = symbol;
-    }
-    return previous;
-}
+AM_Symbol* KeyWordMan::pushFirst(AM_Symbol* symbol) { return pushFront(first, symbol); }
+
+AM_Symbol* KeyWordMan::pushSecond(AM_Symbol* symbol) { return pushFront(second, symbol); }
 
 void KeyWordMan::reset() {
     deleteList(first);

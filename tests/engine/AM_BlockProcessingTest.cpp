@@ -269,11 +269,6 @@ TEST(AM_BlockProcessing, ProcessingFlushesDenormalsAllocatesNothingAndRestoresTh
     EXPECT_EQ(e.source->controlState & AM_FloatingPointGuard::kFlushToZero, AM_FloatingPointGuard::kFlushToZero);
     EXPECT_EQ(e.source->controlState & AM_FloatingPointGuard::kDenormalsAreZero, AM_FloatingPointGuard::kDenormalsAreZero);
     EXPECT_EQ(chain.keys.size(), 171u); // timestamps below the 512 frames rendered
-    // The counter itself counts.
-    ktest::AllocationCounter scope;
-    auto* p = new int(3);
-    delete p;
-    EXPECT_EQ(scope.count(), 1);
 }
 
 TEST(AM_BlockProcessing, ChunksGetTheirMidiAtOffsetsAndLateEventsWaitForTheNextBlock) {

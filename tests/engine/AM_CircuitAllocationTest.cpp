@@ -68,6 +68,7 @@ TEST(AM_CircuitAllocation, RunningChunksAllocatesNothing) {
     EXPECT_GT(processor->restores + modulated->runs, 0);
 }
 
+// The counter every zero-allocation test relies on does see an allocation of its thread.
 TEST(AM_CircuitAllocation, CounterSeesAnAllocation) {
     ktest::AllocationCounter counter;
     void* p = ::operator new(sizeof(int)); // a call, not a new-expression: never elided

@@ -49,13 +49,6 @@ public:
 
 } // namespace
 
-TEST(AM_AudioThreadAllocation, CounterSeesAnAllocationOfThisThread) {
-    ktest::AllocationCounter scope;
-    auto p = std::make_unique<int>(7);
-    EXPECT_EQ(scope.count(), 1);
-    EXPECT_EQ(*p, 7);
-}
-
 TEST(AM_AudioThreadAllocation, ParameterManagerChunksWithRampsAndMetaTargetsAllocateNothing) {
     std::vector<ParameterInfo> table;
     for (int i = 0; i < 8; ++i) table.push_back(floatParam("Cut", 0, 100, 0, AM_ParamFlag::kSmoothed | AM_ParamFlag::kMidiLearnable));

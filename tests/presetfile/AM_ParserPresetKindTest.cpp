@@ -6,7 +6,7 @@
 
 namespace {
 
-std::string preset(const std::string& product, const std::string& module) {
+std::string headerOnlyPreset(const std::string& product, const std::string& module) {
     return "#AM=" + product + "\n#Vers=10203\n#cm=" + module + "\nLevel=0.50\n";
 }
 
@@ -27,13 +27,13 @@ struct Item : AM_Parser::PresetKindItem {
 
 TEST(AM_Parser, PresetKindJudgesFilesFoldersAndCopiedPresetsForAList) {
     ktest::TempDir dir;
-    ktest::writeFile(dir / "same.vkp", preset("Korvane", "main"));
-    ktest::writeFile(dir / "other.vkp", preset("Tellum", "main"));
-    ktest::writeFile(dir / "env.vkp", preset("Korvane", "ENV1"));
+    ktest::writeFile(dir / "same.vkp", headerOnlyPreset("Korvane", "main"));
+    ktest::writeFile(dir / "other.vkp", headerOnlyPreset("Tellum", "main"));
+    ktest::writeFile(dir / "env.vkp", headerOnlyPreset("Korvane", "ENV1"));
     ktest::writeFile(dir / "notes.txt", "hello");
     ktest::writeFile(dir / "scale.tun", "; scale");
-    ktest::writeFile(dir / "bank" / "a.vkp", preset("Korvane", "main"));
-    ktest::writeFile(dir / "foreign" / "a.vkp", preset("Tellum", "main"));
+    ktest::writeFile(dir / "bank" / "a.vkp", headerOnlyPreset("Korvane", "main"));
+    ktest::writeFile(dir / "foreign" / "a.vkp", headerOnlyPreset("Tellum", "main"));
     List list;
     struct Case {
         const char* path;
