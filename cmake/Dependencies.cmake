@@ -39,6 +39,9 @@ pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 # nlohmann json: soundset configuration files and install receipts (header-only)
 find_package(nlohmann_json 3 REQUIRED)
 
+# SQLite: the preset and tag databases
+pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
+
 # GoogleTest and Google Benchmark
 if(KORVANE_TESTS)
     find_package(GTest REQUIRED)

@@ -1,0 +1,153 @@
+// The database handle and its object: construction, destruction, delegates and the scan thread.
+#include "presetdb/AM_PresetDatabase.h"
+
+#include "foundation/AM_Log.h"
+#include "foundation/AM_ThreadName.h"
+#include "presetdb/AM_DatabaseUpdatesDelegate.h"
+#include "presetdb/AM_PresetDatabaseImpl.h"
+
+#include <algorithm>
+#include <sqlite3.h>
+#include <string>
+
+namespace AM_Presets {
+
+namespace {
+
+// Process-wide constants of the statement slots, built before any database exists.
+const char* const kInsertPresetSql = "INSERT INTO main.presets (presetID, name, format, path, last, author, desc, use, "
+                                     "bank) VALUES(?, ?, ?, ?, ?,  ?, ?, ?,?);";
+const std::string kListEntrySql =
+    "SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM main.presets p LEFT JOIN tagMap m ON m.presetID = "
+    "p.presetID AND m.tagID < " +
+    std::to_string(Database::Impl::kFirstCategoryTagId) + " WHERE p.presetID=?;";
+const char* const kMetaSql = "SELECT author, desc, use, bank FROM main.presets WHERE presetID=?;";
+const char* const kTagsSql = "SELECT tagID FROM main.tagMap WHERE presetID=? ORDER BY tagID;";
+
+std::filesystem::path lockPathOf(const std::filesystem::path& path) {
+    std::filesystem::path lockPath = path;
+    lockPath += ".lock";
+    return lockPath;
+}
+
+} // namespace
+
+Database::Database(const std::filesystem::path& path, std::shared_ptr<DatabaseSteps> steps)
+    : impl_(std::make_unique<Impl>(this, path, std::move(steps))) {}
+
+Database::~Database() = default;
+
+bool Database::open(const std::filesystem::path& tagDefinitionFile, const std::filesystem::path& nksMapFile,
+                    bool profile, bool scanOnStartup, bool slowScan) {
+    return impl_->open(tagDefinitionFile, nksMapFile, profile, scanOnStartup, slowScan);
+}
+
+void Database::addScanRoot(const std::filesystem::path& databaseRoot, const std::filesystem::path& fileSystemRoot) {
+    impl_->addScanRoot(databaseRoot, fileSystemRoot);
+}
+
+int Database::count(const std::string& sql) {
+    AM_Sqlite::Statement statement(impl_->connection(), sql.c_str());
+    if (statement.step() != SQLITE_ROW) return 0;
+    return static_cast<int>(statement.columnInt64(0));
+}
+
+void Database::addUpdatesDelegate(DatabaseUpdatesDelegate* delegate, AM_IdleTaskList* idleTasks) {
+    impl_->addDelegate(delegate, idleTasks);
+}
+
+void Database::removeUpdatesDelegate(DatabaseUpdatesDelegate* delegate, AM_IdleTaskList* idleTasks) {
+    impl_->removeDelegate(delegate, idleTasks);
+}
+
+Database::Impl::Impl(Database* owner, const std::filesystem::path& path, std::shared_ptr<DatabaseSteps> steps)
+    : owner_(owner), connection_(AM_Sqlite::open(path.string())), path_(path),
+      steps_(steps ? std::move(steps) : std::make_shared<DatabaseSteps>()), lock_(lockPathOf(path)),
+      insert_(connection_, kInsertPresetSql), listEntry_(connection_, kListEntrySql.c_str()),
+      meta_(connection_, kMetaSql), tags_(connection_, kTagsSql) {
+    configure(connection_);
+}
+
+Database::Impl::~Impl() {
+    abortScan();
+    insert_.release();
+    listEntry_.release();
+    meta_.release();
+    tags_.release();
+    // The delegates are not told: saying goodbye is the preset manager's duty.
+    delegates_.clear();
+    lock_.unlock();
+}
+
+void Database::Impl::configure(const AM_Sqlite::Connection& connection) {
+    AM_Sqlite::exec(connection, "PRAGMA foreign_keys=OFF");
+    AM_Sqlite::exec(connection, ("PRAGMA synchronous=" + std::to_string(3)).c_str());
+    if (AM_Sqlite::journalMode(connection) != AM_Sqlite::Wal) AM_Sqlite::exec(connection, "PRAGMA journal_mode = WAL");
+}
+
+void Database::Impl::addScanRoot(const std::filesystem::path& databaseRoot,
+                                 const std::filesystem::path& fileSystemRoot) {
+    for (const auto& root : scanRoots_)
+        if (root.first == databaseRoot) return;
+    scanRoots_.emplace_back(databaseRoot, fileSystemRoot);
+}
+
+void Database::Impl::addDelegate(DatabaseUpdatesDelegate* delegate, AM_IdleTaskList* idleTasks) {
+    delegates_.push_back(delegate);
+    delegate->scanStateChanged(owner_, publishedState_, 0);
+    if (idleTasks) idleTasks->addIdleTask(this);
+}
+
+void Database::Impl::removeDelegate(DatabaseUpdatesDelegate* delegate, AM_IdleTaskList* idleTasks) {
+    if (idleTasks) idleTasks->removeIdleTask(this);
+    const auto found = std::find(delegates_.begin(), delegates_.end(), delegate);
+    if (found == delegates_.end()) return;
+    delegates_.erase(found);
+    if (delegates_.empty()) abortScan();
+}
+
+void Database::Impl::startScan(int tableCheck, bool profile, bool slowScan, int mode) {
+    if (scanThread_.joinable() && scanThread_.get_id() != std::this_thread::get_id()) scanThread_.join();
+    ScanRequest request;
+    request.tableCheck = tableCheck;
+    request.profile = profile;
+    request.slowScan = slowScan;
+    request.mode = mode;
+    // The scan's transaction must not swallow the GUI thread's writes: it gets a connection of
+    // its own. An in-memory database exists only on its one connection.
+    const char* file = sqlite3_db_filename(connection_.get(), "main");
+    if (file && *file) {
+        request.connection = AM_Sqlite::open(file);
+        configure(request.connection);
+        if (tagsAttached_) AM_Sqlite::attachDatabase(request.connection, tagsDatabase_.string(), "tagsDB");
+    } else {
+        request.connection = connection_;
+    }
+    scanning_ = true;
+    try {
+        scanThread_ = std::thread(&Impl::scanThreadEntry, this, std::move(request));
+    } catch (...) {
+        scanning_ = false;
+        throw;
+    }
+}
+
+void Database::Impl::scanThreadEntry(ScanRequest request) {
+    AM_STD::setThreadName(kScanThreadName);
+    try {
+        steps_->runScan(*this, request);
+    } catch (const std::exception& e) {
+        AM_printMessage("ERROR: preset scan failed: %s", e.what());
+    }
+    scanning_ = false;
+}
+
+void Database::Impl::abortScan() {
+    if (!scanThread_.joinable() || scanThread_.get_id() == std::this_thread::get_id()) return;
+    AM_printMessage("waiting for preset scan to abort...");
+    abortRequested_ = true;
+    scanThread_.join();
+    abortRequested_ = false;
+}
+
+} // namespace AM_Presets

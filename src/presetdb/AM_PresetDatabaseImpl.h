@@ -1,0 +1,166 @@
+// The preset database object behind the shared handle: connection, lock, statement slots,
+// delegates, directory caches, scan thread, and the open, change-counter and publishing steps.
+//
+// Threads: the GUI thread (open, the timer tick, the delegates) and at most one scan thread, which
+// writes through its own connection. The scan state, the progress and the scan flags are atomics;
+// the mutex guards the directory caches and is held by a scan for its whole run.
+#pragma once
+
+#include "foundation/AM_TimerClient.h"
+#include "presetdb/AM_DatabaseSteps.h"
+#include "presetdb/AM_DirectoryCache.h"
+#include "presetdb/AM_FileLock.h"
+#include "presetdb/AM_PresetDatabase.h"
+#include "presetdb/AM_Sqlite.h"
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace AM_Presets {
+
+class DatabaseUpdatesDelegate;
+
+class Database::Impl : public AM_TimerClient {
+public:
+    enum ScanState : int { kClosed = 0, kOpening = 1, kRefresh = 2, kScan = 3, kWait = 4, kRebuild = 5, kReady = 6 };
+    static constexpr int kSchemaVersion = 9;
+    static constexpr std::int64_t kFirstCategoryTagId = 10000;
+    static constexpr const char* kScanThreadName = "tavr preset scan";
+
+    Impl(Database* owner, const std::filesystem::path& path, std::shared_ptr<DatabaseSteps> steps);
+    ~Impl() override;
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    // --- open and upgrade
+    // The lock is taken first: only its holder changes the schema, dumps the favourites, resets
+    // the change counter, builds the tags file and scans; another process updates count and lastUp
+    // and follows the holder.
+    bool open(const std::filesystem::path& tagDefinitionFile, const std::filesystem::path& nksMapFile, bool profile,
+              bool scanOnStartup, bool slowScan);
+    // 0 no globals table (created), 1 a version below 9 (replaced), 2 current (count and lastUp
+    // updated). Without the lock nothing but count and lastUp is written.
+    int checkGlobals();
+    // Drops old preset tables when main.presets exists and creates presets, tagMap and their five
+    // indexes; answers whether main.presets existed.
+    bool createPresetTables();
+    // Recreates a missing idi, idx, idp or idt.
+    void repairIndexes();
+    // Whether the tags database's creation stamp equals main.globals.tagCreate; false without tagsDB.
+    bool tagDatabaseUnchanged();
+    // The scan flag of main.globals: 1, 2 or 3 as stored, 0 for any other value, 1 when unreadable.
+    int readScanFlag();
+
+    // --- scan thread
+    // Starts the scan thread (a previous one must have been joined) on a connection of its own.
+    void startScan(int tableCheck, bool profile, bool slowScan, int mode);
+    // Stops a running scan and waits for it; nothing on the scan thread itself.
+    void abortScan();
+    bool abortRequested() const { return abortRequested_; }
+    bool scanning() const { return scanning_; }
+    bool hasScanThread() const { return scanThread_.joinable(); }
+
+    // --- change counter, states, notifications
+    // "UPDATE main.globals SET dbcc = dbcc + 1;", up to ten tries 10 ms apart; the scan passes its
+    // own connection.
+    void bumpChangeCounter();
+    void bumpChangeCounter(const AM_Sqlite::Connection& connection);
+    std::int64_t readChangeCounter();
+    std::int64_t localChangeCount() const { return localChangeCount_; }
+    void setLocalChangeCount(std::int64_t value) { localChangeCount_ = value; }
+
+    // The tick of the GUI manager's idle list: follows the lock holder's scan flag while no scan
+    // runs here, joins a finished scan and publishes a changed state. Always keeps the task.
+    bool onTimer() override;
+    void publishScanState();
+    // During a state broadcast these reach only the requester.
+    void notifyPresetListChanged(DatabaseUpdatesDelegate* requester);
+    void notifyFolderContentChanged(DatabaseUpdatesDelegate* requester);
+    void notifySearchesChanged();
+
+    void addDelegate(DatabaseUpdatesDelegate* delegate, AM_IdleTaskList* idleTasks);
+    void removeDelegate(DatabaseUpdatesDelegate* delegate, AM_IdleTaskList* idleTasks);
+    const std::vector<DatabaseUpdatesDelegate*>& delegates() const { return delegates_; }
+
+    // --- directory caches
+    // Saves the tree in preorder into main.dirCache in one transaction; an error rolls the
+    // transaction back and propagates.
+    void saveDirectoryCache(const DirectoryCache& root, const AM_Sqlite::Connection& connection, bool profile);
+    // Replaces the children of root by the rows of main.dirCache; false after an SQLite error
+    // (the nodes loaded so far stay).
+    bool loadDirectoryCache(DirectoryCache& root, const AM_Sqlite::Connection& connection, bool profile);
+    // Loads the stored cache when the table holds a tree of this form (its level-0 row is "\");
+    // a table of another form is emptied (by the lock holder).
+    bool loadCacheFromTable(bool profile);
+    // Reloads both trees from the table.
+    void restoreDirectoryCaches();
+
+    // --- state
+    Database* owner() const { return owner_; }
+    const AM_Sqlite::Connection& connection() const { return connection_; }
+    const std::filesystem::path& path() const { return path_; }
+    int scanState() const { return scanState_; }
+    void setScanState(int state) { scanState_ = state; }
+    int publishedState() const { return publishedState_; }
+    bool holdsLock() const { return lock_.held(); }
+    AM_FileLock& lock() { return lock_; }
+    bool tagsAttached() const { return tagsAttached_; }
+    std::mutex& mutex() { return mutex_; }
+    void addScanRoot(const std::filesystem::path& databaseRoot, const std::filesystem::path& fileSystemRoot);
+    const std::vector<std::pair<std::filesystem::path, std::filesystem::path>>& scanRoots() const { return scanRoots_; }
+    std::int64_t nextPresetId() const { return nextPresetId_; }
+    void setNextPresetId(std::int64_t id) { nextPresetId_ = id; }
+    float progress() const { return progress_; }
+    void setProgress(float value) { progress_ = value; }
+
+    DirectoryCache& storedDirectoryCache() { return storedCache_; }
+    DirectoryCache& scanDirectoryCache() { return scanCache_; }
+    bool storedDirectoryCacheValid() const { return storedCacheValid_; }
+    bool scanDirectoryCacheValid() const { return scanCacheValid_; }
+    void setScanDirectoryCacheValid(bool valid) { scanCacheValid_ = valid; }
+
+    AM_Sqlite::CachedStatement& insertStatement() { return insert_; }
+    AM_Sqlite::CachedStatement& listEntryStatement() { return listEntry_; }
+    AM_Sqlite::CachedStatement& metaStatement() { return meta_; }
+    AM_Sqlite::CachedStatement& tagsStatement() { return tags_; }
+
+private:
+    void configure(const AM_Sqlite::Connection& connection);
+    void attachTagsDatabase(const AM_Sqlite::Connection& connection);
+    void scanThreadEntry(ScanRequest request);
+
+    Database* owner_;
+    AM_Sqlite::Connection connection_;
+    std::filesystem::path path_;
+    std::shared_ptr<DatabaseSteps> steps_;
+    std::vector<std::pair<std::filesystem::path, std::filesystem::path>> scanRoots_;
+    std::filesystem::path tagsDatabase_;
+    bool tagsAttached_ = false;
+    AM_FileLock lock_;
+    std::atomic<int> scanState_{kClosed};
+    int publishedState_ = kRebuild;
+    bool broadcasting_ = false;
+    std::int64_t nextPresetId_ = 0;
+    std::vector<DatabaseUpdatesDelegate*> delegates_;
+    AM_Sqlite::CachedStatement insert_;
+    AM_Sqlite::CachedStatement listEntry_;
+    AM_Sqlite::CachedStatement meta_;
+    AM_Sqlite::CachedStatement tags_;
+    std::atomic<std::int64_t> localChangeCount_{0};
+    std::thread scanThread_;
+    std::atomic<bool> storedCacheValid_{false};
+    DirectoryCache storedCache_;
+    std::atomic<bool> scanCacheValid_{false};
+    DirectoryCache scanCache_;
+    std::atomic<float> progress_{0.0f};
+    std::atomic<bool> scanning_{false};
+    std::atomic<bool> abortRequested_{false};
+    std::mutex mutex_;
+};
+
+} // namespace AM_Presets
