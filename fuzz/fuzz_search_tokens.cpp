@@ -1,0 +1,28 @@
+// Search text from the browser's field: the tokenizer, the regular-expression split and the SQL escapes.
+#include "presetdb/AM_SearchTokens.h"
+#include "presetdb/AM_SplitByRegex.h"
+#include "presetdb/AM_Sqlite.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    int depth = 0;
+    for (const auto& token : AM_Presets::splitSearchTokens(text)) {
+        if (token.empty()) __builtin_trap();
+        if (token == "(") ++depth;
+        if (token == ")") --depth;
+    }
+    if (depth != 0) __builtin_trap();
+    AM_STD::splitByRegex(text, "[:=]");
+    AM_STD::splitByRegex(text, "\\s*,\\s*");
+    // Escaped text never ends a literal early: its quotes come in pairs.
+    for (const auto& escaped : {AM_Sqlite::escapeQuotes(text), AM_Sqlite::escapeGlob(text)}) {
+        std::size_t quotes = 0;
+        for (char c : escaped) quotes += c == '\'';
+        if (quotes % 2 != 0) __builtin_trap();
+    }
+    return 0;
+}
