@@ -39,6 +39,9 @@ pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 # nlohmann json: soundset configuration files and install receipts (header-only)
 find_package(nlohmann_json 3 REQUIRED)
 
+# libpng: the graphics tests write what they draw as PNG files into the build folder
+pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
+
 # GoogleTest and Google Benchmark
 if(KORVANE_TESTS)
     find_package(GTest REQUIRED)
