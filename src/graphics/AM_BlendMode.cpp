@@ -92,7 +92,9 @@ void AM_blendPixel(uint32_t* destination, uint32_t source, int32_t mode) {
         const int32_t L = (byteAt(dst, 0) + 2 * byteAt(dst, 8) + byteAt(dst, 16)) >> 2;
         for (int shift = 0; shift < 24; shift += 8)
             put(shift, blendChannel(mode, byteAt(dst, shift), byteAt(source, shift), Da, Sa, L));
-        put(24, mode == AM_BlendMode::kColour ? Da : Da + Sa - roundShift(Sa * Da));
+        // Dividing by 256 makes Da + Sa - R(Sa * Da) reach 256 for an opaque destination, which as
+        // a byte would be transparent: held at 255.
+        put(24, mode == AM_BlendMode::kColour ? Da : std::min(Da + Sa - roundShift(Sa * Da), 255));
         break;
     }
     }
