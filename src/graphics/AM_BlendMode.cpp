@@ -1,5 +1,7 @@
 #include "graphics/AM_BlendMode.h"
 
+#include "graphics/AM_PixelOps.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -66,8 +68,7 @@ void AM_blendPixel(uint32_t* destination, uint32_t source, int32_t mode) {
     switch (mode) {
     case AM_BlendMode::kSelected:
     case AM_BlendMode::kNormal:
-        for (int shift = 0; shift <= 24; shift += 8)
-            put(shift, byteAt(source, shift) + roundShift(byteAt(dst, shift) * (255 - Sa)));
+        out = AM_sourceOver(dst, source);
         break;
     case AM_BlendMode::kMultiply:
         for (int shift = 0; shift <= 24; shift += 8)

@@ -5,6 +5,7 @@
 #include "foundation/AM_StackTrace.h"
 #include "graphics/AM_BlendMode.h"
 #include "graphics/AM_ContextParticipants.h"
+#include "graphics/AM_PixelOps.h"
 #include "gui/AM_IntersectRect.h"
 
 #include <algorithm>
@@ -122,21 +123,6 @@ inline uint32_t sourcePixel(const uint32_t* src, int row, int w, int h, int x, i
     return src[static_cast<std::ptrdiff_t>(y) * row + x];
 }
 
-inline uint32_t weighted(uint32_t pixel, uint32_t weight) {
-    uint32_t out = 0;
-    for (int shift = 0; shift <= 24; shift += 8)
-        out |= ((((pixel >> shift) & 0xFFu) * weight + 127) >> 8) << shift;
-    return out;
-}
-
-// Byte-wise sum modulo 256.
-inline uint32_t addBytes(uint32_t a, uint32_t b) {
-    uint32_t out = 0;
-    for (int shift = 0; shift <= 24; shift += 8)
-        out |= ((((a >> shift) & 0xFFu) + ((b >> shift) & 0xFFu)) & 0xFFu) << shift;
-    return out;
-}
-
 } // namespace
 
 void AM_Context::blendContext(AM_Context& destination, const AM_Rect& rect, int32_t mode) {
@@ -173,11 +159,7 @@ void AM_Context::blendContext(AM_Context& destination, const AM_Rect& rect, int3
                 uint32_t* dstRow = dst + static_cast<std::ptrdiff_t>(j) * drow;
                 for (int i = ia; i < ib; ++i) {
                     const uint32_t S = srcRow[i];
-                    const uint32_t k = 255 - (S >> 24);
-                    const uint32_t D = dstRow[i];
-                    uint32_t out = 0;
-                    for (int shift = 0; shift <= 24; shift += 8)
-                        out |= ((((((D >> shift) & 0xFFu) * k + 127) >> 8) + ((S >> shift) & 0xFFu)) & 0xFFu) << shift;
+                    const uint32_t out = AM_sourceOver(dstRow[i], S);
                     dstRow[i] = out;
                 }
             }
@@ -211,10 +193,10 @@ void AM_Context::blendContext(AM_Context& destination, const AM_Rect& rect, int3
             const uint32_t w10 = (fx * (255 - fy)) >> 8;
             const uint32_t w01 = (fy * (255 - fx)) >> 8;
             const uint32_t w11 = (fx * fy) >> 8;
-            uint32_t sample = weighted(sourcePixel(src, srow, sw, sh, x0, y0), w00);
-            sample = addBytes(sample, weighted(sourcePixel(src, srow, sw, sh, x0 + 1, y0), w10));
-            sample = addBytes(sample, weighted(sourcePixel(src, srow, sw, sh, x0, y0 + 1), w01));
-            sample = addBytes(sample, weighted(sourcePixel(src, srow, sw, sh, x0 + 1, y0 + 1), w11));
+            uint32_t sample = AM_scaleBytes(sourcePixel(src, srow, sw, sh, x0, y0), w00);
+            sample = AM_addBytes(sample, AM_scaleBytes(sourcePixel(src, srow, sw, sh, x0 + 1, y0), w10));
+            sample = AM_addBytes(sample, AM_scaleBytes(sourcePixel(src, srow, sw, sh, x0, y0 + 1), w01));
+            sample = AM_addBytes(sample, AM_scaleBytes(sourcePixel(src, srow, sw, sh, x0 + 1, y0 + 1), w11));
             AM_blendPixel(&dstRow[i], sample, mode);
         }
     }

@@ -10,6 +10,7 @@
 #include "foundation/AM_Log.h"
 #include "graphics/AM_BlendMode.h"
 #include "graphics/AM_ContextParticipants.h"
+#include "graphics/AM_PixelOps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,7 +38,9 @@ struct FillScratch {
     std::vector<float> area;
     std::vector<float> cover;
     std::vector<float> grid; // coverage fill: 256 rows of 258 cells (columns -1 .. 256 of a tile)
+    std::vector<std::pair<int, int>> touched;
     FillScratch() {
+        touched.reserve(16384);
         rowEdges.reserve(16384);
         columnEdges.reserve(16384);
         area.assign(4096, 0.0f);
@@ -163,6 +166,7 @@ struct LineAccumulator {
     float* area;
     float* cover;
     int W;
+    std::vector<std::pair<int, int>>* touched; // column ranges written; between them coverage is constant
     double startValue = 0;
     float largestRight = -std::numeric_limits<float>::infinity();
     bool covered = false;
@@ -183,6 +187,7 @@ struct LineAccumulator {
         if (vertical || right == left) {
             area[lc] += static_cast<float>((1.0 - (left - lc)) * c);
             cover[lc] += static_cast<float>(c);
+            touched->emplace_back(lc, lc);
             return;
         }
         // A ramp rising from 0 at left to c at right: column k receives its exact area within
@@ -200,10 +205,21 @@ struct LineAccumulator {
             area[e] -= static_cast<float>(0.5 * w1 * (w1 * slope));
         }
         cover[e] += static_cast<float>(c);
+        touched->emplace_back(std::max(lc, 0), e);
     }
 };
 
 inline uint8_t clampByte(double v) { return static_cast<uint8_t>(std::clamp(v, 0.0, 255.0)); }
+
+// The premultiplied source of coverage-weighted alpha v (0..255) and channels 0..1, each truncated.
+inline uint32_t sourceWord(double v, double r, double g, double b) {
+    return (uint32_t{clampByte(v)} << 24) | (uint32_t{clampByte(v * r)} << 16) | (uint32_t{clampByte(v * g)} << 8) |
+           uint32_t{clampByte(v * b)};
+}
+
+// Source over with k = 255 - source alpha. For a source made by sourceWord no byte carries into
+// the next, so the modulo-256 sum is a plain add.
+inline uint32_t sourceOver(uint32_t D, uint32_t k, uint32_t S) { return AM_scaleBytes(D, k) + S; }
 
 template <bool Columns> void scanFill(std::vector<FillEdge>& edges, const ScanSetup& setup) {
     FillScratch& fs = scratch();
@@ -235,7 +251,8 @@ template <bool Columns> void scanFill(std::vector<FillEdge>& edges, const ScanSe
     std::size_t windowStart = 0;
     for (int line = setup.lineBegin; line < setup.lineEnd; ++line) {
         while (windowStart < edges.size() && edges[windowStart].finished) ++windowStart;
-        LineAccumulator acc{area, cover, W};
+        fs.touched.clear();
+        LineAccumulator acc{area, cover, W, &fs.touched};
         const float y = static_cast<float>(line), yb = y + 1.0f;
         for (std::size_t n = windowStart; n < edges.size(); ++n) {
             FillEdge& e = edges[n];
@@ -300,23 +317,21 @@ template <bool Columns> void scanFill(std::vector<FillEdge>& edges, const ScanSe
         const double g = std::clamp(rowColour.getGreen(), 0.0f, 1.0f);
         const double b = std::clamp(rowColour.getBlue(), 0.0f, 1.0f);
         const bool inline1 = setup.mode == AM_BlendMode::kNormal && !setup.shader;
-        for (int i = 0; i < Q; ++i) {
-            const double v = std::min(std::fabs(sum + area[i]), 1.0) * a255;
-            sum += cover[i];
-            area[i] = cover[i] = 0.0f;
-            if (v < 1.0 || i < setup.spanClip) continue;
+        // Fully covered pixels all take the same source: worked out once per line.
+        const uint32_t fullSource = sourceWord(a255, r, g, b);
+        const uint32_t fullK = 255 - (fullSource >> 24);
+        auto pixel = [&](int i, double coverage) {
             uint32_t& px = linePixels[i * step];
+            if (inline1 && coverage >= 1.0) {
+                px = fullK == 0 ? fullSource : sourceOver(px, fullK, fullSource);
+                return;
+            }
+            const double v = std::min(coverage, 1.0) * a255;
+            if (v < 1.0) return;
             if (inline1) {
-                const uint32_t k = 255 - static_cast<uint32_t>(v);
-                const uint32_t D = px;
-                const uint32_t add[4] = {clampByte(b * v), clampByte(g * v), clampByte(r * v), clampByte(v)};
-                uint32_t out = 0;
-                for (int c = 0; c < 4; ++c) {
-                    const int shift = 8 * c;
-                    out |= ((((((D >> shift) & 0xFFu) * k + 127) >> 8) + add[c]) & 0xFFu) << shift;
-                }
-                px = out;
-                continue;
+                const uint32_t source = sourceWord(v, r, g, b);
+                px = sourceOver(px, 255 - (source >> 24), source);
+                return;
             }
             double sr = r, sg = g, sb = b;
             if (setup.shader) {
@@ -329,10 +344,43 @@ template <bool Columns> void scanFill(std::vector<FillEdge>& edges, const ScanSe
                 sg = std::clamp(shaded.getGreen(), 0.0f, 1.0f);
                 sb = std::clamp(shaded.getBlue(), 0.0f, 1.0f);
             }
-            const uint32_t source = (uint32_t{clampByte(v)} << 24) | (uint32_t{clampByte(v * sr)} << 16) |
-                                    (uint32_t{clampByte(v * sg)} << 8) | uint32_t{clampByte(v * sb)};
-            AM_blendPixel(&px, source, setup.mode);
+            AM_blendPixel(&px, sourceWord(v, sr, sg, sb), setup.mode);
+        };
+        // Pixels [from, to) between written columns share one coverage.
+        auto run = [&](int from, int to, double coverage) {
+            from = std::max(from, setup.spanClip);
+            if (from >= to) return;
+            if (!inline1) {
+                for (int i = from; i < to; ++i) pixel(i, coverage);
+                return;
+            }
+            const double v = std::min(coverage, 1.0) * a255;
+            if (v < 1.0) return;
+            const uint32_t source = coverage >= 1.0 ? fullSource : sourceWord(v, r, g, b);
+            const uint32_t k = 255 - (source >> 24);
+            uint32_t* px = linePixels + from * step;
+            if (k == 0) {
+                for (int i = from; i < to; ++i, px += step) *px = source;
+            } else {
+                for (int i = from; i < to; ++i, px += step) *px = sourceOver(*px, k, source);
+            }
+        };
+        std::sort(fs.touched.begin(), fs.touched.end());
+        int next = 0;
+        for (auto [lo, hi] : fs.touched) {
+            hi = std::min(hi, Q - 1);
+            if (hi < next) continue;
+            lo = std::max(lo, next);
+            run(next, lo, std::fabs(sum));
+            for (int i = lo; i <= hi; ++i) {
+                const double coverage = std::fabs(sum + area[i]);
+                sum += cover[i];
+                area[i] = cover[i] = 0.0f;
+                if (i >= setup.spanClip) pixel(i, coverage);
+            }
+            next = hi + 1;
         }
+        run(next, Q, std::fabs(sum));
     }
 }
 
@@ -529,14 +577,8 @@ void AM_Context::fillPolygonByCoverage(const AM_Point* points, int count) {
                     m += cells[c + 1];
                     const double v = std::min(std::fabs(m * a255), 255.0);
                     if (v < 1.0) continue;
-                    const uint32_t k = 255 - static_cast<uint32_t>(v);
-                    const uint32_t add[4] = {clampByte(b * v), clampByte(g * v), clampByte(r * v), clampByte(v)};
-                    const uint32_t D = out[c];
-                    uint32_t result = 0;
-                    for (int ch = 0; ch < 4; ++ch) {
-                        const int shift = 8 * ch;
-                        result |= ((((((D >> shift) & 0xFFu) * k + 127) >> 8) + add[ch]) & 0xFFu) << shift;
-                    }
+                    const uint32_t source = sourceWord(v, r, g, b);
+                    const uint32_t result = sourceOver(out[c], 255 - (source >> 24), source);
                     out[c] = result;
                 }
             }

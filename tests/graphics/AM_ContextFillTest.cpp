@@ -438,3 +438,28 @@ TEST(AM_ContextFill, WideContextsAndLargePolygonsGrowTheTables) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(AM_ContextFill, HugeAndInfiniteCoordinatesAreSafe) {
+    ktest::LogCapture log;
+    const float inf = std::numeric_limits<float>::infinity();
+    const Points shapes[] = {
+        {{-1e30f, -1e30f}, {1e30f, -1e30f}, {1e30f, 1e30f}, {-1e30f, 1e30f}},
+        {{inf, 0}, {10, 10}, {0, 10}},
+        {{-1e9f, 5}, {1e9f, 5.5f}, {0, 1e9f}},
+        {{5, 5}},
+        {AM_separatorPoint(), AM_separatorPoint(), {1, 1}, {8, 1}, {8, 8}, AM_separatorPoint()},
+    };
+    for (const Points& shape : shapes) {
+        Canvas c(64, 64);
+        c.fill(shape);
+        c.context.fillPolygonPlain(shape.data(), static_cast<int>(shape.size()));
+        c.context.fillPolygonByCoverage(shape.data(), static_cast<int>(shape.size()));
+    }
+    Canvas huge(64, 64);
+    huge.fill(shapes[0]);
+    EXPECT_EQ(huge.at(30, 30), 0xFFFF0000u) << "a polygon around the whole context covers it";
+}
+
+} // namespace
