@@ -42,6 +42,9 @@ find_package(nlohmann_json 3 REQUIRED)
 # SQLite: the preset and tag databases
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 
+# libpng: the graphics tests write what they draw as PNG files into the build folder
+pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
+
 # GoogleTest and Google Benchmark
 if(KORVANE_TESTS)
     find_package(GTest REQUIRED)

@@ -1,0 +1,148 @@
+// The editor's 2-D drawing context: a buffer of 32-bit premultiplied pixels (0xAARRGGBB words, rows
+// top to bottom without gaps) with its colour, blend mode, scale, origin and clip state, a registry
+// of the lights and primitives of the current paint, compositing into other contexts, and its own
+// exact-area anti-aliased polygon fills.
+//
+// Positions are layout units; a polygon point p lands on the pixel p * scale + origin. The clip
+// rectangle is kept in layout units. The window variant fills in the operations that are empty here
+// (beginPaint, flushRect, text). Contexts draw on the GUI thread only: the fills share process-wide
+// scratch tables.
+#pragma once
+
+#include "foundation/AM_DropEffect.h"
+#include "graphics/AM_Colour.h"
+#include "graphics/AM_Point.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class AM_IPixelShader;
+class AM_IViewLight;
+class AM_IViewPrimitive;
+
+class AM_Context {
+public:
+    static constexpr int kMaxClipDepth = 8;
+    static constexpr int kMaxLights = 32;
+    static constexpr int kMaxPrimitives = 256;
+    static constexpr std::size_t kReservedPoints = 4000;
+    // Polygons with more edges than this, mostly vertical, go to the column-wise fill.
+    static constexpr int kPlainFillMinEdges = 100;
+
+    AM_Context();
+    virtual ~AM_Context();
+    AM_Context(const AM_Context&) = delete;
+    AM_Context& operator=(const AM_Context&) = delete;
+
+    virtual void beginPaint() {}
+    virtual void endPaint() {}
+    // The clip becomes (0, 0, w, h). The buffer only grows: a smaller size keeps the old buffer and
+    // its pixels; a larger one gets a fresh buffer cleared to 0.
+    virtual void resize(int w, int h);
+    virtual void setOrigin(float x, float y) { originX = x, originY = y; }
+    virtual void flushRect(const AM_Rect& /*rect*/, int /*flags*/) {}
+    virtual void setScale(float value) { scale = value; }
+    virtual float getScale() const { return scale; }
+    // 0 keeps the current mode.
+    virtual void setBlendMode(int32_t mode) {
+        if (mode != 0) blendMode = mode;
+    }
+    virtual int32_t getBlendMode() const { return blendMode; }
+
+    // Writes the working colour and makes it the paint colour.
+    virtual AM_Colour* setColourRGBA(float r, float g, float b, float a);
+    // 0xRRGGBBAA.
+    virtual void setColourHex(uint32_t rgba);
+    // The gradient's colour at the position with alpha times opacity; a null gradient gives black
+    // with alpha = opacity.
+    virtual void setColourFromGradient(const AM_Colour* gradient, float position, float opacity);
+    // Null paints opaque black. A colour a view manager owns becomes the paint colour itself (so
+    // gradients paint as gradients and later changes show); a temporary one is copied as plain.
+    virtual void setColour(AM_Colour* colour);
+    virtual void setColourReference(AM_Colour* colour) { referenceColour = colour; }
+    // A copy of the colour, tinted towards the reference colour when one is set.
+    virtual AM_Colour* adjustedColour(const AM_Colour& colour);
+    virtual int fillPolygonWithColour(const AM_Point* points, int count, AM_Colour* colour);
+
+    // Anti-aliased fills with exact pixel areas. points: contours separated by the separator
+    // point, each closed from its last point to its first; the list is never written.
+    // Result 0 when there is no pixel buffer.
+    virtual int fillPolygon(const AM_Point* points, int count, AM_IPixelShader* shader);
+    // The same fill run column by column, for polygons of many mostly vertical edges.
+    virtual int fillPolygonPlain(const AM_Point* points, int count);
+    // One closed contour in pixels (plus the origin), accumulated in 256 x 256 tiles; clip, scale
+    // and blend mode are not used and the paint colour is taken as plain.
+    virtual void fillPolygonByCoverage(const AM_Point* points, int count);
+
+    virtual AM_Point* getPoints() { return sharedPoints.data(); }
+    virtual std::vector<AM_Point>& getPointVector() { return sharedPoints; }
+
+    virtual void setFontSize(float size) { fontSize = size; }
+    float getFontSize() const { return fontSize; }
+    virtual float getScaledFontSize() const;
+    virtual void setTextAntialiasing(bool on) { textAntialiasing = on; }
+    bool getTextAntialiasing() const { return textAntialiasing; }
+
+    virtual void setClipRect(const AM_Rect& rect) { clipRect = rect; }
+    virtual void intersectClipRect(const AM_Rect& rect);
+    virtual AM_Rect getClipRect() const { return clipRect; }
+    // The stack holds 8 rectangles. A push beyond is logged and counted without saving, and its pop
+    // keeps the clip as it is, so balanced pairs stay balanced.
+    virtual void pushClipRect();
+    virtual void popClipRect();
+    int getClipDepth() const { return clipDepth; }
+
+    // rect: destination pixels relative to the destination's origin; mode 0: the destination's mode.
+    virtual void drawContext(AM_Context& destination, const AM_Rect& rect, int32_t mode);
+    // Draws this whole buffer stretched to rect into the destination, inside its clip.
+    virtual void blendContext(AM_Context& destination, const AM_Rect& rect, int32_t mode);
+
+    virtual uint32_t* getPixels() const { return pixels; }
+    virtual int getWidth() const { return width; }
+    virtual int getRowLength() const { return rowLength; }
+    virtual int getHeight() const { return height; }
+    virtual void setDeviceOffset(float x, float y) { deviceOffsetX = x, deviceOffsetY = y; }
+
+    virtual int getLightCount() const { return lightCount; }
+    // Up to 32 lights; each is prepared with the two arguments. Later ones are dropped silently.
+    virtual void addLight(AM_IViewLight* light, void* first, void* second);
+    virtual AM_IViewLight* getLight(int i) const { return lights[i]; }
+    virtual void clearLights() { lightCount = 0; }
+    virtual int getPrimitiveCount() const { return primitiveCount; }
+    // Up to 256 primitives, as addLight.
+    virtual void addPrimitive(AM_IViewPrimitive* primitive, void* first, void* second);
+    virtual AM_IViewPrimitive* getPrimitive(int i) const { return primitives[i]; }
+    virtual void clearPrimitives() { primitiveCount = 0; }
+
+    AM_Colour* getPaintColour() const { return paintColour; }
+    AM_Colour* getReferenceColour() const { return referenceColour; }
+    float getOriginX() const { return originX; }
+    float getOriginY() const { return originY; }
+    float getDeviceOffsetX() const { return deviceOffsetX; }
+    float getDeviceOffsetY() const { return deviceOffsetY; }
+    const char* getName() const { return name; }
+
+protected:
+    float fontSize = 9.0f;
+    float originX = 0.0f, originY = 0.0f;
+    float deviceOffsetX = 0.0f, deviceOffsetY = 0.0f;
+    char name[32] = "Context";
+    std::vector<AM_Point> sharedPoints;
+    AM_Colour* paintColour = nullptr;     // not owned
+    AM_Colour* referenceColour = nullptr; // not owned
+    AM_Colour workingColour;
+    AM_Colour adjusted;
+    int32_t blendMode = 1;
+    uint32_t* pixels = nullptr; // owned, tracked
+    int width = 0, rowLength = 0, height = 0;
+    std::array<AM_IViewLight*, kMaxLights> lights{};
+    int lightCount = 0;
+    std::array<AM_IViewPrimitive*, kMaxPrimitives> primitives{};
+    int primitiveCount = 0;
+    int clipDepth = 0; // may exceed kMaxClipDepth: pushes past the stack are counted only
+    std::array<AM_Rect, kMaxClipDepth> clipStack{};
+    AM_Rect clipRect;
+    float scale = 1.0f;
+    bool textAntialiasing = false;
+};

@@ -1,0 +1,35 @@
+#include "gui/AM_GuiObject.h"
+
+#include "foundation/AM_Log.h"
+#include "gui/AM_IViewMan.h"
+
+#include <cstring>
+
+AM_GuiObject::AM_GuiObject(AM_IViewMan* manager) : viewMan(manager) {
+    messageMask = kInitialState;
+    if (viewMan) instanceNumber = viewMan->nextRunningNumber();
+}
+
+void AM_GuiObject::receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) {
+    if (kind == kMsgMarker) {
+        AM_printMessage("AM_GuiObject marker: %s", name);
+        return;
+    }
+    AM_Object::receiveMessage(sender, kind, index, data);
+}
+
+void AM_GuiObject::setName(const std::string& text) { setName(text.c_str()); }
+
+void AM_GuiObject::setName(const char* text) {
+    std::memset(name, 0, sizeof name);
+    if (text) std::strncpy(name, text, sizeof name - 1);
+}
+
+void AM_GuiObject::setMarks(bool markA, bool markB, bool alsoSiblings) {
+    messageMask = markA ? (messageMask | kMarkA) : (messageMask & ~kMarkA);
+    messageMask = markB ? (messageMask | kMarkB) : (messageMask & ~kMarkB);
+    if (auto* child = dynamic_cast<AM_GuiObject*>(firstChild)) child->setMarks(markA, markB, true);
+    if (alsoSiblings) {
+        if (auto* next = dynamic_cast<AM_GuiObject*>(nextSibling)) next->setMarks(markA, markB, true);
+    }
+}
