@@ -98,7 +98,12 @@ float AM_BezierSegment::solveT(float x, float t0, float tolerance) const {
 }
 
 float AM_BezierSegment::evaluateYAtX(float x) const {
-    const double t = solveTForX(x, -1.0, 1e-10);
+    double t = -1.0;
+    return evaluateYAtX(x, t);
+}
+
+float AM_BezierSegment::evaluateYAtX(float x, double& t) const {
+    t = solveTForX(x, t, 1e-10);
     const double v = 1.0 - t;
     return static_cast<float>(v * v * v * y0 + 3.0 * v * v * t * y1 + 3.0 * v * t * t * y2 + t * t * t * y3);
 }

@@ -24,6 +24,9 @@ struct AM_BezierSegment {
     float solveT(float x, float t0, float tolerance) const;
 
     float evaluateYAtX(float x) const;
+    // The same with a start guess for t (<= 0: the linear guess); t comes back solved. Walking x
+    // upwards with the last t converges in fewer steps.
+    float evaluateYAtX(float x, double& t) const;
     UnoSpline::Vec2 pointAt(float t) const;
     UnoSpline::Vec2 pointAtX(float x) const;
     float yAt(float t) const;

@@ -90,6 +90,8 @@ float CurveFitter::fitHandles(int index, float step, float previousError) {
         const float dy[5] = {-step, step, -step, step, 0.0f};
         for (int k = 0; k < 5; ++k) out[k] = {clampUnit(c.x + dx[k]), clampUnit(c.y + dy[k])};
     };
+    std::size_t first, last;
+    spanOfSegment(first, last); // the same for every candidate: the end points stay
     Vec2 outs[5], ins[5];
     candidates(o, outs);
     candidates(in, ins);
@@ -100,7 +102,7 @@ float CurveFitter::fitHandles(int index, float step, float previousError) {
             segment.y1 = p0.y + d.y * co.y;
             segment.x2 = p0.x + d.x * (1.0f - ci.x);
             segment.y2 = p0.y + d.y * (1.0f - ci.y);
-            const float e = segmentError();
+            const float e = errorOver(first, last);
             if (e < best) {
                 best = e;
                 a.OV = co;
@@ -114,11 +116,31 @@ float CurveFitter::fitHandles(int index, float step, float previousError) {
 }
 
 float CurveFitter::segmentError() const {
+    std::size_t first, last;
+    spanOfSegment(first, last);
+    return errorOver(first, last);
+}
+
+void CurveFitter::spanOfSegment(std::size_t& first, std::size_t& last) const {
+    first = 0;
+    last = samples.size();
+    const auto byX = [](const Vec2& a, const Vec2& b) { return a.x < b.x; };
+    if (!std::is_sorted(samples.begin(), samples.end(), byX)) return;
+    first = static_cast<std::size_t>(
+        std::lower_bound(samples.begin(), samples.end(), Vec2{segment.x0, 0}, byX) - samples.begin());
+    last = static_cast<std::size_t>(
+        std::upper_bound(samples.begin(), samples.end(), Vec2{segment.x3, 0}, byX) - samples.begin());
+    if (last < first) last = first;
+}
+
+float CurveFitter::errorOver(std::size_t first, std::size_t last) const {
     double sum = 0.0;
     int count = 0;
-    for (const Vec2& s : samples) {
+    double t = -1.0;
+    for (std::size_t i = first; i < last; ++i) {
+        const Vec2& s = samples[i];
         if (s.x < segment.x0 || s.x > segment.x3) continue;
-        const double diff = static_cast<double>(s.y) - segment.evaluateYAtX(s.x);
+        const double diff = static_cast<double>(s.y) - segment.evaluateYAtX(s.x, t);
         sum += diff * diff;
         ++count;
     }

@@ -30,4 +30,9 @@ public:
     bool locateSegment(float x);
     // y distance of a sample from the curve (to the y interval of a vertical segment).
     float sampleDistance(UnoSpline::Vec2 sample);
+
+private:
+    // The samples [first, last) that may lie within the cached segment's x span.
+    void spanOfSegment(std::size_t& first, std::size_t& last) const;
+    float errorOver(std::size_t first, std::size_t last) const;
 };
