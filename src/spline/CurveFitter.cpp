@@ -6,9 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-using UnoSpline::Point;
-using UnoSpline::Vec2;
-
 namespace {
 
 float clampUnit(float v) { return std::clamp(v, 0.0f, 1.0f); }
@@ -20,7 +17,7 @@ void CurveFitter::createCurve(int targetCount, float tolerance) {
     if (targetCount == 0) targetCount = std::max(2, static_cast<int>(samples.size() / 3));
     if (curve.numPoints != 2) {
         curve = UnoSpline::Array{};
-        Point first, last;
+        UnoSpline::Point first, last;
         first.XY = samples.front();
         last.XY = samples.back();
         first.IV = first.OV = last.IV = last.OV = {0.5f, 0.5f};
@@ -50,7 +47,7 @@ void CurveFitter::createCurve(int targetCount, float tolerance) {
             }
         }
         if (worst < 0 || !(worstDistance > tolerance)) break;
-        Point added;
+        UnoSpline::Point added;
         added.XY = samples[static_cast<std::size_t>(worst)];
         if (curve.insertPoint(added, worstSegment) < 0) break; // full: the curve cannot grow further
         optimizeSegment(worstSegment + 1, tolerance);
@@ -77,27 +74,27 @@ float CurveFitter::optimizeSegment(int index, float tolerance) {
 
 float CurveFitter::fitHandles(int index, float step, float previousError) {
     if (index < 0 || index + 1 >= curve.numPoints) return 0.0f;
-    Point& a = curve.points[index];
-    Point& b = curve.points[index + 1];
+    UnoSpline::Point& a = curve.points[index];
+    UnoSpline::Point& b = curve.points[index + 1];
     segment = AM_BezierSegment::fromPoints(a, b);
     segmentStart = index;
     segmentEnd = index + 1;
     float best = previousError < 0.0f ? segmentError() : previousError;
-    const Vec2 o = a.OV;
-    const Vec2 in{1.0f - b.IV.x, 1.0f - b.IV.y};
-    auto candidates = [step](Vec2 c, Vec2* out) {
+    const UnoSpline::Vec2 o = a.OV;
+    const UnoSpline::Vec2 in{1.0f - b.IV.x, 1.0f - b.IV.y};
+    auto candidates = [step](UnoSpline::Vec2 c, UnoSpline::Vec2* out) {
         const float dx[5] = {-step, -step, step, step, 0.0f};
         const float dy[5] = {-step, step, -step, step, 0.0f};
         for (int k = 0; k < 5; ++k) out[k] = {clampUnit(c.x + dx[k]), clampUnit(c.y + dy[k])};
     };
     std::size_t first, last;
     spanOfSegment(first, last); // the same for every candidate: the end points stay
-    Vec2 outs[5], ins[5];
+    UnoSpline::Vec2 outs[5], ins[5];
     candidates(o, outs);
     candidates(in, ins);
-    const Vec2 p0 = a.XY, d{b.XY.x - a.XY.x, b.XY.y - a.XY.y};
-    for (const Vec2& co : outs) {
-        for (const Vec2& ci : ins) {
+    const UnoSpline::Vec2 p0 = a.XY, d{b.XY.x - a.XY.x, b.XY.y - a.XY.y};
+    for (const UnoSpline::Vec2& co : outs) {
+        for (const UnoSpline::Vec2& ci : ins) {
             segment.x1 = p0.x + d.x * co.x;
             segment.y1 = p0.y + d.y * co.y;
             segment.x2 = p0.x + d.x * (1.0f - ci.x);
@@ -124,12 +121,12 @@ float CurveFitter::segmentError() const {
 void CurveFitter::spanOfSegment(std::size_t& first, std::size_t& last) const {
     first = 0;
     last = samples.size();
-    const auto byX = [](const Vec2& a, const Vec2& b) { return a.x < b.x; };
+    const auto byX = [](const UnoSpline::Vec2& a, const UnoSpline::Vec2& b) { return a.x < b.x; };
     if (!std::is_sorted(samples.begin(), samples.end(), byX)) return;
     first = static_cast<std::size_t>(
-        std::lower_bound(samples.begin(), samples.end(), Vec2{segment.x0, 0}, byX) - samples.begin());
+        std::lower_bound(samples.begin(), samples.end(), UnoSpline::Vec2{segment.x0, 0}, byX) - samples.begin());
     last = static_cast<std::size_t>(
-        std::upper_bound(samples.begin(), samples.end(), Vec2{segment.x3, 0}, byX) - samples.begin());
+        std::upper_bound(samples.begin(), samples.end(), UnoSpline::Vec2{segment.x3, 0}, byX) - samples.begin());
     if (last < first) last = first;
 }
 
@@ -138,7 +135,7 @@ float CurveFitter::errorOver(std::size_t first, std::size_t last) const {
     int count = 0;
     double t = -1.0;
     for (std::size_t i = first; i < last; ++i) {
-        const Vec2& s = samples[i];
+        const UnoSpline::Vec2& s = samples[i];
         if (s.x < segment.x0 || s.x > segment.x3) continue;
         const double diff = static_cast<double>(s.y) - segment.evaluateYAtX(s.x, t);
         sum += diff * diff;
@@ -161,7 +158,7 @@ bool CurveFitter::locateSegment(float x) {
     return false;
 }
 
-float CurveFitter::sampleDistance(Vec2 sample) {
+float CurveFitter::sampleDistance(UnoSpline::Vec2 sample) {
     if (!(segment.x0 < sample.x && sample.x < segment.x3) && !locateSegment(sample.x)) {
         AM_printMessage("Oi, no spline for this!");
         return 0.0f;

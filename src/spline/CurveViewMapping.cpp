@@ -4,38 +4,36 @@
 #include <algorithm>
 #include <cmath>
 
-using UnoSpline::Vec2;
-
 namespace {
 
-float distanceBetween(Vec2 a, Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
+float distanceBetween(UnoSpline::Vec2 a, UnoSpline::Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 } // namespace
 
 float CurveViewMapping::length() const { return curve ? curve->getLength() : 0.0f; }
 
-Vec2 CurveViewMapping::toScreen(Vec2 c) const {
+UnoSpline::Vec2 CurveViewMapping::toScreen(UnoSpline::Vec2 c) const {
     const float l = length();
     return {(c.x / l - rangeLow) * width / (rangeHigh - rangeLow) + x, (1.0f - c.y) * height + y};
 }
 
-Vec2 CurveViewMapping::toCurve(Vec2 p) const {
+UnoSpline::Vec2 CurveViewMapping::toCurve(UnoSpline::Vec2 p) const {
     const float l = length();
     return {((p.x - x) / width * (rangeHigh - rangeLow) + rangeLow) * l, 1.0f - (p.y - y) / height};
 }
 
-bool CurveViewMapping::contains(Vec2 p) const {
+bool CurveViewMapping::contains(UnoSpline::Vec2 p) const {
     return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height;
 }
 
 AM_BezierSegment CurveViewMapping::segmentToView(int i, int j) const {
     AM_BezierSegment s = AM_BezierSegment::fromPoints(curve->points[i], curve->points[j]);
-    const Vec2 p0 = toScreen({s.x0, s.y0}), c1 = toScreen({s.x1, s.y1});
-    const Vec2 c2 = toScreen({s.x2, s.y2}), p3 = toScreen({s.x3, s.y3});
+    const UnoSpline::Vec2 p0 = toScreen({s.x0, s.y0}), c1 = toScreen({s.x1, s.y1});
+    const UnoSpline::Vec2 c2 = toScreen({s.x2, s.y2}), p3 = toScreen({s.x3, s.y3});
     return {p0.x, p0.y, c1.x, c1.y, c2.x, c2.y, p3.x, p3.y};
 }
 
-int CurveViewMapping::hitHandle(Vec2 p, int& side) const {
+int CurveViewMapping::hitHandle(UnoSpline::Vec2 p, int& side) const {
     side = -1;
     if (!curve) return -1;
     const UnoSpline::Array& c = *curve;
@@ -65,7 +63,7 @@ int CurveViewMapping::hitHandle(Vec2 p, int& side) const {
     return found;
 }
 
-bool CurveViewMapping::hitSegment(Vec2 p, int& start, int& end, float& t) const {
+bool CurveViewMapping::hitSegment(UnoSpline::Vec2 p, int& start, int& end, float& t) const {
     if (!curve || !contains(p)) return false;
     UnoSpline::Array sorted;
     sorted.copyFrom(*curve);
@@ -73,7 +71,7 @@ bool CurveViewMapping::hitSegment(Vec2 p, int& start, int& end, float& t) const 
     CurveViewMapping view = *this;
     view.curve = &sorted;
     float best = kSegmentDistance;
-    auto consider = [&](int k, Vec2 q, float atT) {
+    auto consider = [&](int k, UnoSpline::Vec2 q, float atT) {
         const float d = distanceBetween(p, q);
         if (d < best) {
             best = d;
@@ -109,7 +107,7 @@ bool CurveViewMapping::hitSegment(Vec2 p, int& start, int& end, float& t) const 
     return best < kSegmentDistance;
 }
 
-CurveHit CurveViewMapping::hitTest(Vec2 p) const {
+CurveHit CurveViewMapping::hitTest(UnoSpline::Vec2 p) const {
     CurveHit hit;
     hit.nothingHit = true;
     if (!curve || !contains(p)) return hit;

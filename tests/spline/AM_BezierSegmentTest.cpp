@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace spline_bezier_test {
+
 namespace {
 
 // An S-shaped segment over 0.2..0.9 whose x speed varies a lot.
@@ -128,3 +130,5 @@ TEST(AM_BezierSegment, SplitHalvesTraceTheWhole) {
     EXPECT_EQ(same.x0, s.x0);
     EXPECT_EQ(other.x3, s.x3);
 }
+
+} // namespace spline_bezier_test

@@ -10,6 +10,8 @@
 #include <numbers>
 #include <vector>
 
+namespace spline_fitter_test {
+
 using namespace UnoSpline;
 
 namespace {
@@ -133,3 +135,5 @@ TEST(CurveFitter, AFullCurveEndsTheSearch) {
     fitter.createCurve(1000, 0.0f);
     EXPECT_EQ(fitter.curve.numPoints, 256);
 }
+
+} // namespace spline_fitter_test

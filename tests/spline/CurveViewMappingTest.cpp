@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace spline_mapping_test {
+
 using namespace UnoSpline;
 using ktest::curveOf;
 
@@ -125,3 +127,5 @@ TEST(CurveViewMapping, MorphVectorsWithinTenPixels) {
     EXPECT_EQ(hit.morphVectorPoint, 2);
     EXPECT_FALSE(m.hitTest({72, 30}).morphVectorHit);
 }
+
+} // namespace spline_mapping_test

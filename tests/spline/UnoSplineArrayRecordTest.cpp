@@ -10,6 +10,8 @@
 #include <iterator>
 #include <vector>
 
+namespace spline_record_test {
+
 using namespace UnoSpline;
 
 namespace {
@@ -136,3 +138,5 @@ TEST(UnoSplineArray, DiffersFromComparesShapeAndMorphSettingsOnly) {
         EXPECT_EQ(other.differsFrom(base), c.differs);
     }
 }
+
+} // namespace spline_record_test

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+namespace spline_edit_test {
+
 using namespace UnoSpline;
 using ktest::curveOf;
 using ktest::XY;
@@ -280,3 +282,5 @@ TEST(UnoSplineArray, CombineWithoutCrossingLeavesTheCurve) {
         EXPECT_TRUE(log.contains("number of crossings: 0, starts above? 0")) << log.joined();
     }
 }
+
+} // namespace spline_edit_test

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace spline_point_ops_test {
+
 using namespace UnoSpline;
 using ktest::curveOf;
 using ktest::XY;
@@ -333,3 +335,5 @@ TEST(UnoSplineArray, FlipRangeXTwiceIsTheIdentity) {
         EXPECT_EQ(a.flags, b.flags) << i;
     }
 }
+
+} // namespace spline_point_ops_test

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+namespace spline_selection_test {
+
 using namespace UnoSpline;
 using ktest::curveOf;
 
@@ -160,3 +162,5 @@ TEST(UnoSplineArray, SelectSimilarPointsComparesHandlesAndDirections) {
     other.changeSelection(4);
     EXPECT_EQ(ktest::selectedOf(other), (std::vector<int>{1}));
 }
+
+} // namespace spline_selection_test
