@@ -142,14 +142,14 @@ void Array::replaceSelection(const Array& other) {
             const int from = findByIndexUnsorted(run->first);
             const int to = findByIndexUnsorted(run->second);
             if (from < 0 || to < 0) continue;
-            Array piece;
-            piece.copyFrom(other);
-            const float srcStart = piece.points[0].XY.x, srcEnd = piece.points[piece.numPoints - 1].XY.x;
+            Array slice;
+            slice.copyFrom(other);
+            const float srcStart = slice.points[0].XY.x, srcEnd = slice.points[slice.numPoints - 1].XY.x;
             const float dstStart = points[from].XY.x, dstEnd = points[to].XY.x;
             if (srcStart != srcEnd)
-                for (int i = 0; i < piece.numPoints; ++i)
-                    piece.points[i].XY.x = dstStart + (piece.points[i].XY.x - srcStart) * (dstEnd - dstStart) / (srcEnd - srcStart);
-            merge(piece, true);
+                for (int i = 0; i < slice.numPoints; ++i)
+                    slice.points[i].XY.x = dstStart + (slice.points[i].XY.x - srcStart) * (dstEnd - dstStart) / (srcEnd - srcStart);
+            merge(slice, true);
         }
     }
     sanitize();
@@ -219,10 +219,10 @@ void Array::combineWith(const Array& other, bool upper) {
         const float m = (previous + c) / 2.0f;
         if (m == 0.0f) continue;
         if ((evaluateAtX(m, highest) > other.evaluateAtX(m, highest)) != upper) {
-            Array piece;
-            piece.copyFrom(other);
-            piece.cropTo(previous, c);
-            merge(piece, true);
+            Array slice;
+            slice.copyFrom(other);
+            slice.cropTo(previous, c);
+            merge(slice, true);
             sortPoints(1);
         }
         previous = c;
