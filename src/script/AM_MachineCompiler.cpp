@@ -293,7 +293,8 @@ bool AM_MachineCompiler::callScript(const ByteCode& record) {
         }
         if (code[ip].opcode == AM_ScriptOp::RTS) break;
         if (++chainCounter > kChainLimit) {
-            AM_printMessage("returning from function after 100000 instruction chains\n");
+            // The whole run is over: callers would otherwise call again and log this once per call.
+            stopMachine("returning from function after 100000 instruction chains\n");
             break;
         }
         ++ip;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -774,7 +775,8 @@ std::int32_t AM_MachineCompiler::compileNumber(bool& haveOperand) {
     AM_PreCode constant;
     if (dot) {
         constant.kind = K::kFloatConst;
-        constant.value.f = static_cast<float>(value);
+        // Beyond the float range the constant is infinite (a plain conversion would be undefined).
+        constant.value.f = value > 3.4028234663852886e38 ? HUGE_VALF : static_cast<float>(value);
     } else {
         constant.kind = K::kIntConst;
         constant.value.i = static_cast<std::int32_t>(whole);
@@ -878,6 +880,7 @@ std::int32_t AM_MachineCompiler::compileName(bool& haveOperand, bool inArguments
             for (;; ++p) {
                 const char c = peek(p);
                 if (c == '\0' && pos + p >= static_cast<std::int32_t>(text.size())) break;
+                if (c == ';' || c == '{' || c == '}' || (c == '?' && peek(p + 1) == '>')) break; // never inside an index
                 if (c == '[') ++depth;
                 if (c == ']' && --depth == 0) {
                     ++p;

@@ -36,7 +36,7 @@ struct Script {
 };
 
 struct ValueCase {
-    const char* script;
+    std::string script;
     const char* variable;
     double expected;
 };
@@ -89,6 +89,10 @@ TEST(AM_MachineCompiler, ScriptsLeaveTheValuesTheLanguageDefines) {
         {"int r = 2147483647; r = r + 1;", "r", -2147483647.0 - 1},
         {"int big = 99999999999;", "big", 2147483647},
         {"int r = 1.0 / 0.0;", "r", 2147483647},
+        {"int m = -2147483647 - 1; int r = m / -1;", "r", 0},
+        {"float z = 0.0 / 0.0; int r = z;", "r", 0},
+        {"int r = -1.0 / 0.0;", "r", -2147483648.0},
+        {"float r = 1" + std::string(60, '0') + ".5; int i = r;", "i", 2147483647},
         {"float twice(float x) { return x * 2; } float r = twice(3) + 1;", "r", 7.0},
         {"float f(float x) { return x; } float r = f(3);", "r", 3.0},
         {"int g(int x) { return x; } int r = g(2.7);", "r", 2},
@@ -105,7 +109,7 @@ TEST(AM_MachineCompiler, ScriptsLeaveTheValuesTheLanguageDefines) {
         Script s;
         s.run(c.script);
         const AM_ScriptVariable* v = s.machine->findVariable(c.variable);
-        if (std::string(c.script) == "float x = 1 % 2;") {
+        if (c.script == "float x = 1 % 2;") {
             EXPECT_TRUE(s.failed()) << c.script;
             EXPECT_TRUE(s.log.contains("ERROR: Unknown instruction in Line 1: '%'")) << c.script;
             continue;
@@ -188,7 +192,7 @@ TEST(AM_MachineCompiler, ConsumesThroughTheSectionEndOrToTheEndOfText) {
 }
 
 struct ErrorCase {
-    const char* script;
+    std::string script;
     std::int32_t code;
     std::int32_t line;
 };
@@ -215,6 +219,7 @@ TEST(AM_MachineCompiler, CompileErrorsAreReportedOnceAndNothingRuns) {
          " float j, float k, float l, float m, float n, float o, float p) { return a; }",
          -71, 1},
         {"int ran = 1; 3 = 4;", -31, 1},
+        {"int ran = 1; float f" + std::string(63, 'n') + "(float x) { return x; }", -71, 1},
         {"int ran = 1; float z[0];", -13, 1},
         {"int ran = 1; float z[2] = {1, 2, 3};", -53, 1},
         {"int ran = 1; int q = +1;", -30, 1},
@@ -252,15 +257,33 @@ TEST(AM_MachineCompiler, EndlessLoopStopsAfterTheChainLimitKeepingEarlierValues)
     EXPECT_LT(s.i("n"), 100000);
 }
 
-TEST(AM_MachineCompiler, RunawayRecursionAndEndlessChainsStopTheMachine) {
+TEST(AM_MachineCompiler, RunawayRecursionStopsTheMachineAtTheCallDepth) {
     Script s;
     s.run("float done = 1; float f(float x) { return f(x); } float r = f(1); done = 2;");
-    EXPECT_TRUE(s.log.contains("stopped machine after 256 nested function calls\n")) << s.log.joined().substr(0, 2000);
+    EXPECT_EQ(s.log.count("stopped machine after 256 nested function calls\n"), 1);
     EXPECT_EQ(s.f("done"), 1.0f);
-    // A chain that never completes: a loop without a statement end inside a call.
+    // Below the bound recursion is fine.
     Script t;
-    t.run("int spin(int x) { for (;;) { } return x; } int r = spin(1);");
-    EXPECT_TRUE(t.log.contains("instruction chains\n") || t.log.contains("stopped machine after 4000000 instructions\n"));
+    t.run("int down(int n) { if (n < 1) return 0; return down(n - 1) + 1; } int r = down(250);");
+    EXPECT_EQ(t.i("r"), 250);
+}
+
+TEST(AM_MachineCompiler, WorkWithoutCompletedChainsIsBoundedByTheRecordBudget) {
+    // The calls sit in a condition whose statement never runs, so no chain ever completes:
+    // 2^40 calls would never end without the budget.
+    Script s;
+    s.run("float kept = 3; int f(int n) { if (n > 0) if (f(n - 1) + f(n - 1) < 0) n = 0; } int r = f(40);");
+    EXPECT_TRUE(s.log.contains("stopped machine after 4000000 instructions\n")) << s.log.joined().substr(0, 3000);
+    EXPECT_EQ(s.f("kept"), 3.0f);
+}
+
+TEST(AM_MachineCompiler, ChainLimitInsideAFunctionStopsTheRunWithOneLine) {
+    Script s;
+    s.run("int calls = 0; int spin(int x) { calls = calls + 1; for (;;) x = x + 1; return x; }"
+          " int r = spin(1) + spin(2) + spin(3);");
+    EXPECT_EQ(s.log.count("returning from function after 100000 instruction chains\n"), 1);
+    EXPECT_EQ(s.i("calls"), 1);
+    EXPECT_EQ(s.i("r"), 0);
 }
 
 TEST(AM_MachineCompiler, NestingAndStatementSizeAreBounded) {
