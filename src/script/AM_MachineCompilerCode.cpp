@@ -11,7 +11,7 @@ namespace {
 using namespace AM_ScriptOp;
 using K = AM_PreCode;
 
-bool holdsInt(const AM_PreCode& e) {
+bool holdsIntValue(const AM_PreCode& e) {
     switch (e.kind) {
     case K::kIntVar:
     case K::kIntElement:
@@ -25,16 +25,16 @@ bool holdsInt(const AM_PreCode& e) {
     }
 }
 
-bool storable(const AM_PreCode& e) {
+bool storableOperand(const AM_PreCode& e) {
     return e.kind <= K::kIntElement || e.kind == K::kFloatProperty || e.kind == K::kIntProperty;
 }
 
 bool isPostfix(std::uint8_t op) { return op == PostInc || op == PostDec; }
 
-const AM_ScriptVariable* variableOf(const AM_PreCode& e) { return static_cast<const AM_ScriptVariable*>(e.value.p); }
+const AM_ScriptVariable* operandVariable(const AM_PreCode& e) { return static_cast<const AM_ScriptVariable*>(e.value.p); }
 
 // A prefix operator applied to a constant at compile time.
-void fold(AM_PreCode& e, std::uint8_t op) {
+void foldPrefix(AM_PreCode& e, std::uint8_t op) {
     if (e.kind == K::kIntConst) {
         std::int32_t& v = e.value.i;
         const auto u = static_cast<std::uint32_t>(v);
@@ -88,9 +88,9 @@ std::int32_t AM_MachineCompiler::allocateRegister(bool isInt) {
 }
 
 void AM_MachineCompiler::emitLoad(AM_PreCode& e) {
-    e.reg = static_cast<std::uint8_t>(allocateRegister(holdsInt(e)));
+    e.reg = static_cast<std::uint8_t>(allocateRegister(holdsIntValue(e)));
     const std::int32_t at = ip;
-    const AM_ScriptVariable* v = variableOf(e);
+    const AM_ScriptVariable* v = operandVariable(e);
     ByteCode::Operand operand{.bits = 0};
     switch (e.kind) {
     case K::kFloatVar:
@@ -138,12 +138,12 @@ void AM_MachineCompiler::emitStore(const AM_PreCode& e) {
     switch (e.kind) {
     case K::kFloatVar:
     case K::kIntVar:
-        operand.i = variableOf(e)->slot;
+        operand.i = operandVariable(e)->slot;
         emit(e.kind == K::kFloatVar ? StoreF : StoreI, e.reg, 0, operand);
         break;
     case K::kFloatElement:
     case K::kIntElement:
-        operand.i = variableOf(e)->slot;
+        operand.i = operandVariable(e)->slot;
         emit(e.kind == K::kFloatElement ? StoreFA : StoreIA, e.reg, e.indexRegister, operand);
         break;
     case K::kFloatProperty: emit(StoreObjF, e.reg, 0, e.value); break;
@@ -178,10 +178,10 @@ std::int32_t AM_MachineCompiler::writeCode(std::int32_t first, AM_ScriptResult* 
         const bool constant = E.kind == K::kFloatConst || E.kind == K::kIntConst;
         if (constant)
             for (int p = e - 1; p >= prefixStart; --p) {
-                fold(E, PreCode[p].op);
+                foldPrefix(E, PreCode[p].op);
                 PreCode[p].op = Done;
             }
-        if (E.op == Assign) E.reg = static_cast<std::uint8_t>(allocateRegister(holdsInt(E)));
+        if (E.op == Assign) E.reg = static_cast<std::uint8_t>(allocateRegister(holdsIntValue(E)));
         else if (E.kind != K::kFloatRegister && E.kind != K::kIntRegister) emitLoad(E);
         for (int p = e - 1; p >= prefixStart && !constant; --p) {
             AM_printMessage("found Prefix\n");
@@ -189,8 +189,8 @@ std::int32_t AM_MachineCompiler::writeCode(std::int32_t first, AM_ScriptResult* 
             PreCode[p].op = Done;
             if (op < IncF || op > InvF) continue;
             AM_printMessage("Prefixing!\n");
-            emit(op + (holdsInt(E) ? 1 : 0), E.reg, 0);
-            if ((op == IncF || op == DecF) && storable(E)) emitStore(E);
+            emit(op + (holdsIntValue(E) ? 1 : 0), E.reg, 0);
+            if ((op == IncF || op == DecF) && storableOperand(E)) emitStore(E);
         }
     }
 
@@ -206,7 +206,7 @@ std::int32_t AM_MachineCompiler::writeCode(std::int32_t first, AM_ScriptResult* 
                 while (r < last && (PreCode[r].kind == K::kPrefix || PreCode[r].op == Done || isPostfix(PreCode[r].op))) ++r;
                 if (r >= last) break;
                 AM_PreCode& Rt = PreCode[r];
-                const bool leftInt = holdsInt(E), rightInt = holdsInt(Rt);
+                const bool leftInt = holdsIntValue(E), rightInt = holdsIntValue(Rt);
                 const std::int32_t opcode = E.op + (leftInt ? 1 : 0) + (leftInt != rightInt ? 2 : 0);
                 AM_printMessage("%d performing %d: %d -> %s -> %d: %d\n", ip, e, E.reg, AM_scriptOpcode(opcode).name, r, Rt.reg);
                 if (leftInt != rightInt) AM_printMessage("type cast!\n");
@@ -221,7 +221,7 @@ std::int32_t AM_MachineCompiler::writeCode(std::int32_t first, AM_ScriptResult* 
     for (int e = first; e < last; ++e) {
         AM_PreCode& E = PreCode[e];
         if (!isPostfix(E.op)) continue;
-        emit(E.op + (holdsInt(E) ? 1 : 0), E.reg, 0);
+        emit(E.op + (holdsIntValue(E) ? 1 : 0), E.reg, 0);
         emitStore(E);
         E.op = Done;
     }
@@ -232,7 +232,7 @@ std::int32_t AM_MachineCompiler::writeCode(std::int32_t first, AM_ScriptResult* 
     if (results && results[0].type == -1) {
         for (int e = first; e < last; ++e)
             if (PreCode[e].kind != K::kPrefix) {
-                results[0].type = holdsInt(PreCode[e]) ? 1 : 0;
+                results[0].type = holdsIntValue(PreCode[e]) ? 1 : 0;
                 break;
             }
         if (results[0].type == -1) results[0].type = 0;
@@ -249,7 +249,7 @@ std::int32_t AM_MachineCompiler::writeCode(std::int32_t first, AM_ScriptResult* 
         if (want == 3 && E.kind != K::kIntArray) AM_printMessage("WARNING: expected int[]\n");
         const bool wantInt = want != 0;
         const std::int32_t reg = allocateRegister(wantInt);
-        const bool isInt = holdsInt(E);
+        const bool isInt = holdsIntValue(E);
         if (E.reg != reg || isInt != wantInt)
             emit(wantInt ? (isInt ? MoveII : MoveIF) : (isInt ? MoveFI : MoveFF), reg, E.reg);
         results[k].reg = reg;

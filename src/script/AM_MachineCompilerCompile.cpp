@@ -20,31 +20,31 @@ using K = AM_PreCode;
 // The error used where a construct nests deeper than the compiler follows.
 constexpr std::int32_t kTooDeep = -77;
 
-bool isNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isNameChar(char c) { return isNameStart(c) || isDigit(c); }
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool scriptNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$'; }
+bool scriptDigit(char c) { return c >= '0' && c <= '9'; }
+bool scriptNameChar(char c) { return scriptNameStart(c) || scriptDigit(c); }
+bool scriptBlank(char c) { return c == ' ' || c == '\t'; }
 // Characters with a rule of their own in the language.
-bool hasRule(char c) {
-    return isNameChar(c) || isBlank(c) || c == '\n' || c == '\r' || std::strchr("()[]{};,.=<>+-*/!?", c) != nullptr;
+bool hasScriptRule(char c) {
+    return scriptNameChar(c) || scriptBlank(c) || c == '\n' || c == '\r' || (c != '\0' && std::strchr("()[]{};,.=<>+-*/!?", c) != nullptr);
 }
 
 // Counts one nesting level for the life of a reader.
-class Nest {
+class NestingLevel {
 public:
-    explicit Nest(std::int32_t& depth_) : depth(depth_) { ++depth; }
-    ~Nest() { --depth; }
-    Nest(const Nest&) = delete;
-    Nest& operator=(const Nest&) = delete;
+    explicit NestingLevel(std::int32_t& depth_) : depth(depth_) { ++depth; }
+    ~NestingLevel() { --depth; }
+    NestingLevel(const NestingLevel&) = delete;
+    NestingLevel& operator=(const NestingLevel&) = delete;
 
 private:
     std::int32_t& depth;
 };
 
-const char* const kTypeWords[] = {"float", "int", "const", "string"};
-const char* const kKeywords[] = {"return", "else", "if", "for", "break"};
+const char* const kScriptTypeWords[] = {"float", "int", "const", "string"};
+const char* const kScriptKeywords[] = {"return", "else", "if", "for", "break"};
 
-std::int32_t letterType(char letter) {
+std::int32_t scriptLetterType(char letter) {
     switch (letter) {
     case 'F': return 0;
     case 'I': return 1;
@@ -68,7 +68,7 @@ bool AM_MachineCompiler::peekWord(const char* word) const {
     if (static_cast<std::size_t>(pos) + n > text.size()) return false;
     if (text.compare(static_cast<std::size_t>(pos), n, word) != 0) return false;
     const std::size_t after = static_cast<std::size_t>(pos) + n;
-    return after >= text.size() || !isNameChar(text[after]);
+    return after >= text.size() || !scriptNameChar(text[after]);
 }
 
 void AM_MachineCompiler::skipUnknown() {
@@ -87,7 +87,7 @@ void AM_MachineCompiler::skipUnknown() {
 void AM_MachineCompiler::skipSpace() {
     while (!atEnd()) {
         const char c = peek();
-        if (isBlank(c)) {
+        if (scriptBlank(c)) {
             ++pos;
         } else if (c == '\n' || c == '\r') {
             ++lineNumber;
@@ -114,7 +114,7 @@ void AM_MachineCompiler::skipSpace() {
             AM_printMessage("Commented out %d chars in line %d!\n", pos - start, startLine);
         } else if (c == '?' && peek(1) == '>') {
             return;
-        } else if (!hasRule(c) || c == '?') {
+        } else if (!hasScriptRule(c) || c == '?') {
             skipUnknown();
         } else {
             return;
@@ -125,7 +125,7 @@ void AM_MachineCompiler::skipSpace() {
 std::int32_t AM_MachineCompiler::readName(char* out, std::int32_t capacity, bool& tooLong) {
     std::int32_t n = 0;
     tooLong = false;
-    while (!atEnd() && isNameChar(peek())) {
+    while (!atEnd() && scriptNameChar(peek())) {
         if (n < capacity - 1) out[n] = peek();
         else tooLong = true;
         ++n;
@@ -139,12 +139,12 @@ std::int32_t AM_MachineCompiler::readName(char* out, std::int32_t capacity, bool
 bool AM_MachineCompiler::skipBlanksBeforeParen(std::int32_t& errorCode) {
     errorCode = 0;
     if (peek() == '(') return true;
-    if (isBlank(peek()) && peek(1) == '(') {
+    if (scriptBlank(peek()) && peek(1) == '(') {
         ++pos;
         return true;
     }
     std::int32_t p = 0;
-    while (isBlank(peek(p))) ++p;
+    while (scriptBlank(peek(p))) ++p;
     if (p > 1 && peek(p) == '(') errorCode = -56;
     return false;
 }
@@ -223,7 +223,7 @@ std::int32_t AM_MachineCompiler::compileSection() {
 }
 
 std::int32_t AM_MachineCompiler::compileStatement() {
-    Nest nest(nesting);
+    NestingLevel nest(nesting);
     if (nesting > kMaxNesting) return kTooDeep;
     skipSpace();
     if (atEnd() || atSectionEnd()) return -50;
@@ -234,7 +234,7 @@ std::int32_t AM_MachineCompiler::compileStatement() {
         AM_printMessage("nothing to write in Line %d\n", lineNumber);
         return 0;
     }
-    if (isNameStart(c)) {
+    if (scriptNameStart(c)) {
         if (peekWord("if")) return compileIf();
         if (peekWord("for")) return compileFor();
         if (peekWord("else")) return -58;
@@ -267,7 +267,7 @@ std::int32_t AM_MachineCompiler::compileStatement() {
             AM_printMessage("returning from Compile_Scope after RETURN(); in line %d\n", lineNumber);
             return pendingError;
         }
-        for (const char* word : kTypeWords)
+        for (const char* word : kScriptTypeWords)
             if (peekWord(word)) return compileDeclaration();
     }
     const std::int32_t first = PrePointer;
@@ -360,7 +360,7 @@ std::int32_t AM_MachineCompiler::compileFor() {
         ++pos;
     } else {
         bool declaration = false;
-        for (const char* word : kTypeWords) declaration = declaration || peekWord(word);
+        for (const char* word : kScriptTypeWords) declaration = declaration || peekWord(word);
         if (declaration) {
             r = compileDeclaration();
         } else {
@@ -465,22 +465,22 @@ std::int32_t AM_MachineCompiler::compileDeclaration() {
         else break;
         pos += length;
         const char after = peek();
-        if (!isBlank(after) && after != '\n' && after != '\r') return -4;
+        if (!scriptBlank(after) && after != '\n' && after != '\r') return -4;
         skipSpace();
     }
     if (type < 0 && !isString) return -14;
     for (bool firstDeclarator = true;; firstDeclarator = false) {
         skipSpace();
-        if (!isNameStart(peek())) {
-            if (isNameChar(peek())) return -10;
-            for (const char* word : kTypeWords) if (peekWord(word)) return -2;
+        if (!scriptNameStart(peek())) {
+            if (scriptNameChar(peek())) return -10;
+            for (const char* word : kScriptTypeWords) if (peekWord(word)) return -2;
             return -52;
         }
         char name[AM_Symbol::kMaxName + 2];
         bool tooLong = false;
         const std::int32_t length = readName(name, sizeof name, tooLong);
-        for (const char* word : kTypeWords) if (std::strcmp(word, name) == 0) return -2;
-        for (const char* word : kKeywords) if (std::strcmp(word, name) == 0) return -46;
+        for (const char* word : kScriptTypeWords) if (std::strcmp(word, name) == 0) return -2;
+        for (const char* word : kScriptKeywords) if (std::strcmp(word, name) == 0) return -46;
         if (peek() == '.') return -1;
         std::int32_t paren = 0;
         if (skipBlanksBeforeParen(paren)) {
@@ -496,7 +496,7 @@ std::int32_t AM_MachineCompiler::compileDeclaration() {
         if (peek() == '[') {
             ++pos;
             std::int32_t digits = 0;
-            while (isDigit(peek())) {
+            while (scriptDigit(peek())) {
                 if (++digits > kMaxArraySizeDigits) return -12;
                 count = count * 10 + (peek() - '0');
                 ++pos;
@@ -505,9 +505,9 @@ std::int32_t AM_MachineCompiler::compileDeclaration() {
             if (count < 1) return -13;
             if (peek() != ']') return -51;
             ++pos;
-        } else if (isBlank(peek())) {
+        } else if (scriptBlank(peek())) {
             std::int32_t p = 0;
-            while (isBlank(peek(p))) ++p;
+            while (scriptBlank(peek(p))) ++p;
             if (peek(p) == '[') return -12;
         }
         if (isString) {
@@ -639,9 +639,9 @@ std::int32_t AM_MachineCompiler::Compile_FunctionArgs(AM_Symbol* symbol) {
             return -71;
         }
         pos += length;
-        if (!isBlank(peek()) && peek() != '\n' && peek() != '\r') return -71;
+        if (!scriptBlank(peek()) && peek() != '\n' && peek() != '\r') return -71;
         skipSpace();
-        if (!isNameStart(peek())) return -71;
+        if (!scriptNameStart(peek())) return -71;
         char name[AM_ScriptVariable::kMaxName + 2];
         bool tooLong = false;
         readName(name, sizeof name, tooLong);
@@ -671,7 +671,7 @@ std::int32_t AM_MachineCompiler::Compile_FunctionArgs(AM_Symbol* symbol) {
 // ---------------------------------------------------------------- expressions
 
 std::int32_t AM_MachineCompiler::compileList(char close, bool commas, std::int32_t& produced, bool wantValue) {
-    Nest nest(nesting);
+    NestingLevel nest(nesting);
     if (nesting > kMaxNesting) return kTooDeep;
     std::int32_t elementStart = PrePointer;
     bool haveOperand = false;
@@ -699,9 +699,9 @@ std::int32_t AM_MachineCompiler::compileList(char close, bool commas, std::int32
             haveOperand = false;
             continue;
         }
-        if (isNameStart(c)) {
+        if (scriptNameStart(c)) {
             r = compileName(haveOperand, commas);
-        } else if (isDigit(c) || (c == '.' && isDigit(peek(1)))) {
+        } else if (scriptDigit(c) || (c == '.' && scriptDigit(peek(1)))) {
             r = compileNumber(haveOperand);
         } else if (c == '(') {
             if (haveOperand) {
@@ -755,7 +755,7 @@ std::int32_t AM_MachineCompiler::compileNumber(bool& haveOperand) {
         if (c == '.') {
             if (dot) return -7;
             dot = true;
-        } else if (isDigit(c)) {
+        } else if (scriptDigit(c)) {
             if (dot) {
                 scale *= 0.1;
                 value += (c - '0') * scale;
@@ -890,8 +890,8 @@ std::int32_t AM_MachineCompiler::compileName(bool& haveOperand, bool inArguments
         }
         if (peek(p) == '.') return compileDotted(name, length, haveOperand);
     }
-    for (const char* word : kTypeWords) if (std::strcmp(word, name) == 0) return -2;
-    for (const char* word : kKeywords) if (std::strcmp(word, name) == 0) return -46;
+    for (const char* word : kScriptTypeWords) if (std::strcmp(word, name) == 0) return -2;
+    for (const char* word : kScriptKeywords) if (std::strcmp(word, name) == 0) return -46;
 
     if (!tooLong && length <= AM_ScriptVariable::kMaxName) {
         if (const AM_ScriptVariable* v = visibleVariable(name)) {
@@ -947,7 +947,7 @@ std::int32_t AM_MachineCompiler::compileArguments(const char* letters, std::int3
     AM_printMessage("NumArguments: %d - f_ix: %d, i_ix:%d\n", produced, f_ix, i_ix);
     if (produced != count) return -67;
     AM_ScriptResult results[AM_Symbol::kMaxParameters + 2];
-    for (std::int32_t k = 0; k < count; ++k) results[k] = {letterType(letters[k]), 0};
+    for (std::int32_t k = 0; k < count; ++k) results[k] = {scriptLetterType(letters[k]), 0};
     results[count] = {-2, 0};
     r = writeCode(first, results);
     if (r < 0) return r;
@@ -1013,12 +1013,12 @@ std::int32_t AM_MachineCompiler::compileDotted(const char* firstPart, std::int32
         }
         if (peek() != '.') break;
         ++pos;
-        if (isDigit(peek())) {
+        if (scriptDigit(peek())) {
             AM_printMessage("UGH! in '%s' read '%c' next '%c'\n", dotted, peek(), peek(1));
             return -9;
         }
         if (peek() == '(') return -19;
-        if (!isNameStart(peek())) {
+        if (!scriptNameStart(peek())) {
             AM_printMessage("Huh? We should have a point here\n");
             return -27;
         }
@@ -1039,7 +1039,7 @@ std::int32_t AM_MachineCompiler::compileDotted(const char* firstPart, std::int32
         const std::int32_t count = method->argumentCount;
         if (count < 1 || (letters[0] != 'F' && letters[0] != 'I')) return -64;
         for (std::int32_t k = 1; k < count; ++k)
-            if (letterType(letters[k]) < 0) return -64;
+            if (scriptLetterType(letters[k]) < 0) return -64;
         std::copy_n(levelRegisters, AMM_ObjectAccessor::kLevels, method->indexRegisters);
         ++pos;
         std::int32_t floatStart = 0, intStart = 0;

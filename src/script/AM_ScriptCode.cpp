@@ -16,7 +16,7 @@
 namespace {
 
 // Saturating float-to-int conversion, truncating toward zero; NaN gives 0.
-inline std::int32_t toInt(float v) {
+inline std::int32_t scriptToInt(float v) {
     if (!(v == v)) return 0;
     if (v >= 2147483648.0f) return INT_MAX;
     if (v <= -2147483648.0f) return INT_MIN;
@@ -47,7 +47,7 @@ struct OpDiv {
 // Operators that compute in int also on float operands.
 template <class IntOp> struct ViaInt {
     static std::int32_t i(std::int32_t a, std::int32_t b) { return IntOp::i(a, b); }
-    static float f(float a, float b) { return static_cast<float>(IntOp::i(toInt(a), toInt(b))); }
+    static float f(float a, float b) { return static_cast<float>(IntOp::i(scriptToInt(a), scriptToInt(b))); }
 };
 struct IntMod {
     static std::int32_t i(std::int32_t a, std::int32_t b) { return unsafeDivision(a, b) ? 0 : a % b; }
@@ -221,14 +221,14 @@ struct AM_ScriptOps {
     static bool negI(M& m, const R& r) { return iA(m, r) = wrapSub(0, iA(m, r)), next(m); }
     static bool notF(M& m, const R& r) { return fA(m, r) = fA(m, r) == 0.0f ? 1.0f : 0.0f, next(m); }
     static bool notI(M& m, const R& r) { return iA(m, r) = iA(m, r) == 0 ? 1 : 0, next(m); }
-    static bool invF(M& m, const R& r) { return fA(m, r) = static_cast<float>(~toInt(fA(m, r))), next(m); }
+    static bool invF(M& m, const R& r) { return fA(m, r) = static_cast<float>(~scriptToInt(fA(m, r))), next(m); }
     static bool invI(M& m, const R& r) { return iA(m, r) = ~iA(m, r), next(m); }
 
     // Int moves pass the value through a single-precision float, as the language always did.
     static bool moveFF(M& m, const R& r) { return fA(m, r) = fB(m, r), next(m); }
-    static bool moveII(M& m, const R& r) { return iA(m, r) = toInt(static_cast<float>(iB(m, r))), next(m); }
+    static bool moveII(M& m, const R& r) { return iA(m, r) = scriptToInt(static_cast<float>(iB(m, r))), next(m); }
     static bool moveFI(M& m, const R& r) { return fA(m, r) = static_cast<float>(iB(m, r)), next(m); }
-    static bool moveIF(M& m, const R& r) { return iA(m, r) = toInt(fB(m, r)), next(m); }
+    static bool moveIF(M& m, const R& r) { return iA(m, r) = scriptToInt(fB(m, r)), next(m); }
 
     // The four variants of a binary operator: the right operand takes the left one's type.
     template <class Op> static bool binFF(M& m, const R& r) { return fA(m, r) = Op::f(fA(m, r), fB(m, r)), next(m); }
@@ -237,7 +237,7 @@ struct AM_ScriptOps {
         return fA(m, r) = Op::f(fA(m, r), static_cast<float>(iB(m, r))), next(m);
     }
     template <class Op> static bool binIF(M& m, const R& r) {
-        return iA(m, r) = Op::i(iA(m, r), toInt(fB(m, r))), next(m);
+        return iA(m, r) = Op::i(iA(m, r), scriptToInt(fB(m, r))), next(m);
     }
 
     static bool callMethod(M& m, const R& r) {
@@ -280,49 +280,49 @@ namespace {
 
 using Ops = AM_ScriptOps;
 
-float fAbs(float x) { return std::fabs(x); }
-float fAtan(float x) { return std::atan(x); }
-float fCos(float x) { return std::cos(x); }
-float fClamp(float x, float limit) { return std::fmax(-limit, std::fmin(limit, x)); }
-float fLn(float x) { return std::log(x); }
-float fLog2(float x) { return std::log(x) * (1.0f / 0.6931471805599453f); }
-float fLog10(float x) { return std::log(x) * (1.0f / 2.302585092994046f); }
-float fMax(float a, float b) { return std::fmax(a, b); }
-float fMin(float a, float b) { return std::fmin(a, b); }
-float fPow(float a, float b) { return std::pow(a, b); }
-float fPow2(float x) { return std::exp2(x); }
-float fRand(float lo, float hi) { return lo + (hi - lo) * AM_nextScriptRandom(); }
-float fSin(float x) { return std::sin(x); }
-float fSqrt(float x) { return std::sqrt(std::fmax(0.0f, x)); }
-float fTan(float x) { return std::tan(x); }
-float fTanh(float x) { return std::tanh(x); }
+float scriptAbs(float x) { return std::fabs(x); }
+float scriptAtan(float x) { return std::atan(x); }
+float scriptCos(float x) { return std::cos(x); }
+float scriptClamp(float x, float limit) { return std::fmax(-limit, std::fmin(limit, x)); }
+float scriptLn(float x) { return std::log(x); }
+float scriptLog2(float x) { return std::log(x) * (1.0f / 0.6931471805599453f); }
+float scriptLog10(float x) { return std::log(x) * (1.0f / 2.302585092994046f); }
+float scriptMax(float a, float b) { return std::fmax(a, b); }
+float scriptMin(float a, float b) { return std::fmin(a, b); }
+float scriptPow(float a, float b) { return std::pow(a, b); }
+float scriptPow2(float x) { return std::exp2(x); }
+float scriptRand(float lo, float hi) { return lo + (hi - lo) * AM_nextScriptRandom(); }
+float scriptSin(float x) { return std::sin(x); }
+float scriptSqrt(float x) { return std::sqrt(std::fmax(0.0f, x)); }
+float scriptTan(float x) { return std::tan(x); }
+float scriptTanh(float x) { return std::tanh(x); }
 
 // Ends with "!", where lookup stops.
-const AM_FunctionEntry kBuiltIns[] = {
-    {"abs", "FF", 2, &Ops::unary<fAbs>, nullptr},
-    {"atan", "FF", 2, &Ops::unary<fAtan>, nullptr},
-    {"cos", "FF", 2, &Ops::unary<fCos>, nullptr},
-    {"clamp", "FFF", 3, &Ops::binary<fClamp>, nullptr},
-    {"ln", "FF", 2, &Ops::unary<fLn>, nullptr},
-    {"log2", "FF", 2, &Ops::unary<fLog2>, nullptr},
-    {"log10", "FF", 2, &Ops::unary<fLog10>, nullptr},
-    {"max", "FFF", 3, &Ops::binary<fMax>, nullptr},
-    {"min", "FFF", 3, &Ops::binary<fMin>, nullptr},
-    {"pow", "FFF", 3, &Ops::binary<fPow>, nullptr},
-    {"pow2", "FF", 2, &Ops::unary<fPow2>, nullptr},
-    {"rand", "FFF", 3, &Ops::binary<fRand>, nullptr},
-    {"sin", "FF", 2, &Ops::unary<fSin>, nullptr},
-    {"sqrt", "FF", 2, &Ops::unary<fSqrt>, nullptr},
-    {"tan", "FF", 2, &Ops::unary<fTan>, nullptr},
-    {"tanh", "FF", 2, &Ops::unary<fTanh>, nullptr},
+const AM_FunctionEntry kScriptBuiltIns[] = {
+    {"abs", "FF", 2, &Ops::unary<scriptAbs>, nullptr},
+    {"atan", "FF", 2, &Ops::unary<scriptAtan>, nullptr},
+    {"cos", "FF", 2, &Ops::unary<scriptCos>, nullptr},
+    {"clamp", "FFF", 3, &Ops::binary<scriptClamp>, nullptr},
+    {"ln", "FF", 2, &Ops::unary<scriptLn>, nullptr},
+    {"log2", "FF", 2, &Ops::unary<scriptLog2>, nullptr},
+    {"log10", "FF", 2, &Ops::unary<scriptLog10>, nullptr},
+    {"max", "FFF", 3, &Ops::binary<scriptMax>, nullptr},
+    {"min", "FFF", 3, &Ops::binary<scriptMin>, nullptr},
+    {"pow", "FFF", 3, &Ops::binary<scriptPow>, nullptr},
+    {"pow2", "FF", 2, &Ops::unary<scriptPow2>, nullptr},
+    {"rand", "FFF", 3, &Ops::binary<scriptRand>, nullptr},
+    {"sin", "FF", 2, &Ops::unary<scriptSin>, nullptr},
+    {"sqrt", "FF", 2, &Ops::unary<scriptSqrt>, nullptr},
+    {"tan", "FF", 2, &Ops::unary<scriptTan>, nullptr},
+    {"tanh", "FF", 2, &Ops::unary<scriptTanh>, nullptr},
     {"paramTest", "FFIFIIF", 7, &Ops::paramTest, nullptr},
     {"!", "", 0, nullptr, nullptr},
 };
-constexpr int kBuiltInCount = static_cast<int>(sizeof kBuiltIns / sizeof kBuiltIns[0]) - 1;
+constexpr int kScriptBuiltInCount = static_cast<int>(sizeof kScriptBuiltIns / sizeof kScriptBuiltIns[0]) - 1;
 
 using namespace AM_ScriptOp;
 
-struct Table {
+struct OpcodeTable {
     std::array<AM_Opcode, Count> entries{};
 
     void set(int op, std::int32_t kind, std::int32_t binary, std::int32_t level, AM_ScriptHandler handler,
@@ -347,7 +347,7 @@ struct Table {
         }
     }
 
-    Table() {
+    OpcodeTable() {
         set(EndOfLine, kControl, 0, kControlLevel, &Ops::endOfLine, "end of line");
         set(Stop, kControl, 0, kControlLevel, nullptr, "stop");
         set(Nop, kControl, 0, kControlLevel, &Ops::nop, "nop");
@@ -439,28 +439,28 @@ struct Table {
     }
 };
 
-const Table& table() {
-    static const Table t;
+const OpcodeTable& opcodeTable() {
+    static const OpcodeTable t;
     return t;
 }
 
 } // namespace
 
 const AM_Opcode& AM_scriptOpcode(std::int32_t opcode) {
-    if (opcode < 0 || opcode >= Count) return table().entries[Nop];
-    return table().entries[static_cast<std::size_t>(opcode)];
+    if (opcode < 0 || opcode >= Count) return opcodeTable().entries[Nop];
+    return opcodeTable().entries[static_cast<std::size_t>(opcode)];
 }
 
 const AM_FunctionEntry* AM_findBuiltInFunction(const char* name) {
     if (!name) return nullptr;
-    for (int k = 0; k < kBuiltInCount; ++k)
-        if (std::strcmp(kBuiltIns[k].name, name) == 0) return &kBuiltIns[k];
+    for (int k = 0; k < kScriptBuiltInCount; ++k)
+        if (std::strcmp(kScriptBuiltIns[k].name, name) == 0) return &kScriptBuiltIns[k];
     return nullptr;
 }
 
 const AM_FunctionEntry* AM_builtInFunctions(int& count) {
-    count = kBuiltInCount;
-    return kBuiltIns;
+    count = kScriptBuiltInCount;
+    return kScriptBuiltIns;
 }
 
 AM_ScriptHandler AM_scriptCallHandler() { return &AM_ScriptOps::callScript; }

@@ -7,7 +7,7 @@
 #include <cstring>
 
 namespace {
-void copyBounded(char* out, std::size_t capacity, const char* text) {
+void copyNameBounded(char* out, std::size_t capacity, const char* text) {
     const std::size_t n = std::min(std::strlen(text), capacity - 1);
     std::memcpy(out, text, n);
     out[n] = '\0';
@@ -27,8 +27,8 @@ const AM_FunctionEntry* KeyWordMan::findFunction(const char* name) {
         AM_printMessage("found Symbol '%s'\n", s->name);
         functionEntry = AM_FunctionEntry{};
         // The entry's fields are shorter than the symbol's; callers read the symbol's own.
-        copyBounded(functionEntry.name, sizeof functionEntry.name, s->name);
-        copyBounded(functionEntry.signature, sizeof functionEntry.signature, s->signature);
+        copyNameBounded(functionEntry.name, sizeof functionEntry.name, s->name);
+        copyNameBounded(functionEntry.signature, sizeof functionEntry.signature, s->signature);
         functionEntry.count = s->signatureLength;
         functionEntry.handler = AM_scriptCallHandler();
         functionEntry.symbol = s;

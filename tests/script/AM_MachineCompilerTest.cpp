@@ -17,7 +17,7 @@
 namespace {
 
 // One preset reading's machine with the tests' keyword manager.
-struct Script {
+struct ScriptRun {
     ktest::LogCapture log;
     ktest::ScriptTestKeyWords keys;
     std::unique_ptr<AM_MachineCompiler> machine = std::make_unique<AM_MachineCompiler>(&keys);
@@ -35,7 +35,7 @@ struct Script {
     bool failed() const { return log.contains("Error in Line"); }
 };
 
-struct ValueCase {
+struct ScriptValueCase {
     std::string script;
     const char* variable;
     double expected;
@@ -43,7 +43,7 @@ struct ValueCase {
 
 // Each script declares its result variable; float and int results are told apart by the variable.
 TEST(AM_MachineCompiler, ScriptsLeaveTheValuesTheLanguageDefines) {
-    const ValueCase cases[] = {
+    const ScriptValueCase cases[] = {
         {"int i = 7 / 2;", "i", 3},
         {"float f = 7 / 2;", "f", 3.0},
         {"float f = 7.0 / 2;", "f", 3.5},
@@ -105,8 +105,8 @@ TEST(AM_MachineCompiler, ScriptsLeaveTheValuesTheLanguageDefines) {
         {"// é ünïcödé comment\nfloat x = 4; /* ∑ more\n text */ x = x + 1;", "x", 5.0},
         {"float x = 1 % 2;", "x", 1.0}, // the percent sign has no rule: logged, skipped... leaves "1 2"
     };
-    for (const ValueCase& c : cases) {
-        Script s;
+    for (const ScriptValueCase& c : cases) {
+        ScriptRun s;
         s.run(c.script);
         const AM_ScriptVariable* v = s.machine->findVariable(c.variable);
         if (c.script == "float x = 1 % 2;") {
@@ -123,7 +123,7 @@ TEST(AM_MachineCompiler, ScriptsLeaveTheValuesTheLanguageDefines) {
 }
 
 TEST(AM_MachineCompiler, ArraysReadZeroAndIgnoreWritesOutsideTheirElements) {
-    Script s;
+    ScriptRun s;
     s.run("float a[3] = {1, 2, 3}; int i = 1; a[i] += 2; float low = a[-1]; float high = a[3];"
           "a[-1] = 9; a[3] = 9; int n[2]; n[1] = 5; n[0] = n[1] * 2;");
     ASSERT_FALSE(s.failed()) << s.log.joined();
@@ -137,7 +137,7 @@ TEST(AM_MachineCompiler, ArraysReadZeroAndIgnoreWritesOutsideTheirElements) {
 }
 
 TEST(AM_MachineCompiler, UninitialisedDeclarationKeepsItsValueAcrossPasses) {
-    Script s;
+    ScriptRun s;
     s.run("int total = 0; for (int k = 0; k < 4; k++) { int kept; int fresh = 0; kept = kept + 1; fresh = fresh + 1;"
           " total = total + kept * 10 + fresh; }");
     ASSERT_FALSE(s.failed()) << s.log.joined();
@@ -145,7 +145,7 @@ TEST(AM_MachineCompiler, UninitialisedDeclarationKeepsItsValueAcrossPasses) {
 }
 
 TEST(AM_MachineCompiler, RecursionRestoresParametersButSharesBodyVariables) {
-    Script s;
+    ScriptRun s;
     s.run("int depth = 0;\n"
           "int sum(int n) { depth = depth + 1; if (n < 1) return 0; int r = sum(n - 1); return r + n; }\n"
           "int total = sum(10);\n"
@@ -158,7 +158,7 @@ TEST(AM_MachineCompiler, RecursionRestoresParametersButSharesBodyVariables) {
 }
 
 TEST(AM_MachineCompiler, SectionsShareVariablesAndFunctions) {
-    Script s;
+    ScriptRun s;
     s.run("float x = 2; float twice(float v) { return v * 2; } ?>");
     s.run("x = twice(x) + 1;");
     ASSERT_FALSE(s.failed()) << s.log.joined();
@@ -170,10 +170,10 @@ TEST(AM_MachineCompiler, SectionsShareVariablesAndFunctions) {
 }
 
 TEST(AM_MachineCompiler, BlocksDoNotShadowAndFreeTheirNamesWhenClosed) {
-    Script s;
+    ScriptRun s;
     s.run("float x = 1; { float x = 2; }");
     EXPECT_TRUE(s.log.contains("Error in Line 1: Code -3\n"));
-    Script t;
+    ScriptRun t;
     t.run("float y = 0; { float inner = 3; y = inner; } { float inner = 4; y = y + inner; } float inner = 10;");
     ASSERT_FALSE(t.failed()) << t.log.joined();
     EXPECT_EQ(t.f("y"), 7.0f);
@@ -181,24 +181,24 @@ TEST(AM_MachineCompiler, BlocksDoNotShadowAndFreeTheirNamesWhenClosed) {
 }
 
 TEST(AM_MachineCompiler, ConsumesThroughTheSectionEndOrToTheEndOfText) {
-    Script s;
+    ScriptRun s;
     const std::string text = "float x = 1;\nx = x + 1; ?>\nENV1:Attack = 5\n";
     EXPECT_EQ(s.run(text, 10), static_cast<std::int32_t>(text.find("?>") + 2));
     EXPECT_EQ(s.machine->line(), 11);
     EXPECT_EQ(s.f("x"), 2.0f);
-    Script t;
+    ScriptRun t;
     EXPECT_EQ(t.run("float y = 3;\n"), 13);
     EXPECT_EQ(t.f("y"), 3.0f);
 }
 
-struct ErrorCase {
+struct ScriptErrorCase {
     std::string script;
     std::int32_t code;
     std::int32_t line;
 };
 
 TEST(AM_MachineCompiler, CompileErrorsAreReportedOnceAndNothingRuns) {
-    const ErrorCase cases[] = {
+    const ScriptErrorCase cases[] = {
         {"int ran = 1; float x; float x;", -3, 1},
         {"int ran = 1;\nfloat v = 1.2.3;", -7, 2},
         {"int ran = 1; int v = 12f;", -8, 1},
@@ -225,8 +225,8 @@ TEST(AM_MachineCompiler, CompileErrorsAreReportedOnceAndNothingRuns) {
         {"int ran = 1; int q = +1;", -30, 1},
         {"int ran = 1; float q = 1 !;", -59, 1},
     };
-    for (const ErrorCase& c : cases) {
-        Script s;
+    for (const ScriptErrorCase& c : cases) {
+        ScriptRun s;
         s.run(c.script);
         const std::string expected =
             "Error in Line " + std::to_string(c.line) + ": Code " + std::to_string(c.code) + "\n";
@@ -239,7 +239,7 @@ TEST(AM_MachineCompiler, CompileErrorsAreReportedOnceAndNothingRuns) {
 }
 
 TEST(AM_MachineCompiler, CharactersWithoutARuleAreLoggedAndSkipped) {
-    Script s;
+    ScriptRun s;
     s.run("float x = 2; # x = x * 3; \"' @\x01");
     ASSERT_FALSE(s.failed()) << s.log.joined();
     EXPECT_TRUE(s.log.contains("ERROR: Unknown instruction in Line 1: '#'"));
@@ -249,7 +249,7 @@ TEST(AM_MachineCompiler, CharactersWithoutARuleAreLoggedAndSkipped) {
 }
 
 TEST(AM_MachineCompiler, EndlessLoopStopsAfterTheChainLimitKeepingEarlierValues) {
-    Script s;
+    ScriptRun s;
     s.run("float before = 7; int n = 0; for (;;) n = n + 1;");
     EXPECT_TRUE(s.log.contains("stopped machine after 100000 instruction chains\n"));
     EXPECT_EQ(s.f("before"), 7.0f);
@@ -258,12 +258,12 @@ TEST(AM_MachineCompiler, EndlessLoopStopsAfterTheChainLimitKeepingEarlierValues)
 }
 
 TEST(AM_MachineCompiler, RunawayRecursionStopsTheMachineAtTheCallDepth) {
-    Script s;
+    ScriptRun s;
     s.run("float done = 1; float f(float x) { return f(x); } float r = f(1); done = 2;");
     EXPECT_EQ(s.log.count("stopped machine after 256 nested function calls\n"), 1);
     EXPECT_EQ(s.f("done"), 1.0f);
     // Below the bound recursion is fine.
-    Script t;
+    ScriptRun t;
     t.run("int down(int n) { if (n < 1) return 0; return down(n - 1) + 1; } int r = down(250);");
     EXPECT_EQ(t.i("r"), 250);
 }
@@ -271,14 +271,14 @@ TEST(AM_MachineCompiler, RunawayRecursionStopsTheMachineAtTheCallDepth) {
 TEST(AM_MachineCompiler, WorkWithoutCompletedChainsIsBoundedByTheRecordBudget) {
     // The calls sit in a condition whose statement never runs, so no chain ever completes:
     // 2^40 calls would never end without the budget.
-    Script s;
+    ScriptRun s;
     s.run("float kept = 3; int f(int n) { if (n > 0) if (f(n - 1) + f(n - 1) < 0) n = 0; } int r = f(40);");
     EXPECT_TRUE(s.log.contains("stopped machine after 4000000 instructions\n")) << s.log.joined().substr(0, 3000);
     EXPECT_EQ(s.f("kept"), 3.0f);
 }
 
 TEST(AM_MachineCompiler, ChainLimitInsideAFunctionStopsTheRunWithOneLine) {
-    Script s;
+    ScriptRun s;
     s.run("int calls = 0; int spin(int x) { calls = calls + 1; for (;;) x = x + 1; return x; }"
           " int r = spin(1) + spin(2) + spin(3);");
     EXPECT_EQ(s.log.count("returning from function after 100000 instruction chains\n"), 1);
@@ -287,13 +287,13 @@ TEST(AM_MachineCompiler, ChainLimitInsideAFunctionStopsTheRunWithOneLine) {
 }
 
 TEST(AM_MachineCompiler, NestingAndStatementSizeAreBounded) {
-    Script s;
+    ScriptRun s;
     s.run("float x = " + std::string(200, '(') + "1" + std::string(200, ')') + ";");
     EXPECT_TRUE(s.log.contains("Error in Line 1: Code -77\n"));
-    Script t;
+    ScriptRun t;
     t.run(std::string(300, '{') + std::string(300, '}'));
     EXPECT_TRUE(t.log.contains("Error in Line 1: Code -77\n"));
-    Script u;
+    ScriptRun u;
     std::string sum = "float x = 1";
     for (int k = 0; k < 130; ++k) sum += " + 1";
     u.run(sum + ";");
@@ -304,30 +304,30 @@ TEST(AM_MachineCompiler, RegistersAreBoundedPerStatement) {
     // Every parenthesis keeps its result in a register of its own until the statement ends.
     std::string sum = "float x = (1.5)";
     for (int k = 0; k < 130; ++k) sum += "+(1.5)";
-    Script s;
+    ScriptRun s;
     s.run(sum + ";");
     EXPECT_TRUE(s.log.contains("Code -36\n") || s.log.contains("Code -34\n")) << s.log.joined().substr(0, 500);
     std::string ints = "int y = (1)";
     for (int k = 0; k < 60; ++k) ints += "+(1)";
-    Script t;
+    ScriptRun t;
     t.run(ints + ";");
     ASSERT_FALSE(t.failed());
     EXPECT_EQ(t.i("y"), 61);
 }
 
 TEST(AM_MachineCompiler, ArrayStorageIsCapped) {
-    Script s;
+    ScriptRun s;
     s.run("float big[99999999];");
     EXPECT_TRUE(s.log.contains("OUT OF MEMORY ERROR: can't create float array big[ 99999999 ]\n"));
     EXPECT_TRUE(s.log.contains("Code -15\n"));
-    Script t;
+    ScriptRun t;
     t.run("int fits[1000]; fits[999] = 3;");
     ASSERT_FALSE(t.failed());
     EXPECT_EQ(t.ie("fits", 999), 3);
 }
 
 TEST(AM_MachineCompiler, ASectionPastTheCodeAreaFailsToCompile) {
-    Script s;
+    ScriptRun s;
     std::string text = "float x = 0;";
     for (int k = 0; k < 9000; ++k) text += "x = x + 1;";
     s.run(text);
@@ -340,7 +340,7 @@ TEST(AM_MachineCompiler, ASectionPastTheCodeAreaFailsToCompile) {
 }
 
 TEST(AM_MachineCompiler, PropertiesAndMethodsGoThroughTheKeywordManager) {
-    Script s;
+    ScriptRun s;
     s.keys.values.bank[2] = 1.5f;
     s.run("Test.value = 2.5; Test.count = 7.9; int i = 2; float b = Bank[i].level; Bank[i + 1].level = 4;"
           " Bank[9].level = 3; Test.meter = 1; float m = Test.meter; float sum = Grid.add(1.5, 2); int c = Grid.clear();"
@@ -359,7 +359,7 @@ TEST(AM_MachineCompiler, PropertiesAndMethodsGoThroughTheKeywordManager) {
 }
 
 TEST(AM_MachineCompiler, NoAllocationWhileCodeRuns) {
-    Script s;
+    ScriptRun s;
     // Compile once with a function; time the second, pure run.
     s.run("float acc = 0; float a[8]; float sq(float x) { return x * x; } ?>");
     s.log.clear();
@@ -376,7 +376,7 @@ TEST(AM_MachineCompiler, NoAllocationWhileCodeRuns) {
 }
 
 TEST(AM_MachineCompiler, DumpLogsEveryVariableAndElement) {
-    Script s;
+    ScriptRun s;
     s.run("float f = 1.5; int n = 3; float a[2] = {0.5, 1}; int b[2] = {4, 5}; { float closed = 2; }");
     s.log.clear();
     s.machine->dumpAndFreeVariables();
@@ -391,7 +391,7 @@ TEST(AM_MachineCompiler, DumpLogsEveryVariableAndElement) {
 }
 
 TEST(AM_MachineCompiler, ListingShowsTheThreeLineForms) {
-    Script s;
+    ScriptRun s;
     s.run("int x = -5;");
     EXPECT_EQ(s.log.count("Load #i"), 1) << s.log.joined(); // the sign folds into the constant
     EXPECT_EQ(s.log.count(" -i "), 0);
@@ -399,7 +399,7 @@ TEST(AM_MachineCompiler, ListingShowsTheThreeLineForms) {
     EXPECT_TRUE(s.log.contains("1:\t 0 i = i 1\n"));
     EXPECT_TRUE(s.log.contains(":\t eol\n"));
     EXPECT_EQ(s.i("x"), -5);
-    Script t;
+    ScriptRun t;
     t.run("int x = 1; if (x) x = 2;");
     // Branches show their offset and target.
     EXPECT_TRUE(t.log.contains("6:\t branch not equal/false 6 (12)\n")) << t.log.joined();
@@ -408,7 +408,7 @@ TEST(AM_MachineCompiler, ListingShowsTheThreeLineForms) {
 
 TEST(AM_MachineCompiler, RandFollowsTheProcessWideSequence) {
     AM_setScriptRandomState(0, 0); // as in a fresh process
-    Script s;
+    ScriptRun s;
     s.run("float a = rand(0, 1); float b = rand(0, 1); float c = rand(0, 1); float d = rand(10, 20);");
     // The generator's exact single-precision values, and their first seven digits.
     const std::uint32_t words[] = {0x333F69F2u, 0x99A4F663u, 0x33502195u};
@@ -423,7 +423,7 @@ TEST(AM_MachineCompiler, RandFollowsTheProcessWideSequence) {
 }
 
 TEST(AM_MachineCompiler, ParamTestLogsItsArguments) {
-    Script s;
+    ScriptRun s;
     s.run("float r = paramTest(1.5, 2, 3.25, 4, 5, 6.5);");
     EXPECT_TRUE(s.log.contains("paramTest( 1.50, 2, 3.25, 4, 5, 6.50 )\n")) << s.log.joined();
     EXPECT_EQ(s.f("r"), 1.5f);

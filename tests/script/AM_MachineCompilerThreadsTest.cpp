@@ -11,10 +11,10 @@
 
 namespace {
 
-void quiet(const char*, void*) {}
+void discardScriptLog(const char*, void*) {}
 
 TEST(AM_MachineCompilerThreads, ConcurrentReadingsShareRandWithoutARace) {
-    win32::setDebugOutputHook(&quiet, nullptr);
+    win32::setDebugOutputHook(&discardScriptLog, nullptr);
     float low[2] = {2, 2}, high[2] = {-1, -1}, sums[2] = {};
     auto reading = [&](int k) {
         ktest::ScriptTestKeyWords keys;

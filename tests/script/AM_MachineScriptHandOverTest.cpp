@@ -10,12 +10,12 @@
 
 namespace {
 
-struct Reading {
+struct ScriptReading {
     ktest::LogCapture log;
     ktest::PresetSynth synth;
     ktest::ScriptTestKeyWords keys;
     AM_MachineScriptHandOver* last = nullptr;
-    Reading() {
+    ScriptReading() {
         synth.text.setScriptFactory([this] {
             auto h = std::make_unique<AM_MachineScriptHandOver>(&keys);
             last = h.get();
@@ -25,7 +25,7 @@ struct Reading {
 };
 
 TEST(AM_MachineScriptHandOver, SectionsRunInOrderAndTheReaderGoesOnAfterThem) {
-    Reading r;
+    ScriptReading r;
     r.synth.read("#defaults=no\n#cm=ENV1\nAtt=2.00\n<? float x = 1;\nTest.value = x + 1; ?>\nRel=3.00\n"
                  "<? x = x * 10; Test.count = x; ?>\nAtt=4.00\n",
                  0);
@@ -41,7 +41,7 @@ TEST(AM_MachineScriptHandOver, SectionsRunInOrderAndTheReaderGoesOnAfterThem) {
 }
 
 TEST(AM_MachineScriptHandOver, AFaultySectionRunsNothingAndTheRestIsReadAsPresetLines) {
-    Reading r;
+    ScriptReading r;
     r.synth.read("#defaults=no\n#cm=ENV1\nAtt=2.00\n<? Test.value = 5; nosuch = 2;\nAtt=3.00\n?>\nRel=4.00\n", 0);
     EXPECT_EQ(r.log.count("Error in Line 4: Code -14\n"), 1) << r.log.joined();
     EXPECT_EQ(r.keys.values.value, 0.0f);
@@ -50,10 +50,22 @@ TEST(AM_MachineScriptHandOver, AFaultySectionRunsNothingAndTheRestIsReadAsPreset
 }
 
 TEST(AM_MachineScriptHandOver, AMissingSectionEndRunsToTheEndOfTheText) {
-    Reading r;
+    ScriptReading r;
     r.synth.read("#defaults=no\n#cm=ENV1\nAtt=2.00\n<? Test.value = 7;\n", 0);
     EXPECT_FALSE(r.log.contains("Error in Line")) << r.log.joined();
     EXPECT_EQ(r.keys.values.value, 7.0f);
+}
+
+TEST(AM_MachineScriptHandOver, ASectionEndsAtTheViewsEndNotAtAZeroByte) {
+    ktest::LogCapture log;
+    ktest::ScriptTestKeyWords keys;
+    AM_MachineScriptHandOver h(&keys);
+    const std::string text("Test.value = 1;\0 Test.value = 2;\0", 33);
+    int after = 0;
+    EXPECT_EQ(h.compileAndRun(text, 1, AM_ScriptSandbox{}, after), 33);
+    EXPECT_EQ(keys.values.value, 2.0f) << log.joined();
+    EXPECT_TRUE(log.contains("Ouch, read character 0 on line 1\n"));
+    h.dumpAndFreeVariables();
 }
 
 TEST(AM_MachineScriptHandOver, KeepsTheReadersClosedSandbox) {

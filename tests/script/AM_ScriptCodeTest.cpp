@@ -9,12 +9,12 @@
 namespace {
 
 TEST(AM_ScriptCode, OpcodeTableHoldsTheNamedKindsLevelsAndFlags) {
-    struct Row {
+    struct OpcodeRow {
         int opcode;
         const char* name;
         int kind, binary, level;
     };
-    const Row rows[] = {
+    const OpcodeRow rows[] = {
         {0, "end of line", 0, 0, 2},        {1, "stop", 0, 0, 2},
         {3, "Jump", 0, 0, 2},               {6, "branch not equal/false", 0, 0, 2},
         {7, "JSR", 0, 0, 2},                {8, "RTS", 0, 0, 2},
@@ -39,7 +39,7 @@ TEST(AM_ScriptCode, OpcodeTableHoldsTheNamedKindsLevelsAndFlags) {
         {169, "f()", 1, 0, 3},              {172, "i callObj()", 1, 0, 3},
         {173, "done", 0, 0, 13},
     };
-    for (const Row& r : rows) {
+    for (const OpcodeRow& r : rows) {
         const AM_Opcode& e = AM_scriptOpcode(r.opcode);
         EXPECT_EQ(e.opcode, r.opcode);
         EXPECT_STREQ(e.name, r.name) << r.opcode;
