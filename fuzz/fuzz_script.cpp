@@ -3,18 +3,15 @@
 // fuzz/fuzz_script.dict and the seeds in fuzz/corpus/fuzz_script.
 #include "script/ScriptTestKeyWords.h"
 #include "script/AM_MachineScriptHandOver.h"
+#include "sdk/win32/DebugOutput.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static bool quiet = [] {
-        std::fclose(stderr); // the compiler logs every step
-        return true;
-    }();
-    (void)quiet;
+    // The compiler logs every step; libFuzzer's own reports still reach standard error.
+    win32::setDebugOutputHook([](const char*, void*) {}, nullptr);
     ktest::ScriptTestKeyWords keys;
     AM_MachineScriptHandOver script(&keys);
     const std::string_view text(reinterpret_cast<const char*>(data), size);
