@@ -301,18 +301,20 @@ TEST(AM_MachineCompiler, NestingAndStatementSizeAreBounded) {
 }
 
 TEST(AM_MachineCompiler, RegistersAreBoundedPerStatement) {
-    // Every parenthesis keeps its result in a register of its own until the statement ends.
-    std::string sum = "float x = (1.5)";
-    for (int k = 0; k < 130; ++k) sum += "+(1.5)";
+    // Each parenthesis level keeps its result in a register of its own until the statement ends:
+    // three operands nested 50 deep need 150 registers of one kind in a statement of few entries.
+    auto deep = [](const char* value) { return std::string(50, '(') + value + std::string(50, ')'); };
     ScriptRun s;
-    s.run(sum + ";");
-    EXPECT_TRUE(s.log.contains("Code -36\n") || s.log.contains("Code -34\n")) << s.log.joined().substr(0, 500);
-    std::string ints = "int y = (1)";
-    for (int k = 0; k < 60; ++k) ints += "+(1)";
+    s.run("float x = " + deep("1.5") + " + " + deep("1.5") + " + " + deep("1.5") + ";");
+    EXPECT_TRUE(s.log.contains("Error in Line 1: Code -36\n")) << s.log.joined().substr(0, 500);
     ScriptRun t;
-    t.run(ints + ";");
-    ASSERT_FALSE(t.failed());
-    EXPECT_EQ(t.i("y"), 61);
+    t.run("int y = " + deep("1") + " + " + deep("1") + " + " + deep("1") + ";");
+    EXPECT_TRUE(t.log.contains("Error in Line 1: Code -35\n"));
+    // Two of them fit.
+    ScriptRun u;
+    u.run("int y = " + deep("1") + " + " + deep("2") + ";");
+    ASSERT_FALSE(u.failed());
+    EXPECT_EQ(u.i("y"), 3);
 }
 
 TEST(AM_MachineCompiler, ArrayStorageIsCapped) {
