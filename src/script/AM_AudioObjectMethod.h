@@ -3,15 +3,11 @@
 // calls the object. The caller of getMethod owns the object.
 #pragma once
 
+#include "script/AMM_ObjectAccessor.h"
+
 #include <cstdint>
 
 class AM_AudioObject;
-
-// Base of the objects through which scripts reach engine objects.
-class AMM_ObjectAccessor {
-public:
-    virtual ~AMM_ObjectAccessor() = default;
-};
 
 // The method interface the module base hands out.
 struct AM_ScriptMethod : AMM_ObjectAccessor {
@@ -26,7 +22,8 @@ public:
     static constexpr int kMaxArguments = 8;
     static constexpr int kMaxTargets = 8;
 
-    // argumentTypes: one letter per argument ("I" integer), at most 8.
+    // argumentTypes: the result letter, then one per argument ("F" float, "I" int, "f" and "i" an
+    // array passed by its slot), at most 8; arguments[k] receives the argument of letter k.
     AM_AudioObjectMethod(AM_AudioObject* target, const char* argumentTypes);
 
     // The target chosen by targetNumber (1-based), clamped to the list.

@@ -1,47 +1,58 @@
 #include "script/KeyWordMan.h"
 
-AM_Symbol::AM_Symbol(const char* name_, std::int32_t kind_) : name(name_ ? name_ : ""), kind(kind_) {}
+#include "foundation/AM_Log.h"
+#include "script/AMM_ObjectAccessor.h"
 
-KeyWordMan::~KeyWordMan() {
-    deleteList(first);
-    deleteList(second);
-}
-
-void KeyWordMan::deleteList(AM_Symbol*& head) {
-    while (head) {
-        AM_Symbol* next = head->next;
-        delete head;
-        head = next;
-    }
-}
-
-AM_Symbol* KeyWordMan::findFunction(const char* name) {
-    if (!name) return nullptr;
-    if (AM_Symbol* builtIn = findBuiltIn(name)) return builtIn;
-    for (AM_Symbol* list : {first, second})
-        for (AM_Symbol* s = list; s; s = s->next)
-            if (s->name == name) return s;
-    return nullptr;
-}
+#include <algorithm>
+#include <cstring>
 
 namespace {
-// Puts symbol in front of the list at head; answers the old head.
-AM_Symbol* pushFront(AM_Symbol*& head, AM_Symbol* symbol) {
-    AM_Symbol* previous = head;
-    if (symbol) {
-        symbol->next = head;
-        head = symbol;
-    }
-    return previous;
+void copyNameBounded(char* out, std::size_t capacity, const char* text) {
+    const std::size_t n = std::min(std::strlen(text), capacity - 1);
+    std::memcpy(out, text, n);
+    out[n] = '\0';
 }
 } // namespace
 
-AM_Symbol* KeyWordMan::pushFirst(AM_Symbol* symbol) { return pushFront(first, symbol); }
+KeyWordMan::KeyWordMan() : functionList(new AM_Symbol("main")) {}
 
-AM_Symbol* KeyWordMan::pushSecond(AM_Symbol* symbol) { return pushFront(second, symbol); }
+KeyWordMan::~KeyWordMan() { reset(); }
+
+const AM_FunctionEntry* KeyWordMan::findFunction(const char* name) {
+    if (!name) return nullptr;
+    if (const AM_FunctionEntry* builtIn = AM_findBuiltInFunction(name)) return builtIn;
+    AM_printMessage("searching function '%s'\n", name);
+    for (AM_Symbol* s = functionList; s; s = s->next) {
+        if (std::strcmp(s->name, name) != 0) continue;
+        AM_printMessage("found Symbol '%s'\n", s->name);
+        functionEntry = AM_FunctionEntry{};
+        // The entry's fields are shorter than the symbol's; callers read the symbol's own.
+        copyNameBounded(functionEntry.name, sizeof functionEntry.name, s->name);
+        copyNameBounded(functionEntry.signature, sizeof functionEntry.signature, s->signature);
+        functionEntry.count = s->signatureLength;
+        functionEntry.handler = AM_scriptCallHandler();
+        functionEntry.symbol = s;
+        return &functionEntry;
+    }
+    AM_printMessage("Not found... returning NULL\n");
+    return nullptr;
+}
+
+void KeyWordMan::registerAccessor(AMM_ObjectAccessor* accessor) {
+    if (!accessor) return;
+    accessor->next = accessorList;
+    accessorList = accessor;
+}
+
+void KeyWordMan::registerFunction(AM_Symbol* symbol) {
+    if (!symbol) return;
+    symbol->next = functionList;
+    functionList = symbol;
+}
 
 void KeyWordMan::reset() {
-    deleteList(first);
-    deleteList(second);
-    userPointer = nullptr;
+    delete accessorList; // each deletes the rest of its list
+    accessorList = nullptr;
+    delete functionList;
+    functionList = nullptr;
 }

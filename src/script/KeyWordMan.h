@@ -1,56 +1,59 @@
-// Base of the script compiler's keyword managers: how the compiler resolves names it does not
-// declare itself. A dotted name ("FXGrid.setCell") is handed whole to get, set or callMethod.
-// The context-level pair, get, set and callMethod are for the concrete manager to supply.
+// Base of the script compiler's keyword managers: how the compiler resolves the names it does not
+// declare itself. Built-in functions come from the machine's table, script functions from the
+// manager's function list; dotted names ("Env1.Attack", "FXGrid.setCell") become property
+// accessors and method objects that the manager makes, keeps on its accessor list and deletes in
+// reset. The base resolves no dotted name; a concrete manager (the parameter manager's) does.
 #pragma once
 
+#include "script/AM_ScriptCode.h"
+#include "script/AM_Symbol.h"
+
 #include <cstdint>
-#include <string>
 
+class AMM_ObjectAccessor;
 class AM_AudioObjectMethod;
-
-// A symbol of the script language; symbols form singly linked lists.
-struct AM_Symbol {
-    AM_Symbol(const char* name, std::int32_t kind);
-    std::string name;
-    std::int32_t kind = 0;
-    AM_Symbol* next = nullptr;
-};
 
 class KeyWordMan {
 public:
-    KeyWordMan() = default;
+    static constexpr int kNameParts = 8;
+    static constexpr int kPartLength = 32;
+
+    // The function list starts with the root symbol "main".
+    KeyWordMan();
     virtual ~KeyWordMan();
     KeyWordMan(const KeyWordMan&) = delete;
     KeyWordMan& operator=(const KeyWordMan&) = delete;
 
-    // Built-in functions first, then the declared symbols; nullptr when unknown.
-    virtual AM_Symbol* findFunction(const char* name);
-    // Object arrays and their fields; the base knows none.
-    virtual AM_Symbol* findObjectArray(const char* /*name*/) { return nullptr; }
-    virtual AM_AudioObjectMethod* findObjectMethod(const char* /*name*/) { return nullptr; }
-    // Push a symbol onto one of the two lists (taking ownership); returns the previous head.
-    virtual AM_Symbol* pushFirst(AM_Symbol* symbol);
-    virtual AM_Symbol* pushSecond(AM_Symbol* symbol);
-    // Deletes both lists and clears the user pointer.
+    // Built-in table first, then the script functions. The entry of a script function is a member
+    // of the manager, valid until the next call.
+    virtual const AM_FunctionEntry* findFunction(const char* name);
+    // A registered accessor or method object for the dotted name; none in the base.
+    virtual AMM_ObjectAccessor* resolveProperty(const char* /*dottedName*/) { return nullptr; }
+    virtual AM_AudioObjectMethod* resolveMethod(const char* /*dottedName*/) { return nullptr; }
+    // Push onto the accessor list or the function list, taking ownership.
+    virtual void registerAccessor(AMM_ObjectAccessor* accessor);
+    virtual void registerFunction(AM_Symbol* symbol);
+    // Deletes both lists, leaving them empty.
     virtual void reset();
+    // The parameter manager's context level, and writes, reads and method calls by dotted name for
+    // callers other than scripts; the concrete manager supplies them.
     virtual std::int32_t getContextLevel() = 0;
     virtual void setContextLevel(std::int32_t level) = 0;
-    virtual bool get(const char* name, float& out) = 0;
     virtual bool set(const char* name, float value) = 0;
-    virtual bool callMethod(const char* name, const float* arguments, std::int32_t count) = 0;
+    virtual bool get(const char* name, float& out) = 0;
+    virtual bool callMethod(const char* /*name*/, const float* /*arguments*/, std::int32_t /*count*/) { return false; }
     virtual void setUserPointer(void* user) { userPointer = user; }
     virtual void* getUserPointer() { return userPointer; }
 
-    AM_Symbol* firstList() const { return first; }
-    AM_Symbol* secondList() const { return second; }
+    AM_Symbol* functions() const { return functionList; }
+    AMM_ObjectAccessor* accessors() const { return accessorList; }
 
 protected:
-    // Built-in function names; the base has none.
-    virtual AM_Symbol* findBuiltIn(const char* /*name*/) { return nullptr; }
+    char nameParts[kNameParts][kPartLength] = {};
 
 private:
-    static void deleteList(AM_Symbol*& head);
-    AM_Symbol* first = nullptr;
-    AM_Symbol* second = nullptr;
+    AMM_ObjectAccessor* accessorList = nullptr;
     void* userPointer = nullptr;
+    AM_Symbol* functionList = nullptr;
+    AM_FunctionEntry functionEntry{};
 };

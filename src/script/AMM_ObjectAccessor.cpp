@@ -1,0 +1,12 @@
+#include "script/AMM_ObjectAccessor.h"
+
+AMM_ObjectAccessor::~AMM_ObjectAccessor() {
+    AMM_ObjectAccessor* rest = next;
+    next = nullptr;
+    while (rest) {
+        AMM_ObjectAccessor* following = rest->next;
+        rest->next = nullptr;
+        delete rest;
+        rest = following;
+    }
+}
