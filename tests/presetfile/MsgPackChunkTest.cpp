@@ -63,7 +63,7 @@ template <typename Fn> std::string thrownText(Fn&& fn) {
     return "(nothing thrown)";
 }
 
-bool parse(MsgPackChunk& chunk, const std::string& bytes) {
+bool parseMapBytes(MsgPackChunk& chunk, const std::string& bytes) {
     const msgpack::object_handle handle = msgpack::unpack(bytes.data(), bytes.size());
     return chunk.parseMap(MsgPackValue{handle.get()});
 }
@@ -177,9 +177,9 @@ TEST(MsgPackChunk, ParseMapHandlesEachKindOfValue) {
         ktest::LogCapture log;
         MsgPackTestChunk chunk;
         if (c.outcome == Outcome::TypeError) {
-            EXPECT_THROW(parse(chunk, c.map), msgpack::type_error);
+            EXPECT_THROW(parseMapBytes(chunk, c.map), msgpack::type_error);
         } else {
-            EXPECT_EQ(parse(chunk, c.map), c.outcome == Outcome::True);
+            EXPECT_EQ(parseMapBytes(chunk, c.map), c.outcome == Outcome::True);
         }
         if (c.check) c.check(chunk);
         int expected = 0;
@@ -250,14 +250,14 @@ TEST(MsgPackChunk, ReadRefusesCountsTheBytesCannotHold) {
     EXPECT_TRUE(data.soundInfo().read(in, in.size() + 100));
 }
 
-std::string bytesOf(const MsgPackChunk& chunk) {
+std::string packedChunk(const MsgPackChunk& chunk) {
     MsgPackStream out;
     const std::size_t n = chunk.write(out);
     EXPECT_EQ(n, out.size());
     return std::string(out.view());
 }
 
-std::string hex(const std::string& bytes) {
+std::string hexBytes(const std::string& bytes) {
     static const char* digits = "0123456789abcdef";
     std::string text;
     for (unsigned char c : bytes) {
@@ -275,11 +275,11 @@ TEST(MsgPackChunk, StringsArePackedAsFixstrStr16OrStr32) {
     for (const auto& [length, header] : cases) {
         ParameterAssignmetChunk slot;
         slot.setStringValue(&ParameterAssignmetChunkProperty::kName, std::string(length, 'n'));
-        const std::string bytes = bytesOf(slot);
+        const std::string bytes = packedChunk(slot);
         const std::string prefix = "\x81\xa4name";
         ASSERT_EQ(bytes.substr(0, prefix.size()), prefix);
         const std::size_t headerSize = (header.size() + 1) / 3;
-        EXPECT_EQ(hex(bytes.substr(prefix.size(), headerSize)), header) << length;
+        EXPECT_EQ(hexBytes(bytes.substr(prefix.size(), headerSize)), header) << length;
         EXPECT_EQ(bytes.size(), prefix.size() + headerSize + length);
     }
 }
@@ -293,15 +293,15 @@ TEST(MsgPackChunk, IntegersFloatsAndBooleansArePackedBySize) {
     for (const auto& [value, encoded] : ints) {
         ParameterAssignmetChunk slot;
         slot.setIntValue(&ParameterAssignmetChunkProperty::kId, value);
-        EXPECT_EQ(hex(bytesOf(slot)), "81 a2 69 64 " + encoded) << value;
+        EXPECT_EQ(hexBytes(packedChunk(slot)), "81 a2 69 64 " + encoded) << value;
     }
     MsgPackTestChunk chunk;
     chunk.setBoolValue(&MsgPackTestKey::kOn, false);
     chunk.setFloatValue(&MsgPackTestKey::kLevel, 0.5f);
     // Family order: "level" before "on", whatever the order of setting.
-    EXPECT_EQ(hex(bytesOf(chunk)), "82 a5 6c 65 76 65 6c ca 3f 00 00 00 a2 6f 6e c2");
+    EXPECT_EQ(hexBytes(packedChunk(chunk)), "82 a5 6c 65 76 65 6c ca 3f 00 00 00 a2 6f 6e c2");
     chunk.setBoolValue(&MsgPackTestKey::kOn, true);
-    EXPECT_EQ(hex(bytesOf(chunk)).substr(hex(bytesOf(chunk)).size() - 2), "c3");
+    EXPECT_EQ(hexBytes(packedChunk(chunk)).substr(hexBytes(packedChunk(chunk)).size() - 2), "c3");
 }
 
 TEST(MsgPackChunk, FormatChunkErrorGrowsToTheWholeText) {

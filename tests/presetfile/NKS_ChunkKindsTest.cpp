@@ -7,6 +7,7 @@
 #include "presetfile/MsgPackValue.h"
 #include "presetfile/NKS_ChunkProperties.h"
 #include "support/LogCapture.h"
+#include "engine/EngineRig.h"
 
 #include "NksBytes.h"
 
@@ -283,7 +284,11 @@ TEST(ControllerAssignmentChunk, BuildFailsAtTheNinthParameterOfAPage) {
 }
 
 TEST(ControllerAssignmentChunk, TheEnginesEmptyLayoutBuildsNoPagesAndCannotBeWritten) {
-    const ControllerAssignmentChunk chunk = ControllerAssignmentChunk::build({});
+    ktest::TestEngine engine;
+    std::vector<AM_ControllerLayoutPage> layout;
+    engine.getControllerLayout(5, 8, layout);
+    EXPECT_TRUE(layout.empty());
+    const ControllerAssignmentChunk chunk = ControllerAssignmentChunk::build(layout);
     EXPECT_TRUE(chunk.pages().empty());
     EXPECT_THROW(kindBytes(chunk), ValueNotSetException);
 }
