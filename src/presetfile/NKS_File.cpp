@@ -214,4 +214,6 @@ void NKS_File::write(const std::string& path) {
         std::filesystem::remove(temporary, ignored);
         throw NksSaveException("Could not replace " + path + ": " + ec.message());
     }
+    // libgig reopens its file by name: it must know the saved file by its final one.
+    file->SetFileName(target.string());
 }

@@ -31,8 +31,7 @@ public:
     void read();
     // Serialises the record into the four chunks and saves the file under path (UTF-8). The file
     // is saved beside path and renamed over it, so a failure leaves an existing file untouched.
-    // libgig then knows the file by its temporary name only: a RIFF::File serves one write (a
-    // second one fails with RIFF::Exception and changes nothing on disk).
+    // Afterwards the RIFF::File is the saved file.
     void write(const std::string& path);
 
     std::uint32_t getSoundInfoVersion() const { return soundInfoVersion; }

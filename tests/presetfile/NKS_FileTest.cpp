@@ -177,17 +177,12 @@ TEST(NKS_File, ChunkVersionsSurviveAReadAndAWrite) {
     // Written over the very file it was read from.
     nks.write((dir / "v2.nksf").string());
     const std::string saved = ktest::readFile(dir / "v2.nksf");
-    // The RIFF file now belongs to the saved file's temporary name: it serves one write, and a
-    // second one fails without touching anything.
-    EXPECT_THROW(nks.write((dir / "v2.nksf").string()), RIFF::Exception);
+    // The RIFF file is now the saved one: written again, over itself and elsewhere.
+    nks.write((dir / "v2.nksf").string());
     EXPECT_EQ(ktest::readFile(dir / "v2.nksf"), saved);
-    {
-        NKS_Data copy;
-        RIFF::File again((dir / "v2.nksf").string());
-        NKS_File reread(&again, &copy);
-        reread.read();
-        reread.write((dir / "copy.nksf").string());
-    }
+    nks.write((dir / "copy.nksf").string());
+    EXPECT_EQ(ktest::readFile(dir / "copy.nksf"), saved);
+    EXPECT_EQ(riff.GetFileName(), (dir / "copy.nksf").string());
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 
     for (const char* name : {"v2.nksf", "copy.nksf"}) {
