@@ -29,6 +29,9 @@ pkg_check_modules(KISSFFT REQUIRED IMPORTED_TARGET kissfft-float)
 # libgig: its RIFF module reads and writes WAV files (RIFF.h only in .cpp files: it defines macros)
 pkg_check_modules(GIG REQUIRED IMPORTED_TARGET gig)
 
+# msgpack-c: the MessagePack maps of NKS chunks (header-only; include it only in .cpp files)
+find_package(msgpack CONFIG REQUIRED)
+
 # zlib: crc32 of archive entries and installed files
 find_package(ZLIB REQUIRED)
 

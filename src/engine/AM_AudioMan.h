@@ -44,6 +44,7 @@ class AM_ParaMan;
 class AM_PreferencesAudio;
 class AM_StopWatch;
 struct AM_CircuitContext;
+struct AM_ControllerLayoutPage;
 struct AM_InstanceRec;
 
 // The product record: names, channel layout, latency and version the adapters read.
@@ -120,6 +121,10 @@ public:
     virtual void beforeDelete();
     virtual void setPluginId(std::int32_t id);
     virtual std::int32_t getPluginId() const { return pluginId; }
+    // The controller pages offered to a kind of host (5 NKS, 0xBABE CLAP quick controls), with
+    // controllersPerPage slots each. This product offers none: pages stays as it is.
+    virtual void getControllerLayout(std::int32_t /*kind*/, std::int32_t /*controllersPerPage*/,
+                                     std::vector<AM_ControllerLayoutPage>& /*pages*/) {}
     virtual void setHostName(const char* name);
     const char* getHostName() override { return hostName; }
     virtual void setPluginApi(const char* name);

@@ -38,6 +38,15 @@ const SmartEnum* SmartEnum::findValue(const char* text) const {
     return nullptr;
 }
 
+const std::vector<const SmartEnum*>& SmartEnum::getValues() const {
+    std::lock_guard<std::mutex> guard(fillMutex());
+    if (!filled) {
+        fillValues();
+        filled = true;
+    }
+    return values;
+}
+
 void SmartEnum::setValues(const std::vector<const SmartEnum*>& all) const {
     values = all;
     filled = true;

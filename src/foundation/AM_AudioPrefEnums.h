@@ -19,6 +19,8 @@ public:
     virtual const SmartEnum* findValue(const char* text) const;
 
     const char* getName() const { return name.c_str(); }
+    // All values in offered order, filled on first use. Any thread.
+    const std::vector<const SmartEnum*>& getValues() const;
 
 protected:
     // Appends the enumeration's value objects in offered order (through addValue).

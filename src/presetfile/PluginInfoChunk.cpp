@@ -1,0 +1,16 @@
+#include "presetfile/PluginInfoChunk.h"
+
+#include "presetfile/MsgPackValue.h"
+#include "presetfile/NKS_ChunkProperties.h"
+
+PluginInfoChunk::PluginInfoChunk() : MsgPackChunk(PluginInfoChunkProperty::kVstMagic) {}
+
+std::size_t PluginInfoChunk::write(MsgPackStream& out) const {
+    const std::size_t before = out.size();
+    MsgPackPacker packer(out);
+    packer.pack_map(static_cast<std::uint32_t>(getProperties().size()));
+    writeMap(out);
+    return out.size() - before;
+}
+
+bool PluginInfoChunk::validate() const { return findProperty(&PluginInfoChunkProperty::kVstMagic) != nullptr; }
