@@ -13,31 +13,31 @@
 
 namespace {
 
-constexpr std::int32_t align16(std::int32_t bytes) { return (bytes + 15) & ~15; }
+constexpr std::int32_t vcAlign16(std::int32_t bytes) { return (bytes + 15) & ~15; }
 
 // The per-voice block after the circuit base's own part.
-constexpr std::int32_t kNoteStateBytes = align16(static_cast<std::int32_t>(sizeof(VoiceCircuitNoteState)));
-constexpr std::int32_t kRecordBytes = align16(static_cast<std::int32_t>(sizeof(VoiceCircuitRecord)));
-constexpr std::int32_t kVoiceBlockBytes =
-    kNoteStateBytes + kRecordBytes + AM_VoiceCircuit::kMaxVoices * static_cast<std::int32_t>(sizeof(voiceData));
+constexpr std::int32_t kVcNoteStateBytes = vcAlign16(static_cast<std::int32_t>(sizeof(VoiceCircuitNoteState)));
+constexpr std::int32_t kVcRecordBytes = vcAlign16(static_cast<std::int32_t>(sizeof(VoiceCircuitRecord)));
+constexpr std::int32_t kVcVoiceBlockBytes =
+    kVcNoteStateBytes + kVcRecordBytes + AM_VoiceCircuit::kMaxVoices * static_cast<std::int32_t>(sizeof(voiceData));
 
-constexpr float kReconfigureGateStep = 1.0f / 127.0f;
-constexpr std::int32_t kReconfigureFadeUnits = 31;
-constexpr float kFastReleaseGateStep = 1.0f / 112.0f;
-constexpr std::int32_t kFastReleaseUnits = 28;
+constexpr float kVcReconfigureGateStep = 1.0f / 127.0f;
+constexpr std::int32_t kVcReconfigureFadeUnits = 31;
+constexpr float kVcFastReleaseGateStep = 1.0f / 112.0f;
+constexpr std::int32_t kVcFastReleaseUnits = 28;
 
 // Product mode names and the effective modes they select.
-struct ModeName {
+struct VcModeName {
     const char* name;
     std::int32_t mode;
 };
-constexpr ModeName kModeNameTable[] = {
+constexpr VcModeName kVcModeNameTable[] = {
     {"Poly", kVoiceModePoly},     {"poly", kVoiceModePoly},   {"mono", kVoiceModeMono},
     {"legato", kVoiceModeLegato}, {"arpeggiator", kVoiceModeArpeggiator}, {"duo", kVoiceModeDuo},
     {"unison", kVoiceModeUnison}, {"poly2", kVoiceModePoly2},
 };
 
-const char* longPartOf(const char* name) {
+const char* vcLongPartOf(const char* name) {
     const char* colon = std::strstr(name, ": ");
     return colon ? colon + 2 : name;
 }
@@ -78,10 +78,10 @@ void AM_VoiceCircuit::addChild(AM_Tree* node) {
     numParameters = firstOwnParameter() + ownParameterCount;
 }
 
-std::int32_t AM_VoiceCircuit::getVoiceDataSize() { return circuitVoiceBytes() + kVoiceBlockBytes; }
+std::int32_t AM_VoiceCircuit::getVoiceDataSize() { return circuitVoiceBytes() + kVcVoiceBlockBytes; }
 
 std::int32_t AM_VoiceCircuit::getSharedDataSize() {
-    return align16(circuitSharedBytes() + static_cast<std::int32_t>(sizeof(VoiceCircuitSettings)));
+    return vcAlign16(circuitSharedBytes() + static_cast<std::int32_t>(sizeof(VoiceCircuitSettings)));
 }
 
 voiceData* AM_VoiceCircuit::getVoice(std::int32_t voice) {
@@ -97,8 +97,8 @@ void AM_VoiceCircuit::prepare(AM_ProcessContext& context_) {
     settings = static_cast<VoiceCircuitSettings*>(s->subclassData);
     auto* block = static_cast<char*>(v->subclassVoice);
     noteState = reinterpret_cast<VoiceCircuitNoteState*>(block);
-    noteState->circuitRecord = block + kNoteStateBytes;
-    myVoiceData = reinterpret_cast<voiceData*>(block + kNoteStateBytes + kRecordBytes);
+    noteState->circuitRecord = block + kVcNoteStateBytes;
+    myVoiceData = reinterpret_cast<voiceData*>(block + kVcNoteStateBytes + kVcRecordBytes);
     noteState->voices = myVoiceData;
 
     for (std::int32_t i = 0; i < kMaxVoices; ++i) {
@@ -244,7 +244,7 @@ void* AM_VoiceCircuit::getParameterPointer(std::int32_t index) {
 }
 
 void AM_VoiceCircuit::getOutputInfo(std::int32_t output, ModulationSourceName& out) {
-    AM_VoiceCircuitParameters::outputInfo(output, reducedSet, longPartOf(name), out);
+    AM_VoiceCircuitParameters::outputInfo(output, reducedSet, vcLongPartOf(name), out);
 }
 
 void AM_VoiceCircuit::parameterChanged(std::int32_t& index, float& value, float& extra) {
@@ -415,7 +415,7 @@ void AM_VoiceCircuit::reconfigure() {
 
     if (modeNames != nullptr) {
         if (s.mode >= 0 && s.mode < modeNameCount)
-            for (const ModeName& m : kModeNameTable)
+            for (const VcModeName& m : kVcModeNameTable)
                 if (std::strcmp(modeNames[s.mode], m.name) == 0) {
                     s.effectiveMode = m.mode;
                     break;
@@ -441,8 +441,8 @@ void AM_VoiceCircuit::reconfigure() {
         v.legato = 0;
         if (v.playing == AM_VoicePlaying::kSounding) {
             v.playing = AM_VoicePlaying::kFading;
-            v.gateStep = kReconfigureGateStep;
-            v.releaseUnits = kReconfigureFadeUnits;
+            v.gateStep = kVcReconfigureGateStep;
+            v.releaseUnits = kVcReconfigureFadeUnits;
             if (listener != nullptr) listener->voiceEvent(i, AM_GateKind::kFadeOut);
         }
     }
@@ -476,8 +476,8 @@ void AM_VoiceCircuit::advanceVoice(std::int32_t voice) {
     case AM_VoiceState::kScheduleFastRelease:
         v->state = AM_VoiceState::kFastReleasing;
         v->playing = AM_VoicePlaying::kFading;
-        v->gateStep = kFastReleaseGateStep;
-        v->releaseUnits = kFastReleaseUnits;
+        v->gateStep = kVcFastReleaseGateStep;
+        v->releaseUnits = kVcFastReleaseUnits;
         v->noteStarted = 0;
         v->chunksTillNextEvent = AM_VoiceMarker::kAfterFadeOut;
         break;

@@ -11,11 +11,11 @@
 
 namespace {
 
-constexpr std::int32_t kMinimumReleaseDelay = 4; // units a note sounds at least
+constexpr std::int32_t kVcMinimumReleaseDelay = 4; // units a note sounds at least
 
-std::int32_t keyIndex(float key) { return static_cast<std::int32_t>(std::floor(key + 0.5f)); }
+std::int32_t vcKeyIndex(float key) { return static_cast<std::int32_t>(std::floor(key + 0.5f)); }
 
-bool isLive(const voiceData& v) {
+bool vcIsLive(const voiceData& v) {
     return v.state == AM_VoiceState::kScheduleStart || v.state == AM_VoiceState::kActive;
 }
 
@@ -243,7 +243,7 @@ void AM_VoiceCircuit::assignNoteOn(std::int32_t channel, float key, float veloci
         v.wasFading = v.playing == AM_VoicePlaying::kFading ? 1 : 0;
         v.state = kScheduleStart;
         v.chunksTillNextEvent = u;
-        v.event = NoteEvent{channel, i, keyIndex(key1), keyIndex(key2), key1, key2, static_cast<std::int32_t>(velocity)};
+        v.event = NoteEvent{channel, i, vcKeyIndex(key1), vcKeyIndex(key2), key1, key2, static_cast<std::int32_t>(velocity)};
     }
     releaseOldest(static_cast<std::int32_t>(key));
 }
@@ -251,10 +251,10 @@ void AM_VoiceCircuit::assignNoteOn(std::int32_t channel, float key, float veloci
 void AM_VoiceCircuit::assignNoteOff(std::int32_t channel, float key, float velocity, std::int32_t position) {
     using namespace AM_VoiceState;
     const std::int32_t u = position / 16;
-    const std::int32_t k = keyIndex(key);
+    const std::int32_t k = vcKeyIndex(key);
     std::int32_t n = 0;
     for (std::int32_t i = 0; i < kMaxVoices; ++i)
-        if (isLive(myVoiceData[i]) && eventMatches(myVoiceData[i], channel, k)) ++n;
+        if (vcIsLive(myVoiceData[i]) && eventMatches(myVoiceData[i], channel, k)) ++n;
     const std::int32_t h = k >= 0 && k < kKeys ? heldCount[channel][k] : 0;
     if (n <= h && h > 0) return; // other presses still hold the note
 
@@ -273,7 +273,7 @@ void AM_VoiceCircuit::assignNoteOff(std::int32_t channel, float key, float veloc
     for (std::int32_t cluster = 0; cluster < c.maxClusters; ++cluster) {
         const std::int32_t index = cluster * c.stack;
         const voiceData& v = myVoiceData[index];
-        if (!isLive(v) || !eventMatches(v, channel, k)) continue;
+        if (!vcIsLive(v) || !eventMatches(v, channel, k)) continue;
         if (chosen < 0) {
             chosen = index;
             continue;
@@ -287,7 +287,7 @@ void AM_VoiceCircuit::assignNoteOff(std::int32_t channel, float key, float veloc
         const std::uint32_t stamp = actionCounter++;
         if (v.state == kScheduleStart) {
             v.pendingRelease = 1;
-            v.releaseDelay = std::max(kMinimumReleaseDelay, u - v.chunksTillNextEvent);
+            v.releaseDelay = std::max(kVcMinimumReleaseDelay, u - v.chunksTillNextEvent);
         } else {
             v.stamp = stamp;
             v.pendingRelease = 0;

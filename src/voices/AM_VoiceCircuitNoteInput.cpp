@@ -12,14 +12,14 @@
 namespace {
 
 // floor(key + 0.5) as the key index; -1 for keys outside 0..127 (and NaN).
-std::int32_t keyIndexOf(float key) {
+std::int32_t vcCheckedKeyIndex(float key) {
     const float rounded = std::floor(key + 0.5f);
     if (!(rounded >= 0.0f && rounded <= 127.0f)) return -1;
     return static_cast<std::int32_t>(rounded);
 }
 
 // A key index for tables of 128 entries from a key already checked at the entry.
-std::int32_t tableKey(float key) { return std::clamp(keyIndexOf(key), 0, 127); }
+std::int32_t vcTableKey(float key) { return std::clamp(vcCheckedKeyIndex(key), 0, 127); }
 
 } // namespace
 
@@ -37,7 +37,7 @@ void AM_VoiceCircuit::receiveMidiEvent(std::int32_t type, std::int32_t channel, 
     if (channel < 0 || channel >= kChannels) return;
     switch (type) {
     case kNote: {
-        const std::int32_t k = keyIndexOf(key);
+        const std::int32_t k = vcCheckedKeyIndex(key);
         if (k <= 0) return; // key 0, and keys outside 0..127
         const std::int32_t v = static_cast<std::int32_t>(value);
         const std::int32_t mode = effectiveMode();
@@ -138,13 +138,13 @@ void AM_VoiceCircuit::allNotesOff(std::int32_t channel, std::int32_t position, s
 void AM_VoiceCircuit::noteOn(std::int32_t channel, float key, float velocity) {
     historyWrite = (historyWrite + 1) & (kHistorySize - 1);
     history[historyWrite] = NoteHistoryEntry{channel, key, velocity};
-    const std::int32_t k = tableKey(key);
+    const std::int32_t k = vcTableKey(key);
     if (noteState->heldPerKey[k] < 255) ++noteState->heldPerKey[k];
     ++heldCount[channel][k];
 }
 
 std::int32_t AM_VoiceCircuit::noteOff(std::int32_t channel, float key) {
-    const std::int32_t k = tableKey(key);
+    const std::int32_t k = vcTableKey(key);
     if (heldCount[channel][k] > 0) --heldCount[channel][k];
     for (std::int32_t step = 0; step < kHistorySize; ++step) {
         NoteHistoryEntry& e = history[(historyWrite - step) & (kHistorySize - 1)];
@@ -159,7 +159,7 @@ std::int32_t AM_VoiceCircuit::noteOff(std::int32_t channel, float key) {
 
 void AM_VoiceCircuit::releaseHeldKey(NoteHistoryEntry& entry) {
     entry.velocity = 0.0f;
-    const std::int32_t k = tableKey(entry.key);
+    const std::int32_t k = vcTableKey(entry.key);
     if (noteState->heldPerKey[k] != 0) --noteState->heldPerKey[k];
     if (entry.channel >= 0 && entry.channel < kChannels) --heldCount[entry.channel][k];
 }
@@ -217,7 +217,7 @@ NoteHistoryEntry* AM_VoiceCircuit::findPriorityNote(std::int32_t channel, std::i
     for (std::int32_t step = 0; step < kHistorySize; ++step) {
         NoteHistoryEntry& e = history[(historyWrite - step) & (kHistorySize - 1)];
         if (e.channel != channel || e.velocity <= 0.0f) continue;
-        if (heldCount[channel][tableKey(e.key)] == 0) {
+        if (heldCount[channel][vcTableKey(e.key)] == 0) {
             e.velocity = 0.0f; // stale
             continue;
         }
@@ -256,7 +256,7 @@ bool AM_VoiceCircuit::getHeldKeyRange(std::int32_t channel, std::int32_t& low, s
 }
 
 bool AM_VoiceCircuit::resumeHeldNote(std::int32_t channel, float key, float /*velocity*/, std::int32_t position) {
-    const std::int32_t k = tableKey(key);
+    const std::int32_t k = vcTableKey(key);
     const AM_VoiceCounts c = counts();
     std::int32_t released1 = -1, released2 = -1;
     for (std::int32_t cluster = 0; cluster < c.maxClusters && released1 < 0; ++cluster) {
@@ -284,14 +284,14 @@ bool AM_VoiceCircuit::resumeHeldNote(std::int32_t channel, float key, float /*ve
         for (std::int32_t attempt = 0; attempt < kHistorySize && taken == nullptr; ++attempt) {
             NoteHistoryEntry* e = findPriorityNote(channel, count);
             if (e == nullptr) break;
-            if (heldCount[channel][tableKey(e->key)] == 0) e->velocity = 0.0f;
+            if (heldCount[channel][vcTableKey(e->key)] == 0) e->velocity = 0.0f;
             else taken = e;
         }
     } else {
         for (std::int32_t step = 0; step < kHistorySize && taken == nullptr; ++step) {
             NoteHistoryEntry& e = history[(historyWrite - step) & (kHistorySize - 1)];
             if (e.channel != channel || e.velocity <= 0.0f) continue;
-            const std::int32_t ek = tableKey(e.key);
+            const std::int32_t ek = vcTableKey(e.key);
             if (ek == released1 || ek == released2) continue;
             if (heldCount[channel][ek] != 0) taken = &e;
             else e.velocity = 0.0f;

@@ -1,4 +1,4 @@
-// Note input and voice allocation as scripted scenarios: events and chunks in, voice states,
+// Note input and voice allocation as scripted voiceScenarios: events and chunks in, voice states,
 // stamp order, keys, pending event times, held keys and log lines out.
 #include "support/LogCapture.h"
 #include "voices/VoiceCircuitRig.h"
@@ -12,7 +12,7 @@ namespace P = AM_VoiceParam;
 
 namespace {
 
-struct Setup {
+struct ScenarioSetup {
     std::int32_t voicesIndex = 7; // 16 voices
     std::int32_t stack = 1;
     std::int32_t mode = 0;
@@ -20,18 +20,18 @@ struct Setup {
     std::vector<std::string> modeNames = {};
 };
 
-struct Scenario {
+struct VoiceScenarioCase {
     const char* name;
-    Setup setup;
+    ScenarioSetup setup;
     // "on ch key [velocity [position]]", "off ch key [position]", "pedal ch value",
     // "allOff ch", "chunk", "mark" (later summaries list only voices stamped from here on).
     const char* script;
     const char* voices;        // VoiceRig::summary
     const char* keys = nullptr; // VoiceRig::keys, when checked
-    const char* log = nullptr;  // a line the scenario must log
+    const char* log = nullptr;  // lines the scenario must log, separated by '\n'
 };
 
-void play(VoiceRig& rig, const std::string& script, std::uint32_t& mark) {
+void playScenario(VoiceRig& rig, const std::string& script, std::uint32_t& mark) {
     std::istringstream steps(script);
     std::string step;
     while (std::getline(steps, step, ';')) {
@@ -70,20 +70,25 @@ void play(VoiceRig& rig, const std::string& script, std::uint32_t& mark) {
     }
 }
 
-std::vector<AM_NameSlot> slots(const std::vector<std::string>& names) {
+std::vector<AM_NameSlot> modeNameSlots(const std::vector<std::string>& names) {
     std::vector<AM_NameSlot> out(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) AM_fillNameSlot(out[i], names[i].c_str());
     return out;
 }
 
-const std::string kSixteenKeys = "on 0 40;on 0 42;on 0 44;on 0 46;on 0 48;on 0 50;on 0 52;on 0 54;"
+const std::string kSixteenHeldKeys = "on 0 40;on 0 42;on 0 44;on 0 46;on 0 48;on 0 50;on 0 52;on 0 54;"
                                  "on 0 56;on 0 58;on 0 60;on 0 62;on 0 64;on 0 66;on 0 68;on 0 70;chunk;";
 
-const std::vector<Scenario>& scenarios() {
+const std::vector<VoiceScenarioCase>& voiceScenarios() {
     static const std::string doubled = "on 0 60;on 0 60;on 0 61;on 0 62;on 0 63;on 0 64;on 0 65;on 0 66;on 0 67;"
                                        "on 0 68;on 0 69;on 0 70;on 0 71;on 0 72;on 0 73;on 0 74;chunk;mark;on 0 80";
-    static const std::string nearest = kSixteenKeys + "mark;on 0 57";
-    static const std::vector<Scenario> all = {
+    static const std::string nearest = kSixteenHeldKeys + "mark;on 0 57";
+    static const std::string pending = "on 0 40;on 0 42;on 0 44;on 0 46;on 0 48;on 0 50;on 0 52;on 0 54;"
+                                       "on 0 56;on 0 58;on 0 60;on 0 62;on 0 64;on 0 66;on 0 68;on 0 70;mark;on 0 90";
+    // Voice 0 restarted last: every active voice older than it ties as a doubled candidate, and
+    // the last of them is taken before the nearest key.
+    static const std::string newestVoice0 = kSixteenHeldKeys + "off 0 40;chunk;on 0 80;chunk;mark;on 0 57";
+    static const std::vector<VoiceScenarioCase> all = {
         {"KeyZeroChangesNothing", {}, "on 0 0", "", "held | hist"},
         {"KeysRoundingOutsideTheRangeAreDropped", {}, "on 0 127.6;on 0 -3", "", "held | hist"},
         {"NotesTakeVoicesInOrderAfterReset", {}, "on 0 60;on 0 62;on 0 64 100 40", "v0=start:60@0 v1=start:62@0 v2=start:64@2"},
@@ -116,6 +121,10 @@ const std::vector<Scenario>& scenarios() {
         {"DoubledNoteIsStolenFirst", {}, doubled.c_str(), "v0=start:80@0 | 15 earlier", nullptr,
          "holding candidate: Voice 0, Note 60"},
         {"NearestKeyIsStolenAndTheEarlierClusterWinsATie", {}, nearest.c_str(), "v8=start:57@0 | 15 earlier"},
+        {"WithEveryVoiceStartingTheOldestStartIsTaken", {}, pending.c_str(), "v0=start:90@0 | 15 earlier", nullptr,
+         "ALERT! Voice To steal can't find nearest!\nfound triggered"},
+        {"TheSurveyTiesOnVoiceZerosStamp", {}, newestVoice0.c_str(), "v15=start:57@0 | 15 earlier", nullptr,
+         "holding candidate: Voice 15, Note 70"},
         {"EarlyNoteOffIsHeldFourUnits", {}, "on 0 60 100 0;off 0 60 16", "v0=start:60@0 pr4"},
         {"LateNoteOffBeforeTheStartKeepsItsDistance", {}, "on 0 60 100 0;off 0 60 160", "v0=start:60@0 pr10"},
         {"EarlyNoteOffSoundsFourUnitsAfterTheStart", {}, "on 0 60 100 0;off 0 60 16;chunk", "v0=sRel:60@4"},
@@ -132,15 +141,15 @@ const std::vector<Scenario>& scenarios() {
     return all;
 }
 
-void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
+void PrintTo(const VoiceScenarioCase& s, std::ostream* os) { *os << s.name; }
 
-class VoiceScenario : public ::testing::TestWithParam<Scenario> {};
+class VoiceScenario : public ::testing::TestWithParam<VoiceScenarioCase> {};
 
 } // namespace
 
 TEST_P(VoiceScenario, Plays) {
-    const Scenario& s = GetParam();
-    const std::vector<AM_NameSlot> names = slots(s.setup.modeNames);
+    const VoiceScenarioCase& s = GetParam();
+    const std::vector<AM_NameSlot> names = modeNameSlots(s.setup.modeNames);
     VoiceRig rig([&](AM_VoiceCircuit& vc) {
         if (!names.empty()) vc.setVoiceModeNames(names.data(), static_cast<std::int32_t>(names.size()));
     });
@@ -155,15 +164,16 @@ TEST_P(VoiceScenario, Plays) {
     }
     ktest::LogCapture log;
     std::uint32_t mark = 0;
-    play(rig, s.script, mark);
+    playScenario(rig, s.script, mark);
     EXPECT_EQ(rig.summary(mark), s.voices);
     if (s.keys) {
         EXPECT_EQ(rig.keys(), s.keys);
     }
     if (s.log) {
-        EXPECT_TRUE(log.contains(s.log)) << log.joined();
+        std::istringstream lines(s.log);
+        for (std::string line; std::getline(lines, line);) EXPECT_TRUE(log.contains(line)) << line << " in " << log.joined();
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AM_VoiceCircuit, VoiceScenario, ::testing::ValuesIn(scenarios()),
-                         [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(AM_VoiceCircuit, VoiceScenario, ::testing::ValuesIn(voiceScenarios()),
+                         [](const ::testing::TestParamInfo<VoiceScenarioCase>& info) { return std::string(info.param.name); });

@@ -17,7 +17,7 @@ namespace P = AM_VoiceParam;
 
 namespace {
 
-std::vector<std::string> names(AM_VoiceCircuit& vc, std::int32_t j) {
+std::vector<std::string> vcValueNames(AM_VoiceCircuit& vc, std::int32_t j) {
     const AM_NameSlot* list = nullptr;
     const std::int32_t n = vc.getParameterValueNames(vc.firstOwnParameter() + j, list);
     std::vector<std::string> out;
@@ -25,7 +25,7 @@ std::vector<std::string> names(AM_VoiceCircuit& vc, std::int32_t j) {
     return out;
 }
 
-const ParameterInfo& info(AM_VoiceCircuit& vc, std::int32_t j) { return *vc.getParameterInfo(vc.firstOwnParameter() + j); }
+const ParameterInfo& vcRecord(AM_VoiceCircuit& vc, std::int32_t j) { return *vc.getParameterInfo(vc.firstOwnParameter() + j); }
 
 } // namespace
 
@@ -68,8 +68,8 @@ TEST(AM_VoiceCircuit, ParameterSetsChooseParameterAndOutputCounts) {
     }
     AM_VoiceCircuit minimal(nullptr);
     EXPECT_EQ(minimal.useMinimalParameters(), minimal.firstOwnParameter() + 15);
-    EXPECT_EQ(info(minimal, P::kMode).maxValue, 2.0f);
-    EXPECT_EQ(names(minimal, P::kMode), (std::vector<std::string>{"poly", "mono", "legato"}));
+    EXPECT_EQ(vcRecord(minimal, P::kMode).maxValue, 2.0f);
+    EXPECT_EQ(vcValueNames(minimal, P::kMode), (std::vector<std::string>{"poly", "mono", "legato"}));
 }
 
 // Stored presets and hosts know the voice parameters by these names, ranges and defaults.
@@ -120,7 +120,7 @@ TEST(AM_VoiceCircuit, StandardRecordsAreTheVoiceParameterTable) {
     AM_VoiceCircuit vc(nullptr);
     vc.useStandardParameters();
     for (std::int32_t j = 0; j < 34; ++j) {
-        const ParameterInfo& p = info(vc, j);
+        const ParameterInfo& p = vcRecord(vc, j);
         const Row& r = rows[j];
         SCOPED_TRACE(r.longName);
         EXPECT_STREQ(p.shortName, r.shortName);
@@ -136,36 +136,36 @@ TEST(AM_VoiceCircuit, StandardRecordsAreTheVoiceParameterTable) {
         EXPECT_EQ(p.curvation, 0.5f);
         EXPECT_EQ(p.moduleIndex, -1);
     }
-    EXPECT_EQ(names(vc, P::kVoices), (std::vector<std::string>{"few", "medium", "many"}));
-    EXPECT_EQ(names(vc, P::kMode), (std::vector<std::string>{"poly", "mono", "legato", "duo"}));
-    EXPECT_EQ(names(vc, P::kGlideMode), (std::vector<std::string>{"time", "rate"}));
-    EXPECT_EQ(names(vc, P::kNotePriority), (std::vector<std::string>{"last", "lowest", "highest"}));
-    const std::vector<std::string> bend = names(vc, P::kPitchBendDown);
+    EXPECT_EQ(vcValueNames(vc, P::kVoices), (std::vector<std::string>{"few", "medium", "many"}));
+    EXPECT_EQ(vcValueNames(vc, P::kMode), (std::vector<std::string>{"poly", "mono", "legato", "duo"}));
+    EXPECT_EQ(vcValueNames(vc, P::kGlideMode), (std::vector<std::string>{"time", "rate"}));
+    EXPECT_EQ(vcValueNames(vc, P::kNotePriority), (std::vector<std::string>{"last", "lowest", "highest"}));
+    const std::vector<std::string> bend = vcValueNames(vc, P::kPitchBendDown);
     ASSERT_EQ(bend.size(), 27u);
     EXPECT_EQ(bend[0], "0");
     EXPECT_EQ(bend[24], "24");
     EXPECT_EQ(bend[25], "36");
     EXPECT_EQ(bend[26], "48");
-    EXPECT_EQ(names(vc, P::kPitchBendUp), bend);
-    EXPECT_TRUE(names(vc, P::kGlide).empty());
+    EXPECT_EQ(vcValueNames(vc, P::kPitchBendUp), bend);
+    EXPECT_TRUE(vcValueNames(vc, P::kGlide).empty());
 }
 
 TEST(AM_VoiceCircuit, AlternativeRecordsForTheCountTableMinimalSetContinuousEnvAndProductModes) {
     AM_VoiceCircuit vc(nullptr);
     vc.useStandardParameters();
     vc.useVoiceCountTable(true);
-    EXPECT_EQ(info(vc, P::kVoices).maxValue, 7.0f);
-    EXPECT_EQ(info(vc, P::kVoices).defaultValue, 5.0f);
-    EXPECT_EQ(info(vc, P::kVoices).flags, 0x84u);
-    EXPECT_EQ(names(vc, P::kVoices), (std::vector<std::string>{"2", "3", "4", "5", "6", "8", "12", "16"}));
-    EXPECT_EQ(info(vc, P::kContinuousEnv).defaultValue, 0.0f);
+    EXPECT_EQ(vcRecord(vc, P::kVoices).maxValue, 7.0f);
+    EXPECT_EQ(vcRecord(vc, P::kVoices).defaultValue, 5.0f);
+    EXPECT_EQ(vcRecord(vc, P::kVoices).flags, 0x84u);
+    EXPECT_EQ(vcValueNames(vc, P::kVoices), (std::vector<std::string>{"2", "3", "4", "5", "6", "8", "12", "16"}));
+    EXPECT_EQ(vcRecord(vc, P::kContinuousEnv).defaultValue, 0.0f);
     vc.setContinuousEnvelopes(true);
-    EXPECT_EQ(info(vc, P::kContinuousEnv).defaultValue, 1.0f);
-    EXPECT_EQ(info(vc, P::kContinuousEnv).flags, 0x80u);
+    EXPECT_EQ(vcRecord(vc, P::kContinuousEnv).defaultValue, 1.0f);
+    EXPECT_EQ(vcRecord(vc, P::kContinuousEnv).flags, 0x80u);
     const AM_NameSlot modes[5] = {"Poly", "mono", "unison", "poly2", "arpeggiator"};
     vc.setVoiceModeNames(modes, 5);
-    EXPECT_EQ(info(vc, P::kMode).maxValue, 4.0f);
-    EXPECT_EQ(names(vc, P::kMode), (std::vector<std::string>{"Poly", "mono", "unison", "poly2", "arpeggiator"}));
+    EXPECT_EQ(vcRecord(vc, P::kMode).maxValue, 4.0f);
+    EXPECT_EQ(vcValueNames(vc, P::kMode), (std::vector<std::string>{"Poly", "mono", "unison", "poly2", "arpeggiator"}));
 }
 
 TEST(AM_VoiceCircuit, OutputsCarryTheirNamesAndFlags) {
@@ -377,6 +377,12 @@ TEST(AM_VoiceCircuit, ModeValueThreeIsDuoAndProductModeNamesSelectModes) {
     EXPECT_FALSE(rig.vc->isMonoMode());
     EXPECT_FALSE(rig.vc->isPolyMode());
     EXPECT_EQ(rig.vc->getScheduler().getMode(), 1);
+    // Notes of the arpeggiator mode go to the scheduler, not to voices.
+    rig.on(0, 60, 100.0f, 32);
+    rig.off(0, 60, 48);
+    EXPECT_EQ(rig.summary(), "");
+    EXPECT_EQ(rig.vc->getScheduler().countEvents(), 2);
+    EXPECT_EQ(rig.vc->getScheduler().getLastTimeSlice(), 48u);
 }
 
 TEST(AM_VoiceCircuit, ALayoutChangeFromAnotherThreadWaitsForTheAudioThread) {

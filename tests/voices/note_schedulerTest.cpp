@@ -8,7 +8,7 @@
 namespace {
 
 // Event nodes with a note, as "key/velocity@time".
-std::vector<std::string> events(const note_scheduler& s) {
+std::vector<std::string> schedulerEvents(const note_scheduler& s) {
     std::vector<std::string> out;
     for (const note_scheduler::Node* n = s.events().head; n != nullptr; n = n->next)
         if (n->key != -1) out.push_back(std::to_string(n->key) + "/" + std::to_string(n->velocity) + "@" + std::to_string(n->time));
@@ -23,7 +23,7 @@ TEST(note_scheduler, ANoteLastsAtLeast128TimeUnits) {
     s.putEvent(60, 0, 15);
     s.putEvent(62, 90, 20);
     s.putEvent(62, 0, 400); // long enough already
-    const std::vector<std::string> got = events(s);
+    const std::vector<std::string> got = schedulerEvents(s);
     ASSERT_EQ(got.size(), 4u);
     EXPECT_NE(std::find(got.begin(), got.end(), "60/0@133"), got.end());
     EXPECT_NE(std::find(got.begin(), got.end(), "62/0@400"), got.end());
@@ -34,7 +34,7 @@ TEST(note_scheduler, TheSixtyFifthHeldNoteFindsNoNodeAndIsDropped) {
     note_scheduler s;
     for (int k = 0; k < 65; ++k) s.putEvent(k + 1, 100, static_cast<std::uint32_t>(k));
     EXPECT_EQ(s.countEvents(), 64);
-    const std::vector<std::string> got = events(s);
+    const std::vector<std::string> got = schedulerEvents(s);
     EXPECT_EQ(std::find(got.begin(), got.end(), "65/100@64"), got.end());
     EXPECT_EQ(s.pressCountOf(65), 1); // counted, though not stored
     // A note-off with every node taken replaces its own note-on.
