@@ -50,12 +50,15 @@ struct AM_NoteCounter {
             store<std::uint8_t>(r.noteOnSeen, 1);
             return;
         }
-        // Claim one unmatched note-on; a concurrent lowering may move both counts meanwhile.
+        // Claim one unmatched note-on. The lowering side takes pendingEnd down before pressed, so
+        // reading pressed first never sees fewer unmatched note-ons than there are.
         std::atomic_ref<std::int16_t> ends(r.pendingEnd[key]);
-        std::int16_t seen = ends.load(std::memory_order_acquire);
-        do {
-            if (seen >= load(r.pressed[key])) return;
-        } while (!ends.compare_exchange_weak(seen, static_cast<std::int16_t>(seen + 1), std::memory_order_acq_rel));
+        for (;;) {
+            const std::int16_t on = load(r.pressed[key]);
+            std::int16_t seen = ends.load(std::memory_order_acquire);
+            if (seen >= on) return;
+            if (ends.compare_exchange_weak(seen, static_cast<std::int16_t>(seen + 1), std::memory_order_acq_rel)) break;
+        }
         const std::int32_t left = add<std::int32_t>(r.pressedTotal, -1);
         store<std::uint8_t>(r.endsPending, 1);
         if (left == 0 && load(r.disabled) == 0) store<std::uint8_t>(r.allReleased, 1);

@@ -62,6 +62,9 @@ void VoiceCircuit_NoteCountOps::processEnds(AM_AudioMan* engine) {
     using C = AM_NoteCounter;
     for (AM_NoteRecord& r : counts.channels) {
         if (C::load(r.endsPending) == 0 || r.disabled == 1 || r.noteOperator == nullptr) continue;
+        // Cleared before the scan, set again for what remains: a note-off counted during the
+        // scan sets it anew and is seen by the next chunk.
+        C::store<std::uint8_t>(r.endsPending, 0);
         bool pendingLeft = false, pressedLeft = false;
         for (std::int32_t key = 0; key < 128; ++key) {
             if (C::load(r.pendingEnd[key]) > 0) {
@@ -77,7 +80,7 @@ void VoiceCircuit_NoteCountOps::processEnds(AM_AudioMan* engine) {
             pendingLeft = pendingLeft || C::load(r.pendingEnd[key]) > 0;
             pressedLeft = pressedLeft || C::load(r.pressed[key]) > 0;
         }
-        if (!pendingLeft) C::store<std::uint8_t>(r.endsPending, 0);
+        if (pendingLeft) C::store<std::uint8_t>(r.endsPending, 1);
         if (pressedLeft) C::store<std::uint8_t>(r.allReleased, 0);
         C::store<std::uint8_t>(r.noteOnSeen, 0);
     }

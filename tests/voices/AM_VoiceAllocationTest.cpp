@@ -18,6 +18,7 @@ struct ScenarioSetup {
     std::int32_t mode = 0;
     std::int32_t priority = 0;
     std::vector<std::string> modeNames = {};
+    std::int32_t continuousEnv = 0;
 };
 
 struct VoiceScenarioCase {
@@ -113,6 +114,9 @@ const std::vector<VoiceScenarioCase>& voiceScenarios() {
         {"MonoHighestIgnoresALowerKey", {7, 1, 1, 2}, "on 0 60;chunk;on 0 55", "v0=active:60"},
         {"DuoHasNoPriorityRuleButPlaysTheLowestHeldKey", {7, 1, 3, 1}, "on 0 60;chunk;on 0 64", "v0=start:60@0 L"},
         {"MonoFastReleasesTheSoundingVoice", {7, 1, 1}, "on 0 60;chunk;on 0 64 100 32", "v0=sFast:60@2 v1=start:64@2"},
+        {"MonoWithContinuousEnvRestartsTheSoundingVoice", {7, 1, 1, 0, {}, 1}, "on 0 60;chunk;on 0 64", "v0=start:64@0"},
+        // The cancelled start leaves v0 the newest idle voice, which ContinuousEnv takes again.
+        {"MonoWithContinuousEnvReusesTheNewestIdleVoice", {7, 1, 1, 0, {}, 1}, "on 0 60;on 0 64", "v0=start:64@0"},
         {"LegatoContinuesTheSoundingVoice", {7, 1, 2}, "on 0 60;chunk;on 0 64", "v0=start:64@0 L"},
         {"DuoContinuesTheSoundingVoice", {7, 1, 3}, "on 0 60;chunk;on 0 64", "v0=start:64@0 L"},
         {"Poly2ReusesTheNewestReleasedVoice", {7, 1, 3, 0, {"poly", "mono", "legato", "poly2"}},
@@ -157,6 +161,7 @@ TEST_P(VoiceScenario, Plays) {
     rig.set(P::kVoiceStack, static_cast<float>(s.setup.stack));
     rig.set(P::kNotePriority, static_cast<float>(s.setup.priority));
     rig.set(P::kMode, static_cast<float>(s.setup.mode));
+    rig.set(P::kContinuousEnv, static_cast<float>(s.setup.continuousEnv));
     {
         // Whatever the settings were before, the scenario starts from a reset circuit.
         AM_AudioThread::Scope audio;

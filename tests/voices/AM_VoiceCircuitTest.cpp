@@ -1,6 +1,7 @@
 // The voice circuit's parameters, outputs, counts, setup and reset, messages and reconfiguration,
 // in the test engine as the product configures it.
 #include "params/ParameterInfo.h"
+#include "support/AllocationCounter.h"
 #include "support/LogCapture.h"
 #include "voices/AM_VoiceCounts.h"
 #include "voices/VoiceCircuitRig.h"
@@ -484,4 +485,51 @@ TEST(AM_VoiceCircuit, TheHostHearsOfANoteEndOnlyWhenNoVoiceSoundsIt) {
     EXPECT_EQ(table.channels[3].endsPending, 0);
     rig.vc->reportNoteEnds();
     EXPECT_EQ(rig.engine.callbacks.size(), 1u); // reported once
+}
+
+TEST(AM_VoiceCircuit, NoteInputAndAllocationAllocateNothing) {
+    VoiceRig rig;
+    rig.set(P::kVoices, 2); // 4 voices: every further note fast-releases a cluster
+    rig.set(P::kMode, 0);
+    std::int64_t allocations = 0;
+    {
+        AM_AudioThread::Scope audio;
+        ktest::AllocationCounter counter;
+        for (int round = 0; round < 8; ++round) {
+            for (int k = 0; k < 6; ++k) rig.vc->receiveMidiEvent(0, round % 3, 48.0f + k * 3, 100.0f, 16 * k, -1);
+            rig.vc->receiveMidiEvent(9, 0, 0.0f, 127.0f, 0, -1);
+            for (int k = 0; k < 6; ++k) rig.vc->receiveMidiEvent(0, round % 3, 48.0f + k * 3, 0.0f, 8, -1);
+            rig.vc->receiveMidiEvent(5, 1, -1.0f, 0.3f, 0, -1);
+            rig.vc->receiveMidiEvent(9, 0, 0.0f, 0.0f, 0, -1);
+            rig.vc->receiveMidiEvent(7, 2, 0.0f, 0.0f, 0, -1);
+            for (std::int32_t v = 0; v < 16; ++v) rig.vc->advanceVoice(v);
+            rig.vc->reportNoteEnds();
+        }
+        allocations = counter.count();
+    }
+    EXPECT_EQ(allocations, 0);
+}
+
+TEST(AM_VoiceCircuit, ReportModesCountEveryVoiceOnceNoKeyIsPressed) {
+    VoiceRig rig;
+    VoiceCircuit_NoteCountOps& ops = rig.vc->getNoteCounter();
+    rig.on(4, 60);
+    rig.chunk();
+    rig.on(4, 62);
+    rig.chunk();
+    rig.off(4, 60);
+    rig.off(4, 62);
+    rig.chunk(); // both releasing, still sounding
+    EXPECT_EQ(ops.countSounding(4, 60), 1);
+    EXPECT_EQ(ops.countSounding(4, 61), 0);
+    for (std::int32_t kind : {0, 1}) {
+        ops.setReportMode(kind, true);
+        EXPECT_EQ(ops.countSounding(9, 99), 2) << kind; // every sounding released voice
+        ops.table().count(7, 30, true);
+        EXPECT_EQ(ops.countSounding(4, 60), 0) << kind; // a key is pressed somewhere
+        ops.table().count(7, 30, false);
+        ops.setReportMode(kind, false);
+    }
+    ops.setReportMode(5, true); // not a kind
+    EXPECT_EQ(ops.countSounding(4, 60), 1);
 }
