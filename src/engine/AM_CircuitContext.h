@@ -9,6 +9,7 @@
 #pragma once
 
 #include "engine/AM_ModulationSlot.h"
+#include "engine/AM_NoteListener.h"
 #include "params/AM_ProcessContext.h"
 
 #include <cstdint>
@@ -36,6 +37,9 @@ struct AM_CircuitContext : AM_ProcessContext {
 
     // "SmoothMidiCtrls": 0 OFF, 1 LIGHT, 2 SMOOTH.
     std::int32_t smoothingMode = 2;
+
+    // Told of voice starts, releases and fades; nullptr: nobody listens.
+    AM_NoteListener* noteListener = nullptr;
 
     // The patch's slots and the two tables, one row per circuit (the circuit's circuitIndex):
     // apply by run position, restore by enclosing circuit. Rebuilt by the engine between blocks.

@@ -1,38 +1,66 @@
-// Per channel and key counts of note-ons and note-offs as they reach the engine. The voice
-// circuit owns the table and registers it with the engine root; the engine's MIDI input keeps
-// the counts on the thread that delivers the event, without a lock.
+// Per channel and key counts of note-ons and note-offs as they reach the engine, kept so that the
+// host can be told when a note has really ended. The voice circuit owns the table and registers
+// it with the engine root; the engine's MIDI input counts on the thread that delivers the event,
+// the circuit lowers the counts on the audio thread. Every change is an atomic read-modify-write,
+// so neither side loses a count.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
+// The side that knows which voices still sound a key and tells the host about an ended note.
+class iNoteCountOperator {
+public:
+    virtual ~iNoteCountOperator() = default;
+    virtual std::int32_t countSounding(std::int32_t channel, std::int32_t key) = 0;
+    virtual void reportEnd(std::int32_t channel, std::int32_t key) = 0;
+};
+
 struct AM_NoteRecord {
-    std::int16_t noteOns[128] = {};
-    std::int16_t noteOffs[128] = {};
-    std::int32_t heldNotes = 0;
-    std::uint8_t noteOffSeen = 0;
+    std::int16_t pressed[128] = {};    // note-ons not yet ended
+    std::int16_t pendingEnd[128] = {}; // note-offs not yet reported
+    std::int32_t pressedTotal = 0;
+    std::uint8_t endsPending = 0;
     std::uint8_t noteOnSeen = 0;
     std::uint8_t allReleased = 0;
-    std::uint8_t suppressAllReleased = 0;
+    std::uint8_t disabled = 0;         // 1: allReleased is never set
+    iNoteCountOperator* noteOperator = nullptr;
+    std::uint16_t channel = 0;
 };
 
 struct AM_NoteCounter {
     static constexpr int kChannels = 16;
     AM_NoteRecord channels[kChannels];
 
+    template <typename T> static T load(T& field) { return std::atomic_ref<T>(field).load(std::memory_order_acquire); }
+    template <typename T> static void store(T& field, T value) {
+        std::atomic_ref<T>(field).store(value, std::memory_order_release);
+    }
+    template <typename T> static T add(T& field, T delta) {
+        return static_cast<T>(std::atomic_ref<T>(field).fetch_add(delta, std::memory_order_acq_rel) + delta);
+    }
+
     // A note-on (velocity not 0) or a note-off. The caller has checked 0 <= channel < 16 and
     // 0 <= key < 128. A note-off for a key with no unmatched note-on changes nothing.
     void count(std::int32_t channel, std::int32_t key, bool noteOn) {
         AM_NoteRecord& r = channels[channel];
         if (noteOn) {
-            ++r.noteOns[key];
-            ++r.heldNotes;
-            r.noteOnSeen = 1;
+            add<std::int16_t>(r.pressed[key], 1);
+            add<std::int32_t>(r.pressedTotal, 1);
+            store<std::uint8_t>(r.noteOnSeen, 1);
             return;
         }
-        if (r.noteOffs[key] >= r.noteOns[key]) return;
-        ++r.noteOffs[key];
-        --r.heldNotes;
-        r.noteOffSeen = 1;
-        if (r.heldNotes == 0 && r.suppressAllReleased == 0) r.allReleased = 1;
+        // Claim one unmatched note-on. The lowering side takes pendingEnd down before pressed, so
+        // reading pressed first never sees fewer unmatched note-ons than there are.
+        std::atomic_ref<std::int16_t> ends(r.pendingEnd[key]);
+        for (;;) {
+            const std::int16_t on = load(r.pressed[key]);
+            std::int16_t seen = ends.load(std::memory_order_acquire);
+            if (seen >= on) return;
+            if (ends.compare_exchange_weak(seen, static_cast<std::int16_t>(seen + 1), std::memory_order_acq_rel)) break;
+        }
+        const std::int32_t left = add<std::int32_t>(r.pressedTotal, -1);
+        store<std::uint8_t>(r.endsPending, 1);
+        if (left == 0 && load(r.disabled) == 0) store<std::uint8_t>(r.allReleased, 1);
     }
 };

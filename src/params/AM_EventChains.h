@@ -26,27 +26,28 @@ public:
     AM_MidiEventChain* nextMidiLink = nullptr;
 };
 
-// Gate kinds the voice circuit sends.
+// Gate kinds the voice circuit sends with a voice's gate events.
 namespace AM_GateKind {
-constexpr std::int32_t kOther = 0;    // further cases of its voice handling
-constexpr std::int32_t kStart = 1;    // a voice starts
-constexpr std::int32_t kRelease = 2;  // a voice is released (its values are 0)
-constexpr std::int32_t kOther3 = 3;   // further cases of its voice handling
+constexpr std::int32_t kGateOff = 0;          // the voice's note was released
+constexpr std::int32_t kGateOn = 1;           // a voice starts
+constexpr std::int32_t kFadeOut = 2;          // the voice fades out before it is reused
+constexpr std::int32_t kGateOnNoRestart = 3;  // the note changes without a restart (legato)
 } // namespace AM_GateKind
 
 class AM_GateEventChain {
 public:
     virtual ~AM_GateEventChain() = default;
-    virtual void receiveGateEvent(std::int32_t& /*voice*/, std::int32_t& /*kind*/, float& /*valueA*/,
-                                  float& /*valueB*/, AM_ProcessContext& /*context*/) {}
-    virtual void handleAndForward(std::int32_t& voice, std::int32_t& kind, float& valueA, float& valueB,
+    // velocity 0..1, pitch in semitones.
+    virtual void receiveGateEvent(std::int32_t& /*voice*/, std::int32_t& /*kind*/, float& /*velocity*/,
+                                  float& /*pitch*/, AM_ProcessContext& /*context*/) {}
+    virtual void handleAndForward(std::int32_t& voice, std::int32_t& kind, float& velocity, float& pitch,
                                   AM_ProcessContext& context) {
-        receiveGateEvent(voice, kind, valueA, valueB, context);
-        forward(voice, kind, valueA, valueB, context);
+        receiveGateEvent(voice, kind, velocity, pitch, context);
+        forward(voice, kind, velocity, pitch, context);
     }
-    virtual void forward(std::int32_t& voice, std::int32_t& kind, float& valueA, float& valueB,
+    virtual void forward(std::int32_t& voice, std::int32_t& kind, float& velocity, float& pitch,
                          AM_ProcessContext& context) {
-        if (nextGateLink) nextGateLink->handleAndForward(voice, kind, valueA, valueB, context);
+        if (nextGateLink) nextGateLink->handleAndForward(voice, kind, velocity, pitch, context);
     }
 
     AM_GateEventChain* nextGateLink = nullptr;

@@ -13,12 +13,14 @@ constexpr std::int32_t kFirstVoiceStarted = 82;  // voice circuit -> host: the f
 constexpr std::int32_t kAllVoicesEnded = 83;
 } // namespace AM_VoiceMessage
 
-// The voice being rendered, as parameter-modulation modules see it.
+// The voices as the per-note parameter modulators see them (the voice circuit implements it).
 class iProcessableParamVoiceManager {
 public:
     virtual ~iProcessableParamVoiceManager() = default;
-    virtual std::int32_t getCurrentChannel() = 0;
-    virtual std::int32_t getCurrentKey() = 0;
+    // The voice's channel and key and true; -1, -1 and false for voice -1 (none).
+    virtual bool getVoiceNote(std::int32_t voice, std::int32_t& channel, std::int32_t& key) = 0;
+    // Whether a voice sounds that channel and key.
+    virtual bool isNotePlaying(std::int32_t channel, std::int32_t key) = 0;
 };
 
 // A module that modulates parameters of other modules. A circuit calls, per chunk and in this

@@ -159,8 +159,8 @@ TEST(AM_AudioManBlock, NotesReachTheModuleAtTheirChunkOffsetAndAreCounted) {
     EXPECT_EQ(e.keys->events[0].key, 60.0f);
     EXPECT_EQ(e.keys->events[0].velocity, 100.0f);
     EXPECT_EQ(e.keys->events[0].offset, 6); // frame 70 lies in the second chunk of 64
-    EXPECT_EQ(counter.channels[3].heldNotes, 1);
-    EXPECT_EQ(counter.channels[3].noteOns[60], 1);
+    EXPECT_EQ(counter.channels[3].pressedTotal, 1);
+    EXPECT_EQ(counter.channels[3].pressed[60], 1);
     EXPECT_EQ(e.engine.getNoteCounter(), &counter);
     // The MIDI light behind "MidiLed" was lit by the note and decays per block.
     EXPECT_FLOAT_EQ(e.engine.getParameterValue(e.engine.getParameter("PCore", "MidiLed"), false), 0.97f);

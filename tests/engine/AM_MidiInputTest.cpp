@@ -109,20 +109,20 @@ TEST(AM_MidiInput, NoteCounterFollowsOnsAndOffsAndIgnoresUnmatchedOffs) {
     Input in;
     AM_NoteRecord& r = in.counter->channels[2];
     in.input.receiveMidiEvent(kNoteOff, 2, 50.0f, 0.0f, 0); // never switched on
-    EXPECT_EQ(r.heldNotes, 0);
-    EXPECT_EQ(r.noteOffs[50], 0);
+    EXPECT_EQ(r.pressedTotal, 0);
+    EXPECT_EQ(r.pendingEnd[50], 0);
     in.input.receiveMidiEvent(kNote, 2, 60.0f, 100.0f, 0);
     in.input.receiveMidiEvent(kNote, 2, 62.0f, 100.0f, 0);
-    EXPECT_EQ(r.heldNotes, 2);
+    EXPECT_EQ(r.pressedTotal, 2);
     EXPECT_EQ(r.noteOnSeen, 1);
     in.input.receiveMidiEvent(kNote, 2, 60.0f, 0.0f, 0); // velocity 0 = off
-    EXPECT_EQ(r.heldNotes, 1);
+    EXPECT_EQ(r.pressedTotal, 1);
     EXPECT_EQ(r.allReleased, 0);
     in.input.receiveMidiEvent(kNoteOff, 2, 62.0f, 40.0f, 0);
-    EXPECT_EQ(r.heldNotes, 0);
-    EXPECT_EQ(r.noteOffSeen, 1);
+    EXPECT_EQ(r.pressedTotal, 0);
+    EXPECT_EQ(r.endsPending, 1);
     EXPECT_EQ(r.allReleased, 1);
-    in.counter->channels[3].suppressAllReleased = 1;
+    in.counter->channels[3].disabled = 1;
     in.input.receiveMidiEvent(kNote, 3, 60.0f, 1.0f, 0);
     in.input.receiveMidiEvent(kNoteOff, 3, 60.0f, 0.0f, 0);
     EXPECT_EQ(in.counter->channels[3].allReleased, 0);
@@ -141,7 +141,7 @@ TEST(AM_MidiInput, OutOfRangeNotesAreDroppedAtEntry) {
     }
     in.queue->swapMidiBuffers();
     EXPECT_EQ(in.queue->readCount(), 0);
-    for (const AM_NoteRecord& r : in.counter->channels) EXPECT_EQ(r.heldNotes, 0);
+    for (const AM_NoteRecord& r : in.counter->channels) EXPECT_EQ(r.pressedTotal, 0);
     EXPECT_TRUE(in.input.receiveMidiEvent(kNote, 15, 127.0f, 1.0f, 0));
 }
 

@@ -348,7 +348,7 @@ TEST(AM_AudioObject, EventChainsVisitInterestedModulesDepthFirst) {
     EXPECT_EQ(root->linkGateEventChain(&gateHead), static_cast<AM_GateEventChain*>(b));
 
     midiHead.handleAndForward(2, 0, 7.0f, 0.5f, 0);
-    std::int32_t voice = 3, kind = AM_GateKind::kStart;
+    std::int32_t voice = 3, kind = AM_GateKind::kGateOn;
     float va = 1.0f, vb = 0.0f;
     AM_ProcessContext context;
     gateHead.handleAndForward(voice, kind, va, vb, context);

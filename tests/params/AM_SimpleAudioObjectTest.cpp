@@ -167,10 +167,10 @@ TEST(AM_SimpleAudioObject, ManyChangesOfOneParameterReachEachVoiceOnce) {
 TEST(AM_SimpleAudioObject, PendingWorkArrivesAsResetThenGateThenParameters) {
     SimpleRig rig(2, 4);
     rig.change(3);
-    rig.gate(1, AM_GateKind::kStart, 60.0f, 100.0f);
+    rig.gate(1, AM_GateKind::kGateOn, 0.75f, 60.0f);
     rig.simple->reset();
-    rig.gate(1, AM_GateKind::kRelease, 0.0f, 0.0f); // replaces the unapplied start
-    rig.gate(7, AM_GateKind::kStart, 1.0f, 1.0f);   // no such voice copy: ignored
+    rig.gate(1, AM_GateKind::kFadeOut, 0.0f, 0.0f); // replaces the unapplied start
+    rig.gate(7, AM_GateKind::kGateOn, 1.0f, 1.0f);  // no such voice copy: ignored
     rig.runChunk(0);
     rig.runChunk(1);
     EXPECT_EQ(rig.simple->journals[0].events, (std::vector<std::string>{"reset", "param 3"}));
@@ -212,7 +212,7 @@ TEST(AM_SimpleAudioObjectThreads, ChangesFromAnotherThreadReachEveryVoiceInOrder
     std::thread gui([&] {
         for (int round = 0; round < kRounds; ++round) {
             if (round % 97 == 0) rig.simple->reset();
-            if (round % 13 == 0) rig.gate(round % 2, AM_GateKind::kStart, static_cast<float>(round % 128), 1.0f);
+            if (round % 13 == 0) rig.gate(round % 2, AM_GateKind::kGateOn, 1.0f, static_cast<float>(round % 128));
             rig.change(round % 8);
         }
         done.store(true);

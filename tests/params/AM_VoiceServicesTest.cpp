@@ -11,13 +11,13 @@
 
 namespace {
 
-// Sends gate events as the voice circuit does: kind 1 with note values when a voice starts,
-// kind 2 with zeros when it is released, through the chain head the engine keeps.
+// Sends gate events as the voice circuit does: kind 1 with velocity (0..1) and pitch when a voice
+// starts, kind 0 when its note is released, through the chain head the engine keeps.
 class FakeVoiceCircuit {
 public:
     explicit FakeVoiceCircuit(AM_GateEventChain& head) : head(head) {}
-    void start(std::int32_t voice, float key, float velocity) { send(voice, AM_GateKind::kStart, key, velocity); }
-    void release(std::int32_t voice) { send(voice, AM_GateKind::kRelease, 0.0f, 0.0f); }
+    void start(std::int32_t voice, float velocity, float pitch) { send(voice, AM_GateKind::kGateOn, velocity, pitch); }
+    void release(std::int32_t voice, float pitch) { send(voice, AM_GateKind::kGateOff, 0.0f, pitch); }
     AM_ProcessContext context;
 
 private:
@@ -30,9 +30,9 @@ public:
     struct GateVoice : Voice {
         explicit GateVoice(std::vector<std::string>* out) : out(out) {}
         void process(std::int32_t&, std::int32_t&, AM_RunRecord&, AM_ProcessContext&) override {}
-        void gate(std::int32_t kind, float a, float b) override {
-            out->push_back(std::to_string(kind) + ":" + std::to_string(static_cast<int>(a)) + "/" +
-                           std::to_string(static_cast<int>(b)));
+        void gate(std::int32_t kind, float velocity, float pitch) override {
+            out->push_back(std::to_string(kind) + ":" + std::to_string(static_cast<int>(velocity * 127.0f + 0.5f)) +
+                           "/" + std::to_string(static_cast<int>(pitch)));
         }
         std::vector<std::string>* out;
     };
@@ -61,8 +61,8 @@ TEST(AM_VoiceServices, GateEventsFromTheVoiceCircuitReachTheirVoiceCopy) {
     AM_GateEventChain head;
     circuit.linkGateEventChain(&head);
     FakeVoiceCircuit voices(head);
-    voices.start(1, 64.0f, 90.0f);
-    voices.release(0);
+    voices.start(1, 90.0f / 127.0f, 64.0f);
+    voices.release(0, 48.0f);
 
     AM_RunRecord records[2];
     for (int k = 0; k < 2; ++k) {
@@ -71,5 +71,5 @@ TEST(AM_VoiceServices, GateEventsFromTheVoiceCircuitReachTheirVoiceCopy) {
         std::int32_t start = 0, length = 4;
         module->process(start, length, records[k], voices.context);
     }
-    EXPECT_EQ(seen, (std::vector<std::string>{"2:0/0", "1:64/90"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"0:0/48", "1:90/64"}));
 }

@@ -1,0 +1,230 @@
+// The polyphonic circuit of the engine: its children are the per-voice modules of the instrument,
+// run once per voice.
+//
+// How the parts fit. The circuit owns 16 voices (voiceData records in its per-voice block), the
+// state of every held key (per channel and key counts, the sustain pedal, a 256-entry note
+// history), the note scheduler of the arpeggiator mode, the per-channel controller values and the
+// note counter that tells the host when a note has really ended.
+//   - AM_VoiceCircuit.cpp: construction, memory layout, setup and reset, parameters, messages,
+//     reconfiguration after a change of Voices, Voice Stack, Mode or Note Priority.
+//   - AM_VoiceCircuitNoteInput.cpp: MIDI events, held keys, sustain, history and priority search,
+//     all-notes-off, the return to a still-held key in mono modes.
+//   - AM_VoiceCircuitAllocation.cpp: the voice survey, stealing, assignVoice, releaseOldest and
+//     the state change a voice takes when its event comes due.
+//   - AM_VoiceCircuitParameters, AM_VoiceCounts, note_scheduler, VoiceCircuit_NoteCountOps: the
+//     parameter table, the counts, the arpeggiator's note store and the note-end reporting.
+// Voices are grouped in clusters of getStackSize voices; only the first voice of a cluster takes
+// part in allocation decisions, and its decisions apply to the whole cluster.
+//
+// Threads. Note input, allocation and reconfiguration run on the audio thread (AM_AudioThread).
+// parameterChanged may come from any thread: off the audio thread a reconfiguration is only
+// recorded and carried out on the audio thread before the next event or render
+// (applyPendingChanges). Construction, parameter-table queries and destruction happen while the
+// engine is not rendering.
+#pragma once
+
+#include "engine/AM_CircuitObject.h"
+#include "params/AM_VoiceServices.h"
+#include "voices/AM_VoiceCounts.h"
+#include "voices/AM_VoiceData.h"
+#include "voices/VoiceCircuit_NoteCountOps.h"
+#include "voices/note_scheduler.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class AM_AudioMan;
+
+class AM_VoiceCircuit : public AM_CircuitObject, public iProcessableParamVoiceManager {
+public:
+    static constexpr std::int32_t kMaxVoices = 16;
+    static constexpr std::int32_t kMaxClusters = 16;
+    static constexpr std::int32_t kChannels = 16;
+    static constexpr std::int32_t kKeys = 128;
+    static constexpr std::int32_t kHistorySize = 256;
+    static constexpr std::int32_t kNoTag = -1;
+    static constexpr std::int32_t kHostVoicesChanged = 10;
+    static constexpr std::int32_t kMessageReset = 31;
+    static constexpr std::int32_t kMessagePresetRead = 89;
+
+    explicit AM_VoiceCircuit(AM_AudioObjectOwner* owner);
+    ~AM_VoiceCircuit() override;
+
+    // ---- AM_AudioObject / AM_CircuitObject ----
+    void receiveMessage(AM_Object* sender, std::int32_t kind, std::int32_t index, void* data) override;
+    void addChild(AM_Tree* node) override;
+    std::int32_t getVoiceDataSize() override;
+    std::int32_t getSharedDataSize() override;
+    const ParameterInfo* getParameterInfo(std::int32_t index) override;
+    std::int32_t getParameterValueNames(std::int32_t index, const AM_NameSlot*& names) override;
+    void* getParameterPointer(std::int32_t index) override;
+    void parameterChanged(std::int32_t& index, float& value, float& extra) override;
+    // No routine until the voices are rendered.
+    AM_ProcessRoutine getProcessRoutine(AM_ProcessContext& context) override;
+    void reset() override;
+    void getOutputInfo(std::int32_t output, ModulationSourceName& out) override;
+    // The circuit's setup: the base's run records, then the voice records and tables.
+    void prepare(AM_ProcessContext& context) override;
+    // MIDI event chain link: receiveMidiEvent with kNoTag.
+    void receiveMidiEvent(std::int32_t type, std::int32_t channel, float key, float value, std::int32_t position) override;
+    void receiveGateEvent(std::int32_t& source, std::int32_t& kind, float& velocity, float& pitch,
+                          AM_ProcessContext& context) override;
+
+    // ---- configuration (before engage) ----
+    virtual std::int32_t useStandardParameters();
+    virtual void useReducedParameters(bool reduce);
+    virtual std::int32_t useMinimalParameters();
+    virtual void setContinuousEnvelopes(bool on);
+    virtual void useVoiceCountTable(bool on);
+    // names: count slots of the product's mode names, owned by the caller.
+    virtual void setVoiceModeNames(const AM_NameSlot* names, std::int32_t count);
+    virtual void setGlideTimeFactors(const float* const* table, std::int32_t count);
+    virtual void setAuxFlag(std::uint8_t flag) { auxFlag = flag; }
+    virtual void clearAuxCounter() { auxCounter = 0; }
+
+    // ---- note input (audio thread) ----
+    // type: AM_MidiEventType; key and value as the engine's MIDI events; position: frames from
+    // the block start; tag: carried to assignVoice, never interpreted.
+    virtual void receiveMidiEvent(std::int32_t type, std::int32_t channel, float key, float value,
+                                  std::int32_t position, std::int32_t tag);
+    virtual void noteOn(std::int32_t channel, float key, float velocity);
+    virtual void releaseHeldKey(NoteHistoryEntry& entry);
+    // Returns the remaining pressed count of the key over all channels.
+    virtual std::int32_t noteOff(std::int32_t channel, float key);
+    virtual void updateNoteState();
+    virtual void compactNoteHistory();
+    virtual NoteHistoryEntry* findPriorityNote(std::int32_t channel, std::int32_t& equalCount);
+    virtual bool getHistoryKeyRange(std::int32_t channel, float& low, float& high);
+    virtual bool getHeldKeyRange(std::int32_t channel, std::int32_t& low, std::int32_t& high);
+    virtual bool resumeHeldNote(std::int32_t channel, float key, float velocity, std::int32_t position);
+    std::int32_t countHeldOnChannel(std::int32_t channel) const;
+    std::int32_t countSustainedOnChannel(std::int32_t channel) const;
+    void releaseSustainedNotes(std::int32_t channel, std::int32_t position);
+
+    // ---- allocation (audio thread) ----
+    virtual void surveyVoices();
+    virtual std::int32_t findNearestDoubledVoice(std::int32_t key);
+    virtual voiceData* findVoiceToSteal(std::int32_t key);
+    virtual voiceData* getMonoVoice(std::int32_t channel, float key, float key2);
+    virtual void releaseOldest(std::int32_t key);
+    virtual void assignVoice(std::int32_t channel, float key, float velocity, std::int32_t position, std::int32_t tag);
+    // The state change a voice takes when its event comes due (the renderer calls it): the next
+    // stamp, then scheduleStart -> active, scheduleRelease -> releasing, releasing -> idle,
+    // scheduleFastRelease -> fastReleasing (a 28-unit gate fade), fastReleasing -> idle.
+    void advanceVoice(std::int32_t voice);
+    // End of a chunk: legato and duo reuse of a channel's voice lasts one chunk.
+    void clearMonoVoices();
+
+    // ---- activity and counts ----
+    virtual void updateActivity(bool starting);
+    virtual std::int32_t* getGateBitsAddress() { return &gateBits; }
+    virtual std::int32_t countVoicesPlaying(std::int32_t channel, std::int32_t key);
+    virtual void reportNoteEnds();
+    virtual std::int32_t getMaxVoiceClusters();
+    virtual std::int32_t getClusterCount();
+    virtual std::int32_t getStackSize();
+    virtual std::int32_t getVoiceCount();
+    AM_VoiceCounts counts();
+    virtual bool isMonoMode();
+    virtual bool isPolyMode();
+    // Audio thread: carries out a reconfiguration recorded on another thread.
+    void applyPendingChanges();
+
+    // ---- iProcessableParamVoiceManager ----
+    bool getVoiceNote(std::int32_t voice, std::int32_t& channel, std::int32_t& key) override;
+    bool isNotePlaying(std::int32_t channel, std::int32_t key) override;
+
+    // ---- inspection ----
+    // nullptr before setup.
+    voiceData* getVoice(std::int32_t voice);
+    VoiceCircuitSettings* getSettings() { return settings; }
+    VoiceCircuitNoteState* getNoteState() { return noteState; }
+    const VoiceSurvey& getSurvey() const { return survey; }
+    const NoteHistoryEntry& historyEntry(std::int32_t i) const { return history[i & (kHistorySize - 1)]; }
+    std::int32_t getHistoryWrite() const { return historyWrite; }
+    std::int32_t heldCountOf(std::int32_t channel, std::int32_t key) const { return heldCount[channel][key]; }
+    std::int32_t sustainedOffsOf(std::int32_t channel, std::int32_t key) const { return sustainedOffs[channel][key]; }
+    bool isSustained(std::int32_t channel) const { return sustain[channel] != 0; }
+    float polyPressureOf(std::int32_t channel, std::int32_t key) const { return polyPressure[channel][key]; }
+    float modWheelOf(std::int32_t channel) const { return modWheel[channel]; }
+    float pitchBendOf(std::int32_t channel) const { return pitchBend[channel]; }
+    float controlAOf(std::int32_t channel) const { return controlA[channel]; }
+    float controlBOf(std::int32_t channel) const { return controlB[channel]; }
+    std::int32_t monoVoiceOf(std::int32_t channel) const { return monoVoice[channel]; }
+    std::int32_t firstOwnParameter() const { return getCircuitParameterCount(); }
+    std::int32_t ownParameters() const { return ownParameterCount; }
+    std::uint32_t getActionCounter() const { return actionCounter; }
+    note_scheduler& getScheduler() { return *scheduler; }
+    VoiceCircuit_NoteCountOps& getNoteCounter() { return noteCounter; }
+    bool hasPendingReconfiguration() const { return reconfigurePending.load(std::memory_order_acquire); }
+    std::int32_t getGateBits() const { return gateBits; }
+    bool offersDuoMode() const { return offersDuo; }
+    // Test hook: held counts of another source replace sustainedOffs in the survey's pedal rule.
+    void setExternalCounts(const std::int16_t (*counts)[kKeys]) { externalCounts = counts; }
+
+private:
+    void reconfigure();
+    void allNotesOff(std::int32_t channel, std::int32_t position, std::int32_t tag);
+    void sustainEvent(std::int32_t channel, float value, std::int32_t position);
+    void pressureEvent(std::int32_t channel, float key, float value);
+    void assignNoteOn(std::int32_t channel, float key, float velocity, std::int32_t position);
+    void assignNoteOff(std::int32_t channel, float key, float velocity, std::int32_t position);
+    bool eventMatches(const voiceData& v, std::int32_t channel, std::int32_t key) const;
+    std::int32_t effectiveMode() const;
+    void setParameterSet(std::int32_t count, std::int32_t outputs);
+    AM_AudioMan* engine() const { return engineRoot; }
+
+    AM_AudioMan* engineRoot = nullptr;
+    bool offersDuo = true;
+    bool reducedSet = false;
+    bool minimalSet = false;
+    std::int32_t modeNameCount = 0;
+    const AM_NameSlot* modeNames = nullptr;
+    ParameterInfo modeRecord;            // Mode with the product's mode count
+    std::int32_t continuousEnvDefault = 0;
+    std::int32_t ownParameterCount = 0;
+    std::int32_t maxVoices = kMaxVoices;
+    std::int32_t circuitRecords = 1;
+    std::int32_t sideChildren = 0;       // children with flag 0x10 or 0x40
+    std::int32_t otherChildren = 0;
+    std::unique_ptr<note_scheduler> scheduler;
+    VoiceCircuit_NoteCountOps noteCounter{*this};
+    std::int32_t gateBits = 0;
+    bool voiceCountTable = false;
+    const float* const* glideTimeFactors = nullptr;
+    std::int32_t glideTimeFactorCount = 0;
+    VoiceCircuitSettings* settings = nullptr;
+    VoiceCircuitNoteState* noteState = nullptr;
+    voiceData* myVoiceData = nullptr;
+    std::int32_t suppressActivity = 0;
+    std::int32_t auxCounter = 0;
+    std::int32_t lastVoices = -1000, lastVoiceStack = -1000, lastMode = -1000, lastPriority = -1000;
+    VoiceSurvey survey;
+    std::uint8_t auxFlag = 0;
+    std::int32_t monoVoice[kChannels];
+    std::uint32_t actionCounter = 0;
+    std::int32_t historyWrite = 0;
+    NoteHistoryEntry history[kHistorySize];
+    std::uint8_t sustain[kChannels] = {};
+    std::int16_t sustainedOffs[kChannels][kKeys] = {};
+    std::int16_t heldCount[kChannels][kKeys] = {};
+    const std::int16_t (*externalCounts)[kKeys] = nullptr;
+    float modWheel[kChannels] = {};
+    float pitchBend[kChannels] = {};
+    float controlA[kChannels] = {};
+    float controlB[kChannels] = {};
+    float controllerSlopes[4][kChannels] = {};
+    float polyPressure[kChannels][kKeys] = {};
+    std::int32_t lastVoiceOfChannel[kChannels] = {};
+    float lastPitch[kChannels];
+    float lastPitch2[kChannels];
+    float internalModWheel = 0.0f;
+    float modWheelMeter = 0.0f;
+    float internalPitchWheel = 0.0f;
+    float pitchWheelMeter = 0.0f;
+    std::vector<std::int32_t> clusterIndices; // sized by setup, used by the renderer
+    bool modWheelLooked = false;
+    std::atomic<bool> reconfigurePending{false};
+};
