@@ -40,7 +40,8 @@ pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 find_package(nlohmann_json 3 REQUIRED)
 
 # GoogleTest and Google Benchmark
-if(KORVANE_TESTS)
+# (the fuzz targets use the tests' rigs, which report through GoogleTest)
+if(KORVANE_TESTS OR KORVANE_FUZZ)
     find_package(GTest REQUIRED)
 endif()
 if(KORVANE_BENCH)
