@@ -49,7 +49,8 @@ pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
 
 # GoogleTest and Google Benchmark
-if(KORVANE_TESTS)
+# (the fuzz targets use the tests' rigs, which report through GoogleTest)
+if(KORVANE_TESTS OR KORVANE_FUZZ)
     find_package(GTest REQUIRED)
 endif()
 if(KORVANE_BENCH)

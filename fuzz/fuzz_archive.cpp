@@ -47,12 +47,10 @@ const fs::path& workFolder() {
 
 void quiet(const char*, void*) {}
 
-} // namespace
+// The log stays quiet from before the first input.
+[[maybe_unused]] const bool quietLog = (win32::setDebugOutputHook(&quiet, nullptr), true);
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    win32::setDebugOutputHook(&quiet, nullptr);
-    return 0;
-}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     {

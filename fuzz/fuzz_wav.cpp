@@ -1,18 +1,13 @@
 // Fuzzes the WAV reader: each input is written to a file and read back through libgig.
 #include "script/AM_WavLoader.h"
+#include "FuzzFiles.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
-#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string path = "/tmp/korvane-fuzz-wav-" + std::to_string(::getpid()) + ".wav";
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return 0;
-    if (size) std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    const std::string path = kfuzz::ScratchFolder::get().write("input.wav", data, size).string();
     AM_WavContent content;
     if (AM_WavLoader::readWav(content, path.c_str())) {
         // Touch every sample so that a wrong size shows up under the address sanitizer.

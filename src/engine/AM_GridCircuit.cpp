@@ -319,6 +319,17 @@ bool AM_GridCircuit::applyLocked() {
     P.gridChannels = C.gridChannels;
     P.gridRows = C.gridRows;
 
+    // A cell naming no module of the grid is dropped first, so that its place is free for a
+    // module moved in from outside; otherwise the next reading of this layout would move it again.
+    for (std::uint32_t a = 0; a < 64; ++a) {
+        AM_GridCell& cell = P.cells[a / 4][a % 4];
+        if (!cell.isNamed()) continue;
+        bool known = false;
+        for (std::uint32_t i = 0; i < 64 && !known; ++i)
+            known = C.cells[i / 4][i % 4].isNamed() && C.cells[i / 4][i % 4].sameName(cell);
+        if (!known) cell.clear();
+    }
+
     // Cells outside the grid are moved in and switched off before the run order is built from
     // the positions, so that none of them runs on a channel pair the grid does not have.
     for (std::uint32_t r = 0; r < AM_GridStructure::kMaxRows; ++r)

@@ -268,10 +268,13 @@ TEST(AM_AudioMan, WatchdogLogsOncePerProcess) {
         e->getStopWatch()->running = 1;
         e->getStopWatch()->startTime = win32::highResolutionTicks() - 3'000'000'000LL;
     }
+    // Once per process: a repeated run of the suite (--gtest_repeat) sees the line no more.
+    static int expected = 1;
     TestEngine::ticks(3);
-    EXPECT_EQ(log.count("ALERT: Render longer than 2 sec. Crash?"), 1);
+    EXPECT_EQ(log.count("ALERT: Render longer than 2 sec. Crash?"), expected);
     TestEngine::ticks(3);
-    EXPECT_EQ(log.count("ALERT: Render longer than 2 sec. Crash?"), 1);
+    EXPECT_EQ(log.count("ALERT: Render longer than 2 sec. Crash?"), expected);
+    expected = 0;
     for (AM_AudioMan* e : {static_cast<AM_AudioMan*>(&a), static_cast<AM_AudioMan*>(&b)}) e->getStopWatch()->running = 0;
 }
 

@@ -88,6 +88,29 @@ TEST_F(Grid, StructureBlockRoundTripsByteForByte) {
     EXPECT_EQ(std::memcmp(after, before.data(), before.size()), 0);
 }
 
+TEST_F(Grid, ACellNamingNoModuleLeavesItsPlaceToAModuleFromOutside) {
+    AM_GridStructure s = grid->currentLayout();
+    for (auto& row : s.cells)
+        for (auto& c : row) c.clear();
+    s.cells[0][0].setName("Dly1");
+    s.cells[1][0].setName("Pha1");
+    s.cells[2][0].setName("Nope"); // a module this grid does not have
+    s.cells[3][0].setName("Rev1");
+    s.cells[0][1].setName("Dst1"); // outside the one column
+    apply(s);
+    EXPECT_EQ(cell(2, 0).nameText(), "Dst1");
+    EXPECT_FALSE(cell(0, 1).isNamed());
+
+    // The layout as stored reads back unchanged, as a saved preset would.
+    std::int32_t size = 0;
+    const auto* data = static_cast<const unsigned char*>(grid->getParameterData(grid->structureParameterIndex(), &size));
+    const std::vector<unsigned char> held(data, data + size);
+    std::int32_t index = grid->structureParameterIndex();
+    grid->setParameterComplex(index, held.data(), size);
+    data = static_cast<const unsigned char*>(grid->getParameterData(grid->structureParameterIndex(), &size));
+    EXPECT_EQ(std::vector<unsigned char>(data, data + size), held);
+}
+
 TEST_F(Grid, SerialChainRunsTopToBottomWithInputSelectors) {
     for (int m = 0; m < 4; ++m) grid->setCell(0, m, fx[m]->moduleIndex, 0, 0, 1);
     EXPECT_EQ(order(), std::vector<int>({0, 1, 2, 3}));

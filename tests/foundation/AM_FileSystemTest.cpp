@@ -202,17 +202,20 @@ TEST(AM_FilesystemSupport, PathsOnSameVolume) {
 }
 
 TEST(AM_FilesystemSupport, MoveToRecycleBinFillsTheTrash) {
+    // The trash lives as long as the test process: each run takes a name of its own.
+    static int run = 0;
+    const std::string name = "old" + std::to_string(++run) + ".vkp";
     ktest::TempDir dir;
-    ktest::writeFile(dir / "old.vkp", "first");
-    ASSERT_TRUE(moveToRecycleBin(dir / "old.vkp"));
-    ktest::writeFile(dir / "old.vkp", "second");
-    ASSERT_TRUE(moveToRecycleBin(dir / "old.vkp"));
-    EXPECT_FALSE(fs::exists(dir / "old.vkp"));
+    ktest::writeFile(dir / name, "first");
+    ASSERT_TRUE(moveToRecycleBin(dir / name));
+    ktest::writeFile(dir / name, "second");
+    ASSERT_TRUE(moveToRecycleBin(dir / name));
+    EXPECT_FALSE(fs::exists(dir / name));
     const fs::path trash = *win32::trashFolder();
-    EXPECT_EQ(ktest::readFile(trash / "files" / "old.vkp"), "first");
-    EXPECT_EQ(ktest::readFile(trash / "files" / "old.vkp.2"), "second");
-    const std::string info = ktest::readFile(trash / "info" / "old.vkp.trashinfo");
-    EXPECT_NE(info.find("[Trash Info]\nPath=" + (dir / "old.vkp").string() + "\nDeletionDate="), std::string::npos)
+    EXPECT_EQ(ktest::readFile(trash / "files" / name), "first");
+    EXPECT_EQ(ktest::readFile(trash / "files" / (name + ".2")), "second");
+    const std::string info = ktest::readFile(trash / "info" / (name + ".trashinfo"));
+    EXPECT_NE(info.find("[Trash Info]\nPath=" + (dir / name).string() + "\nDeletionDate="), std::string::npos)
         << info;
 
     ktest::LogCapture out;

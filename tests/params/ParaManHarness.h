@@ -21,19 +21,20 @@ public:
     const ParameterInfo* getParameterInfo(std::int32_t id, bool) override { return manager->getInfo(id); }
     float getParameterValue(std::int32_t id, bool published) override { return manager->getParameterValue(id, published); }
     void setParameterValue(std::int32_t id, float value, bool) override { manager->setParam(id, value, 0.0f, false); }
-    void callHostCallback(std::int32_t kind, std::int32_t value) override { callbacks.push_back(kind * 1000 + value); }
+    void callHostCallback(std::int32_t kind, std::int32_t value) override { callbacks.push_back(std::int64_t{kind} * 1000 + value); }
     AM_RandomState& getRandomState() override { return random; }
     std::int32_t getModulationSourceCount() override { return sources; }
     std::int32_t getOutputCount() override { return outputs; }
     const char* getHostName() override { return hostName.c_str(); }
     void midiLearnCommand(std::int32_t command, std::int32_t argument) override {
-        midiCommands.push_back(command * 1000 + argument);
+        midiCommands.push_back(std::int64_t{command} * 1000 + argument);
     }
 
     AM_ParaMan* manager = nullptr;
     AM_ProcessContext context;
     AM_RandomState random;
-    std::vector<std::int32_t> callbacks, midiCommands;
+    // kind * 1000 + value, widened so that any value a fuzzed state carries fits.
+    std::vector<std::int64_t> callbacks, midiCommands;
     std::int32_t sources = 1, outputs = 2;
     std::string hostName;
 };
