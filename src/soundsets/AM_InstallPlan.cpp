@@ -30,6 +30,9 @@ bool somethingAt(const fs::path& path) {
     return fs::exists(fs::symlink_status(path, ec));
 }
 
+// base / rest, without the trailing separator an empty rest would add.
+fs::path destinationOf(const fs::path& base, const fs::path& rest) { return rest.empty() ? base : base / rest; }
+
 bool beginsWithPresets(const fs::path& source) { return !source.empty() && *source.begin() == "Presets"; }
 
 // Last write in seconds since 1970; none when the file cannot be asked.
@@ -70,7 +73,7 @@ void executeItem(const InstallItem& item, const std::optional<fs::path>& backupF
         if (!quiet) archiveLog("skipping identical file {}.", item.source.string());
         return;
     }
-    const fs::path destination = item.base / item.rest;
+    const fs::path destination = destinationOf(item.base, item.rest);
     std::error_code ec;
     if (item.isFolder) {
         if (somethingAt(destination)) return;
@@ -202,7 +205,7 @@ InstallPlan planInstall(Reader& reader, bool quiet, const FolderMap& map, Instal
         if (!mapped) continue;
         if (auto element = entry.path.begin(); *element == "Modules" && ++element != entry.path.end())
             moduleNames.insert(element->string());
-        const fs::path destination = mapped->base / mapped->rest;
+        const fs::path destination = destinationOf(mapped->base, mapped->rest);
 
         if (entry.size != 0) {
             InstallItem item{entry.path, mapped->base, mapped->rest, false, false, false, entry.size};
