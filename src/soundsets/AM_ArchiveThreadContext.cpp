@@ -104,7 +104,7 @@ namespace {
 
 std::thread launchStdThread(std::function<void()> body) { return std::thread(std::move(body)); }
 
-std::atomic<ThreadLauncher> launcher{&launchStdThread};
+std::atomic<ThreadLauncher> jobThreadLauncher{&launchStdThread};
 
 class JobThreads {
 public:
@@ -158,7 +158,7 @@ std::thread launchJobThread(const std::shared_ptr<ThreadContext>& context, std::
     JobThreads& threads = jobThreads();
     const std::uint64_t id = threads.enter(context);
     try {
-        return launcher.load()([id, body = std::move(body)]() mutable {
+        return jobThreadLauncher.load()([id, body = std::move(body)]() mutable {
             {
                 std::function<void()> run = std::move(body);
                 try {
@@ -181,6 +181,6 @@ int runningJobThreads() { return jobThreads().count(); }
 
 void waitForJobThreads() { jobThreads().waitForAll(); }
 
-void setThreadLauncher(ThreadLauncher l) { launcher.store(l ? l : &launchStdThread); }
+void setThreadLauncher(ThreadLauncher l) { jobThreadLauncher.store(l ? l : &launchStdThread); }
 
 } // namespace AM_FileArchive

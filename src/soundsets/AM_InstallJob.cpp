@@ -30,7 +30,7 @@ std::int64_t secondsNow() {
         .count();
 }
 
-void message(Progress& progress, const std::string& text) { progress.addMessage(text.c_str()); }
+void postText(Progress& progress, const std::string& text) { progress.addMessage(text.c_str()); }
 
 bool folderExists(const fs::path& path) {
     std::error_code ec;
@@ -94,7 +94,7 @@ bool install(std::vector<std::unique_ptr<Reader>> readers, bool quiet, std::shar
     const std::vector<std::unique_ptr<Reader>> archives = std::move(readers);
     InstallThreadContext& ctx = *context;
     try {
-        message(*progress, "preparing installation");
+        postText(*progress, "preparing installation");
         std::vector<InstallPlan> plans;
         std::vector<std::string> titles;
         int conflicts = 0, items = 0, toCopy = 0;
@@ -117,12 +117,12 @@ bool install(std::vector<std::unique_ptr<Reader>> readers, bool quiet, std::shar
             if (ctx.overwriteMode == OverwriteMode::Ask)
                 ctx.askOnGuiThread([&ctx, conflicts, items] { askReplaceOnInstall(ctx, conflicts, items); });
             if (ctx.overwriteMode == OverwriteMode::Stop) {
-                message(*progress, "soundset installation aborted");
+                postText(*progress, "soundset installation aborted");
                 return false;
             }
         }
         if (!planFitsFreeSpace(plans, ctx.overwriteMode)) {
-            message(*progress, "soundset installation aborted");
+            postText(*progress, "soundset installation aborted");
             return false;
         }
 
@@ -134,7 +134,7 @@ bool install(std::vector<std::unique_ptr<Reader>> readers, bool quiet, std::shar
             const std::string& title = titles[i];
             const std::int64_t started = secondsNow();
             progress->setCurrent(static_cast<int>(i + 1));
-            message(*progress, fmt::format("installing '{}'", title));
+            postText(*progress, fmt::format("installing '{}'", title));
             std::optional<fs::path> backupFolder;
             if (backups && ctx.overwriteMode == OverwriteMode::Replace && conflicts != 0)
                 backupFolder = makeTimestampName(*backups, "install", title);
@@ -145,16 +145,16 @@ bool install(std::vector<std::unique_ptr<Reader>> readers, bool quiet, std::shar
             if (!writeReceipt(ctx.maker, ctx.product, ctx.subProduct, minVersion, title, revision,
                               {started, finished}))
                 archiveLog("ERROR: could not write the install receipt of '{}'.", title);
-            message(*progress, fmt::format("'{}' installed", title));
+            postText(*progress, fmt::format("'{}' installed", title));
         }
         progress->setTotal(0);
         progress->setCurrent(0);
         if (hook) hook(context.get(), progress.get());
 
-        if (ctx.overwriteMode == OverwriteMode::Stop) message(*progress, "soundset installation aborted");
-        else if (toCopy != 0) message(*progress, "soundsets installed");
-        else if (items != 0 || conflicts != 0) message(*progress, "soundset already installed");
-        else message(*progress, "could not install soundset");
+        if (ctx.overwriteMode == OverwriteMode::Stop) postText(*progress, "soundset installation aborted");
+        else if (toCopy != 0) postText(*progress, "soundsets installed");
+        else if (items != 0 || conflicts != 0) postText(*progress, "soundset already installed");
+        else postText(*progress, "could not install soundset");
         return true;
     } catch (const std::exception& e) {
         archiveLog("{}", e.what());
