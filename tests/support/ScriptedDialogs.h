@@ -4,6 +4,7 @@
 #include "sdk/win32/Dialogs.h"
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,11 @@ public:
         win32::MessageButtons buttons;
         win32::MessageIcon icon;
     };
+    struct OptionBox {
+        std::string caption, text;
+        std::vector<std::string> labels;
+        int type;
+    };
     struct Picker {
         std::string title;
         std::optional<std::filesystem::path> start;
@@ -24,7 +30,10 @@ public:
 
     std::deque<win32::DialogAnswer> answers;                       // for Yes/No boxes; No when empty
     std::deque<std::optional<std::filesystem::path>> folders;      // picker choices; cancel when empty
+    std::deque<std::optional<std::string>> labels;                 // labelled boxes; ended otherwise when empty
+    std::function<void()> whileShown;                              // runs inside every labelled box (a modal loop)
     std::vector<Box> boxes;
+    std::vector<OptionBox> optionBoxes;
     std::vector<Picker> pickers;
 
     ScriptedDialogs() { win32::setDialogService(this); }
@@ -40,6 +49,16 @@ public:
         auto a = answers.front();
         answers.pop_front();
         return a;
+    }
+    std::optional<std::string> messageBoxWithOptions(const std::string& caption, const std::string& text,
+                                                     const std::vector<std::string>& buttonLabels,
+                                                     int type) override {
+        optionBoxes.push_back({caption, text, buttonLabels, type});
+        if (whileShown) whileShown();
+        if (labels.empty()) return std::nullopt;
+        auto l = labels.front();
+        labels.pop_front();
+        return l;
     }
     std::optional<std::filesystem::path> chooseFolder(const std::string& title,
                                                       const std::optional<std::filesystem::path>& start) override {

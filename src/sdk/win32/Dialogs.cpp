@@ -2,6 +2,7 @@
 
 #include "sdk/win32/DebugOutput.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace win32 {
@@ -16,6 +17,15 @@ public:
                                  caption + " - " + text + "\n";
         outputDebugString(line.c_str());
         return yesNo ? DialogAnswer::No : DialogAnswer::Ok;
+    }
+    // The last label is the choice that changes nothing in every box of the program ("Stop", "OK").
+    std::optional<std::string> messageBoxWithOptions(const std::string& caption, const std::string& text,
+                                                     const std::vector<std::string>& labels, int) override {
+        if (labels.empty()) return std::nullopt;
+        const std::string line =
+            "[dialog] no display, answering " + labels.back() + ": " + caption + " - " + text + "\n";
+        outputDebugString(line.c_str());
+        return labels.back();
     }
     std::optional<std::filesystem::path> chooseFolder(const std::string& title,
                                                       const std::optional<std::filesystem::path>&) override {
@@ -42,3 +52,24 @@ void setDialogService(DialogService* service) {
 }
 
 } // namespace win32
+
+namespace AM_Dialog {
+
+std::string messageBoxWithOptions(const std::string& caption, const std::string& text,
+                                  const std::vector<std::string>& labels, int type) {
+    if (labels.empty()) {
+        win32::outputDebugString("AM_Dialog: a box without button labels was not shown\n");
+        return std::string();
+    }
+    // Recursive: a modal box runs the window's message loop, which may open another box on this thread.
+    static std::recursive_mutex boxMutex;
+    std::lock_guard<std::recursive_mutex> lock(boxMutex);
+    const std::vector<std::string> shown(labels.begin(), labels.begin() + std::min<std::size_t>(labels.size(), 3));
+    const std::optional<std::string> answer = win32::dialogService().messageBoxWithOptions(caption, text, shown, type);
+    if (answer && std::find(shown.begin(), shown.end(), *answer) != shown.end()) return *answer;
+    const std::string line = "AM_Dialog ended unexpectedly, fallback to option \"" + shown.back() + "\"\n";
+    win32::outputDebugString(line.c_str());
+    return shown.back();
+}
+
+} // namespace AM_Dialog

@@ -1,0 +1,16 @@
+#include "soundsets/SharedProgress.h"
+
+#include <cstring>
+
+SharedProgress::SharedProgress() {
+    messages.emplace_back();
+    currentMessage.store(&messages.back(), std::memory_order_release);
+}
+
+void SharedProgress::addMessage(const char* text) {
+    if (!text) text = "";
+    std::lock_guard<std::mutex> lock(writeMutex);
+    if (messages.back() == text) return;
+    messages.emplace_back(text);
+    currentMessage.store(&messages.back(), std::memory_order_release);
+}
