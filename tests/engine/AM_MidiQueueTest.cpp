@@ -2,6 +2,7 @@
 
 #include "params/AM_EventChains.h"
 #include "support/AllocationCounter.h"
+#include "support/AudioThreadChecker.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -76,9 +77,14 @@ TEST(AM_MidiQueue, SortIsStableByUnsignedTimestamp) {
         for (std::size_t i = 0; i < c.stamps.size(); ++i)
             q->queueMidiEvent(AM_MidiEvent(kController, 0, float(i), 0.0f, c.stamps[i]));
         q->swapMidiBuffers();
-        ktest::AllocationCounter scope;
-        q->sortMidiEvents();
-        EXPECT_EQ(scope.count(), 0);
+        std::int64_t allocations = -1;
+        {
+            ktest::AllocationCounter scope;
+            ktest::AudioThreadChecker check;
+            q->sortMidiEvents();
+            allocations = scope.count();
+        }
+        EXPECT_EQ(allocations, 0);
         ASSERT_EQ(q->readCount(), static_cast<std::int32_t>(c.stamps.size()));
         for (const AM_MidiEvent* e = q->readBegin() + 1; e < q->readEnd(); ++e) {
             ASSERT_LE(e[-1].when(), e->when());
@@ -142,9 +148,14 @@ TEST(AM_MidiQueue, DispatchHandsEachChunkItsEventsAndRequeuesTheLateOnes) {
     EXPECT_EQ(listener.end, 64u);
     // The block rendered 64 frames: 64 and 70 come back as 0 and 6, after what hosts queued meanwhile.
     q->queueMidiEvent(AM_MidiEvent(kController, 0, 99.0f, 0.0f, 3));
-    ktest::AllocationCounter scope;
-    q->requeueLateMidiEvents(64);
-    EXPECT_EQ(scope.count(), 0);
+    std::int64_t allocations = -1;
+    {
+        ktest::AllocationCounter scope;
+        ktest::AudioThreadChecker check;
+        q->requeueLateMidiEvents(64);
+        allocations = scope.count();
+    }
+    EXPECT_EQ(allocations, 0);
     q->swapMidiBuffers();
     q->sortMidiEvents();
     chain.events.clear();
