@@ -239,9 +239,11 @@ void AM_BlockProcessor::processLatency() {
                     ++inPos;
                 }
             }
+            // The unused rows lie back to back: one clear serves them all.
             const std::int32_t rows = std::min(internalChannels, AM_CircuitContext::kWorkChannels);
-            for (std::int32_t row = filledRows; row < rows; ++row)
-                std::memset(context->work[row], 0, sizeof(context->work[row]));
+            if (rows > filledRows)
+                std::memset(context->work[filledRows], 0,
+                            sizeof(context->work[0]) * static_cast<std::size_t>(rows - filledRows));
             // c. MIDI of this chunk.
             renderChunk(record, rendered, chunk);
             rendered += chunk;
@@ -341,6 +343,10 @@ void AM_BlockProcessor::renderChunk(AM_RunRecord& record, std::int32_t chunkStar
 void AM_BlockProcessor::processChunks16() {
     AM_FloatingPointGuard floatingPoint;
     AM_AudioThread::Scope audioThread; // shared services take their non-blocking paths here
+    if (hostBypassed) { // a direct call bypasses like process does
+        writeBypassOutput();
+        return;
+    }
     const std::int32_t hostFrames = std::max(io.frames, 0);
     std::int32_t n = hostFrames;
     if (n % 16 != 0) {
@@ -405,6 +411,7 @@ void AM_BlockProcessor::processChunks16() {
 }
 
 void AM_BlockProcessor::reset() {
+    AM_AudioThread::Scope audioThread; // an audio-thread entry of its own, also reached from the fade
     host.setResetPending();
     AM_printMessage("AM_AudioMan::reset()");
     if (resetCount != 0) {
@@ -480,6 +487,10 @@ void AM_BlockProcessor::rebuildModulationTables() {
 void AM_BlockProcessor::processMultiOut() {
     AM_FloatingPointGuard floatingPoint; // also a host entry of its own
     AM_AudioThread::Scope audioThread;
+    if (hostBypassed) { // a direct call bypasses like process does
+        writeBypassOutput();
+        return;
+    }
     const std::int32_t n = std::max(io.frames, 0);
     const std::int32_t channels = std::clamp(outputCount, 1, AM_HostBlock::kChannels);
     AM_StopWatch* watch = startBlock(channels, n);
