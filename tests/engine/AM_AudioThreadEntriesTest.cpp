@@ -188,3 +188,17 @@ TEST(AM_AudioThreadEntriesThreads, ActiveSwitchesOfTheAudioThreadAndAnEditorThre
     EXPECT_FALSE(main->getRunRecord(fxRecord)->crossfading);
     EXPECT_EQ(main->isActive(e.effect->moduleIndex), 0);
 }
+
+TEST(AM_AudioThreadEntries, TheIdleTimerWritesWhatTheAudioThreadLogged) {
+    ktest::LogCapture log;
+    const auto file = log.desktop() / "Korvane.data.log";
+    ktest::writeFile(file, "");
+    EntriesEngine e;
+    AM_printMessage("before the block"); // opens the file, off the audio thread
+    e.engine.reset(); // an audio-thread entry: its line waits in the ring
+    EXPECT_EQ(ktest::readFile(file).find("AM_AudioMan::reset()"), std::string::npos);
+    TestEngine::ticks(1);
+    const std::string text = ktest::readFile(file);
+    EXPECT_NE(text.find("before the block\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("AM_AudioMan::reset()\n"), std::string::npos) << text;
+}
