@@ -17,12 +17,12 @@
 namespace fs = std::filesystem;
 
 namespace {
-const char* const kLogName = "Korvane.data.log";
+const char* const kRingLogName = "Korvane.data.log";
 }
 
 TEST(AM_LogRing, AudioThreadLinesReachTheFileOnlyWhenFlushedInOrderAndUnchanged) {
     ktest::LogCapture log;
-    const fs::path file = log.desktop() / kLogName;
+    const fs::path file = log.desktop() / kRingLogName;
     ktest::writeFile(file, "an earlier run\n");
     {
         AM_AudioThread::Scope audio;
@@ -101,7 +101,7 @@ TEST(AM_LogRing, LongLinesAreCutToTheSlotAndNeverOverrunIt) {
 
 TEST(AM_LogRing, RaisingALineOnTheAudioThreadAllocatesAndWritesNothing) {
     ktest::LogCapture log;
-    ktest::writeFile(log.desktop() / kLogName, "");
+    ktest::writeFile(log.desktop() / kRingLogName, "");
     {
         ktest::AudioThreadChecker check;
         AM_printMessage("ALERT! ModSource value <-> buffer section mismatch %s %d", "ENV1: Env1", 12);
@@ -110,7 +110,7 @@ TEST(AM_LogRing, RaisingALineOnTheAudioThreadAllocatesAndWritesNothing) {
         EXPECT_TRUE(check.calls().empty());
     }
     AM_flushAudioThreadLog();
-    EXPECT_EQ(ktest::readFile(log.desktop() / kLogName),
+    EXPECT_EQ(ktest::readFile(log.desktop() / kRingLogName),
               "ALERT! ModSource value <-> buffer section mismatch ENV1: Env1 12\n"
               "test_Float infinity at check printfdouble\ngain inf\n");
 }
