@@ -1,5 +1,6 @@
 #include "engine/AM_MidiQueue.h"
 
+#include "foundation/AM_AudioThread.h"
 #include "params/AM_EventChains.h"
 #include "support/AllocationCounter.h"
 #include "support/AudioThreadChecker.h"
@@ -233,4 +234,42 @@ TEST(AM_MidiQueueThreads, ManyProducersLoseNothingWhileTheAudioThreadRuns) {
     for (auto& t : producers) t.join();
     EXPECT_EQ(chain.seen, kProducers * kPerProducer);
     for (int p = 0; p < kProducers; ++p) EXPECT_EQ(chain.perProducer[p], kPerProducer);
+}
+
+// Host threads append while the audio thread runs blocks that only try the lock. Run under
+// ThreadSanitizer too.
+TEST(AM_MidiQueueThreads, BlocksThatCannotSwapLoseAndReorderNothing) {
+    auto q = makeQueue();
+    constexpr int kProducers = 3, kPerProducer = 20000;
+    std::atomic<int> done{0};
+    std::vector<std::thread> producers;
+    for (int p = 0; p < kProducers; ++p)
+        producers.emplace_back([&, p] {
+            for (int i = 0; i < kPerProducer;) {
+                // A full write side refuses; the producer waits for the next block like a host would.
+                if (q->queueMidiEvent(AM_MidiEvent(kController, p, float(i), 0.0f, 0))) ++i;
+                else std::this_thread::yield();
+            }
+            done.fetch_add(1);
+        });
+    Recorder chain;
+    chain.events.reserve(kProducers * kPerProducer);
+    {
+        AM_AudioThread::Scope audio;
+        while (done.load() < kProducers || q->pendingCount() > 0) {
+            q->swapMidiBuffers();
+            q->sortMidiEvents();
+            for (std::uint32_t start = 0; start < 1024; start += 64) q->dispatchMidiEvents(start, start + 64, &chain, nullptr);
+            q->requeueLateMidiEvents(1024); // nothing is late: every stamp is 0
+        }
+    }
+    for (auto& t : producers) t.join();
+    ASSERT_EQ(chain.events.size(), static_cast<std::size_t>(kProducers * kPerProducer));
+    // Per producer, events arrive in the order they were queued.
+    std::vector<float> last(kProducers, -1.0f);
+    for (const AM_MidiEvent& e : chain.events) {
+        ASSERT_GT(e.field1, last[e.id]);
+        ASSERT_EQ(e.field1, last[e.id] + 1.0f);
+        last[e.id] = e.field1;
+    }
 }
