@@ -89,13 +89,14 @@ void BM_EngineBlock512(benchmark::State& state) {
     const int events = static_cast<int>(state.range(0));
     BenchEngine e;
     for (auto _ : state) {
-        state.PauseTiming();
+        // Pausing the timer costs more than a block: only the runs with events pay for it.
+        if (events > 0) state.PauseTiming();
         // Controllers and pressure spread over the block (no notes: their counting and duplicate
         // removal are the voice side's and the duplicate pass's own costs, measured with the queue).
         for (int i = 0; i < events; ++i)
             e.block->midiInput.receiveMidiEvent(i % 2 == 0 ? AM_MidiEventType::kController : AM_MidiEventType::kPressure,
                                                 i % 16, float(i % 128), 0.5f, (i * 509) % 512);
-        state.ResumeTiming();
+        if (events > 0) state.ResumeTiming();
         e.block->process();
         benchmark::DoNotOptimize(e.outL.data());
     }
@@ -147,11 +148,11 @@ void BM_EngineRootBlock512(benchmark::State& state) {
     io.outputs[1] = outR.data();
     engine->process();
     for (auto _ : state) {
-        state.PauseTiming();
+        if (events > 0) state.PauseTiming();
         for (int i = 0; i < events; ++i)
             engine->receiveMidiEvent(i % 2 == 0 ? AM_MidiEventType::kController : AM_MidiEventType::kPressure, i % 16,
                                      float(i % 128), 0.5f, (i * 509) % 512);
-        state.ResumeTiming();
+        if (events > 0) state.ResumeTiming();
         engine->process();
         benchmark::DoNotOptimize(outL.data());
     }

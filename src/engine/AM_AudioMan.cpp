@@ -498,6 +498,8 @@ void AM_AudioMan::idle() {
         lastModuleLatency = latency;
     }
     if (idleCallback) idleCallback(idleCallbackData);
+    // The lines the audio thread logged since the last tick, in order (nothing on the audio thread).
+    AM_flushAudioThreadLog();
 }
 
 void AM_AudioMan::idleHook() {

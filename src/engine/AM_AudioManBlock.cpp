@@ -3,6 +3,7 @@
 #include "engine/AM_AudioMan.h"
 
 #include "engine/AM_MainLoopCircuit.h"
+#include "foundation/AM_AudioThread.h"
 #include "params/AM_CoreParameters.h"
 #include "params/AM_ParaMan.h"
 #include "params/ParameterInfo.h"
@@ -60,11 +61,16 @@ void AM_AudioMan::presetFade() { block.presetFade(); }
 
 // ---------------------------------------------------------------- MIDI inputs
 
+// Hosts deliver events and parameter changes on their audio thread, inside or between blocks: the
+// marker makes everything they reach (parameter manager, modules, queue, log) take its
+// non-blocking path.
 void AM_AudioMan::receiveMidiEvent(std::int32_t type, std::int32_t id, float field1, float field2, std::int32_t timestamp) {
+    AM_AudioThread::Scope audioThread;
     block.midiInput.receiveMidiEvent(type, id, field1, field2, timestamp);
 }
 
 std::int32_t AM_AudioMan::receiveMidiBytes(const std::uint8_t* bytes, std::int32_t length, std::int32_t timestamp) {
+    AM_AudioThread::Scope audioThread;
     return block.midiInput.receiveMidiBytes(bytes, length, timestamp);
 }
 

@@ -222,26 +222,27 @@ void AM_BlockProcessor::processLatency() {
             const std::int32_t chunk = latencyChunk(toRender);
             newPending = std::max(chunk - toRender, 0);
             context->advanceSongPosition(chunk);
-            // b. input rows: carried frames first, then the block's next frames.
-            for (std::int32_t k = 0; k < chunk; ++k) {
-                if (carryRead < carriedInputFrames) {
-                    context->work[0][k] = inputCarry[0][carryRead];
-                    context->work[1][k] = inputCarry[1][carryRead];
-                    context->work[2][k] = sideChainCarry[0][carryRead];
-                    context->work[3][k] = sideChainCarry[1][carryRead];
-                    ++carryRead;
-                } else {
-                    const bool have = inPos < n;
-                    context->work[0][k] = have && inL != nullptr ? inL[inPos] : 0.0f;
-                    context->work[1][k] = have && inR != nullptr ? inR[inPos] : 0.0f;
-                    context->work[2][k] = have && scL != nullptr ? scL[inPos] : 0.0f;
-                    context->work[3][k] = have && scR != nullptr ? scR[inPos] : 0.0f;
-                    ++inPos;
-                }
+            // b. input rows: carried frames first, then the block's next frames (silence past its end).
+            const std::int32_t fromCarry = std::clamp(carriedInputFrames - carryRead, 0, chunk);
+            const std::int32_t fromHost = std::clamp(n - inPos, 0, chunk - fromCarry);
+            const float* const hostRows[4] = {inL, inR, scL, scR};
+            const float* const carryRows[4] = {inputCarry[0], inputCarry[1], sideChainCarry[0], sideChainCarry[1]};
+            for (int row = 0; row < 4; ++row) {
+                float* w = context->work[row];
+                std::memcpy(w, carryRows[row] + carryRead, sizeof(float) * static_cast<std::size_t>(fromCarry));
+                if (hostRows[row] != nullptr)
+                    std::memcpy(w + fromCarry, hostRows[row] + inPos, sizeof(float) * static_cast<std::size_t>(fromHost));
+                else
+                    std::memset(w + fromCarry, 0, sizeof(float) * static_cast<std::size_t>(fromHost));
+                std::memset(w + fromCarry + fromHost, 0, sizeof(float) * static_cast<std::size_t>(chunk - fromCarry - fromHost));
             }
+            carryRead += fromCarry;
+            inPos += chunk - fromCarry;
+            // The unused rows lie back to back: one clear serves them all.
             const std::int32_t rows = std::min(internalChannels, AM_CircuitContext::kWorkChannels);
-            for (std::int32_t row = filledRows; row < rows; ++row)
-                std::memset(context->work[row], 0, sizeof(context->work[row]));
+            if (rows > filledRows)
+                std::memset(context->work[filledRows], 0,
+                            sizeof(context->work[0]) * static_cast<std::size_t>(rows - filledRows));
             // c. MIDI of this chunk.
             renderChunk(record, rendered, chunk);
             rendered += chunk;
@@ -250,24 +251,32 @@ void AM_BlockProcessor::processLatency() {
             AM_flushNonFiniteAndDenormals(context->work[1], chunk / 4);
             // f. output: fresh frames scaled by the ramping gain; what does not fit waits in the carry.
             takeInput(outPos + chunk);
-            for (std::int32_t k = 0; k < chunk; ++k) {
-                const float l = context->work[0][k] * gain;
-                const float r = context->work[1][k] * gain;
-                gain += step;
-                if (outPos < n) {
-                    if (outL != nullptr) {
-                        if (mono) outL[outPos] = l + r;
-                        else {
-                            outL[outPos] = l;
-                            outR[outPos] = r;
-                        }
-                    }
-                    ++outPos;
-                } else {
-                    const std::int32_t at = k - (chunk - newPending);
-                    outputCarry[0][at] = l;
-                    outputCarry[1][at] = r;
+            // The ramp first (the same running sum, in a register), then loops without branches.
+            float gains[AM_CircuitContext::kChunkFrames];
+            {
+                float g = gain;
+                for (std::int32_t k = 0; k < chunk; ++k) {
+                    gains[k] = g;
+                    g += step;
                 }
+                gain = g;
+            }
+            const float* w0 = context->work[0];
+            const float* w1 = context->work[1];
+            const std::int32_t toHost = std::clamp(n - outPos, 0, chunk);
+            if (outL != nullptr) {
+                if (mono) {
+                    for (std::int32_t k = 0; k < toHost; ++k) outL[outPos + k] = w0[k] * gains[k] + w1[k] * gains[k];
+                } else {
+                    for (std::int32_t k = 0; k < toHost; ++k) outL[outPos + k] = w0[k] * gains[k];
+                    for (std::int32_t k = 0; k < toHost; ++k) outR[outPos + k] = w1[k] * gains[k];
+                }
+            }
+            outPos += toHost;
+            for (std::int32_t k = toHost; k < chunk; ++k) {
+                const std::int32_t at = k - (chunk - newPending);
+                outputCarry[0][at] = w0[k] * gains[k];
+                outputCarry[1][at] = w1[k] * gains[k];
             }
             context->endChunk();
             toRender -= chunk;
@@ -341,6 +350,10 @@ void AM_BlockProcessor::renderChunk(AM_RunRecord& record, std::int32_t chunkStar
 void AM_BlockProcessor::processChunks16() {
     AM_FloatingPointGuard floatingPoint;
     AM_AudioThread::Scope audioThread; // shared services take their non-blocking paths here
+    if (hostBypassed) { // a direct call bypasses like process does
+        writeBypassOutput();
+        return;
+    }
     const std::int32_t hostFrames = std::max(io.frames, 0);
     std::int32_t n = hostFrames;
     if (n % 16 != 0) {
@@ -405,6 +418,7 @@ void AM_BlockProcessor::processChunks16() {
 }
 
 void AM_BlockProcessor::reset() {
+    AM_AudioThread::Scope audioThread; // an audio-thread entry of its own, also reached from the fade
     host.setResetPending();
     AM_printMessage("AM_AudioMan::reset()");
     if (resetCount != 0) {
@@ -480,6 +494,10 @@ void AM_BlockProcessor::rebuildModulationTables() {
 void AM_BlockProcessor::processMultiOut() {
     AM_FloatingPointGuard floatingPoint; // also a host entry of its own
     AM_AudioThread::Scope audioThread;
+    if (hostBypassed) { // a direct call bypasses like process does
+        writeBypassOutput();
+        return;
+    }
     const std::int32_t n = std::max(io.frames, 0);
     const std::int32_t channels = std::clamp(outputCount, 1, AM_HostBlock::kChannels);
     AM_StopWatch* watch = startBlock(channels, n);

@@ -2,6 +2,7 @@
 
 #include "engine/AM_CircuitContext.h"
 #include "engine/AM_ParameterProcessor.h"
+#include "foundation/AM_AudioThread.h"
 #include "foundation/AM_Log.h"
 
 #include <algorithm>
@@ -253,8 +254,9 @@ void AM_CircuitObject::prepare(AM_ProcessContext& context_) {
     }
     s->bypassEntryCount = bypassCount;
 
+    collectLinkedRecords();
     // The writer copy starts as the audio side does; nothing is pending.
-    std::unique_lock<std::mutex> lock(writerMutex);
+    std::unique_lock<std::mutex> lock(lockWriter());
     plan = AM_RunPlan();
     plan.orderLength = s->runOrderLength;
     for (std::int32_t i = 0; i < runRecordCount; ++i) {
@@ -262,10 +264,10 @@ void AM_CircuitObject::prepare(AM_ProcessContext& context_) {
         plan.inputChannel[i] = s->runRecords[i].inputChannel;
         plan.outputChannel[i] = s->runRecords[i].outputChannel;
     }
-    for (std::int32_t i = 0; i < runRecordCount; ++i)
-        visible[i].store(static_cast<std::uint8_t>((s->runRecords[i].flags & 1) | 2), std::memory_order_relaxed);
-    for (std::int32_t i = s->runOrderLength; i < runRecordCount; ++i)
-        visible[i].store(static_cast<std::uint8_t>(s->runRecords[i].flags & 1), std::memory_order_relaxed);
+    for (std::int32_t i = 0; i < runRecordCount; ++i) {
+        visible[i].store(i < s->runOrderLength ? 2 : 0, std::memory_order_relaxed);
+        asked[i].store(static_cast<std::uint64_t>(s->runRecords[i].flags & 1), std::memory_order_relaxed);
+    }
 }
 
 void AM_CircuitObject::updateVoices() {
@@ -325,43 +327,99 @@ void AM_CircuitObject::parameterChanged(std::int32_t& index, float& /*value*/, f
     const bool on = s->bypassEntries[b].value != 0;
     const std::int32_t record = s->bypassEntries[b].record;
 
-    std::unique_lock<std::mutex> lock(writerMutex);
+    if (AM_AudioThread::isCurrent()) {
+        if (askedActive(record) == on) return;
+        const std::int64_t stamp =
+            context ? std::atomic_ref<std::int64_t>(context->unitCounter).load(std::memory_order_relaxed) : 0;
+        const std::uint32_t ticket = requestClock.fetch_add(1, std::memory_order_relaxed) + 1;
+        if (audioRequests.tryPush(AudioRequest{record, static_cast<std::uint8_t>(on ? 1 : 0), ticket, stamp}))
+            raiseAsked(record, ticket, on);
+        else
+            audioRequestsDropped.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    std::unique_lock<std::mutex> lock(lockWriter());
     if (askedActive(record) == on) return;
     requestActive(record, on, AM_RunPlan::kBypass);
-    std::vector<AM_AudioObject*> linked;
-    recordModules[record]->getLinkedModules(linked);
-    for (AM_AudioObject* module : linked)
-        for (std::int32_t pos = 1; pos < plan.orderLength; ++pos)
-            if (recordModules[plan.order[pos]] == module) {
-                requestActive(plan.order[pos], on, AM_RunPlan::kBypassLinked);
-                break;
-            }
+    if (record >= 0 && record + 1 < static_cast<std::int32_t>(linkedFirst.size()))
+        for (std::int32_t k = linkedFirst[record]; k < linkedFirst[record + 1]; ++k)
+            for (std::int32_t pos = 1; pos < plan.orderLength; ++pos)
+                if (plan.order[pos] == linkedRecords[k]) {
+                    requestActive(linkedRecords[k], on, AM_RunPlan::kBypassLinked);
+                    break;
+                }
     publishPlan();
+}
+
+void AM_CircuitObject::collectLinkedRecords() {
+    linkedFirst.assign(static_cast<std::size_t>(runRecordCount) + 1, 0);
+    linkedRecords.clear();
+    std::vector<AM_AudioObject*> linked;
+    for (std::int32_t i = 0; i < runRecordCount; ++i) {
+        linkedFirst[i] = static_cast<std::int32_t>(linkedRecords.size());
+        linked.clear();
+        if (recordModules[i]) recordModules[i]->getLinkedModules(linked);
+        for (AM_AudioObject* module : linked)
+            for (std::int32_t r = 0; r < runRecordCount; ++r)
+                if (recordModules[r] == module) {
+                    linkedRecords.push_back(r);
+                    break;
+                }
+    }
+    linkedFirst[runRecordCount] = static_cast<std::int32_t>(linkedRecords.size());
+}
+
+void AM_CircuitObject::applyAudioRequests() {
+    SharedState* s = getCircuitState();
+    AudioRequest request;
+    auto apply = [&](std::int32_t record, AM_RunPlan::Kind kind) {
+        if (request.ticket <= appliedSeq[record]) return; // the writer side asked later
+        appliedSeq[record] = request.ticket;
+        applyRequest(s->runRecords[record], request.value, kind, request.stamp);
+    };
+    while (audioRequests.tryPop(request)) {
+        if (request.record < 0 || request.record >= s->runRecordCount) continue;
+        apply(request.record, AM_RunPlan::kBypass);
+        for (std::int32_t k = linkedFirst[request.record]; k < linkedFirst[request.record + 1]; ++k)
+            for (std::int32_t pos = 1; pos < s->runOrderLength; ++pos)
+                if (s->runOrder[pos] == linkedRecords[k]) {
+                    raiseAsked(linkedRecords[k], request.ticket, request.value != 0);
+                    apply(linkedRecords[k], AM_RunPlan::kBypassLinked);
+                    break;
+                }
+    }
 }
 
 // ---------------------------------------------------------------- writer side
 
 bool AM_CircuitObject::askedActive(std::int32_t record) const {
-    return record >= 0 && record < kMaxRunRecords && (visible[record].load(std::memory_order_relaxed) & 1) != 0;
+    return record >= 0 && record < kMaxRunRecords && (asked[record].load(std::memory_order_acquire) & 1) != 0;
 }
 
 void AM_CircuitObject::requestActive(std::int32_t record, bool on, AM_RunPlan::Kind kind) {
     if (record < 0 || record >= runRecordCount) return;
-    plan.requestSeq[record] += 1;
+    const std::uint32_t ticket = requestClock.fetch_add(1, std::memory_order_relaxed) + 1;
+    plan.requestSeq[record] = ticket;
     plan.requestValue[record] = on ? 1 : 0;
     plan.requestKind[record] = kind;
     plan.requestStamp[record] =
         context ? std::atomic_ref<std::int64_t>(context->unitCounter).load(std::memory_order_relaxed) : 0;
-    const std::uint8_t v = visible[record].load(std::memory_order_relaxed);
-    visible[record].store(static_cast<std::uint8_t>((v & ~1u) | (on ? 1u : 0u)), std::memory_order_relaxed);
+    raiseAsked(record, ticket, on);
+}
+
+void AM_CircuitObject::raiseAsked(std::int32_t record, std::uint32_t ticket, bool on) {
+    const std::uint64_t wanted = (static_cast<std::uint64_t>(ticket) << 1) | (on ? 1u : 0u);
+    std::uint64_t current = asked[record].load(std::memory_order_relaxed);
+    while ((current >> 1) < ticket &&
+           !asked[record].compare_exchange_weak(current, wanted, std::memory_order_acq_rel, std::memory_order_relaxed)) {
+    }
 }
 
 void AM_CircuitObject::publishVisibleState() {
     bool inOrder[kMaxRunRecords] = {};
     for (std::int32_t p = 0; p < plan.orderLength; ++p) inOrder[plan.order[p]] = true;
     for (std::int32_t i = 0; i < runRecordCount; ++i) {
-        const std::uint8_t v = visible[i].load(std::memory_order_relaxed);
-        visible[i].store(static_cast<std::uint8_t>((v & 1u) | (inOrder[i] ? 2u : 0u)), std::memory_order_relaxed);
+        visible[i].store(inOrder[i] ? 2 : 0, std::memory_order_relaxed);
     }
 }
 
@@ -371,17 +429,17 @@ void AM_CircuitObject::publishPlan() {
 }
 
 std::int32_t AM_CircuitObject::getRunOrderEntry(std::int32_t position) {
-    std::unique_lock<std::mutex> lock(writerMutex);
+    std::unique_lock<std::mutex> lock(lockWriter());
     return position >= 0 && position < plan.orderLength ? plan.order[position] : -1;
 }
 
 std::int32_t AM_CircuitObject::getRunOrderLength() {
-    std::unique_lock<std::mutex> lock(writerMutex);
+    std::unique_lock<std::mutex> lock(lockWriter());
     return plan.orderLength;
 }
 
 void AM_CircuitObject::setRunOrderCount(std::int32_t count) {
-    std::unique_lock<std::mutex> lock(writerMutex);
+    std::unique_lock<std::mutex> lock(lockWriter());
     plan.orderLength = std::clamp(count, 0, runRecordCount);
     publishPlan();
 }
@@ -395,7 +453,7 @@ void AM_CircuitObject::setModule(const char* instanceName, std::int32_t inputCha
                     record = i;
                     break;
                 }
-    std::unique_lock<std::mutex> lock(writerMutex);
+    std::unique_lock<std::mutex> lock(lockWriter());
     if (record < 0 || plan.orderLength >= runRecordCount) {
         AM_printMessage("AM_CircuitObject::setModule( '%s' ) failed\n", instanceName ? instanceName : "");
         return;
@@ -428,8 +486,8 @@ std::int32_t AM_CircuitObject::isActive(std::int32_t m) {
     if (up == 0 || m == 0 || m == moduleIndex) return up;
     for (std::int32_t i = 0; i < static_cast<std::int32_t>(recordModules.size()); ++i) {
         if (!recordModules[i] || recordModules[i]->moduleIndex != m) continue;
-        const std::uint8_t v = visible[i].load(std::memory_order_relaxed);
-        if (v & 2) return v & 1;
+        if (visible[i].load(std::memory_order_relaxed) & 2)
+            return static_cast<std::int32_t>(asked[i].load(std::memory_order_acquire) & 1);
     }
     return 0;
 }
@@ -438,7 +496,10 @@ std::int32_t AM_CircuitObject::isActive(std::int32_t m) {
 
 bool AM_CircuitObject::takePublishedPlan() {
     const AM_RunPlan* p = exchange.take();
-    if (!p) return false;
+    if (!p) {
+        if (!audioRequests.empty()) applyAudioRequests();
+        return false;
+    }
     SharedState* s = getCircuitState();
     s->runOrderLength = std::clamp(p->orderLength, 0, s->runRecordCount);
     for (std::int32_t i = 0; i < s->runOrderLength; ++i) s->runOrder[i] = p->order[i];
@@ -446,11 +507,13 @@ bool AM_CircuitObject::takePublishedPlan() {
         AM_RunRecord& r = s->runRecords[i];
         r.inputChannel = p->inputChannel[i];
         r.outputChannel = p->outputChannel[i];
-        if (p->requestSeq[i] != appliedSeq[i]) {
+        if (p->requestSeq[i] > appliedSeq[i]) { // newer than what the audio thread applied last
             appliedSeq[i] = p->requestSeq[i];
             applyRequest(r, p->requestValue[i], p->requestKind[i], p->requestStamp[i]);
         }
     }
+    // Made on the audio thread after the writer's requests that this plan carries.
+    if (!audioRequests.empty()) applyAudioRequests();
     return true;
 }
 

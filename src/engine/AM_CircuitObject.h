@@ -10,10 +10,15 @@
 // a writer copy (AM_RunPlan) and published whole; the audio thread takes the newest plan at the
 // start of its next chunk or refresh and applies it to the run records, which only it writes after
 // prepare. An "Active" change therefore reaches the run record at the next chunk, with the
-// unitCounter of the moment it was made as its change stamp.
+// unitCounter of the moment it was made as its change stamp. An "Active" change made on the audio
+// thread (AM_AudioThread: automation, MIDI learn) takes no lock: it goes into a fixed queue that
+// the audio thread applies after the newest plan, and the writer side sees it in isActive at once.
+// The modules that follow a child's switch (getLinkedModules) are collected once by prepare.
 #pragma once
 
 #include "engine/AM_RunPlan.h"
+#include "foundation/AM_AudioThread.h"
+#include "foundation/AM_FixedQueue.h"
 #include "params/AM_AudioObject.h"
 #include "params/ParameterInfo.h"
 
@@ -123,7 +128,10 @@ public:
 
 protected:
     // Writer side: edit the plan under the writer lock, then publish it.
-    std::unique_lock<std::mutex> lockWriter() { return std::unique_lock<std::mutex>(writerMutex); }
+    std::unique_lock<std::mutex> lockWriter() {
+        AM_AudioThread::forbid("AM_CircuitObject::lockWriter");
+        return std::unique_lock<std::mutex>(writerMutex);
+    }
     AM_RunPlan& writerPlan() { return plan; }
     // Files an activity request for record (writer lock held).
     void requestActive(std::int32_t record, bool on, AM_RunPlan::Kind kind);
@@ -158,8 +166,19 @@ protected:
     bool syncTrigger = false;
 
 private:
+    struct AudioRequest {
+        std::int32_t record = 0;
+        std::uint8_t value = 0;
+        std::uint32_t ticket = 0;
+        std::int64_t stamp = 0;
+    };
     void applyRequest(AM_RunRecord& record, std::uint8_t value, std::uint8_t kind, std::int64_t stamp);
     void publishVisibleState();
+    // Records the newest "Active" request of a record; an older ticket changes nothing.
+    void raiseAsked(std::int32_t record, std::uint32_t ticket, bool on);
+    void collectLinkedRecords();
+    // Audio thread: applies the "Active" changes made there, with their linked records.
+    void applyAudioRequests();
 
     std::vector<AM_AudioObject*> recordModules;          // per run record, fixed after add
     std::vector<std::int32_t> recordGroups;              // channel group per run record
@@ -168,7 +187,16 @@ private:
     AM_RunPlan plan;                                     // the writer copy
     AM_RunPlanExchange exchange;
     std::vector<std::uint32_t> appliedSeq;               // audio thread only
-    // What non-audio readers see: bit 0 asked active, bit 1 in the run order.
+    std::vector<std::int32_t> linkedFirst;               // per run record + 1: range in linkedRecords
+    std::vector<std::int32_t> linkedRecords;             // records of the modules that follow a switch
+    AM_FixedQueue<AudioRequest, 128> audioRequests;
+    std::atomic<std::int32_t> audioRequestsDropped{0};
+    // What non-audio readers see: bit 1 in the run order.
     std::atomic<std::uint8_t> visible[kMaxRunRecords] = {};
+    // Per record the newest activity request: its ticket shifted left by one, the value in bit 0.
+    // Tickets order the requests of the writer side and of the audio thread; the audio thread
+    // applies a request only when it is newer than the one it applied last (appliedSeq).
+    std::atomic<std::uint64_t> asked[kMaxRunRecords] = {};
+    std::atomic<std::uint32_t> requestClock{0};
     std::atomic<bool> oversizeLogged[kMaxRunRecords] = {};
 };

@@ -67,18 +67,17 @@ bool AM_FFT::inverse(int sizeCode, float* in, float* out) {
     if (!cfg) return false;
     if (!out) out = in;
     const int h = 1 << (sizeCode - 1);
-    const int n = 2 * h;
+    // The forward scale of 2/N and KISS FFT's unscaled inverse leave a factor of 2, taken out while
+    // packing: halving is exact, so the result is the same as halving afterwards, without a pass.
     kiss_fft_cpx work[kMaxBins];
-    work[0].r = in[0];
+    work[0].r = 0.5f * in[0];
     work[0].i = 0.0f;
-    work[h].r = -in[h];
+    work[h].r = -0.5f * in[h];
     work[h].i = 0.0f;
     for (int k = 1; k < h; ++k) {
-        work[k].r = in[k];
-        work[k].i = -in[h + k];
+        work[k].r = 0.5f * in[k];
+        work[k].i = -0.5f * in[h + k];
     }
     kiss_fftri(cfg, work, out);
-    // The forward scale of 2/N and KISS FFT's unscaled inverse leave a factor of 2.
-    for (int i = 0; i < n; ++i) out[i] *= 0.5f;
     return true;
 }

@@ -29,14 +29,16 @@ void AM_LevelMeter::measureLevels(int which, const float* const* buffers, int ch
         // Four running peaks that decay by 0.997 per group of four frames.
         float lane[4];
         for (float& l : lane) l = peaks[c] * 0.999f;
-        float squares = 0.0f;
+        // One sum of squares per lane, so the loop is not one long chain of additions.
+        float laneSquares[4] = {};
         for (int g = 0; g < groups; ++g)
             for (int k = 0; k < 4; ++k) {
                 // A NaN or infinity from the host would stay in the smoothed values for good.
                 const float v = std::isfinite(x[4 * g + k]) ? x[4 * g + k] : 0.0f;
                 lane[k] = std::max(lane[k] * 0.997f, std::fabs(v));
-                squares += v * v;
+                laneSquares[k] += v * v;
             }
+        const float squares = (laneSquares[0] + laneSquares[1]) + (laneSquares[2] + laneSquares[3]);
         peaks[c] = (lane[0] + lane[1] + lane[2] + lane[3]) * 0.25f;
         const float meanSquare = frames > 0 ? squares * 0.03f / static_cast<float>(frames) : 0.0f;
         levels[c] = 0.93f * levels[c] + std::sqrt(meanSquare);

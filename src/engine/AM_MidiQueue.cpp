@@ -1,60 +1,105 @@
 // Double-buffered MIDI queue: appends, swap, in-place stable sort, duplicate removal, dispatch.
 #include "engine/AM_MidiQueue.h"
 
+#include "foundation/AM_AudioThread.h"
 #include "foundation/AM_Log.h"
 #include "params/AM_EventChains.h"
 
 #include <algorithm>
+#include <thread>
 
 AM_MidiQueue::AM_MidiQueue()
     : readBase(sides[0]), writeBase(sides[1]), readFirst(sides[0]), readLast(sides[0]) {}
 
 void AM_MidiQueue::lock() {
-    // Held for a few word copies only, so waiters spin without yielding.
-    for (;;) {
+    AM_AudioThread::forbid("AM_MidiQueue::lock");
+    // Held for a few word copies; a holder that was preempted gets the processor back.
+    for (std::uint32_t spins = 0;; ++spins) {
         std::int32_t expected = 0;
         if (lockWord.compare_exchange_weak(expected, 1, std::memory_order_acquire, std::memory_order_relaxed)) return;
-        while (lockWord.load(std::memory_order_relaxed) != 0) {
+        if (spins >= 64) std::this_thread::yield();
 #if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
+        else __builtin_ia32_pause();
 #endif
-        }
     }
+}
+
+bool AM_MidiQueue::tryLock(int spins) {
+    for (int i = 0; i < spins; ++i) {
+        std::int32_t expected = 0;
+        if (lockWord.load(std::memory_order_relaxed) == 0 &&
+            lockWord.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
+            return true;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    return false;
+}
+
+bool AM_MidiQueue::append_NoLock(const AM_MidiEvent& event, std::int32_t& slot) {
+    // The cursor stops one past the limit: a side that stays full cannot overflow it.
+    slot = writeCursor.load(std::memory_order_relaxed);
+    if (slot <= kCapacity) writeCursor.fetch_add(1, std::memory_order_relaxed);
+    if (slot >= kCapacity) return false;
+    AM_MidiEvent& e = writeBase[slot];
+    e.type = event.type;
+    e.id = event.id;
+    e.field1 = event.field1;
+    e.field2 = event.field2;
+    e.timestamp = event.timestamp;
+    return true;
+}
+
+void AM_MidiQueue::logFull(const AM_MidiEvent& event, std::int32_t slot) {
+    const int distance = (kCapacity - std::min(slot, kCapacity)) * static_cast<int>(sizeof(AM_MidiEvent));
+    AM_printMessage("BAD! difference between write and after-write pointer %d", distance);
+    AM_printMessage("AM_MidiEvent( type %d, id %d, field1 %f, field2 %f, timestamp %d ) ", event.type, event.id,
+                    event.field1, event.field2, event.timestamp);
 }
 
 bool AM_MidiQueue::queueMidiEvent(const AM_MidiEvent& event) {
-    lock();
-    // The cursor stops one past the limit: a side that stays full cannot overflow it.
-    const std::int32_t slot = writeCursor.load(std::memory_order_relaxed);
-    if (slot <= kCapacity) writeCursor.fetch_add(1, std::memory_order_relaxed);
-    bool stored = false;
-    if (slot < kCapacity) {
-        AM_MidiEvent& e = writeBase[slot];
-        e.type = event.type;
-        e.id = event.id;
-        e.field1 = event.field1;
-        e.field2 = event.field2;
-        e.timestamp = event.timestamp;
-        stored = true;
+    std::int32_t slot = 0;
+    if (AM_AudioThread::isCurrent()) {
+        // A short try, then the inbox: the audio thread does not wait for a preempted producer.
+        if (!tryLock(16)) {
+            if (inbox.tryPush(event)) return true;
+            logFull(event, kCapacity);
+            return false;
+        }
+    } else {
+        lock();
     }
+    const bool stored = append_NoLock(event, slot);
     unlock();
-    if (!stored) {
-        const int distance = (kCapacity - std::min(slot, kCapacity)) * static_cast<int>(sizeof(AM_MidiEvent));
-        AM_printMessage("BAD! difference between write and after-write pointer %d", distance);
-        AM_printMessage("AM_MidiEvent( type %d, id %d, field1 %f, field2 %f, timestamp %d ) ", event.type, event.id,
-                        event.field1, event.field2, event.timestamp);
-    }
+    if (!stored) logFull(event, slot);
     return stored;
 }
 
-void AM_MidiQueue::swapMidiBuffers() {
-    lock();
+bool AM_MidiQueue::swapMidiBuffers() {
+    if (!tryLock(16)) {
+        // The written side stays for the next block; this block has the inbox's events only.
+        swapsDeferred.fetch_add(1, std::memory_order_relaxed);
+        readFirst = readLast = readBase;
+        takeInbox();
+        return false;
+    }
     const std::int32_t written = std::min(writeCursor.load(std::memory_order_relaxed), kCapacity);
     readFirst = writeBase;
     readLast = writeBase + written;
     std::swap(readBase, writeBase);
     writeCursor.store(0, std::memory_order_relaxed);
     unlock();
+    takeInbox();
+    return true;
+}
+
+void AM_MidiQueue::takeInbox() {
+    readSorted = false; // the new read side is sorted again before it is dispatched
+    // After the events of the swapped side, as late events queued again would have been.
+    AM_MidiEvent* limit = readBase + kCapacity;
+    AM_MidiEvent event;
+    while (readLast < limit && inbox.tryPop(event)) *readLast++ = event;
 }
 
 void AM_MidiQueue::mergeSort(AM_MidiEvent* events, std::int32_t count) {
@@ -81,7 +126,12 @@ void AM_MidiQueue::mergeSort(AM_MidiEvent* events, std::int32_t count) {
     while (a < left) events[out++] = scratch[a++];
 }
 
-void AM_MidiQueue::sortMidiEvents() { mergeSort(readFirst, readCount()); }
+void AM_MidiQueue::sortMidiEvents() {
+    mergeSort(readFirst, readCount());
+    readSorted = true;
+    dispatchCursor = readFirst;
+    dispatchEnd = 0;
+}
 
 std::int32_t AM_MidiQueue::removeDuplicateNotes() {
     using namespace AM_MidiEventType;
@@ -126,10 +176,20 @@ std::int32_t AM_MidiQueue::removeDuplicateNotes() {
 void AM_MidiQueue::dispatchMidiEvents(std::uint32_t start, std::uint32_t end, AM_MidiEventChain* next,
                                       AM_MidiDispatchListener* listener) {
     if (next != nullptr) {
-        for (const AM_MidiEvent* e = readFirst; e != readLast; ++e) {
-            const std::uint32_t t = e->when();
-            if (t >= start && t < end)
-                next->handleAndForward(e->type, e->id, e->field1, e->field2, static_cast<std::int32_t>(t - start));
+        if (readSorted && start >= dispatchEnd) {
+            // Sorted and consecutive: the events before start were handed out by earlier ranges.
+            const AM_MidiEvent* e = dispatchCursor;
+            while (e != readLast && e->when() < start) ++e;
+            for (; e != readLast && e->when() < end; ++e)
+                next->handleAndForward(e->type, e->id, e->field1, e->field2, static_cast<std::int32_t>(e->when() - start));
+            dispatchCursor = e;
+            dispatchEnd = end;
+        } else {
+            for (const AM_MidiEvent* e = readFirst; e != readLast; ++e) {
+                const std::uint32_t t = e->when();
+                if (t >= start && t < end)
+                    next->handleAndForward(e->type, e->id, e->field1, e->field2, static_cast<std::int32_t>(t - start));
+            }
         }
     }
     if (listener != nullptr) listener->midiDispatched(start, end, readCount());
@@ -140,6 +200,14 @@ void AM_MidiQueue::requeueLateMidiEvents(std::uint32_t frames) {
         if (e->when() < frames || e->type > AM_MidiEventType::kControlB) continue;
         AM_MidiEvent late = *e;
         late.timestamp = static_cast<std::int32_t>(e->when() - frames);
-        queueMidiEvent(late);
+        // Audio thread: straight into the inbox when a producer holds the lock.
+        if (tryLock(16)) {
+            std::int32_t slot = 0;
+            const bool stored = append_NoLock(late, slot);
+            unlock();
+            if (!stored) logFull(late, slot);
+        } else if (!inbox.tryPush(late)) {
+            logFull(late, kCapacity);
+        }
     }
 }

@@ -5,10 +5,15 @@
 //
 // Threads: queueMidiEvent from any thread at any time; everything else on the audio thread, in
 // the order swap, sort, removeDuplicateNotes, dispatchMidiEvents per chunk, requeueLateMidiEvents.
-// Nothing here allocates: the two sides and the sort's scratch are fixed arrays.
+// The audio thread never waits for the lock: when a producer holds it, the swap is left to the
+// next block (the block works with what it has), and events the audio thread cannot append go to
+// a fixed inbox that the next swap adds to the read side, so nothing is lost or reordered in time.
+// Producers on other threads spin briefly, then yield. Nothing here allocates: the two sides, the
+// inbox and the sort's scratch are fixed arrays.
 #pragma once
 
 #include "engine/AM_MidiEvent.h"
+#include "foundation/AM_FixedQueue.h"
 
 #include <atomic>
 #include <cstdint>
@@ -34,8 +39,10 @@ public:
 
     // Any thread. False (with two log lines) when the write side is full.
     bool queueMidiEvent(const AM_MidiEvent& event);
-    // Audio thread: the written side becomes the read side; the new write side is empty.
-    void swapMidiBuffers();
+    // Audio thread: the written side becomes the read side; the new write side is empty. When a
+    // producer holds the lock, the written side waits for the next block and the read side holds
+    // only the inbox's events. Returns false then.
+    bool swapMidiBuffers();
     // Stable ascending sort of the read side by unsigned timestamp, in place.
     void sortMidiEvents();
     // Marks duplicate note-on/off pairs of the read side as removed; returns the events marked.
@@ -52,9 +59,18 @@ public:
     // Events appended since the last swap (may exceed kCapacity after failed appends).
     std::int32_t pendingCount() const { return writeCursor.load(std::memory_order_relaxed); }
 
+    // Swaps that found the lock taken since construction.
+    std::int32_t deferredSwaps() const { return swapsDeferred.load(std::memory_order_relaxed); }
+
 private:
+    static constexpr std::size_t kInboxCapacity = 4096;
     void lock();
+    bool tryLock(int spins);
     void unlock() { lockWord.store(0, std::memory_order_release); }
+    bool append_NoLock(const AM_MidiEvent& event, std::int32_t& slot);
+    void logFull(const AM_MidiEvent& event, std::int32_t slot);
+    // Moves the inbox's events to the end of the read side.
+    void takeInbox();
     void mergeSort(AM_MidiEvent* events, std::int32_t count);
 
     AM_MidiEvent sides[2][kCapacity];
@@ -65,4 +81,11 @@ private:
     AM_MidiEvent* readLast = nullptr;
     std::atomic<std::int32_t> writeCursor{0}; // slots handed out on the write side, also past its end
     std::atomic<std::int32_t> lockWord{0};    // 0 free, 1 taken
+    // Events the audio thread could not append because a producer held the lock.
+    AM_FixedQueue<AM_MidiEvent, kInboxCapacity> inbox;
+    std::atomic<std::int32_t> swapsDeferred{0};
+    // Dispatch of a sorted read side in consecutive ranges resumes where the last range ended.
+    bool readSorted = false;
+    const AM_MidiEvent* dispatchCursor = nullptr;
+    std::uint32_t dispatchEnd = 0;
 };

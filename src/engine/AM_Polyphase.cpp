@@ -1,8 +1,8 @@
 // The interpolating and decimating half-band stages on SSE vectors, and their cascades.
 #include "engine/AM_Polyphase.h"
 
-#include "foundation/AM_Log.h"
-
+#include <cassert>
+#include <cstdint>
 #include <cstring>
 #include <xmmintrin.h>
 
@@ -153,7 +153,9 @@ void halfbandDecimate(float* vectors, int vectorCount, DownState& state) {
 }
 
 void downsample2x(float* left, float* right, float* work, int count, DownState& state) {
-    AM_ASSERT_TEXT((reinterpret_cast<std::uintptr_t>(work) & 15u) == 0, "bad memory alignment");
+    // Aligned buffers are the contract; the loads are unaligned ones, so a release build still
+    // renders a misaligned buffer correctly instead of failing on the audio thread.
+    assert((reinterpret_cast<std::uintptr_t>(work) & 15u) == 0 && "bad memory alignment");
     if (count <= 0) return;
     decimate(work, count, state, planarOutput(left, right, 0.5f));
 }

@@ -7,9 +7,9 @@
 // and decimation halves the sum of its two branches.
 //
 // Work buffers are interleaved stereo frames (L, R, L, R ...), owned by the caller, 16-byte
-// aligned (downsample2x asserts it) and large enough for the high-rate signal: 4 floats per
-// low-rate frame for 2x, 8 for 4x, 16 for 8x. Counts are low-rate stereo frames. Nothing allocates,
-// locks or throws except the alignment assertion; call from the audio thread with
+// aligned (a debug build asserts it in downsample2x; a misaligned buffer still renders the same)
+// and large enough for the high-rate signal: 4 floats per low-rate frame for 2x, 8 for 4x, 16 for
+// 8x. Counts are low-rate stereo frames. Nothing allocates, locks or throws; call from the audio thread with
 // flush-to-zero on, as every processing entry sets it.
 //
 // A module that oversamples keeps one state per stage and direction, resets them together, and

@@ -21,8 +21,9 @@ struct AM_RunPlan {
     std::int32_t order[kMaxRecords] = {};
     std::uint8_t inputChannel[kMaxRecords] = {};
     std::uint8_t outputChannel[kMaxRecords] = {};
-    // Per record: the newest activity request. A request is new for the audio thread when its
-    // sequence number differs from the one it applied last.
+    // Per record: the newest activity request. Its ticket comes from the circuit's one request
+    // clock, which the audio thread's own requests share; a request is new for the audio thread
+    // when its ticket is above the one it applied last.
     std::uint32_t requestSeq[kMaxRecords] = {};
     std::uint8_t requestValue[kMaxRecords] = {};
     std::uint8_t requestKind[kMaxRecords] = {};

@@ -1,5 +1,6 @@
 #include "foundation/AM_ArgList.h"
 
+#include "foundation/AM_AudioThread.h"
 #include "foundation/AM_STD_Number.h"
 
 #include <cstdio>
@@ -84,7 +85,7 @@ void AM_ArgList::collectValues(AM_ArgList& list, const char* format, bool wide, 
             const char* next = nullptr;
             if (AM_STD::parsePrecision(c + 2, decimals, next)) {
                 take('f');
-            } else {
+            } else if (!AM_AudioThread::isCurrent()) { // the audio thread writes nothing
                 std::fputs("format mismatch error\n", stdout);
             }
             c = next - 1;

@@ -1,7 +1,15 @@
-// Marks the thread that runs an engine's block processing, so that shared services (the InterCom
-// ring, the simple modules' change queues) can take their non-blocking path there. The block entry
-// opens a Scope at its top.
+// Marks the thread that runs an engine's audio work, the one rule for "this is the audio thread":
+// every audio-thread entry (the block entries, MIDI and parameter events delivered on that thread,
+// reset) opens a Scope at its top, and shared services (the parameter manager, the InterCom ring,
+// the simple modules' change queues, circuits, the MIDI queue, the log) ask isCurrent() to take
+// their non-blocking path there.
+//
+// A thread with the marker open must not allocate, wait for a lock or write a file. Calls that
+// would do so report themselves through forbid(); test builds install a checker that fails the
+// test with the call's name, the product installs none.
 #pragma once
+
+#include <atomic>
 
 class AM_AudioThread {
 public:
@@ -18,9 +26,23 @@ public:
 
     static bool isCurrent() { return current(); }
 
+    // Told of every forbidden call made while the marker is open (any thread). Must itself neither
+    // allocate nor lock.
+    using ViolationHook = void (*)(const char* call);
+    static void setViolationHook(ViolationHook hook) { violationHook().store(hook, std::memory_order_release); }
+    // A call the audio thread must not make; call names the operation ("AM_Memory::alloc").
+    static void forbid(const char* call) {
+        if (!current()) return;
+        if (ViolationHook hook = violationHook().load(std::memory_order_acquire)) hook(call);
+    }
+
 private:
     static bool& current() {
         thread_local bool marked = false;
         return marked;
+    }
+    static std::atomic<ViolationHook>& violationHook() {
+        static std::atomic<ViolationHook> hook{nullptr};
+        return hook;
     }
 };

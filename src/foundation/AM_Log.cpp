@@ -1,7 +1,10 @@
 // The log sink: counts messages, finds the desktop log file on first use, formats into a stack
-// line buffer and writes it out in chunks of at most 251 characters.
+// line buffer and writes it out in chunks of at most 251 characters. On the audio thread the
+// formatted text goes into a fixed ring instead, which the idle work writes out in order.
 #include "foundation/AM_Log.h"
 
+#include "foundation/AM_AudioThread.h"
+#include "foundation/AM_FixedQueue.h"
 #include "foundation/AM_LogControl.h"
 #include "foundation/AM_NumberText.h"
 #include "foundation/AM_STD_Number.h"
@@ -35,7 +38,46 @@ std::atomic<bool> firstUse{true};
 std::mutex searchMutex;
 std::optional<std::filesystem::path> desktopOverride;
 
+// Lines raised on the audio thread wait here, formatted, for the next drain. A line longer than
+// the slot is cut; a line that finds the ring full is counted and reported by the next line that
+// fits (or by the drain), so the file says where lines went missing.
+constexpr std::size_t kRingLines = 256;
+constexpr int kRingLineBytes = 512;
+struct RingLine {
+    std::int32_t droppedBefore = 0;
+    std::int32_t length = 0;
+    char text[kRingLineBytes] = {};
+};
+AM_FixedQueue<RingLine, kRingLines>& ring() {
+    static AM_FixedQueue<RingLine, kRingLines> lines;
+    return lines;
+}
+std::atomic<std::int32_t> ringDropped{0};
+std::atomic<bool> draining{false};
+
+// The text of one message raised on the audio thread, collected from the line buffer's chunks.
+struct RingText {
+    std::int32_t length = 0;
+    char text[kRingLineBytes];
+    void append(const char* chunk, int n) {
+        const int room = kRingLineBytes - 1 - length;
+        if (n > room) n = room;
+        if (n > 0) std::memcpy(text + length, chunk, static_cast<std::size_t>(n));
+        length += n > 0 ? n : 0;
+    }
+    void push() {
+        const bool stored = ring().tryPushWith([this](RingLine& line) {
+            line.droppedBefore = ringDropped.exchange(0, std::memory_order_acq_rel);
+            line.length = length;
+            std::memcpy(line.text, text, static_cast<std::size_t>(length));
+            line.text[length] = 0;
+        });
+        if (!stored) ringDropped.fetch_add(1, std::memory_order_acq_rel);
+    }
+};
+
 void searchLogFile() {
+    AM_AudioThread::forbid("AM_vprintMessage log file search");
     std::lock_guard<std::mutex> lock(searchMutex);
     if (!firstUse.load() || logFile.load()) return;
     const std::optional<std::filesystem::path> desktop = desktopOverride ? desktopOverride : win32::desktopFolder();
@@ -64,6 +106,7 @@ void searchLogFile() {
 class LineBuffer {
 public:
     explicit LineBuffer(std::FILE* file) : file_(file) {}
+    explicit LineBuffer(RingText* capture) : file_(nullptr), capture_(capture) {}
 
     // Literal text and %s/%S text: a line end or a full chunk emits the buffer.
     void addChecked(char c, bool literal) {
@@ -84,7 +127,11 @@ public:
 
     void finish() {
         text_[length_] = 0;
-        if (file_) {
+        if (capture_) {
+            capture_->append(text_, length_);
+            capture_->push();
+        } else if (file_) {
+            AM_AudioThread::forbid("AM_vprintMessage file write");
             std::fputs(text_, file_);
             if (length_ > 0) lastWritten_ = text_[length_ - 1];
             // Judged on what the whole message wrote, so that one ending exactly at a chunk
@@ -101,7 +148,10 @@ public:
 private:
     void emit(bool flush) {
         text_[length_] = 0;
-        if (file_) {
+        if (capture_) {
+            capture_->append(text_, length_);
+        } else if (file_) {
+            AM_AudioThread::forbid("AM_vprintMessage file write");
             std::fputs(text_, file_);
             if (length_ > 0) lastWritten_ = text_[length_ - 1];
             if (flush) std::fflush(file_);
@@ -112,6 +162,7 @@ private:
     }
 
     std::FILE* file_;
+    RingText* capture_ = nullptr;
     char text_[kLineBufferSize];
     int length_ = 0;
     char lastWritten_ = 0; // the last character this message sent to the file, 0 before any
@@ -131,15 +182,55 @@ void addTestedDouble(LineBuffer& line, double value, int decimals, const char* c
     }
 }
 
+// Writes an already formatted text the way a message of that literal text is written.
+void writeText(const char* text) {
+    if (firstUse.load() && !logFile.load()) searchLogFile();
+    LineBuffer line(logFile.load());
+    while (*text) line.addChecked(*text++, true);
+    line.finish();
+}
+
+void writeDropped(std::int32_t dropped) {
+    char text[64];
+    char number[AM_STD::kConversionTextSize];
+    const int n = AM_STD::integerConversionText(number, 'd', dropped);
+    std::memcpy(text, "... ", 4);
+    std::memcpy(text + 4, number, static_cast<std::size_t>(n));
+    std::memcpy(text + 4 + n, " lines dropped", 15);
+    messageCounter.fetch_add(1, std::memory_order_relaxed);
+    writeText(text);
+}
+
+// One drainer at a time; a thread that finds the ring being drained leaves it to the other.
+void drainRing() {
+    if (AM_AudioThread::isCurrent() || draining.exchange(true, std::memory_order_acquire)) return;
+    while (ring().tryPopWith([](const RingLine& line) {
+        if (line.droppedBefore > 0) writeDropped(line.droppedBefore);
+        writeText(line.text);
+    })) {
+    }
+    if (const std::int32_t dropped = ringDropped.exchange(0, std::memory_order_acq_rel); dropped > 0)
+        writeDropped(dropped);
+    draining.store(false, std::memory_order_release);
+}
+
 } // namespace
+
+void AM_flushAudioThreadLog() { drainRing(); }
 
 void AM_vprintMessage(const char* format, AM_ArgList& list) {
     if (messageCounter.load(std::memory_order_relaxed) > kMaxMessages) return;
     messageCounter.fetch_add(1, std::memory_order_relaxed);
-    if (firstUse.load() && !logFile.load()) searchLogFile();
+    const bool audio = AM_AudioThread::isCurrent();
+    if (!audio) {
+        // Lines the audio thread raised earlier come first.
+        if (!ring().empty() || ringDropped.load(std::memory_order_relaxed) != 0) drainRing();
+        if (firstUse.load() && !logFile.load()) searchLogFile();
+    }
     if (!format) return;
 
-    LineBuffer line(logFile.load());
+    RingText captured;
+    LineBuffer line = audio ? LineBuffer(&captured) : LineBuffer(logFile.load());
     char number[AM_STD::kConversionTextSize];
     const char* p = format;
     while (*p) {
@@ -182,7 +273,7 @@ void AM_vprintMessage(const char* format, AM_ArgList& list) {
             const char* next = nullptr;
             if (AM_STD::parsePrecision(p + 2, decimals, next)) {
                 addTestedDouble(line, list.getNextDouble(), decimals, "printfdouble");
-            } else {
+            } else if (!audio) {
                 std::fputs("format mismatch error\n", stdout);
             }
             p = next;
@@ -256,6 +347,11 @@ int testFloat(float value, const char* checkName) {
 namespace AM_LogControl {
 
 void reset(std::optional<std::filesystem::path> desktop) {
+    // Lines still waiting from an earlier user of the sink are not this one's.
+    RingLine discarded;
+    while (ring().tryPop(discarded)) {
+    }
+    ringDropped.store(0);
     std::lock_guard<std::mutex> lock(searchMutex);
     if (std::FILE* file = logFile.exchange(nullptr)) std::fclose(file);
     messageCounter.store(0);

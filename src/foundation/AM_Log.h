@@ -3,6 +3,8 @@
 // AM_printMessage(format, args...) formats with the framework's own conversion codes
 // (%d %u %x %X %c %s %S %f %.Nf %M %m %v %R %%) and hands the text to the process-wide sink,
 // which writes to the desktop log file when the user prepared one, else to the debugger output.
+// On the audio thread (AM_AudioThread) the formatted text waits in a fixed ring instead and is
+// written by the next AM_flushAudioThreadLog or message of another thread.
 // Texts formatted elsewhere (fmt's {} style) are logged as the argument of "%s", never as the format.
 #pragma once
 
@@ -16,6 +18,11 @@ template <typename... Args> void AM_printMessage(const char* format, const Args&
     AM_ArgList::collect(list, format, false, args...);
     AM_vprintMessage(format, list);
 }
+
+// Writes the lines raised on the audio thread (which wait in a fixed ring there), in order, with
+// a "... N lines dropped" line where the ring was full. Called by the idle work; does nothing on
+// the audio thread. Any message logged off the audio thread writes the waiting lines first.
+void AM_flushAudioThreadLog();
 
 // Logs with the one integer that value addresses.
 void AM_printMessage1i(const char* format, const int* value);

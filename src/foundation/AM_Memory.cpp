@@ -1,5 +1,6 @@
 #include "foundation/AM_Memory.h"
 
+#include "foundation/AM_AudioThread.h"
 #include "foundation/AM_Log.h"
 
 #include <cstdlib>
@@ -82,6 +83,7 @@ bool forgetBlock_NoLock(void* address) {
 namespace AM_STD {
 
 void* trackedAlloc(std::uint64_t size, const char* sourceFile, int line) {
+    AM_AudioThread::forbid("AM_STD::trackedAlloc");
     if (size == 0) {
         AM_printMessage("Allocating 0 bytes in %s - %d", sourceFile ? sourceFile : "", line);
         return nullptr;
@@ -127,6 +129,7 @@ void* trackedAlloc(std::uint64_t size, const char* sourceFile, int line) {
 }
 
 void trackedFree(void* address, const char* sourceFile, int line) {
+    AM_AudioThread::forbid("AM_STD::trackedFree");
     if (!address) {
         AM_printMessage("freeing NULL in %s %d", sourceFile ? sourceFile : "", line);
         return;

@@ -7,6 +7,7 @@
 
 enum class AM_ReplaceResult { Replaced, CannotCreate, WriteFailed };
 
-// The temporary file is removed again on any failure. Any thread; concurrent writers of one path
-// must be serialised by the caller (the temporary's name is unique per process only).
+// The temporary file is removed again on any failure. Any thread: every call writes a temporary of
+// its own, so concurrent writers of one path all succeed, the last rename wins and the file is
+// always one whole text.
 AM_ReplaceResult AM_replaceFile(const std::filesystem::path& path, std::string_view bytes);

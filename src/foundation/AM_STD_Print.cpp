@@ -1,6 +1,7 @@
 #include "foundation/AM_STD_Print.h"
 
 #include "foundation/AM_Log.h"
+#include "foundation/AM_AudioThread.h"
 #include "foundation/AM_STD_Number.h"
 #include "foundation/AM_String.h"
 
@@ -94,7 +95,7 @@ int vsprint(char* target, std::size_t targetSize, const char* format, AM_ArgList
             const char* next = nullptr;
             if (parsePrecision(p + 2, decimals, next)) {
                 out.put(number, static_cast<std::size_t>(doubleToText(number, list.getNextDouble(), decimals)));
-            } else {
+            } else if (!AM_AudioThread::isCurrent()) { // the audio thread writes nothing
                 std::fputs("format mismatch error\n", stdout);
             }
             p = next;

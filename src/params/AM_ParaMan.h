@@ -14,6 +14,7 @@
 // leaves its ramps for the next chunk. Stored values are read without the lock.
 #pragma once
 
+#include "foundation/AM_FixedQueue.h"
 #include "params/AM_AudioObject.h"
 #include "params/AM_CoreParameters.h"
 #include "params/AM_ParaManEngine.h"
@@ -147,7 +148,8 @@ public:
     std::int32_t getLoadNesting() const { return loadNesting; }
     char* getMetaText(int which) { return metaText[which].data(); }   // author..bank
     std::int32_t getMetaTextSize(int which) const { return static_cast<std::int32_t>(metaText[which].size()); }
-    std::int32_t getPendingCount() const { return pendingCount; } // audio thread only
+    // Sets the audio thread deferred because another thread was inside the table (a snapshot).
+    std::int32_t getPendingCount() const { return static_cast<std::int32_t>(pending.size()); }
     std::int32_t getSelectedModule() const { return selectedModule; }
 
     // ---- for the preset text (AM_ParaManPresetAccess.cpp) ----
@@ -176,7 +178,6 @@ private:
 
     static void processRoutine(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
                                AM_ProcessContext& context);
-    bool onAudioThread() const { return audioThread.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
     void setParamLocked(std::int32_t id, float value, bool immediate);
     void processChunkLocked();
     void drainPending();
@@ -194,10 +195,9 @@ private:
     AM_ParaManEngine* engine = nullptr;
     AM_ProcessContext* context = nullptr;
     AM_ParaManLock tableLock;
-    std::atomic<std::thread::id> audioThread{};
-    PendingSet pending[kPendingMax];
-    std::int32_t pendingCount = 0;
-    std::int32_t pendingDropped = 0;
+    // Filled by threads with the audio-thread marker open, drained by the next chunk.
+    AM_FixedQueue<PendingSet, kPendingMax> pending;
+    std::atomic<std::int32_t> pendingDropped{0};
 
     // Counts.
     std::int32_t metaCount = 0, targetsPerMeta = 0, matrixCount = 0;

@@ -5,6 +5,8 @@
 // audio thread never waits for another thread. Holders keep it for a bounded table update.
 #pragma once
 
+#include "foundation/AM_AudioThread.h"
+
 #include <atomic>
 #include <cstdint>
 #include <thread>
@@ -17,6 +19,7 @@ public:
 
     // Waits; re-entry by the holding thread only counts up.
     void lock() {
+        AM_AudioThread::forbid("AM_ParaManLock::lock");
         const std::thread::id me = std::this_thread::get_id();
         if (owner.load(std::memory_order_relaxed) == me) {
             ++depth;

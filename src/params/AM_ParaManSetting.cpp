@@ -2,6 +2,7 @@
 // usage, complex values, locks, programs and the binary parameter state.
 #include "params/AM_ParaMan.h"
 
+#include "foundation/AM_AudioThread.h"
 #include "foundation/AM_Log.h"
 #include "params/AM_BinaryState.h"
 #include "params/AM_ProcessContext.h"
@@ -43,18 +44,10 @@ private:
 // ---------------------------------------------------------------- setParam
 
 void AM_ParaMan::setParam(std::int32_t id, float value, float /*sampleRate*/, bool immediate) {
-    if (onAudioThread()) {
+    if (AM_AudioThread::isCurrent()) {
         if (!tableLock.tryLock()) {
             // Another thread is inside the table: keep the set for the start of the next chunk.
-            for (std::int32_t k = 0; k < pendingCount; ++k) {
-                if (pending[k].id == id) {
-                    pending[k].value = value;
-                    pending[k].immediate = pending[k].immediate || immediate;
-                    return;
-                }
-            }
-            if (pendingCount < kPendingMax) pending[pendingCount++] = {id, value, immediate};
-            else ++pendingDropped;
+            if (!pending.tryPush({id, value, immediate})) pendingDropped.fetch_add(1, std::memory_order_relaxed);
             return;
         }
     } else {
@@ -200,7 +193,6 @@ void AM_ParaMan::processRoutine(std::int32_t&, std::int32_t&, AM_RunRecord& reco
 }
 
 void AM_ParaMan::processChunk() {
-    audioThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
     if (!table) return;
     // The table is busy on another thread: ramps and deferred sets wait for the next chunk.
     if (!tableLock.tryLock()) return;
@@ -210,8 +202,9 @@ void AM_ParaMan::processChunk() {
 }
 
 void AM_ParaMan::drainPending() {
-    for (std::int32_t k = 0; k < pendingCount; ++k) setParamLocked(pending[k].id, pending[k].value, pending[k].immediate);
-    pendingCount = 0;
+    // In the order they were made, so the last set of an id wins.
+    PendingSet set;
+    while (pending.tryPop(set)) setParamLocked(set.id, set.value, set.immediate);
 }
 
 void AM_ParaMan::processChunkLocked() {

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "foundation/AM_NumberText.h"
+#include "foundation/AM_Log.h"
 
 #include "params/AM_SyncLists.h"
 
@@ -27,8 +27,9 @@ void AM_ProcessContext::setCurrentQuarter(double hostQuarter, double hostBarStar
 
     const std::int32_t nowPlaying = playing ? 1 : 0;
     if (nowPlaying && !hostPlaying) {
-        AM_NumberText::print(stdout, "HostPlaying changed: inQuarter: %.6f, lastQuarter %.6f currentQuarter %.6f \n", hostQuarter,
-                    lastHostPosition, songPosition);
+        // Through the log, which on the audio thread waits in its ring: nothing here writes.
+        AM_printMessage("HostPlaying changed: inQuarter: %.6f, lastQuarter %.6f currentQuarter %.6f \n", hostQuarter,
+                        lastHostPosition, songPosition);
         playbackStarted = 1;
     }
     if (nowPlaying != hostPlaying) {
@@ -53,10 +54,10 @@ void AM_ProcessContext::setCurrentQuarter(double hostQuarter, double hostBarStar
         ++steps;
     }
     if (steps == kMaxBarSearch) {
-        std::printf("setCurrentQuarter - this must be endless\n");
-        AM_NumberText::print(stdout, "UpBeatQuarter %f\n", barStart);
-        AM_NumberText::print(stdout, "inQuarter %f\n", hostQuarter);
-        AM_NumberText::print(stdout, "QuartersPerBar %f\n", static_cast<double>(quartersPerBar));
+        AM_printMessage("setCurrentQuarter - this must be endless\n");
+        AM_printMessage("UpBeatQuarter %.6f\n", barStart);
+        AM_printMessage("inQuarter %.6f\n", hostQuarter);
+        AM_printMessage("QuartersPerBar %.6f\n", static_cast<double>(quartersPerBar));
     }
 }
 

@@ -109,13 +109,18 @@ void AM_SimpleAudioObject::recordChange_NoLock(std::int32_t index) {
     for (std::int32_t k = 0; k < voicesBuilt; ++k) {
         for (std::int32_t i = 0; i < instancesBuilt; ++i) {
             VoiceHeader* header = headerAt(slot(k, i));
-            AM_ASSERT_TEXT(header->pendingCount < kPendingCapacity,
-                           "Too many parameterchanges between processing - this would need a dynamic pointer and "
-                           "we don't have that yet in SimpleAudioObjects!");
-            bool queued = false;
-            for (std::uint64_t n = 0; n < header->pendingCount && !queued; ++n)
+            bool queued = header->overflowed != 0;
+            for (std::uint32_t n = 0; n < header->pendingCount && !queued; ++n)
                 queued = header->pendingParameters[n] == entry;
-            if (!queued) header->pendingParameters[header->pendingCount++] = entry;
+            if (queued) continue;
+            if (header->pendingCount < kPendingCapacity) {
+                header->pendingParameters[header->pendingCount++] = entry;
+            } else {
+                // Logged once per overflow; nothing is lost, the voice re-reads every parameter.
+                header->overflowed = 1;
+                AM_printMessage("%s", "Too many parameterchanges between processing - this would need a dynamic "
+                                      "pointer and we don't have that yet in SimpleAudioObjects!");
+            }
         }
     }
 }
@@ -148,9 +153,14 @@ void AM_SimpleAudioObject::applyPending(std::int32_t&, std::int32_t&, AM_RunReco
     if (kind >= 0)
         voice->gate(static_cast<std::int32_t>(kind), header->gateValueA.load(std::memory_order_relaxed),
                     header->gateValueB.load(std::memory_order_relaxed));
-    for (std::uint64_t n = 0; n < header->pendingCount; ++n)
+    // Oldest first; after an overflow every parameter follows.
+    for (std::uint32_t n = 0; n < header->pendingCount; ++n)
         voice->parameterChanged(static_cast<std::int32_t>(header->pendingParameters[n] & 0xFFFFFFFFu));
     header->pendingCount = 0;
+    if (header->overflowed != 0) {
+        header->overflowed = 0;
+        for (std::int32_t i = 0; i < numParameters; ++i) voice->parameterChanged(i);
+    }
 }
 
 void AM_SimpleAudioObject::process(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,

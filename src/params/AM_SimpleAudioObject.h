@@ -15,7 +15,8 @@
 
 class AM_SimpleAudioObject : public AM_AudioObject {
 public:
-    // Distinct parameter indices one voice copy can hold between two processing calls.
+    // Distinct parameter indices one voice copy can hold between two processing calls; beyond it the
+    // overflow is logged and the voice gets every parameter again after the listed ones.
     static constexpr int kPendingCapacity = 1000;
 
     class Voice {
@@ -47,7 +48,9 @@ public:
         std::atomic<std::int64_t> pendingGate{-1}; // kind of the last unapplied gate event, -1 none
         std::atomic<float> gateValueA{0.0f};
         std::atomic<float> gateValueB{0.0f};
-        std::uint64_t pendingCount = 0;             // guarded by the module's lock
+        std::uint32_t pendingCount = 0;             // guarded by the module's lock
+        // Set when a change found the list full: every parameter is applied again after the list.
+        std::uint32_t overflowed = 0;               // guarded by the module's lock
         std::uint64_t pendingParameters[kPendingCapacity] = {};
     };
     static_assert(sizeof(VoiceHeader) % 16 == 0, "the voice object follows the header 16-byte aligned");

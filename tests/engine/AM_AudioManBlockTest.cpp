@@ -10,6 +10,7 @@
 #include "engine/AM_MainLoopCircuit.h"
 #include "foundation/AM_AudioPrefEnums.h"
 #include "support/AllocationCounter.h"
+#include "support/AudioThreadChecker.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -200,8 +201,10 @@ TEST(AM_AudioManBlock, ABlockAllocatesNothingRunsFlushToZeroAndRestoresTheCaller
     std::int64_t allocations = -1;
     {
         ktest::AllocationCounter scope;
+        ktest::AudioThreadChecker check; // no lock, no file either
         e.engine.process();
         allocations = scope.count();
+        check.finish();
     }
     const std::uint32_t after = AM_FloatingPointGuard::controlState();
     EXPECT_EQ(allocations, 0);
@@ -249,6 +252,27 @@ TEST(AM_AudioManBlock, HostBypassWritesTheDryInput) {
     EXPECT_EQ(e.outL, l);
     EXPECT_EQ(e.outR, r);
     EXPECT_EQ(e.impulse->framesSeen, 0);
+}
+
+TEST(AM_AudioManBlock, HostBypassHoldsForTheMultiOutAndNoLatencyEntriesCalledDirectly) {
+    using Entry = void (AM_AudioMan::*)();
+    for (Entry entry : {&AM_AudioMan::processMultiOut, &AM_AudioMan::processChunks16}) {
+        BlockEngine e(4);
+        e.engine.setHostBypassed(true);
+        std::vector<float> l(128, 0.3f), r(128, -0.3f);
+        std::vector<std::vector<float>> out(4, std::vector<float>(128, 12345.0f));
+        AM_HostBlock& io = e.engine.getHostBlock();
+        io.frames = 128;
+        io.inputs[0] = l.data();
+        io.inputs[1] = r.data();
+        for (int k = 0; k < 4; ++k) io.outputs[k] = out[k].data();
+        (e.engine.*entry)();
+        EXPECT_EQ(out[0], l);
+        EXPECT_EQ(out[1], r);
+        EXPECT_EQ(out[2], std::vector<float>(128, 0.0f));
+        EXPECT_EQ(out[3], std::vector<float>(128, 0.0f));
+        EXPECT_EQ(e.impulse->framesSeen, 0);
+    }
 }
 
 TEST(AM_AudioManBlock, WithoutBaseLatencyOddBlocksTurnItBackOnAndTellTheEditor) {

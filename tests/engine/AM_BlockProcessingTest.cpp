@@ -2,13 +2,17 @@
 
 #include "CircuitRig.h"
 #include "engine/AM_FloatingPointGuard.h"
+#include "engine/AM_Flush.h"
 #include "engine/AM_MainLoopCircuit.h"
 #include "support/AllocationCounter.h"
+#include "support/AudioThreadChecker.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <random>
@@ -259,8 +263,10 @@ TEST(AM_BlockProcessing, ProcessingFlushesDenormalsAllocatesNothingAndRestoresTh
     std::int64_t allocations = 0;
     {
         ktest::AllocationCounter scope;
+        ktest::AudioThreadChecker check; // no lock, no file either
         e.block->process();
         allocations = scope.count();
+        check.finish();
     }
     const std::uint32_t after = AM_FloatingPointGuard::controlState();
     AM_FloatingPointGuard::setControlState(callers & ~0x6000u);
@@ -357,4 +363,85 @@ TEST(AM_BlockProcessing, RebuildPutsEachSlotIntoItsCircuitsRows) {
     EXPECT_EQ(slots[0].target, static_cast<float*>(e.pass->getParameterPointer(0)));
     EXPECT_FLOAT_EQ(slots[0].scale, 0.1f); // range 0..10
     EXPECT_EQ(slots[1].target, nullptr);
+}
+
+namespace {
+
+// FNV-1a over the bits of what a host would receive.
+struct OutputHash {
+    void add(const void* data, std::size_t bytes) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < bytes; ++i) value = (value ^ p[i]) * 1099511628211ull;
+    }
+    std::uint64_t value = 14695981039346656037ull;
+};
+
+// A fixed session: random block sizes through the latency path and the no-latency path, input
+// with NaN, infinities, denormals and minus zero, a moving output level and MIDI events.
+std::uint64_t renderReferenceSession() {
+    Engine e;
+    Recorder chain;
+    e.block->setMidiChain(&chain);
+    std::mt19937 rng(20261215);
+    std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
+    const float specials[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(), 1e-39f, -1e-40f, -0.0f};
+    OutputHash hash;
+    std::vector<float> inL, inR, outL, outR;
+    for (int b = 0; b < 120; ++b) {
+        e.host.baseLatency = b % 3 != 2;
+        const int n = e.host.baseLatency ? 1 + static_cast<int>(rng() % 700) : 16 * (1 + static_cast<int>(rng() % 40));
+        inL.resize(n);
+        inR.resize(n);
+        for (int k = 0; k < n; ++k) {
+            inL[k] = sample(rng);
+            inR[k] = rng() % 53 == 0 ? specials[rng() % 6] : sample(rng);
+        }
+        if (b % 10 == 0) e.main->level = 20.0f + static_cast<float>(rng() % 80);
+        e.source->impulseAt = e.source->framesSeen + static_cast<std::int64_t>(rng() % 64);
+        e.source->value = b % 7 == 0 ? std::numeric_limits<float>::quiet_NaN() : 0.5f;
+        const int events = static_cast<int>(rng() % 40);
+        for (int i = 0; i < events; ++i)
+            e.block->midiInput.receiveMidiEvent(AM_MidiEventType::kController, static_cast<std::int32_t>(rng() % 16),
+                                                float(rng() % 128), 0.5f, static_cast<std::int32_t>(rng() % (n + 80)));
+        e.run(inL, inR, outL, outR);
+        hash.add(outL.data(), sizeof(float) * outL.size());
+        hash.add(outR.data(), sizeof(float) * outR.size());
+    }
+    hash.add(chain.keys.data(), sizeof(float) * chain.keys.size());
+    hash.add(chain.offsets.data(), sizeof(std::int32_t) * chain.offsets.size());
+    return hash.value;
+}
+
+} // namespace
+
+TEST(AM_BlockProcessing, AFixedSessionRendersBitIdenticalToTheReference) {
+    // Recorded before the block loops were vectorised; any change of the rendered bits shows here.
+    EXPECT_EQ(renderReferenceSession(), 0x30f0ac4eb09daf79ull) << std::hex << renderReferenceSession();
+}
+
+TEST(AM_BlockProcessing, TheFlushKeepsExactlyTheNormalValuesOfEveryExponent) {
+    std::vector<float> values, expected;
+    std::mt19937 rng(7);
+    for (std::uint32_t exponent = 0; exponent < 256; ++exponent)
+        for (std::uint32_t sign = 0; sign < 2; ++sign)
+            for (std::uint32_t mantissa : {0u, 1u, 0x400000u, 0x7FFFFFu, static_cast<std::uint32_t>(rng()) & 0x7FFFFFu}) {
+                const std::uint32_t bits = (sign << 31) | (exponent << 23) | mantissa;
+                float v;
+                std::memcpy(&v, &bits, 4);
+                values.push_back(v);
+                expected.push_back(exponent == 0 || exponent == 255 ? 0.0f : v);
+            }
+    while (values.size() % 4 != 0) {
+        values.push_back(1.0f);
+        expected.push_back(1.0f);
+    }
+    AM_flushNonFiniteAndDenormals(values.data(), static_cast<std::int32_t>(values.size() / 4));
+    ASSERT_EQ(values.size(), expected.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        std::uint32_t got, want;
+        std::memcpy(&got, &values[i], 4);
+        std::memcpy(&want, &expected[i], 4);
+        ASSERT_EQ(got, want) << i;
+    }
 }

@@ -4,6 +4,7 @@
 #include "engine/AM_GridCircuit.h"
 #include "engine/AM_MainLoopCircuit.h"
 #include "support/AllocationCounter.h"
+#include "support/AudioThreadChecker.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,7 @@ TEST(AM_CircuitAllocation, RunningChunksAllocatesNothing) {
     std::int64_t allocations = 0;
     auto runChunks = [&](int n) {
         ktest::AllocationCounter counter;
+        ktest::AudioThreadChecker check;
         for (int i = 0; i < n; ++i) {
             if (i % 4 == 0) rig.refresh();
             rig.chunk(0.25f, 0, 4);
@@ -52,6 +54,7 @@ TEST(AM_CircuitAllocation, RunningChunksAllocatesNothing) {
         }
         main->receiveMidiEvent(4, 0, 0.0f, 1.0f, 0); // mod wheel: smoothing runs in the next chunks
         allocations += counter.count();
+        check.finish();
     };
 
     runChunks(8);

@@ -324,7 +324,10 @@ TEST_F(Grid, MarkSinglesFlagsNamesEndingInOneWithoutATwin) {
 
 // Layout changes from another thread while the audio thread refreshes and runs: every run order
 // it sees is one of the two layouts, never a mixture.
-TEST_F(Grid, AudioThreadNeverSeesAHalfBuiltRunOrder) {
+// Named for the "tsan" label, which runs the *Threads suites under ThreadSanitizer.
+using GridThreads = Grid;
+
+TEST_F(GridThreads, AudioThreadNeverSeesAHalfBuiltRunOrder) {
     for (int m = 0; m < 4; ++m) grid->setCell(0, m, fx[m]->moduleIndex, 0, 0, 1);
     std::atomic<bool> stop{false};
     std::thread editor([&] {

@@ -71,7 +71,7 @@ TEST(AM_InterCom, LongTextsAreCutInsideTheSlotAtACharacterBoundary) {
     EXPECT_EQ((cut.size() - std::strlen("\\@ViewMan\\#S\\+")) % 2, 0u); // whole characters only
 }
 
-TEST(AM_InterCom, AudioThreadNeverWaitsForTheRing) {
+TEST(AM_InterComThreads, AudioThreadNeverWaitsForTheRing) {
     NoEngine host;
     AM_InterComObject ic(nullptr, &host);
     bool queued = true;

@@ -1,7 +1,9 @@
 #include "engine/AM_MidiQueue.h"
 
+#include "foundation/AM_AudioThread.h"
 #include "params/AM_EventChains.h"
 #include "support/AllocationCounter.h"
+#include "support/AudioThreadChecker.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -76,9 +78,14 @@ TEST(AM_MidiQueue, SortIsStableByUnsignedTimestamp) {
         for (std::size_t i = 0; i < c.stamps.size(); ++i)
             q->queueMidiEvent(AM_MidiEvent(kController, 0, float(i), 0.0f, c.stamps[i]));
         q->swapMidiBuffers();
-        ktest::AllocationCounter scope;
-        q->sortMidiEvents();
-        EXPECT_EQ(scope.count(), 0);
+        std::int64_t allocations = -1;
+        {
+            ktest::AllocationCounter scope;
+            ktest::AudioThreadChecker check;
+            q->sortMidiEvents();
+            allocations = scope.count();
+        }
+        EXPECT_EQ(allocations, 0);
         ASSERT_EQ(q->readCount(), static_cast<std::int32_t>(c.stamps.size()));
         for (const AM_MidiEvent* e = q->readBegin() + 1; e < q->readEnd(); ++e) {
             ASSERT_LE(e[-1].when(), e->when());
@@ -142,9 +149,14 @@ TEST(AM_MidiQueue, DispatchHandsEachChunkItsEventsAndRequeuesTheLateOnes) {
     EXPECT_EQ(listener.end, 64u);
     // The block rendered 64 frames: 64 and 70 come back as 0 and 6, after what hosts queued meanwhile.
     q->queueMidiEvent(AM_MidiEvent(kController, 0, 99.0f, 0.0f, 3));
-    ktest::AllocationCounter scope;
-    q->requeueLateMidiEvents(64);
-    EXPECT_EQ(scope.count(), 0);
+    std::int64_t allocations = -1;
+    {
+        ktest::AllocationCounter scope;
+        ktest::AudioThreadChecker check;
+        q->requeueLateMidiEvents(64);
+        allocations = scope.count();
+    }
+    EXPECT_EQ(allocations, 0);
     q->swapMidiBuffers();
     q->sortMidiEvents();
     chain.events.clear();
@@ -222,4 +234,42 @@ TEST(AM_MidiQueueThreads, ManyProducersLoseNothingWhileTheAudioThreadRuns) {
     for (auto& t : producers) t.join();
     EXPECT_EQ(chain.seen, kProducers * kPerProducer);
     for (int p = 0; p < kProducers; ++p) EXPECT_EQ(chain.perProducer[p], kPerProducer);
+}
+
+// Host threads append while the audio thread runs blocks that only try the lock. Run under
+// ThreadSanitizer too.
+TEST(AM_MidiQueueThreads, BlocksThatCannotSwapLoseAndReorderNothing) {
+    auto q = makeQueue();
+    constexpr int kProducers = 3, kPerProducer = 20000;
+    std::atomic<int> done{0};
+    std::vector<std::thread> producers;
+    for (int p = 0; p < kProducers; ++p)
+        producers.emplace_back([&, p] {
+            for (int i = 0; i < kPerProducer;) {
+                // A full write side refuses; the producer waits for the next block like a host would.
+                if (q->queueMidiEvent(AM_MidiEvent(kController, p, float(i), 0.0f, 0))) ++i;
+                else std::this_thread::yield();
+            }
+            done.fetch_add(1);
+        });
+    Recorder chain;
+    chain.events.reserve(kProducers * kPerProducer);
+    {
+        AM_AudioThread::Scope audio;
+        while (done.load() < kProducers || q->pendingCount() > 0) {
+            q->swapMidiBuffers();
+            q->sortMidiEvents();
+            for (std::uint32_t start = 0; start < 1024; start += 64) q->dispatchMidiEvents(start, start + 64, &chain, nullptr);
+            q->requeueLateMidiEvents(1024); // nothing is late: every stamp is 0
+        }
+    }
+    for (auto& t : producers) t.join();
+    ASSERT_EQ(chain.events.size(), static_cast<std::size_t>(kProducers * kPerProducer));
+    // Per producer, events arrive in the order they were queued.
+    std::vector<float> last(kProducers, -1.0f);
+    for (const AM_MidiEvent& e : chain.events) {
+        ASSERT_GT(e.field1, last[e.id]);
+        ASSERT_EQ(e.field1, last[e.id] + 1.0f);
+        last[e.id] = e.field1;
+    }
 }

@@ -252,11 +252,17 @@ TEST(AM_Polyphase, CoefficientTablesAreBitExact) {
         for (int b = 0; b < 2; ++b) EXPECT_EQ(std::bit_cast<uint32_t>(kDecimatorCoefficients[s][b]), down[s][b]);
 }
 
-TEST(AM_Polyphase, MisalignedWorkBufferFailsItsAssertion) {
-    Aligned work(64);
-    float l[8], r[8];
-    DownState st;
-    EXPECT_THROW(downsample2x(l, r, work.get() + 1, 8, st), const char*);
-    EXPECT_THROW(downsample2x(l, r, work.get() + 2, 0, st), const char*);
-    EXPECT_NO_THROW(downsample2x(l, r, work.get() + 4, 8, st));
+#ifdef NDEBUG
+TEST(AM_Polyphase, MisalignedWorkBufferRendersLikeAnAlignedOneAndNeverThrows) {
+    Aligned aligned(64), shifted(68);
+    for (int i = 0; i < 32; ++i) aligned[i] = shifted[i + 1] = std::sin(0.3f * static_cast<float>(i));
+    float l1[8], r1[8], l2[8], r2[8];
+    DownState a, b;
+    downsample2x(l1, r1, aligned.get(), 8, a);
+    EXPECT_NO_THROW(downsample2x(l2, r2, shifted.get() + 1, 8, b));
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(l1[i], l2[i]) << i;
+        EXPECT_EQ(r1[i], r2[i]) << i;
+    }
 }
+#endif

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -203,7 +204,8 @@ struct CircuitRig {
         for (auto& row : context.work)
             for (float& x : row) x = input;
         top.routine(start, length, top, context);
-        context.unitCounter += length;
+        // As the product's chunk epilogue does: editor threads read it atomically.
+        std::atomic_ref<std::int64_t>(context.unitCounter).store(context.unitCounter + length, std::memory_order_relaxed);
     }
 
     AM_ObjectHost host{64};

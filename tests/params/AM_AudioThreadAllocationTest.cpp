@@ -5,6 +5,7 @@
 
 #include "ParaManHarness.h"
 #include "support/AllocationCounter.h"
+#include "support/AudioThreadChecker.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -64,17 +65,22 @@ TEST(AM_AudioThreadAllocation, ParameterManagerChunksWithRampsAndMetaTargetsAllo
     pm.setParam(5, static_cast<float>(rig.id(m, 0)), 48000.0f, true);
     pm.setParam(0, 40.0f, 48000.0f, true);
     pm.setParam(1, -20.0f, 48000.0f, true);
-    rig.chunks(1); // the audio thread is this one from here on
+    rig.chunks(1);
     for (int i = 0; i < 9; ++i) pm.setParam(rig.id(m, i), 10.0f + static_cast<float>(i), 48000.0f, false);
     ASSERT_EQ(pm.getTable()->activeRampCount, 9);
 
-    ktest::AllocationCounter scope;
-    for (int chunk = 0; chunk < 80; ++chunk) {
-        if (chunk == 20) pm.setParam(rig.id(m, 3), 90.0f, 48000.0f, false); // restart one mid-ramp
-        pm.processChunk();
-        pm.pollMeters(64);
+    std::int64_t allocations = -1;
+    {
+        ktest::AllocationCounter scope;
+        ktest::AudioThreadChecker check; // the audio thread: no lock, no file either
+        for (int chunk = 0; chunk < 80; ++chunk) {
+            if (chunk == 20) pm.setParam(rig.id(m, 3), 90.0f, 48000.0f, false); // restart one mid-ramp
+            pm.processChunk();
+            pm.pollMeters(64);
+        }
+        allocations = scope.count();
     }
-    EXPECT_EQ(scope.count(), 0);
+    EXPECT_EQ(allocations, 0);
     EXPECT_EQ(pm.getTable()->activeRampCount, 0);
     EXPECT_FLOAT_EQ(pm.getParameterValue(rig.id(m, 3), false), 90.0f);
 }
@@ -96,19 +102,24 @@ TEST(AM_AudioThreadAllocation, SimpleModuleChunksWithPendingWorkAllocateNothing)
         records[k].voiceState = static_cast<char*>(simple->voiceState) + k * simple->voiceStride;
     }
 
-    ktest::AllocationCounter scope;
-    for (int chunk = 0; chunk < 20; ++chunk) {
-        std::int32_t index = chunk % 4, voice = chunk % 4, kind = 1;
-        float value = 0.5f, extra = 0.0f, a = 1.0f, b = 0.0f;
-        simple->parameterChanged(index, value, extra);
-        simple->receiveGateEvent(voice, kind, a, b, owner.context);
-        if (chunk % 5 == 0) simple->reset();
-        for (AM_RunRecord& record : records) {
-            std::int32_t start = 0, length = 4;
-            simple->process(start, length, record, owner.context);
+    std::int64_t allocations = -1;
+    {
+        ktest::AllocationCounter scope;
+        ktest::AudioThreadChecker check;
+        for (int chunk = 0; chunk < 20; ++chunk) {
+            std::int32_t index = chunk % 4, voice = chunk % 4, kind = 1;
+            float value = 0.5f, extra = 0.0f, a = 1.0f, b = 0.0f;
+            simple->parameterChanged(index, value, extra);
+            simple->receiveGateEvent(voice, kind, a, b, owner.context);
+            if (chunk % 5 == 0) simple->reset();
+            for (AM_RunRecord& record : records) {
+                std::int32_t start = 0, length = 4;
+                simple->process(start, length, record, owner.context);
+            }
         }
+        allocations = scope.count();
     }
-    EXPECT_EQ(scope.count(), 0);
+    EXPECT_EQ(allocations, 0);
     // The work arrived: every voice processed its last chunk after applying what was pending.
     EXPECT_GT(static_cast<SumSimple::SumVoice*>(AM_SimpleAudioObject::voiceAt(records[3].voiceState))->sum, 0.0f);
 }

@@ -1,5 +1,8 @@
 #include "params/AM_ProcessContext.h"
 
+#include "foundation/AM_AudioThread.h"
+#include "support/LogCapture.h"
+
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -99,11 +102,17 @@ TEST(AM_ProcessContext, NonPositiveBarLengthBecomesFourQuarters) {
 TEST(AM_ProcessContext, BarSearchStopsAfterItsLimit) {
     AM_ProcessContext c = contextAt(48000.0, 120.0);
     c.quartersPerBar = 1.0f;
+    ktest::LogCapture log;
     testing::internal::CaptureStdout();
-    c.setCurrentQuarter(0.0, 200000.5, true);
+    {
+        AM_AudioThread::Scope audio; // the block entry's thread
+        c.setCurrentQuarter(0.0, 200000.5, true);
+    }
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_DOUBLE_EQ(c.barStart, 200000.5 - 100001.0);
-    EXPECT_NE(out.find("setCurrentQuarter - this must be endless"), std::string::npos);
+    EXPECT_EQ(out, ""); // the audio thread prints nothing
+    EXPECT_TRUE(log.contains("setCurrentQuarter - this must be endless"));
+    EXPECT_TRUE(log.contains("QuartersPerBar 1.000000"));
 }
 
 TEST(AM_ProcessContext, ChunkReachingTheNextBarCrossesItExceptWhenPlaybackStarts) {

@@ -189,16 +189,24 @@ TEST(AM_SimpleAudioObject, ApplyNowParametersAreAppliedOnTheCallersThreadAndStil
     EXPECT_EQ(rig.simple->journals[0].events, (std::vector<std::string>{"param 1", "param 0"}));
 }
 
-TEST(AM_SimpleAudioObject, AThousandDistinctPendingIndicesFillTheQueue) {
+TEST(AM_SimpleAudioObject, AFullPendingListIsLoggedAndTheVoiceGetsEveryParameterAfterTheListedOnes) {
     SimpleRig rig(1, 1001);
     for (int i = 0; i < AM_SimpleAudioObject::kPendingCapacity; ++i) rig.change(i);
     ktest::LogCapture log;
-    for (std::int32_t index : {1000, 5}) {
-        const std::string text = ktest::assertionText([&] { rig.change(index); });
-        EXPECT_NE(text.find("Too many parameterchanges between processing"), std::string::npos) << index;
+    {
+        AM_AudioThread::Scope audio; // as host automation on the audio thread
+        EXPECT_NO_THROW(rig.change(1000));
+        EXPECT_NO_THROW(rig.change(5));
     }
+    EXPECT_EQ(log.count("Too many parameterchanges between processing"), 1);
     rig.runChunk(0);
-    EXPECT_EQ(rig.simple->journals[0].events.size(), 1000u);
+    const std::vector<std::string>& events = rig.simple->journals[0].events;
+    ASSERT_EQ(events.size(), 1000u + 1001u);
+    EXPECT_EQ(events.front(), "param 0"); // the oldest change first
+    EXPECT_EQ(events[999], "param 999");
+    EXPECT_EQ(events[1000 + 1000], "param 1000"); // the change that did not fit is not lost
+    rig.runChunk(0);
+    EXPECT_EQ(events.size(), 2001u); // and applied once
     EXPECT_NO_THROW(rig.change(1000));
 }
 

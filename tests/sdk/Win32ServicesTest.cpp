@@ -8,6 +8,8 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using win32::SettingsRoot;
@@ -31,10 +33,24 @@ TEST(SettingsStore, FileStoreKeepsValuesPerRootAcrossInstances) {
     EXPECT_EQ(again.readString(SettingsRoot::CurrentUser, "Software\\TAVR\\Other", "DataPath"), "/x");
     EXPECT_EQ(again.readString(SettingsRoot::LocalMachine, "Software\\TAVR\\VST", "DataPath"), "/opt/tavr");
     EXPECT_FALSE(again.readString(SettingsRoot::LocalMachine, "Software\\TAVR\\Korvane", "DataPath"));
-    EXPECT_FALSE(fs::exists(user.string() + ".tmp"));
 
     ASSERT_TRUE(again.writeString(SettingsRoot::CurrentUser, "K", "V", "a\\b\nc\rd"));
     EXPECT_EQ(again.readString(SettingsRoot::CurrentUser, "K", "V"), "a\\b\nc\rd");
+}
+
+TEST(SettingsStore, AFailedWriteAnswersFalseAndKeepsTheOldFile) {
+    ktest::TempDir dir;
+    const fs::path user = dir / "cfg" / "settings.txt", shared = dir / "etc" / "settings.txt";
+    win32::FileSettingsStore store(user, shared);
+    ASSERT_TRUE(store.writeString(SettingsRoot::CurrentUser, "Software\\TAVR\\Korvane", "DataPath", "/old"));
+    const std::string before = ktest::readFile(user);
+    // The store's temporary name is taken by a folder with something in it: the write cannot happen.
+    const fs::path temporary = user.string() + ".tmp" + std::to_string(static_cast<long>(::getpid()));
+    fs::create_directories(temporary / "occupied");
+    EXPECT_FALSE(store.writeString(SettingsRoot::CurrentUser, "Software\\TAVR\\Korvane", "DataPath", "/new"));
+    EXPECT_EQ(ktest::readFile(user), before);
+    win32::FileSettingsStore again(user, shared);
+    EXPECT_EQ(again.readString(SettingsRoot::CurrentUser, "Software\\TAVR\\Korvane", "DataPath"), "/old");
 }
 
 TEST(SettingsStore, DefaultStoreLivesInTheConfigFolder) {

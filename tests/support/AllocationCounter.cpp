@@ -1,7 +1,8 @@
 // Replacement operators new and delete that count allocations per thread while an
 // AllocationCounter asks for it. They allocate with malloc and free with free, so the sanitizers
-// still see every block.
+// still see every block. They also tell the audio-thread checker (AudioThreadChecker.h).
 #include "support/AllocationCounter.h"
+#include "support/AudioThreadChecker.h"
 
 #include <cstddef>
 #include <cstdlib>
@@ -36,28 +37,84 @@ std::int64_t AllocationCounter::count() const { return allocations - startCount;
 
 } // namespace ktest
 
-void* operator new(std::size_t size) { return allocate(size, 0, false); }
-void* operator new[](std::size_t size) { return allocate(size, 0, false); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size, 0, true); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size, 0, true); }
-void* operator new(std::size_t size, std::align_val_t a) { return allocate(size, static_cast<std::size_t>(a), false); }
-void* operator new[](std::size_t size, std::align_val_t a) { return allocate(size, static_cast<std::size_t>(a), false); }
+void* operator new(std::size_t size) {
+    ktest::AudioThreadChecker::noteAllocation("operator new");
+    return allocate(size, 0, false);
+}
+void* operator new[](std::size_t size) {
+    ktest::AudioThreadChecker::noteAllocation("operator new[]");
+    return allocate(size, 0, false);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    ktest::AudioThreadChecker::noteAllocation("operator new (nothrow)");
+    return allocate(size, 0, true);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    ktest::AudioThreadChecker::noteAllocation("operator new[] (nothrow)");
+    return allocate(size, 0, true);
+}
+void* operator new(std::size_t size, std::align_val_t a) {
+    ktest::AudioThreadChecker::noteAllocation("operator new (aligned)");
+    return allocate(size, static_cast<std::size_t>(a), false);
+}
+void* operator new[](std::size_t size, std::align_val_t a) {
+    ktest::AudioThreadChecker::noteAllocation("operator new[] (aligned)");
+    return allocate(size, static_cast<std::size_t>(a), false);
+}
 void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
+    ktest::AudioThreadChecker::noteAllocation("operator new (aligned) (nothrow)");
     return allocate(size, static_cast<std::size_t>(a), true);
 }
 void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
+    ktest::AudioThreadChecker::noteAllocation("operator new[] (aligned) (nothrow)");
     return allocate(size, static_cast<std::size_t>(a), true);
 }
 
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    if (p) ktest::AudioThreadChecker::noteAllocation("operator delete");
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    if (p) ktest::AudioThreadChecker::noteAllocation("operator delete[]");
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    if (p) ktest::AudioThreadChecker::noteAllocation("operator delete (sized)");
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    if (p) ktest::AudioThreadChecker::noteAllocation("operator delete[] (sized)");
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    if (p) ktest::AudioThreadChecker::noteAllocation("operator delete (nothrow)");
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    if (p) ktest::AudioThreadChecker::noteAllocation("operator delete[] (nothrow)");
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    if (p) ktest::AudioThreadChecker::noteAllocation("operator delete (aligned)");
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    if (p) ktest::AudioThreadChecker::noteAllocation("operator delete[] (aligned)");
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    if (p) ktest::AudioThreadChecker::noteAllocation("operator delete (aligned) (sized)");
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    if (p) ktest::AudioThreadChecker::noteAllocation("operator delete[] (aligned) (sized)");
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+    if (p) ktest::AudioThreadChecker::noteAllocation("operator delete (aligned) (nothrow)");
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+    if (p) ktest::AudioThreadChecker::noteAllocation("operator delete[] (aligned) (nothrow)");
+    std::free(p);
+}

@@ -3,6 +3,7 @@
 // from any thread; read them once the threads that log have finished.
 #pragma once
 
+#include "foundation/AM_Log.h"
 #include "foundation/AM_LogControl.h"
 #include "sdk/win32/DebugOutput.h"
 #include "support/TempDir.h"
@@ -29,12 +30,15 @@ public:
     LogCapture& operator=(const LogCapture&) = delete;
 
     const std::filesystem::path& desktop() const { return desktop_.path(); }
-    // Every text passed to the debugger output, in order.
+    // Every text passed to the debugger output, in order. Lines the audio thread raised are written
+    // out first, as the idle work would.
     std::vector<std::string> parts() const {
+        AM_flushAudioThreadLog();
         std::lock_guard<std::mutex> lock(mutex_);
         return parts_;
     }
     std::string joined() const {
+        AM_flushAudioThreadLog();
         std::lock_guard<std::mutex> lock(mutex_);
         std::string all;
         for (const auto& p : parts_) all += p;
@@ -54,6 +58,7 @@ public:
     // arrives in several parts but counts once).
     int messages() const { return AM_LogControl::messageCount(); }
     void clear() {
+        AM_flushAudioThreadLog();
         std::lock_guard<std::mutex> lock(mutex_);
         parts_.clear();
         AM_LogControl::setMessageCount(0);

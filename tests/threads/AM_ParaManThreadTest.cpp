@@ -3,6 +3,7 @@
 // of the normal suite.
 #include "params/AM_ParaMan.h"
 
+#include "foundation/AM_AudioThread.h"
 #include "../params/ParaManHarness.h"
 
 #include <atomic>
@@ -40,7 +41,8 @@ TEST(AM_ParaManThreads, AudioThreadNeverWaitsForAHostThreadInsideTheTable) {
 
     std::atomic<bool> audioDone{false};
     std::thread audio([&] {
-        pm.processChunk(); // this thread is the audio thread from now on
+        AM_AudioThread::Scope audioThread; // as the block entry opens it
+        pm.processChunk();
         while (!m->inside.load()) std::this_thread::yield();
         // The host thread holds the table: none of these may wait for it.
         pm.setParam(cut, 100.0f, 48000.0f, false);
@@ -58,6 +60,7 @@ TEST(AM_ParaManThreads, AudioThreadNeverWaitsForAHostThreadInsideTheTable) {
 
     // The deferred set is applied by the next chunk on the audio thread, then ramps normally.
     std::thread audio2([&] {
+        AM_AudioThread::Scope audioThread; // as the block entry opens it
         pm.processChunk();
         EXPECT_EQ(pm.getPendingCount(), 0);
         for (int i = 0; i < 50; ++i) pm.processChunk();
@@ -82,6 +85,7 @@ TEST(AM_ParaManThreads, HostAndEditorSetsWhileRampsRunKeepTheTableConsistent) {
     std::atomic<bool> stop{false};
 
     std::thread audio([&] {
+        AM_AudioThread::Scope audioThread; // as the block entry opens it
         while (!stop.load()) {
             pm.processChunk();
             pm.setParam(first + 16, 5.0f, 48000.0f, false); // MIDI from the audio thread
@@ -109,6 +113,7 @@ TEST(AM_ParaManThreads, HostAndEditorSetsWhileRampsRunKeepTheTableConsistent) {
     stop.store(true);
     audio.join();
     std::thread finish([&] {
+        AM_AudioThread::Scope audioThread; // as the block entry opens it
         for (int i = 0; i < 60; ++i) pm.processChunk();
     });
     finish.join();
@@ -141,6 +146,7 @@ TEST(AM_ParaManThreads, PresetLoadsOnAHostThreadWhileTheAudioThreadSets) {
     pm.setPresetTextHandler(&reader);
     std::atomic<bool> stop{false}, running{false};
     std::thread audio([&] {
+        AM_AudioThread::Scope audioThread; // as the block entry opens it
         do {
             pm.processChunk();
             pm.setParam(rig.id(m, 1), 3.0f, 48000.0f, false);
@@ -155,6 +161,7 @@ TEST(AM_ParaManThreads, PresetLoadsOnAHostThreadWhileTheAudioThreadSets) {
     stop.store(true);
     audio.join();
     std::thread finish([&] {
+        AM_AudioThread::Scope audioThread; // as the block entry opens it
         for (int i = 0; i < 50; ++i) pm.processChunk();
     });
     finish.join();
