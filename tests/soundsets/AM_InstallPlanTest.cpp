@@ -149,8 +149,10 @@ TEST(AM_InstallPlan, DeclaredBytesMustFitTheFreeSpaceOfTheVolume) {
     plan.items.push_back({"Presets/SubA/a.vkp", base, "a.vkp", false, false, false, 1000});
     EXPECT_TRUE(planFitsFreeSpace({plan}, OverwriteMode::Replace));
 
-    // Two entries that together claim more than the disk holds.
-    plan.items.push_back({"Presets/SubA/b.vkp", base, "b.vkp", false, false, false, free});
+    // Two entries that together claim more than the disk holds, by a margin that other processes
+    // freeing space meanwhile cannot close.
+    plan.items[0].size = free / 2 + (512u << 20);
+    plan.items.push_back({"Presets/SubA/b.vkp", base, "b.vkp", false, false, false, free / 2 + (512u << 20)});
     ktest::LogCapture log;
     EXPECT_FALSE(planFitsFreeSpace({plan}, OverwriteMode::Replace));
     EXPECT_TRUE(log.contains("ERROR: soundset installation needs "));
