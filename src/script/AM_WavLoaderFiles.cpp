@@ -24,7 +24,7 @@ void AM_WavLoader::setTableLoader(TableLoader loader) { installedLoader = loader
 
 std::int32_t AM_WavLoader::loadWavetable(AM_Wavetable& record, AM_WavetableRef& ref, const char* file) {
     if (!installedLoader) {
-        AM_printMessage("Wave path: '%s'\n", file ? file : "");
+        AM_printMessage("Wave path: '%s'", file ? file : "");
         return 1;
     }
     return installedLoader(record, ref, file);
@@ -54,23 +54,23 @@ std::int32_t AM_WavLoader::importFrames() {
     int lo = std::min(start, end);
     int hi = std::max(start, end);
     if (lo < 0) {
-        AM_printMessage("import start frame < 0\n");
+        AM_printMessage("import start frame < 0");
         lo = 0;
     }
     if (hi > last) {
-        AM_printMessage("import end frame > %d\n", last);
+        AM_printMessage("import end frame > %d", last);
         hi = last;
     }
     int count = hi - lo + 1;
     const int first = std::max(0, from);
     if (frameCount < first + count) {
-        AM_printMessage("trying to import past number of frames\n");
+        AM_printMessage("trying to import past number of frames");
         return 12;
     }
     const std::string file = confinedPath(value);
     if (file.empty()) {
-        AM_printMessage("Import refused: '%s' is not a file inside the script's folder\n", value ? value : "");
-        AM_printMessage("Wave Import error: %d\n", 12);
+        AM_printMessage("Import refused: '%s' is not a file inside the script's folder", value ? value : "");
+        AM_printMessage("Wave Import error: %d", 12);
         return 12;
     }
     auto record = std::make_unique<AM_Wavetable>();
@@ -79,24 +79,24 @@ std::int32_t AM_WavLoader::importFrames() {
     AM_WavetableRef ref;
     const std::int32_t loaded = loadWavetable(*record, ref, file.c_str());
     if (loaded != 0) {
-        AM_printMessage("Wave Import error: %d\n", loaded);
+        AM_printMessage("Wave Import error: %d", loaded);
         return 12;
     }
-    AM_printMessage("Loaded %s\n", value);
+    AM_printMessage("Loaded %s", value);
     const std::int64_t n = ref.frameCount;
     if (n < first) {
-        AM_printMessage("Wave has fewer frames than From\n");
+        AM_printMessage("Wave has fewer frames than From");
         return 6;
     }
     if (n < first + count) {
-        AM_printMessage("Wave has fewer frames than End, adjusting accordingly\n");
+        AM_printMessage("Wave has fewer frames than End, adjusting accordingly");
         count = static_cast<int>(n - first);
     }
     const std::int64_t m = ref.cycleLength;
     if (m <= 1) return 7;
     // The loaded samples must cover every frame read.
     if (!record->data || (first + count) * m > static_cast<std::int64_t>(ref.sampleCount)) {
-        AM_printMessage("Wave Import error: %d\n", 12);
+        AM_printMessage("Wave Import error: %d", 12);
         return 12;
     }
     float* dst = buffer(target);
@@ -111,9 +111,9 @@ std::int32_t AM_WavLoader::importFrames() {
 
 std::int32_t AM_WavLoader::exportWave() {
     const std::string file = confinedPath(value);
-    AM_printMessage("Wave path: '%s'\n", file.c_str());
+    AM_printMessage("Wave path: '%s'", file.c_str());
     if (file.empty()) {
-        AM_printMessage("Export refused: '%s' is not a file inside the script's folder\n", value ? value : "");
+        AM_printMessage("Export refused: '%s' is not a file inside the script's folder", value ? value : "");
         return 0;
     }
     if (!main) return 0;
@@ -145,8 +145,8 @@ void AM_WavLoader::spectrumToScript() {
         const double db = 20.0 * std::log10(mag);
         const double turn = phases[bin] / (2.0 * M_PI);
         if (i == 0)
-            AM_printMessage("Wave end=0 \"db_lin(%f)*sin(2*pi*(%d*phase + %f))\" // Bin %d\n", db, bin, turn, bin);
+            AM_printMessage("Wave end=0 \"db_lin(%f)*sin(2*pi*(%d*phase + %f))\" // Bin %d", db, bin, turn, bin);
         else
-            AM_printMessage("Wave end=0 blend=add \"db_lin(%f)*sin(2*pi*(%d*phase + %f))\" // Bin %d\n", db, bin, turn, bin);
+            AM_printMessage("Wave end=0 blend=add \"db_lin(%f)*sin(2*pi*(%d*phase + %f))\" // Bin %d", db, bin, turn, bin);
     }
 }

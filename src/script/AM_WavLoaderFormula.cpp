@@ -152,7 +152,7 @@ std::int32_t AM_WavLoader::compileFormula(const char* text, std::int32_t mode) {
     int errorAt = 0;
     Tree tree(compile(text, table, 25, &errorAt));
     if (!tree) {
-        AM_printMessage("parse error while compiling at %d\n", errorAt > 0 ? errorAt : 1);
+        AM_printMessage("parse error while compiling at %d", errorAt > 0 ? errorAt : 1);
         return 9;
     }
 
@@ -168,7 +168,7 @@ std::int32_t AM_WavLoader::compileFormula(const char* text, std::int32_t mode) {
         lowest = std::clamp(lowest, 0, top);
         highest = std::clamp(highest, 0, top);
         if (highest < lowest) {
-            AM_printMessage("Error: highestBin %d < lowestBin %d\n", highest, lowest);
+            AM_printMessage("Error: highestBin %d < lowestBin %d", highest, lowest);
             return 9;
         }
         lo = lowest;

@@ -85,9 +85,9 @@ void AM_WavLoader::moveFrames() {
     const int to = std::clamp(from, 0, last);
     int span = hi - lo;
     if (to + span >= last + 1) span = last - to;
-    AM_printMessage("frameSpan %d\n", span);
-    AM_printMessage("currentFrom %d\n", lo);
-    AM_printMessage("currentTo %d\n", to);
+    AM_printMessage("frameSpan %d", span);
+    AM_printMessage("currentFrom %d", lo);
+    AM_printMessage("currentTo %d", to);
     // Overlapping ranges in one buffer: walk away from the frames still to be read.
     const bool down = src == dst && to > lo;
     for (int n = 0; n <= span; ++n) {
@@ -132,11 +132,11 @@ void AM_WavLoader::normalizeFrames() {
     int lo = std::min(start, end);
     int hi = std::max(start, end);
     if (lo < 0) {
-        AM_printMessage("Normlize start frame < 0\n");
+        AM_printMessage("Normlize start frame < 0");
         lo = 0;
     }
     if (hi > last) {
-        AM_printMessage("Normlize start frame > %d\n", last);
+        AM_printMessage("Normlize start frame > %d", last);
         hi = last;
     }
     if (lo > hi) return;

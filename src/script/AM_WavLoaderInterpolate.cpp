@@ -203,7 +203,7 @@ void AM_WavLoader::morphFrame(float* frame, const float* mSIn, const float* mEIn
         for (int i = 0; i < nL; ++i) {
             int j = nSh == 1 ? 0 : static_cast<int>(std::lround(double(i) * (nSh - 1) / (nL - 1)));
             if (j >= nSh) {
-                AM_printMessage("going past peaksInA %d vs %d\n", j, nSh);
+                AM_printMessage("going past peaksInA %d vs %d", j, nSh);
                 j = nSh - 1;
             }
             partner[i] = j;
