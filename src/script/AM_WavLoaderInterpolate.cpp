@@ -17,8 +17,8 @@ namespace {
 
 using AM_WavMorph::MorphPeak;
 using AM_WavMorph::findPeaks;
-constexpr int kBins = 1024;
-constexpr double kPi = M_PI;
+constexpr int kMorphBins = 1024;
+constexpr double kMorphPi = M_PI;
 
 double weightAt(const MorphPeak& peak, int b) {
     const double w = b < peak.bin ? 1.0 - peak.leftSlope * (peak.bin - b) : 1.0 - peak.rightSlope * (b - peak.bin);
@@ -36,13 +36,13 @@ void keepPeaks(std::vector<MorphPeak>& peaks, double threshold, int limit, bool 
 
 // Cuts the kept peaks' weighted snippets out of the magnitudes (residual left in place).
 void cutSnippets(float* magnitudes, const std::vector<MorphPeak>& peaks, std::vector<std::vector<float>>& snippets) {
-    float original[kBins];
+    float original[kMorphBins];
     std::memcpy(original, magnitudes, sizeof original);
-    snippets.assign(peaks.size(), std::vector<float>(kBins, 0.0f));
+    snippets.assign(peaks.size(), std::vector<float>(kMorphBins, 0.0f));
     for (std::size_t n = 0; n < peaks.size(); ++n) {
         const MorphPeak& peak = peaks[n];
-        const int lo = std::clamp(peak.leftStart, 1, kBins - 1);
-        const int hi = std::clamp(peak.rightEnd, lo, kBins - 1);
+        const int lo = std::clamp(peak.leftStart, 1, kMorphBins - 1);
+        const int hi = std::clamp(peak.rightEnd, lo, kMorphBins - 1);
         for (int b = lo; b <= hi; ++b) {
             const float v = static_cast<float>(weightAt(peak, b) * original[b]);
             snippets[n][b] = v;
@@ -55,15 +55,15 @@ void cutSnippets(float* magnitudes, const std::vector<MorphPeak>& peaks, std::ve
 void addSnippet(float* out, const std::vector<float>& snippet, int peakBin, double target, double gain) {
     if (!(gain > 0.0) || !std::isfinite(gain) || !std::isfinite(target)) return;
     const double shift = target - peakBin;
-    for (int b = 1; b < kBins; ++b) {
+    for (int b = 1; b < kMorphBins; ++b) {
         if (snippet[b] == 0.0f) continue;
         const double to = b + shift;
         const double base = std::floor(to);
         const double frac = to - base;
-        const int i = static_cast<int>(std::clamp(base, -2.0, double(kBins) + 1.0));
+        const int i = static_cast<int>(std::clamp(base, -2.0, double(kMorphBins) + 1.0));
         const double v = snippet[b] * gain;
-        if (i >= 1 && i < kBins) out[i] += static_cast<float>(v * (1.0 - frac));
-        if (i + 1 >= 1 && i + 1 < kBins) out[i + 1] += static_cast<float>(v * frac);
+        if (i >= 1 && i < kMorphBins) out[i] += static_cast<float>(v * (1.0 - frac));
+        if (i + 1 >= 1 && i + 1 < kMorphBins) out[i + 1] += static_cast<float>(v * frac);
     }
 }
 
@@ -79,11 +79,11 @@ double pairWeight(std::int32_t weighting, const MorphPeak& longer, const MorphPe
 
 float interpolatedPhase(float pS, float pE, double t) {
     double d = double(pE) - pS;
-    if (d > kPi) d -= 2.0 * kPi;
-    else if (d < -kPi) d += 2.0 * kPi;
+    if (d > kMorphPi) d -= 2.0 * kMorphPi;
+    else if (d < -kMorphPi) d += 2.0 * kMorphPi;
     double p = pS + d * t;
-    if (p < -kPi) p += 2.0 * kPi;
-    else if (p > kPi) p -= 2.0 * kPi;
+    if (p < -kMorphPi) p += 2.0 * kMorphPi;
+    else if (p > kMorphPi) p -= 2.0 * kMorphPi;
     return static_cast<float>(p);
 }
 
@@ -104,7 +104,7 @@ void AM_WavLoader::synthesise(float* frame, const float* magnitudes, const float
 }
 
 void AM_WavLoader::morphFrame(float* frame, const float* mSIn, const float* mEIn, const float* pS, const float* pE, double t) {
-    float mS[kBins], mE[kBins];
+    float mS[kMorphBins], mE[kMorphBins];
     std::memcpy(mS, mSIn, sizeof mS);
     std::memcpy(mE, mEIn, sizeof mE);
     const double gS = mS[0], gE = mE[0];
@@ -118,8 +118,8 @@ void AM_WavLoader::morphFrame(float* frame, const float* mSIn, const float* mEIn
     cutSnippets(mS, peaksS, snipS);
     cutSnippets(mE, peaksE, snipE);
 
-    float out[kBins] = {};
-    for (int b = 1; b < kBins; ++b) out[b] = static_cast<float>(mS[b] + (double(mE[b]) - mS[b]) * t);
+    float out[kMorphBins] = {};
+    for (int b = 1; b < kMorphBins; ++b) out[b] = static_cast<float>(mS[b] + (double(mE[b]) - mS[b]) * t);
 
     const int nS = static_cast<int>(peaksS.size()), nE = static_cast<int>(peaksE.size());
     auto at = [t](const MorphPeak& s, const MorphPeak& e) { return std::exp2(s.position + (e.position - s.position) * t); };
@@ -168,11 +168,11 @@ void AM_WavLoader::morphFrame(float* frame, const float* mSIn, const float* mEIn
         }
     }
 
-    float phases[kBins];
-    for (int b = 1; b < kBins; ++b) phases[b] = interpolatedPhase(pS[b], pE[b], t);
+    float phases[kMorphBins];
+    for (int b = 1; b < kMorphBins; ++b) phases[b] = interpolatedPhase(pS[b], pE[b], t);
     const double v = gS + (gE - gS) * t;
     out[0] = static_cast<float>(std::fabs(v));
-    phases[0] = static_cast<float>(v >= 0.0 ? kPi / 2 : -kPi / 2);
+    phases[0] = static_cast<float>(v >= 0.0 ? kMorphPi / 2 : -kMorphPi / 2);
     for (float& m : out)
         if (!std::isfinite(m)) m = 0.0f;
     synthesise(frame, out, phases);
@@ -188,22 +188,22 @@ void AM_WavLoader::interpolateFrames() {
     const int dir = final >= first ? 1 : -1;
     float* frameS = buf + static_cast<std::size_t>(first) * kFrameSize;
     float* frameE = buf + static_cast<std::size_t>(final) * kFrameSize;
-    std::vector<float> spectra(4 * kBins);
+    std::vector<float> spectra(4 * kMorphBins);
     float* mS = spectra.data();
-    float* pS = mS + kBins;
-    float* mE = pS + kBins;
-    float* pE = mE + kBins;
+    float* pS = mS + kMorphBins;
+    float* mE = pS + kMorphBins;
+    float* pE = mE + kMorphBins;
     analyse(frameS, mS, pS);
     analyse(frameE, mE, pE);
     if (span < 2) return;
     std::vector<float> copyS(frameS, frameS + kFrameSize), copyE(frameE, frameE + kFrameSize);
-    float magnitudes[kBins], phases[kBins];
+    float magnitudes[kMorphBins], phases[kMorphBins];
     for (int k = 1; k < span; ++k) {
         float* frame = buf + static_cast<std::size_t>(first + k * dir) * kFrameSize;
         const double t = double(k) / double(span + 1);
         switch (interpolationType) {
         case AM_WavCode::Spectrum:
-            for (int b = 0; b < kBins; ++b) {
+            for (int b = 0; b < kMorphBins; ++b) {
                 magnitudes[b] = static_cast<float>(mS[b] + (double(mE[b]) - mS[b]) * t);
                 phases[b] = interpolatedPhase(pS[b], pE[b], t);
             }
@@ -211,8 +211,8 @@ void AM_WavLoader::interpolateFrames() {
             break;
         case AM_WavCode::ZeroPhase:
             magnitudes[0] = 0.0f;
-            for (int b = 1; b < kBins; ++b) magnitudes[b] = static_cast<float>(mS[b] + (double(mE[b]) - mS[b]) * t);
-            std::fill(phases, phases + kBins, 0.0f);
+            for (int b = 1; b < kMorphBins; ++b) magnitudes[b] = static_cast<float>(mS[b] + (double(mE[b]) - mS[b]) * t);
+            std::fill(phases, phases + kMorphBins, 0.0f);
             synthesise(frame, magnitudes, phases);
             break;
         case AM_WavCode::Morph1:

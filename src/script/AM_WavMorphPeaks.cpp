@@ -7,7 +7,7 @@
 namespace AM_WavMorph {
 
 namespace {
-constexpr int kBins = 1024;
+constexpr int kPeakBins = 1024;
 }
 
 std::vector<MorphPeak> findPeaks(const float* m) {
@@ -16,11 +16,11 @@ std::vector<MorphPeak> findPeaks(const float* m) {
     bool rising = true, afterZero = true;
     int z = 0;
     float p = 1.0f;
-    for (int i = 1; i < kBins; ++i) {
-        const float e = i == kBins - 1 ? 0.0f : m[i];
+    for (int i = 1; i < kPeakBins; ++i) {
+        const float e = i == kPeakBins - 1 ? 0.0f : m[i];
         if (e < c && rising) {
             MorphPeak peak;
-            peak.bin = std::clamp(static_cast<int>(std::floor(p)), 1, kBins - 1);
+            peak.bin = std::clamp(static_cast<int>(std::floor(p)), 1, kPeakBins - 1);
             peak.magnitude = m[peak.bin];
             peak.position = std::log2(double(p));
             if (afterZero || peaks.empty()) {

@@ -19,8 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int N = AM_WavLoader::kFrameSize;
-
 int gCycle = 2048;
 std::vector<std::string> gLoadedPaths;
 

@@ -17,8 +17,6 @@ using namespace wavtest;
 
 namespace {
 
-constexpr int N = AM_WavLoader::kFrameSize;
-
 std::unique_ptr<AM_WavLoader> builder(int frames) {
     auto b = std::make_unique<AM_WavLoader>();
     b->allocateBuffers(frames);

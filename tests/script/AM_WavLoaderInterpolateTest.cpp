@@ -16,8 +16,6 @@ using namespace wavtest;
 
 namespace {
 
-constexpr int N = AM_WavLoader::kFrameSize;
-
 std::unique_ptr<AM_WavLoader> builder(int frames, std::int32_t type) {
     auto b = std::make_unique<AM_WavLoader>();
     b->allocateBuffers(frames);

@@ -8,6 +8,8 @@
 
 namespace wavtest {
 
+constexpr int N = AM_WavLoader::kFrameSize;
+
 struct Partial {
     int bin;
     double amplitude;
