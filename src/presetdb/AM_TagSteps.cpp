@@ -6,6 +6,13 @@
 
 namespace AM_Presets {
 
+TagDatabaseSteps::TagDatabaseSteps(AM_Tags::NksNameCheck names) {
+    readers_.nksMap = [names = std::move(names)](const std::filesystem::path& file,
+                                                 const AM_Sqlite::Connection& connection) {
+        AM_Tags::parseNksMap(file, connection, names);
+    };
+}
+
 void TagDatabaseSteps::updateTagDatabase(const std::filesystem::path& tagsDatabase,
                                          const std::filesystem::path& tagDefinitionFile,
                                          const std::filesystem::path& nksMapFile) {

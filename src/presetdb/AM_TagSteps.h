@@ -3,6 +3,7 @@
 #pragma once
 
 #include "presetdb/AM_DatabaseSteps.h"
+#include "presetdb/AM_NksMapFile.h"
 #include "presetdb/AM_TagDatabaseBuild.h"
 
 namespace AM_Presets {
@@ -11,6 +12,8 @@ class TagDatabaseSteps : public DatabaseSteps {
 public:
     TagDatabaseSteps() = default;
     explicit TagDatabaseSteps(AM_Tags::TagBuildReaders readers) : readers_(std::move(readers)) {}
+    // Reads the NKS mapping file with the names checked against the given taxonomy.
+    explicit TagDatabaseSteps(AM_Tags::NksNameCheck names);
 
     void updateTagDatabase(const std::filesystem::path& tagsDatabase, const std::filesystem::path& tagDefinitionFile,
                            const std::filesystem::path& nksMapFile) override;
