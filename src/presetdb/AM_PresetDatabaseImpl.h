@@ -10,13 +10,18 @@
 #include "presetdb/AM_DatabaseSteps.h"
 #include "presetdb/AM_DirectoryCache.h"
 #include "presetdb/AM_FileLock.h"
+#include "presetdb/AM_PresetMeta.h"
 #include "presetdb/AM_PresetDatabase.h"
 #include "presetdb/AM_Sqlite.h"
+#include "presetdb/AM_TagModel.h"
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -100,6 +105,37 @@ public:
     // Reloads both trees from the table.
     void restoreDirectoryCaches();
 
+    // --- preset and tag rows
+    // The given id or MAX(presetID)+1; -1 (logged) when the row could not be inserted.
+    std::int64_t insertPreset(std::optional<std::int64_t> presetID, const std::string& name, int format,
+                              const std::string& databaseFolder, std::int64_t lastWrite, const std::string& author,
+                              const std::string& description, const std::string& usage, const std::string& bank);
+    // keepMarks leaves the mark rows (ids 0..9999) for a row re-inserted with the same id.
+    bool removePreset(std::int64_t presetID, bool keepMarks);
+    bool removePresetInTransaction(std::int64_t presetID, bool keepMarks);
+    std::vector<std::int64_t> queryPresetColumn(const std::string& name, int format);
+    // Name without regard to ASCII case; folder and format exactly.
+    std::optional<std::int64_t> findPresetID(const std::string& name, const std::string& extension,
+                                             const std::string& databaseFolder);
+    // kind 1 author, 7 bank; other kinds do nothing.
+    void updateBankName(int kind, const std::string& oldName, const std::string& newName);
+    bool hasTag(std::int64_t presetID, std::int64_t tagID);
+    // At most 10 category tags (tags of the sub-groups of "Categories") through this operation.
+    bool addTag(std::int64_t presetID, std::int64_t tagID);
+    bool tagsNoCheck(std::int64_t presetID, const std::vector<std::int64_t>& tagIDs);
+    bool removeTag(std::int64_t presetID, std::int64_t tagID);
+    bool removeTagsInRange(std::int64_t presetID, std::int64_t lowest, std::int64_t highest);
+    std::int64_t countCategoryTags(std::int64_t presetID);
+    // The preset's favourite mark (a tag of the group "Favourites"); -1 sets no mark.
+    void setTagInRange(std::int64_t presetID, std::int32_t markIndex);
+    std::optional<std::int32_t> tagInRange(std::int64_t presetID);
+    PresetMeta readPresetInfo(std::int64_t presetID);
+
+    // --- tag model (never null; empty until loaded)
+    const AM_Tags::Description& tagModel() const { return *tagModel_; }
+    void setTagModel(std::unique_ptr<AM_Tags::Description> model) { tagModel_ = std::move(model); }
+    const std::filesystem::path& tagsDatabasePath() const { return tagsDatabase_; }
+
     // --- state
     Database* owner() const { return owner_; }
     const AM_Sqlite::Connection& connection() const { return connection_; }
@@ -161,6 +197,7 @@ private:
     std::atomic<bool> scanning_{false};
     std::atomic<bool> abortRequested_{false};
     std::mutex mutex_;
+    std::unique_ptr<AM_Tags::Description> tagModel_ = std::make_unique<AM_Tags::Description>();
 };
 
 } // namespace AM_Presets

@@ -1,0 +1,15 @@
+// Preset format codes stored in main.presets.format and their file extensions.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace AM_Presets {
+
+// 1 ".vkp", 3 ".aupreset", 4 ".fxp", 5 ".vstpreset", 7 ".tfx", case-sensitive; a path, an
+// extension or a bare extension text. Anything else, NKS files included, gives 0.
+int formatFromExtension(std::string_view pathOrExtension);
+// ".vkp" .. ".tfx" for 1..7 (".nksf" 2, ".nksfx" 6); "" for any other code.
+std::string extensionOfFormat(int format);
+
+} // namespace AM_Presets

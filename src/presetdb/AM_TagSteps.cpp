@@ -1,0 +1,35 @@
+#include "presetdb/AM_TagSteps.h"
+
+#include "foundation/AM_Log.h"
+#include "presetdb/AM_PresetDatabaseImpl.h"
+#include "presetdb/AM_TagModel.h"
+
+namespace AM_Presets {
+
+TagDatabaseSteps::TagDatabaseSteps(AM_Tags::NksNameCheck names) {
+    readers_.nksMap = [names = std::move(names)](const std::filesystem::path& file,
+                                                 const AM_Sqlite::Connection& connection) {
+        AM_Tags::parseNksMap(file, connection, names);
+    };
+}
+
+void TagDatabaseSteps::updateTagDatabase(const std::filesystem::path& tagsDatabase,
+                                         const std::filesystem::path& tagDefinitionFile,
+                                         const std::filesystem::path& nksMapFile) {
+    AM_Tags::updateTagDatabase(tagsDatabase, tagDefinitionFile, nksMapFile, readers_);
+}
+
+void TagDatabaseSteps::loadTagModel(Database::Impl& db) {
+    auto model = std::make_unique<AM_Tags::Description>();
+    if (db.tagsAttached()) {
+        try {
+            AM_Tags::load(*model, db.connection());
+        } catch (const std::runtime_error& e) {
+            // A damaged tags file: presets are listed with what was read.
+            AM_printMessage("sqlite error:%s\n", std::string(e.what()));
+        }
+    }
+    db.setTagModel(std::move(model));
+}
+
+} // namespace AM_Presets
