@@ -22,12 +22,15 @@ public:
     // Category types, then the mono category types when the preset's features hold the name "Mono"
     // resolves to in the group "Features", else the poly category types.
     NKS_TypeList typesForCategory(const NKS_TypePair& category, const std::vector<std::string>& features,
-                                  const std::vector<std::string>& characters, const NKS_TagModel& tags) const override;
+                                  const std::vector<std::string>& characters,
+                                  const NKS_TagModel& tags) const override;
     NKS_ModeList modesForCategory(const NKS_TypePair& category, const std::vector<std::string>& features,
-                                  const std::vector<std::string>& characters, const NKS_TagModel& tags) const override;
+                                  const std::vector<std::string>& characters,
+                                  const NKS_TagModel& tags) const override;
     // Resolved in the group "Features".
     NKS_ModeList modesForFeature(const std::string& feature, const NKS_TypeList& categories,
-                                 const std::vector<std::string>& characters, const NKS_TagModel& tags) const override;
+                                 const std::vector<std::string>& characters,
+                                 const NKS_TagModel& tags) const override;
     // Resolved in the group "Character".
     NKS_ModeList modesForCharacter(const std::string& character, const NKS_TypeList& categories,
                                    const std::vector<std::string>& characters,
@@ -37,9 +40,12 @@ public:
 
     // Map types other than 0, 1 and 2 are ignored.
     void addCategoryType(int mapType, const std::string& category, const std::string& subCategory,
-                         const std::string& type, const std::string& subType, const NKS_TagModel& tags) override;
-    void addFeatureMode(const std::string& feature, const std::string& mode, const NKS_TagGroup* group) override;
-    void addCharacterMode(const std::string& character, const std::string& mode, const NKS_TagGroup* group) override;
+                         const std::string& type, const std::string& subType,
+                         const NKS_TagModel& tags) override;
+    void addFeatureMode(const std::string& feature, const std::string& mode,
+                        const NKS_TagGroup* group) override;
+    void addCharacterMode(const std::string& character, const std::string& mode,
+                          const NKS_TagGroup* group) override;
     void addCategoryMode(const std::string& category, const std::string& subCategory, const std::string& mode,
                          const NKS_TagModel& tags) override;
     void addDefaultType(const std::string& type, const std::string& subType) override;

@@ -25,10 +25,12 @@ public:
     virtual ~NKS_Mapping() = default;
 
     // The lists of categories, features and characters are those of one preset.
-    virtual NKS_TypeList typesForCategory(const NKS_TypePair& category, const std::vector<std::string>& features,
+    virtual NKS_TypeList typesForCategory(const NKS_TypePair& category,
+                                          const std::vector<std::string>& features,
                                           const std::vector<std::string>& characters,
                                           const NKS_TagModel& tags) const = 0;
-    virtual NKS_ModeList modesForCategory(const NKS_TypePair& category, const std::vector<std::string>& features,
+    virtual NKS_ModeList modesForCategory(const NKS_TypePair& category,
+                                          const std::vector<std::string>& features,
                                           const std::vector<std::string>& characters,
                                           const NKS_TagModel& tags) const = 0;
     virtual NKS_ModeList modesForFeature(const std::string& feature, const NKS_TypeList& categories,
@@ -41,9 +43,11 @@ public:
     virtual NKS_ModeList defaultModes() const = 0;
 
     virtual void addCategoryType(int mapType, const std::string& category, const std::string& subCategory,
-                                 const std::string& type, const std::string& subType, const NKS_TagModel& tags) = 0;
+                                 const std::string& type, const std::string& subType,
+                                 const NKS_TagModel& tags) = 0;
     // group: the tag model's features group / its character group (may be null).
-    virtual void addFeatureMode(const std::string& feature, const std::string& mode, const NKS_TagGroup* group) = 0;
+    virtual void addFeatureMode(const std::string& feature, const std::string& mode,
+                                const NKS_TagGroup* group) = 0;
     virtual void addCharacterMode(const std::string& character, const std::string& mode,
                                   const NKS_TagGroup* group) = 0;
     virtual void addCategoryMode(const std::string& category, const std::string& subCategory,

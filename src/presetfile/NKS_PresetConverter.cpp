@@ -24,11 +24,11 @@ std::string withLineFeeds(const std::string& text) {
 }
 
 // Comma-separated tags, trimmed, empty ones left out.
-std::vector<std::string> tagList(std::string_view text) {
+std::vector<std::string> metaTagList(std::string_view text) {
     return AM_STD::trimAll(AM_STD::split(text, ','), true);
 }
 
-template <typename List> void sortUnique(List& list) {
+template <typename List> void sortAndDeduplicate(List& list) {
     std::sort(list.begin(), list.end());
     list.erase(std::unique(list.begin(), list.end()), list.end());
 }
@@ -47,7 +47,8 @@ std::string NKS_PresetConverter::metaValue(std::string_view key, std::string_vie
     const std::size_t found = text.find(key, static_cast<std::size_t>(meta));
     if (found == std::string_view::npos) return {};
     std::size_t i = found + key.size();
-    while (i < text.size() && static_cast<unsigned char>(text[i]) < 33) ++i;
+    while (i < text.size() && static_cast<unsigned char>(text[i]) < 33)
+        ++i;
     if (i >= text.size() || text[i] != '\'') return {};
     const std::size_t start = ++i;
     // A backslash escapes the character after it, so a value that ends in an escaped backslash
@@ -84,10 +85,18 @@ void NKS_PresetConverter::unescape(std::string& text) {
         if (i + 1 >= lines.size()) break; // a backslash at the end escapes nothing
         const char next = lines[++i];
         switch (next) {
-        case 'n': out += '\n'; break;
-        case 't': out += '\t'; break;
-        case 'r': out += "\\r"; break;
-        default: out += next; break;
+        case 'n':
+            out += '\n';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'r':
+            out += "\\r";
+            break;
+        default:
+            out += next;
+            break;
         }
     }
     text = std::move(out);
@@ -113,9 +122,12 @@ bool NKS_PresetConverter::convert(NKS_Data* data, SoundDescription description, 
     NKS_TypeList types = mapping ? mapping->defaultTypes() : NKS_TypeList();
     NKS_ModeList modes = mapping ? mapping->defaultModes() : NKS_ModeList();
 
-    const std::string bank = metaValue("Bank:", preset);
+    // The writer escapes every meta value; NKS hosts show these texts as they stand.
+    std::string bank = metaValue("Bank:", preset);
+    unescape(bank);
     if (!bank.empty()) description.banks.push_back(bank);
-    const std::string author = metaValue("Author:", preset);
+    std::string author = metaValue("Author:", preset);
+    unescape(author);
 
     std::string comment = metaValue("Description:", preset);
     AM_printMessage("description %s", comment);
@@ -133,8 +145,8 @@ bool NKS_PresetConverter::convert(NKS_Data* data, SoundDescription description, 
         AM_printMessage("ALERT! NKS Preset Without Categories");
     else
         categories = parseCategories(categoryText);
-    const std::vector<std::string> features = tagList(metaValue("Features:", preset));
-    const std::vector<std::string> characters = tagList(metaValue("Character:", preset));
+    const std::vector<std::string> features = metaTagList(metaValue("Features:", preset));
+    const std::vector<std::string> characters = metaTagList(metaValue("Character:", preset));
 
     const int kind = tags.nksKind();
     const int version = tags.nksVersion();
@@ -144,18 +156,23 @@ bool NKS_PresetConverter::convert(NKS_Data* data, SoundDescription description, 
             types.insert(types.end(), mapped.begin(), mapped.end());
         }
     }
-    sortUnique(types);
-    std::erase_if(types, [&](const NKS_TypePair& t) { return !NKS_isKnownTypeAndSubtype(t.first, t.second, kind, version); });
+    sortAndDeduplicate(types);
+    std::erase_if(types, [&](const NKS_TypePair& t) {
+        return !NKS_isKnownTypeAndSubtype(t.first, t.second, kind, version);
+    });
 
     if (mapping) {
-        auto append = [&modes](const NKS_ModeList& mapped) { modes.insert(modes.end(), mapped.begin(), mapped.end()); };
-        for (const std::string& feature : features) append(mapping->modesForFeature(feature, categories, characters, tags));
+        auto append = [&modes](const NKS_ModeList& mapped) {
+            modes.insert(modes.end(), mapped.begin(), mapped.end());
+        };
+        for (const std::string& feature : features)
+            append(mapping->modesForFeature(feature, categories, characters, tags));
         for (const NKS_TypePair& category : categories)
             append(mapping->modesForCategory(category, features, characters, tags));
         for (const std::string& character : characters)
             append(mapping->modesForCharacter(character, categories, characters, tags));
     }
-    sortUnique(modes);
+    sortAndDeduplicate(modes);
     std::erase_if(modes, [&](const std::string& m) { return !NKS_isKnownType(m, kind, version); });
 
     if (types.empty()) types.emplace_back("Synth Misc", std::string());
@@ -178,7 +195,8 @@ bool NKS_PresetConverter::convert(NKS_Data* data, SoundDescription description, 
         else
             data->addTypeWithSubType(type.first, type.second);
     }
-    for (const std::string& mode : modes) data->addMode(mode);
+    for (const std::string& mode : modes)
+        data->addMode(mode);
     data->setPresetData(preset.data(), preset.size());
     return true;
 }

@@ -27,7 +27,9 @@ public:
 
     // True when data was filled: name and vendor not empty, device type exactly "INST" or "FX",
     // one to three bank entries of which the first is not empty. Otherwise false and data stays
-    // as it was. The whole text becomes the preset data. Without a mapping no tag maps to anything.
+    // as it was. Bank, author, description and usage are unescaped; the comment is the description,
+    // an empty line and the usage. The whole text becomes the preset data. Without a mapping no tag
+    // maps to anything.
     static bool convert(NKS_Data* data, SoundDescription description, const NKS_Mapping* mapping,
                         const char* text, std::size_t length, const NKS_TagModel& tags);
 

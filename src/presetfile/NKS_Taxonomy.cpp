@@ -4,6 +4,7 @@
 
 namespace {
 
+// clang-format off
 // Rows in NKS order, one line per type; ("Type", "") is the row of the type alone.
 
 // Instrument types, NKS 1.0: "Brass" has no row alone, "Saxophone" occurs twice, "koto" and
@@ -244,6 +245,8 @@ constexpr std::string_view kEffectModes[] = {
     "Bass", "Drums", "Guitar", "Keys", "Mastering", "Mixbus", "Piano", "Pads", "Plucks", "Special FX", "Strings",
     "Synth", "Vocal",
 };
+
+// clang-format on
 
 } // namespace
 

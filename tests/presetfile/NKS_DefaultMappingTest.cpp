@@ -54,7 +54,8 @@ TEST(NKS_resolve, TagsAndCategoriesResolveToCanonicalNames) {
              {{"Pad", ""}, false, {}},
          }) {
         NKS_TypePair pair = c.in;
-        EXPECT_EQ(NKS_resolveCategory(pair.first, pair.second, tags), c.resolves) << c.in.first << "/" << c.in.second;
+        EXPECT_EQ(NKS_resolveCategory(pair.first, pair.second, tags), c.resolves)
+            << c.in.first << "/" << c.in.second;
         if (c.resolves) {
             EXPECT_EQ(pair, c.canonical) << c.in.first << "/" << c.in.second;
         }
@@ -87,8 +88,10 @@ TEST(NKS_DefaultMapping, AddsAndLooksUpThroughCanonicalAndAlternativeNames) {
     m.addCharacterMode("Brilliant", "Bright", tags.named("Character"));
 
     const Types expected{{"Synth Pad", "Basic Pad"}, {"Synth Pad", ""}};
-    for (const NKS_TypePair& category : Types{{"Pad", "Warm"}, {"Pads", "Warm"}, {"Flächen", "Soft"}, {"Pad", "Cosy"}}) {
-        EXPECT_EQ(m.typesForCategory(category, kNone, kNone, tags), expected) << category.first << "/" << category.second;
+    for (const NKS_TypePair& category :
+         Types{{"Pad", "Warm"}, {"Pads", "Warm"}, {"Flächen", "Soft"}, {"Pad", "Cosy"}}) {
+        EXPECT_EQ(m.typesForCategory(category, kNone, kNone, tags), expected)
+            << category.first << "/" << category.second;
         EXPECT_EQ(m.modesForCategory(category, kNone, kNone, tags), Modes{"Long Release"}) << category.first;
     }
     EXPECT_EQ(m.modesForFeature("Arpeggiated", {}, kNone, tags), Modes{"Arpeggiated"});
@@ -116,7 +119,8 @@ TEST(NKS_DefaultMapping, NamesTheModelDoesNotKnowMapToNothing) {
     m.addFeatureMode("Mono", "Monophonic", nullptr);
     m.addFeatureMode("Legato", "Monophonic", tags.named("Features"));
     m.addCharacterMode("Bright", "Bright", tags.named("Features")); // not a tag of that group
-    for (int mapType : {0, 1, 2, 3}) EXPECT_TRUE(m.categoryTypeTable(mapType).empty()) << mapType;
+    for (int mapType : {0, 1, 2, 3})
+        EXPECT_TRUE(m.categoryTypeTable(mapType).empty()) << mapType;
     EXPECT_TRUE(m.categoryModeTable().empty());
     EXPECT_TRUE(m.featureModeTable().empty());
     EXPECT_TRUE(m.characterModeTable().empty());
@@ -134,8 +138,10 @@ TEST(NKS_DefaultMapping, MonoTypesOnlyWhenTheFeaturesHoldTheResolvedMonoName) {
     NKS_DefaultMapping m;
     const TagModel tags = nkstest::smallModel();
     m.addCategoryType(NKS_Mapping::kCategoryTypes, "Lead", "Mono Lead", "Synth Lead", "", tags);
-    m.addCategoryType(NKS_Mapping::kMonoCategoryTypes, "Lead", "Mono Lead", "Synth Lead", "Classic Mono Lead", tags);
-    m.addCategoryType(NKS_Mapping::kPolyCategoryTypes, "Lead", "Mono Lead", "Synth Lead", "Classic Poly Lead", tags);
+    m.addCategoryType(NKS_Mapping::kMonoCategoryTypes, "Lead", "Mono Lead", "Synth Lead", "Classic Mono Lead",
+                      tags);
+    m.addCategoryType(NKS_Mapping::kPolyCategoryTypes, "Lead", "Mono Lead", "Synth Lead", "Classic Poly Lead",
+                      tags);
     const Types mono{{"Synth Lead", ""}, {"Synth Lead", "Classic Mono Lead"}};
     const Types poly{{"Synth Lead", ""}, {"Synth Lead", "Classic Poly Lead"}};
 
@@ -185,7 +191,8 @@ TEST(NKS_DefaultMapping, ListsKeepDuplicatesInInsertionOrderAndAreReturnedByValu
 
     EXPECT_EQ(m.defaultTypes(), (Types{{"Synth Pad", ""}, {"Bass", "Sub Bass"}, {"Synth Pad", ""}}));
     EXPECT_EQ(m.defaultModes(), (Modes{"Synthetic", "Synthetic"}));
-    EXPECT_EQ(m.modesForFeature("Arp", {}, kNone, tags), (Modes{"Tempo-synced", "Arpeggiated", "Tempo-synced"}));
+    EXPECT_EQ(m.modesForFeature("Arp", {}, kNone, tags),
+              (Modes{"Tempo-synced", "Arpeggiated", "Tempo-synced"}));
     EXPECT_EQ(m.typesForCategory({"Pad", "Warm"}, kNone, kNone, tags),
               (Types{{"Synth Pad", "Warm Pad"}, {"Synth Pad", "Basic Pad"}, {"Synth Pad", "Warm Pad"}}));
 
@@ -199,13 +206,24 @@ TEST(NKS_DefaultMapping, ListsKeepDuplicatesInInsertionOrderAndAreReturnedByValu
 
 TEST(NKS_DefaultMapping, KeysAreOrderedByteWise) {
     TagModel tags;
-    tags.add("Pad", {}, {{"Warm"}, {"Airy"}, {"airy"}, {"Épais"}}).add("Bass", {}, {{"Sub"}}).add("ambient", {}, {{"Drone"}});
+    tags.add("Pad", {}, {{"Warm"}, {"Airy"}, {"airy"}, {"Épais"}})
+        .add("Bass", {}, {{"Sub"}})
+        .add("ambient", {}, {{"Drone"}});
     NKS_DefaultMapping m;
-    for (const NKS_TypePair& c : Types{{"Pad", "Épais"}, {"ambient", "Drone"}, {"Pad", "airy"}, {"Pad", "Warm"},
-                                       {"Bass", "Sub"}, {"Pad", "Airy"}})
+    for (const NKS_TypePair& c : Types{{"Pad", "Épais"},
+                                       {"ambient", "Drone"},
+                                       {"Pad", "airy"},
+                                       {"Pad", "Warm"},
+                                       {"Bass", "Sub"},
+                                       {"Pad", "Airy"}})
         m.addCategoryMode(c.first, c.second, "Dry", tags);
     Types keys;
-    for (const auto& entry : m.categoryModeTable()) keys.push_back(entry.first);
-    EXPECT_EQ(keys, (Types{{"Bass", "Sub"}, {"Pad", "Airy"}, {"Pad", "Warm"}, {"Pad", "airy"}, {"Pad", "Épais"},
+    for (const auto& entry : m.categoryModeTable())
+        keys.push_back(entry.first);
+    EXPECT_EQ(keys, (Types{{"Bass", "Sub"},
+                           {"Pad", "Airy"},
+                           {"Pad", "Warm"},
+                           {"Pad", "airy"},
+                           {"Pad", "Épais"},
                            {"ambient", "Drone"}}));
 }

@@ -23,7 +23,8 @@ std::vector<std::pair<std::string, int>> typeRuns(int kind, int version) {
 
 int rowsOf(std::string_view type, std::string_view subType, int kind, int version) {
     int n = 0;
-    for (const NKS_TaxonomyType& row : NKS_typeTable(kind, version)) n += row.type == type && row.subType == subType;
+    for (const NKS_TaxonomyType& row : NKS_typeTable(kind, version))
+        n += row.type == type && row.subType == subType;
     return n;
 }
 
@@ -34,30 +35,71 @@ TEST(NKS_Taxonomy, TablesHoldTheirRowsInOrder) {
         int kind, version;
         std::size_t types, modes;
     };
-    for (const Case& c : {Case{kInstrument, kNks10, 182, 19}, Case{kEffect, kNks10, 130, 13},
-                          Case{kInstrument, kNks15, 222, 44}, Case{kEffect, kNks15, 129, 13},
-                          Case{7, kNks15, 129, 13}, Case{-1, kNks10, 130, 13}, Case{kInstrument, 2, 0, 0},
-                          Case{kEffect, -1, 0, 0}}) {
+    for (const Case& c :
+         {Case{kInstrument, kNks10, 182, 19}, Case{kEffect, kNks10, 130, 13},
+          Case{kInstrument, kNks15, 222, 44}, Case{kEffect, kNks15, 129, 13}, Case{7, kNks15, 129, 13},
+          Case{-1, kNks10, 130, 13}, Case{kInstrument, 2, 0, 0}, Case{kEffect, -1, 0, 0}}) {
         EXPECT_EQ(NKS_typeTable(c.kind, c.version).size(), c.types) << c.kind << " " << c.version;
         EXPECT_EQ(NKS_modeTable(c.kind, c.version).size(), c.modes) << c.kind << " " << c.version;
     }
 
     using Runs = std::vector<std::pair<std::string, int>>;
-    EXPECT_EQ(typeRuns(kInstrument, kNks10),
-              (Runs{{"Bass", 11}, {"Bowed Strings", 7}, {"Brass", 6}, {"Drums", 15}, {"Flute", 7}, {"Guitar", 6},
-                    {"Mallet Instruments", 10}, {"Multitrack", 19}, {"Organ", 7}, {"Percussion", 13},
-                    {"Piano/Keys", 8}, {"Plucked Strings", 7}, {"Reed Instruments", 11}, {"Sound Effects", 11},
-                    {"Soundscapes", 9}, {"Synth Lead", 9}, {"Synth Misc", 8}, {"Synth Pad", 11}, {"Vocal", 7}}));
-    EXPECT_EQ(typeRuns(kInstrument, kNks15),
-              (Runs{{"Bass", 8}, {"Bowed Strings", 7}, {"Brass", 8}, {"Drums", 30}, {"Flute", 10}, {"Guitar", 10},
-                    {"Mallet Instruments", 9}, {"Multitrack", 19}, {"Organ", 7}, {"Percussion", 32},
-                    {"Piano / Keys", 10}, {"Plucked Strings", 9}, {"Reed Instruments", 10}, {"Sound Effects", 15},
-                    {"Soundscapes", 9}, {"Synth Lead", 7}, {"Synth Misc", 7}, {"Synth Pad", 4}, {"Vocal", 11}}));
-    const Runs effects10{{"Amps & Cabinets", 6}, {"Audio Repair", 6}, {"Character", 6}, {"Delay", 7},
-                         {"Distortion", 11},     {"Dynamics", 9},     {"EQ", 7},        {"Filter", 12},
-                         {"Mix Chain", 4},       {"Modulation", 12},  {"Multi FX", 17}, {"Pitch", 9},
-                         {"Reverb", 11},         {"Specialized", 1},  {"Specialized Resample", 1},
-                         {"Specialized", 2},     {"Surround", 1},     {"Utilities", 8}};
+    EXPECT_EQ(typeRuns(kInstrument, kNks10), (Runs{{"Bass", 11},
+                                                   {"Bowed Strings", 7},
+                                                   {"Brass", 6},
+                                                   {"Drums", 15},
+                                                   {"Flute", 7},
+                                                   {"Guitar", 6},
+                                                   {"Mallet Instruments", 10},
+                                                   {"Multitrack", 19},
+                                                   {"Organ", 7},
+                                                   {"Percussion", 13},
+                                                   {"Piano/Keys", 8},
+                                                   {"Plucked Strings", 7},
+                                                   {"Reed Instruments", 11},
+                                                   {"Sound Effects", 11},
+                                                   {"Soundscapes", 9},
+                                                   {"Synth Lead", 9},
+                                                   {"Synth Misc", 8},
+                                                   {"Synth Pad", 11},
+                                                   {"Vocal", 7}}));
+    EXPECT_EQ(typeRuns(kInstrument, kNks15), (Runs{{"Bass", 8},
+                                                   {"Bowed Strings", 7},
+                                                   {"Brass", 8},
+                                                   {"Drums", 30},
+                                                   {"Flute", 10},
+                                                   {"Guitar", 10},
+                                                   {"Mallet Instruments", 9},
+                                                   {"Multitrack", 19},
+                                                   {"Organ", 7},
+                                                   {"Percussion", 32},
+                                                   {"Piano / Keys", 10},
+                                                   {"Plucked Strings", 9},
+                                                   {"Reed Instruments", 10},
+                                                   {"Sound Effects", 15},
+                                                   {"Soundscapes", 9},
+                                                   {"Synth Lead", 7},
+                                                   {"Synth Misc", 7},
+                                                   {"Synth Pad", 4},
+                                                   {"Vocal", 11}}));
+    const Runs effects10{{"Amps & Cabinets", 6},
+                         {"Audio Repair", 6},
+                         {"Character", 6},
+                         {"Delay", 7},
+                         {"Distortion", 11},
+                         {"Dynamics", 9},
+                         {"EQ", 7},
+                         {"Filter", 12},
+                         {"Mix Chain", 4},
+                         {"Modulation", 12},
+                         {"Multi FX", 17},
+                         {"Pitch", 9},
+                         {"Reverb", 11},
+                         {"Specialized", 1},
+                         {"Specialized Resample", 1},
+                         {"Specialized", 2},
+                         {"Surround", 1},
+                         {"Utilities", 8}};
     EXPECT_EQ(typeRuns(kEffect, kNks10), effects10);
     Runs effects15 = effects10;
     effects15.erase(effects15.begin() + 13, effects15.begin() + 16);
@@ -127,8 +169,10 @@ TEST(NKS_Taxonomy, KnownTypesAndModesAreExactPerKindAndVersion) {
              {"synth lead", "", kInstrument, false, false},
              {"", "", kInstrument, false, false},
          }) {
-        EXPECT_EQ(NKS_isKnownTypeAndSubtype(c.type, c.subType, c.kind, kNks10), c.in10) << c.type << "/" << c.subType;
-        EXPECT_EQ(NKS_isKnownTypeAndSubtype(c.type, c.subType, c.kind, kNks15), c.in15) << c.type << "/" << c.subType;
+        EXPECT_EQ(NKS_isKnownTypeAndSubtype(c.type, c.subType, c.kind, kNks10), c.in10)
+            << c.type << "/" << c.subType;
+        EXPECT_EQ(NKS_isKnownTypeAndSubtype(c.type, c.subType, c.kind, kNks15), c.in15)
+            << c.type << "/" << c.subType;
         EXPECT_FALSE(NKS_isKnownTypeAndSubtype(c.type, c.subType, c.kind, 2)) << c.type;
     }
 

@@ -25,7 +25,9 @@ public:
     std::string_view groupAlternative(std::size_t index) const override { return alternatives.at(index); }
     std::size_t tagCount() const override { return tags.size(); }
     std::string_view tagName(std::size_t tag) const override { return tags.at(tag).name; }
-    std::size_t tagAlternativeCount(std::size_t tag) const override { return tags.at(tag).alternatives.size(); }
+    std::size_t tagAlternativeCount(std::size_t tag) const override {
+        return tags.at(tag).alternatives.size();
+    }
     std::string_view tagAlternative(std::size_t tag, std::size_t index) const override {
         return tags.at(tag).alternatives.at(index);
     }
@@ -73,7 +75,8 @@ inline TagModel smallModel(int kind = 0, int version = 0) {
         .add("Bass", {}, {{"Synth", {"Synthetic"}}, {"Any", {""}}})
         .add("Keys", {}, {{""}, {"Electric"}})
         .add("Delay", {"Echo"}, {{"Tape"}})
-        .add("Features", {"Feature"}, {{"Monophonic", {"Mono", "Mono Synth"}}, {"Arpeggiated", {"Arp"}}, {"Polyphonic"}})
+        .add("Features", {"Feature"},
+             {{"Monophonic", {"Mono", "Mono Synth"}}, {"Arpeggiated", {"Arp"}}, {"Polyphonic"}})
         .add("Character", {}, {{"Bright", {"Brilliant"}}, {"Dark"}});
     m.kind = kind;
     m.version = version;
