@@ -8,9 +8,9 @@
 namespace {
 
 using nkstest::TagModel;
-using Types = NKS_TypeList;
-using Modes = NKS_ModeList;
-const std::vector<std::string> kNone;
+using MappedTypes = NKS_TypeList;
+using MappedModes = NKS_ModeList;
+const std::vector<std::string> kNoTags;
 
 } // namespace
 
@@ -87,17 +87,18 @@ TEST(NKS_DefaultMapping, AddsAndLooksUpThroughCanonicalAndAlternativeNames) {
     m.addFeatureMode("Arp", "Arpeggiated", tags.named("Features"));
     m.addCharacterMode("Brilliant", "Bright", tags.named("Character"));
 
-    const Types expected{{"Synth Pad", "Basic Pad"}, {"Synth Pad", ""}};
+    const MappedTypes expected{{"Synth Pad", "Basic Pad"}, {"Synth Pad", ""}};
     for (const NKS_TypePair& category :
-         Types{{"Pad", "Warm"}, {"Pads", "Warm"}, {"Flächen", "Soft"}, {"Pad", "Cosy"}}) {
-        EXPECT_EQ(m.typesForCategory(category, kNone, kNone, tags), expected)
+         MappedTypes{{"Pad", "Warm"}, {"Pads", "Warm"}, {"Flächen", "Soft"}, {"Pad", "Cosy"}}) {
+        EXPECT_EQ(m.typesForCategory(category, kNoTags, kNoTags, tags), expected)
             << category.first << "/" << category.second;
-        EXPECT_EQ(m.modesForCategory(category, kNone, kNone, tags), Modes{"Long Release"}) << category.first;
+        EXPECT_EQ(m.modesForCategory(category, kNoTags, kNoTags, tags), MappedModes{"Long Release"})
+            << category.first;
     }
-    EXPECT_EQ(m.modesForFeature("Arpeggiated", {}, kNone, tags), Modes{"Arpeggiated"});
-    EXPECT_EQ(m.modesForFeature("Arp", {}, kNone, tags), Modes{"Arpeggiated"});
-    EXPECT_EQ(m.modesForCharacter("Bright", {}, kNone, tags), Modes{"Bright"});
-    EXPECT_EQ(m.modesForCharacter("Brilliant", {}, kNone, tags), Modes{"Bright"});
+    EXPECT_EQ(m.modesForFeature("Arpeggiated", {}, kNoTags, tags), MappedModes{"Arpeggiated"});
+    EXPECT_EQ(m.modesForFeature("Arp", {}, kNoTags, tags), MappedModes{"Arpeggiated"});
+    EXPECT_EQ(m.modesForCharacter("Bright", {}, kNoTags, tags), MappedModes{"Bright"});
+    EXPECT_EQ(m.modesForCharacter("Brilliant", {}, kNoTags, tags), MappedModes{"Bright"});
     // Stored under the canonical names only.
     ASSERT_EQ(m.categoryTypeTable(NKS_Mapping::kCategoryTypes).size(), 1u);
     EXPECT_EQ(m.categoryTypeTable(NKS_Mapping::kCategoryTypes).begin()->first, (NKS_TypePair{"Pad", "Warm"}));
@@ -128,10 +129,10 @@ TEST(NKS_DefaultMapping, NamesTheModelDoesNotKnowMapToNothing) {
     // And a category naming no group finds nothing, whatever the tables hold.
     m.addCategoryType(NKS_Mapping::kCategoryTypes, "Pad", "Warm", "Synth Pad", "", tags);
     m.addCategoryMode("Pad", "Warm", "Airy", tags);
-    EXPECT_TRUE(m.typesForCategory({"Strings", "Warm"}, kNone, kNone, tags).empty());
-    EXPECT_TRUE(m.modesForCategory({"Strings", "Warm"}, kNone, kNone, tags).empty());
-    EXPECT_TRUE(m.typesForCategory({"Pad", ""}, kNone, kNone, tags).empty());
-    EXPECT_TRUE(m.modesForFeature("Legato", {}, kNone, tags).empty());
+    EXPECT_TRUE(m.typesForCategory({"Strings", "Warm"}, kNoTags, kNoTags, tags).empty());
+    EXPECT_TRUE(m.modesForCategory({"Strings", "Warm"}, kNoTags, kNoTags, tags).empty());
+    EXPECT_TRUE(m.typesForCategory({"Pad", ""}, kNoTags, kNoTags, tags).empty());
+    EXPECT_TRUE(m.modesForFeature("Legato", {}, kNoTags, tags).empty());
 }
 
 TEST(NKS_DefaultMapping, MonoTypesOnlyWhenTheFeaturesHoldTheResolvedMonoName) {
@@ -142,13 +143,13 @@ TEST(NKS_DefaultMapping, MonoTypesOnlyWhenTheFeaturesHoldTheResolvedMonoName) {
                       tags);
     m.addCategoryType(NKS_Mapping::kPolyCategoryTypes, "Lead", "Mono Lead", "Synth Lead", "Classic Poly Lead",
                       tags);
-    const Types mono{{"Synth Lead", ""}, {"Synth Lead", "Classic Mono Lead"}};
-    const Types poly{{"Synth Lead", ""}, {"Synth Lead", "Classic Poly Lead"}};
+    const MappedTypes mono{{"Synth Lead", ""}, {"Synth Lead", "Classic Mono Lead"}};
+    const MappedTypes poly{{"Synth Lead", ""}, {"Synth Lead", "Classic Poly Lead"}};
 
     struct Case {
         const char* what;
         std::vector<std::string> features;
-        Types expected;
+        MappedTypes expected;
     };
     for (const Case& c : std::vector<Case>{
              {"resolved name", {"Arpeggiated", "Monophonic"}, mono},
@@ -156,7 +157,7 @@ TEST(NKS_DefaultMapping, MonoTypesOnlyWhenTheFeaturesHoldTheResolvedMonoName) {
              {"other alternative", {"Mono Synth"}, poly},
              {"no features", {}, poly},
          }) {
-        EXPECT_EQ(m.typesForCategory({"Leads", "Solo"}, c.features, kNone, tags), c.expected) << c.what;
+        EXPECT_EQ(m.typesForCategory({"Leads", "Solo"}, c.features, kNoTags, tags), c.expected) << c.what;
     }
 
     // Without a group named "Features" (an alternative name does not count): poly types, no
@@ -164,14 +165,14 @@ TEST(NKS_DefaultMapping, MonoTypesOnlyWhenTheFeaturesHoldTheResolvedMonoName) {
     TagModel noFeatures;
     noFeatures.add("Lead", {}, {{"Mono Lead"}}).add("Feature Tags", {"Features"}, {{"Monophonic", {"Mono"}}});
     m.addFeatureMode("Monophonic", "Monophonic", noFeatures.named("Feature Tags"));
-    EXPECT_EQ(m.typesForCategory({"Lead", "Mono Lead"}, {"Monophonic"}, kNone, noFeatures), poly);
-    EXPECT_TRUE(m.modesForFeature("Monophonic", {}, kNone, noFeatures).empty());
-    EXPECT_EQ(m.modesForFeature("Mono", {}, kNone, tags), Modes{"Monophonic"});
+    EXPECT_EQ(m.typesForCategory({"Lead", "Mono Lead"}, {"Monophonic"}, kNoTags, noFeatures), poly);
+    EXPECT_TRUE(m.modesForFeature("Monophonic", {}, kNoTags, noFeatures).empty());
+    EXPECT_EQ(m.modesForFeature("Mono", {}, kNoTags, tags), MappedModes{"Monophonic"});
 
     // A "Features" group in which "Mono" is itself a tag name.
     TagModel plain;
     plain.add("Lead", {}, {{"Mono Lead"}}).add("Features", {}, {{"Mono"}});
-    EXPECT_EQ(m.typesForCategory({"Lead", "Mono Lead"}, {"Mono"}, kNone, plain), mono);
+    EXPECT_EQ(m.typesForCategory({"Lead", "Mono Lead"}, {"Mono"}, kNoTags, plain), mono);
 }
 
 TEST(NKS_DefaultMapping, ListsKeepDuplicatesInInsertionOrderAndAreReturnedByValue) {
@@ -189,19 +190,20 @@ TEST(NKS_DefaultMapping, ListsKeepDuplicatesInInsertionOrderAndAreReturnedByValu
     m.addCategoryType(NKS_Mapping::kCategoryTypes, "Pad", "Warm", "Synth Pad", "Basic Pad", tags);
     m.addCategoryType(NKS_Mapping::kCategoryTypes, "Pad", "Soft", "Synth Pad", "Warm Pad", tags);
 
-    EXPECT_EQ(m.defaultTypes(), (Types{{"Synth Pad", ""}, {"Bass", "Sub Bass"}, {"Synth Pad", ""}}));
-    EXPECT_EQ(m.defaultModes(), (Modes{"Synthetic", "Synthetic"}));
-    EXPECT_EQ(m.modesForFeature("Arp", {}, kNone, tags),
-              (Modes{"Tempo-synced", "Arpeggiated", "Tempo-synced"}));
-    EXPECT_EQ(m.typesForCategory({"Pad", "Warm"}, kNone, kNone, tags),
-              (Types{{"Synth Pad", "Warm Pad"}, {"Synth Pad", "Basic Pad"}, {"Synth Pad", "Warm Pad"}}));
+    EXPECT_EQ(m.defaultTypes(), (MappedTypes{{"Synth Pad", ""}, {"Bass", "Sub Bass"}, {"Synth Pad", ""}}));
+    EXPECT_EQ(m.defaultModes(), (MappedModes{"Synthetic", "Synthetic"}));
+    EXPECT_EQ(m.modesForFeature("Arp", {}, kNoTags, tags),
+              (MappedModes{"Tempo-synced", "Arpeggiated", "Tempo-synced"}));
+    EXPECT_EQ(
+        m.typesForCategory({"Pad", "Warm"}, kNoTags, kNoTags, tags),
+        (MappedTypes{{"Synth Pad", "Warm Pad"}, {"Synth Pad", "Basic Pad"}, {"Synth Pad", "Warm Pad"}}));
 
-    Types copy = m.defaultTypes();
+    MappedTypes copy = m.defaultTypes();
     copy.clear();
-    Modes modes = m.modesForFeature("Arp", {}, kNone, tags);
+    MappedModes modes = m.modesForFeature("Arp", {}, kNoTags, tags);
     modes.push_back("Dry");
     EXPECT_EQ(m.defaultTypes().size(), 3u);
-    EXPECT_EQ(m.modesForFeature("Arp", {}, kNone, tags).size(), 3u);
+    EXPECT_EQ(m.modesForFeature("Arp", {}, kNoTags, tags).size(), 3u);
 }
 
 TEST(NKS_DefaultMapping, KeysAreOrderedByteWise) {
@@ -210,20 +212,20 @@ TEST(NKS_DefaultMapping, KeysAreOrderedByteWise) {
         .add("Bass", {}, {{"Sub"}})
         .add("ambient", {}, {{"Drone"}});
     NKS_DefaultMapping m;
-    for (const NKS_TypePair& c : Types{{"Pad", "Épais"},
-                                       {"ambient", "Drone"},
-                                       {"Pad", "airy"},
-                                       {"Pad", "Warm"},
-                                       {"Bass", "Sub"},
-                                       {"Pad", "Airy"}})
+    for (const NKS_TypePair& c : MappedTypes{{"Pad", "Épais"},
+                                             {"ambient", "Drone"},
+                                             {"Pad", "airy"},
+                                             {"Pad", "Warm"},
+                                             {"Bass", "Sub"},
+                                             {"Pad", "Airy"}})
         m.addCategoryMode(c.first, c.second, "Dry", tags);
-    Types keys;
+    MappedTypes keys;
     for (const auto& entry : m.categoryModeTable())
         keys.push_back(entry.first);
-    EXPECT_EQ(keys, (Types{{"Bass", "Sub"},
-                           {"Pad", "Airy"},
-                           {"Pad", "Warm"},
-                           {"Pad", "airy"},
-                           {"Pad", "Épais"},
-                           {"ambient", "Drone"}}));
+    EXPECT_EQ(keys, (MappedTypes{{"Bass", "Sub"},
+                                 {"Pad", "Airy"},
+                                 {"Pad", "Warm"},
+                                 {"Pad", "airy"},
+                                 {"Pad", "Épais"},
+                                 {"ambient", "Drone"}}));
 }

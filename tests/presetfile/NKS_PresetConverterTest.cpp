@@ -23,10 +23,10 @@
 
 namespace {
 
-using Info = SoundInfoChunkProperty;
-using Types = std::vector<SoundInfoChunk::TypeEntry>;
-using Strings = std::vector<std::string>;
-using Description = NKS_PresetConverter::SoundDescription;
+using InfoKey = SoundInfoChunkProperty;
+using InfoTypes = std::vector<SoundInfoChunk::TypeEntry>;
+using InfoStrings = std::vector<std::string>;
+using SoundDescription = NKS_PresetConverter::SoundDescription;
 
 std::optional<std::string> soundInfoText(const NKS_Data& data, const SoundInfoChunkProperty& key) {
     if (!data.soundInfo().findProperty(&key)) return std::nullopt;
@@ -77,7 +77,7 @@ struct Converted {
     std::string log;
 };
 
-void convertInto(Converted& out, const std::string& text, const Description& description, int kind = 0,
+void convertInto(Converted& out, const std::string& text, const SoundDescription& description, int kind = 0,
                  int version = 0) {
     const nkstest::TagModel tags = nkstest::smallModel(kind, version);
     NKS_DefaultMapping mapping;
@@ -92,7 +92,7 @@ constexpr std::uint32_t riffFormId(const char* id) {
            static_cast<std::uint32_t>(id[2]) << 16 | static_cast<std::uint32_t>(id[3]) << 24;
 }
 
-const Description kInstrument{"Glass Bell", "tavr", "INST", {"Korvane"}};
+const SoundDescription kInstrumentSound{"Glass Bell", "tavr", "INST", {"Korvane"}};
 
 } // namespace
 
@@ -172,8 +172,8 @@ TEST(NKS_PresetConverter, ConvertMapsTagsToKnownTypesAndModes) {
         const char* what;
         int kind, version;
         std::vector<std::pair<std::string, std::string>> meta;
-        Types types;
-        Strings modes;
+        InfoTypes types;
+        InfoStrings modes;
     };
     for (const Case& c : std::vector<Case>{
              {"no tags: defaults that pass", 0, 0, {}, {{"Synth Pad"}}, {"Synthetic"}},
@@ -213,8 +213,8 @@ TEST(NKS_PresetConverter, ConvertMapsTagsToKnownTypesAndModes) {
          }) {
         Converted r;
         convertInto(r, presetWith(c.meta),
-                    c.kind == 0 ? kInstrument : Description{"Tape Echo", "tavr", "FX", {"Korvane"}}, c.kind,
-                    c.version);
+                    c.kind == 0 ? kInstrumentSound : SoundDescription{"Tape Echo", "tavr", "FX", {"Korvane"}},
+                    c.kind, c.version);
         ASSERT_TRUE(r.ok) << c.what;
         EXPECT_EQ(r.data.soundInfo().types(), c.types) << c.what;
         EXPECT_EQ(r.data.soundInfo().modes(), c.modes) << c.what;
@@ -228,14 +228,14 @@ TEST(NKS_PresetConverter, ConvertFillsTheSoundInfoFromTheDescriptionAndTheMetaBl
                                          {"Usage", "Mod wheel\\tbrightness"},
                                          {"Categories", "Pad: Warm"}});
     Converted r;
-    convertInto(r, text, kInstrument);
+    convertInto(r, text, kInstrumentSound);
     ASSERT_TRUE(r.ok);
-    EXPECT_EQ(soundInfoText(r.data, Info::kName), "Glass Bell");
-    EXPECT_EQ(soundInfoText(r.data, Info::kVendor), "tavr");
-    EXPECT_EQ(soundInfoText(r.data, Info::kDeviceType), "INST");
-    EXPECT_EQ(soundInfoText(r.data, Info::kAuthor), "Jo's Lab");
-    EXPECT_EQ(soundInfoText(r.data, Info::kComment), "Two\nlines\n\nMod wheel\tbrightness");
-    EXPECT_EQ(r.data.soundInfo().bankChain(), (Strings{"Korvane", "Jo's \"Pads\""}));
+    EXPECT_EQ(soundInfoText(r.data, InfoKey::kName), "Glass Bell");
+    EXPECT_EQ(soundInfoText(r.data, InfoKey::kVendor), "tavr");
+    EXPECT_EQ(soundInfoText(r.data, InfoKey::kDeviceType), "INST");
+    EXPECT_EQ(soundInfoText(r.data, InfoKey::kAuthor), "Jo's Lab");
+    EXPECT_EQ(soundInfoText(r.data, InfoKey::kComment), "Two\nlines\n\nMod wheel\tbrightness");
+    EXPECT_EQ(r.data.soundInfo().bankChain(), (InfoStrings{"Korvane", "Jo's \"Pads\""}));
     EXPECT_EQ(
         std::string(reinterpret_cast<const char*>(r.data.getPresetData()), r.data.getPresetDataLength()),
         text);
@@ -246,11 +246,11 @@ TEST(NKS_PresetConverter, ConvertFillsTheSoundInfoFromTheDescriptionAndTheMetaBl
 
     // Without a meta block: no author, no comment, the alert.
     Converted bare;
-    convertInto(bare, "#AM=Korvane\n", kInstrument);
+    convertInto(bare, "#AM=Korvane\n", kInstrumentSound);
     ASSERT_TRUE(bare.ok);
-    EXPECT_EQ(soundInfoText(bare.data, Info::kAuthor), std::nullopt);
-    EXPECT_EQ(soundInfoText(bare.data, Info::kComment), std::nullopt);
-    EXPECT_EQ(bare.data.soundInfo().bankChain(), (Strings{"Korvane"}));
+    EXPECT_EQ(soundInfoText(bare.data, InfoKey::kAuthor), std::nullopt);
+    EXPECT_EQ(soundInfoText(bare.data, InfoKey::kComment), std::nullopt);
+    EXPECT_EQ(bare.data.soundInfo().bankChain(), (InfoStrings{"Korvane"}));
     EXPECT_NE(bare.log.find("ALERT! NKS Preset Without Categories"), std::string::npos) << bare.log;
 }
 
@@ -273,19 +273,19 @@ TEST(NKS_PresetConverter, CommentIsDescriptionAnEmptyLineAndUsage) {
              {"CR after a converted CR", {{"Description", "a\r\rb"}}, "a\n\nb\n\n"},
          }) {
         Converted r;
-        convertInto(r, presetWith(c.meta), kInstrument);
+        convertInto(r, presetWith(c.meta), kInstrumentSound);
         ASSERT_TRUE(r.ok) << c.what;
-        EXPECT_EQ(soundInfoText(r.data, Info::kComment), c.comment) << c.what;
+        EXPECT_EQ(soundInfoText(r.data, InfoKey::kComment), c.comment) << c.what;
     }
 }
 
 TEST(NKS_PresetConverter, ConvertRefusesAnIncompleteDescriptionAndLeavesTheRecordAlone) {
     struct Case {
         const char* what;
-        Description description;
+        SoundDescription description;
         const char* bank; // the preset's "Bank:", or null
         bool ok;
-        Strings chain;
+        InfoStrings chain;
     };
     for (const Case& c : std::vector<Case>{
              {"one plus bank", {"n", "v", "INST", {"Korvane"}}, "Factory", true, {"Korvane", "Factory"}},
@@ -321,20 +321,21 @@ TEST(NKS_PresetConverter, WithoutARecordOrAMappingNothingBreaks) {
     const std::string text = presetWith({{"Categories", "Pad: Warm"}});
     {
         ktest::LogCapture log;
-        EXPECT_FALSE(
-            NKS_PresetConverter::convert(nullptr, kInstrument, &mapping, text.data(), text.size(), tags));
+        EXPECT_FALSE(NKS_PresetConverter::convert(nullptr, kInstrumentSound, &mapping, text.data(),
+                                                  text.size(), tags));
         EXPECT_TRUE(log.contains("NKS_PresetConverter error, NKS_DATA pointer is NULL)")) << log.joined();
     }
     // A tag model without a mapping: nothing maps, the fallback type remains.
     NKS_Data data;
-    ASSERT_TRUE(NKS_PresetConverter::convert(&data, kInstrument, nullptr, text.data(), text.size(), tags));
-    EXPECT_EQ(data.soundInfo().types(), (Types{{"Synth Misc"}}));
+    ASSERT_TRUE(
+        NKS_PresetConverter::convert(&data, kInstrumentSound, nullptr, text.data(), text.size(), tags));
+    EXPECT_EQ(data.soundInfo().types(), (InfoTypes{{"Synth Misc"}}));
     EXPECT_TRUE(data.soundInfo().modes().empty());
     // No text: an empty preset.
     NKS_Data empty;
-    ASSERT_TRUE(NKS_PresetConverter::convert(&empty, kInstrument, &mapping, nullptr, 12, tags));
+    ASSERT_TRUE(NKS_PresetConverter::convert(&empty, kInstrumentSound, &mapping, nullptr, 12, tags));
     EXPECT_EQ(empty.getPresetDataLength(), 0u);
-    EXPECT_EQ(empty.soundInfo().types(), (Types{{"Synth Pad"}}));
+    EXPECT_EQ(empty.soundInfo().types(), (InfoTypes{{"Synth Pad"}}));
 }
 
 TEST(NKS_PresetConverter, AWrittenPresetBecomesAnNksFileThatReadsBack) {
@@ -380,19 +381,19 @@ TEST(NKS_PresetConverter, AWrittenPresetBecomesAnNksFileThatReadsBack) {
     NKS_File nks(&riff, &back);
     nks.read();
 
-    EXPECT_EQ(soundInfoText(back, Info::kName), "Glass Bell");
-    EXPECT_EQ(soundInfoText(back, Info::kVendor), "tavr");
-    EXPECT_EQ(soundInfoText(back, Info::kDeviceType), "INST");
-    EXPECT_EQ(soundInfoText(back, Info::kAuthor), "Jo O'Neill");
-    EXPECT_EQ(soundInfoText(back, Info::kComment),
+    EXPECT_EQ(soundInfoText(back, InfoKey::kName), "Glass Bell");
+    EXPECT_EQ(soundInfoText(back, InfoKey::kVendor), "tavr");
+    EXPECT_EQ(soundInfoText(back, InfoKey::kDeviceType), "INST");
+    EXPECT_EQ(soundInfoText(back, InfoKey::kAuthor), "Jo O'Neill");
+    EXPECT_EQ(soundInfoText(back, InfoKey::kComment),
               "Glass bell\nwith a long tail \\\n\nMod wheel: \"brightness\"\tand */ depth");
-    EXPECT_EQ(back.soundInfo().bankChain(), (Strings{"Korvane", "Jo's Bank"}));
-    EXPECT_EQ(back.soundInfo().types(), (Types{{"Synth Lead", "Classic Mono Lead"},
-                                               {"Synth Pad"},
-                                               {"Synth Pad", "Airy Pad"},
-                                               {"Synth Pad", "Basic Pad"}}));
-    EXPECT_EQ(back.soundInfo().modes(), (Strings{"Arpeggiated", "Long Release", "Monophonic", "Processed",
-                                                 "Synthetic", "Tempo-synced"}));
+    EXPECT_EQ(back.soundInfo().bankChain(), (InfoStrings{"Korvane", "Jo's Bank"}));
+    EXPECT_EQ(back.soundInfo().types(), (InfoTypes{{"Synth Lead", "Classic Mono Lead"},
+                                                   {"Synth Pad"},
+                                                   {"Synth Pad", "Airy Pad"},
+                                                   {"Synth Pad", "Basic Pad"}}));
+    EXPECT_EQ(back.soundInfo().modes(), (InfoStrings{"Arpeggiated", "Long Release", "Monophonic", "Processed",
+                                                     "Synthetic", "Tempo-synced"}));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(back.getPresetData()), back.getPresetDataLength()),
               text);
     ASSERT_EQ(back.controllerAssignments().pages().size(), 1u);

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int kInstrument = 0, kEffect = 1;
+constexpr int kInstrumentKind = 0, kEffectKind = 1;
 constexpr int kNks10 = 0, kNks15 = 1;
 
 // Each type of a table with its number of rows, in table order.
@@ -35,53 +35,53 @@ TEST(NKS_Taxonomy, TablesHoldTheirRowsInOrder) {
         int kind, version;
         std::size_t types, modes;
     };
-    for (const Case& c :
-         {Case{kInstrument, kNks10, 182, 19}, Case{kEffect, kNks10, 130, 13},
-          Case{kInstrument, kNks15, 222, 44}, Case{kEffect, kNks15, 129, 13}, Case{7, kNks15, 129, 13},
-          Case{-1, kNks10, 130, 13}, Case{kInstrument, 2, 0, 0}, Case{kEffect, -1, 0, 0}}) {
+    for (const Case& c : {Case{kInstrumentKind, kNks10, 182, 19}, Case{kEffectKind, kNks10, 130, 13},
+                          Case{kInstrumentKind, kNks15, 222, 44}, Case{kEffectKind, kNks15, 129, 13},
+                          Case{7, kNks15, 129, 13}, Case{-1, kNks10, 130, 13}, Case{kInstrumentKind, 2, 0, 0},
+                          Case{kEffectKind, -1, 0, 0}}) {
         EXPECT_EQ(NKS_typeTable(c.kind, c.version).size(), c.types) << c.kind << " " << c.version;
         EXPECT_EQ(NKS_modeTable(c.kind, c.version).size(), c.modes) << c.kind << " " << c.version;
     }
 
     using Runs = std::vector<std::pair<std::string, int>>;
-    EXPECT_EQ(typeRuns(kInstrument, kNks10), (Runs{{"Bass", 11},
-                                                   {"Bowed Strings", 7},
-                                                   {"Brass", 6},
-                                                   {"Drums", 15},
-                                                   {"Flute", 7},
-                                                   {"Guitar", 6},
-                                                   {"Mallet Instruments", 10},
-                                                   {"Multitrack", 19},
-                                                   {"Organ", 7},
-                                                   {"Percussion", 13},
-                                                   {"Piano/Keys", 8},
-                                                   {"Plucked Strings", 7},
-                                                   {"Reed Instruments", 11},
-                                                   {"Sound Effects", 11},
-                                                   {"Soundscapes", 9},
-                                                   {"Synth Lead", 9},
-                                                   {"Synth Misc", 8},
-                                                   {"Synth Pad", 11},
-                                                   {"Vocal", 7}}));
-    EXPECT_EQ(typeRuns(kInstrument, kNks15), (Runs{{"Bass", 8},
-                                                   {"Bowed Strings", 7},
-                                                   {"Brass", 8},
-                                                   {"Drums", 30},
-                                                   {"Flute", 10},
-                                                   {"Guitar", 10},
-                                                   {"Mallet Instruments", 9},
-                                                   {"Multitrack", 19},
-                                                   {"Organ", 7},
-                                                   {"Percussion", 32},
-                                                   {"Piano / Keys", 10},
-                                                   {"Plucked Strings", 9},
-                                                   {"Reed Instruments", 10},
-                                                   {"Sound Effects", 15},
-                                                   {"Soundscapes", 9},
-                                                   {"Synth Lead", 7},
-                                                   {"Synth Misc", 7},
-                                                   {"Synth Pad", 4},
-                                                   {"Vocal", 11}}));
+    EXPECT_EQ(typeRuns(kInstrumentKind, kNks10), (Runs{{"Bass", 11},
+                                                       {"Bowed Strings", 7},
+                                                       {"Brass", 6},
+                                                       {"Drums", 15},
+                                                       {"Flute", 7},
+                                                       {"Guitar", 6},
+                                                       {"Mallet Instruments", 10},
+                                                       {"Multitrack", 19},
+                                                       {"Organ", 7},
+                                                       {"Percussion", 13},
+                                                       {"Piano/Keys", 8},
+                                                       {"Plucked Strings", 7},
+                                                       {"Reed Instruments", 11},
+                                                       {"Sound Effects", 11},
+                                                       {"Soundscapes", 9},
+                                                       {"Synth Lead", 9},
+                                                       {"Synth Misc", 8},
+                                                       {"Synth Pad", 11},
+                                                       {"Vocal", 7}}));
+    EXPECT_EQ(typeRuns(kInstrumentKind, kNks15), (Runs{{"Bass", 8},
+                                                       {"Bowed Strings", 7},
+                                                       {"Brass", 8},
+                                                       {"Drums", 30},
+                                                       {"Flute", 10},
+                                                       {"Guitar", 10},
+                                                       {"Mallet Instruments", 9},
+                                                       {"Multitrack", 19},
+                                                       {"Organ", 7},
+                                                       {"Percussion", 32},
+                                                       {"Piano / Keys", 10},
+                                                       {"Plucked Strings", 9},
+                                                       {"Reed Instruments", 10},
+                                                       {"Sound Effects", 15},
+                                                       {"Soundscapes", 9},
+                                                       {"Synth Lead", 7},
+                                                       {"Synth Misc", 7},
+                                                       {"Synth Pad", 4},
+                                                       {"Vocal", 11}}));
     const Runs effects10{{"Amps & Cabinets", 6},
                          {"Audio Repair", 6},
                          {"Character", 6},
@@ -100,30 +100,30 @@ TEST(NKS_Taxonomy, TablesHoldTheirRowsInOrder) {
                          {"Specialized", 2},
                          {"Surround", 1},
                          {"Utilities", 8}};
-    EXPECT_EQ(typeRuns(kEffect, kNks10), effects10);
+    EXPECT_EQ(typeRuns(kEffectKind, kNks10), effects10);
     Runs effects15 = effects10;
     effects15.erase(effects15.begin() + 13, effects15.begin() + 16);
     effects15.insert(effects15.begin() + 13, {"Specialized", 4});
     effects15.back().second = 7;
-    EXPECT_EQ(typeRuns(kEffect, kNks15), effects15);
+    EXPECT_EQ(typeRuns(kEffectKind, kNks15), effects15);
 
     // Rows as NKS spells them.
-    const auto inst10 = NKS_typeTable(kInstrument, kNks10);
+    const auto inst10 = NKS_typeTable(kInstrumentKind, kNks10);
     EXPECT_EQ(inst10.front().type, "Bass");
     EXPECT_EQ(inst10.front().subType, "");
     EXPECT_EQ(inst10.back().subType, "Vocoded");
-    EXPECT_EQ(rowsOf("Reed Instruments", "Saxophone", kInstrument, kNks10), 2);
-    EXPECT_EQ(rowsOf("Reed Instruments", "WindEnsemble", kInstrument, kNks10), 1);
-    EXPECT_EQ(rowsOf("Reed Instruments", "Wind Ensemble", kInstrument, kNks15), 1);
-    EXPECT_EQ(rowsOf("Plucked Strings", "koto", kInstrument, kNks10), 1);
-    EXPECT_EQ(rowsOf("Brass", "", kInstrument, kNks10), 0);
-    EXPECT_EQ(rowsOf("Specialized Resample", "Resample", kEffect, kNks10), 1);
-    EXPECT_EQ(rowsOf("Specialized Resample", "Resample", kEffect, kNks15), 0);
-    EXPECT_EQ(rowsOf("Reverb", "Plates", kEffect, kNks10), 1);
-    EXPECT_EQ(rowsOf("Reverb", "Plate", kEffect, kNks15), 1);
-    EXPECT_EQ(NKS_typeTable(kEffect, kNks15).back().subType, "Signal Generator");
+    EXPECT_EQ(rowsOf("Reed Instruments", "Saxophone", kInstrumentKind, kNks10), 2);
+    EXPECT_EQ(rowsOf("Reed Instruments", "WindEnsemble", kInstrumentKind, kNks10), 1);
+    EXPECT_EQ(rowsOf("Reed Instruments", "Wind Ensemble", kInstrumentKind, kNks15), 1);
+    EXPECT_EQ(rowsOf("Plucked Strings", "koto", kInstrumentKind, kNks10), 1);
+    EXPECT_EQ(rowsOf("Brass", "", kInstrumentKind, kNks10), 0);
+    EXPECT_EQ(rowsOf("Specialized Resample", "Resample", kEffectKind, kNks10), 1);
+    EXPECT_EQ(rowsOf("Specialized Resample", "Resample", kEffectKind, kNks15), 0);
+    EXPECT_EQ(rowsOf("Reverb", "Plates", kEffectKind, kNks10), 1);
+    EXPECT_EQ(rowsOf("Reverb", "Plate", kEffectKind, kNks15), 1);
+    EXPECT_EQ(NKS_typeTable(kEffectKind, kNks15).back().subType, "Signal Generator");
     // Within a type the row alone comes first.
-    for (int kind : {kInstrument, kEffect})
+    for (int kind : {kInstrumentKind, kEffectKind})
         for (int version : {kNks10, kNks15}) {
             const auto table = NKS_typeTable(kind, version);
             for (std::size_t i = 1; i < table.size(); ++i)
@@ -132,14 +132,15 @@ TEST(NKS_Taxonomy, TablesHoldTheirRowsInOrder) {
                 }
         }
 
-    const auto modes15 = NKS_modeTable(kInstrument, kNks15);
+    const auto modes15 = NKS_modeTable(kInstrumentKind, kNks15);
     EXPECT_EQ(modes15.front(), "Acoustic");
     EXPECT_EQ(modes15[2], "Additive"); // "Airy" comes before "Additive"
     EXPECT_EQ(modes15.back(), "Wet");
-    EXPECT_EQ(NKS_modeTable(kInstrument, kNks10).back(), "Tempo-synced");
-    EXPECT_EQ(NKS_modeTable(kEffect, kNks10)[7], "Pads");
-    EXPECT_TRUE(std::equal(NKS_modeTable(kEffect, kNks10).begin(), NKS_modeTable(kEffect, kNks10).end(),
-                           NKS_modeTable(kEffect, kNks15).begin(), NKS_modeTable(kEffect, kNks15).end()));
+    EXPECT_EQ(NKS_modeTable(kInstrumentKind, kNks10).back(), "Tempo-synced");
+    EXPECT_EQ(NKS_modeTable(kEffectKind, kNks10)[7], "Pads");
+    EXPECT_TRUE(
+        std::equal(NKS_modeTable(kEffectKind, kNks10).begin(), NKS_modeTable(kEffectKind, kNks10).end(),
+                   NKS_modeTable(kEffectKind, kNks15).begin(), NKS_modeTable(kEffectKind, kNks15).end()));
 }
 
 TEST(NKS_Taxonomy, KnownTypesAndModesAreExactPerKindAndVersion) {
@@ -150,24 +151,24 @@ TEST(NKS_Taxonomy, KnownTypesAndModesAreExactPerKindAndVersion) {
         bool in10, in15;
     };
     for (const TypeCase& c : std::vector<TypeCase>{
-             {"Synth Lead", "", kInstrument, true, true},
-             {"Synth Lead", "Huge Lead", kInstrument, true, false},
-             {"Brass", "", kInstrument, false, true},
-             {"Brass", "Trombone", kInstrument, true, true},
-             {"Piano/Keys", "Clavinet", kInstrument, true, false},
-             {"Piano / Keys", "Clavinet", kInstrument, false, true},
-             {"Utilities", "Tuner", kEffect, true, false},
+             {"Synth Lead", "", kInstrumentKind, true, true},
+             {"Synth Lead", "Huge Lead", kInstrumentKind, true, false},
+             {"Brass", "", kInstrumentKind, false, true},
+             {"Brass", "Trombone", kInstrumentKind, true, true},
+             {"Piano/Keys", "Clavinet", kInstrumentKind, true, false},
+             {"Piano / Keys", "Clavinet", kInstrumentKind, false, true},
+             {"Utilities", "Tuner", kEffectKind, true, false},
              {"Utilities", "Tuner", 3, true, false}, // any kind but 0 is effects
-             {"Utilities", "Tuner", kInstrument, false, false},
-             {"Specialized", "Resample", kEffect, false, true},
-             {"Specialized Resample", "Resample", kEffect, true, false},
-             {"Plucked Strings", "koto", kInstrument, true, false},
-             {"Plucked Strings", "Koto", kInstrument, false, true},
-             {"Reed Instruments", "WindEnsemble", kInstrument, true, false},
-             {"Synth Misc", "", kEffect, false, false},
-             {"Synth Lead", " ", kInstrument, false, false},
-             {"synth lead", "", kInstrument, false, false},
-             {"", "", kInstrument, false, false},
+             {"Utilities", "Tuner", kInstrumentKind, false, false},
+             {"Specialized", "Resample", kEffectKind, false, true},
+             {"Specialized Resample", "Resample", kEffectKind, true, false},
+             {"Plucked Strings", "koto", kInstrumentKind, true, false},
+             {"Plucked Strings", "Koto", kInstrumentKind, false, true},
+             {"Reed Instruments", "WindEnsemble", kInstrumentKind, true, false},
+             {"Synth Misc", "", kEffectKind, false, false},
+             {"Synth Lead", " ", kInstrumentKind, false, false},
+             {"synth lead", "", kInstrumentKind, false, false},
+             {"", "", kInstrumentKind, false, false},
          }) {
         EXPECT_EQ(NKS_isKnownTypeAndSubtype(c.type, c.subType, c.kind, kNks10), c.in10)
             << c.type << "/" << c.subType;
@@ -182,20 +183,20 @@ TEST(NKS_Taxonomy, KnownTypesAndModesAreExactPerKindAndVersion) {
         bool in10, in15;
     };
     for (const ModeCase& c : std::vector<ModeCase>{
-             {"Lo-Fi", kInstrument, false, true},
-             {"Long/Evolving", kInstrument, true, false},
-             {"Monophonic", kInstrument, true, true},
-             {"Pads", kEffect, true, true},
-             {"Pads", kInstrument, false, false},
+             {"Lo-Fi", kInstrumentKind, false, true},
+             {"Long/Evolving", kInstrumentKind, true, false},
+             {"Monophonic", kInstrumentKind, true, true},
+             {"Pads", kEffectKind, true, true},
+             {"Pads", kInstrumentKind, false, false},
              {"Bass", 9, true, true},
-             {"monophonic", kInstrument, false, false},
-             {"", kInstrument, false, false},
-             {"", kEffect, false, false},
+             {"monophonic", kInstrumentKind, false, false},
+             {"", kInstrumentKind, false, false},
+             {"", kEffectKind, false, false},
          }) {
         EXPECT_EQ(NKS_isKnownType(c.mode, c.kind, kNks10), c.in10) << c.mode;
         EXPECT_EQ(NKS_isKnownType(c.mode, c.kind, kNks15), c.in15) << c.mode;
         EXPECT_FALSE(NKS_isKnownType(c.mode, c.kind, 2)) << c.mode;
     }
     // Types are not modes.
-    EXPECT_FALSE(NKS_isKnownType("Synth Lead", kInstrument, kNks10));
+    EXPECT_FALSE(NKS_isKnownType("Synth Lead", kInstrumentKind, kNks10));
 }
