@@ -42,7 +42,7 @@ struct Script {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static Script script;
     const std::string line(reinterpret_cast<const char*>(data), size); // stops at an embedded NUL
-    char error[64];
+    char error[64] = {};
     std::int32_t code = 0;
     const std::int32_t result = script.parser.parseLine(line.c_str(), &code, {error, sizeof error});
     if (result < Ok || result > MissingRequired) std::abort();
