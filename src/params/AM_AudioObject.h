@@ -33,6 +33,9 @@ struct AM_ProcessContext;
 struct ParameterInfo;
 struct AM_ScriptMethod;
 
+// One part of a script's dotted name: at most 31 characters and a zero.
+using AM_ScriptNamePart = char[32];
+
 // Bits of a module's flag word (AM_Object::messageMask).
 namespace AM_ModuleFlag {
 constexpr std::uint32_t kAudioModule = 0x2;          // set by every module: broadcasts with mask 0x2 reach it
@@ -156,6 +159,21 @@ public:
     virtual void setParameterViaOwner(std::int32_t index, float value, bool notify);
     virtual float getParameterViaOwner(std::int32_t index);
     virtual AM_ScriptMethod* getMethod(const char* /*name*/) { return nullptr; }
+    // Scripts on complex parameters: index is the local index, parts the dotted name split at its
+    // dots (parts[0] the module, parts[1] the parameter), count how many parts it has. Each answers
+    // whether the module took the request; the base takes none.
+    virtual bool getComplexMember(std::int32_t /*index*/, const AM_ScriptNamePart* /*parts*/, std::int32_t /*count*/,
+                                  float& /*out*/) {
+        return false;
+    }
+    virtual bool setComplexMember(std::int32_t /*index*/, const AM_ScriptNamePart* /*parts*/, std::int32_t /*count*/,
+                                  float /*value*/) {
+        return false;
+    }
+    virtual bool callComplexMethod(std::int32_t /*index*/, const AM_ScriptNamePart* /*parts*/, std::int32_t /*count*/,
+                                   const float* /*arguments*/, std::int32_t /*argumentCount*/) {
+        return false;
+    }
     virtual bool hookFalse1() { return false; }
     virtual bool hookFalse2() { return false; }
     virtual bool hookFalse3() { return false; }

@@ -28,9 +28,10 @@ AM_ParaMan::AM_ParaMan(AM_ParaManEngine* engine_, std::int32_t d, std::int32_t e
     const char* api = engine ? engine->getPluginApiName() : "";
     AM_fillNameSlot(apiName, api && std::strstr(api, "AU") ? "AU" : (api ? api : ""));
     AM_fillNameSlot(archName, "Win x64");
+    keyWords = AM_createParamKeyWords(*this);
 }
 
-AM_ParaMan::~AM_ParaMan() = default;
+AM_ParaMan::~AM_ParaMan() { AM_deleteParamKeyWords(keyWords); }
 
 AM_AudioObject* AM_ParaMan::mainCircuit() {
     AM_AudioObject* main = engine ? engine->getMainCircuit() : nullptr;

@@ -29,6 +29,11 @@
 #include <vector>
 
 class AM_ParaMan;
+class KeyWordMan;
+
+// The script layer makes the manager's keyword manager (ParamKeyWords) and deletes it.
+KeyWordMan* AM_createParamKeyWords(AM_ParaMan& manager);
+void AM_deleteParamKeyWords(KeyWordMan* keyWords);
 
 // The preset text writer and reader (a subsystem of its own) plugs in here.
 class AM_PresetTextHandler {
@@ -152,6 +157,18 @@ public:
     std::int32_t getPendingCount() const { return static_cast<std::int32_t>(pending.size()); }
     std::int32_t getSelectedModule() const { return selectedModule; }
 
+    // ---- scripts (AM_ParaManScript.cpp) ----
+    // The keyword manager through which scripts reach modules and parameters; lives as long as the
+    // manager.
+    KeyWordMan* getKeyWords() const { return keyWords; }
+    // Module index by short name ("Current" and "Selected" included), or -1.
+    std::int32_t findModule(const char* name);
+    // Global id of the module's own parameter with that long name, or -1.
+    std::int32_t findParameter(std::int32_t moduleIndex, const char* name);
+    // The module the preset reader or writer is working on, -1 for none ("Current" in scripts).
+    void setCurrentModule(std::int32_t index) { currentModule = index; }
+    std::int32_t getCurrentModule() const { return currentModule; }
+
     // ---- for the preset text (AM_ParaManPresetAccess.cpp) ----
     AM_ParaManEngine* getEngine() const { return engine; }
     // The module table of the collected tree, by module index; nullptr for an unused index.
@@ -256,4 +273,8 @@ private:
     std::uint8_t levels[16] = {};
     std::int32_t updCplxOut = 0;
     AM_PresetTextHandler* presetText = nullptr;
+
+    // Scripts: the keyword manager (owned) and the caches of findModule and findParameter.
+    KeyWordMan* keyWords = nullptr;
+    std::int32_t moduleCache = 0, parameterCache = 0, currentModule = -1;
 };

@@ -38,16 +38,20 @@ const AM_FunctionEntry* KeyWordMan::findFunction(const char* name) {
     return nullptr;
 }
 
-void KeyWordMan::registerAccessor(AMM_ObjectAccessor* accessor) {
-    if (!accessor) return;
+AMM_ObjectAccessor* KeyWordMan::registerAccessor(AMM_ObjectAccessor* accessor) {
+    AMM_ObjectAccessor* previous = accessorList;
+    if (!accessor) return previous;
     accessor->next = accessorList;
     accessorList = accessor;
+    return previous;
 }
 
-void KeyWordMan::registerFunction(AM_Symbol* symbol) {
-    if (!symbol) return;
+AM_Symbol* KeyWordMan::registerFunction(AM_Symbol* symbol) {
+    AM_Symbol* previous = functionList;
+    if (!symbol) return previous;
     symbol->next = functionList;
     functionList = symbol;
+    return previous;
 }
 
 void KeyWordMan::reset() {

@@ -30,9 +30,9 @@ public:
     // A registered accessor or method object for the dotted name; none in the base.
     virtual AMM_ObjectAccessor* resolveProperty(const char* /*dottedName*/) { return nullptr; }
     virtual AM_AudioObjectMethod* resolveMethod(const char* /*dottedName*/) { return nullptr; }
-    // Push onto the accessor list or the function list, taking ownership.
-    virtual void registerAccessor(AMM_ObjectAccessor* accessor);
-    virtual void registerFunction(AM_Symbol* symbol);
+    // Push onto the accessor list or the function list, taking ownership; return the previous head.
+    virtual AMM_ObjectAccessor* registerAccessor(AMM_ObjectAccessor* accessor);
+    virtual AM_Symbol* registerFunction(AM_Symbol* symbol);
     // Deletes both lists, leaving them empty.
     virtual void reset();
     // The parameter manager's context level, and writes, reads and method calls by dotted name for
