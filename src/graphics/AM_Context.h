@@ -75,6 +75,26 @@ public:
     // and blend mode are not used and the paint colour is taken as plain.
     virtual void fillPolygonByCoverage(const AM_Point* points, int count);
 
+    // Strokes become filled outlines: flat ends, mitred joins, bevels past 120 degrees of turn. The
+    // points are only read (the stroke cleans a copy). Closed: the last point joins the first.
+    virtual int strokePolyline(const AM_Point* points, int count, float width, bool closed);
+    virtual int strokePolylineWithColour(const AM_Point* points, int count, float width, bool closed,
+                                         AM_Colour* colour);
+    virtual void drawLine(const AM_Point& a, const AM_Point& b, float width);
+    virtual void strokeRect(const AM_Rect& rect, float width);
+    virtual void fillRect(const AM_Rect& rect);
+    virtual void strokeCircle(const AM_Point& centre, float radius, float width);
+    virtual void fillCircle(const AM_Point& centre, float radius);
+    // Degrees, 0 pointing up, growing clockwise; an inner radius of 0 gives a pie slice.
+    virtual void fillArc(const AM_Point& centre, float innerRadius, float outerRadius, float startDegrees,
+                         float endDegrees);
+    // Each polyline between separators is stroked on its own.
+    virtual void strokePolylines(const std::vector<AM_Point>& list, float width, bool closed);
+    virtual void fillPoints(const std::vector<AM_Point>& list);
+    // Compacts the list in place: drops points nearer than minDistance to the last kept one, points
+    // within minDeviation of the line on to the next, and out-and-back spikes; keeps both ends.
+    virtual int optimizePath(AM_Point* points, int count, float minDistance, float minDeviation);
+
     virtual AM_Point* getPoints() { return sharedPoints.data(); }
     virtual std::vector<AM_Point>& getPointVector() { return sharedPoints; }
 
@@ -129,6 +149,7 @@ protected:
     float deviceOffsetX = 0.0f, deviceOffsetY = 0.0f;
     char name[32] = "Context";
     std::vector<AM_Point> sharedPoints;
+    std::vector<AM_Point> strokePoints; // the stroke's own copy of its polyline
     AM_Colour* paintColour = nullptr;     // not owned
     AM_Colour* referenceColour = nullptr; // not owned
     AM_Colour workingColour;
