@@ -73,7 +73,9 @@ TEST(AM_StrokeGeometry, ARightAngleIsMitredAndAHairpinIsBevelled) {
     EXPECT_EQ(count, 8);
     const AM_Point* o = AM_outlineBuffer();
     for (int i = 0; i < count; ++i) {
-        if (o[i].x > 8.0f) EXPECT_LT(std::hypot(o[i].x - 10, o[i].y), 1.5f) << "no long spike, point " << i;
+        if (o[i].x > 8.0f) {
+            EXPECT_LT(std::hypot(o[i].x - 10, o[i].y), 1.5f) << "no long spike, point " << i;
+        }
     }
 }
 
