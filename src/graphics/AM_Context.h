@@ -95,6 +95,36 @@ public:
     // within minDeviation of the line on to the next, and out-and-back spikes; keeps both ends.
     virtual int optimizePath(AM_Point* points, int count, float minDistance, float minDeviation);
 
+    // Whole-buffer filters: clip, origin, scale and blend mode do not apply; without a pixel buffer
+    // they do nothing. Bytes stay premultiplied (a colour byte never above its alpha) where stated.
+    virtual void clear();
+    // Each byte times trunc(opacity * 255) / 256.
+    virtual void fade(float opacity);
+    // Over the area both contexts share, by the mask's alpha (or its inverse) times amount.
+    virtual void maskWith(const AM_Context& mask, float amount, bool invert);
+    virtual void copyAlphaToChannels(const AM_Context& source);
+    // Colour bytes become the colour's vector length, at most the pixel's alpha.
+    virtual void desaturateByMagnitude();
+    virtual void channelToAlpha();
+    // One-pole passes, each with its own amount: left to right, right to left, top to bottom,
+    // bottom to top (0 skips a pass).
+    virtual void blurRecursive(float leftToRight, float rightToLeft, float topToBottom, float bottomToTop);
+    // The same with amounts that change linearly from the start to the end of each line.
+    virtual void blurRecursiveGraded(float l0, float r0, float t0, float b0, float l1, float r1, float t1, float b1);
+    // selector below 1/3: both directions, below 2/3: vertical only, else horizontal only.
+    virtual void blurRecursivePasses(float amount, float selector);
+    virtual void adjustBrightnessContrast(float brightness, float contrast);
+    virtual void adjustGamma(float gamma);
+    // Separable Gaussian; radius below 1 counts as 1, sigma = radius / 3.
+    virtual void blurGaussian(float radius);
+    virtual void filterRecursiveNegative(float k);
+    // The same seed gives the same noise.
+    virtual void addNoise(float amount, float seed);
+    // Noise that continues from the previous call (shared by every context).
+    virtual void addRunningNoise(float amount);
+    virtual void colorize(float hue, float saturation);
+    virtual void adjustHSV(float hueShift, float saturationShift, float valueShift);
+
     virtual AM_Point* getPoints() { return sharedPoints.data(); }
     virtual std::vector<AM_Point>& getPointVector() { return sharedPoints; }
 
