@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <vector>
 
+struct AM_BezierSegment;
 class AM_IPixelShader;
 class AM_IViewLight;
 class AM_IViewPrimitive;
@@ -91,6 +92,10 @@ public:
     // Each polyline between separators is stroked on its own.
     virtual void strokePolylines(const std::vector<AM_Point>& list, float width, bool closed);
     virtual void fillPoints(const std::vector<AM_Point>& list);
+    // Curves: flattened, reduced within 0.125 and stroked (clipped to the clip's columns, one point
+    // kept outside each side of an excursion) or filled.
+    virtual void strokeCurveClipped(const std::vector<AM_BezierSegment>& segments, float width, bool closed);
+    virtual void fillCurve(const std::vector<AM_BezierSegment>& segments);
     // Compacts the list in place: drops points nearer than minDistance to the last kept one, points
     // within minDeviation of the line on to the next, and out-and-back spikes; keeps both ends.
     virtual int optimizePath(AM_Point* points, int count, float minDistance, float minDeviation);
