@@ -76,8 +76,9 @@ TEST(AM_CurvePath, CubicSolverFindsRealRootsOfEachForm) {
         float roots[3];
         const int n = AM_solveCubic(c.a, c.b, c.c, c.d, roots);
         ASSERT_EQ(n, static_cast<int>(c.roots.size())) << c.name;
-        std::sort(roots, roots + std::clamp(n, 0, 3));
-        for (int i = 0; i < n; ++i) EXPECT_NEAR(roots[i], c.roots[i], 1e-3) << c.name;
+        std::vector<float> found(roots, roots + n);
+        std::sort(found.begin(), found.end());
+        for (int i = 0; i < n; ++i) EXPECT_NEAR(found[i], c.roots[i], 1e-3) << c.name;
     }
 }
 
