@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct AM_BezierSegment;
@@ -133,6 +134,21 @@ public:
     virtual AM_Point* getPoints() { return sharedPoints.data(); }
     virtual std::vector<AM_Point>& getPointVector() { return sharedPoints; }
 
+    // Text: the window variant measures (pixels) and draws; here nothing is drawn and every text
+    // measures 0, so every text fits.
+    virtual float getTextWidth(const char* /*text*/) { return 0.0f; }
+    virtual void drawText(const char* /*text*/, const AM_Rect& /*rect*/, int /*alignment*/) {}
+    float getTextWidthInUnits(const std::string& text);
+    // Shortened to width (pixels, 8 kept free) with "..." in the middle, counted in characters;
+    // the result lives in the context's buffer until the next call.
+    const char* fitTextMiddle(const char* text, float width);
+    // Shortened from the front behind "...".
+    std::string fitTextLeft(const char* text, float width);
+    // Wrapped at blanks (and CR LF / LF CR) into lines of height lineHeight inside rect; returns
+    // the height used. At most 2000 lines; the clip is restored.
+    float drawTextWrapped(const char* text, const AM_Rect& rect, int alignment, float lineHeight);
+    // drawText only for a context without a pixel buffer of its own.
+    void drawTextDirect(const char* text, const AM_Rect& rect, int alignment);
     virtual void setFontSize(float size) { fontSize = size; }
     float getFontSize() const { return fontSize; }
     virtual float getScaledFontSize() const;
@@ -185,6 +201,7 @@ protected:
     char name[32] = "Context";
     std::vector<AM_Point> sharedPoints;
     std::vector<AM_Point> strokePoints; // the stroke's own copy of its polyline
+    char textBuffer[256] = {};
     AM_Colour* paintColour = nullptr;     // not owned
     AM_Colour* referenceColour = nullptr; // not owned
     AM_Colour workingColour;
