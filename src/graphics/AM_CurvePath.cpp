@@ -7,7 +7,7 @@
 
 namespace {
 
-inline bool samePoint(const AM_Point& a, const AM_Point& b) { return a.x == b.x && a.y == b.y; }
+inline bool sameCurvePoint(const AM_Point& a, const AM_Point& b) { return a.x == b.x && a.y == b.y; }
 inline AM_Point startOf(const AM_BezierSegment& s) { return {s.x0, s.y0}; }
 inline AM_Point endOf(const AM_BezierSegment& s) { return {s.x3, s.y3}; }
 
@@ -43,8 +43,8 @@ void AM_flattenBezierPath(std::vector<AM_Point>& out, const AM_BezierPath& segme
             if (out.empty()) {
                 out.push_back(start);
             } else {
-                if (samePoint(out.back(), end)) continue;
-                if (!samePoint(out.back(), start)) out.push_back(start);
+                if (sameCurvePoint(out.back(), end)) continue;
+                if (!sameCurvePoint(out.back(), start)) out.push_back(start);
             }
             out.push_back(end);
             continue;
@@ -70,7 +70,7 @@ void AM_bridgeCurveGaps(AM_BezierPath& segments) {
     for (std::size_t i = 1; i < segments.size();) {
         const AM_Point e = endOf(segments[i - 1]);
         const AM_Point s = startOf(segments[i]);
-        if (samePoint(e, s)) {
+        if (sameCurvePoint(e, s)) {
             ++i;
             continue;
         }
