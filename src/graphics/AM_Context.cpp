@@ -14,6 +14,7 @@
 
 AM_Context::AM_Context() {
     if (sharedPoints.capacity() < kReservedPoints) sharedPoints.reserve(kReservedPoints);
+    strokePoints.reserve(kReservedPoints);
 }
 
 AM_Context::~AM_Context() {

@@ -15,8 +15,10 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
+struct AM_BezierSegment;
 class AM_IPixelShader;
 class AM_IViewLight;
 class AM_IViewPrimitive;
@@ -75,9 +77,78 @@ public:
     // and blend mode are not used and the paint colour is taken as plain.
     virtual void fillPolygonByCoverage(const AM_Point* points, int count);
 
+    // Strokes become filled outlines: flat ends, mitred joins, bevels past 120 degrees of turn. The
+    // points are only read (the stroke cleans a copy). Closed: the last point joins the first.
+    virtual int strokePolyline(const AM_Point* points, int count, float width, bool closed);
+    virtual int strokePolylineWithColour(const AM_Point* points, int count, float width, bool closed,
+                                         AM_Colour* colour);
+    virtual void drawLine(const AM_Point& a, const AM_Point& b, float width);
+    virtual void strokeRect(const AM_Rect& rect, float width);
+    virtual void fillRect(const AM_Rect& rect);
+    virtual void strokeCircle(const AM_Point& centre, float radius, float width);
+    virtual void fillCircle(const AM_Point& centre, float radius);
+    // Degrees, 0 pointing up, growing clockwise; an inner radius of 0 gives a pie slice.
+    virtual void fillArc(const AM_Point& centre, float innerRadius, float outerRadius, float startDegrees,
+                         float endDegrees);
+    // Each polyline between separators is stroked on its own.
+    virtual void strokePolylines(const std::vector<AM_Point>& list, float width, bool closed);
+    virtual void fillPoints(const std::vector<AM_Point>& list);
+    // Curves: flattened, reduced within 0.125 and stroked (clipped to the clip's columns, one point
+    // kept outside each side of an excursion) or filled.
+    virtual void strokeCurveClipped(const std::vector<AM_BezierSegment>& segments, float width, bool closed);
+    virtual void fillCurve(const std::vector<AM_BezierSegment>& segments);
+    // Compacts the list in place: drops points nearer than minDistance to the last kept one, points
+    // within minDeviation of the line on to the next, and out-and-back spikes; keeps both ends.
+    virtual int optimizePath(AM_Point* points, int count, float minDistance, float minDeviation);
+
+    // Whole-buffer filters: clip, origin, scale and blend mode do not apply; without a pixel buffer
+    // they do nothing. Bytes stay premultiplied (a colour byte never above its alpha) where stated.
+    virtual void clear();
+    // Each byte times trunc(opacity * 255) / 256.
+    virtual void fade(float opacity);
+    // Over the area both contexts share, by the mask's alpha (or its inverse) times amount.
+    virtual void maskWith(const AM_Context& mask, float amount, bool invert);
+    virtual void copyAlphaToChannels(const AM_Context& source);
+    // Colour bytes become the colour's vector length, at most the pixel's alpha.
+    virtual void desaturateByMagnitude();
+    virtual void channelToAlpha();
+    // One-pole passes, each with its own amount: left to right, right to left, top to bottom,
+    // bottom to top (0 skips a pass).
+    virtual void blurRecursive(float leftToRight, float rightToLeft, float topToBottom, float bottomToTop);
+    // The same with amounts that change linearly from the start to the end of each line.
+    virtual void blurRecursiveGraded(float l0, float r0, float t0, float b0, float l1, float r1, float t1, float b1);
+    // selector below 1/3: both directions, below 2/3: vertical only, else horizontal only.
+    virtual void blurRecursivePasses(float amount, float selector);
+    virtual void adjustBrightnessContrast(float brightness, float contrast);
+    virtual void adjustGamma(float gamma);
+    // Separable Gaussian; radius below 1 counts as 1, sigma = radius / 3.
+    virtual void blurGaussian(float radius);
+    virtual void filterRecursiveNegative(float k);
+    // The same seed gives the same noise.
+    virtual void addNoise(float amount, float seed);
+    // Noise that continues from the previous call (shared by every context).
+    virtual void addRunningNoise(float amount);
+    virtual void colorize(float hue, float saturation);
+    virtual void adjustHSV(float hueShift, float saturationShift, float valueShift);
+
     virtual AM_Point* getPoints() { return sharedPoints.data(); }
     virtual std::vector<AM_Point>& getPointVector() { return sharedPoints; }
 
+    // Text: the window variant measures (pixels) and draws; here nothing is drawn and every text
+    // measures 0, so every text fits.
+    virtual float getTextWidth(const char* /*text*/) { return 0.0f; }
+    virtual void drawText(const char* /*text*/, const AM_Rect& /*rect*/, int /*alignment*/) {}
+    float getTextWidthInUnits(const std::string& text);
+    // Shortened to width (pixels, 8 kept free) with "..." in the middle, counted in characters;
+    // the result lives in the context's buffer until the next call.
+    const char* fitTextMiddle(const char* text, float width);
+    // Shortened from the front behind "...".
+    std::string fitTextLeft(const char* text, float width);
+    // Wrapped at blanks (and CR LF / LF CR) into lines of height lineHeight inside rect; returns
+    // the height used. At most 2000 lines; the clip is restored.
+    float drawTextWrapped(const char* text, const AM_Rect& rect, int alignment, float lineHeight);
+    // drawText only for a context without a pixel buffer of its own.
+    void drawTextDirect(const char* text, const AM_Rect& rect, int alignment);
     virtual void setFontSize(float size) { fontSize = size; }
     float getFontSize() const { return fontSize; }
     virtual float getScaledFontSize() const;
@@ -129,6 +200,8 @@ protected:
     float deviceOffsetX = 0.0f, deviceOffsetY = 0.0f;
     char name[32] = "Context";
     std::vector<AM_Point> sharedPoints;
+    std::vector<AM_Point> strokePoints; // the stroke's own copy of its polyline
+    char textBuffer[256] = {};
     AM_Colour* paintColour = nullptr;     // not owned
     AM_Colour* referenceColour = nullptr; // not owned
     AM_Colour workingColour;
