@@ -55,6 +55,7 @@ float signOf(float x) { return x < 0.0f ? -1.0f : 1.0f; }
 
 void AM_WavLoader::blendSamples(float* d, const float* s, int count, std::int32_t mode) {
     using namespace AM_WavCode;
+    using AM_WavCode::Add, AM_WavCode::Sub; // the script opcodes share these names
     switch (mode) {
     case Add: for (int i = 0; i < count; ++i) d[i] = d[i] + s[i]; break;
     case Sub: for (int i = 0; i < count; ++i) d[i] = d[i] - s[i]; break;
@@ -101,6 +102,7 @@ namespace {
 
 double measure(const float* block, std::size_t count, std::int32_t metric) {
     using namespace AM_WavCode;
+    using AM_WavCode::Add, AM_WavCode::Sub; // the script opcodes share these names
     if (count == 0) return 0.0;
     if (metric == Peak || metric == PeakToPeak) {
         double largest = 0.0, smallest = 10.0;

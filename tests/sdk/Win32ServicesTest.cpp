@@ -38,6 +38,19 @@ TEST(SettingsStore, FileStoreKeepsValuesPerRootAcrossInstances) {
     EXPECT_EQ(again.readString(SettingsRoot::CurrentUser, "K", "V"), "a\\b\nc\rd");
 }
 
+TEST(SettingsStore, AKeyHeldTwiceInAHandEditedFileReadsBackWhatWasWritten) {
+    ktest::TempDir dir;
+    const fs::path user = dir / "settings.txt";
+    ktest::writeFile(user, "[Software\\TAVR\\Korvane]\nDataPath=/first\n[other]\nx=1\n"
+                           "[software\\tavr\\korvane]\ndatapath=/second\nMore=m\n");
+    win32::FileSettingsStore store(user, dir / "shared.txt");
+    EXPECT_EQ(store.readString(SettingsRoot::CurrentUser, "Software\\TAVR\\Korvane", "DataPath"), "/first");
+    ASSERT_TRUE(store.writeString(SettingsRoot::CurrentUser, "Software\\TAVR\\Korvane", "DataPath", "/new"));
+    EXPECT_EQ(store.readString(SettingsRoot::CurrentUser, "Software\\TAVR\\Korvane", "DataPath"), "/new");
+    EXPECT_EQ(store.readString(SettingsRoot::CurrentUser, "Software\\TAVR\\Korvane", "More"), "m");
+    EXPECT_EQ(store.readString(SettingsRoot::CurrentUser, "other", "x"), "1");
+}
+
 TEST(SettingsStore, AFailedWriteAnswersFalseAndKeepsTheOldFile) {
     ktest::TempDir dir;
     const fs::path user = dir / "cfg" / "settings.txt", shared = dir / "etc" / "settings.txt";

@@ -138,8 +138,13 @@ bool FileSettingsStore::writeString(SettingsRoot root, std::string_view key, std
     std::vector<Key> keys = readKeys(file(root));
     const std::string k = lowered(key), v = lowered(valueName);
     Key* target = nullptr;
+    // The first section of the key, the one readString looks in first: a hand-edited file may
+    // hold the key twice, and the value written must be the value read.
     for (Key& entry : keys)
-        if (lowered(entry.name) == k) target = &entry;
+        if (lowered(entry.name) == k) {
+            target = &entry;
+            break;
+        }
     if (!target) {
         keys.push_back({std::string(key), {}});
         target = &keys.back();
