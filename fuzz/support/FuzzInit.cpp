@@ -1,6 +1,8 @@
 // Linked into every fuzz target: before the first input, HOME and the XDG folders point at a
 // folder of the run's own (removed at exit), so the log file search, data folders, settings and
 // preferences never touch the real home.
+#include "support/UseHome.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -20,16 +22,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::string pattern = (std::filesystem::temp_directory_path() / "korvane-fuzz-home-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) std::abort();
     homeFolder() = pattern;
-    const std::filesystem::path home(pattern);
-    ::setenv("HOME", home.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (home / ".local" / "share").c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
-    ::unsetenv("XDG_DESKTOP_DIR");
-    ::unsetenv("XDG_DOCUMENTS_DIR");
-    ::unsetenv("XDG_DOWNLOAD_DIR");
-    ::setenv("KORVANE_PUBLIC_ROOT", (home / "public").c_str(), 1);
-    ::setenv("KORVANE_SHARED_SETTINGS", (home / "shared-settings.txt").c_str(), 1);
+    ktest::useHome(pattern);
     std::atexit([] {
         std::error_code ec;
         std::filesystem::remove_all(homeFolder(), ec);
