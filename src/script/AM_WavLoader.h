@@ -11,6 +11,7 @@
 #include "script/AM_WavetableRef.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -119,7 +120,9 @@ public:
     std::int32_t filterSlot = 0;
     AM_FFT fft;
     std::uint32_t randomState[2] = {};
-    std::vector<UnoSpline::Array*> curves;
+    // Owned curves. A shared pointer keeps the deleter of whoever made the curve, so the builder
+    // frees them without knowing the curve model, which sits above this folder.
+    std::vector<std::shared_ptr<UnoSpline::Array>> curves;
 
     // Files come with soundsets: a data chunk larger than this is refused rather than allocated.
     static constexpr std::uint64_t kMaxDataBytes = 256ull * 1024 * 1024;

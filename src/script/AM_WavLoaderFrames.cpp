@@ -4,7 +4,6 @@
 #include "foundation/AM_Log.h"
 #include "foundation/AM_Memory.h"
 #include "script/AM_WavCodes.h"
-#include "spline/UnoSplineArray.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +13,6 @@ AM_WavLoader::AM_WavLoader() = default;
 
 AM_WavLoader::~AM_WavLoader() {
     freeBuffers();
-    for (UnoSpline::Array* curve : curves) delete curve;
     curves.clear();
     curves.shrink_to_fit();
 }

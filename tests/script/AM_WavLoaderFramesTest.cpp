@@ -58,8 +58,8 @@ TEST(AM_WavLoaderBuilder, DestructorFreesBuffersAndCurves) {
         EXPECT_EQ(b->frameCount, 4);
         EXPECT_EQ(b->capacity(), 4);
         for (int i = 0; i < 4 * AM_WavLoader::kFrameSize; ++i) ASSERT_EQ(b->aux2[i], 0.0f);
-        b->curves.push_back(new UnoSpline::Array());
-        b->curves.push_back(new UnoSpline::Array());
+        b->curves.push_back(std::make_shared<UnoSpline::Array>());
+        b->curves.push_back(std::make_shared<UnoSpline::Array>());
     }
     EXPECT_EQ(AM_STD::trackerCounts().live, liveBefore);
 }
