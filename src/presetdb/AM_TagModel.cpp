@@ -2,6 +2,7 @@
 
 #include "foundation/AM_Log.h"
 #include "presetdb/AM_SplitByRegex.h"
+#include "presetfile/NKS_DefaultMapping.h"
 
 #include <algorithm>
 #include <sqlite3.h>
@@ -51,6 +52,45 @@ const Tag* TagGroup::tagWithId(std::int64_t tagID) const {
 
 std::vector<std::string> splitAlternatives(std::string_view alt) { return AM_STD::splitByRegex(alt, "[/]"); }
 
+namespace {
+
+std::string textOrEmpty(const AM_Sqlite::Statement& s, int column) { return s.isNull(column) ? std::string() : s.columnText(column); }
+
+// Each table's rows go to the mapping as they are read, so a failure keeps what came before it.
+void fillNksMapping(NKS_Mapping& mapping, const Description& model, const AM_Sqlite::Connection& connection) {
+    {
+        AM_Sqlite::Statement s(connection, "SELECT type,subtype FROM tagsDB.NKSPreDefinedTypes;");
+        while (s.step() == SQLITE_ROW) mapping.addDefaultType(textOrEmpty(s, 0), textOrEmpty(s, 1));
+    }
+    {
+        AM_Sqlite::Statement s(connection, "SELECT mode FROM tagsDB.NKSPreDefinedModes;");
+        while (s.step() == SQLITE_ROW) mapping.addDefaultMode(textOrEmpty(s, 0));
+    }
+    {
+        AM_Sqlite::Statement s(connection, "SELECT maptype,category,subcategory,type,subtype FROM tagsDB.NKSTypes;");
+        while (s.step() == SQLITE_ROW)
+            mapping.addCategoryType(s.isNull(0) ? 0 : static_cast<int>(s.columnInt64(0)), textOrEmpty(s, 1),
+                                    textOrEmpty(s, 2), textOrEmpty(s, 3), textOrEmpty(s, 4), model);
+    }
+    {
+        const TagGroup* features = findGroup(model, "Features", compareBytes);
+        AM_Sqlite::Statement s(connection, "SELECT feature,mode FROM tagsDB.NKSFeatureApplicationModes;");
+        while (s.step() == SQLITE_ROW) mapping.addFeatureMode(textOrEmpty(s, 0), textOrEmpty(s, 1), features);
+    }
+    {
+        const TagGroup* character = findGroup(model, "Character", compareBytes);
+        AM_Sqlite::Statement s(connection, "SELECT character,mode FROM tagsDB.NKSCharacterModes;");
+        while (s.step() == SQLITE_ROW) mapping.addCharacterMode(textOrEmpty(s, 0), textOrEmpty(s, 1), character);
+    }
+    if (AM_Sqlite::tableExists(connection, "tagsDB.NKSCategoryModes")) {
+        AM_Sqlite::Statement s(connection, "SELECT category,subcategory,mode FROM tagsDB.NKSCategoryModes;");
+        while (s.step() == SQLITE_ROW)
+            mapping.addCategoryMode(textOrEmpty(s, 0), textOrEmpty(s, 1), textOrEmpty(s, 2), model);
+    }
+}
+
+} // namespace
+
 void load(Description& model, const AM_Sqlite::Connection& connection) {
     try {
         AM_Sqlite::Statement s(connection, "SELECT displaysGroups, NKSKind FROM tagsDB.tagGlobals;");
@@ -99,6 +139,19 @@ void load(Description& model, const AM_Sqlite::Connection& connection) {
         group.maxTagID = std::max(group.maxTagID, tag.tagID);
         group.tags.push_back(std::move(tag));
     }
+
+    if (model.groups.size() >= 2) {
+        model.nksMapping = std::make_unique<NKS_DefaultMapping>();
+        try {
+            fillNksMapping(*model.nksMapping, model, connection);
+        } catch (const std::exception& e) {
+            AM_printMessage("ERROR: creating NKS map: %s", std::string(e.what()));
+        }
+    }
+}
+
+const NKS_TagGroup* Description::findGroupByName(std::string_view text) const {
+    return AM_Tags::findGroupByName(*this, text);
 }
 
 const TagGroup* findGroup(const Description& model, std::string_view name, Compare compare) {

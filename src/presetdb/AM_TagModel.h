@@ -7,6 +7,8 @@
 #pragma once
 
 #include "presetdb/AM_Sqlite.h"
+#include "presetfile/NKS_Mapping.h"
+#include "presetfile/NKS_TagModel.h"
 
 #include <cstdint>
 #include <limits>
@@ -31,7 +33,7 @@ struct Tag {
     std::vector<std::string> alternatives;
 };
 
-struct TagGroup {
+struct TagGroup final : NKS_TagGroup {
     std::int64_t tagGroupID = 0;
     std::string name;
     std::string label;
@@ -46,26 +48,46 @@ struct TagGroup {
     const Tag* findTag(std::string_view name, Compare compare) const;
     const Tag* findTagByAlternative(std::string_view text, Compare compare) const;
     const Tag* tagWithId(std::int64_t tagID) const;
+
+    // What the NKS mapping reads of a group.
+    std::string_view groupName() const override { return name; }
+    std::size_t groupAlternativeCount() const override { return alternatives.size(); }
+    std::string_view groupAlternative(std::size_t index) const override { return alternatives[index]; }
+    std::size_t tagCount() const override { return tags.size(); }
+    std::string_view tagName(std::size_t tag) const override { return tags[tag].name; }
+    std::size_t tagAlternativeCount(std::size_t tag) const override { return tags[tag].alternatives.size(); }
+    std::string_view tagAlternative(std::size_t tag, std::size_t index) const override {
+        return tags[tag].alternatives[index];
+    }
 };
 
-class Description {
+class Description : public NKS_TagModel {
 public:
     Description() = default;
     Description(Description&&) = default;
     Description& operator=(Description&&) = default;
-    virtual ~Description() = default;
+    ~Description() override = default;
 
     std::vector<std::unique_ptr<TagGroup>> groups;
+    // Filled from the tags database's NKS tables; absent while the model holds fewer than two groups.
+    std::unique_ptr<NKS_Mapping> nksMapping;
     std::int32_t NKSKind = 1;    // 0 instrument map, 1 effect map
     std::int32_t NKSVersion = 0; // 0 NKS 1.0, 1 NKS 1.5
     bool displaysGroups = true;
+
+    // What the NKS mapping and the preset converter read of the model.
+    std::size_t groupCount() const override { return groups.size(); }
+    const NKS_TagGroup* group(std::size_t index) const override { return groups[index].get(); }
+    const NKS_TagGroup* findGroupByName(std::string_view text) const override;
+    int nksKind() const override { return NKSKind; }
+    int nksVersion() const override { return NKSVersion; }
 };
 
 // The alternatives text of a group or tag: pieces between '/', trimmed.
 std::vector<std::string> splitAlternatives(std::string_view alt);
 
 // Fills the model from tagsDB on the connection; problems are logged, never raised for the two
-// out-of-date tagGlobals forms. Other SQLite errors raise.
+// out-of-date tagGlobals forms or a failed NKS mapping fill. Other SQLite errors raise.
 void load(Description& model, const AM_Sqlite::Connection& connection);
 
 const TagGroup* findGroup(const Description& model, std::string_view name, Compare compare);

@@ -3,8 +3,16 @@
 #include "foundation/AM_Log.h"
 #include "presetdb/AM_PresetDatabaseImpl.h"
 #include "presetdb/AM_TagModel.h"
+#include "presetfile/NKS_Taxonomy.h"
 
 namespace AM_Presets {
+
+TagDatabaseSteps::TagDatabaseSteps()
+    : TagDatabaseSteps(AM_Tags::NksNameCheck{
+          [](std::string_view type, std::string_view subtype, int kind, int version) {
+              return NKS_isKnownTypeAndSubtype(type, subtype, kind, version);
+          },
+          [](std::string_view name, int kind, int version) { return NKS_isKnownType(name, kind, version); }}) {}
 
 TagDatabaseSteps::TagDatabaseSteps(AM_Tags::NksNameCheck names) {
     readers_.nksMap = [names = std::move(names)](const std::filesystem::path& file,

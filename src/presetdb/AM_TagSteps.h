@@ -10,9 +10,10 @@ namespace AM_Presets {
 
 class TagDatabaseSteps : public DatabaseSteps {
 public:
-    TagDatabaseSteps() = default;
+    // Reads the NKS mapping file with the names checked against the NKS taxonomy.
+    TagDatabaseSteps();
     explicit TagDatabaseSteps(AM_Tags::TagBuildReaders readers) : readers_(std::move(readers)) {}
-    // Reads the NKS mapping file with the names checked against the given taxonomy.
+    // Reads the NKS mapping file with the names checked against the given taxonomy (tests).
     explicit TagDatabaseSteps(AM_Tags::NksNameCheck names);
 
     void updateTagDatabase(const std::filesystem::path& tagsDatabase, const std::filesystem::path& tagDefinitionFile,
