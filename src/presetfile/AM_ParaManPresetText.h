@@ -79,6 +79,7 @@ public:
     bool developerSwitches() const override { return switches_; }
     void setOverride(int which, int value) override;
     int getOverride(int which) const override;
+    void setCurrentModule(int module) override { manager_.setCurrentModule(module); }
     void stopRamps() override { manager_.stopRamps(); }
     void restartRamps() override { manager_.restartRamps(); }
     std::unique_ptr<AM_ScriptHandOver> createScriptHandOver() override;

@@ -99,6 +99,9 @@ public:
     virtual void setOverride(int /*which*/, int /*value*/) {}
     virtual int getOverride(int /*which*/) const { return 0; }
 
+    // The module the reader or writer is at (-1 none), which scripts name "Current".
+    virtual void setCurrentModule(int /*module*/) {}
+
     // Value ramps of the manager: stopped when a preset starts, restarted after it.
     virtual void stopRamps() {}
     virtual void restartRamps() {}

@@ -116,6 +116,7 @@ private:
     void findDataSection(std::string_view body, std::size_t bodyStart, std::size_t textStart);
     void directive(std::string_view name, std::string_view value);
     void selectModule(std::string_view value);
+    int findSelectedModule(std::string_view value);
     bool sameKind(std::string_view value) const;
     void valueLine(std::string_view name, std::string_view value);
     void switchLine(std::string_view name, std::string_view value);
@@ -322,7 +323,11 @@ void Reading::directive(std::string_view name, std::string_view value) {
 }
 
 void Reading::selectModule(std::string_view value) {
-    currentModule_ = -1;
+    currentModule_ = findSelectedModule(value);
+    model_.setCurrentModule(currentModule_);
+}
+
+int Reading::findSelectedModule(std::string_view value) {
     cursor_ = -1;
     if (selected_ == 0) {
         if (defaults_ == Defaults::Undecided) {
@@ -331,21 +336,15 @@ void Reading::selectModule(std::string_view value) {
         }
         value = AM_PresetNames::currentModuleName(value);
         if (adapter_) adapterAcceptsModule_ = adapter_->acceptsModule(std::string(value).c_str());
-        currentModule_ = model_.findModule(value);
-        return;
+        return model_.findModule(value);
     }
-    if (model_.moduleMatchesShortName(selected_, value) || sameKind(value)) {
-        currentModule_ = selected_;
-        return;
-    }
+    if (model_.moduleMatchesShortName(selected_, value) || sameKind(value)) return selected_;
     const int m = model_.findModule(value);
     for (int a = m, depth = 0; a >= 0 && depth < 256; a = model_.moduleParent(a), ++depth) {
-        if (a == selected_) {
-            currentModule_ = m;
-            return;
-        }
+        if (a == selected_) return m;
     }
     end_ = true; // a module preset holds one module and the modules below it
+    return -1;
 }
 
 // The writer cuts up to two trailing digits off a module preset's "#cm=" line ("LFO12" becomes
@@ -607,6 +606,7 @@ void Reading::run() {
             valueLine(lines.name(), lines.value());
     }
     finish();
+    if (entered == 0) model_.setCurrentModule(-1);
     buffers_.level = entered;
 }
 

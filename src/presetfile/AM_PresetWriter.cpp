@@ -248,6 +248,7 @@ void AM_PresetWriter::createSetting(ReportProc report, void* user) {
         if (info->kind() == AM_ParamKind::kMeter || (info->flags & skipMask)) continue;
         if (m != currentModule) {
             currentModule = m;
+            model_.setCurrentModule(m);
             const char* shortName = model_.moduleShortName(m);
             if (shortName) {
                 if (model_.moduleActive(m)) {
@@ -276,6 +277,7 @@ void AM_PresetWriter::createSetting(ReportProc report, void* user) {
             report(model_, line, user);
         }
     }
+    model_.setCurrentModule(-1);
 }
 
 void AM_PresetWriter::collectRecords(std::vector<std::uint8_t>& block) {

@@ -289,3 +289,34 @@ TEST(AM_ParaManPresetText, StateCallsWithoutAHandlerOrWithBadArgumentsDoNothing)
     EXPECT_TRUE(a.manager().setStateInfo("#cm=FX\nMix=0.50\n", 16, 0));
     EXPECT_EQ(a.value(a.fx, 0), 0.5f);
 }
+
+namespace {
+
+// Records the module the manager names "Current" whenever a script block runs.
+class CurrentModuleProbe : public AM_ScriptHandOver {
+public:
+    CurrentModuleProbe(AM_ParaMan& manager, std::vector<std::int32_t>& seen) : manager_(manager), seen_(seen) {}
+    int compileAndRun(std::string_view text, int line, const AM_ScriptSandbox&, int& lineAfter) override {
+        seen_.push_back(manager_.getCurrentModule());
+        lineAfter = line;
+        return static_cast<int>(text.find("?>") + 2);
+    }
+    void dumpAndFreeVariables() override {}
+
+private:
+    AM_ParaMan& manager_;
+    std::vector<std::int32_t>& seen_;
+};
+
+} // namespace
+
+TEST(AM_ParaManPresetText, ScriptsSeeTheModuleTheReaderIsAtAsCurrent) {
+    PresetSynth s;
+    std::vector<std::int32_t> seen;
+    s.text.setScriptFactory([&] { return std::make_unique<CurrentModuleProbe>(s.manager(), seen); });
+    s.read("#defaults=no\n<? a ?>\n#cm=ENV2\n<? b ?>\n#cm=FX\nMix=0.5\n<? c ?>\n#cm=NOPE\n<? d ?>\n", 0);
+    EXPECT_EQ(seen, (std::vector<std::int32_t>{-1, s.env2->moduleIndex, s.fx->moduleIndex, -1}));
+    EXPECT_EQ(s.manager().getCurrentModule(), -1); // nothing is current once the reading is over
+    s.state();
+    EXPECT_EQ(s.manager().getCurrentModule(), -1);
+}
