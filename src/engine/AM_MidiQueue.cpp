@@ -6,6 +6,7 @@
 #include "params/AM_EventChains.h"
 
 #include <algorithm>
+#include <iterator>
 #include <thread>
 
 AM_MidiQueue::AM_MidiQueue()
@@ -126,8 +127,31 @@ void AM_MidiQueue::mergeSort(AM_MidiEvent* events, std::int32_t count) {
     while (a < left) events[out++] = scratch[a++];
 }
 
+void AM_MidiQueue::countingSort(AM_MidiEvent* events, std::int32_t count, std::uint32_t frames) {
+    std::fill(frameCounts, frameCounts + frames + 1, std::uint16_t(0));
+    for (std::int32_t i = 0; i < count; ++i) ++frameCounts[events[i].when() + 1];
+    for (std::uint32_t f = 1; f <= frames; ++f) frameCounts[f] = static_cast<std::uint16_t>(frameCounts[f] + frameCounts[f - 1]);
+    for (std::int32_t i = 0; i < count; ++i) scratch[frameCounts[events[i].when()]++] = events[i];
+    std::copy(scratch, scratch + count, events);
+}
+
 void AM_MidiQueue::sortMidiEvents() {
-    mergeSort(readFirst, readCount());
+    const std::int32_t count = readCount();
+    // Hosts mostly deliver events in order; a scrambled block of events within a few hundred
+    // frames is counted into place, which costs far less than moving events through a merge.
+    std::uint32_t latest = 0;
+    bool ordered = true;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::uint32_t w = readFirst[i].when();
+        ordered = ordered && w >= latest;
+        latest = std::max(latest, w);
+    }
+    const bool countable = count > kInsertionSortMax && count <= static_cast<std::int32_t>(std::size(scratch)) &&
+                           latest < kCountingSortFrames;
+    if (!ordered && countable)
+        countingSort(readFirst, count, latest + 1);
+    else if (!ordered)
+        mergeSort(readFirst, count);
     readSorted = true;
     dispatchCursor = readFirst;
     dispatchEnd = 0;

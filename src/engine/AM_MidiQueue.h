@@ -31,6 +31,8 @@ class AM_MidiQueue {
 public:
     static constexpr std::int32_t kCapacity = 3072;  // events per side and block
     static constexpr std::int32_t kInsertionSortMax = 32;
+    // Blocks whose events all fall below this many frames are sorted by counting frames.
+    static constexpr std::uint32_t kCountingSortFrames = 1024;
     static constexpr std::uint32_t kDuplicateWindow = 128; // frames
 
     AM_MidiQueue();
@@ -72,9 +74,12 @@ private:
     // Moves the inbox's events to the end of the read side.
     void takeInbox();
     void mergeSort(AM_MidiEvent* events, std::int32_t count);
+    // Stable; needs count <= the scratch's size and every timestamp below frames.
+    void countingSort(AM_MidiEvent* events, std::int32_t count, std::uint32_t frames);
 
     AM_MidiEvent sides[2][kCapacity];
-    AM_MidiEvent scratch[kCapacity / 2 + 1]; // the left half of a merge
+    AM_MidiEvent scratch[kCapacity / 2 + 1]; // the left half of a merge, or a counting sort's output
+    std::uint16_t frameCounts[kCountingSortFrames + 1] = {};
     AM_MidiEvent* readBase = nullptr;
     AM_MidiEvent* writeBase = nullptr;
     AM_MidiEvent* readFirst = nullptr;

@@ -65,14 +65,26 @@ TEST(AM_MidiQueue, SortIsStableByUnsignedTimestamp) {
     struct Case {
         std::vector<std::int32_t> stamps;
     };
-    // Small (insertion sort) and large (merge) inputs, with ties and a negative (very late) stamp.
+    // Small (insertion sort), counted (frames below 1024) and merged (later or negative stamps, or
+    // more events than the counting buffer holds) inputs, with ties and a negative (very late) stamp.
     std::mt19937 rng(7);
     std::vector<Case> cases = {{{5, 3, 3}}, {{-1, 0, 2}}, {{}}, {{9}}};
-    for (int n : {33, 200, AM_MidiQueue::kCapacity}) {
+    struct Scramble {
+        int count;
+        std::uint32_t frames;
+    };
+    for (const Scramble s : {Scramble{33, 50}, {200, 50}, {200, 1024}, {200, 1100}, {AM_MidiQueue::kCapacity, 50},
+                             {AM_MidiQueue::kCapacity / 2, 1024}}) {
         Case c;
-        for (int i = 0; i < n; ++i) c.stamps.push_back(static_cast<std::int32_t>(rng() % 50));
+        for (int i = 0; i < s.count; ++i) c.stamps.push_back(static_cast<std::int32_t>(rng() % s.frames));
         cases.push_back(c);
     }
+    Case late = cases[5];
+    late.stamps[100] = -1;
+    cases.push_back(late);
+    Case ordered;
+    for (int i = 0; i < 200; ++i) ordered.stamps.push_back(i / 3);
+    cases.push_back(ordered);
     for (const Case& c : cases) {
         auto q = makeQueue();
         for (std::size_t i = 0; i < c.stamps.size(); ++i)
