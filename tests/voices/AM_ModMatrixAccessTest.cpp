@@ -82,7 +82,7 @@ public:
     std::vector<std::string> log;
 };
 
-using Log = std::vector<std::string>;
+using MatrixLog = std::vector<std::string>;
 
 } // namespace
 
@@ -161,7 +161,7 @@ TEST(AM_ModMatrixAccess, SetTargetRecordsTheOldValueThenSetsTheDefault) {
     view.value("MM1", "Depth2") = 77.0f;
     const AM_ModMatrixAccess access = AM_ModMatrixAccess::bind(&view, "MM1");
     access.setTargetParameter(AM_ModMatrixAccess::kDepth, 1);
-    EXPECT_EQ(view.log, (Log{"undo 'Change Parameter' Depth2 77", "set Depth2 12"}));
+    EXPECT_EQ(view.log, (MatrixLog{"undo 'Change Parameter' Depth2 77", "set Depth2 12"}));
     EXPECT_EQ(view.value("MM1", "Depth2"), 12.0f);
 
     // No such parameter: nothing recorded, nothing set.
@@ -181,7 +181,7 @@ TEST(AM_ModMatrixAccess, ClearTargetResetsTheWholeSlotWithSevenUndoRecords) {
             view.value("MM1", prefixes[kind] + std::to_string(slot)) = float(100 + 10 * kind + slot);
     const AM_ModMatrixAccess access = AM_ModMatrixAccess::bind(&view, "MM1");
     access.clearTarget(0);
-    EXPECT_EQ(view.log, (Log{"undo 'Change Parameter' Dest1 101", "set Dest1 1",
+    EXPECT_EQ(view.log, (MatrixLog{"undo 'Change Parameter' Dest1 101", "set Dest1 1",
                              "undo 'Change Parameter' Depth1 111", "set Depth1 11",
                              "undo 'Change Parameter' Qntze1 131", "set Qntze1 31",
                              "undo 'Change Parameter' Curve1 121", "set Curve1 21",

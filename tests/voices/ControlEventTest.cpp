@@ -12,20 +12,20 @@
 
 namespace {
 
-std::string bytesOf(std::initializer_list<unsigned> values) {
+std::string controlBytes(std::initializer_list<unsigned> values) {
     std::string s;
     for (unsigned v : values) s.push_back(static_cast<char>(v));
     return s;
 }
 
-std::string wordsOf(std::initializer_list<std::uint32_t> words) {
+std::string controlWords(std::initializer_list<std::uint32_t> words) {
     std::string s;
     for (std::uint32_t w : words)
         for (int b = 0; b < 4; ++b) s.push_back(static_cast<char>((w >> (8 * b)) & 0xFF));
     return s;
 }
 
-std::uint32_t bitsOf(float f) {
+std::uint32_t controlBits(float f) {
     std::uint32_t v;
     std::memcpy(&v, &f, 4);
     return v;
@@ -39,9 +39,9 @@ TEST(ControlEvent, WritesMarkerControlAndValueBitsAsThreeLittleEndianWords) {
         std::string bytes;
     };
     const Case cases[] = {
-        {ControlEvent(5, 7, 0.5f), bytesOf({0x60, 0x03, 0, 0, 0x07, 0, 0, 0, 0, 0, 0, 0x3F})},
-        {ControlEvent(0, -1, -1.0f), bytesOf({0x60, 0x03, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0x80, 0xBF})},
-        {ControlEvent(15, 1164, 0.0f), bytesOf({0x60, 0x03, 0, 0, 0x8C, 0x04, 0, 0, 0, 0, 0, 0})},
+        {ControlEvent(5, 7, 0.5f), controlBytes({0x60, 0x03, 0, 0, 0x07, 0, 0, 0, 0, 0, 0, 0x3F})},
+        {ControlEvent(0, -1, -1.0f), controlBytes({0x60, 0x03, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0x80, 0xBF})},
+        {ControlEvent(15, 1164, 0.0f), controlBytes({0x60, 0x03, 0, 0, 0x8C, 0x04, 0, 0, 0, 0, 0, 0})},
     };
     for (const Case& c : cases) {
         std::string out = "xy"; // serialize appends
@@ -69,7 +69,7 @@ TEST(ControlEvent, ReadsBackControlAndValueAndKeepsItsChannel) {
         ASSERT_TRUE(back.deserialize(stream.data() + at, stream.size() - at, used));
         EXPECT_EQ(used, 12u);
         EXPECT_EQ(back.control, e.control);
-        EXPECT_EQ(bitsOf(back.value), bitsOf(e.value));
+        EXPECT_EQ(controlBits(back.value), controlBits(e.value));
         EXPECT_EQ(back.channel, 11); // not stored, so not read
         at += used;
     }
@@ -83,7 +83,7 @@ TEST(ControlEvent, RecordWithoutMarkerStartsWithTheControl) {
     };
     const Case cases[] = {{5, 0.25f}, {0, 1.0f}, {0xFFFFFFFFu, -1.0f}, {1164, 0.5f}, {865, 2.0f}};
     for (const Case& c : cases) {
-        const std::string data = wordsOf({c.first, bitsOf(c.value), 0xDEADBEEFu});
+        const std::string data = controlWords({c.first, controlBits(c.value), 0xDEADBEEFu});
         ControlEvent back;
         std::size_t used = 0;
         ASSERT_TRUE(back.deserialize(data.data(), data.size(), used)) << c.first;
@@ -92,7 +92,7 @@ TEST(ControlEvent, RecordWithoutMarkerStartsWithTheControl) {
         EXPECT_EQ(back.value, c.value);
     }
     // Eight bytes suffice for such a record.
-    const std::string exact = wordsOf({5, bitsOf(0.25f)});
+    const std::string exact = controlWords({5, controlBits(0.25f)});
     ControlEvent back;
     std::size_t used = 0;
     ASSERT_TRUE(back.deserialize(exact.data(), exact.size(), used));
@@ -101,8 +101,8 @@ TEST(ControlEvent, RecordWithoutMarkerStartsWithTheControl) {
 }
 
 TEST(ControlEvent, ShortBufferIsRefusedAndChangesNothing) {
-    const std::string marked = wordsOf({864, 7, bitsOf(0.5f)});
-    const std::string plain = wordsOf({7, bitsOf(0.5f)});
+    const std::string marked = controlWords({864, 7, controlBits(0.5f)});
+    const std::string plain = controlWords({7, controlBits(0.5f)});
     struct Case {
         const std::string* data;
         std::size_t size;

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-namespace {
-
 using namespace AM_MidiEventType;
 
-std::string text(const char* format, double a, double b = 0, double c = 0, double d = 0, double e = 0) {
+namespace {
+
+std::string callText(const char* format, double a, double b = 0, double c = 0, double d = 0, double e = 0) {
     char buffer[128];
     std::snprintf(buffer, sizeof buffer, format, a, b, c, d, e);
     return buffer;
@@ -23,24 +23,24 @@ std::string text(const char* format, double a, double b = 0, double c = 0, doubl
 
 // Records every call it gets. With dispatch on, receiveEvent is the base's (the code under test);
 // with it off the module stands for the next one and answers with `answer`.
-class Recorder : public MM_MidiModule {
+class ChainRecorder : public MM_MidiModule {
 public:
-    explicit Recorder(bool dispatch_) : dispatch(dispatch_) {}
+    explicit ChainRecorder(bool dispatch_) : dispatch(dispatch_) {}
 
     bool receiveEvent(const AM_MidiEvent& e) override {
         if (dispatch) return MM_MidiModule::receiveEvent(e);
-        calls.push_back(text("event %g %g %g %g %g", e.type, e.id, e.field1, e.field2, e.timestamp));
+        calls.push_back(callText("event %g %g %g %g %g", e.type, e.id, e.field1, e.field2, e.timestamp));
         lastEvent = &e;
         return answer;
     }
     void note(std::int32_t channel, std::int32_t key, float velocity) override {
-        calls.push_back(text("note %g %g %g", channel, key, velocity));
+        calls.push_back(callText("note %g %g %g", channel, key, velocity));
     }
-    void control(ControlEvent e) override { calls.push_back(text("control %g %g %g", e.channel, e.control, e.value)); }
+    void control(ControlEvent e) override { calls.push_back(callText("control %g %g %g", e.channel, e.control, e.value)); }
     void allNotesOff() override { calls.push_back("allNotesOff"); }
-    void sustain(float value) override { calls.push_back(text("sustain %g", value)); }
-    void keyValueEvent(float key, float value) override { calls.push_back(text("keyValue %g %g", key, value)); }
-    void keyIntEvent(float key, std::int32_t value) override { calls.push_back(text("keyInt %g %g", key, value)); }
+    void sustain(float value) override { calls.push_back(callText("sustain %g", value)); }
+    void keyValueEvent(float key, float value) override { calls.push_back(callText("keyValue %g %g", key, value)); }
+    void keyIntEvent(float key, std::int32_t value) override { calls.push_back(callText("keyInt %g %g", key, value)); }
 
     bool dispatch;
     bool answer = false;
@@ -48,7 +48,7 @@ public:
     std::vector<std::string> calls;
 };
 
-using Calls = std::vector<std::string>;
+using ChainCalls = std::vector<std::string>;
 
 // Built while the test program loads: it must already end at the chain's end.
 MM_MidiModule builtAtLoad;
@@ -59,8 +59,8 @@ TEST(MM_MidiModule, ReceiveEventDispatchesByType) {
     struct Case {
         AM_MidiEvent event;
         bool nextAnswer;
-        Calls here;
-        Calls atNext;
+        ChainCalls here;
+        ChainCalls atNext;
         bool result;
     };
     const Case cases[] = {
@@ -84,7 +84,7 @@ TEST(MM_MidiModule, ReceiveEventDispatchesByType) {
         {AM_MidiEvent(-5, 0, 1.0f, 2.0f, 3), true, {}, {"event -5 0 1 2 3"}, true},
     };
     for (const Case& c : cases) {
-        Recorder module(true), next(false);
+        ChainRecorder module(true), next(false);
         next.answer = c.nextAnswer;
         module.setNext(&next);
         ktest::LogCapture log;
@@ -99,7 +99,7 @@ TEST(MM_MidiModule, ReceiveEventDispatchesByType) {
 }
 
 TEST(MM_MidiModule, KeyBelowZeroIsLoggedAndDroppedKeyAboveRangeIsDroppedSilently) {
-    Recorder module(true), next(false);
+    ChainRecorder module(true), next(false);
     module.setNext(&next);
     {
         ktest::LogCapture log;
@@ -118,7 +118,7 @@ TEST(MM_MidiModule, KeyBelowZeroIsLoggedAndDroppedKeyAboveRangeIsDroppedSilently
 
 TEST(MM_MidiModule, DefaultOperationsHandTheirArgumentsUnchangedToNext) {
     MM_MidiModule plain;
-    Recorder end(false);
+    ChainRecorder end(false);
     plain.setNext(&end);
     plain.note(9, 61, 0.5f);
     plain.control(ControlEvent(3, 1164, 0.25f));
@@ -126,13 +126,13 @@ TEST(MM_MidiModule, DefaultOperationsHandTheirArgumentsUnchangedToNext) {
     plain.sustain(127.0f);
     plain.keyValueEvent(60.25f, -0.5f);
     plain.keyIntEvent(59.5f, -7);
-    EXPECT_EQ(end.calls, (Calls{"note 9 61 0.5", "control 3 1164 0.25", "allNotesOff", "sustain 127",
+    EXPECT_EQ(end.calls, (ChainCalls{"note 9 61 0.5", "control 3 1164 0.25", "allNotesOff", "sustain 127",
                                 "keyValue 60.25 -0.5", "keyInt 59.5 -7"}));
 }
 
 TEST(MM_MidiModule, EventsTravelThroughPlainModulesToTheChainsEnd) {
     MM_MidiModule first, second;
-    Recorder end(false);
+    ChainRecorder end(false);
     first.setNext(&second);
     second.setNext(&end);
     EXPECT_TRUE(first.receiveEvent(AM_MidiEvent(kNote, 1, 64.2f, 90.0f, 0)));
@@ -142,7 +142,7 @@ TEST(MM_MidiModule, EventsTravelThroughPlainModulesToTheChainsEnd) {
     EXPECT_TRUE(first.receiveEvent(AM_MidiEvent(kControlB, 1, 0.0f, 0.5f, 8)));
     // Each plain module both hands allNotesOff on and passes the event on, so behind two of them the
     // end hears allNotesOff twice before the event itself.
-    EXPECT_EQ(end.calls, (Calls{"note 1 64 90", "control 1 74 0.5", "allNotesOff", "allNotesOff",
+    EXPECT_EQ(end.calls, (ChainCalls{"note 1 64 90", "control 1 74 0.5", "allNotesOff", "allNotesOff",
                                 "event 7 1 0 0 4", "event 18 1 0 0.5 8"}));
 }
 
@@ -159,7 +159,7 @@ TEST(MM_MidiModule, UnlinkedModuleEndsAtTheNullModule) {
     lone.keyIntEvent(1.0f, 2);
 
     // Unlinking goes back to the chain's end rather than to nothing.
-    Recorder end(false);
+    ChainRecorder end(false);
     lone.setNext(&end);
     EXPECT_EQ(lone.getNext(), &end);
     lone.setNext(nullptr);
