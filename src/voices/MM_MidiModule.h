@@ -34,9 +34,11 @@ public:
     MM_MidiModule* getNext() const { return next; }
 
 protected:
+    MM_MidiModule* next;
+
+private:
     // For the chain's end only, which is its own next.
+    friend class MM_Null;
     struct EndOfChain {};
     constexpr explicit MM_MidiModule(EndOfChain) : next(this) {}
-
-    MM_MidiModule* next;
 };
