@@ -2,6 +2,8 @@
 // controllers, pitch bend, parameter changes) travels as one of these by value.
 #pragma once
 
+#include "engine/AM_Serializable.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,12 +19,14 @@ constexpr std::int32_t kPressure = 5;     // field1 key or -1 for channel pressu
 constexpr std::int32_t kAllNotesOff = 7;
 constexpr std::int32_t kParameter = 8;    // id = parameter id, field1 = value; applied at once
 constexpr std::int32_t kSustain = 9;      // field2 value 0..127
+constexpr std::int32_t kKeyValue = 12;    // field1 key, field2 value (the voice circuit ignores it)
+constexpr std::int32_t kKeyInt = 13;      // field1 key, field2 a whole value (the voice circuit ignores it)
 constexpr std::int32_t kControlA = 17;
 constexpr std::int32_t kControlB = 18;
 constexpr std::int32_t kRemovedDuplicate = 19; // marked by the block entry; receivers ignore it
 } // namespace AM_MidiEventType
 
-class AM_MidiEvent {
+class AM_MidiEvent : public AM_Serializable {
 public:
     static constexpr std::int32_t kSerialMarker = 999;
     static constexpr std::int32_t kSerializedSize = 24; // six little-endian int32 words
@@ -32,14 +36,14 @@ public:
         : type(type_), id(id_), field1(field1_), field2(field2_), timestamp(timestamp_) {}
     AM_MidiEvent(const AM_MidiEvent&) = default;
     AM_MidiEvent& operator=(const AM_MidiEvent&) = default;
-    virtual ~AM_MidiEvent() = default;
+    ~AM_MidiEvent() override = default;
 
-    virtual std::int32_t getSerializedSize() const;
+    std::int32_t getSerializedSize() const override;
     // Appends marker, type, id, the bits of field1 and field2, timestamp.
-    virtual void serialize(std::string& out) const;
+    void serialize(std::string& out) const override;
     // Reads one serialized event from data (size bytes available); false and unchanged when the
     // data is short or does not start with the marker. consumed receives the bytes read.
-    virtual bool deserialize(const void* data, std::size_t size, std::size_t& consumed);
+    bool deserialize(const void* data, std::size_t size, std::size_t& consumed) override;
 
     // Timestamps are frame offsets compared as unsigned (a negative one counts as very late).
     std::uint32_t when() const { return static_cast<std::uint32_t>(timestamp); }
