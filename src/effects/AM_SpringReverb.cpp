@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr float kDbToNeper = 0.11512925464970228f;
+constexpr float kReverbDbToNeper = 0.11512925464970228f;
 constexpr std::int32_t kPresetNotice = 89; // before (0) and after (revision) a preset or state is applied
 
 inline float clip(float v) {
@@ -22,9 +22,9 @@ inline float clip(float v) {
     return (2.0f - std::fabs(v)) * v;
 }
 
-inline float dbGain(float db) { return std::exp(db * kDbToNeper); }
+inline float dbGain(float db) { return std::exp(db * kReverbDbToNeper); }
 
-const ParameterInfo* parameterTable() {
+const ParameterInfo* reverbParameterTable() {
     static const ParameterInfo* const table = [] {
         static ParameterInfo records[AM_SpringReverb::kParameterCount];
         struct Row {
@@ -240,7 +240,7 @@ void AM_SpringReverb::receiveMessage(AM_Object* sender, std::int32_t kind, std::
 
 const ParameterInfo* AM_SpringReverb::getParameterInfo(std::int32_t index) {
     if (index < 0 || index >= kParameterCount) return nullptr;
-    return &parameterTable()[index];
+    return &reverbParameterTable()[index];
 }
 
 void* AM_SpringReverb::getParameterPointer(std::int32_t index) {

@@ -23,14 +23,7 @@ GridEffectRig::Factory distortion() {
     return [](AM_AudioObjectOwner* o) { return new AM_Distortion(o); };
 }
 
-AM_Distortion& module(GridEffectRig& rig) { return *static_cast<AM_Distortion*>(rig.effect()); }
-
-StereoSignal both(const std::vector<float>& x) {
-    StereoSignal s;
-    s.left = x;
-    s.right = x;
-    return s;
-}
+AM_Distortion& distortionOf(GridEffectRig& rig) { return *static_cast<AM_Distortion*>(rig.effect()); }
 
 float dbToGain(float db) { return std::pow(10.0f, db / 20.0f); }
 
@@ -51,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, DistortionAtRate, ::testing::Values(44100.0f, 48
 
 TEST(AM_Distortion, PublishesNineRecordsWithTheBlockOrderAndValueLists) {
     GridEffectRig rig(distortion(), 48000.0f);
-    AM_Distortion& d = module(rig);
+    AM_Distortion& d = distortionOf(rig);
     EXPECT_STREQ(d.name, "Dist1: Distortion");
     struct Row {
         const char* shortName;
@@ -120,7 +113,7 @@ TEST(AM_Distortion, OversamplesByTheHostRateAndPlacesTheTiltCentreByPitch) {
                           Case{128000, 128000, 0.67f + 0.33f * 128000 / 44100}, Case{192000, 192000, 0.67f + 0.33f * 192000 / 44100}}) {
         SCOPED_TRACE(c.fs);
         GridEffectRig rig(distortion(), c.fs);
-        const AM_Distortion::DistortionVoice& v = *module(rig).voice;
+        const AM_Distortion::DistortionVoice& v = *distortionOf(rig).voice;
         EXPECT_FLOAT_EQ(v.rate, c.rate);
         EXPECT_NEAR(v.rateFactor, c.r, 1e-5f);
         for (const AM_Distortion::TubeStage& s : v.stages) EXPECT_FLOAT_EQ(s.rate, c.rate);
@@ -135,7 +128,7 @@ TEST(AM_Distortion, OversamplesByTheHostRateAndPlacesTheTiltCentreByPitch) {
 
 TEST(AM_Distortion, FlatTiltsAndAFlatShelfMakeEverySectionTheIdentity) {
     GridEffectRig rig(distortion(), 44100.0f);
-    const AM_Distortion::DistortionVoice& v = *module(rig).voice;
+    const AM_Distortion::DistortionVoice& v = *distortionOf(rig).voice;
     for (int s = 0; s < AM_Distortion::DistortionVoice::kSections; ++s) {
         SCOPED_TRACE(s);
         EXPECT_FLOAT_EQ(v.sections[s].m0, 1.0f);
@@ -146,7 +139,7 @@ TEST(AM_Distortion, FlatTiltsAndAFlatShelfMakeEverySectionTheIdentity) {
 
 TEST(AM_Distortion, FilterTypesMapToSectionModesAndBellsTakeABandwidth) {
     GridEffectRig rig(distortion(), 44100.0f);
-    AM_Distortion::DistortionVoice& v = *module(rig).voice;
+    AM_Distortion::DistortionVoice& v = *distortionOf(rig).voice;
     const float A = std::pow(10.0f, 6.0f * 0.025f);
     struct Case {
         std::int32_t type;
@@ -179,7 +172,7 @@ TEST_P(DistortionAtRate, PostTiltLiftsAboveTheCentreAndCutsBelowIt) {
         rig.set("Type", AM_Distortion::HardClip, true);
         rig.set("Input", -40.0f + 40.0f, true); // the sine itself is at -40 dBFS
         rig.set("PstTilt", tilt, true);
-        const StereoSignal out = rig.run(both(ktest::sine(16384, frequency, fs(), dbToGain(-40.0f))));
+        const StereoSignal out = rig.run(ktest::bothSides(ktest::sine(16384, frequency, fs(), dbToGain(-40.0f))));
         return ktest::toneDb(out.left, frequency, fs(), 8192);
     };
     const double high = level(10.0f, 8.0f * fc) - level(0.0f, 8.0f * fc);
@@ -193,7 +186,7 @@ TEST_P(DistortionAtRate, GuitarCabinetIsAboutSixDecibelsBelowTheFlatShelfAt500Hz
         GridEffectRig rig(distortion(), fs());
         rig.set("Type", AM_Distortion::HardClip, true);
         rig.set("PostFlt", static_cast<float>(post), true);
-        const StereoSignal out = rig.run(both(ktest::sine(16384, 500.0f, fs(), dbToGain(-40.0f))));
+        const StereoSignal out = rig.run(ktest::bothSides(ktest::sine(16384, 500.0f, fs(), dbToGain(-40.0f))));
         return ktest::toneDb(out.right, 500.0f, fs(), 8192);
     };
     const double shelf = level(AM_Distortion::DualBandShelf);
@@ -204,7 +197,7 @@ TEST_P(DistortionAtRate, GuitarCabinetIsAboutSixDecibelsBelowTheFlatShelfAt500Hz
 TEST(AM_Distortion, PostFilterValuesOutsideTheListRunNoPostFilter) {
     // A binary state or a modulation may leave any number in the block: it must not reach past
     // the band table, and it filters nothing.
-    const StereoSignal in = both(ktest::sine(4096, 3000.0f, 44100.0f, 0.05f));
+    const StereoSignal in = ktest::bothSides(ktest::sine(4096, 3000.0f, 44100.0f, 0.05f));
     GridEffectRig flat(distortion(), 44100.0f);
     flat.set("Type", AM_Distortion::HardClip, true);
     const StereoSignal reference = flat.run(in);
@@ -213,7 +206,7 @@ TEST(AM_Distortion, PostFilterValuesOutsideTheListRunNoPostFilter) {
         rig.set("Type", AM_Distortion::HardClip, true);
         rig.set("Low", 18.0f, true);
         rig.set("High", 18.0f, true);
-        *static_cast<std::int32_t*>(module(rig).getParameterPointer(AM_Distortion::kPostFilter)) = odd;
+        *static_cast<std::int32_t*>(distortionOf(rig).getParameterPointer(AM_Distortion::kPostFilter)) = odd;
         const StereoSignal out = rig.run(in);
         for (std::size_t k = 0; k < in.frames(); ++k) ASSERT_NEAR(out.left[k], reference.left[k], 1e-6f) << odd << " at " << k;
     }
@@ -227,7 +220,7 @@ TEST(AM_Distortion, HardClipAndFoldbackFollowTheirCurvesAtTheHostRateAbove128kHz
         SCOPED_TRACE(type);
         GridEffectRig rig(distortion(), fs);
         rig.set("Type", static_cast<float>(type), true);
-        const StereoSignal out = rig.run(both(x));
+        const StereoSignal out = rig.run(ktest::bothSides(x));
         AM_OnePole dc;
         dc.setFrequency(20.0f * (0.67f + 0.33f * fs / 44100.0f), fs);
         double worst = 0.0;
@@ -244,7 +237,7 @@ TEST(AM_Distortion, HardClipAndFoldbackFollowTheirCurvesAtTheHostRateAbove128kHz
 TEST_P(DistortionAtRate, HardClipAtUnityGainsTurnsFullScaleIntoTheLimitersCeiling) {
     GridEffectRig rig(distortion(), fs());
     rig.set("Type", AM_Distortion::HardClip, true);
-    const StereoSignal out = rig.run(both(ktest::sine(8192, 1000.0f, fs(), 1.0f)));
+    const StereoSignal out = rig.run(ktest::bothSides(ktest::sine(8192, 1000.0f, fs(), 1.0f)));
     const float expected = 1.5f * (0.6942f - 0.6942f * 0.6942f * 0.6942f / 3.0f);
     EXPECT_NEAR(expected, 0.874f, 0.001f);
     EXPECT_NEAR(ktest::peak(out.left, 2048), expected, 0.01f);
@@ -255,7 +248,7 @@ TEST_P(DistortionAtRate, SilenceThroughTubeClassAStaysNearZeroFromItsRestingPoin
     GridEffectRig rig(distortion(), fs());
     rig.set("Type", AM_Distortion::TubeClassA, true);
     rig.reset();
-    const AM_Distortion::TubeStage& s = module(rig).voice->stages[0];
+    const AM_Distortion::TubeStage& s = distortionOf(rig).voice->stages[0];
     EXPECT_NEAR(s.biasFilter.state, -337.25f, 1.0f);
     const StereoSignal out = rig.silence(static_cast<int>(fs()));
     EXPECT_LT(ktest::peak(out.left), 0.02);
@@ -271,7 +264,7 @@ TEST_P(DistortionAtRate, RectifyRemovesTheDirectCurrentOfItsSquare) {
     const StereoSignal steady = rig.run(StereoSignal(n, 0.5f));
     EXPECT_LT(ktest::rmsDb(steady.left, n / 2), -60.0);
     // A sine keeps its doubled tone but no DC.
-    const StereoSignal tone = rig.run(both(ktest::sine(n, 200.0f, fs(), 0.5f)));
+    const StereoSignal tone = rig.run(ktest::bothSides(ktest::sine(n, 200.0f, fs(), 0.5f)));
     double mean = 0.0;
     for (std::size_t k = n / 2; k < n; ++k) mean += tone.left[k];
     mean /= static_cast<double>(n / 2);
@@ -313,7 +306,7 @@ TEST_P(DistortionAtRate, EveryTypeStaysBoundedUpToFortyEightDecibelsOfDrive) {
             rig.set("Input", input, true);
             rig.set("Output", 20.0f, true);
             for (float f : {100.0f, 1000.0f, 5000.0f}) {
-                const StereoSignal out = rig.run(both(ktest::sine(8192, f, fs(), 1.0f)));
+                const StereoSignal out = rig.run(ktest::bothSides(ktest::sine(8192, f, fs(), 1.0f)));
                 ASSERT_TRUE(ktest::allFinite(out.left)) << type << " " << input << " " << f;
                 EXPECT_LE(ktest::peak(out.left, 2048), 2.0) << type << " " << input << " " << f;
             }
@@ -326,7 +319,7 @@ TEST(AM_Distortion, RandomParameterSetsWithLoudNoiseStayFinite) {
     auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
     for (float fs : {44100.0f, 48000.0f, 96000.0f}) {
         GridEffectRig rig(distortion(), fs);
-        AM_Distortion& d = module(rig);
+        AM_Distortion& d = distortionOf(rig);
         for (int set = 0; set < 4; ++set) {
             for (int i = 0; i < AM_Distortion::kParameterCount; ++i) {
                 const ParameterInfo* p = d.getParameterInfo(i);
@@ -359,7 +352,7 @@ TEST_P(DistortionAtRate, SmoothedParameterChangesMakeNoClick) {
         rig.set("Type", AM_Distortion::TubeClassA, true);
         rig.set(c.name, c.from, true);
         const std::size_t n = static_cast<std::size_t>(fs() / 4);
-        const StereoSignal tone = both(ktest::sine(n, 220.0f, fs(), 0.3f));
+        const StereoSignal tone = ktest::bothSides(ktest::sine(n, 220.0f, fs(), 0.3f));
         const StereoSignal before = rig.run(tone);
         rig.set(c.name, c.to, immediate); // smoothed: 50 chunks, about 70 ms
         const StereoSignal during = rig.run(tone);

@@ -26,7 +26,7 @@ GridEffectRig::Factory reverb() {
     return [](AM_AudioObjectOwner* o) { return new AM_SpringReverb(o); };
 }
 
-AM_SpringReverb& module(GridEffectRig& rig) { return *static_cast<AM_SpringReverb*>(rig.effect()); }
+AM_SpringReverb& reverbOf(GridEffectRig& rig) { return *static_cast<AM_SpringReverb*>(rig.effect()); }
 
 StereoSignal impulse(std::size_t frames, float l = 1.0f, float r = 1.0f) {
     StereoSignal s(frames);
@@ -41,13 +41,6 @@ double energy(const std::vector<float>& x, std::size_t from, std::size_t to) {
     return e;
 }
 
-StereoSignal both(const std::vector<float>& x) {
-    StereoSignal s;
-    s.left = x;
-    s.right = x;
-    return s;
-}
-
 class SpringReverbAtRate : public ::testing::TestWithParam<float> {
 protected:
     float fs() const { return GetParam(); }
@@ -60,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, SpringReverbAtRate, ::testing::Values(44100.0f, 
 
 TEST(AM_SpringReverb, PublishesEightFloatRecordsKeptInTheModule) {
     GridEffectRig rig(reverb(), 48000.0f);
-    AM_SpringReverb& r = module(rig);
+    AM_SpringReverb& r = reverbOf(rig);
     EXPECT_STREQ(r.name, "SpRev1: Spring Reverb");
     struct Row {
         const char* name;
@@ -102,7 +95,7 @@ TEST(AM_SpringReverb, DecimatesToAReducedRateByTheHostRate) {
         SCOPED_TRACE(c.fs);
         EXPECT_EQ(AM_SpringReverb::decimation(c.fs), c.d);
         GridEffectRig rig(reverb(), c.fs);
-        const AM_SpringReverb::ReverbState* s = module(rig).voice->state;
+        const AM_SpringReverb::ReverbState* s = reverbOf(rig).voice->state;
         ASSERT_NE(s, nullptr);
         EXPECT_FLOAT_EQ(s->reducedRate, c.fr);
         EXPECT_FLOAT_EQ(s->channels[1].rate, c.fr);
@@ -117,7 +110,7 @@ TEST(AM_SpringReverb, DecimatesToAReducedRateByTheHostRate) {
 
 TEST(AM_SpringReverb, SpringLengthsFollowTheReducedRateAndTension) {
     GridEffectRig rig(reverb(), 44100.0f);
-    AM_SpringReverb::ReverbState& s = *module(rig).voice->state;
+    AM_SpringReverb::ReverbState& s = *reverbOf(rig).voice->state;
     auto lengths = [&](int c) {
         const AM_SpringReverb::SpringChannel& ch = s.channels[c];
         return std::vector<int>{ch.lenA, ch.lenB, ch.lenC, ch.lenD};
@@ -235,8 +228,8 @@ TEST_P(SpringReverbAtRate, APresetLoadSilencesTheTailAtTheNextChunkAndZeroesShak
     ASSERT_NE(data, nullptr);
     const std::vector<std::uint8_t> state(data, data + size);
 
-    rig.run(both(ktest::sine(seconds(0.2), 300.0f, fs(), 0.5f)));
-    module(rig).setValue(AM_SpringReverb::kShake, 0.3f); // as a ramp or modulation would leave it
+    rig.run(ktest::bothSides(ktest::sine(seconds(0.2), 300.0f, fs(), 0.5f)));
+    reverbOf(rig).setValue(AM_SpringReverb::kShake, 0.3f); // as a ramp or modulation would leave it
     const StereoSignal ringing = rig.silence(1024);
     EXPECT_GT(ktest::peak(ringing.left, 512), 1e-3);
 
@@ -245,15 +238,15 @@ TEST_P(SpringReverbAtRate, APresetLoadSilencesTheTailAtTheNextChunkAndZeroesShak
     // The first 16 frames left the engine before the load (its latency carry).
     EXPECT_LT(ktest::peak(after.left, GridEffectRig::kLatency), 1e-6);
     EXPECT_LT(ktest::peak(after.right, GridEffectRig::kLatency), 1e-6);
-    EXPECT_EQ(module(rig).value(AM_SpringReverb::kShake), 0.0f);
+    EXPECT_EQ(reverbOf(rig).value(AM_SpringReverb::kShake), 0.0f);
     EXPECT_EQ(rig.get("Shake"), 0.0f);
 }
 
 TEST_P(SpringReverbAtRate, TheNoticeBeforeALoadWithdrawsAnUnservedClear) {
     GridEffectRig rig(reverb(), fs());
     rig.set("Dry", 0.0f, true);
-    rig.run(both(ktest::sine(seconds(0.2), 300.0f, fs(), 0.5f)));
-    AM_SpringReverb& r = module(rig);
+    rig.run(ktest::bothSides(ktest::sine(seconds(0.2), 300.0f, fs(), 0.5f)));
+    AM_SpringReverb& r = reverbOf(rig);
     r.receiveMessage(nullptr, 89, 13510, nullptr);
     EXPECT_TRUE(r.voice->clearRequest.load());
     r.receiveMessage(nullptr, 89, 0, nullptr);
@@ -268,20 +261,20 @@ TEST(AM_SpringReverb, InitializeLogsAndAResetClearsTheTail) {
     EXPECT_TRUE(log.contains("void AM_SpringReverb::SpringReverbVoice::initialize"));
     rig.set("Dry", 0.0f, true);
     rig.run(impulse(8192));
-    module(rig).setValue(AM_SpringReverb::kShake, -0.2f);
+    reverbOf(rig).setValue(AM_SpringReverb::kShake, -0.2f);
     rig.engine().reset();
     const StereoSignal after = rig.silence(4096);
     EXPECT_LT(ktest::peak(after.left, 1024), 1e-6);
-    EXPECT_EQ(module(rig).value(AM_SpringReverb::kShake), 0.0f);
+    EXPECT_EQ(reverbOf(rig).value(AM_SpringReverb::kShake), 0.0f);
 }
 
 TEST(AM_SpringReverb, WithoutItsDelayLinesItPassesTheInputAndLogsOnce) {
     GridEffectRig rig(reverb(), 44100.0f);
-    AM_SpringReverb& r = module(rig);
+    AM_SpringReverb& r = reverbOf(rig);
     r.voice->release(); // the lines are gone; process must not make them on the audio thread
     ktest::LogCapture log;
     const std::vector<float> x = ktest::sine(2048, 440.0f, 44100.0f, 0.5f);
-    const StereoSignal in = both(x);
+    const StereoSignal in = ktest::bothSides(x);
     ktest::AllocationCounter counter;
     const StereoSignal out = rig.run(in);
     EXPECT_EQ(counter.count(), 2); // the two output vectors of run, nothing in the engine
@@ -292,7 +285,7 @@ TEST(AM_SpringReverb, WithoutItsDelayLinesItPassesTheInputAndLogsOnce) {
     r.voice->allocate();
     EXPECT_TRUE(r.voice->state->linesPresent);
     rig.set("Dry", 0.0f, true);
-    EXPECT_GT(ktest::rmsDb(rig.run(both(x)).left), -60.0);
+    EXPECT_GT(ktest::rmsDb(rig.run(ktest::bothSides(x)).left), -60.0);
 }
 
 TEST_P(SpringReverbAtRate, SmoothedParameterChangesMakeNoClick) {
@@ -306,7 +299,7 @@ TEST_P(SpringReverbAtRate, SmoothedParameterChangesMakeNoClick) {
         GridEffectRig rig(reverb(), fs());
         rig.set(c.name, c.from, true);
         const std::size_t n = seconds(0.5);
-        const StereoSignal tone = both(ktest::sine(n, 220.0f, fs(), 0.3f));
+        const StereoSignal tone = ktest::bothSides(ktest::sine(n, 220.0f, fs(), 0.3f));
         const StereoSignal before = rig.run(tone);
         rig.set(c.name, c.to);
         const StereoSignal during = rig.run(tone);
@@ -324,7 +317,7 @@ TEST(AM_SpringReverb, RandomParameterSetsWithLoudNoiseStayFinite) {
     auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
     for (float fs : {44100.0f, 48000.0f, 96000.0f, 192000.0f}) {
         GridEffectRig rig(reverb(), fs);
-        AM_SpringReverb& r = module(rig);
+        AM_SpringReverb& r = reverbOf(rig);
         for (int set = 0; set < 3; ++set) {
             for (int i = 0; i < AM_SpringReverb::kParameterCount; ++i) {
                 const ParameterInfo* p = r.getParameterInfo(i);
@@ -353,7 +346,7 @@ TEST(AM_SpringReverb, ChunksAllocateNothing) {
         ktest::AllocationCounter counter;
         for (std::size_t at = 0; at < in.size(); at += 256)
             rig.block(in.data() + at, in.data() + at, outL.data() + at, outR.data() + at, 256);
-        module(rig).receiveMessage(nullptr, 89, 13510, nullptr);
+        reverbOf(rig).receiveMessage(nullptr, 89, 13510, nullptr);
         rig.block(in.data(), in.data(), outL.data(), outR.data(), 256);
         allocations += counter.count();
     }

@@ -27,6 +27,14 @@ struct StereoSignal {
     std::size_t frames() const { return left.size(); }
 };
 
+// The same signal on both sides.
+inline StereoSignal bothSides(const std::vector<float>& x) {
+    StereoSignal s;
+    s.left = x;
+    s.right = x;
+    return s;
+}
+
 // The engine root: the framework's engage with the grid as the product's only module. The grid
 // needs eight internal channels (four stereo columns).
 class GridEngine : public AM_AudioMan {
