@@ -63,7 +63,7 @@ const OscRecordRow kOscRecords[Korvane_Osc::kParameterCount] = {
     {"Cmap", "WireColorMap", 1540, 0, 2048, 0, 0x8000000},
 };
 
-std::string slotText(const AM_NameSlot* names, int i) { return std::string(names[i], strnlen(names[i], kNameSlotSize)); }
+std::string oscSlotText(const AM_NameSlot* names, int i) { return std::string(names[i], strnlen(names[i], kNameSlotSize)); }
 
 // Marks every voice as a render would leave it: started, "Current" lost, lanes open.
 void dirtyVoices(Korvane_Osc& osc) {
@@ -113,12 +113,12 @@ TEST(Korvane_Osc, SourceListHoldsSeventySixNamesOfWhichSeventyFiveAreOffered) {
         {Korvane_ModSource::kUnused, "n/a"},         {Korvane_ModSource::kStackIndex, "StackIndex"},
         {Korvane_ModSource::kNotOffered, "n/a"},
     };
-    for (const auto& [index, name] : spots) EXPECT_EQ(slotText(names, index), name) << index;
+    for (const auto& [index, name] : spots) EXPECT_EQ(oscSlotText(names, index), name) << index;
     // Each offered name but the two "n/a" appears once: selectors can tell them apart.
     std::set<std::string> distinct;
     for (int i = 0; i < Korvane_ModSource::kOffered; ++i)
         if (i != Korvane_ModSource::kUnused) {
-            EXPECT_TRUE(distinct.insert(slotText(names, i)).second) << i;
+            EXPECT_TRUE(distinct.insert(oscSlotText(names, i)).second) << i;
         }
 }
 
@@ -131,17 +131,17 @@ TEST(Korvane_Osc, ValueListsBelongOnlyToSelectorsAndSwitches) {
         if (source) {
             EXPECT_EQ(count, 75) << i;
             ASSERT_NE(names, nullptr);
-            EXPECT_EQ(slotText(names, 0), "none");
-            EXPECT_EQ(slotText(names, 74), "StackIndex");
+            EXPECT_EQ(oscSlotText(names, 0), "none");
+            EXPECT_EQ(oscSlotText(names, 74), "StackIndex");
         } else if (i == 10) {
             ASSERT_EQ(count, 3);
-            EXPECT_EQ(slotText(names, 0) + slotText(names, 1) + slotText(names, 2), "CutoffOffsetSpread");
+            EXPECT_EQ(oscSlotText(names, 0) + oscSlotText(names, 1) + oscSlotText(names, 2), "CutoffOffsetSpread");
         } else if (i == 12) {
             ASSERT_EQ(count, 2);
-            EXPECT_EQ(slotText(names, 0) + "|" + slotText(names, 1), "Good|High");
+            EXPECT_EQ(oscSlotText(names, 0) + "|" + oscSlotText(names, 1), "Good|High");
         } else if (i >= 23 && i <= 26) {
             ASSERT_EQ(count, 3) << i;
-            EXPECT_EQ(slotText(names, 0) + "|" + slotText(names, 1) + "|" + slotText(names, 2), "Cosine|TapMap1|TapMap2");
+            EXPECT_EQ(oscSlotText(names, 0) + "|" + oscSlotText(names, 1) + "|" + oscSlotText(names, 2), "Cosine|TapMap1|TapMap2");
         } else {
             EXPECT_EQ(count, 0) << i;
             EXPECT_EQ(names, nullptr) << i;

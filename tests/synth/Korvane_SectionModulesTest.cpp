@@ -78,7 +78,7 @@ void expectRecords(AM_AudioObject& module, const SectionRow* rows, int count, co
     }
 }
 
-std::string slotText(const AM_NameSlot* names, int i) { return std::string(names[i], strnlen(names[i], kNameSlotSize)); }
+std::string sectionSlotText(const AM_NameSlot* names, int i) { return std::string(names[i], strnlen(names[i], kNameSlotSize)); }
 
 } // namespace
 
@@ -145,8 +145,8 @@ TEST(Korvane_SectionModules, OscillatorValueListsOfferFewerNamesThanTheRangesAdm
     for (const Case& c : cases) {
         const AM_NameSlot* names = nullptr;
         ASSERT_EQ(rig.oscs[0]->getParameterValueNames(c.index, names), c.count) << c.index;
-        EXPECT_EQ(slotText(names, 0), c.first) << c.index;
-        EXPECT_EQ(slotText(names, c.count - 1), c.last) << c.index;
+        EXPECT_EQ(sectionSlotText(names, 0), c.first) << c.index;
+        EXPECT_EQ(sectionSlotText(names, c.count - 1), c.last) << c.index;
         named.insert(c.index);
     }
     for (int i = -1; i <= 26; ++i) {
