@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr const char* kNames[Korvane_ModSource::kListSize] = {
+constexpr const char* kSourceListNames[Korvane_ModSource::kListSize] = {
     "none", "Current", "Pink", "White",
     "Osc1 raw wave", "Osc2 raw wave", "Osc3 raw wave", "Osc4 raw wave",
     "Osc1", "Osc2", "Osc3", "Osc4",
@@ -24,7 +24,7 @@ constexpr const char* kNames[Korvane_ModSource::kListSize] = {
 struct SourceNames {
     std::array<AM_NameSlot, Korvane_ModSource::kListSize> slots{};
     SourceNames() {
-        for (std::size_t i = 0; i < slots.size(); ++i) AM_fillNameSlot(slots[i], kNames[i]);
+        for (std::size_t i = 0; i < slots.size(); ++i) AM_fillNameSlot(slots[i], kSourceListNames[i]);
     }
 };
 

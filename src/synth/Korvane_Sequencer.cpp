@@ -13,7 +13,7 @@
 
 namespace {
 
-using Data = Korvane_SequencerData;
+using SeqData = Korvane_SequencerData;
 
 struct SequencerTable {
     std::array<ParameterInfo, Korvane_Sequencer::kParameterCount> records;
@@ -53,7 +53,7 @@ struct SequencerTable {
                 AM_STD::sprintv(name, "SRL%d", n - 26);
             } else {
                 p = valueTemplate;
-                AM_STD::sprintv(name, "V%d_%d", (n - 43) / Data::kSteps + 1, (n - 43) % Data::kSteps + 1);
+                AM_STD::sprintv(name, "V%d_%d", (n - 43) / SeqData::kSteps + 1, (n - 43) % SeqData::kSteps + 1);
             }
             p.setNames(name, name);
             records[static_cast<std::size_t>(n)] = p;
@@ -97,13 +97,13 @@ std::int32_t Korvane_Sequencer::getParameterValueNames(std::int32_t index, const
 
 void* Korvane_Sequencer::getParameterPointer(std::int32_t index) {
     if (!ownerModule) return nullptr;
-    Data& d = ownerModule->sequencer;
+    SeqData& d = ownerModule->sequencer;
     if (index == kParamSnapshotMeter) return &d.snapshotMeter;
     if (index >= kFirstValueMeter && index < kFirstStepIndicator) return &d.morphedSteps[index - kFirstValueMeter];
     if (index >= kFirstStepIndicator && index < kFirstStep) return &d.stepIndicators[index - kFirstStepIndicator];
     if (index >= kFirstStep && index < kParameterCount) {
         const std::int32_t k = index - kFirstStep;
-        return &d.stepTable[k / Data::kSteps][k % Data::kSteps];
+        return &d.stepTable[k / SeqData::kSteps][k % SeqData::kSteps];
     }
     Korvane_OscParams* p = block();
     if (!p) return nullptr;
@@ -135,7 +135,7 @@ void Korvane_Sequencer::processSnapshots(std::int32_t& chunkStart, std::int32_t&
     }
     const std::int64_t position = context.samplePosition;
     const std::uint64_t mark = position > 8 ? static_cast<std::uint64_t>(position - 8 + chunkStart) : 0;
-    Data& d = owner->sequencer;
+    SeqData& d = owner->sequencer;
     // The displayed voice's render (or an earlier chunk) has done the morph for this position.
     if (d.morphMark.load(std::memory_order_relaxed) >= mark) return;
     d.morphMark.store(mark, std::memory_order_relaxed);
@@ -148,7 +148,7 @@ void Korvane_Sequencer::processSnapshots(std::int32_t& chunkStart, std::int32_t&
     const std::int32_t a = n & 7;
     const std::int32_t b = (n + 1) & 7;
     const float f = m - whole;
-    for (std::int32_t s = 0; s < Data::kSteps; ++s) {
+    for (std::int32_t s = 0; s < SeqData::kSteps; ++s) {
         const float ta = AM_Relaxed::load(d.stepTable[a][s]);
         const float tb = AM_Relaxed::load(d.stepTable[b][s]);
         AM_Relaxed::store(d.morphedSteps[s], (ta + (tb - ta) * f) * 0.01f);
