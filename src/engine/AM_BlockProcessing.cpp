@@ -324,6 +324,8 @@ AM_StopWatch* AM_BlockProcessor::startBlock(std::int32_t channels, std::int32_t 
 }
 
 void AM_BlockProcessor::scanActiveModules(AM_RunRecord& record, std::int32_t frames) {
+    // Every block entry comes here first: the block starts where the rendered units end.
+    context->samplePosition = context->unitCounter * 16;
     activeModuleScanCountdown -= frames;
     if (activeModuleScanCountdown > 0) return;
     main->collectActiveModules(record, *context);

@@ -33,6 +33,9 @@ void AM_ParaMan::stopRamps() {
 
 void AM_ParaMan::restartRamps() {
     if (!table) return;
+    // A module may have set a smoothed value while it was told of the load (message 89): that
+    // ramp would be dropped with the list, leaving its variable behind its value. Finish it.
+    stopRamps();
     tableLock.lock();
     table->activeRampCount = -1;
     tableLock.unlock();

@@ -38,6 +38,7 @@ struct AM_ProcessContext {
     std::int32_t hostPlaying = 0;
     std::uint8_t playbackStarted = 0;  // the block in which the transport started: no bar event
     std::int64_t unitCounter = 0;      // 16-frame units since engage (core parameter Slice)
+    std::int64_t samplePosition = 0;   // frames since engage at the start of the current block
     std::int32_t unitsLeft = 0;        // units of the current block not yet processed
     std::uint8_t blockStart = 0;       // 1 until the first chunk of a block is processed
     std::int32_t chunkUnits = 0;

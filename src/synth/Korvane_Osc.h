@@ -1,0 +1,103 @@
+// Korvane_Osc, "PhsIV: Korvane": the product's voice module. It owns the voice's shared parameter
+// block (Korvane_OscParams) and renders the whole voice; the section modules below it in the tree
+// publish the block's fields as their own parameters. The module itself has 37 patch-wide
+// parameters, two modulation outputs "CV1" and "CV2", and four gate lanes per voice through which
+// the sequencer rows open and close envelope gates (messages 80 and 81).
+//
+// Threads: construction, prepare and the parameter-table queries run while the engine is not
+// rendering; reset, the gate events, setGate and getNamedValue run on the audio thread or on the
+// voice-render thread of the voice they name.
+#pragma once
+
+#include "params/AM_AudioObject.h"
+#include "synth/Korvane_OscParams.h"
+
+#include <atomic>
+#include <cstdint>
+
+// The sequencer's step table and the editor's meters, kept in the voice module
+// (Korvane_Sequencer's parameters 10..170 point here). The displayed voice's render and the
+// sequencer's process routine both write the meters and the morph mark, without a lock.
+struct Korvane_SequencerData {
+    static constexpr int kSnapshots = 8;
+    static constexpr int kSteps = 16;
+
+    float stepTable[kSnapshots][kSteps] = {}; // percent, -100..100, snapshot-major
+    float morphedSteps[kSteps] = {};          // the morph of the table times 0.01, -1..1
+    float stepIndicators[kSteps] = {};        // 1.0 on the step a row plays, else 0
+    float snapshotMeter = 0.0f;               // snapshot index plus morph fraction, 0..8
+    std::atomic<std::uint64_t> morphMark{0};  // sample position up to which the morph was done
+};
+
+class Korvane_Osc : public AM_AudioObject {
+public:
+    static constexpr std::int32_t kParameterCount = 37;
+    static constexpr std::int32_t kOutputCount = 2;
+    static constexpr std::int32_t kLanes = 4;
+    static constexpr std::int32_t kEditorBlockBytes = 2048;
+    static constexpr std::int32_t kGateOnMessage = 80;
+    static constexpr std::int32_t kGateOffMessage = 81;
+
+    // Patch-wide parameter indices that other code refers to.
+    static constexpr std::int32_t kParamQuality = 12;
+    static constexpr std::int32_t kParamFilterPreShape = 18;
+    static constexpr std::int32_t kParamWireSequence = 22;
+    static constexpr std::int32_t kParamWireColorMap = 36;
+
+    explicit Korvane_Osc(AM_AudioObjectOwner* owner);
+    ~Korvane_Osc() override;
+    Korvane_Osc(const Korvane_Osc&) = delete;
+    Korvane_Osc& operator=(const Korvane_Osc&) = delete;
+
+    // ---- AM_AudioObject ----
+    std::int32_t getVoiceDataSize() override { return static_cast<std::int32_t>(sizeof(Korvane_OscVoice)); }
+    std::int32_t getSharedDataSize() override { return static_cast<std::int32_t>(sizeof(Korvane_OscParams)); }
+    const ParameterInfo* getParameterInfo(std::int32_t index) override;
+    std::int32_t getParameterValueNames(std::int32_t index, const AM_NameSlot*& names) override;
+    void* getParameterPointer(std::int32_t index) override;
+    // Only FilterPreShape acts: it runs the filter tuning aid.
+    void parameterChanged(std::int32_t& index, float& value, float& extra) override;
+    // Every voice starts anew with "Current" at 1.0; the tap maps are copied into the block and
+    // the catch phases drawn afresh.
+    void reset() override;
+    void getOutputInfo(std::int32_t output, ModulationSourceName& out) override;
+    std::int32_t getModSourceCount() override { return Korvane_ModSource::kOffered; }
+    const AM_NameSlot* getModSourceNames() override { return Korvane_ModSource::names(); }
+    // Fills the fixed wiring entries of the block and marks every voice for a fresh start.
+    void prepare(AM_ProcessContext& context) override;
+    // "GateOn V:<voice>|M:<mask>": the current value of the sequencer row of that gate lane.
+    // Masks 1, 2, 4, 8 name lanes 0..3, and so do the values 0..3 themselves; any other mask and
+    // any voice the module does not have answer false.
+    bool getNamedValue(const char* query, float* value) override;
+    // Gate event 1 (a voice starts) closes the voice's four lanes and marks it for a fresh start.
+    void receiveGateEvent(std::int32_t& voice, std::int32_t& kind, float& velocity, float& pitch,
+                          AM_ProcessContext& context) override;
+
+    // ---- voice module ----
+    // Sends 80 (on) or 81 (off) with the voice and the lane mask 1 << lane when the lane's stored
+    // state differs from on, then stores it. Lanes outside 0..3 and unknown voices do nothing.
+    void setGate(bool on, std::int32_t voice, std::int32_t lane);
+    // The band-limited tap maps of the two modulation mappers (null: the cosine serves).
+    void setTapMaps(const float* map1, const float* map2);
+    const float* getTapMap(int which) const { return which == 0 ? tapMap1 : tapMap2; }
+
+    // The shared parameter block; null before memory assignment.
+    Korvane_OscParams* getParams() { return static_cast<Korvane_OscParams*>(sharedState); }
+    // The state of voice v, null when the module has no such voice.
+    Korvane_OscVoice* getVoice(std::int32_t voice);
+    // Voices the module runs (1 outside a voice circuit).
+    std::int32_t getVoiceCount() const { return voiceState ? voiceCopies : 0; }
+    // Live Korvane_Osc objects in the process.
+    static std::int32_t getInstanceCount();
+
+    // One phase per oscillator in [0, 1) for the "catch" phase reset; written by every voice's
+    // render (last writer wins), seeded by reset.
+    std::atomic<float> catchPhases[kLanes];
+    Korvane_SequencerData sequencer;
+    char wireSequence[kEditorBlockBytes] = {};  // editor data; the render does not read it
+    char wireColorMap[kEditorBlockBytes] = {};  // editor data
+
+private:
+    const float* tapMap1 = nullptr;
+    const float* tapMap2 = nullptr;
+};

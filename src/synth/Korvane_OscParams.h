@@ -1,0 +1,236 @@
+// The voice module's shared parameter block and its per-voice state.
+//
+// How the parts fit. Korvane_Osc ("PhsIV: Korvane") renders the whole voice: four oscillators,
+// four filters, four multiples, two lags of two lanes, noise, sample and hold, a quantiser,
+// inverters, rectifiers, the sequencer clock and the outputs. Its parameters live in one
+// Korvane_OscParams block, the module's shared state: the framework allocates it, the parameter
+// manager writes it, and it is copied to the voices before each block. The section modules
+// (Korvane_ModOsc, Korvane_Filter, Korvane_Multiple, Korvane_Lag, Korvane_Sequencer) render
+// nothing; their parameter pointers lead into this block at the lane of their instance.
+//
+// The block is a structure of arrays: one element per section instance (lane 0..3 for
+// oscillators, filters and multiples, a pair per lag), so the render reads four lanes as one
+// vector. Integers are 32-bit (the framework stores integer parameters rounded), floats 32-bit.
+//
+// Every module input is a selector, an index into the product's source list
+// (Korvane_ModSources.h) and so into Korvane_OscVoice::sourceValues. The 82 selectors sit in one
+// array, in the order of Korvane_OscSelector, so the render can count their use in one loop.
+// The wiring entries are different: they index the voice's modulation-source buffers (where the
+// envelopes, LFOs, mappers and ramps write), not the product's list.
+#pragma once
+
+#include "engine/AM_Polyphase.h"
+#include "synth/Korvane_ModSources.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// Positions in Korvane_OscParams::selectors. A run of four is one selector per lane.
+namespace Korvane_OscSelector {
+constexpr std::int32_t kPhaseModSrc = 0;    // oscillators, 4
+constexpr std::int32_t kFreqModSrc = 4;     // oscillators, 4
+constexpr std::int32_t kPDModSrc = 8;       // oscillators, 4
+constexpr std::int32_t kVolumeModSrc = 12;  // oscillators, 4
+constexpr std::int32_t kFractalModSrc = 16; // oscillators, 4
+constexpr std::int32_t kLagInput = 20;      // (Input, Input2) of lag 1, then of lag 2: lanes Lag1A .. Lag2B
+constexpr std::int32_t kMultInput1 = 24;    // multiples, 4 each
+constexpr std::int32_t kMultInput2 = 28;
+constexpr std::int32_t kMultInputRM = 32;
+constexpr std::int32_t kMultInput3 = 36;
+constexpr std::int32_t kMultInput4 = 40;
+constexpr std::int32_t kFilterInput = 44;   // filters, 4 each
+constexpr std::int32_t kFilterInputB = 48;
+constexpr std::int32_t kFilterFreqModSrc1 = 52;
+constexpr std::int32_t kFilterFreqModSrc2 = 56;
+constexpr std::int32_t kResCVSrc = 60;
+constexpr std::int32_t kDCBlock = 64;       // a filter switch (0..1) that lies inside this run
+constexpr std::int32_t kOutputSource1 = 68;
+constexpr std::int32_t kOutputSource2 = 69;
+constexpr std::int32_t kOutputSource1B = 70;
+constexpr std::int32_t kOutputSource2B = 71;
+constexpr std::int32_t kCVSource1 = 72;
+constexpr std::int32_t kCVSource2 = 73;
+constexpr std::int32_t kInverterSource1 = 74;
+constexpr std::int32_t kInverterSource2 = 75;
+constexpr std::int32_t kRectifierSource1 = 76;
+constexpr std::int32_t kRectifierSource2 = 77;
+constexpr std::int32_t kSnapshotModSource = 78; // the sequencer's "Mod: Snapshot S"
+constexpr std::int32_t kQuantiser1Src = 79;
+constexpr std::int32_t kSampleHoldSrc1 = 80;
+constexpr std::int32_t kSampleHoldTrg1 = 81;
+constexpr std::int32_t kCount = 82;
+} // namespace Korvane_OscSelector
+
+struct Korvane_OscParams {
+    static constexpr int kLanes = 4;
+    static constexpr int kLags = 2;
+    static constexpr int kCutoffTableSize = 360; // room for 90 segments of 4 floats
+
+    // 1. Oscillator section (Korvane_ModOsc), lane = oscillator.
+    std::int32_t tuneModus[kLanes];
+    float tune[kLanes];
+    std::int32_t fineTuneType[kLanes];
+    float fineTune[kLanes];
+    float phase[kLanes];
+    std::int32_t phaseReset[kLanes];
+    // 2. Waveform table per oscillator: 0 cosine, 1 tap map 1, 2 tap map 2 (patch-wide 23..26).
+    std::int32_t tapTheMap[kLanes];
+    // 3. Oscillator section continued.
+    float phaseModDepth[kLanes];
+    std::int32_t phaseModRes[kLanes];
+    float freqModDepth[kLanes];
+    std::int32_t freqModRes[kLanes];
+    float volume[kLanes];
+    float volumeModDepth[kLanes];
+    std::int32_t pdWave1[kLanes];
+    std::int32_t pdWave2[kLanes];
+    float pdValue[kLanes];
+    float pdModDepth[kLanes];
+    std::int32_t fractalType[kLanes];
+    float fractalValue[kLanes];
+    float fractalModDepth[kLanes];
+    // 4. Lag section: per lag an (Attack, Release) pair; both lanes of a lag share it.
+    float lagTime[kLags][2];
+    // 5. Multiple section, percent.
+    float gain12[kLanes];
+    float gain34[kLanes];
+    // 6. Filter section, lane = filter.
+    float filterInputGain[kLanes];
+    float cutoff[kLanes];
+    float filterFreqModDepth1[kLanes];
+    float filterFreqModDepth2[kLanes];
+    float keyFollow[kLanes];
+    float resonance[kLanes];
+    float resModDepth[kLanes];
+    // 7. Filter cutoff table, written by calibrate.
+    float cutoffTable[kCutoffTableSize];
+    // 8. The source selectors (Korvane_OscSelector order).
+    std::int32_t selectors[Korvane_OscSelector::kCount];
+    // 9. Wiring: indices into the voice's modulation-source buffers.
+    std::int32_t keySource;       // Key1; Key2 is the next buffer
+    std::int32_t vibratoSource;   // first buffer of the LFO block (LFO1 Tri)
+    float vibrato;                // vibrato depth, 0..100
+    std::int32_t outputBuffer;    // the module's first output buffer ("CV1"), set by prepare
+    std::int32_t adsr1Buffer;     // the four envelopes follow it; set by prepare
+    std::int32_t modWheelBuffer;  // set by prepare
+    std::int32_t pitchWheelBuffer; // set by prepare
+    std::int32_t velocitySource;  // Velocity; Pressure is the next buffer
+    std::int32_t randomSource;
+    std::int32_t alternateSource;
+    std::int32_t stackSource;
+    std::int32_t pressureBuffer;  // velocitySource + 1, set by prepare
+    std::int32_t breathBuffer;    // set by prepare
+    std::int32_t xpressBuffer;    // set by prepare
+    std::int32_t gateBuffer;      // set by prepare
+    std::int32_t modMap1Source;
+    std::int32_t modMap2Source;
+    std::int32_t ramp1Source;
+    std::int32_t ramp2Source;
+    // 10. Patch-wide switches.
+    std::int32_t quality;         // 0 "Good" (2x oversampling), 1 "High" (4x)
+    std::int32_t filterHP;
+    std::int32_t filterPreShape;
+    float tempFilterTune;
+    std::int32_t filterLink;      // 0 "Cutoff", 1 "Offset", 2 "Spread"
+    std::int32_t filterSat;
+    std::int32_t uncalibrated;    // 1 while the uncalibrated render is the process routine
+    // 11. Sequencer controls (Korvane_Sequencer).
+    std::int32_t seqTime;         // 0 "1/16", 1 "1/1", 2 "1s"
+    float seqDivide;
+    std::int32_t seqGateTrigger;  // 0 "free", 1 "sync", 2 "gate"
+    std::int32_t seqMultiply[kLanes];
+    float snapshotMorph;          // 0..8, wraps
+    float snapshotModDepth;       // "Mod: Snapshot D", -8..8
+    // 12. Quantiser, tap maps and the last calibration.
+    float quantiser1;
+    const float* tapMap1;         // copies of the module's tap-map pointers (reset)
+    const float* tapMap2;
+    float calibratedRate;
+    std::int32_t calibratedQuality;
+};
+
+// A ramped lane vector: the value of the current step and its increment per oversampled step.
+// At the end of a chunk value holds the target, which is the next chunk's start.
+struct Korvane_Ramp4 {
+    alignas(16) float value[4];
+    alignas(16) float step[4];
+};
+
+// The per-voice state, zeroed by the framework. This module itself touches only sourceValues
+// ("Current"), gateLanes and needsInit; the rest is the render's working state, kept across the
+// chunks of a voice. Vectors of four floats are one value per lane (oscillator, filter, multiple,
+// or lag lane Lag1A, Lag1B, Lag2A, Lag2B).
+struct Korvane_OscVoice {
+    static constexpr int kChunkFrames = 64;
+    static constexpr int kMaxOversampling = 4;
+
+    // ---- sources ----
+    alignas(16) float sourceValues[Korvane_ModSource::kListSize]; // one current value per list index
+    std::uint8_t sourceUseCounts[Korvane_ModSource::kListSize];   // selectors naming each index
+    // Imported sources: per list index the constant step towards the unit's target.
+    alignas(16) float importSteps[Korvane_ModSource::kListSize];
+
+    // ---- noise ----
+    float pinkSum;
+    float whitePrevious;
+    float pinkRows[9];            // rows 2..10
+    std::uint32_t pinkCounter;    // never reset
+    alignas(16) float white[kChunkFrames];
+    alignas(16) float pink[kChunkFrames];
+
+    // ---- output ----
+    // Interleaved stereo at the oversampled rate: 64 frames x 4 x 2 channels.
+    alignas(16) float oversampled[kChunkFrames * kMaxOversampling * 2];
+    AM_Polyphase::DownState decimatorLow;
+    AM_Polyphase::DownState decimatorHigh;
+    float dcInPrevious[2];
+    float dcOutPrevious[2];
+    float cvEnd[2];               // the CV outputs' last values: the next chunk's ramp start
+
+    // ---- oscillators ----
+    alignas(16) float phaseAccumulator[4]; // cycles, [0, 1) between chunks
+    alignas(16) float increment[4];        // cycles per base-rate frame of the last block
+    const float* table[4];                 // the block's waveform table per oscillator
+    Korvane_Ramp4 pmDepth, fmDepth, pdValue, pdDepth, volume, volumeDepth, fractalValue, fractalDepth;
+    alignas(16) float phaseOffset[4];
+    alignas(16) float pmScale[4];
+    alignas(16) float linearFm[4];
+    alignas(16) float relativeFm[4];
+    alignas(16) float fractalWindow[3][4]; // a, b, c
+    alignas(16) float waveFirst[13][4];    // first-half waveform record, p0..p12
+    alignas(16) float waveDelta[13][4];    // second half minus first half
+
+    // ---- filters ----
+    alignas(16) float filterY[4][4];       // stage outputs y1..y4
+    alignas(16) float filterS[6][4];       // integrators s1..s4 (low-pass), s5, s6 (high-pass)
+    alignas(16) float filterInput[4];
+    alignas(16) float resonanceMod[4];     // lanes 1 and 2 only
+    alignas(16) float filterFm[2][4];      // per-step FM source values, lanes 1 and 2 only
+    Korvane_Ramp4 drive, cutoffPitch, resonance, filterFmDepth1, filterFmDepth2;
+    float cutoffConstants[4];              // a0..a3
+    float feedbackCoefficient;             // v, the same for all lanes
+    const float* coefficientTable;
+
+    // ---- multiples and lags ----
+    Korvane_Ramp4 gain12, gain34;
+    std::int32_t rmSelector[4];
+    std::int32_t rmOrCurrent[4];
+    alignas(16) float lagAttack[4];
+    alignas(16) float lagRelease[4];
+
+    // ---- sample and hold ----
+    float previousTrigger;
+
+    // ---- sequencer ----
+    double morphPhase;                     // 0..8
+    double rowPhase[4];                    // in steps
+    std::int32_t rowLastStep[4];           // -1 when none
+    float rowValue[4];                     // the value that opened the gate (getNamedValue)
+    std::int32_t rowLength[4];
+    float rowRate[4];
+    std::int32_t rowId[4];
+    std::int32_t rowCount;
+    std::uint8_t gateLanes[4];             // 1 while the lane's gate is open
+
+    std::int32_t needsInit;                // set at a voice start; cleared by the render
+};
