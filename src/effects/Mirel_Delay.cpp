@@ -55,7 +55,7 @@ float clampTap(float x) {
 }
 
 // d samples behind the value written last, linearly interpolated.
-inline float readLine(const float* data, std::int32_t mask, std::int32_t writeIndex, float d) {
+inline float readDelayLine(const float* data, std::int32_t mask, std::int32_t writeIndex, float d) {
     const std::int32_t i = static_cast<std::int32_t>(d);
     const float r = d - static_cast<float>(i);
     const float a = data[(writeIndex + mask - i) & mask];
@@ -63,7 +63,7 @@ inline float readLine(const float* data, std::int32_t mask, std::int32_t writeIn
     return a + (b - a) * r;
 }
 
-void passThrough(AM_CircuitContext& ctx, const AM_RunRecord& record, std::int32_t offset, std::int32_t frames) {
+void passDelayInput(AM_CircuitContext& ctx, const AM_RunRecord& record, std::int32_t offset, std::int32_t frames) {
     for (std::int32_t c = 0; c < 2; ++c) {
         const float* in = ctx.work[record.inputChannel + c] + offset;
         float* out = ctx.work[record.outputChannel + c] + offset;
@@ -128,7 +128,7 @@ void Mirel_Delay::processDelay(std::int32_t& chunkStart, std::int32_t& chunkLeng
     const std::int32_t offset = 16 * chunkStart;
     Line* line = v ? v->mainLine : nullptr;
     if (!line || !line->data || n <= 0) {
-        passThrough(ctx, record, offset, std::max(n, 0));
+        passDelayInput(ctx, record, offset, std::max(n, 0));
         return;
     }
     const float* p = static_cast<const float*>(record.parameterBlock);
@@ -199,9 +199,9 @@ void Mirel_Delay::processDelay(std::int32_t& chunkStart, std::int32_t& chunkLeng
         tapL += stepL;
         tapC += stepC;
         tapR += stepR;
-        const float left = readLine(data, mask, wi, tapL);
-        const float centre = readLine(data, mask, wi, tapC);
-        const float right = readLine(data, mask, wi, tapR);
+        const float left = readDelayLine(data, mask, wi, tapL);
+        const float centre = readDelayLine(data, mask, wi, tapC);
+        const float right = readDelayLine(data, mask, wi, tapR);
         const float inL = work[2 * j];
         const float inR = work[2 * j + 1];
         work[2 * j] = inL * dry + left * sv + centre * cv;
