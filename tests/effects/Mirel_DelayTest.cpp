@@ -21,7 +21,7 @@ namespace audio = ktest::audio;
 
 namespace {
 
-constexpr std::int32_t kLatency = GridEffectRig::kLatency;
+constexpr std::int32_t kDelayRigLatency = GridEffectRig::kLatency;
 
 class DelayAtRate : public ::testing::TestWithParam<float> {
 protected:
@@ -105,12 +105,12 @@ TEST_P(DelayAtRate, ImpulseComesBackLeftAfterAnEighthAndRightAfterAQuarter) {
     // One sixteenth is u doubled-rate samples; the taps sit 2u and 4u samples behind (plus the
     // line's one sample and the resamplers' few).
     const double u = sixteenth();
-    const std::size_t left = audio::peakIndex(l, kLatency + 100);
-    const std::size_t right = audio::peakIndex(r, kLatency + 100);
-    EXPECT_GE(static_cast<double>(left - kLatency), 2.0 * u);
-    EXPECT_LE(static_cast<double>(left - kLatency), 2.0 * u + 6.0);
-    EXPECT_GE(static_cast<double>(right - kLatency), 4.0 * u);
-    EXPECT_LE(static_cast<double>(right - kLatency), 4.0 * u + 6.0);
+    const std::size_t left = audio::peakIndex(l, kDelayRigLatency + 100);
+    const std::size_t right = audio::peakIndex(r, kDelayRigLatency + 100);
+    EXPECT_GE(static_cast<double>(left - kDelayRigLatency), 2.0 * u);
+    EXPECT_LE(static_cast<double>(left - kDelayRigLatency), 2.0 * u + 6.0);
+    EXPECT_GE(static_cast<double>(right - kDelayRigLatency), 4.0 * u);
+    EXPECT_LE(static_cast<double>(right - kDelayRigLatency), 4.0 * u + 6.0);
     // Side Vol 20: each echo is the mid signal at a fifth.
     const float echo = audio::peak(std::vector<float>(l.begin() + 100, l.end()));
     EXPECT_GT(echo, 0.1f);
@@ -157,9 +157,9 @@ TEST_P(DelayAtRate, LongTimesHoldAtTheEndOfTheLine) {
     rig->process(l, r);
     EXPECT_EQ(state().tapLeft, 262143.0f);
     // 262143 samples behind the last written one at twice the rate: the line's full length.
-    const std::size_t left = audio::peakIndex(l, kLatency + 100);
-    EXPECT_GE(left - kLatency, 131072u);
-    EXPECT_LE(left - kLatency, 131072u + 4u);
+    const std::size_t left = audio::peakIndex(l, kDelayRigLatency + 100);
+    EXPECT_GE(left - kDelayRigLatency, 131072u);
+    EXPECT_LE(left - kDelayRigLatency, 131072u + 4u);
     EXPECT_GT(std::fabs(l[left]), 0.05f);
 }
 
@@ -175,7 +175,7 @@ TEST_P(DelayAtRate, EachRepeatIsTwelveDecibelsLowerAtFeedback25) {
     rig->process(l, r);
     std::vector<double> repeats;
     for (int k = 1; k <= 3; ++k) {
-        const std::size_t at = kLatency + k * quarter;
+        const std::size_t at = kDelayRigLatency + k * quarter;
         repeats.push_back(audio::rmsDb(r, at - 40, at + 80));
     }
     EXPECT_NEAR(repeats[1] - repeats[0], -12.04, 0.3);
@@ -274,9 +274,9 @@ TEST_P(DelayAtRate, FirstChunkAfterAResetStartsFromAnEmptyLine) {
     rig->process(sl, sr);
     EXPECT_EQ(state().tapLeft, static_cast<float>(2.0 * sixteenth()));
     for (std::size_t k = 0; k < 4000; ++k) ASSERT_EQ(sl[k], 0.0f) << k;
-    const std::size_t echo = audio::peakIndex(sl, 4000 + kLatency + 100);
-    EXPECT_GE(static_cast<double>(echo - 4000 - kLatency), sixteenth());
-    EXPECT_LE(static_cast<double>(echo - 4000 - kLatency), sixteenth() + 6.0);
+    const std::size_t echo = audio::peakIndex(sl, 4000 + kDelayRigLatency + 100);
+    EXPECT_GE(static_cast<double>(echo - 4000 - kDelayRigLatency), sixteenth());
+    EXPECT_LE(static_cast<double>(echo - 4000 - kDelayRigLatency), sixteenth() + 6.0);
 }
 
 TEST_P(DelayAtRate, DiffuseChangesNothing) {

@@ -20,7 +20,7 @@ namespace audio = ktest::audio;
 
 namespace {
 
-constexpr std::int32_t kLatency = GridEffectRig::kLatency;
+constexpr std::int32_t kPhaserRigLatency = GridEffectRig::kLatency;
 
 class PhaserAtRate : public ::testing::TestWithParam<float> {
 protected:
@@ -240,7 +240,7 @@ TEST_P(PhaserAtRate, FlangedStereoFiftyIsAQuarterCycle) {
             continue;
         }
         // The resamplers' delay: where the right channel's direct half (0.707) peaks.
-        const std::size_t direct = audio::peakIndex(r, 200 + kLatency, 200 + kLatency + 10);
+        const std::size_t direct = audio::peakIndex(r, 200 + kPhaserRigLatency, 200 + kPhaserRigLatency + 10);
         const std::size_t echo = audio::peakIndex(r, direct + 10, direct + 200);
         EXPECT_NEAR(static_cast<double>(echo - direct), echoFrames(0.5), 1.0);
         EXPECT_NEAR(std::fabs(r[echo]), std::fabs(r[direct]), 0.1f * std::fabs(r[direct]));
@@ -292,9 +292,9 @@ TEST_P(PhaserAtRate, AfterTwentyOneSilentChunksTheOutputCopiesTheInputAndTheSwee
         std::vector<float> tiny = audio::noise(4096, 6, 1e-10f), tinyR = audio::noise(4096, 7, 1e-10f);
         std::vector<float> tl = tiny, tr = tinyR;
         rig->process(tl, tr);
-        for (std::size_t k = kLatency; k < tiny.size(); ++k) {
-            ASSERT_EQ(tl[k], tiny[k - kLatency]) << k;
-            ASSERT_EQ(tr[k], tinyR[k - kLatency]) << k;
+        for (std::size_t k = kPhaserRigLatency; k < tiny.size(); ++k) {
+            ASSERT_EQ(tl[k], tiny[k - kPhaserRigLatency]) << k;
+            ASSERT_EQ(tr[k], tinyR[k - kPhaserRigLatency]) << k;
         }
         EXPECT_EQ(state().phase, phase);
         // The first chunk that sounds resumes the effect.
@@ -321,7 +321,7 @@ TEST_P(PhaserAtRate, SignalsThatSumToZeroKeepTheEffectRunning) {
         EXPECT_GT(state().phase, 0.0f);
         // Still processed: not a copy of the input.
         bool differs = false;
-        for (std::size_t k = 64 * 90; k < l.size(); ++k) differs |= l[k] != inL[k - kLatency];
+        for (std::size_t k = 64 * 90; k < l.size(); ++k) differs |= l[k] != inL[k - kPhaserRigLatency];
         EXPECT_TRUE(differs);
     }
 }
