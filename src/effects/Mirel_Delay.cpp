@@ -1,0 +1,227 @@
+// The tempo delay: its parameter table, its line over the shared block and its chunk routine.
+#include "effects/Mirel_Delay.h"
+
+#include "effects/Mirel_FastExp2.h"
+#include "engine/AM_CircuitContext.h"
+#include "params/ParameterInfo.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+struct DelayParamRow {
+    const char* shortName;
+    const char* longName;
+    float minValue, maxValue, defaultValue;
+    std::uint32_t revision;
+};
+
+constexpr DelayParamRow kDelayParamRows[Mirel_Delay::kParameterCount] = {
+    {"LDel", "Left Delay", 1, 16, 2, 0},    {"CDel", "Center Delay", 1, 16, 4, 0},
+    {"RDel", "Right Delay", 1, 16, 4, 0},   {"SVol", "Side Vol", 0, 100, 20, 0},
+    {"CVol", "Center Vol", 0, 100, 0, 0},   {"FeedB", "Feedback", 0, 100, 25, 0},
+    {"HP", "HP", 0, 100, 0, 0},             {"LP", "LP", 0, 100, 100, 0},
+    {"Dry", "Dry", 0, 100, 100, 0},         {"Wow", "Wow", 0, 100, 50, 0},
+    {"Difus", "Diffuse", 0, 100, 0, 1700},
+};
+
+const std::array<ParameterInfo, Mirel_Delay::kParameterCount>& delayParameterTable() {
+    static const std::array<ParameterInfo, Mirel_Delay::kParameterCount> table = [] {
+        std::array<ParameterInfo, Mirel_Delay::kParameterCount> t;
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            const DelayParamRow& row = kDelayParamRows[i];
+            ParameterInfo p(row.shortName, row.longName, AM_ParamKind::kFloat, row.minValue, row.maxValue,
+                            row.defaultValue, "");
+            p.flags = 0xf;
+            p.revision = row.revision;
+            p.checkModSource();
+            t[i] = p;
+        }
+        return t;
+    }();
+    return table;
+}
+
+constexpr float kTwoPi = 6.2831853f;
+constexpr float kDelayPi = 3.14159265f;
+
+// NaN (an unset tempo) and anything below one sample go to 1.
+float clampTap(float x) {
+    if (!(x >= 1.0f)) return 1.0f;
+    return std::min(x, Mirel_Delay::kMaxTap);
+}
+
+// d samples behind the value written last, linearly interpolated.
+inline float readDelayLine(const float* data, std::int32_t mask, std::int32_t writeIndex, float d) {
+    const std::int32_t i = static_cast<std::int32_t>(d);
+    const float r = d - static_cast<float>(i);
+    const float a = data[(writeIndex + mask - i) & mask];
+    const float b = data[(writeIndex + mask - i - 1) & mask];
+    return a + (b - a) * r;
+}
+
+void passDelayInput(AM_CircuitContext& ctx, const AM_RunRecord& record, std::int32_t offset, std::int32_t frames) {
+    for (std::int32_t c = 0; c < 2; ++c) {
+        const float* in = ctx.work[record.inputChannel + c] + offset;
+        float* out = ctx.work[record.outputChannel + c] + offset;
+        if (in != out) std::memmove(out, in, static_cast<std::size_t>(frames) * sizeof(float));
+    }
+}
+
+} // namespace
+
+Mirel_Delay::Mirel_Delay(AM_AudioObjectOwner* owner, const char* instanceName) : AM_AudioObject(owner, instanceName) {
+    numParameters = kParameterCount;
+    numChannels = 2;
+}
+
+Mirel_Delay::~Mirel_Delay() = default;
+
+const ParameterInfo* Mirel_Delay::getParameterInfo(std::int32_t index) {
+    if (index < 0 || index >= kParameterCount) return nullptr;
+    return &delayParameterTable()[static_cast<std::size_t>(index)];
+}
+
+std::int32_t Mirel_Delay::getParameterValueNames(std::int32_t, const AM_NameSlot*& names) {
+    names = nullptr;
+    return 0;
+}
+
+void* Mirel_Delay::getParameterPointer(std::int32_t index) {
+    if (!sharedState || index < 0 || index >= kParameterCount) return nullptr;
+    return static_cast<float*>(sharedState) + index;
+}
+
+AM_ProcessRoutine Mirel_Delay::getProcessRoutine(AM_ProcessContext&) { return &Mirel_Delay::processDelay; }
+
+void Mirel_Delay::prepare(AM_ProcessContext&) {
+    void* block = getSharedMemory(kSharedBlockBytes);
+    if (VoiceState* v = voice()) v->sharedBlock = block;
+}
+
+void Mirel_Delay::reset() {
+    if (!voiceState) return;
+    const std::int32_t copies = voiceStride > 0 ? std::max(voiceCopies, 1) : 1;
+    for (std::int32_t k = 0; k < copies; ++k) {
+        auto* v = reinterpret_cast<VoiceState*>(static_cast<char*>(voiceState) + static_cast<std::ptrdiff_t>(k) * voiceStride);
+        v->needsReset = 1;
+        // One line for the one voice the effect runs; other copies pass their input through.
+        if (k == 0 && !v->mainLine && v->sharedBlock) {
+            mainLine.data = static_cast<float*>(v->sharedBlock);
+            mainLine.length = kLineLength;
+            mainLine.mask = kLineLength - 1;
+            mainLine.writeIndex = 0;
+            std::memset(mainLine.data, 0, sizeof(float) * kLineLength);
+            v->mainLine = &mainLine;
+        }
+    }
+}
+
+void Mirel_Delay::processDelay(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
+                               AM_ProcessContext& context) {
+    auto& ctx = static_cast<AM_CircuitContext&>(context);
+    auto* v = static_cast<VoiceState*>(record.voiceState);
+    const std::int32_t n = 16 * chunkLength;
+    const std::int32_t offset = 16 * chunkStart;
+    Line* line = v ? v->mainLine : nullptr;
+    if (!line || !line->data || n <= 0) {
+        passDelayInput(ctx, record, offset, std::max(n, 0));
+        return;
+    }
+    const float* p = static_cast<const float*>(record.parameterBlock);
+    const std::int32_t m = 2 * n;
+    const float sv = p[kSideVol] * 0.01f;
+    const float cv = p[kCenterVol] * 0.01f * 0.7071f;
+    const float fbAmount = p[kFeedback] * 0.01f;
+    const float hp = p[kHP] * 0.01f;
+    const float lp = p[kLP] * 0.01f;
+    const float dry = p[kDry] * 0.01f;
+    const float e = p[kWow] * 0.005f;
+    const float g = 1.0f / static_cast<float>(m);
+    const float fs = ctx.sampleRate;
+
+    if (v->needsReset) {
+        v->up[0].reset();
+        v->down[0].reset();
+    }
+    AM_Polyphase::upsample2x(v->work, ctx.work[record.inputChannel] + offset, ctx.work[record.inputChannel + 1] + offset,
+                             n, v->up[0]);
+
+    float t = v->wowPhase + static_cast<float>(m) * ctx.inverseSampleRate * (0.7f + 0.2f * e);
+    if (t >= 1.0f) t -= 1.0f;
+    if (!(t >= 0.0f && t < 1.0f)) t = 0.0f; // a rate change from nothing, or a bad sample rate
+    v->wowPhase = t;
+
+    const float u = static_cast<float>(static_cast<double>(fs) * 60.0 / (2.0 * ctx.tempo));
+    const float targetLeft = clampTap(u * p[kLeftDelay] + 150.0f * e * std::sin(kTwoPi * t));
+    const float targetCenter = clampTap(u * p[kCenterDelay] + 115.0f * e * std::sin(kTwoPi * (t + 0.33f)));
+    const float targetRight = clampTap(u * p[kRightDelay] + 150.0f * e * std::sin(kTwoPi * (t + 0.66f)));
+
+    // Both filters take their coefficients from the host rate and run at twice it: their corners
+    // lie an octave above the frequencies named here.
+    const float lpFrequency = Mirel::noteFrequency(70.0f * lp + 80.0f);
+    const float w = std::min(kDelayPi, kTwoPi * lpFrequency / fs);
+    const float k = 2.0f - std::cos(w);
+    float a = k - std::sqrt(k * k - 1.0f);
+    if (lp > 0.75f) a *= 4.0f * (1.0f - lp);
+
+    const float hpNote = 110.0f * (1.0f - (1.0f - hp) * (1.0f - hp));
+    const float hpFrequency = std::clamp(Mirel::noteFrequency(hpNote), 10.0f, 8000.0f);
+    const double wc = 2.0 * 3.14159265358979 * static_cast<double>(hpFrequency);
+    const double bigK = 2.0 * static_cast<double>(fs);
+    const double norm = 1.0 / (bigK + wc);
+    const float hb = static_cast<float>(bigK * norm);
+    const float hc = static_cast<float>((bigK - wc) * norm);
+
+    if (v->needsReset) {
+        v->needsReset = 0;
+        std::memset(line->data, 0, sizeof(float) * static_cast<std::size_t>(line->length));
+        v->lowpass = 0.0f;
+        v->highpassX1 = v->highpassY1 = 0.0f;
+        v->tapLeft = targetLeft;
+        v->tapCenter = targetCenter;
+        v->tapRight = targetRight;
+    }
+
+    float tapL = v->tapLeft, tapC = v->tapCenter, tapR = v->tapRight;
+    const float stepL = (targetLeft - tapL) * g;
+    const float stepC = (targetCenter - tapC) * g;
+    const float stepR = (targetRight - tapR) * g;
+    float s = v->lowpass, x1 = v->highpassX1, y1 = v->highpassY1;
+    float* data = line->data;
+    const std::int32_t mask = line->mask;
+    std::int32_t wi = line->writeIndex;
+    float* work = v->work;
+    for (std::int32_t j = 0; j < m; ++j) {
+        tapL += stepL;
+        tapC += stepC;
+        tapR += stepR;
+        const float left = readDelayLine(data, mask, wi, tapL);
+        const float centre = readDelayLine(data, mask, wi, tapC);
+        const float right = readDelayLine(data, mask, wi, tapR);
+        const float inL = work[2 * j];
+        const float inR = work[2 * j + 1];
+        work[2 * j] = inL * dry + left * sv + centre * cv;
+        work[2 * j + 1] = inR * dry + right * sv + centre * cv;
+        const float fb = (inL + inR) * 0.7071f + centre * fbAmount;
+        s = fb + (s - fb) * a;
+        const float y = hb * (s - x1) + hc * y1;
+        x1 = s;
+        y1 = y;
+        data[wi] = y;
+        wi = (wi + 1) & mask;
+    }
+    line->writeIndex = wi;
+    v->tapLeft = tapL;
+    v->tapCenter = tapC;
+    v->tapRight = tapR;
+    v->lowpass = s;
+    v->highpassX1 = x1;
+    v->highpassY1 = y1;
+
+    AM_Polyphase::downsample2x(ctx.work[record.outputChannel] + offset, ctx.work[record.outputChannel + 1] + offset,
+                               v->work, n, v->down[0]);
+}
