@@ -97,8 +97,12 @@ public:
         const ParameterInfo* info = m.getParameterInfo(index);
         void* at = m.getParameterPointer(index);
         if (!info || !at) return;
+        // A selector's maximum of 0 means every source, as the framework sets it at collection.
+        float highest = info->maxValue;
+        if ((info->flags & AM_ParamFlag::kModSource) && highest == 0.0f)
+            highest = static_cast<float>(AM_CircuitContext::kMaxSources - 1);
         if (value < info->minValue) value = info->minValue;
-        if (value > info->maxValue && info->maxValue >= info->minValue) value = info->maxValue;
+        if (value > highest && highest >= info->minValue) value = highest;
         store(*info, at, value);
         float extra = 0.0f;
         m.parameterChanged(index, value, extra);
@@ -117,8 +121,12 @@ public:
 
     // Runs one module's routine on one voice for the span (start, length), in units of 16 frames.
     void run(AM_AudioObject& m, std::int32_t voice, std::int32_t start = 0, std::int32_t length = 4) {
+        run(m, voice, start, length, ctx());
+    }
+    // The same on a context of the caller's (a worker's copy, as voice clusters have).
+    void run(AM_AudioObject& m, std::int32_t voice, std::int32_t start, std::int32_t length, AM_CircuitContext& context) {
         AM_RunRecord record = recordFor(m, voice);
-        record.routine(start, length, record, ctx());
+        record.routine(start, length, record, context);
     }
     // Every module in the order added, for one voice.
     void runAll(std::int32_t voice, std::int32_t start = 0, std::int32_t length = 4) {
