@@ -224,7 +224,15 @@ AM_ProcessRoutine Korvane_ADSR::getProcessRoutine(AM_ProcessContext&) { return &
 
 void Korvane_ADSR::reset() {
     for (std::int32_t v = 0; v < voiceCount(); ++v)
-        if (Korvane_ADSRVoice* s = voiceAt(v)) s->restartPending = 1;
+        if (Korvane_ADSRVoice* s = voiceAt(v)) {
+            s->restartPending = 1;
+            // Zeroed state reads as an attack: a voice that never had a note would rise by itself.
+            if (s->noteGate == 0) {
+                s->stage = kFinished;
+                s->level = 0.0f;
+                s->lastOutput = 0.0f;
+            }
+        }
 }
 
 void Korvane_ADSR::getOutputInfo(std::int32_t output, ModulationSourceName& out) {

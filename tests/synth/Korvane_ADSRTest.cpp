@@ -424,3 +424,13 @@ TEST(Korvane_ADSR, RandomParametersGiveFiniteBoundedOutputsWithoutAllocating) {
         EXPECT_EQ(allocations.count(), 0);
     }
 }
+
+TEST(Korvane_ADSR, AVoiceThatNeverHadANoteStaysSilentAfterStartUp) {
+    EnvelopeRig e(44100.0f);
+    for (int v = 0; v < 4; ++v) {
+        e.rig.ctx().modActivity[e.src] = 1;
+        e.rig.run(*e.env, v);
+        for (float x : e.rig.span(e.src)) EXPECT_EQ(x, 0.0f) << v;
+        EXPECT_EQ(e.rig.activity(e.src), 0);
+    }
+}
