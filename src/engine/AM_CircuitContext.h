@@ -34,6 +34,9 @@ struct AM_CircuitContext : AM_ProcessContext {
     alignas(16) float modWindows[kMaxSources][kWindowValues] = {};
     float modLastValues[kMaxSources] = {};
     std::int32_t modSourceCount = 0;
+    // One activity int per source: 1 while the module writing it produces a signal for the
+    // current voice, 0 once it has stopped (a finished envelope, a ramp at rest).
+    std::int32_t modActivity[kMaxSources] = {};
 
     // "SmoothMidiCtrls": 0 OFF, 1 LIGHT, 2 SMOOTH.
     std::int32_t smoothingMode = 2;
