@@ -418,12 +418,12 @@ void AM_VoiceCircuit::renderCluster(std::int32_t& start, std::int32_t& length, A
     const std::int32_t own = numOutputs;
     const std::int32_t written = own >= 6 ? 8 : own >= 5 ? 5 : 4;
     const bool inRange = b > 0 && b + written <= AM_CircuitContext::kMaxSources;
-    const float detune = own >= 6 ? st.voiceDetune[v.stackIndex & 7] : 0.0f;
-    const float keyValue = (v.pitch + detune - 64.0f) / 64.0f;
-    const float keyValue2 = (v.pitch2 + detune - 64.0f) / 64.0f;
+    float detune = own >= 6 ? st.voiceDetune[v.stackIndex & 7] : 0.0f;
+    float keyValue = (v.pitch + detune - 64.0f) / 64.0f;
+    float keyValue2 = (v.pitch2 + detune - 64.0f) / 64.0f;
     const float bend = v.controllers[1];
-    const float range = AM_VoicePitch::bendRange(bend < 0.0f ? st.pitchBendDown : st.pitchBendUp) / 64.0f;
-    const float fine = st.fineTuneCents * 0.01f / 64.0f;
+    float range = AM_VoicePitch::bendRange(bend < 0.0f ? st.pitchBendDown : st.pitchBendUp) / 64.0f;
+    float fine = st.fineTuneCents * 0.01f / 64.0f;
     const float firstValues[8] = {v.gate,     v.velocity, v.pressure,      range * bend + keyValue + fine,
                                   range * bend + keyValue2 + fine, v.alternate, v.random, v.stackSpread};
     if (inRange) {
@@ -455,6 +455,15 @@ void AM_VoiceCircuit::renderCluster(std::int32_t& start, std::int32_t& length, A
     const std::int32_t row = shared != nullptr ? shared->circuitRow : -1;
     const bool slots = ctx.hasModulationSlots() && row >= 0 && row < AM_CircuitContext::kMaxCircuits;
     if (slots) ctx.applySlots(row, s, n);
+
+    // The span follows the settings as modulated for this voice (per-note tuning, slots).
+    if (parameterModulated || slots) {
+        detune = own >= 6 ? st.voiceDetune[v.stackIndex & 7] : 0.0f;
+        keyValue = (v.pitch + detune - 64.0f) / 64.0f;
+        keyValue2 = (v.pitch2 + detune - 64.0f) / 64.0f;
+        range = AM_VoicePitch::bendRange(bend < 0.0f ? st.pitchBendDown : st.pitchBendUp) / 64.0f;
+        fine = st.fineTuneCents * 0.01f / 64.0f;
+    }
 
     // 7. Pressure slew; the voice the modules render.
     const std::int32_t pressureKey = std::clamp(v.event.keyIndex, 0, kKeys - 1);
