@@ -258,6 +258,7 @@ void AM_AudioMan::engage() {
     // 9. Event chains behind the engine's own links.
     mainCircuit->linkMidiEventChain(this);
     mainCircuit->linkGateEventChain(this);
+    context->gateEventReceiver = this;
 
     // 10. Module records: the audio objects answer message 33 with 25, then fill their rows.
     moduleRowCount = 0;

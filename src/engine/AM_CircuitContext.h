@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+class AM_GateEventChain;
+
 struct AM_CircuitContext : AM_ProcessContext {
     static constexpr int kChunkFrames = 64;
     static constexpr int kWorkChannels = 16;
@@ -38,8 +40,16 @@ struct AM_CircuitContext : AM_ProcessContext {
     // current voice, 0 once it has stopped (a finished envelope, a ramp at rest).
     std::int32_t modActivity[kMaxSources] = {};
 
+    // Written by the voice circuit for the voice being rendered.
+    std::int32_t currentVoice = 0;
+    std::int32_t currentKey = 0;
+    std::int32_t currentVelocity = 0; // note velocity x 127, truncated
+
     // "SmoothMidiCtrls": 0 OFF, 1 LIGHT, 2 SMOOTH.
     std::int32_t smoothingMode = 2;
+
+    // Head of the gate event chain (the engine root); nullptr before engage.
+    AM_GateEventChain* gateEventReceiver = nullptr;
 
     // Told of voice starts, releases and fades; nullptr: nobody listens.
     AM_NoteListener* noteListener = nullptr;

@@ -6,6 +6,7 @@
 #include "engine/AM_MidiEvent.h"
 #include "foundation/AM_AudioThread.h"
 #include "foundation/AM_Log.h"
+#include "sdk/mts/MTS_Client.h"
 #include "voices/AM_VoiceCircuitParameters.h"
 
 #include <algorithm>
@@ -58,9 +59,11 @@ AM_VoiceCircuit::AM_VoiceCircuit(AM_AudioObjectOwner* owner_)
         lastPitch2[c] = 60.0f;
     }
     clusterIndices.reserve(kMaxVoices);
+    mtsClient = MTS_RegisterClient();
 }
 
 AM_VoiceCircuit::~AM_VoiceCircuit() {
+    MTS_DeregisterClient(mtsClient);
     if (engineRoot != nullptr && engineRoot->getNoteCounter() == &noteCounter.table()) engineRoot->setNoteCounter(nullptr);
 }
 
@@ -161,7 +164,9 @@ void AM_VoiceCircuit::reset() {
     }
 }
 
-AM_ProcessRoutine AM_VoiceCircuit::getProcessRoutine(AM_ProcessContext& /*context*/) { return nullptr; }
+AM_ProcessRoutine AM_VoiceCircuit::getProcessRoutine(AM_ProcessContext& /*context*/) {
+    return &AM_VoiceCircuit::processChunk;
+}
 
 // ---------------------------------------------------------------- parameter sets
 

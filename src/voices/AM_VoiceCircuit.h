@@ -11,6 +11,11 @@
 //     all-notes-off, the return to a still-held key in mono modes.
 //   - AM_VoiceCircuitAllocation.cpp: the voice survey, stealing, assignVoice, releaseOldest and
 //     the state change a voice takes when its event comes due.
+//   - AM_VoiceCircuitRender.cpp: the process routine: each voice's chunk cut at its next event,
+//     starts, releases and fades, and the rendering of one voice (its control-rate sources, glide
+//     step and module chain).
+//   - AM_VoicePitch: key to pitch (transpose, key mask, tuning table or MTS-ESP master, drift) and
+//     the glide step; AM_TuningFile: the ".tun" reader.
 //   - AM_VoiceCircuitParameters, AM_VoiceCounts, note_scheduler, VoiceCircuit_NoteCountOps: the
 //     parameter table, the counts, the arpeggiator's note store and the note-end reporting.
 // Voices are grouped in clusters of getStackSize voices; only the first voice of a cluster takes
@@ -36,6 +41,8 @@
 #include <vector>
 
 class AM_AudioMan;
+struct AM_CircuitContext;
+struct MTSClient;
 
 class AM_VoiceCircuit : public AM_CircuitObject, public iProcessableParamVoiceManager {
 public:
@@ -61,7 +68,7 @@ public:
     std::int32_t getParameterValueNames(std::int32_t index, const AM_NameSlot*& names) override;
     void* getParameterPointer(std::int32_t index) override;
     void parameterChanged(std::int32_t& index, float& value, float& extra) override;
-    // No routine until the voices are rendered.
+    // processChunk.
     AM_ProcessRoutine getProcessRoutine(AM_ProcessContext& context) override;
     void reset() override;
     void getOutputInfo(std::int32_t output, ModulationSourceName& out) override;
@@ -117,6 +124,24 @@ public:
     // End of a chunk: legato and duo reuse of a channel's voice lasts one chunk.
     void clearMonoVoices();
 
+    // ---- rendering (audio thread) ----
+    // The process routine, once per chunk: start and length in 16-frame units.
+    static void processChunk(std::int32_t& start, std::int32_t& length, AM_RunRecord& record, AM_ProcessContext& context);
+    // Renders voice record.voiceNumber for the span: its sources, glide and module chain. idle: the
+    // voice does not sound (only children with modulation outputs run); current: the circuit's
+    // current voice (the children's resulting flags go back to the circuit's run records).
+    void renderCluster(std::int32_t& start, std::int32_t& length, AM_RunRecord& record, AM_ProcessContext& context,
+                       bool idle, bool current);
+    // Releases a sounding voice whose key is no longer held.
+    virtual void releaseVoice(std::int32_t voice);
+    // Per-note parameter modulation of the circuit's own parameters for one voice, through the
+    // processors that filed input records with the circuit; true when one of them applied.
+    virtual bool applyVoiceParameterModulation(AM_RunRecord& record, std::int32_t lastStep, AM_ProcessContext& context);
+    virtual void restoreVoiceParameterModulation(AM_RunRecord& record, AM_ProcessContext& context);
+    // pitch(k + interval) - pitch(k), k the voice's key (which 0) or key2 (which 1), any channel.
+    virtual float getTunedInterval(std::int32_t interval, std::int32_t voice, std::int32_t which);
+    MTSClient* getMtsClient() const { return mtsClient; }
+
     // ---- activity and counts ----
     virtual void updateActivity(bool starting);
     virtual std::int32_t* getGateBitsAddress() { return &gateBits; }
@@ -153,6 +178,10 @@ public:
     float controlAOf(std::int32_t channel) const { return controlA[channel]; }
     float controlBOf(std::int32_t channel) const { return controlB[channel]; }
     std::int32_t monoVoiceOf(std::int32_t channel) const { return monoVoice[channel]; }
+    std::int32_t lastVoiceOf(std::int32_t channel) const { return lastVoiceOfChannel[channel]; }
+    float lastPitchOf(std::int32_t channel) const { return lastPitch[channel]; }
+    float lastPitch2Of(std::int32_t channel) const { return lastPitch2[channel]; }
+    float controllerSlopeOf(std::int32_t k, std::int32_t channel) const { return controllerSlopes[k & 3][channel]; }
     std::int32_t firstOwnParameter() const { return getCircuitParameterCount(); }
     std::int32_t ownParameters() const { return ownParameterCount; }
     std::uint32_t getActionCounter() const { return actionCounter; }
@@ -164,7 +193,36 @@ public:
     // Test hook: held counts of another source replace sustainedOffs in the survey's pedal rule.
     void setExternalCounts(const std::int16_t (*counts)[kKeys]) { externalCounts = counts; }
 
+protected:
+    // Cluster hand-over hooks: without clusters every span renders on the audio thread.
+    // beginClusters: whether this chunk renders in clusters (before any voice is rendered).
+    virtual bool beginClusters(std::int32_t& /*start*/, std::int32_t& /*length*/, AM_RunRecord& /*record*/,
+                               AM_ProcessContext& /*context*/) {
+        return false;
+    }
+    // Hands the rest of a voice's chunk to its cluster; false: render it here.
+    virtual bool dispatchCluster(std::int32_t /*start*/, std::int32_t /*length*/, AM_RunRecord& /*record*/,
+                                 AM_ProcessContext& /*context*/) {
+        return false;
+    }
+    // Waits for the clusters and sums them into the circuit's channels.
+    virtual void finishClusters(AM_RunRecord& /*record*/, AM_ProcessContext& /*context*/) {}
+
 private:
+    void renderChunk(std::int32_t start, std::int32_t length, AM_RunRecord& record, AM_CircuitContext& context);
+    // One voice's event in the chunk: release, retrigger fade or start. s and n: the rest of the
+    // chunk from the event on; t: the event time, rewritten with the next one.
+    void takeVoiceEvent(voiceData& v, std::int32_t& s, std::int32_t& t, std::int32_t length, AM_CircuitContext& context,
+                        std::int32_t& current);
+    void startVoice(voiceData& v, std::int32_t s, std::int32_t& t, std::int32_t length, AM_CircuitContext& context,
+                    std::int32_t& current);
+    // A voice's state change when its event comes due: next stamp, then 0 -> 1, 3 -> 4, 4 -> 7,
+    // 5 -> 6, 6 -> 7.
+    void stepVoiceState(voiceData& v);
+    void beginFadeOut(voiceData& v, float velocity, AM_CircuitContext& context);
+    void sendGateEvent(std::int32_t voice, std::int32_t kind, float velocity, float pitch, AM_CircuitContext& context);
+    void smoothControllers(voiceData& v, std::int32_t s, std::int32_t n, AM_CircuitContext& context);
+    void runVoiceChain(voiceData& v, std::int32_t& s, std::int32_t& n, AM_CircuitContext& context, bool idle, bool current);
     void reconfigure();
     void allNotesOff(std::int32_t channel, std::int32_t position, std::int32_t tag);
     void sustainEvent(std::int32_t channel, float value, std::int32_t position);
@@ -177,6 +235,7 @@ private:
     AM_AudioMan* engine() const { return engineRoot; }
 
     AM_AudioMan* engineRoot = nullptr;
+    MTSClient* mtsClient = nullptr;
     bool offersDuo = true;
     bool reducedSet = false;
     bool minimalSet = false;
@@ -226,5 +285,6 @@ private:
     float pitchWheelMeter = 0.0f;
     std::vector<std::int32_t> clusterIndices; // sized by setup, used by the renderer
     bool modWheelLooked = false;
+    bool highSourceLogged[128] = {};     // sources without an activity status, logged once each
     std::atomic<bool> reconfigurePending{false};
 };

@@ -246,7 +246,7 @@ TEST(AM_VoiceCircuit, SetupAndResetLeaveEveryVoiceIdleWithItsMarkers) {
     EXPECT_EQ(rig.recorder->voiceCopies, 16);
     EXPECT_EQ(s.childStride, rig.recorder->voiceStride);
     EXPECT_GT(s.childStride, 0);
-    EXPECT_EQ(vc.getProcessRoutine(*rig.engine.getCircuitContext()), nullptr);
+    EXPECT_EQ(vc.getProcessRoutine(*rig.engine.getCircuitContext()), &AM_VoiceCircuit::processChunk);
 
     rig.on(0, 60);
     rig.chunk();
@@ -411,7 +411,8 @@ TEST(AM_VoiceCircuit, InternalVelocityAndWheelsFeedTheEngineMidiInput) {
     rig.set(P::kInternalModWheel, 50);
     rig.set(P::kInternalPitchWheel, -25);
     rig.runBlock();
-    EXPECT_EQ(rig.summary(), "v0=start:67@0");
+    // The block renders: the note has started by its end.
+    EXPECT_EQ(rig.summary(), "v0=active:67");
     EXPECT_EQ(rig.voice(0).event.velocity, 90);
     EXPECT_FLOAT_EQ(rig.vc->modWheelOf(0), 0.5f);
     EXPECT_FLOAT_EQ(rig.vc->pitchBendOf(0), -0.25f);

@@ -1,0 +1,624 @@
+// The voice circuit's process routine: per chunk each voice's part before and after its next
+// event, the starts, releases and fades taken there, and the rendering of one voice.
+#include "voices/AM_VoiceCircuit.h"
+
+#include "engine/AM_CircuitContext.h"
+#include "engine/AM_ParameterProcessor.h"
+#include "foundation/AM_FastRandom.h"
+#include "foundation/AM_Log.h"
+#include "voices/AM_VoicePitch.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr float kVrReleaseGateStep = 1.0f / 448.0f;
+constexpr std::int32_t kVrReleaseUnits = 111;
+constexpr float kVrFadeGateStep = 1.0f / 112.0f;
+constexpr std::int32_t kVrFadeUnits = 28;
+constexpr std::int32_t kVrNoFade = voiceData::kNoFade;
+constexpr std::int32_t kVrMessageAllEnded = 30;
+constexpr std::int32_t kVrEndedFlag = 0x20;
+// Pending events from here on are markers, not times.
+constexpr std::int32_t kVrFarEvent = 0x10000;
+// Smaller differences snap: the float with bits 0x38800200.
+constexpr float kVrSnap = 6.103888e-5f;
+// Largest pressure change per control value by smoothing mode.
+constexpr float kVrPressureSlew[3] = {0.01f, 0.0015f, 0.0004f};
+// Sources with a usage bit: 1..46.
+constexpr std::int32_t kVrFirstUnflaggedSource = 47;
+
+AM_CircuitContext& vrContext(AM_ProcessContext& context) { return static_cast<AM_CircuitContext&>(context); }
+
+bool vrSourceUsed(const AM_CircuitContext& ctx, std::int32_t source) {
+    if (source >= 1 && source <= 23) return (ctx.modUsageBits(0) >> (source - 1)) & 1u;
+    if (source >= 24 && source <= 46) return (ctx.modUsageBits(1) >> (source - 24)) & 1u;
+    return false;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- chunk
+
+void AM_VoiceCircuit::processChunk(std::int32_t& start, std::int32_t& length, AM_RunRecord& record,
+                                   AM_ProcessContext& context) {
+    auto* self = static_cast<AM_VoiceCircuit*>(record.module);
+    if (self == nullptr || self->myVoiceData == nullptr || self->settings == nullptr) return;
+    self->renderChunk(start, length, record, vrContext(context));
+}
+
+void AM_VoiceCircuit::stepVoiceState(voiceData& v) {
+    using namespace AM_VoiceState;
+    v.stamp = actionCounter++;
+    switch (v.state) {
+    case kScheduleStart:
+        v.state = kActive;
+        v.channel = std::clamp(v.event.channel, 0, kChannels - 1);
+        v.stackIndex = v.event.stackIndex;
+        break;
+    case kScheduleRelease: v.state = kReleasing; break;
+    case kReleasing: v.state = kIdle; break;
+    case kScheduleFastRelease: v.state = kFastReleasing; break;
+    case kFastReleasing: v.state = kIdle; break;
+    default: break;
+    }
+}
+
+void AM_VoiceCircuit::sendGateEvent(std::int32_t voice, std::int32_t kind, float velocity, float pitch,
+                                    AM_CircuitContext& ctx) {
+    if (ctx.noteListener != nullptr) ctx.noteListener->voiceEvent(voice, kind);
+    if (ctx.gateEventReceiver == nullptr) return;
+    std::int32_t v = voice, k = kind;
+    float vel = velocity, p = pitch;
+    ctx.gateEventReceiver->handleAndForward(v, k, vel, p, ctx);
+}
+
+void AM_VoiceCircuit::beginFadeOut(voiceData& v, float velocity, AM_CircuitContext& ctx) {
+    v.playing = AM_VoicePlaying::kFading;
+    v.gateStep = kVrFadeGateStep;
+    v.releaseUnits = kVrFadeUnits;
+    sendGateEvent(v.index, AM_GateKind::kFadeOut, velocity, v.pitch, ctx);
+    v.noteStarted = 0;
+}
+
+void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_RunRecord& record, AM_CircuitContext& ctx) {
+    if (auto* own = static_cast<VoiceState*>(voiceState)) {
+        own->chunkLength = length;
+        own->chunkStart = start;
+    }
+    applyPendingChanges();
+    takePublishedPlan();
+    const bool clusters = beginClusters(start, length, record, ctx);
+
+    // Voice order: sounding voices, the current voice, then the silent voices whose start falls
+    // in this chunk with the latest of them last.
+    const std::int32_t count = std::clamp(settings->maxVoices, 1, kMaxVoices);
+    std::int32_t current = std::clamp(ctx.currentVoice, 0, count - 1);
+    std::int32_t order[kMaxVoices + 1];
+    std::int32_t listed = 0;
+    for (std::int32_t i = 0; i < count; ++i)
+        if (myVoiceData[i].chunksTillNextEvent < 0) myVoiceData[i].chunksTillNextEvent = 0;
+    for (std::int32_t i = 0; i < count; ++i)
+        if (i != current && myVoiceData[i].playing > 0) order[listed++] = i;
+    order[listed++] = current;
+    const std::int32_t firstPending = listed;
+    std::int32_t latest = -1;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const voiceData& v = myVoiceData[i];
+        if (i == current || v.playing > 0 || v.chunksTillNextEvent >= length || v.event.velocity <= 0) continue;
+        order[listed++] = i;
+        if (latest < 0 || v.chunksTillNextEvent >= myVoiceData[order[latest]].chunksTillNextEvent) latest = listed - 1;
+    }
+    if (latest >= firstPending) std::rotate(order + latest, order + latest + 1, order + listed);
+
+    for (std::int32_t o = 0; o < listed; ++o) {
+        const std::int32_t index = order[o];
+        voiceData& v = myVoiceData[index];
+        v.index = index;
+        record.voiceNumber = static_cast<std::uint8_t>(index);
+        if (v.state == AM_VoiceState::kFastReleasing && v.playing == AM_VoicePlaying::kSilent) stepVoiceState(v);
+        if (v.state == AM_VoiceState::kScheduleFastRelease) {
+            if (v.playing == AM_VoicePlaying::kFading)
+                AM_printMessage("ALERT:  myVoiceData[ voice ].state == voiceData::scheduleFastRelease while "
+                                "myVoiceData[ voice ].playing == 2");
+            else if (v.playing == AM_VoicePlaying::kSilent)
+                AM_printMessage("ALERT:  myVoiceData[ voice ].state == voiceData::scheduleFastRelease while "
+                                "myVoiceData[ voice ].playing == 0");
+            beginFadeOut(v, 0.0f, ctx);
+            v.chunksTillNextEvent = AM_VoiceMarker::kAfterFadeOut;
+            stepVoiceState(v);
+        }
+        std::int32_t t = std::max(0, v.chunksTillNextEvent);
+        std::int32_t s = start, n = length;
+        if (t < n) {
+            if (t > 0) {
+                // A fading voice keeps sounding up to its event, like a held one.
+                if (v.playing > 0) renderCluster(s, t, record, ctx, false, index == current);
+                else if (index == current) renderCluster(s, t, record, ctx, true, true);
+                s += t;
+                n -= t;
+            }
+            takeVoiceEvent(v, s, t, length, ctx, current);
+            if (n > 0) {
+                const bool idle = v.state == AM_VoiceState::kIdle;
+                if (!(clusters && index != current && dispatchCluster(s, n, record, ctx)))
+                    renderCluster(s, n, record, ctx, idle, index == current);
+            }
+            v.legato = 0;
+        } else if (v.playing == AM_VoicePlaying::kSilent) {
+            if (index == current) renderCluster(s, n, record, ctx, true, true);
+        } else {
+            releaseVoice(index);
+            t = std::max(t, 0);
+            if (v.chunksTillNextEvent < t) t = v.chunksTillNextEvent; // the release comes due next chunk
+            const bool idle = v.state == AM_VoiceState::kIdle;
+            if (idle) AM_printMessage("ALERT! Playing is 1 but voice %d is idle", index);
+            if (!(clusters && index != current && dispatchCluster(s, n, record, ctx)))
+                renderCluster(s, n, record, ctx, idle, index == current);
+        }
+        if (t < AM_VoiceMarker::kNoEvent) t -= length;
+        v.chunksTillNextEvent = t;
+    }
+    if (clusters) finishClusters(record, ctx);
+
+    std::int32_t sounding = 0;
+    for (std::int32_t i = 0; i < kMaxVoices; ++i) {
+        voiceData& v = myVoiceData[i];
+        if (v.noteStarted == 0) v.unitsSinceEnd += length;
+        else v.unitsSinceEnd = 0;
+        if (v.playing != AM_VoicePlaying::kSilent) ++sounding;
+    }
+    ctx.currentVoice = current;
+    // Indexed by channel: every entry, or legato and duo would reuse a stale voice.
+    clearMonoVoices();
+    if (sounding != noteState->soundingVoices && sounding == 0) sendToHost(0, kVrMessageAllEnded, 0, nullptr);
+    noteState->soundingVoices = sounding;
+    reportNoteEnds();
+}
+
+void AM_VoiceCircuit::takeVoiceEvent(voiceData& v, std::int32_t& s, std::int32_t& t, std::int32_t length,
+                                     AM_CircuitContext& ctx, std::int32_t& current) {
+    stepVoiceState(v);
+    if (v.state == AM_VoiceState::kIdle) {
+        v.playing = AM_VoicePlaying::kSilent;
+        v.event.velocity = 0;
+    }
+    if (v.event.velocity < 1) {
+        if (v.playing == AM_VoicePlaying::kSounding) {
+            v.gateStep = kVrReleaseGateStep;
+            v.releaseUnits = kVrReleaseUnits;
+            sendGateEvent(v.index, AM_GateKind::kGateOff, 0.0f, v.pitch, ctx);
+            v.noteStarted = 0;
+            v.unitsSinceEnd = 1;
+        }
+        t = AM_VoiceMarker::kAfterRelease;
+        return;
+    }
+    const bool continuous = settings->continuousEnv != 0;
+    const bool mustFade = v.legato == 0 && ((v.playing == AM_VoicePlaying::kSounding && !continuous) ||
+                                            (v.playing == AM_VoicePlaying::kFading && v.releaseUnits > 2));
+    if (!mustFade) {
+        startVoice(v, s, t, length, ctx, current);
+        return;
+    }
+    // The sounding note fades out first; the new one starts when that later event comes due.
+    v.pitch = computeNotePitch(*settings, mtsClient, v.event.keyIndex, v.index, v.event.channel);
+    v.pitch2 = computeNotePitch(*settings, mtsClient, v.event.keyIndex2, v.index, v.event.channel);
+    v.startSample = static_cast<std::int32_t>(ctx.unitCounter + s);
+    if (v.playing == AM_VoicePlaying::kFading) {
+        t += v.releaseUnits;
+    } else {
+        beginFadeOut(v, static_cast<float>(v.event.velocity) / 127.0f, ctx);
+        t += kVrFadeUnits;
+    }
+}
+
+void AM_VoiceCircuit::startVoice(voiceData& v, std::int32_t s, std::int32_t& t, std::int32_t length,
+                                 AM_CircuitContext& ctx, std::int32_t& current) {
+    const VoiceCircuitSettings& st = *settings;
+    const std::int32_t ch = v.channel;
+    v.startSample = 0;
+    const bool continuous = st.continuousEnv != 0;
+    const std::int32_t kind = continuous && v.playing == AM_VoicePlaying::kSounding && v.resetPending == 0
+                                  ? AM_GateKind::kGateOnNoRestart
+                                  : AM_GateKind::kGateOn;
+    v.resetPending = 0;
+    v.key = v.event.keyIndex;
+    v.key2 = v.event.keyIndex2;
+    v.pitch = computeNotePitch(st, mtsClient, v.key, v.index, v.event.channel);
+    v.pitch2 = computeNotePitch(st, mtsClient, v.key2, v.index, v.event.channel);
+    if (v.legato == 0) {
+        v.velocity = static_cast<float>(v.event.velocity) / 127.0f;
+        const float targets[4] = {modWheel[ch], pitchBend[ch], controlA[ch], controlB[ch]};
+        for (std::int32_t k = 0; k < 4; ++k) {
+            controllerSlopes[k][ch] = 0.0f;
+            v.controllers[k] = targets[k];
+        }
+        if (kind == AM_GateKind::kGateOn) {
+            const std::int32_t top = std::min({ctx.modSourceCount + 1, voiceData::kSourceValues, AM_CircuitContext::kMaxSources});
+            for (std::int32_t l = std::max(0, st.firstOutput + numOutputs); l < top; ++l) v.sourceValues[l] = 0.0f;
+            v.sourcesCleared = 1;
+        }
+    }
+    const std::int32_t pressureKey = std::clamp(st.notePriority == AM_NotePriority::kHighest ? v.key2 : v.key, 0, kKeys - 1);
+    v.pressure = polyPressure[ch][pressureKey];
+    v.gateStep = 0.0f;
+    v.gate = 1.0f;
+    v.releaseUnits = kVrNoFade;
+    v.playing = AM_VoicePlaying::kSounding;
+    if (v.stackIndex == 0 || isMonoMode()) noteState->alternateSign = -noteState->alternateSign;
+    v.alternate = noteState->alternateSign;
+    v.random = AM_STD::fastRandom(-1.0f, 1.0f);
+    v.stackSpread = st.voiceStack <= 1 ? 1.0f : 1.0f - 2.0f * static_cast<float>(v.stackIndex) / static_cast<float>(st.voiceStack - 1);
+
+    // Glide set-up: a legato-mode note after silence starts at its pitch.
+    if (effectiveMode() == kVoiceModeLegato && v.legato == 0) {
+        v.glideStart = v.pitch;
+        v.glideStart2 = v.pitch2;
+        v.glideProgress = v.glideProgress2 = 1.0f;
+        lastPitch[ch] = v.pitch;
+        lastPitch2[ch] = v.pitch2;
+    } else {
+        v.glideStart = AM_VoicePitch::glideOrigin(lastPitch[ch], v.pitch, st.glideRange);
+        v.glideStart2 = AM_VoicePitch::glideOrigin(lastPitch2[ch], v.pitch2, st.glideRange);
+        v.glideProgress = v.glideProgress2 = 0.0f;
+    }
+    lastVoiceOfChannel[ch] = v.index;
+
+    if (v.legato == 0 && ctx.gateEventReceiver != nullptr) {
+        v.duoLow = static_cast<std::int32_t>(v.glideStart);
+        v.duoHigh = static_cast<std::int32_t>(v.glideStart2);
+        sendGateEvent(v.index, kind, v.velocity, v.pitch, ctx);
+    } else if (v.legato == 0 && ctx.noteListener != nullptr) {
+        ctx.noteListener->voiceEvent(v.index, kind);
+    }
+    t = AM_VoiceMarker::kAfterStart;
+    if (v.stackIndex == 0 || isPolyMode()) current = v.index;
+    v.noteStarted = 1;
+    v.unitsSinceEnd = 0;
+
+    if (v.pendingRelease != 0) {
+        if (v.state == AM_VoiceState::kScheduleStart) {
+            v.releaseDelay = std::max(4, v.releaseDelay - v.chunksTillNextEvent);
+        } else {
+            const std::int32_t delay = v.releaseDelay;
+            v.pendingRelease = 0;
+            v.releaseDelay = 0;
+            v.state = AM_VoiceState::kScheduleRelease;
+            v.stamp = actionCounter++;
+            v.event.velocity = 0;
+            t = delay + length;
+        }
+    }
+    (void)s;
+}
+
+void AM_VoiceCircuit::releaseVoice(std::int32_t voice) {
+    voiceData* v = getVoice(voice);
+    if (v == nullptr || settings == nullptr) return;
+    if (isPolyMode() || isMonoMode()) {
+        if (v->playing != AM_VoicePlaying::kSounding || v->noteStarted < 1 || v->chunksTillNextEvent < kVrFarEvent) return;
+        const std::int32_t ch = std::clamp(v->event.channel, 0, kChannels - 1);
+        const std::int32_t key = v->event.keyIndex;
+        if (key >= 0 && key < kKeys && heldCount[ch][key] != 0) return;
+        if (v->state == AM_VoiceState::kScheduleStart) {
+            v->pendingRelease = 1;
+            v->releaseDelay = 4;
+            return;
+        }
+        v->stamp = actionCounter++;
+        v->pendingRelease = 0;
+        v->releaseDelay = 0;
+        v->state = AM_VoiceState::kScheduleRelease;
+        v->event.velocity = 0;
+        // Due at the next chunk's start: without a time the release would never come.
+        v->chunksTillNextEvent = 0;
+        return;
+    }
+    if (scheduler->getPedal() == 1 || scheduler->heldCount(v->event.keyIndex & 127) != 0 || v->noteStarted < 1) return;
+    v->gateStep = kVrReleaseGateStep;
+    v->releaseUnits = kVrReleaseUnits;
+    if (context != nullptr) sendGateEvent(voice, AM_GateKind::kGateOff, 0.0f, v->pitch, vrContext(*context));
+    v->noteStarted = 0;
+    v->unitsSinceEnd = 1;
+}
+
+// ---------------------------------------------------------------- one voice
+
+void AM_VoiceCircuit::smoothControllers(voiceData& v, std::int32_t s, std::int32_t n, AM_CircuitContext& ctx) {
+    const std::int32_t ch = v.channel;
+    const float targets[4] = {modWheel[ch], pitchBend[ch], controlA[ch], controlB[ch]};
+    const float steps = static_cast<float>(4 * n);
+    for (std::int32_t k = 0; k < 4; ++k) {
+        const std::int32_t source = settings->modWheelSource + k;
+        const float w = targets[k];
+        float d = v.controllers[k];
+        float e = controllerSlopes[k][ch];
+        const float low = k == 1 ? -1.0f : 0.0f;
+        const float f = w - d;
+        if (f == 0.0f || std::fabs(f) < kVrSnap) {
+            d = w;
+            e = 0.0f;
+        } else if (ctx.smoothingMode == 2) {
+            const float g0 = (1.05f - std::fabs(f)) * 0.5f;
+            const float g = g0 != 0.0f ? f * 12.0f * ctx.inverseSampleRate / (g0 * g0) : f / steps;
+            if (std::fabs(g) > std::fabs(e)) e = g;
+            const float reach = d + steps * e;
+            if ((e > 0.0f ? reach >= w : reach <= w) && reach != w) e = f / steps;
+        } else if (ctx.smoothingMode == 1) {
+            e = f * 0.3f / steps;
+        } else {
+            e = f / steps;
+        }
+        float* window = source > 0 && source < AM_CircuitContext::kMaxSources ? ctx.modWindows[source] : nullptr;
+        if (e == 0.0f) {
+            if (window != nullptr) std::fill(window + 4 * s, window + 4 * (s + n), d);
+        } else {
+            for (std::int32_t u = 0; u < n; ++u) {
+                if (d + 4.0f * e > 1.0f) {
+                    d = 1.0f;
+                    e = 0.0f;
+                }
+                if (d + 4.0f * e < low) {
+                    d = low;
+                    e = 0.0f;
+                }
+                if (window != nullptr)
+                    for (std::int32_t i = 0; i < 4; ++i) window[4 * (s + u) + i] = d + static_cast<float>(i + 1) * e;
+                d = std::min(1.0f, d + 4.0f * e);
+            }
+        }
+        if (std::fabs(w - d) < kVrSnap) {
+            d = w;
+            e = 0.0f;
+        }
+        v.controllers[k] = d;
+        if (window != nullptr) ctx.modLastValues[source] = d;
+        controllerSlopes[k][ch] = e;
+    }
+}
+
+void AM_VoiceCircuit::renderCluster(std::int32_t& start, std::int32_t& length, AM_RunRecord& record,
+                                    AM_ProcessContext& context_, bool idle, bool current) {
+    AM_CircuitContext& ctx = vrContext(context_);
+    voiceData* vp = getVoice(record.voiceNumber);
+    if (vp == nullptr || settings == nullptr || length <= 0 || start < 0 || start + length > 4) return;
+    voiceData& v = *vp;
+    const VoiceCircuitSettings& st = *settings;
+    const std::int32_t s = start, n = length;
+    const std::int32_t ch = std::clamp(v.channel, 0, kChannels - 1);
+    v.channel = ch;
+    const std::int32_t first = 4 * s, steps = 4 * n, last = first + steps - 1;
+
+    // 1. Duo: the lowest and highest held key of the channel.
+    if (!idle && effectiveMode() == kVoiceModeDuo) {
+        std::int32_t low = 0, high = 0;
+        if (getHeldKeyRange(ch, low, high)) {
+            v.pitch = computeNotePitch(st, mtsClient, low, v.index, ch);
+            v.pitch2 = computeNotePitch(st, mtsClient, high, v.index, ch);
+            if (low != v.duoLow) {
+                v.duoLow = low;
+                v.glideStart = AM_VoicePitch::glideOrigin(lastPitch[ch], v.pitch, st.glideRange);
+                v.glideProgress = 0.0f;
+            }
+            if (high != v.duoHigh) {
+                v.duoHigh = high;
+                v.glideStart2 = AM_VoicePitch::glideOrigin(lastPitch2[ch], v.pitch2, st.glideRange);
+                v.glideProgress2 = 0.0f;
+            }
+        }
+    }
+
+    // 2. The four controller sources.
+    smoothControllers(v, s, n, ctx);
+
+    // 3. The voice's own sources: first values.
+    const std::int32_t b = st.firstOutput;
+    const std::int32_t own = numOutputs;
+    const std::int32_t written = own >= 6 ? 8 : own >= 5 ? 5 : 4;
+    const bool inRange = b > 0 && b + written <= AM_CircuitContext::kMaxSources;
+    float detune = own >= 6 ? st.voiceDetune[v.stackIndex & 7] : 0.0f;
+    float keyValue = (v.pitch + detune - 64.0f) / 64.0f;
+    float keyValue2 = (v.pitch2 + detune - 64.0f) / 64.0f;
+    const float bend = v.controllers[1];
+    float range = AM_VoicePitch::bendRange(bend < 0.0f ? st.pitchBendDown : st.pitchBendUp) / 64.0f;
+    float fine = st.fineTuneCents * 0.01f / 64.0f;
+    const float firstValues[8] = {v.gate,     v.velocity, v.pressure,      range * bend + keyValue + fine,
+                                  range * bend + keyValue2 + fine, v.alternate, v.random, v.stackSpread};
+    if (inRange) {
+        for (std::int32_t i = 0; i < written; ++i) {
+            ctx.modLastValues[b + i] = firstValues[i];
+            if (b + i < voiceData::kSourceValues) v.sourceValues[b + i] = firstValues[i];
+        }
+        for (std::int32_t i = 5; i < written; ++i) std::fill(ctx.modWindows[b + i] + first, ctx.modWindows[b + i] + last + 1, firstValues[i]);
+    }
+
+    // 4. The sources of the voice's modules: last chunk's values until the modules write them.
+    const std::int32_t sourceTop = std::min(ctx.modSourceCount + 1, AM_CircuitContext::kMaxSources);
+    for (std::int32_t l = std::max(1, b + own); l < sourceTop; ++l) {
+        const float x = l < voiceData::kSourceValues ? v.sourceValues[l] : ctx.modLastValues[l];
+        if (l < kVrFirstUnflaggedSource) {
+            if (vrSourceUsed(ctx, l)) std::fill(ctx.modWindows[l] + first, ctx.modWindows[l] + last + 1, x);
+        } else if (!highSourceLogged[l]) {
+            highSourceLogged[l] = true;
+            AM_printMessage("Oi, no activity status for ModBuffer %d", l);
+        }
+        ctx.modLastValues[l] = x;
+    }
+
+    // 5. Per-note parameter modulation of the circuit's own parameters.
+    const bool parameterModulated = hasInputConnections() && applyVoiceParameterModulation(record, last, ctx);
+
+    // 6. The circuit's own modulation slots, with this voice's sources.
+    SharedState* shared = getCircuitState();
+    const std::int32_t row = shared != nullptr ? shared->circuitRow : -1;
+    const bool slots = ctx.hasModulationSlots() && row >= 0 && row < AM_CircuitContext::kMaxCircuits;
+    if (slots) ctx.applySlots(row, s, n);
+
+    // The span follows the settings as modulated for this voice (per-note tuning, slots).
+    if (parameterModulated || slots) {
+        detune = own >= 6 ? st.voiceDetune[v.stackIndex & 7] : 0.0f;
+        keyValue = (v.pitch + detune - 64.0f) / 64.0f;
+        keyValue2 = (v.pitch2 + detune - 64.0f) / 64.0f;
+        range = AM_VoicePitch::bendRange(bend < 0.0f ? st.pitchBendDown : st.pitchBendUp) / 64.0f;
+        fine = st.fineTuneCents * 0.01f / 64.0f;
+    }
+
+    // 7. Pressure slew; the voice the modules render.
+    const std::int32_t pressureKey = std::clamp(v.event.keyIndex, 0, kKeys - 1);
+    const float slew = kVrPressureSlew[std::clamp(ctx.smoothingMode, 0, 2)];
+    const float pressureStep = std::clamp((polyPressure[ch][pressureKey] - v.pressure) / static_cast<float>(steps), -slew, slew);
+    ctx.currentKey = v.key;
+    ctx.currentVelocity = static_cast<std::int32_t>(v.velocity * 127.0f);
+
+    // 8. Glide.
+    AM_VoicePitch::Segment glide{keyValue, 0.0f}, glide2{keyValue2, 0.0f};
+    if (!idle) {
+        const float factor = AM_VoicePitch::glideFactor(st, v.index);
+        const bool rate = st.glideMode == 1;
+        const bool follows = lastVoiceOfChannel[ch] == v.index;
+        glide = AM_VoicePitch::advanceGlide(v.glideProgress, v.glideStart, v.pitch, detune, st.glide / 100.0f * factor,
+                                            rate, n, ctx.inverseSampleRate, lastPitch[ch], follows);
+        glide2 = AM_VoicePitch::advanceGlide(v.glideProgress2, v.glideStart2, v.pitch2, detune,
+                                             std::max(0.0f, (st.glide + st.glide2) / 100.0f * factor), rate, n,
+                                             ctx.inverseSampleRate, lastPitch2[ch], follows);
+    }
+
+    // 9. The span of the voice's sources, one value per control step.
+    if (inRange) {
+        const std::int32_t bendSource = st.modWheelSource + 1;
+        const float pw = bendSource > 0 && bendSource < AM_CircuitContext::kMaxSources ? ctx.modWindows[bendSource][first] : bend;
+        float* gateOut = ctx.modWindows[b];
+        float* velocityOut = ctx.modWindows[b + 1];
+        float* pressureOut = ctx.modWindows[b + 2];
+        float* keyOut = ctx.modWindows[b + 3];
+        float* key2Out = written >= 5 ? ctx.modWindows[b + 4] : nullptr;
+        float gate = v.gate, gateStep = v.gateStep, pressure = v.pressure;
+        float k1 = glide.start, k2 = glide2.start;
+        const float bendTerm = range * pw + fine;
+        for (std::int32_t i = first; i <= last; ++i) {
+            gateOut[i] = gate * gate;
+            gate -= gateStep;
+            if (gate < 0.0f) gate = gateStep = 0.0f;
+            velocityOut[i] = v.velocity;
+            pressure += pressureStep;
+            pressureOut[i] = pressure;
+            keyOut[i] = bendTerm + k1;
+            k1 += glide.increment;
+            if (key2Out != nullptr) key2Out[i] = bendTerm + k2;
+            k2 += glide2.increment;
+        }
+        v.gate = gate;
+        v.gateStep = gateStep;
+        v.pressure = pressure;
+        // 10. Current values: the span's last.
+        for (std::int32_t i = 0; i < written; ++i) {
+            ctx.modLastValues[b + i] = ctx.modWindows[b + i][last];
+            if (b + i < voiceData::kSourceValues) v.sourceValues[b + i] = ctx.modWindows[b + i][last];
+        }
+    }
+
+    // 11. Release countdown.
+    const std::int32_t gateSource = inRange ? b : 0;
+    ctx.modActivity[gateSource] = 1;
+    if (v.releaseUnits < kVrNoFade) {
+        v.releaseUnits -= n;
+        if (v.releaseUnits < 1) {
+            v.gateStep = 0.0f;
+            v.gate = 0.0f;
+            ctx.modActivity[gateSource] = 0;
+            if (v.playing == AM_VoicePlaying::kFading) v.playing = AM_VoicePlaying::kSilent;
+            v.releaseUnits = 0;
+        }
+    }
+
+    // 12.-13. The module chain.
+    runVoiceChain(v, start, length, ctx, idle, current);
+
+    // 14. The slots come off in reverse order.
+    if (slots) {
+        AM_CircuitContext::SlotRow& r = ctx.applyTable[row];
+        for (std::int32_t i = std::min(r.count, AM_CircuitContext::kMaxSlotsPerRow) - 1; i >= 0; --i)
+            if (AM_ModulationSlot* slot = r.slots[i]) slot->restore();
+    }
+    // 15. A temporary parameter copy needs no restore.
+    if (parameterModulated && record.parameterBlock == getSharedState()) restoreVoiceParameterModulation(record, ctx);
+
+    // 16. The voice's values of every source.
+    const std::int32_t keep = std::min(sourceTop, voiceData::kSourceValues);
+    for (std::int32_t l = 1; l < keep; ++l) v.sourceValues[l] = ctx.modWindows[l][last];
+    v.sourcesCleared = 0;
+}
+
+void AM_VoiceCircuit::runVoiceChain(voiceData& v, std::int32_t& s, std::int32_t& n, AM_CircuitContext& ctx, bool idle,
+                                    bool current) {
+    SharedState* shared = getCircuitState();
+    if (shared == nullptr) return;
+    const std::int32_t stride = settings->childStride & ~3;
+    std::int32_t ended = 0;
+    for (std::int32_t pos = 0; pos < shared->runOrderLength; ++pos) {
+        const std::int32_t recordIndex = shared->runOrder[pos];
+        AM_RunRecord& base = shared->runRecords[recordIndex];
+        AM_AudioObject* child = base.module;
+        if (child == nullptr) continue;
+        if (idle && !child->hasModulationOutputs()) continue;
+        AM_RunRecord copy = base;
+        if (copy.voiceState != nullptr) copy.voiceState = static_cast<char*>(copy.voiceState) + static_cast<std::ptrdiff_t>(v.index) * stride;
+        copy.voiceOffset = v.index * stride / 4;
+        copy.voiceNumber = static_cast<std::uint8_t>(v.index);
+        copy.flags = (copy.flags & ~kVrEndedFlag) | ended;
+        if (child->hasInputConnections() && !child->isCircuit()) {
+            runModule(s, n, copy, ctx);
+        } else {
+            if (copy.crossfading) runModuleChunked(s, n, copy, ctx);
+            else if ((copy.flags & 1) && copy.routine) copy.routine(s, n, copy, ctx);
+            storeModulationOutputs(child, ctx, s, n);
+        }
+        ended = copy.flags & kVrEndedFlag;
+        if (current) {
+            base.flags = copy.flags;
+            base.crossfading = copy.crossfading;
+            base.fadePosition = copy.fadePosition;
+        }
+    }
+    if (ended != 0) {
+        v.playing = AM_VoicePlaying::kSilent;
+        stepVoiceState(v);
+    }
+}
+
+// ---------------------------------------------------------------- per-note modulation and tuning
+
+bool AM_VoiceCircuit::applyVoiceParameterModulation(AM_RunRecord& record, std::int32_t lastStep, AM_ProcessContext& context_) {
+    if (!hasInputConnections()) return false;
+    bool applied = false;
+    for (AM_InputRecord* in = getFirstInput(); in != nullptr; in = in->next) {
+        if (in->processor != nullptr &&
+            in->processor->apply(in, record.voiceNumber, lastStep, context_, record.parameterBlock, 0) != 0)
+            applied = true;
+        if (in == getLastInput()) break;
+    }
+    return applied;
+}
+
+void AM_VoiceCircuit::restoreVoiceParameterModulation(AM_RunRecord& record, AM_ProcessContext& /*context*/) {
+    if (!hasInputConnections()) return;
+    // Back to front: the processor that wrote last restores first.
+    AM_ParameterProcessor* processors[64];
+    std::int32_t count = 0;
+    for (AM_InputRecord* in = getFirstInput(); in != nullptr && count < 64; in = in->next) {
+        if (in->processor != nullptr && std::find(processors, processors + count, in->processor) == processors + count)
+            processors[count++] = in->processor;
+        if (in == getLastInput()) break;
+    }
+    AM_AudioObject* module = record.module != nullptr ? record.module : this;
+    for (std::int32_t i = count - 1; i >= 0; --i) processors[i]->restore(module);
+}
+
+float AM_VoiceCircuit::getTunedInterval(std::int32_t interval, std::int32_t voice, std::int32_t which) {
+    const voiceData* v = getVoice(voice);
+    if (v == nullptr || settings == nullptr) return static_cast<float>(interval);
+    const std::int32_t k = which == 1 ? v->key2 : v->key;
+    return computeNotePitch(*settings, mtsClient, k + interval, voice, -1) - computeNotePitch(*settings, mtsClient, k, voice, -1);
+}
