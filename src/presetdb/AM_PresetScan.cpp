@@ -48,7 +48,7 @@ const CountLine kLibraryCounts[] = {
     {"  ", "soundbanks cnt", "SELECT COUNT(DISTINCT bank) FROM main.presets;"},
 };
 
-std::int64_t lastWriteSeconds(const fs::path& file) {
+std::int64_t fileLastWriteSeconds(const fs::path& file) {
     const auto written = fs::last_write_time(file);
     const auto system = std::chrono::file_clock::to_sys(written);
     return std::chrono::duration_cast<std::chrono::seconds>(system.time_since_epoch()).count();
@@ -304,7 +304,7 @@ bool Database::Impl::makeRecord(const fs::path& file, const std::string& databas
     record.format = format;
     record.file = file;
     record.databaseFolder = std::move(databaseFolder);
-    record.lastWrite = lastWriteSeconds(file);
+    record.lastWrite = fileLastWriteSeconds(file);
     return true;
 }
 
