@@ -38,6 +38,13 @@ public:
     virtual void reloadSearchLists(Database::Impl& /*db*/) {}
     // The body of the scan thread; it notices Impl::abortRequested between its steps.
     virtual void runScan(Database::Impl& /*db*/, const ScanRequest& /*request*/) {}
+    // Inside the transaction of a full rebuild, after the new rows: puts the dumped marks back.
+    // An exception rolls the rows back.
+    virtual void restoreFavourites(Database::Impl& /*db*/, const AM_Sqlite::Connection& /*connection*/,
+                                   bool /*profile*/) {}
+    // After the first scan of new tables: the old favourites lists of the first root's folder.
+    virtual void importOldFavourites(Database::Impl& /*db*/, const AM_Sqlite::Connection& /*connection*/,
+                                     const std::filesystem::path& /*folder*/) {}
 };
 
 } // namespace AM_Presets

@@ -10,14 +10,17 @@
 #include "presetdb/AM_DatabaseSteps.h"
 #include "presetdb/AM_DirectoryCache.h"
 #include "presetdb/AM_FileLock.h"
-#include "presetdb/AM_PresetMeta.h"
 #include "presetdb/AM_PresetDatabase.h"
+#include "presetdb/AM_PresetListItem.h"
+#include "presetdb/AM_PresetMeta.h"
+#include "presetdb/AM_PresetRecord.h"
 #include "presetdb/AM_Sqlite.h"
 #include "presetdb/AM_TagModel.h"
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -131,6 +134,58 @@ public:
     std::optional<std::int32_t> tagInRange(std::int64_t presetID);
     PresetMeta readPresetInfo(std::int64_t presetID);
 
+    // --- file rows (the single-file path of the scan)
+    // Replaces the preset's row by a fresh parse of the file; its kept marks go when no row comes back.
+    void addPresetFile(std::int64_t presetID, const std::filesystem::path& file);
+    // The file under the first scan root that holds it, through scanPresetFile.
+    std::optional<std::int64_t> parsePresetFile(const std::filesystem::path& file,
+                                                std::optional<std::int64_t> presetID = std::nullopt);
+    // Every visible regular file below the folder, one notification per file.
+    void addPresetFolder(const std::filesystem::path& folder);
+    std::optional<std::int64_t> findPresetIDForFile(const std::filesystem::path& file);
+
+    // --- path mapping: a path belongs to the first scan root it lies in (the root itself or below it)
+    std::string toDatabasePath(const std::filesystem::path& fileSystemPath) const;
+    std::filesystem::path toFileSystemPath(const std::string& databasePath) const;
+    std::filesystem::path fileSystemRootOf(const std::string& databasePath) const;
+    std::string databaseRootOf(const std::string& databasePath) const;
+
+    // --- queries of the browser model
+    using ItemCompare = std::function<bool(const PresetListItem&, const PresetListItem&)>;
+    // Preparing or binding errors raise to the caller.
+    std::vector<PresetListItem> queryPresetList(const std::string& sql, const ItemCompare& compare = {});
+    std::vector<PresetListItem> queryPresetListWithParams(const std::string& sql, const std::vector<std::string>& params,
+                                                          const ItemCompare& compare = {});
+    std::vector<PresetListItem> readPresetListItems(AM_Sqlite::Statement& statement);
+    std::int64_t queryIntWithParams(const std::string& sql, const std::vector<std::string>& params);
+    // Errors are logged; the texts read so far come back.
+    std::vector<std::string> queryStrings(const std::string& sql);
+    std::string presetPath(std::int64_t presetID);
+    std::optional<PresetListItem> readPresetListEntry(std::int64_t presetID);
+
+    // --- scan (the scan thread's body and its steps; the scan's own connection writes the rows)
+    bool runScan(const ScanRequest& request);
+    void scanDirectory(DirectoryCache& parent, const std::filesystem::path& folder, const std::string& databaseFolder,
+                       const std::filesystem::path& fileSystemRoot, const std::string& databaseRoot, bool collect,
+                       DirectoryCache& rootNode);
+    void collectPresetFile(const std::filesystem::path& file, const std::string& databaseRoot,
+                           const std::filesystem::path& fileSystemRoot);
+    // False when an abort ended the parse.
+    bool scanPresets(std::vector<PresetRecord>& records, bool profile);
+    // False (rolled back, old rows kept) when any row could not be written.
+    bool insertPresets(const AM_Sqlite::Connection& connection, std::vector<PresetRecord>& records, bool profile,
+                       int mode);
+    std::optional<std::int64_t> scanPresetFile(const std::filesystem::path& file, const std::string& databaseRoot,
+                                               const std::filesystem::path& fileSystemRoot,
+                                               std::optional<std::int64_t> presetID);
+    bool recreateFolderCache();
+    bool folderCacheContains(const std::filesystem::path& path);
+    void markScanInterrupted(const AM_Sqlite::Connection& connection);
+    std::vector<PresetRecord>& scanRecords() { return scanRecords_; }
+    // Seconds on a steady clock; the slow scan waits on it (tests give a clock they advance).
+    void setScanClock(std::function<double()> clock) { scanClock_ = std::move(clock); }
+    ScanStatistics& scanStatistics() { return statistics_; }
+
     // --- tag model (never null; empty until loaded)
     const AM_Tags::Description& tagModel() const { return *tagModel_; }
     void setTagModel(std::unique_ptr<AM_Tags::Description> model) { tagModel_ = std::move(model); }
@@ -169,6 +224,15 @@ private:
     void configure(const AM_Sqlite::Connection& connection);
     void attachTagsDatabase(const AM_Sqlite::Connection& connection);
     void scanThreadEntry(ScanRequest request);
+    std::optional<std::int64_t> scanNativePreset(const std::filesystem::path& file, const std::string& databaseFolder,
+                                                 std::optional<std::int64_t> presetID);
+    std::optional<std::int64_t> scanForeignPreset(const std::filesystem::path& file, int format,
+                                                  const std::string& databaseFolder,
+                                                  std::optional<std::int64_t> presetID);
+    // A record for one file; false (logged where the user should know) when the file is left out.
+    bool makeRecord(const std::filesystem::path& file, const std::string& databaseRoot,
+                    const std::filesystem::path& fileSystemRoot, PresetRecord& record);
+    void parseRecordFile(PresetRecord& record, const std::uint8_t* data, std::uint64_t size);
 
     Database* owner_;
     AM_Sqlite::Connection connection_;
@@ -198,6 +262,9 @@ private:
     std::atomic<bool> abortRequested_{false};
     std::mutex mutex_;
     std::unique_ptr<AM_Tags::Description> tagModel_ = std::make_unique<AM_Tags::Description>();
+    std::vector<PresetRecord> scanRecords_;
+    ScanStatistics statistics_;
+    std::function<double()> scanClock_;
 };
 
 } // namespace AM_Presets

@@ -24,4 +24,19 @@ std::string extensionOfFormat(int format) {
     return kExtensions[static_cast<std::size_t>(format)];
 }
 
+bool isSupportedPresetExtension(const std::filesystem::path& path) {
+    const std::string extension = path.extension().string();
+    if (extension.size() < 2) return false;
+    const std::string_view bare = std::string_view(extension).substr(1);
+    for (const char* known : {"vkp", "aupreset", "fxp", "vstpreset", "nksf", "nksfx", "tfx"})
+        if (bare == known) return true;
+    return false;
+}
+
+bool isVisibleFileName(const std::filesystem::path& path) { return !path.filename().string().starts_with("._"); }
+
+bool isNativePresetFile(const std::filesystem::path& path) {
+    return path.extension() == std::filesystem::path(".vkp") && isVisibleFileName(path);
+}
+
 } // namespace AM_Presets

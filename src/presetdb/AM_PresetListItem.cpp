@@ -1,0 +1,15 @@
+#include "presetdb/AM_PresetListItem.h"
+
+#include "sdk/win32/TextConversion.h"
+
+namespace AM_Presets {
+
+const std::u16string& PresetListItem::wideName() const {
+    if (!wideReady_) {
+        wideName_ = win32::multiByteToWide(name);
+        wideReady_ = true;
+    }
+    return wideName_;
+}
+
+} // namespace AM_Presets

@@ -1,0 +1,145 @@
+#include "presetdb/AM_PresetManager.h"
+
+#include "foundation/AM_Log.h"
+#include "presetdb/AM_PresetDatabase.h"
+#include "presetdb/AM_PresetDatabaseImpl.h"
+#include "presetdb/AM_DatabaseUpdatesDelegate.h"
+#include "presetdb/AM_PresetScanSteps.h"
+#include "sdk/win32/Dialogs.h"
+#include "sdk/win32/MoveFile.h"
+
+#include <cctype>
+#include <fmt/format.h>
+#include <sqlite3.h>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Cut at the first '/', then trailing digits and blanks go unless nothing else is left.
+std::string cutAndStrip(const std::string& text) {
+    std::string out = AM_PresetManager::stripAfterSlash(text);
+    std::size_t end = out.size();
+    while (end > 0 && (std::isdigit(static_cast<unsigned char>(out[end - 1])) ||
+                       std::isspace(static_cast<unsigned char>(out[end - 1]))))
+        --end;
+    if (end > 0) out.resize(end);
+    return out;
+}
+
+std::shared_ptr<AM_Presets::DatabaseSteps> defaultSteps() { return std::make_shared<AM_Presets::PresetScanSteps>(); }
+
+} // namespace
+
+void AM_sqliteLogCallback(void*, int code, const char* message) {
+    if (code == SQLITE_NOTICE_RECOVER_WAL || code == SQLITE_WARNING_AUTOINDEX) return;
+    AM_printMessage("sqlite log: (%d) %s\n", code, std::string(message ? message : ""));
+}
+
+AM_PresetManagerImpl& AM_PresetManager::instance() {
+    static AM_PresetManagerImpl manager;
+    return manager;
+}
+
+std::string AM_PresetManager::stripAfterSlash(const std::string& text) { return text.substr(0, text.find('/')); }
+
+std::string AM_PresetManager::modulePresetFolderName(const std::string& listName) {
+    std::string out = cutAndStrip(listName);
+    if (out == "Amp Envelope" || out == "Mod Envelope") out = "Envelope";
+    return out;
+}
+
+std::string AM_PresetManager::moduleTypeName(const std::string& moduleName) {
+    std::string out = cutAndStrip(moduleName);
+    if (out == "AmpEnv" || out == "ModEnv") out = "Env";
+    return out;
+}
+
+AM_PresetManagerImpl::AM_PresetManagerImpl() : stepsFactory_(&defaultSteps) {
+    // Must come before any connection opens, or SQLite refuses the configuration.
+    const int rc = sqlite3_config(SQLITE_CONFIG_LOG, &AM_sqliteLogCallback, nullptr);
+    if (rc == SQLITE_OK) AM_printMessage("sqlite log installed.\n");
+    else AM_printMessage("sqlite log install error: %d.\n", rc);
+}
+
+AM_PresetManagerImpl::~AM_PresetManagerImpl() { closeAll(); }
+
+void AM_PresetManagerImpl::closeAll() {
+    for (const auto& database : databases_) {
+        const auto delegates = database->impl().delegates();
+        for (auto* delegate : delegates) delegate->databaseClosing(database.get());
+    }
+    databases_.clear();
+}
+
+void AM_PresetManagerImpl::registerModuleFolder(const std::string& folderName, const std::string& typeName) {
+    moduleFolders_.emplace(folderName, typeName);
+}
+
+AM_PresetListFiles AM_PresetManagerImpl::listFiles(const std::string& subProduct, const std::string& folderName,
+                                                   const fs::path& databaseFolder, const fs::path& dataFolder) {
+    const std::string stem = subProduct + "_" + folderName;
+    return {databaseFolder / (stem + ".presetsdb"), databaseFolder / (stem + ".db"), dataFolder / (stem + ".tags"),
+            dataFolder / (subProduct + ".nksmap")};
+}
+
+void AM_PresetManagerImpl::moveOldDatabase(const AM_PresetListFiles& files) {
+    try {
+        if (fs::exists(files.database) || !fs::exists(files.oldDatabase)) return;
+        if (const int err = win32::moveFileReplacing(files.oldDatabase, files.database))
+            throw fs::filesystem_error("boost::filesystem::rename", files.oldDatabase, files.database,
+                                       std::error_code(err, std::generic_category()));
+    } catch (const std::exception& e) {
+        AM_printMessage("%s", fmt::format("ERROR:{}", e.what()));
+    }
+}
+
+std::shared_ptr<AM_Presets::Database> AM_PresetManagerImpl::makeDatabase(const fs::path& path) {
+    return std::make_shared<AM_Presets::Database>(path, stepsFactory_ ? stepsFactory_() : nullptr);
+}
+
+std::shared_ptr<AM_Presets::Database> AM_PresetManagerImpl::inMemoryInstead(const fs::path& path, const char* what) {
+    AM_printMessage("%s", fmt::format("ERROR: Preset Database not accessable at {}, {}. Changes to presets might not "
+                                      "be saved.",
+                                      path.string(), what));
+    win32::dialogService().messageBox("Preset Database not accessable",
+                                      fmt::format("Please fix permission, then restart. path: {}, error: {}.",
+                                                  path.string(), what),
+                                      win32::MessageButtons::Ok, win32::MessageIcon::None);
+    return makeDatabase(":memory:");
+}
+
+std::shared_ptr<AM_Presets::Database> AM_PresetManagerImpl::findOpenDatabase(const fs::path& path) {
+    for (const auto& database : databases_) {
+        const char* file = sqlite3_db_filename(database->impl().connection().get(), "main");
+        if (!file || !*file) continue;
+        std::error_code ec;
+        if (fs::path(file) == path || fs::equivalent(fs::path(file), path, ec)) return database;
+    }
+    std::shared_ptr<AM_Presets::Database> database;
+    try {
+        database = makeDatabase(path);
+    } catch (const std::exception& e) {
+        database = inMemoryInstead(path, e.what());
+    }
+    databases_.push_back(database);
+    return database;
+}
+
+std::shared_ptr<AM_Presets::Database> AM_PresetManagerImpl::openDatabase(std::shared_ptr<AM_Presets::Database> database,
+                                                                         const AM_PresetListFiles& files, bool profile,
+                                                                         bool scanOnStartup, bool slowScan) {
+    try {
+        database->open(files.tagDefinition, files.nksMap, profile, scanOnStartup, slowScan);
+        return database;
+    } catch (const std::exception& e) {
+        const fs::path path = database->impl().path();
+        std::erase(databases_, database);
+        database.reset();
+        auto memory = inMemoryInstead(path, e.what());
+        databases_.push_back(memory);
+        memory->open(files.tagDefinition, files.nksMap, profile, scanOnStartup, slowScan);
+        return memory;
+    }
+}

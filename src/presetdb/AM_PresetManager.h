@@ -1,0 +1,90 @@
+// The process-wide preset manager: installs the SQLite log hook before any database opens, names
+// the database files of a preset list, opens one database per main file and shares it with every
+// plug-in instance of the process, and offers the name functions of module preset folders.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace AM_Presets {
+class Database;
+class DatabaseSteps;
+} // namespace AM_Presets
+
+class AM_PresetManager {
+public:
+    // Built on the first call (thread-safe); lives until the process ends.
+    static class AM_PresetManagerImpl& instance();
+    virtual ~AM_PresetManager() = default;
+
+    // "Osc 2" -> "Osc", "LFO 1/Shape" -> "LFO", "Amp Envelope" -> "Envelope".
+    static std::string modulePresetFolderName(const std::string& listName);
+    // The same cut; "AmpEnv" and "ModEnv" -> "Env".
+    static std::string moduleTypeName(const std::string& moduleName);
+    // The text before its first '/'.
+    static std::string stripAfterSlash(const std::string& text);
+};
+
+// The files of one preset list: S_L.presetsdb (and the older S_L.db) in the preset-database
+// folder, S_L.tags and S.nksmap in the editor's product data folder.
+struct AM_PresetListFiles {
+    std::filesystem::path database;
+    std::filesystem::path oldDatabase;
+    std::filesystem::path tagDefinition;
+    std::filesystem::path nksMap;
+};
+
+class AM_PresetManagerImpl : public AM_PresetManager {
+public:
+    AM_PresetManagerImpl();
+    ~AM_PresetManagerImpl() override;
+
+    static AM_PresetListFiles listFiles(const std::string& subProduct, const std::string& folderName,
+                                        const std::filesystem::path& databaseFolder,
+                                        const std::filesystem::path& dataFolder);
+    // Moves S_L.db to S_L.presetsdb when only the older file exists; errors are logged.
+    static void moveOldDatabase(const AM_PresetListFiles& files);
+
+    // The open database of that main file (compared as paths), else a new one. A file that cannot
+    // be opened gives the log line, the message box and an in-memory database in its place.
+    std::shared_ptr<AM_Presets::Database> findOpenDatabase(const std::filesystem::path& path);
+    // Opens the database; an exception (a damaged file whose header reads) is handled like an
+    // unopenable file: the handle is replaced by an in-memory database, the file is kept.
+    std::shared_ptr<AM_Presets::Database> openDatabase(std::shared_ptr<AM_Presets::Database> database,
+                                                       const AM_PresetListFiles& files, bool profile,
+                                                       bool scanOnStartup, bool slowScan);
+
+    const std::vector<std::shared_ptr<AM_Presets::Database>>& openDatabases() const { return databases_; }
+    // Folder name -> module type name; the first registration wins.
+    void registerModuleFolder(const std::string& folderName, const std::string& typeName);
+    const std::map<std::string, std::string>& moduleFolders() const { return moduleFolders_; }
+
+    // The open steps every new database gets (the real scan by default).
+    void setStepsFactory(std::shared_ptr<AM_Presets::DatabaseSteps> (*factory)()) { stepsFactory_ = factory; }
+    // Tells every database's delegates that it closes and releases the handles.
+    void closeAll();
+
+private:
+    std::shared_ptr<AM_Presets::Database> makeDatabase(const std::filesystem::path& path);
+    std::shared_ptr<AM_Presets::Database> inMemoryInstead(const std::filesystem::path& path, const char* what);
+
+    std::vector<std::shared_ptr<AM_Presets::Database>> databases_;
+    std::map<std::string, std::string> moduleFolders_;
+    std::shared_ptr<AM_Presets::DatabaseSteps> (*stepsFactory_)() = nullptr;
+};
+
+// The SQLite log callback: "sqlite log: (%d) %s\n", silent for 283 and 284.
+void AM_sqliteLogCallback(void* context, int code, const char* message);
+
+namespace AM_Presets {
+
+struct PresetMeta;
+
+// Rewrites the meta block at the head of a native preset file; true when the file was rewritten.
+// The old file waits as "<file>.bkp" and comes back on any failure.
+bool writeMetaBlock(const std::filesystem::path& file, const PresetMeta& meta, Database* database);
+
+} // namespace AM_Presets
