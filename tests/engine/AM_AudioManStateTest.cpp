@@ -174,7 +174,9 @@ TEST(AM_AudioManState, LoadPresetByExactExtension) {
         const bool applied = engine.loadPreset(dir / c.file);
         EXPECT_EQ(applied, c.applied) << c.file << "\n" << log.joined();
         EXPECT_FLOAT_EQ(engine.value("VCC", "Trsp"), c.trsp) << c.file;
-        if (c.line) EXPECT_TRUE(log.contains(c.line)) << c.file << "\n" << log.joined();
+        if (c.line) {
+            EXPECT_TRUE(log.contains(c.line)) << c.file << "\n" << log.joined();
+        }
     }
 }
 

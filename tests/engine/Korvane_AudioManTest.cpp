@@ -291,3 +291,27 @@ TEST(Korvane_AudioMan, ModulateParameterStampsUnitsPlusOffsetAndRequestsARebuild
     EXPECT_EQ(pool.calls.back().time, 1001);
     engine.getMainLoopCircuit()->getModulatorRegistry().pool = nullptr;
 }
+
+TEST(Korvane_AudioMan, PublicParameterFileOrdersTheHostSlots) {
+    ktest::KorvaneDataFolder folder;
+    ktest::writeFile(folder.support() / "com.tavr.Korvane.publicparams.txt",
+                     "0:VCC:Porta \"A display name of thirty chars\"\n");
+    ktest::LogCapture log;
+    KorvaneEngine engine;
+    engine.engage();
+    EXPECT_TRUE(log.contains("LOADING CUSTOM PARAMS"));
+    const std::int32_t porta = engine.id("VCC", "Porta");
+    ASSERT_GT(engine.getNumParameters(true), 1);
+    EXPECT_EQ(engine.getInternalIndex(0), porta);
+    EXPECT_EQ(engine.getPublishedIndex(porta), 0);
+    EXPECT_STREQ(engine.getParameterInfo(porta, false)->longName, "A display name of thir"); // 22
+    // Every published parameter still has exactly one slot.
+    std::vector<int> seen(static_cast<std::size_t>(engine.getNumParameters(false)), 0);
+    for (std::int32_t s = 0; s < engine.getNumParameters(true); ++s) {
+        const std::int32_t id = engine.getInternalIndex(s);
+        ASSERT_GE(id, 0);
+        ++seen[static_cast<std::size_t>(id)];
+        EXPECT_EQ(engine.getPublishedIndex(id), s);
+    }
+    for (int count : seen) EXPECT_LE(count, 1);
+}
