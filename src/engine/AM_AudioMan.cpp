@@ -4,6 +4,7 @@
 #include "engine/AM_CircuitContext.h"
 #include "engine/AM_InstanceRecs.h"
 #include "engine/AM_MainLoopCircuit.h"
+#include "engine/AM_MidiWorkQueue.h"
 #include "engine/AM_PluginDefinition.h"
 #include "engine/AM_StandAloneParams.h"
 #include "foundation/AM_Log.h"
@@ -13,6 +14,9 @@
 #include "foundation/AM_PreferenceFile.h"
 #include "foundation/AM_PreferencesAudio.h"
 #include "params/AM_ParaMan.h"
+#include "params/CustomParamTable.h"
+#include "presetfile/AM_ParaManPresetText.h"
+#include "voices/AM_MidiAssignMap.h"
 #include "params/AM_StopWatch.h"
 #include "params/ParameterInfo.h"
 #include "sdk/win32/Clock.h"
@@ -52,6 +56,8 @@ std::int64_t roundUp16(std::int64_t n) { return (n + 15) & ~std::int64_t(15); }
 } // namespace
 
 AM_AudioMan::AM_AudioMan(AM_ObjectHost* host, std::int32_t channels) : internalChannels(channels) {
+    for (auto& target : midiLearnTargets) target.store(-1, std::memory_order_relaxed);
+    midiWork = std::make_unique<QueuedMidiWork>();
     messageMask = 0x1; // "AudioMan"
     if (!host) {
         AM_printMessage("Win64");
@@ -72,6 +78,11 @@ AM_AudioMan::~AM_AudioMan() {
     }
     delete stopWatch;
     stopWatch = nullptr;
+    presetText.reset(); // before the manager it serves
+    if (stateCache) AM_TRACKED_FREE(stateCache);
+    stateCache = nullptr;
+    delete lastMidiLearnAssignment;
+    lastMidiLearnAssignment = nullptr;
     delete mainCircuit; // and with it every module
     mainCircuit = nullptr;
     paraMan = parameterInterface = nullptr;
@@ -304,6 +315,9 @@ void AM_AudioMan::engage() {
     mainCircuit->updateVoicesAll();
     mainCircuit->resetAll();
 
+    // The state text of this manager.
+    presetText = std::make_unique<AM_ParaManPresetText>(*paraMan);
+
     // 14. Start-up loading.
     loadPreferences();
     paraMan->resetPresetName();
@@ -499,6 +513,7 @@ void AM_AudioMan::idle() {
         lastModuleLatency = latency;
     }
     if (idleCallback) idleCallback(idleCallbackData);
+    runQueuedMidiWork();
     // The lines the audio thread logged since the last tick, in order (nothing on the audio thread).
     AM_flushAudioThreadLog();
 }
@@ -514,17 +529,4 @@ void AM_AudioMan::setLatency(std::int32_t samples) {
         description.latency = reported;
         latencyChanged.store(true);
     }
-}
-
-void AM_AudioMan::loadPreferences() {
-    if (isPlaceholderProduct(description.product)) return;
-    AM_printMessage("loadPreferences() - %s", description.product.c_str());
-    // Engine preference numbers take effect from the shared values.
-    if (AM_PreferencesAudio* prefs = getSharedPreferences()) {
-        for (std::int32_t i = 0; i < prefs->getItemCount(); ++i) {
-            const AudioPrefEnum* item = prefs->getItem(i);
-            setPreference(item->getKey(), item->getName());
-        }
-    }
-    initState();
 }

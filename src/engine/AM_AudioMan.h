@@ -33,7 +33,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 class AM_CircuitObject;
@@ -41,11 +44,16 @@ class AudioPrefEnum;
 class AM_MainLoopCircuit;
 class AM_ObjectHost;
 class AM_ParaMan;
+class AM_ParaManPresetText;
 class AM_PreferencesAudio;
+class MidiAssignMap;
+struct MidiAssignment;
+struct MidiAssignPage;
 class AM_StopWatch;
 struct AM_CircuitContext;
 struct AM_ControllerLayoutPage;
 struct AM_InstanceRec;
+struct AM_MidiProgram;
 
 // The product record: names, channel layout, latency and version the adapters read.
 struct ProcessDescription : AM_ProductRecord {
@@ -237,6 +245,10 @@ public:
     virtual std::int32_t getPublishedIndex(std::int32_t internalIndex);
     virtual std::int32_t getInternalIndex(std::int32_t publishedIndex);
     virtual void importStateInfo();
+    // Per-note modulation from the host (channel and key -1: any; offset: frames into the block).
+    // The framework has no modulators: nothing happens.
+    virtual void modulateParameter(std::int32_t /*parameter*/, float /*value*/, float /*unused*/, std::int16_t /*channel*/,
+                                   std::int16_t /*key*/, std::int32_t /*sampleOffset*/) {}
     std::int32_t getLastHostParameter() const { return lastHostParameter.load(std::memory_order_relaxed); }
 
     // ---- lookups ----
@@ -312,6 +324,53 @@ public:
 
     bool keepChannelLayout = true; // cleared for "Bitwig Studio"
 
+    // ---- state, presets and MIDI programs (AM_AudioManState.cpp) ----
+    // State calls of one engine run one at a time, whichever host threads make them.
+    // The state text (hostFlag 1: host state); prefix: a first line ("#pgm=..."), may be null. The
+    // text stays valid until the next state call of this engine. Throws std::runtime_error before
+    // engage ("ParameterInterface was NULL. Cannot get state info.").
+    virtual const char* getStateInfo(std::int32_t* length, std::int32_t hostFlag, const char* prefix);
+    // The two-step form: prepare returns the length, fetch the text prepared (nullptr when none).
+    virtual std::int32_t prepareStateInfo(const char* prefix);
+    virtual const char* fetchStateInfo(std::int32_t* length);
+    // Applies a state text behind the preset fade; readerFlag: 0 preset, 1 project recall, 2 one module.
+    virtual bool setStateInfo(const char* text, std::int32_t length, std::int32_t readerFlag);
+    // Loads a preset file by its extension (".vkp", ".fxp", ".nksf", ".nksfx"); false when nothing applied.
+    virtual bool loadPreset(const std::filesystem::path& path);
+    virtual void getPresetName(char* buffer, std::int32_t length);
+    virtual void setPresetName(const char* text);
+    virtual void getPresetFolder(char* buffer, std::int32_t length);
+    virtual void saveMidiAssignments();
+    virtual void createMidiPrograms();
+    virtual void createMidiBank(const std::vector<std::filesystem::path>& files, std::int32_t bank,
+                                std::vector<AM_MidiProgram>& programs);
+    // Applies program of the current bank; outName (64 bytes) gets its name. On the audio thread
+    // the change is queued for the idle work and answered true when it exists.
+    virtual bool setMidiProgram(std::int32_t program, char* outName);
+    bool setMidiProgram(std::int32_t program) override { return setMidiProgram(program, nullptr); }
+    std::int32_t getMidiBank() const { return midiBankSelect.load(std::memory_order_relaxed); }
+    AM_ParaManPresetText* getPresetText() const { return presetText.get(); }
+
+    // ---- MIDI controllers and MIDI learn (AM_AudioManMidi.cpp) ----
+    virtual void setPage(std::int32_t page);
+    std::int32_t getPage() const { return currentPage.load(std::memory_order_relaxed); }
+    virtual std::int32_t setMidiLearnParameter(std::int32_t index);
+    virtual void removeMidiAssignment(std::int32_t parameter);
+    virtual void addMidiLearnParameter(std::int32_t index);
+    virtual void clearMidiAssignments();
+    virtual void clearMidiLearnParameters() { setMidiLearnParameter(-1); }
+    // A copy of the page record (false when there is none; logged).
+    virtual bool getMidiPage(std::int32_t page, MidiAssignPage& out);
+    void handleMidiController(std::int32_t channel, std::int32_t controller, std::int32_t value,
+                              std::int32_t timestamp) override;
+    void midiLearnCommand(std::int32_t command, std::int32_t argument) override;
+    // The shared assignment map of the product (created on first use); nullptr without preferences.
+    MidiAssignMap* getMidiAssignMap();
+    std::int32_t getMidiLearnTargetCount() const { return midiLearnTargetCount.load(std::memory_order_acquire); }
+    std::int32_t getLastTouchedParameter() const { return lastTouchedParameter; }
+    // Runs the MIDI work the audio thread queued (learns, 14-bit upgrades, program changes).
+    void runQueuedMidiWork();
+
 protected:
     // ---- block processing: the processor holds the audio thread's state; these flags come from
     // other threads and are handed to it at the start of every entry. ----
@@ -333,7 +392,37 @@ protected:
     std::int32_t page = -1;
     const ParameterInfo* bypassParameter = nullptr;
 
+    // State, presets and programs.
+    std::recursive_mutex stateMutex;         // one state call at a time
+    std::atomic<bool> stateLoading{false};
+    std::unique_ptr<AM_ParaManPresetText> presetText;
+    char* stateCache = nullptr;              // tracked
+    std::int32_t stateCacheLength = 0;
+    std::int32_t stateCachePhase = 0;        // 0 empty or fetched, 1 prepared
+    std::string stateText;                   // what getStateInfo answered last
+    std::atomic<std::int32_t> midiBankSelect{0};
+
+    // MIDI learn (see AM_AudioManMidi.cpp).
+    static constexpr std::int32_t kLearnTargets = 8;
+    std::atomic<std::int32_t> midiLearnTargets[kLearnTargets];
+    std::atomic<std::int32_t> midiLearnTargetCount{0};
+    float lastMidiLearnTime = -1.0f;
+    std::int32_t lastTouchedParameter = 0;
+    std::atomic<std::int32_t> currentPage{-1};
+
 private:
+    struct QueuedMidiWork;
+    void applyAssignments(std::int32_t channel, std::int32_t controller, std::int32_t value);
+    void learnController(std::int32_t channel, std::int32_t controller, std::int32_t learnMode, std::int32_t learnType,
+                         double now, std::int32_t target);
+    void checkFourteenBit(std::int32_t channel, std::int32_t controller, double now);
+    double renderedSeconds() const;
+    void setParameterAndNotify(std::int32_t id, float value);
+    bool applyMidiProgram(std::int32_t bank, std::int32_t program);
+    std::unique_ptr<QueuedMidiWork> midiWork;
+    MidiAssignment* lastMidiLearnAssignment = nullptr; // owned copy
+    std::int32_t lastLearnChannel = -1, lastLearnController = -1;
+
     void carveProcessBlock();
     void attachBlockProcessing();
     void prepareBlock();

@@ -23,6 +23,7 @@
 #include "engine/AM_PresetFade.h"
 #include "params/AM_RunRecord.h"
 
+#include <atomic>
 #include <cstdint>
 
 class AM_MainLoopCircuit;
@@ -97,8 +98,9 @@ public:
     AM_ChannelLayout channelLayout;
     AM_MultiChannelRenderer renderer;
 
-    bool rendering = false;
-    bool stateLoading = false;
+    // Read by the state calls of other threads.
+    std::atomic<bool> rendering{false};
+    std::atomic<bool> stateLoading{false};
     bool resetting = false;
     bool firstBlock = true;
     bool hostBypassed = false;

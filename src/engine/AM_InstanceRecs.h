@@ -10,6 +10,7 @@
 #include <vector>
 
 class AM_PreferencesAudio;
+class CustomParamTable;
 
 struct AM_MidiProgram {
     std::string path;
@@ -22,7 +23,7 @@ struct AM_MidiProgram {
 struct AM_InstanceRec {
     std::int32_t pluginId = 0; // 0: free
     std::int32_t instanceCount = 0;
-    std::shared_ptr<void> customParamTable; // the public parameter table of this id, when read
+    std::shared_ptr<CustomParamTable> customParamTable; // the public parameter table of this id, when read
     std::vector<std::string> midiBankFolders;
     std::vector<AM_MidiProgram> midiPrograms;
     AM_PreferencesAudio* preferences = nullptr; // not owned: lives until the process ends

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+class AM_ParaModPool;
+
 class AM_MainLoopCircuit : public AM_CircuitObject {
 public:
     static constexpr std::int32_t kOwnParameters = 3;
@@ -34,6 +36,7 @@ public:
     struct ModulatorRegistry {
         std::vector<AM_AudioObject*> modulators;
         void* voiceParameterInterface = nullptr;
+        AM_ParaModPool* pool = nullptr; // takes the host's per-note modulation; not owned
     };
 
     AM_MainLoopCircuit(AM_AudioObjectOwner* owner, std::int32_t channels);

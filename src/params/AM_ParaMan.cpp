@@ -2,6 +2,8 @@
 // meters, messages and the preset-text entry points.
 #include "params/AM_ParaMan.h"
 
+#include "params/CustomParamTable.h"
+
 #include "foundation/AM_Log.h"
 #include "params/AM_ProcessContext.h"
 #include "params/AM_RelaxedAccess.h"
@@ -407,4 +409,27 @@ bool AM_ParaMan::setStateInfo(const char* text, std::int32_t length, std::int32_
     --loadNesting;
     presetLoading = false;
     return ok;
+}
+
+void AM_ParaMan::getInternalIDFromPublished(const CustomParamTable& custom) {
+    if (!table || !infos) return;
+    for (std::int32_t i = 0; i < publishedCount; ++i) {
+        std::int32_t id = 0;
+        const char* name = nullptr;
+        if (i >= custom.getCount()) {
+            AM_printMessage("CustomParamTable::getInternalIDFromPublished out of bounds!");
+        } else {
+            id = custom.globalOfSlot(i);
+            const std::int32_t published = custom.publishedOfSlot(i);
+            if (published >= 0 && published < custom.getCount()) name = custom.item(published).displayName;
+        }
+        if (id < 0 || id >= count) id = 0;
+        table->publishedList[i] = id;
+        infos[id].publishedIndex = i;
+        if (name && name[0] != '\0') {
+            const std::size_t n = strnlen(name, 22);
+            std::memset(infos[id].longName, 0, sizeof infos[id].longName);
+            std::memcpy(infos[id].longName, name, n);
+        }
+    }
 }

@@ -29,6 +29,7 @@
 #include <vector>
 
 class AM_ParaMan;
+class CustomParamTable;
 class KeyWordMan;
 
 // The script layer makes the manager's keyword manager (ParamKeyWords) and deletes it.
@@ -99,6 +100,10 @@ public:
     void setMetaTarget(std::int32_t meta, std::int32_t slot, std::int32_t target);
     MetaTargetSlot* getMetaTarget(std::int32_t meta, std::int32_t slot);
     const std::int32_t* getPublishedList() const { return table ? table->publishedList : nullptr; }
+    // Applies a public parameter table: host slot i publishes the table's parameter of slot i,
+    // named by the table's display name (at most 22 characters into the long name).
+    void getInternalIDFromPublished(const CustomParamTable& custom);
+    std::uint8_t getReaderOption() const { return readerOption; }
     // Changed complex values (flag 0x4000000) as binary chunks; clears the marks.
     void collectChangedComplex(std::vector<std::uint8_t>& out);
     void setModUsageBit(std::int32_t source);

@@ -90,6 +90,7 @@ std::mutex& MidiAssignMap::fileMutex() {
 
 void MidiAssignMap::lock() { mutex.lock(); }
 void MidiAssignMap::unlock() { mutex.unlock(); }
+bool MidiAssignMap::tryLock() { return mutex.try_lock(); }
 
 const std::string& MidiAssignMap::headerText() { return header; }
 

@@ -51,6 +51,8 @@ public:
     // The map's mutex, for code that edits rows in place (MIDI learn, clear).
     void lock();
     void unlock();
+    // The lock without waiting (the audio thread); true when taken.
+    bool tryLock();
 
     // Caller holds the map's lock. Counts above 1023 (compared unsigned, so negative ones too)
     // become 1023 and are logged.
