@@ -1,5 +1,7 @@
 #include "effects/AM_Lfo.h"
 
+#include "params/AM_ParameterRow.h"
+
 #include "engine/AM_CircuitContext.h"
 #include "engine/AM_FastPow2.h"
 #include "foundation/AM_Log.h"
@@ -17,13 +19,7 @@
 
 namespace {
 
-struct LfoRow {
-    const char* shortName;
-    const char* longName;
-    std::uint32_t type;
-    float minValue, maxValue, defaultValue;
-    std::uint32_t flags;
-};
+using LfoRow = AM_ParameterRow;
 
 constexpr std::uint32_t kLfoInt = AM_ParamKind::kInteger;
 constexpr std::uint32_t kLfoFloat = AM_ParamKind::kFloat;
@@ -50,11 +46,7 @@ struct LfoTable {
     ParameterInfo records[AM_Lfo::kParameterCount];
     LfoTable() {
         for (int i = 0; i < AM_Lfo::kParameterCount; ++i) {
-            const LfoRow& r = kLfoRows[i];
-            ParameterInfo p(r.shortName, r.longName, r.type, r.minValue, r.maxValue, r.defaultValue, "");
-            p.flags = r.flags;
-            p.checkModSource();
-            records[i] = p;
+            records[i] = AM_makeParameter(kLfoRows[i]);
         }
     }
 };

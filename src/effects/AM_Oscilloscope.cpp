@@ -1,6 +1,8 @@
 // The oscilloscope: parameter table, the capture per chunk and the editor's copy of the display.
 #include "effects/AM_Oscilloscope.h"
 
+#include "params/AM_ParameterRow.h"
+
 #include "engine/AM_CircuitContext.h"
 #include "foundation/AM_Log.h"
 #include "params/AM_NameSlot.h"
@@ -16,13 +18,7 @@
 
 namespace {
 
-struct ScopeParamRow {
-    const char* shortName;
-    const char* longName;
-    std::uint32_t type;
-    float minValue, maxValue, defaultValue;
-    std::uint32_t flags;
-};
+using ScopeParamRow = AM_ParameterRow;
 
 constexpr ScopeParamRow kScopeParamRows[AM_Oscilloscope::kParameterCount] = {
     {"Mode", "Mode", AM_ParamKind::kInteger, 0, 1, 0, 0x20},
@@ -41,11 +37,7 @@ const std::array<ParameterInfo, AM_Oscilloscope::kParameterCount>& scopeParamete
     static const std::array<ParameterInfo, AM_Oscilloscope::kParameterCount> table = [] {
         std::array<ParameterInfo, AM_Oscilloscope::kParameterCount> t;
         for (std::size_t i = 0; i < t.size(); ++i) {
-            const ScopeParamRow& row = kScopeParamRows[i];
-            ParameterInfo p(row.shortName, row.longName, row.type, row.minValue, row.maxValue, row.defaultValue, "");
-            p.flags = row.flags;
-            p.checkModSource();
-            t[i] = p;
+            t[i] = AM_makeParameter(kScopeParamRows[i]);
         }
         return t;
     }();

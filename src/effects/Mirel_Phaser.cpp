@@ -2,6 +2,8 @@
 // process routines.
 #include "effects/Mirel_Phaser.h"
 
+#include "params/AM_ParameterRow.h"
+
 #include "effects/Mirel_FastExp2.h"
 #include "engine/AM_CircuitContext.h"
 #include "params/AM_NameSlot.h"
@@ -15,14 +17,7 @@
 
 namespace {
 
-struct PhaserParamRow {
-    const char* shortName;
-    const char* longName;
-    std::uint32_t type;
-    float minValue, maxValue, defaultValue;
-    std::uint32_t flags;
-    std::uint32_t revision;
-};
+using PhaserParamRow = AM_ParameterRow;
 
 constexpr PhaserParamRow kPhaserParamRows[Mirel_Phaser::kParameterCount] = {
     {"Type", "Type", AM_ParamKind::kInteger, 0, 1, 0, 0x24, 0},
@@ -40,12 +35,7 @@ const std::array<ParameterInfo, Mirel_Phaser::kParameterCount>& phaserParameterT
     static const std::array<ParameterInfo, Mirel_Phaser::kParameterCount> table = [] {
         std::array<ParameterInfo, Mirel_Phaser::kParameterCount> t;
         for (std::size_t i = 0; i < t.size(); ++i) {
-            const PhaserParamRow& row = kPhaserParamRows[i];
-            ParameterInfo p(row.shortName, row.longName, row.type, row.minValue, row.maxValue, row.defaultValue, "");
-            p.flags = row.flags;
-            p.revision = row.revision;
-            p.checkModSource();
-            t[i] = p;
+            t[i] = AM_makeParameter(kPhaserParamRows[i]);
         }
         return t;
     }();

@@ -1,5 +1,7 @@
 #include "effects/Zelk_Ramp.h"
 
+#include "params/AM_ParameterRow.h"
+
 #include "engine/AM_CircuitContext.h"
 
 #include <algorithm>
@@ -7,13 +9,7 @@
 
 namespace {
 
-struct RampRow {
-    const char* shortName;
-    const char* longName;
-    std::uint32_t type;
-    float minValue, maxValue, defaultValue;
-    std::uint32_t flags;
-};
+using RampRow = AM_ParameterRow;
 
 constexpr RampRow kRampRows[Zelk_Ramp::kParameterCount] = {
     {"Up", "Up", AM_ParamKind::kFloat, 0, 100, 0, 0xF},
@@ -27,11 +23,7 @@ struct RampTable {
     ParameterInfo records[Zelk_Ramp::kParameterCount];
     RampTable() {
         for (int i = 0; i < Zelk_Ramp::kParameterCount; ++i) {
-            const RampRow& r = kRampRows[i];
-            ParameterInfo p(r.shortName, r.longName, r.type, r.minValue, r.maxValue, r.defaultValue, "");
-            p.flags = r.flags;
-            p.checkModSource();
-            records[i] = p;
+            records[i] = AM_makeParameter(kRampRows[i]);
         }
     }
 };

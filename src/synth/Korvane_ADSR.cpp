@@ -1,5 +1,7 @@
 #include "synth/Korvane_ADSR.h"
 
+#include "params/AM_ParameterRow.h"
+
 #include "engine/AM_CircuitContext.h"
 #include "engine/AM_FastPow2.h"
 #include "engine/AM_InterCom.h"
@@ -15,13 +17,7 @@
 
 namespace {
 
-struct AdsrRow {
-    const char* shortName;
-    const char* longName;
-    std::uint32_t type;
-    float minValue, maxValue, defaultValue;
-    std::uint32_t flags;
-};
+using AdsrRow = AM_ParameterRow;
 
 constexpr std::uint32_t kAdsrInt = AM_ParamKind::kInteger;
 constexpr std::uint32_t kAdsrFloat = AM_ParamKind::kFloat;
@@ -52,11 +48,7 @@ struct AdsrTable {
     ParameterInfo records[Korvane_ADSR::kParameterCount];
     AdsrTable() {
         for (int i = 0; i < Korvane_ADSR::kParameterCount; ++i) {
-            const AdsrRow& r = kAdsrRows[i];
-            ParameterInfo p(r.shortName, r.longName, r.type, r.minValue, r.maxValue, r.defaultValue, "");
-            p.flags = r.flags;
-            p.checkModSource();
-            records[i] = p;
+            records[i] = AM_makeParameter(kAdsrRows[i]);
         }
     }
 };

@@ -1,5 +1,7 @@
 #include "synth/Korvane_OscTable.h"
 
+#include "params/AM_ParameterRow.h"
+
 #include "synth/Korvane_ModSources.h"
 #include "synth/Korvane_Osc.h"
 
@@ -13,10 +15,7 @@ constexpr std::uint32_t kOscTableText = AM_ParamKind::kComplexText; // 1540
 
 ParameterInfo oscRecord(const char* shortName, const char* longName, std::uint32_t type, float minValue, float maxValue,
                         float defaultValue, std::uint32_t flags) {
-    ParameterInfo p(shortName, longName, type, minValue, maxValue, defaultValue, "");
-    p.flags = flags;
-    p.checkModSource();
-    return p;
+    return AM_makeParameter({shortName, longName, type, minValue, maxValue, defaultValue, flags});
 }
 
 struct OscTable {

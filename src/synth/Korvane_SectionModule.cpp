@@ -1,5 +1,7 @@
 #include "synth/Korvane_SectionModule.h"
 
+#include "params/AM_ParameterRow.h"
+
 #include "foundation/AM_STD_Print.h"
 #include "synth/Korvane_Osc.h"
 
@@ -39,8 +41,5 @@ std::int32_t Korvane_SectionModule::sourceNames(const AM_NameSlot*& names) const
 
 ParameterInfo Korvane_sectionRecord(const char* shortName, const char* longName, std::uint32_t type, float minValue,
                                     float maxValue, float defaultValue, std::uint32_t flags) {
-    ParameterInfo p(shortName, longName, type, minValue, maxValue, defaultValue, "");
-    p.flags = flags;
-    p.checkModSource();
-    return p;
+    return AM_makeParameter({shortName, longName, type, minValue, maxValue, defaultValue, flags});
 }

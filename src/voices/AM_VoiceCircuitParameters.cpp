@@ -1,6 +1,8 @@
 // The voice circuit's parameter voiceParamRecords, value lists and outputs, built once from one table.
 #include "voices/AM_VoiceCircuitParameters.h"
 
+#include "params/AM_ParameterRow.h"
+
 #include "params/AM_AudioObject.h"
 #include "params/ParameterInfo.h"
 #include "voices/AM_VoiceData.h"
@@ -13,15 +15,7 @@
 
 namespace {
 
-struct VoiceParamRow {
-    const char* shortName;
-    const char* longName;
-    std::uint32_t type;
-    float minValue, maxValue, defaultValue;
-    std::uint32_t flags;
-    std::uint32_t revision;   // the buildVoiceParam from which the parameter exists
-    std::uint32_t extraFlags;
-};
+using VoiceParamRow = AM_ParameterRow;
 
 constexpr std::uint32_t kVpInt = AM_ParamKind::kInteger;
 constexpr std::uint32_t kVpFloat = AM_ParamKind::kFloat;
@@ -70,14 +64,7 @@ constexpr VoiceParamRow kVoiceCountParamRow = {"Voices", "Voices", kVpInt, 0, 7,
 constexpr VoiceParamRow kMinimalModeParamRow = {"Mode", "Mode", kVpInt, 0, 2, 0, 0x84, 0, 0};
 constexpr VoiceParamRow kContinuousEnvOnParamRow = {"ContEn", "ContinuousEnv", kVpInt, 0, 1, 1, 0x80, 0, 0};
 
-ParameterInfo buildVoiceParam(const VoiceParamRow& row) {
-    ParameterInfo p(row.shortName, row.longName, row.type, row.minValue, row.maxValue, row.defaultValue, "");
-    p.flags = row.flags;
-    p.revision = row.revision;
-    p.extraFlags = row.extraFlags;
-    p.checkModSource();
-    return p;
-}
+ParameterInfo buildVoiceParam(const VoiceParamRow& row) { return AM_makeParameter(row); }
 
 const std::array<ParameterInfo, AM_VoiceParam::kStandardCount>& voiceParamRecords() {
     static const std::array<ParameterInfo, AM_VoiceParam::kStandardCount> table = [] {
