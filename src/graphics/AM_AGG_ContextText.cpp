@@ -120,7 +120,10 @@ float AM_AGG_Context::walkText(const char* text, bool drawing, double x, double 
             continue;
         }
         if (kerning) cache.add_kerning(&x, &y);
-        if (drawing && pixels) {
+        // A blank's bitmap has no rows and bounds of INT_MAX .. INT_MIN, which the adaptors would
+        // overflow on: it has nothing to draw anyway.
+        const bool hasInk = glyph->data_type == agg::glyph_data_outline || glyph->bounds.x1 <= glyph->bounds.x2;
+        if (drawing && pixels && hasInk) {
             cache.init_embedded_adaptors(glyph, x, y);
             switch (glyph->data_type) {
             case agg::glyph_data_mono:
