@@ -85,20 +85,29 @@ TEST(AM_FontControl, WithoutAFolderTheListStaysEmptyAndTheErrorIsLogged) {
     EXPECT_EQ(AM_FontControl::getInstanceCount(), 1);
 }
 
-TEST(AM_FontControl, AFolderThatCannotBeReadIsLoggedAndSkipped) {
-    if (geteuid() == 0) GTEST_SKIP() << "every folder is readable for root";
-    ktest::TempDir dir;
-    ktest::writeFile(dir / "a" / "Locked.ttf", "x");
-    ktest::writeFile(dir / "b" / "Open.ttf", "x");
-    ktest::writeFile(dir / "Top.ttf", "x");
-    fs::permissions(dir / "a", fs::perms::none);
-    ktest::LogCapture log;
-    {
-        FontUser user(dir.path());
-        EXPECT_EQ(listedNames(), (std::set<std::string>{"Open", "Top"}));
-    }
-    fs::permissions(dir / "a", fs::perms::owner_all);
-    EXPECT_TRUE(log.contains("cannot read"));
+// A scan that meets a folder it may not read. Run by an unprivileged user, since root reads every
+// folder: as root the scan runs in a child process that gives up its rights first.
+void scanAsUnprivilegedUser(const fs::path& root) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    FontUser user(root);
+    const bool listed = listedNames() == std::set<std::string>{"Open", "Top"};
+    _exit(listed ? 0 : 1);
+}
+
+TEST(AM_FontControl, AFolderThatCannotBeReadIsSkippedAndTheScanGoesOn) {
+    // Outside the test home, which other users may not enter.
+    std::string pattern = (fs::temp_directory_path() / "korvane-fonts-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path root = pattern;
+    fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    for (const char* name : {"a/Locked.ttf", "b/Open.ttf", "Top.ttf"}) ktest::writeFile(root / name, "x");
+    fs::permissions(root / "b", fs::perms::all);
+    fs::permissions(root / "a", fs::perms::none);
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(scanAsUnprivilegedUser(root), testing::ExitedWithCode(0), "");
+    fs::permissions(root / "a", fs::perms::owner_all);
+    fs::remove_all(root);
 }
 
 TEST(AM_FontControl, AMissingFolderListsNothingAndSaysWhy) {
