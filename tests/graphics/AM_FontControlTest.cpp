@@ -104,7 +104,6 @@ TEST(AM_FontControl, AFolderThatCannotBeReadIsSkippedAndTheScanGoesOn) {
     for (const char* name : {"a/Locked.ttf", "b/Open.ttf", "Top.ttf"}) ktest::writeFile(root / name, "x");
     fs::permissions(root / "b", fs::perms::all);
     fs::permissions(root / "a", fs::perms::none);
-    testing::FLAGS_gtest_death_test_style = "threadsafe";
     EXPECT_EXIT(scanAsUnprivilegedUser(root), testing::ExitedWithCode(0), "");
     fs::permissions(root / "a", fs::perms::owner_all);
     fs::remove_all(root);
