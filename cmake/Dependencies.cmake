@@ -48,6 +48,22 @@ pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 # libpng: the graphics tests write what they draw as PNG files into the build folder
 pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
 
+# FreeType: the font files the window context loads (through AGG's font engine)
+pkg_check_modules(FREETYPE2 REQUIRED IMPORTED_TARGET freetype2)
+
+# AGG: the window context's rasterizer, renderers, image filter and font engine. Static libraries in
+# their position-independent form (everything ends in one shared library); headers as system
+# includes, since they warn under C++20; include them only in .cpp files.
+pkg_check_modules(AGG REQUIRED libagg)
+find_library(AGG_PIC_LIBRARY NAMES libagg_pic.a HINTS ${AGG_LIBRARY_DIRS} REQUIRED)
+find_library(AGG_FONT_FREETYPE_PIC_LIBRARY NAMES libaggfontfreetype_pic.a HINTS ${AGG_LIBRARY_DIRS} REQUIRED)
+add_library(korvane_dep_agg INTERFACE)
+target_include_directories(korvane_dep_agg SYSTEM INTERFACE ${AGG_INCLUDE_DIRS})
+target_link_libraries(korvane_dep_agg INTERFACE ${AGG_FONT_FREETYPE_PIC_LIBRARY} ${AGG_PIC_LIBRARY} PkgConfig::FREETYPE2)
+
+# DejaVu Sans (fonts-dejavu-core): the real font the text tests draw with
+find_file(KORVANE_DEJAVU_SANS DejaVuSans.ttf PATHS /usr/share/fonts/truetype/dejavu NO_DEFAULT_PATH)
+
 # GoogleTest and Google Benchmark
 # (the fuzz targets use the tests' rigs, which report through GoogleTest)
 if(KORVANE_TESTS OR KORVANE_FUZZ)

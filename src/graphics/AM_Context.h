@@ -19,6 +19,7 @@
 #include <vector>
 
 struct AM_BezierSegment;
+class AM_Font;
 class AM_IPixelShader;
 class AM_IViewLight;
 class AM_IViewPrimitive;
@@ -137,7 +138,8 @@ public:
     // Text: the window variant measures (pixels) and draws; here nothing is drawn and every text
     // measures 0, so every text fits.
     virtual float getTextWidth(const char* /*text*/) { return 0.0f; }
-    virtual void drawText(const char* /*text*/, const AM_Rect& /*rect*/, int /*alignment*/) {}
+    // alignment 0 left, 1 centre, 2 right; vCentre centres the line vertically in rect.
+    virtual void drawText(const char* /*text*/, const AM_Rect& /*rect*/, int /*alignment*/, bool /*vCentre*/ = false) {}
     float getTextWidthInUnits(const std::string& text);
     // Shortened to width (pixels, 8 kept free) with "..." in the middle, counted in characters;
     // the result lives in the context's buffer until the next call.
@@ -149,6 +151,9 @@ public:
     float drawTextWrapped(const char* text, const AM_Rect& rect, int alignment, float lineHeight);
     // drawText only for a context without a pixel buffer of its own.
     void drawTextDirect(const char* text, const AM_Rect& rect, int alignment);
+    // Null selects the context's default font.
+    virtual void setFont(AM_Font* font) { currentFont = font; }
+    AM_Font* getFont() const { return currentFont; }
     virtual void setFontSize(float size) { fontSize = size; }
     float getFontSize() const { return fontSize; }
     virtual float getScaledFontSize() const;
@@ -202,6 +207,7 @@ protected:
     std::vector<AM_Point> sharedPoints;
     std::vector<AM_Point> strokePoints; // the stroke's own copy of its polyline
     char textBuffer[256] = {};
+    AM_Font* currentFont = nullptr;       // not owned
     AM_Colour* paintColour = nullptr;     // not owned
     AM_Colour* referenceColour = nullptr; // not owned
     AM_Colour workingColour;

@@ -18,7 +18,7 @@ public:
         for (const char* p = text; *p; ++p) n += (static_cast<unsigned char>(*p) & 0xC0) != 0x80;
         return static_cast<float>(n) * characterWidth;
     }
-    void drawText(const char* text, const AM_Rect& rect, int /*alignment*/) override {
+    void drawText(const char* text, const AM_Rect& rect, int /*alignment*/, bool /*vCentre*/) override {
         drawn.emplace_back(text);
         rects.push_back(rect);
     }

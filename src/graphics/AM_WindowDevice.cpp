@@ -1,0 +1,8 @@
+#include "graphics/AM_WindowDevice.h"
+
+namespace {
+AM_IWindowDevice* windowDevice = nullptr;
+}
+
+void AM_setWindowDevice(AM_IWindowDevice* device) { windowDevice = device; }
+AM_IWindowDevice* AM_getWindowDevice() { return windowDevice; }
