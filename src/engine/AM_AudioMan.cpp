@@ -16,6 +16,8 @@
 #include "params/AM_ParaMan.h"
 #include "params/CustomParamTable.h"
 #include "presetfile/AM_ParaManPresetText.h"
+#include "script/AM_MachineScriptHandOver.h"
+#include "script/ParamKeyWords.h"
 #include "voices/AM_MidiAssignMap.h"
 #include "params/AM_StopWatch.h"
 #include "params/ParameterInfo.h"
@@ -317,6 +319,10 @@ void AM_AudioMan::engage() {
 
     // The state text of this manager.
     presetText = std::make_unique<AM_ParaManPresetText>(*paraMan);
+    // Scripts in preset text run against this engine's parameters, one machine per reading.
+    KeyWordMan* keyWords = paraMan->getKeyWords();
+    if (auto* parameterKeyWords = dynamic_cast<ParamKeyWords*>(keyWords)) parameterKeyWords->setParameterProvider(this);
+    presetText->setScriptFactory([keyWords] { return std::make_unique<AM_MachineScriptHandOver>(keyWords); });
 
     // 14. Start-up loading.
     loadPreferences();

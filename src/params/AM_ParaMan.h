@@ -168,6 +168,9 @@ public:
     KeyWordMan* getKeyWords() const { return keyWords; }
     // Module index by short name ("Current" and "Selected" included), or -1.
     std::int32_t findModule(const char* name);
+    // Module index by long name (the part of the module's name after ": "), "Current" and
+    // "Selected" included, or -1. Scripts address modules this way; its cache is its own.
+    std::int32_t findModuleByName(const char* name);
     // Global id of the module's own parameter with that long name, or -1.
     std::int32_t findParameter(std::int32_t moduleIndex, const char* name);
     // The module the preset reader or writer is working on, -1 for none ("Current" in scripts).
@@ -281,5 +284,5 @@ private:
 
     // Scripts: the keyword manager (owned) and the caches of findModule and findParameter.
     KeyWordMan* keyWords = nullptr;
-    std::int32_t moduleCache = 0, parameterCache = 0, currentModule = -1;
+    std::int32_t moduleCache = 0, moduleNameCache = 0, parameterCache = 0, currentModule = -1;
 };

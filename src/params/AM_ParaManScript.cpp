@@ -25,31 +25,52 @@ bool scriptNameMatchesLoosely(const char* candidate, const char* name) {
         ++name;
     }
 }
+
+// The part of a module's name after ": "; the whole name when it has no long part.
+const char* longNameOf(const AM_AudioObject& module) {
+    const char* name = module.getName();
+    const char* colon = std::strstr(name, ": ");
+    return colon ? colon + 2 : name;
+}
+
+// Exact from the last hit onwards, then loosely from the start.
+template <typename Name>
+std::int32_t findModuleBy(const std::vector<AM_AudioObject*>& modules, const char* text, std::int32_t& cache,
+                          Name nameOf) {
+    const auto n = static_cast<std::int32_t>(modules.size());
+    if (n == 0) return -1;
+    const std::int32_t start = cache >= 0 && cache < n ? cache : 0;
+    for (std::int32_t k = 0; k < n; ++k) {
+        const std::int32_t i = (start + k) % n;
+        const AM_AudioObject* m = modules[static_cast<std::size_t>(i)];
+        if (m && nameOf(*m)[0] != '\0' && std::strcmp(nameOf(*m), text) == 0) {
+            cache = i;
+            return i;
+        }
+    }
+    for (std::int32_t i = 0; i < n; ++i) {
+        const AM_AudioObject* m = modules[static_cast<std::size_t>(i)];
+        if (m && scriptNameMatchesLoosely(nameOf(*m), text)) {
+            cache = i;
+            return i;
+        }
+    }
+    return -1;
+}
 } // namespace
 
 std::int32_t AM_ParaMan::findModule(const char* name) {
     if (!name) return -1;
     if (std::strcmp(name, "Current") == 0) return currentModule;
     if (std::strcmp(name, "Selected") == 0) return selectedModule > 0 ? selectedModule : currentModule;
-    const auto n = static_cast<std::int32_t>(modules.size());
-    if (n == 0) return -1;
-    const std::int32_t start = moduleCache >= 0 && moduleCache < n ? moduleCache : 0;
-    for (std::int32_t k = 0; k < n; ++k) {
-        const std::int32_t i = (start + k) % n;
-        const AM_AudioObject* m = modules[static_cast<std::size_t>(i)];
-        if (m && m->getShortName()[0] != '\0' && std::strcmp(m->getShortName(), name) == 0) {
-            moduleCache = i;
-            return i;
-        }
-    }
-    for (std::int32_t i = 0; i < n; ++i) {
-        const AM_AudioObject* m = modules[static_cast<std::size_t>(i)];
-        if (m && scriptNameMatchesLoosely(m->getShortName(), name)) {
-            moduleCache = i;
-            return i;
-        }
-    }
-    return -1;
+    return findModuleBy(modules, name, moduleCache, [](const AM_AudioObject& m) { return m.getShortName(); });
+}
+
+std::int32_t AM_ParaMan::findModuleByName(const char* name) {
+    if (!name) return -1;
+    if (std::strcmp(name, "Current") == 0) return currentModule;
+    if (std::strcmp(name, "Selected") == 0) return selectedModule > 0 ? selectedModule : currentModule;
+    return findModuleBy(modules, name, moduleNameCache, longNameOf);
 }
 
 std::int32_t AM_ParaMan::findParameter(std::int32_t moduleIndex, const char* name) {

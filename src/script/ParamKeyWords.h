@@ -12,7 +12,10 @@
 
 #include <cstdint>
 
+class AM_IParameterProvider;
 class AM_ParaMan;
+class AM_ParamProperty;
+struct AM_ModuleSelection;
 struct ParameterInfo;
 
 class ParamKeyWords : public KeyWordMan {
@@ -36,6 +39,17 @@ public:
     // Module.Parameter.method(arguments) on a complex parameter.
     bool callMethod(const char* name, const float* arguments, std::int32_t count) override;
 
+    // The accessor a compiling script gets for a dotted name (modules by long name, series with
+    // an index, Module[i], Global), registered on the accessor list; none for a name that
+    // resolves to nothing.
+    AMM_ObjectAccessor* resolveProperty(const char* dottedName) override;
+    // Module.method or Series[i].method: the module's method object, given every module of the
+    // series as its targets.
+    AM_AudioObjectMethod* resolveMethod(const char* dottedName) override;
+
+    // The engine's parameter directory, read by Global.numModules and Global.numParameters.
+    void setParameterProvider(AM_IParameterProvider* provider_) { provider = provider_; }
+
     // Not reserved against script writes (display-only, not stored, internal, not script-writable).
     static bool isScriptWritable(const ParameterInfo& info);
 
@@ -44,6 +58,12 @@ private:
     std::int32_t findNamedParameter(std::int32_t moduleIndex, bool& zero);
     bool queryModulator(std::int32_t parts, float& out);
     void clearChangeMark(std::int32_t id);
+    // resolveProperty's steps (ParamKeyWordsResolve.cpp).
+    bool selectModules(const char* part, AM_ModuleSelection& selection, bool& allModules);
+    AMM_ObjectAccessor* resolveGlobal(std::int32_t parts);
+    AMM_ObjectAccessor* resolveParameter(std::int32_t parts, const AM_ModuleSelection& selection);
+    bool findSeries(const AM_ModuleSelection& selection, std::int32_t parts, AM_ParamProperty& property);
 
     AM_ParaMan& manager;
+    AM_IParameterProvider* provider = nullptr;
 };
