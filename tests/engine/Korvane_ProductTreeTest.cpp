@@ -6,10 +6,16 @@
 #include "engine/AM_MainLoopCircuit.h"
 #include "params/AM_ParaMan.h"
 #include "params/ParameterInfo.h"
+#include "engine/AM_CircuitContext.h"
+#include "engine/AM_HostBlock.h"
+#include "engine/AM_MidiEvent.h"
+#include "support/AllocationCounter.h"
+#include "support/AudioThreadChecker.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -214,4 +220,50 @@ TEST(Korvane_ProductTree, PresetOfEveryModuleKindRoundTripsIntoAFreshEngine) {
     for (const auto& c : changes)
         EXPECT_FLOAT_EQ(b.value(c.module, c.parameter), a.value(c.module, c.parameter)) << c.module << " " << c.parameter;
     EXPECT_EQ(productStateOf(b, 0), saved);
+}
+
+// The whole tree rendering notes through the effect grid: finite, no denormals, and after the
+// first block nothing allocated, locked or written on the audio thread.
+TEST(Korvane_ProductTree, PlaysNotesThroughEveryEffectWithoutAllocating) {
+    for (const float rate : {44100.0f, 48000.0f}) {
+        ktest::KorvaneDataFolder folder;
+        KorvaneEngine engine;
+        engine.engage();
+        AM_CircuitContext& c = *engine.getCircuitContext();
+        c.sampleRate = rate;
+        c.inverseSampleRate = 1.0f / rate;
+        c.sampleRateDouble = rate;
+        c.secondsPerFrame = 1.0 / rate;
+        engine.reset();
+        for (std::int32_t row = 0; row < 4; ++row) engine.getEffectGrid()->setCellActive(row, 0, 1);
+        std::vector<float> left(256), right(256);
+        AM_HostBlock& io = engine.getHostBlock();
+        io.frames = 256;
+        io.outputs[0] = left.data();
+        io.outputs[1] = right.data();
+        engine.process(); // first-block work
+        std::int64_t allocations = 0;
+        bool finite = true, denormal = false;
+        for (int block = 0; block < 40; ++block) {
+            if (block % 10 == 0)
+                engine.receiveMidiEvent(AM_MidiEventType::kNote, 0, static_cast<float>(48 + block / 10 * 7), 100.0f, 3);
+            if (block % 10 == 6)
+                engine.receiveMidiEvent(AM_MidiEventType::kNote, 0, static_cast<float>(48 + block / 10 * 7), 0.0f, 9);
+            {
+                ktest::AllocationCounter scope;
+                ktest::AudioThreadChecker check;
+                engine.process();
+                allocations += scope.count();
+                check.finish();
+            }
+            for (std::size_t k = 0; k < left.size(); ++k)
+                for (const float x : {left[k], right[k]}) {
+                    finite = finite && std::isfinite(x);
+                    denormal = denormal || (x != 0.0f && std::fabs(x) < 1e-30f);
+                }
+        }
+        EXPECT_EQ(allocations, 0) << rate;
+        EXPECT_TRUE(finite) << rate;
+        EXPECT_FALSE(denormal) << rate;
+    }
 }
