@@ -1,5 +1,6 @@
 // handleMidiController with 1023 assignments in the map, per message, as the audio thread
 // delivers it.
+#include "effects/Korvane_ProductModules.h"
 #include "engine/Korvane_AudioMan.h"
 #include "foundation/AM_AudioThread.h"
 #include "params/AM_ParaMan.h"
@@ -20,7 +21,7 @@ void BM_HandleMidiController1023Assignments(benchmark::State& state) {
         return;
     }
     ktest::useHome(folder);
-    Korvane_AudioMan engine(Korvane_AudioMan::kPluginId);
+    Korvane_AudioMan engine(Korvane_AudioMan::kPluginId, &Korvane_productModules());
     engine.engage();
     MidiAssignMap* map = engine.getMidiAssignMap();
     const std::int32_t target = engine.getParameter("VCC", "Porta");

@@ -4,17 +4,17 @@
 #include "engine/AM_MainLoopCircuit.h"
 #include "engine/AM_ParaModPool.h"
 #include "engine/AM_PluginDefinition.h"
+#include "engine/Korvane_ModuleSet.h"
 #include "foundation/AM_Log.h"
 #include "foundation/AM_STD_Print.h"
 #include "params/AM_ParaMan.h"
-#include "params/AM_VoiceServices.h"
 #include "params/ParameterInfo.h"
-#include "voices/AM_VoiceCircuit.h"
 
 #include <cstdio>
 #include <cstring>
 
-Korvane_AudioMan::Korvane_AudioMan(std::int32_t id) : AM_AudioMan(nullptr, kInternalChannels) {
+Korvane_AudioMan::Korvane_AudioMan(std::int32_t id, const Korvane_ModuleSet* modules)
+    : AM_AudioMan(nullptr, kInternalChannels), moduleSet(modules) {
     setPluginId(id);
     description.component = "Korvane";
     description.maker = "tavr";
@@ -35,30 +35,11 @@ Korvane_AudioMan::~Korvane_AudioMan() = default;
 
 void Korvane_AudioMan::createModules() {
     if (!isProduct()) return;
-    // The steps in tree order. Each module of the product adds its step at its place:
-    //  1. the 16 ParaMods "PMod1" .. "PMod16" of the main circuit's pool (AM_ParaMod)
-    createVoiceCircuit(); // 2. "VCC: VoiceCircuit"
-    //  3.-4. the trigger-source names and the envelopes "ENV1" .. "ENV4" (Korvane_ADSR), into VCC
-    //  5. the LFOs "LFO1", "LFO2" (AM_Lfo), into VCC
-    //  6. the ramps "Ramp1", "Ramp2" (Zelk_Ramp), into VCC
-    //  7. the modulation mappers "MMap1", "MMap2" (AM_ModMapper), into VCC
-    //  8.-9. the oscillator section "PhsIV: Korvane" (Korvane_Osc) with Osc1-4, Multi1-4, Filt1-4,
-    //     Lag1-2, into VCC
-    // 10. the voice mixers "VCA1", "VCA2" (AM_SimpleVoiceMixer), into VCC
-    // 11. the sequencer "Seq1: Sequencer1" (Korvane_Sequencer)
-    // 12. the oscilloscope "Scope1: Scope1" (AM_Oscilloscope)
+    // Steps 1-12 (ParaMods, the voice circuit and its modules, sequencer, oscilloscope) and 14
+    // (the effects) are the module set's; the grid between them is the engine's own.
+    if (moduleSet) moduleSet->createVoiceModules(*this);
     createEffectGrid(); // 13. "FXGrid: FXGrid"
-    // 14. the effects "SpRev1", "Dist1", "Phase1", "Delay1", into FXGrid
-}
-
-void Korvane_AudioMan::createVoiceCircuit() {
-    voiceCircuit = new AM_VoiceCircuit(this);
-    voiceCircuit->useStandardParameters();
-    voiceCircuit->useVoiceCountTable(true);
-    addModule(voiceCircuit);
-    // Its voice manager serves the ParaMod pool.
-    getMainLoopCircuit()->getModulatorRegistry().voiceParameterInterface =
-        static_cast<iProcessableParamVoiceManager*>(voiceCircuit);
+    if (moduleSet && effectGrid) moduleSet->createEffects(*this, *effectGrid);
 }
 
 void Korvane_AudioMan::createEffectGrid() {

@@ -5,7 +5,9 @@
 // effect grid (engage) and hands the host's per-note modulation to the ParaMod pool.
 //
 // Only the plug-in id "TpQ4" is the product: an engine of any other id keeps the framework's
-// "AM_Plugin" identity and builds only the framework's modules.
+// "AM_Plugin" identity and builds only the framework's modules. The product's own modules come
+// from the module set the creator hands in; without one the tree holds only what the engine
+// builds itself (the effect grid).
 #pragma once
 
 #include "engine/AM_AudioMan.h"
@@ -14,7 +16,7 @@
 #include <string>
 
 class AM_GridCircuit;
-class AM_VoiceCircuit;
+class Korvane_ModuleSet;
 
 class Korvane_AudioMan : public AM_AudioMan {
 public:
@@ -22,7 +24,7 @@ public:
     static constexpr std::int32_t kVersion = 65794;       // 1.1.2
     static constexpr std::int32_t kInternalChannels = 10;
 
-    explicit Korvane_AudioMan(std::int32_t pluginId);
+    explicit Korvane_AudioMan(std::int32_t pluginId, const Korvane_ModuleSet* modules = nullptr);
     ~Korvane_AudioMan() override;
 
     void createModules() override;
@@ -34,6 +36,7 @@ public:
 
     bool isProduct() const { return pluginId == kPluginId; }
     AM_GridCircuit* getEffectGrid() const { return effectGrid; }
+    const Korvane_ModuleSet* getModuleSet() const { return moduleSet; }
 
     // The built-in default state: the preset text of every module of the product with its
     // initial values, then the data section. The data section carries the complex values of the
@@ -43,11 +46,8 @@ public:
     std::string buildDefaultState();
 
 private:
-    // The steps of createModules, in the order the tree is built. A module that is not part of
-    // this build has no step yet.
-    void createVoiceCircuit();
     void createEffectGrid();
 
-    AM_GridCircuit* effectGrid = nullptr; // owned by the tree
-    AM_VoiceCircuit* voiceCircuit = nullptr;
+    const Korvane_ModuleSet* moduleSet = nullptr; // outlives the engine
+    AM_GridCircuit* effectGrid = nullptr;          // owned by the tree
 };

@@ -1,5 +1,6 @@
 #include "EngineRig.h"
 #include "KorvaneRig.h"
+#include "engine/AM_HostBlock.h"
 #include "foundation/AM_AudioThread.h"
 #include "params/AM_CoreParameters.h"
 #include "params/AM_ParaMan.h"
@@ -11,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 using ktest::KorvaneEngine;
 
@@ -228,4 +231,180 @@ TEST(AM_AudioManMidi, MidiLearnCommandsOfTheCoreParameter) {
     EXPECT_EQ(rig.engine->getMidiLearnTargetCount(), 2);
     rig.engine->midiLearnCommand(4, 0);
     EXPECT_EQ(rig.map().getNumberOfMIDIassigns(), 0);
+}
+
+TEST(AM_AudioManMidi, LearningStopsAtTheMapsCapacity) {
+    MidiRig rig;
+    for (std::int32_t i = 0; i < MidiAssignMap::kMaxRows - 1; ++i) rig.add(0, static_cast<std::uint8_t>(2 + i % 100), rig.count, 1, 2);
+    ASSERT_EQ(rig.map().getNumberOfMIDIassigns(), 1022);
+    rig.engine->setMidiLearnParameter(rig.knob);
+    rig.engine->handleMidiController(0, 110, 0, 0);
+    ASSERT_EQ(rig.map().getNumberOfMIDIassigns(), 1023);
+    EXPECT_EQ(rig.map().row(1022).controller, 110);
+    EXPECT_EQ(rig.map().row(1022).parameter, rig.knob);
+    // A learn beyond the 1023rd is dropped; the rows stay as they were and still apply.
+    rig.engine->setMidiLearnParameter(rig.pitch);
+    rig.engine->handleMidiController(0, 111, 127, 0);
+    EXPECT_EQ(rig.map().getNumberOfMIDIassigns(), 1023);
+    EXPECT_EQ(rig.engine->getMidiLearnTargetCount(), 0);
+    for (std::int32_t i = 0; i < rig.map().getNumberOfMIDIassigns(); ++i) EXPECT_NE(rig.map().row(i).controller, 111) << i;
+    EXPECT_FLOAT_EQ(rig.value(rig.pitch), 0.0f);
+    rig.engine->handleMidiController(0, 110, 127, 0);
+    EXPECT_FLOAT_EQ(rig.value(rig.knob), 1.0f);
+}
+
+namespace {
+
+// Records the engine events the MIDI event chain brings.
+class ControllerEventListener : public AM_AudioObject {
+public:
+    explicit ControllerEventListener(AM_AudioObjectOwner* owner) : AM_AudioObject(owner, "Ears: Ears") {
+        messageMask |= AM_ModuleFlag::kMidiEvents;
+    }
+    std::int32_t getVoiceDataSize() override { return 0; }
+    std::int32_t getSharedDataSize() override { return 8; }
+    void receiveMidiEvent(std::int32_t type, std::int32_t channel, float key, float value, std::int32_t) override {
+        events.push_back({type, channel, key, value});
+    }
+    struct Event {
+        std::int32_t type, channel;
+        float key, value;
+        bool operator==(const Event&) const = default;
+    };
+    std::vector<Event> events;
+};
+
+} // namespace
+
+TEST(AM_AudioManMidi, FixedControllersReachTheModulesAsEngineEventsInTheNextBlock) {
+    using Event = ControllerEventListener::Event;
+    const struct {
+        const char* name;
+        int channel, controller, value;
+        std::vector<Event> expected;
+    } cases[] = {
+        {"Control A, then the controller itself", 2, 20, 127, {{17, 2, 20, 1.0f}, {2, 2, 20, 1.0f}}},
+        {"Control B", 3, 21, 0, {{18, 3, 21, 0.0f}, {2, 3, 21, 0.0f}}},
+        {"modulation wheel and controller", 1, 1, 127, {{4, 1, 1, 1.0f}, {2, 1, 1, 1.0f}}},
+        {"sustain, unscaled", 0, 64, 127, {{9, 0, 64, 127.0f}}},
+        {"all notes off, unscaled", 5, 123, 3, {{7, 5, 123, 3.0f}}},
+        {"bank select makes no event", 0, 0, 5, {}},
+        {"any other controller", 9, 74, 0, {{2, 9, 74, 0.0f}}},
+    };
+    for (const auto& c : cases) {
+        ktest::KorvaneDataFolder folder;
+        KorvaneEngine engine;
+        ControllerEventListener* ears = nullptr;
+        engine.extra = [&ears](KorvaneEngine& e) {
+            ears = new ControllerEventListener(&e);
+            e.addModule(ears);
+        };
+        engine.engage();
+        engine.setSampleRate(48000.0f);
+        engine.setParameterValue(engine.getParameterManager()->fixedId(AM_Core::kCtrlA), 20, false);
+        engine.setParameterValue(engine.getParameterManager()->fixedId(AM_Core::kCtrlB), 21, false);
+        engine.handleMidiController(c.channel, c.controller, c.value, 0);
+        EXPECT_TRUE(ears->events.empty()) << c.name; // queued, not delivered at once
+        std::vector<float> left(64), right(64);
+        AM_HostBlock& io = engine.getHostBlock();
+        io.frames = 64;
+        io.outputs[0] = left.data();
+        io.outputs[1] = right.data();
+        engine.process();
+        EXPECT_EQ(ears->events, c.expected) << c.name;
+    }
+}
+
+TEST(AM_AudioManMidi, LastTouchedModesFollowTheParameterTheAssignmentsMovedLast) {
+    MidiRig rig;
+    rig.add(0, 30, 0, 6, 0); // mode 6: as mode 2 on the last touched
+    rig.add(0, 31, 0, 7, 0); // mode 7: as mode 3 on a float, as mode 2 on an integer
+    rig.add(0, 20, rig.pitch, 1, 2);
+    rig.add(0, 22, rig.count, 1, 2);
+    // Nothing touched yet: both are skipped.
+    rig.engine->callbacks.clear();
+    rig.engine->handleMidiController(0, 30, 2, 0);
+    rig.engine->handleMidiController(0, 31, 5, 0);
+    EXPECT_TRUE(rig.engine->callbacks.empty());
+    EXPECT_FLOAT_EQ(rig.value(rig.pitch), 0.0f);
+
+    rig.engine->handleMidiController(0, 20, 64, 0);
+    const float touched = rig.value(rig.pitch);
+    EXPECT_NEAR(touched, 8192.0f * 48.0f / 16128.0f - 24.0f, 1e-4);
+    EXPECT_EQ(rig.engine->getLastTouchedParameter(), rig.pitch);
+    rig.engine->handleMidiController(0, 30, 2, 0); // two counts a step on 48: one whole step
+    EXPECT_NEAR(rig.value(rig.pitch), touched + 1.0f, 1e-4);
+    rig.engine->handleMidiController(0, 31, 5, 0); // five hundredths
+    EXPECT_NEAR(rig.value(rig.pitch), touched + 1.05f, 1e-4);
+    // The modes themselves touch nothing new.
+    EXPECT_EQ(rig.engine->getLastTouchedParameter(), rig.pitch);
+
+    rig.engine->handleMidiController(0, 22, 0, 0);
+    EXPECT_EQ(rig.engine->getLastTouchedParameter(), rig.count);
+    rig.engine->handleMidiController(0, 31, 10, 0); // integer: whole steps of ten counts
+    EXPECT_FLOAT_EQ(rig.value(rig.count), 1.0f);
+    EXPECT_NEAR(rig.value(rig.pitch), touched + 1.05f, 1e-4);
+}
+
+TEST(AM_AudioManMidi, PageJumpsFollowTheShownPagesTargets) {
+    const struct {
+        std::uint8_t mode;
+        std::int32_t from, expected;
+    } cases[] = {
+        {12, 1, 1}, // left of page 1 is none: page 1
+        {13, 1, 2}, {14, 1, 3}, {15, 1, 4},
+        {14, 3, 1}, // page 3 has no third target
+        {15, 3, 2}, {13, 9, 1}, // no record of page 9
+    };
+    for (const auto& c : cases) {
+        MidiRig rig;
+        MidiAssignPage one;
+        std::strcpy(one.name, "One");
+        one.id = 1;
+        one.right = 2;
+        one.up = 3;
+        one.down = 4;
+        ASSERT_TRUE(rig.map().appendPage(one));
+        MidiAssignPage three;
+        std::strcpy(three.name, "Three");
+        three.id = 3;
+        three.down = 2;
+        ASSERT_TRUE(rig.map().appendPage(three));
+        rig.add(0, 40, rig.knob, c.mode, 2);
+        rig.engine->setPage(c.from);
+        rig.engine->handleMidiController(0, 40, 127, 0);
+        EXPECT_EQ(rig.engine->getPage(), c.expected) << int(c.mode) << " from " << c.from;
+        EXPECT_FLOAT_EQ(rig.value(rig.knob), 0.0f); // navigation moves no parameter
+    }
+}
+
+TEST(AM_AudioManMidi, WithoutAHostCallbackValuesAndPagesStillChange) {
+    ktest::KorvaneDataFolder folder;
+    KorvaneEngine engine;
+    engine.extra = [](KorvaneEngine& e) {
+        e.addModule(new ktest::TestModule(&e, "Tst: Test", {ktest::floatParam("Knob", "Knob", 0, 1, 0, kLearnable)}));
+    };
+    engine.engage();
+    engine.clearMidiAssignments();
+    const std::int32_t knob = engine.id("Tst", "Knob");
+    MidiAssignment row;
+    row.controller = 20;
+    row.parameter = knob;
+    row.mode = 1;
+    row.type = 2;
+    ASSERT_TRUE(engine.getMidiAssignMap()->appendAssignment(row));
+    MidiAssignment jump;
+    jump.controller = 21;
+    jump.parameter = 0;
+    jump.mode = 13;
+    jump.type = 2;
+    ASSERT_TRUE(engine.getMidiAssignMap()->appendAssignment(jump));
+    ktest::LogCapture log;
+    engine.handleMidiController(0, 20, 127, 0);
+    EXPECT_FLOAT_EQ(engine.getParameterValue(knob, false), 1.0f);
+    EXPECT_TRUE(log.contains("No Host-Callback!"));
+    engine.setPage(3);
+    engine.handleMidiController(0, 21, 1, 0); // no page records: page 1
+    EXPECT_EQ(engine.getPage(), 1);
+    EXPECT_FLOAT_EQ(engine.getParameterValue(engine.getParameterManager()->fixedId(AM_Core::kPAGE), false), 1.0f);
 }

@@ -2,6 +2,7 @@
 #include "engine/AM_GridCircuit.h"
 #include "engine/AM_InstanceRecs.h"
 #include "params/AM_ParaMan.h"
+#include "params/ModuleFakes.h"
 #include "params/ParameterInfo.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
@@ -279,4 +280,54 @@ TEST(AM_AudioManState, MidiProgramsFromTheFolderWithBankCache) {
     EXPECT_EQ(engine.callbacks.front(), (std::pair<std::int32_t, std::int32_t>{2, 0}));
     EXPECT_FALSE(engine.setMidiProgram(1, name)); // bank 1 has no program 1
     EXPECT_FLOAT_EQ(engine.value("VCC", "Trsp"), 3.0f);
+}
+
+namespace {
+
+// Notes the parameter manager's reader option whenever one of its values changes.
+class ReaderOptionWatcher : public ktest::TestModule {
+public:
+    ReaderOptionWatcher(KorvaneEngine& engine)
+        : ktest::TestModule(&engine, "Watch: Watch", {ktest::floatParam("Level", 0, 1, 0, AM_ParamFlag::kNotify)}), engine(engine) {}
+    void parameterChanged(std::int32_t& index, float& value, float&) override {
+        if (index == 0) seen.push_back({value, engine.getParameterManager()->getReaderOption()});
+    }
+    KorvaneEngine& engine;
+    std::vector<std::pair<float, int>> seen;
+};
+
+} // namespace
+
+TEST(AM_AudioManState, DefaultPresetIsReadUnderReaderOptionOne) {
+    ktest::KorvaneDataFolder folder;
+    {
+        KorvaneEngine maker;
+        ReaderOptionWatcher* watch = nullptr;
+        maker.extra = [&watch](KorvaneEngine& e) { e.addModule(watch = new ReaderOptionWatcher(e)); };
+        maker.engage();
+        maker.set("Watch", "Level", 0.75f);
+        ktest::writeFile(folder.presets() / "default.vkp", stateOf(maker, 0));
+    }
+    KorvaneEngine engine;
+    ReaderOptionWatcher* watch = nullptr;
+    engine.extra = [&watch](KorvaneEngine& e) { e.addModule(watch = new ReaderOptionWatcher(e)); };
+    engine.engage();
+    ASSERT_NE(watch, nullptr);
+    EXPECT_FLOAT_EQ(engine.value("Watch", "Level"), 0.75f);
+    bool fromTheFile = false;
+    for (const auto& [value, option] : watch->seen)
+        if (value == 0.75f) {
+            fromTheFile = true;
+            EXPECT_EQ(option, 1);
+        }
+    EXPECT_TRUE(fromTheFile);
+    EXPECT_EQ(engine.getParameterManager()->getReaderOption(), 0);
+    // A preset loaded later reads under option 0.
+    watch->seen.clear();
+    const fs::path later = folder.dir / "later.vkp";
+    ktest::writeFile(later, presetWith(engine, "Watch", "Level", 0.25f));
+    watch->seen.clear();
+    ASSERT_TRUE(engine.loadPreset(later));
+    ASSERT_FALSE(watch->seen.empty());
+    EXPECT_EQ(watch->seen.back(), (std::pair<float, int>{0.25f, 0}));
 }

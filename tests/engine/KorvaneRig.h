@@ -1,7 +1,9 @@
 // The product engine in tests: a data folder beside a stand-in plug-in file (presets, MIDI
-// programs, support files), and engines of the product with their host callbacks recorded.
+// programs, support files), and engines of the product, with the product's own modules unless a
+// test asks for none, and their host callbacks recorded.
 #pragma once
 
+#include "effects/Korvane_ProductModules.h"
 #include "engine/Korvane_AudioMan.h"
 #include "foundation/AM_DataFolderRelocation.h"
 #include "sdk/win32/ModulePath.h"
@@ -39,7 +41,8 @@ struct KorvaneDataFolder {
 
 class KorvaneEngine : public Korvane_AudioMan {
 public:
-    explicit KorvaneEngine(std::int32_t id = kPluginId) : Korvane_AudioMan(id) {}
+    explicit KorvaneEngine(std::int32_t id = kPluginId, const Korvane_ModuleSet* modules = &Korvane_productModules())
+        : Korvane_AudioMan(id, modules) {}
     void createModules() override {
         Korvane_AudioMan::createModules();
         if (extra) extra(*this);

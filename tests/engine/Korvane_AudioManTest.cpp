@@ -116,24 +116,23 @@ TEST(Korvane_AudioMan, AnotherIdBuildsOnlyTheFrameworkModules) {
     EXPECT_FALSE(log.contains("loadPreferences() -"));
 }
 
-TEST(Korvane_AudioMan, TreeInTheOrderOfCreation) {
+TEST(Korvane_AudioMan, WithoutAModuleSetTheTreeHoldsOnlyTheEffectGrid) {
     ktest::KorvaneDataFolder folder;
-    KorvaneEngine engine;
+    KorvaneEngine engine(Korvane_AudioMan::kPluginId, nullptr);
     engine.engage();
     // Module indices follow the order of creation, the framework's modules first.
     std::vector<std::string> order;
     for (std::int32_t i = 0; i < engine.getNumModules(); ++i) order.push_back(engine.getModuleInfo(i)->shortName);
-    const std::vector<std::string> expected = {"main", "PCore", "iCom", "VCC", "FXGrid"};
+    const std::vector<std::string> expected = {"main", "PCore", "iCom", "FXGrid"};
     EXPECT_EQ(order, expected);
     ASSERT_NE(engine.getEffectGrid(), nullptr);
     EXPECT_EQ(engine.findModule("FXGrid"), engine.getEffectGrid());
-    // The voice circuit is the ParaMod pool's voice manager.
-    EXPECT_NE(engine.getMainLoopCircuit()->getModulatorRegistry().voiceParameterInterface, nullptr);
+    EXPECT_EQ(engine.getModuleSet(), nullptr);
 }
 
 TEST(Korvane_AudioMan, EngagePlacesTheFourEffectsInColumnZeroSwitchedOff) {
     ktest::KorvaneDataFolder folder;
-    KorvaneEngine engine;
+    KorvaneEngine engine(Korvane_AudioMan::kPluginId, nullptr);
     // Stand-ins for the effects, named as the product names them, added to the grid in the
     // product's order.
     engine.extra = [](KorvaneEngine& e) {
@@ -152,12 +151,9 @@ TEST(Korvane_AudioMan, EngagePlacesTheFourEffectsInColumnZeroSwitchedOff) {
 TEST(Korvane_AudioMan, AdjustParametersStopsAtTheMissingOscillatorSection) {
     ktest::KorvaneDataFolder folder;
     ktest::LogCapture log;
-    KorvaneEngine engine;
+    KorvaneEngine engine(Korvane_AudioMan::kPluginId, nullptr);
     engine.engage();
-    const ParameterInfo* keys = engine.findParameter("VCC", "QtzKeys");
-    ASSERT_NE(keys, nullptr);
-    EXPECT_TRUE(keys->flags & AM_ParamFlag::kHidden);
-    EXPECT_FALSE(keys->flags & AM_ParamFlag::kAutomatable);
+    EXPECT_TRUE(log.contains("ALERT! AM_AudioMan::hideParameter couldn't hide VCC QtzKeys"));
     EXPECT_TRUE(log.contains("Couldn't find RandSrc object"));
     // The steps after the fixed sources did not run.
     EXPECT_FALSE(log.contains("Couldn't find MapSrc object1"));
@@ -201,53 +197,53 @@ std::vector<std::uint8_t> dataSection(const std::string& state, std::size_t& dec
 
 } // namespace
 
-TEST(Korvane_AudioMan, DefaultStateCarriesTheBuiltModulesComplexValuesUnderTheirNumbers) {
-    ktest::KorvaneDataFolder folder;
-    KorvaneEngine engine;
-    engine.engage();
-    const std::string state = engine.buildDefaultState();
-    EXPECT_NE(state.find("Wow=50.00\n\n\n\n// Section for ugly compressed binary Data\n// DON'T TOUCH THIS\n\n$$$$"),
-              std::string::npos);
-    std::size_t declared = 0;
-    std::vector<std::uint8_t> block = dataSection(state, declared);
-    ASSERT_EQ(block.size(), declared);
-    // Thirty records; those of the modules this build has carry their storage.
-    struct Expect {
-        int record;
-        std::size_t size;
-    };
-    const Expect built[] = {{0, 256}, {1, 64}, {2, 64}, {3, 64}, {4, 4}, {5, 256}, {6, 128}, {7, 64}, {8, 512}};
-    std::size_t total = 0;
-    for (int r = 0; r < 30; ++r) {
-        AM_DataRecords::Record record;
-        ASSERT_TRUE(AM_DataRecords::find(block.data(), block.size(), r, false, record)) << r;
-        std::size_t expected = 0;
-        for (const Expect& e : built)
-            if (e.record == r) expected = e.size;
-        if (r == 29 && engine.getEffectGrid()) expected = 780; // the grid block
-        EXPECT_EQ(record.size, expected) << r;
-        total += AM_DataRecords::kHeaderSize + record.size;
-    }
-    EXPECT_EQ(total, block.size());
-    AM_DataRecords::Record beyond;
-    EXPECT_FALSE(AM_DataRecords::find(block.data(), block.size(), 30, false, beyond));
+// The records of the whole tree: the module whose complex value each carries and its size.
+struct DefaultRecord {
+    const char* module;
+    std::size_t size;
+};
+constexpr DefaultRecord kDefaultRecords[30] = {
+    {"PCore", 256}, {"PCore", 64},  {"PCore", 64},  {"PCore", 64},   {"PCore", 4},    {"PCore", 256},
+    {"PCore", 128}, {"VCC", 64},    {"VCC", 512},   {"ENV1", 32},    {"ENV2", 32},    {"ENV3", 32},
+    {"ENV4", 32},   {"MMap1", 512}, {"MMap2", 512}, {"PhsIV", 2048}, {"PhsIV", 2048}, {"Osc1", 32},
+    {"Osc2", 32},   {"Osc3", 32},   {"Osc4", 32},   {"Multi1", 32},  {"Multi2", 32},  {"Multi3", 32},
+    {"Multi4", 32}, {"Filt1", 32},  {"Filt2", 32},  {"Filt3", 32},   {"Filt4", 32},   {"FXGrid", 780},
+};
+
+TEST(Korvane_AudioMan, WholeTreeDefaultRecordsMakeTheKnownRawSize) {
+    std::size_t raw = 0;
+    for (const DefaultRecord& r : kDefaultRecords) raw += AM_DataRecords::kHeaderSize + r.size;
+    EXPECT_EQ(raw, 8304u);
 }
 
-TEST(Korvane_AudioMan, DefaultStateValuesOnEveryBuiltModule) {
+TEST(Korvane_AudioMan, DefaultStateCarriesTheBuiltModulesComplexValuesUnderTheirNumbers) {
     ktest::KorvaneDataFolder folder;
-    KorvaneEngine engine;
-    engine.engage();
-    const struct {
-        const char* module;
-        const char* parameter;
-        float value;
-    } values[] = {
-        {"PCore", "SBase", 4}, {"PCore", "STrig", 1}, {"PCore", "PAGE", 0},
-        {"VCC", "Voices", 4},  {"VCC", "Voicing", 1}, {"VCC", "Mode", 0},    {"VCC", "PRange", 100},
-        {"VCC", "PB", 2},      {"VCC", "PBD", 2},     {"VCC", "Drft", 1},    {"VCC", "Trsp", -12},
-        {"VCC", "FTun", 0},    {"VCC", "Vc3", 0},     {"VCC", "Prior", 0},   {"FXGrid", "GByp", 0},
-    };
-    for (const auto& v : values) EXPECT_FLOAT_EQ(engine.value(v.module, v.parameter), v.value) << v.module << " " << v.parameter;
+    for (const Korvane_ModuleSet* modules : {static_cast<const Korvane_ModuleSet*>(nullptr), &Korvane_productModules()}) {
+        KorvaneEngine engine(Korvane_AudioMan::kPluginId, modules);
+        engine.engage();
+        const std::string state = engine.buildDefaultState();
+        EXPECT_NE(state.find("Wow=50.00\n\n\n\n// Section for ugly compressed binary Data\n// DON'T TOUCH THIS\n\n$$$$"),
+                  std::string::npos);
+        std::size_t declared = 0;
+        std::vector<std::uint8_t> block = dataSection(state, declared);
+        ASSERT_EQ(block.size(), declared);
+        // Thirty records; those of the modules this engine has carry their storage, the others
+        // are empty in their place.
+        std::size_t total = 0, filled = 0;
+        for (int r = 0; r < 30; ++r) {
+            AM_DataRecords::Record record;
+            ASSERT_TRUE(AM_DataRecords::find(block.data(), block.size(), r, false, record)) << r;
+            const bool built = engine.findModuleId(kDefaultRecords[r].module) >= 0;
+            EXPECT_EQ(record.size, built ? kDefaultRecords[r].size : 0u) << r << " " << kDefaultRecords[r].module;
+            total += AM_DataRecords::kHeaderSize + record.size;
+            if (record.size) ++filled;
+        }
+        EXPECT_EQ(total, block.size());
+        // Without the set: the core's seven and the grid; the product has all but the mappers and filters.
+        EXPECT_EQ(filled, modules ? 24u : 8u);
+        AM_DataRecords::Record beyond;
+        EXPECT_FALSE(AM_DataRecords::find(block.data(), block.size(), 30, false, beyond));
+    }
 }
 
 namespace {
