@@ -127,7 +127,7 @@ void AM_MidiQueue::mergeSort(AM_MidiEvent* events, std::int32_t count) {
     while (a < left) events[out++] = scratch[a++];
 }
 
-void AM_MidiQueue::countingSort(AM_MidiEvent* events, std::int32_t count, std::uint32_t frames) {
+void AM_MidiQueue::countingSort(const AM_MidiEvent* events, std::int32_t count, std::uint32_t frames, AM_MidiEvent* out) {
     std::fill(frameCounts, frameCounts + frames + 1, std::uint16_t(0));
     for (std::int32_t i = 0; i < count; ++i) ++frameCounts[events[i].when() + 1];
     // The running sum stays in a register: reading back the entry just written would put a store
@@ -137,8 +137,7 @@ void AM_MidiQueue::countingSort(AM_MidiEvent* events, std::int32_t count, std::u
         sum = static_cast<std::uint16_t>(sum + frameCounts[f]);
         frameCounts[f] = sum;
     }
-    for (std::int32_t i = 0; i < count; ++i) scratch[frameCounts[events[i].when()]++] = events[i];
-    std::copy(scratch, scratch + count, events);
+    for (std::int32_t i = 0; i < count; ++i) out[frameCounts[events[i].when()]++] = events[i];
 }
 
 void AM_MidiQueue::sortMidiEvents() {
@@ -152,11 +151,14 @@ void AM_MidiQueue::sortMidiEvents() {
         ordered = ordered && w >= latest;
         latest = std::max(latest, w);
     }
-    const bool countable = count > kInsertionSortMax && count <= static_cast<std::int32_t>(std::size(scratch)) &&
-                           latest < kCountingSortFrames;
-    if (!ordered && countable)
-        countingSort(readFirst, count, latest + 1);
-    else if (!ordered)
+    // The counted order goes to the free slots behind the events, which then become the read side.
+    AM_MidiEvent* const sideEnd = readBase + kCapacity;
+    const bool countable = count > kInsertionSortMax && sideEnd - readLast >= count && latest < kCountingSortFrames;
+    if (!ordered && countable) {
+        countingSort(readFirst, count, latest + 1, readLast);
+        readFirst = readLast;
+        readLast += count;
+    } else if (!ordered)
         mergeSort(readFirst, count);
     readSorted = true;
     dispatchCursor = readFirst;
