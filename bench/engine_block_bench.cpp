@@ -2,6 +2,12 @@
 // with 200 queued MIDI events: the engine's fixed overhead per block, in ns per frame. Measured
 // twice: on the block processor alone, and through the engine root's process entry (whose main
 // circuit holds only the parameter manager, the InterCom and a module that takes MIDI).
+//
+// Queueing the events is the host's side and stays out of the timed region. Pausing the timer
+// around it for every block would cost more than the block (on some machines each pause reads a
+// clock through the kernel) and count partly in the measurement, so the runs with events queue
+// the next block's events for a batch of engines at once, then let each engine render its block.
+// The batch's "/0" run shows what the batch itself costs beside the single engine's loop.
 #include "engine/AM_AudioMan.h"
 #include "engine/AM_BlockProcessing.h"
 #include "engine/AM_MainLoopCircuit.h"
@@ -85,31 +91,57 @@ struct BenchEngine {
     std::vector<float> outL = std::vector<float>(512), outR = std::vector<float>(512);
 };
 
-void BM_EngineBlock512(benchmark::State& state) {
-    const int events = static_cast<int>(state.range(0));
-    BenchEngine e;
-    for (auto _ : state) {
-        // Pausing the timer costs more than a block: only the runs with events pay for it.
-        if (events > 0) state.PauseTiming();
-        // Controllers and pressure spread over the block (no notes: their counting and duplicate
-        // removal are the voice side's and the duplicate pass's own costs, measured with the queue).
-        for (int i = 0; i < events; ++i)
-            e.block->midiInput.receiveMidiEvent(i % 2 == 0 ? AM_MidiEventType::kController : AM_MidiEventType::kPressure,
-                                                i % 16, float(i % 128), 0.5f, (i * 509) % 512);
-        if (events > 0) state.ResumeTiming();
-        e.block->process();
-        benchmark::DoNotOptimize(e.outL.data());
-    }
+constexpr int kBatchEngines = 16;
+
+// Controllers and pressure spread over the block (no notes: their counting and duplicate removal
+// are the voice side's and the duplicate pass's own costs, measured with the queue).
+template <typename Queue> void queueBlockEvents(int events, Queue&& queue) {
+    for (int i = 0; i < events; ++i)
+        queue(i % 2 == 0 ? AM_MidiEventType::kController : AM_MidiEventType::kPressure, i % 16, float(i % 128), 0.5f,
+              (i * 509) % 512);
+}
+
+void countFrames(benchmark::State& state) {
     state.counters["ns_per_frame"] =
         benchmark::Counter(512.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 512);
 }
 
-} // namespace
+void BM_EngineBlock512(benchmark::State& state) {
+    BenchEngine e;
+    for (auto _ : state) {
+        e.block->process();
+        benchmark::DoNotOptimize(e.outL.data());
+    }
+    countFrames(state);
+}
 
-BENCHMARK(BM_EngineBlock512)->Arg(0)->Arg(200);
-
-namespace {
+// Engines of one batch share the host's buffers, as plug-ins of one host do.
+void BM_EngineBlock512Events(benchmark::State& state) {
+    const int events = static_cast<int>(state.range(0));
+    std::vector<std::unique_ptr<BenchEngine>> engines;
+    for (int i = 0; i < kBatchEngines; ++i) {
+        engines.push_back(std::make_unique<BenchEngine>());
+        BenchEngine& e = *engines.back();
+        e.block->io.inputs[0] = engines[0]->inL.data();
+        e.block->io.inputs[1] = engines[0]->inR.data();
+        e.block->io.outputs[0] = engines[0]->outL.data();
+        e.block->io.outputs[1] = engines[0]->outR.data();
+    }
+    while (state.KeepRunningBatch(kBatchEngines)) {
+        state.PauseTiming();
+        for (auto& e : engines)
+            queueBlockEvents(events, [&](std::int32_t type, std::int32_t channel, float key, float value, std::int32_t at) {
+                e->block->midiInput.receiveMidiEvent(type, channel, key, value, at);
+            });
+        state.ResumeTiming();
+        for (auto& e : engines) {
+            e->block->process();
+            benchmark::DoNotOptimize(engines[0]->outL.data());
+        }
+    }
+    countFrames(state);
+}
 
 // Takes the MIDI events of the chain and does nothing else.
 class MidiSink : public AM_AudioObject {
@@ -129,8 +161,9 @@ public:
     void createModules() override { addModule(new MidiSink(this)); }
 };
 
-void BM_EngineRootBlock512(benchmark::State& state) {
-    const int events = static_cast<int>(state.range(0));
+// An engaged root on the latency path, rendering into the host buffers it is given.
+std::unique_ptr<BenchRoot> makeRoot(std::vector<float>& inL, std::vector<float>& inR, std::vector<float>& outL,
+                                    std::vector<float>& outR) {
     auto engine = std::make_unique<BenchRoot>();
     engine->engage();
     engine->applyAudioPreference(1, 1); // "BaseLatencyBuffer16" on: the latency path
@@ -139,7 +172,6 @@ void BM_EngineRootBlock512(benchmark::State& state) {
     context.inverseSampleRate = 1.0f / 48000.0f;
     context.sampleRateDouble = 48000.0;
     context.secondsPerFrame = 1.0 / 48000.0;
-    std::vector<float> inL(512, 0.1f), inR(512, 0.1f), outL(512), outR(512);
     AM_HostBlock& io = engine->getHostBlock();
     io.frames = 512;
     io.inputs[0] = inL.data();
@@ -147,21 +179,45 @@ void BM_EngineRootBlock512(benchmark::State& state) {
     io.outputs[0] = outL.data();
     io.outputs[1] = outR.data();
     engine->process();
+    return engine;
+}
+
+void BM_EngineRootBlock512(benchmark::State& state) {
+    std::vector<float> inL(512, 0.1f), inR(512, 0.1f), outL(512), outR(512);
+    auto engine = makeRoot(inL, inR, outL, outR);
     for (auto _ : state) {
-        if (events > 0) state.PauseTiming();
-        for (int i = 0; i < events; ++i)
-            engine->receiveMidiEvent(i % 2 == 0 ? AM_MidiEventType::kController : AM_MidiEventType::kPressure, i % 16,
-                                     float(i % 128), 0.5f, (i * 509) % 512);
-        if (events > 0) state.ResumeTiming();
         engine->process();
         benchmark::DoNotOptimize(outL.data());
     }
-    state.counters["ns_per_frame"] =
-        benchmark::Counter(512.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 512);
+    countFrames(state);
     engine->beforeDelete();
+}
+
+void BM_EngineRootBlock512Events(benchmark::State& state) {
+    const int events = static_cast<int>(state.range(0));
+    std::vector<float> inL(512, 0.1f), inR(512, 0.1f), outL(512), outR(512);
+    std::vector<std::unique_ptr<BenchRoot>> engines;
+    for (int i = 0; i < kBatchEngines; ++i) engines.push_back(makeRoot(inL, inR, outL, outR));
+    while (state.KeepRunningBatch(kBatchEngines)) {
+        state.PauseTiming();
+        for (auto& e : engines)
+            queueBlockEvents(events, [&](std::int32_t type, std::int32_t channel, float key, float value, std::int32_t at) {
+                e->receiveMidiEvent(type, channel, key, value, at);
+            });
+        state.ResumeTiming();
+        for (auto& e : engines) {
+            e->process();
+            benchmark::DoNotOptimize(outL.data());
+        }
+    }
+    countFrames(state);
+    for (auto& e : engines) e->beforeDelete();
 }
 
 } // namespace
 
-BENCHMARK(BM_EngineRootBlock512)->Arg(0)->Arg(200);
+BENCHMARK(BM_EngineBlock512);
+BENCHMARK(BM_EngineBlock512Events)->Arg(0)->Arg(200);
+BENCHMARK(BM_EngineRootBlock512);
+BENCHMARK(BM_EngineRootBlock512Events)->Arg(0)->Arg(200);
+

@@ -12,6 +12,7 @@
 #include "params/ParameterInfo.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -19,6 +20,12 @@ namespace {
 // Clears frames [from, to) of a host buffer.
 void clearFrames(float* out, std::int32_t from, std::int32_t to) {
     if (out != nullptr && to > from) std::memset(out + from, 0, sizeof(float) * static_cast<std::size_t>(to - from));
+}
+
+// count frames of a host row from frame from, or silence for an absent row.
+void copyOrClear(float* to, const float* row, std::int32_t from, std::int32_t count) {
+    if (row != nullptr) std::memcpy(to, row + from, sizeof(float) * static_cast<std::size_t>(count));
+    else std::memset(to, 0, sizeof(float) * static_cast<std::size_t>(count));
 }
 
 // The next chunk of the latency paths: 64 frames, or what is left rounded up to whole 16-frame units.
@@ -182,12 +189,14 @@ void AM_BlockProcessor::processLatency() {
     // at most 16 + 15 frames: it is always used up by the chunk that follows).
     auto takeInput = [&](std::int32_t upTo) {
         if (carryRead == carriedInputFrames) carryRead = carriedInputFrames = 0;
-        for (const std::int32_t end = std::min(upTo, n); inPos < end; ++inPos, ++carriedInputFrames) {
-            inputCarry[0][carriedInputFrames] = inL != nullptr ? inL[inPos] : 0.0f;
-            inputCarry[1][carriedInputFrames] = inR != nullptr ? inR[inPos] : 0.0f;
-            sideChainCarry[0][carriedInputFrames] = scL != nullptr ? scL[inPos] : 0.0f;
-            sideChainCarry[1][carriedInputFrames] = scR != nullptr ? scR[inPos] : 0.0f;
-        }
+        const std::int32_t count = std::min(upTo, n) - inPos;
+        if (count <= 0) return;
+        copyOrClear(inputCarry[0] + carriedInputFrames, inL, inPos, count);
+        copyOrClear(inputCarry[1] + carriedInputFrames, inR, inPos, count);
+        copyOrClear(sideChainCarry[0] + carriedInputFrames, scL, inPos, count);
+        copyOrClear(sideChainCarry[1] + carriedInputFrames, scR, inPos, count);
+        inPos += count;
+        carriedInputFrames += count;
     };
     if (toRender <= 0) {
         // Served from the output carry alone; the whole input joins the input carry.
@@ -253,7 +262,10 @@ void AM_BlockProcessor::processLatency() {
             takeInput(outPos + chunk);
             // The ramp first (the same running sum, in a register), then loops without branches.
             float gains[AM_CircuitContext::kChunkFrames];
-            {
+            if (step == 0.0f && !std::signbit(gain)) {
+                // A steady gain: adding 0 would leave every value as it is (only -0 would change).
+                std::fill(gains, gains + chunk, gain);
+            } else {
                 float g = gain;
                 for (std::int32_t k = 0; k < chunk; ++k) {
                     gains[k] = g;

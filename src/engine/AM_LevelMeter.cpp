@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 void AM_LevelMeter::measureLevels(int which, const float* const* buffers, int channels, int frames,
                                   double secondsPerFrame, int inputCount) {
@@ -18,6 +20,16 @@ void AM_LevelMeter::measureLevels(int which, const float* const* buffers, int ch
     }
     channels = std::clamp(channels, 0, kChannels);
     const int groups = std::max(frames, 0) / 4;
+    // Four running peaks that decay by 0.997 per group of four frames. The block runs as
+    // kSegments independent chains (all but the first from 0), joined in order afterwards, each
+    // earlier result decayed across the segment that follows: max and a positive factor commute,
+    // so this is the same running peak up to float rounding, and the short chains vectorise.
+    constexpr int kSegments = 6;
+    const int length = groups / kSegments;                  // groups per segment
+    const int lastLength = groups - (kSegments - 1) * length; // the last one takes the rest
+    float decay = 1.0f, lastDecay = 1.0f;
+    for (int g = 0; g < length; ++g) decay *= 0.997f;
+    for (int g = 0; g < lastLength; ++g) lastDecay *= 0.997f;
     float largestLevel = 0.0f, largestPeak = 0.0f;
     for (int c = 0; c < kChannels; ++c) {
         const float* x = c < channels && buffers != nullptr ? buffers[c] : nullptr;
@@ -26,38 +38,45 @@ void AM_LevelMeter::measureLevels(int which, const float* const* buffers, int ch
             peaks[c] = 0.0f;
             continue;
         }
-        // Four running peaks that decay by 0.997 per group of four frames. The two halves of the
-        // block run as independent chains (the second half from 0), then the first half's peaks
-        // decay across the second half: max and a positive factor commute, so this is the same
-        // running peak up to float rounding, without one long chain of dependent steps.
-        const int firstGroups = groups / 2;
-        const float* second = x + 4 * firstGroups;
-        float lane[4], laneLate[4] = {};
-        for (float& l : lane) l = peaks[c] * 0.999f;
-        // One sum of squares per lane, so the loop is not one long chain of additions.
-        float laneSquares[4] = {}, laneSquaresLate[4] = {};
-        // A NaN or infinity from the host would stay in the smoothed values for good.
-        const auto finite = [](float v) { return std::isfinite(v) ? v : 0.0f; };
-        const auto step = [](float& peak, float& squares, float v) {
-            peak = std::max(peak * 0.997f, std::fabs(v));
-            squares += v * v;
+        float lane[kSegments][4] = {}, squares[kSegments][4] = {};
+        for (float& l : lane[0]) l = peaks[c] * 0.999f;
+        // A NaN or infinity from the host would stay in the smoothed values for good: a select
+        // on the exponent bits, without a branch.
+        const auto finite = [](float v) {
+            std::uint32_t bits;
+            std::memcpy(&bits, &v, 4);
+            bits &= (bits & 0x7F800000u) != 0x7F800000u ? 0xFFFFFFFFu : 0u;
+            std::memcpy(&v, &bits, 4);
+            return v;
         };
-        for (int g = 0; g < firstGroups; ++g)
+        for (int g = 0; g < length; ++g)
+            for (int s = 0; s < kSegments; ++s)
+                for (int k = 0; k < 4; ++k) {
+                    const float v = finite(x[4 * (s * length + g) + k]);
+                    lane[s][k] = std::max(lane[s][k] * 0.997f, std::fabs(v));
+                    squares[s][k] += v * v;
+                }
+        for (int g = kSegments * length; g < groups; ++g)
             for (int k = 0; k < 4; ++k) {
-                step(lane[k], laneSquares[k], finite(x[4 * g + k]));
-                step(laneLate[k], laneSquaresLate[k], finite(second[4 * g + k]));
+                const float v = finite(x[4 * g + k]);
+                lane[kSegments - 1][k] = std::max(lane[kSegments - 1][k] * 0.997f, std::fabs(v));
+                squares[kSegments - 1][k] += v * v;
             }
-        float decay = 1.0f;
-        for (int g = firstGroups; g < groups; ++g) decay *= 0.997f;
-        for (int g = 2 * firstGroups; g < groups; ++g)
-            for (int k = 0; k < 4; ++k) step(laneLate[k], laneSquaresLate[k], finite(x[4 * g + k]));
+        float peak[4], sum[4];
         for (int k = 0; k < 4; ++k) {
-            lane[k] = std::max(lane[k] * decay, laneLate[k]);
-            laneSquares[k] += laneSquaresLate[k];
+            peak[k] = lane[0][k];
+            sum[k] = squares[0][k];
         }
-        const float squares = (laneSquares[0] + laneSquares[1]) + (laneSquares[2] + laneSquares[3]);
-        peaks[c] = (lane[0] + lane[1] + lane[2] + lane[3]) * 0.25f;
-        const float meanSquare = frames > 0 ? squares * 0.03f / static_cast<float>(frames) : 0.0f;
+        for (int s = 1; s < kSegments; ++s) {
+            const float d = s == kSegments - 1 ? lastDecay : decay;
+            for (int k = 0; k < 4; ++k) {
+                peak[k] = std::max(peak[k] * d, lane[s][k]);
+                sum[k] += squares[s][k];
+            }
+        }
+        const float total = (sum[0] + sum[1]) + (sum[2] + sum[3]);
+        peaks[c] = (peak[0] + peak[1] + peak[2] + peak[3]) * 0.25f;
+        const float meanSquare = frames > 0 ? total * 0.03f / static_cast<float>(frames) : 0.0f;
         levels[c] = 0.93f * levels[c] + std::sqrt(meanSquare);
         largestLevel = std::max(largestLevel, levels[c]);
         largestPeak = std::max(largestPeak, peaks[c]);

@@ -127,12 +127,17 @@ void AM_MidiQueue::mergeSort(AM_MidiEvent* events, std::int32_t count) {
     while (a < left) events[out++] = scratch[a++];
 }
 
-void AM_MidiQueue::countingSort(AM_MidiEvent* events, std::int32_t count, std::uint32_t frames) {
+void AM_MidiQueue::countingSort(const AM_MidiEvent* events, std::int32_t count, std::uint32_t frames, AM_MidiEvent* out) {
     std::fill(frameCounts, frameCounts + frames + 1, std::uint16_t(0));
     for (std::int32_t i = 0; i < count; ++i) ++frameCounts[events[i].when() + 1];
-    for (std::uint32_t f = 1; f <= frames; ++f) frameCounts[f] = static_cast<std::uint16_t>(frameCounts[f] + frameCounts[f - 1]);
-    for (std::int32_t i = 0; i < count; ++i) scratch[frameCounts[events[i].when()]++] = events[i];
-    std::copy(scratch, scratch + count, events);
+    // The running sum stays in a register: reading back the entry just written would put a store
+    // and a load into every step of the chain.
+    std::uint16_t sum = 0;
+    for (std::uint32_t f = 1; f <= frames; ++f) {
+        sum = static_cast<std::uint16_t>(sum + frameCounts[f]);
+        frameCounts[f] = sum;
+    }
+    for (std::int32_t i = 0; i < count; ++i) out[frameCounts[events[i].when()]++] = events[i];
 }
 
 void AM_MidiQueue::sortMidiEvents() {
@@ -146,11 +151,14 @@ void AM_MidiQueue::sortMidiEvents() {
         ordered = ordered && w >= latest;
         latest = std::max(latest, w);
     }
-    const bool countable = count > kInsertionSortMax && count <= static_cast<std::int32_t>(std::size(scratch)) &&
-                           latest < kCountingSortFrames;
-    if (!ordered && countable)
-        countingSort(readFirst, count, latest + 1);
-    else if (!ordered)
+    // The counted order goes to the free slots behind the events, which then become the read side.
+    AM_MidiEvent* const sideEnd = readBase + kCapacity;
+    const bool countable = count > kInsertionSortMax && sideEnd - readLast >= count && latest < kCountingSortFrames;
+    if (!ordered && countable) {
+        countingSort(readFirst, count, latest + 1, readLast);
+        readFirst = readLast;
+        readLast += count;
+    } else if (!ordered)
         mergeSort(readFirst, count);
     readSorted = true;
     dispatchCursor = readFirst;
@@ -220,7 +228,11 @@ void AM_MidiQueue::dispatchMidiEvents(std::uint32_t start, std::uint32_t end, AM
 }
 
 void AM_MidiQueue::requeueLateMidiEvents(std::uint32_t frames) {
-    for (const AM_MidiEvent* e = readFirst; e != readLast; ++e) {
+    // A sorted read side has its late events at the end.
+    const AM_MidiEvent* first = readFirst;
+    if (readSorted)
+        first = std::partition_point(readFirst, readLast, [frames](const AM_MidiEvent& e) { return e.when() < frames; });
+    for (const AM_MidiEvent* e = first; e != readLast; ++e) {
         if (e->when() < frames || e->type > AM_MidiEventType::kControlB) continue;
         AM_MidiEvent late = *e;
         late.timestamp = static_cast<std::int32_t>(e->when() - frames);

@@ -45,7 +45,8 @@ public:
     // producer holds the lock, the written side waits for the next block and the read side holds
     // only the inbox's events. Returns false then.
     bool swapMidiBuffers();
-    // Stable ascending sort of the read side by unsigned timestamp, in place.
+    // Stable ascending sort of the read side by unsigned timestamp, within the side (readBegin may
+    // move up).
     void sortMidiEvents();
     // Marks duplicate note-on/off pairs of the read side as removed; returns the events marked.
     std::int32_t removeDuplicateNotes();
@@ -74,11 +75,11 @@ private:
     // Moves the inbox's events to the end of the read side.
     void takeInbox();
     void mergeSort(AM_MidiEvent* events, std::int32_t count);
-    // Stable; needs count <= the scratch's size and every timestamp below frames.
-    void countingSort(AM_MidiEvent* events, std::int32_t count, std::uint32_t frames);
+    // Stable, into out (count free slots); needs every timestamp below frames.
+    void countingSort(const AM_MidiEvent* events, std::int32_t count, std::uint32_t frames, AM_MidiEvent* out);
 
     AM_MidiEvent sides[2][kCapacity];
-    AM_MidiEvent scratch[kCapacity / 2 + 1]; // the left half of a merge, or a counting sort's output
+    AM_MidiEvent scratch[kCapacity / 2 + 1]; // the left half of a merge
     std::uint16_t frameCounts[kCountingSortFrames + 1] = {};
     AM_MidiEvent* readBase = nullptr;
     AM_MidiEvent* writeBase = nullptr;

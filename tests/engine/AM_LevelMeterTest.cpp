@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <random>
 #include <vector>
 
 TEST(AM_FastAmpToDb, FollowsTwentyLogTenWithinAFractionOfADecibel) {
@@ -91,4 +92,37 @@ TEST(AM_LevelMeter, ANonFiniteHostSampleDoesNotStickInTheMeters) {
     EXPECT_TRUE(std::isfinite(meter.inputPeaks[0]));
     EXPECT_NEAR(meter.inputPeaks[0], 0.25f, 0.01f);
     EXPECT_GT(meter.inVU, -100.0f);
+}
+
+// The meter's peaks and levels against the plain definition: per lane of four frames one running
+// peak that decays by 0.997 per group, and the sum of squares, for block lengths that do and do
+// not divide evenly into the meter's parallel runs.
+TEST(AM_LevelMeter, PeaksAndLevelsFollowTheRunningPeakForEveryBlockLength) {
+    std::mt19937 rng(42);
+    std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
+    for (int frames : {3, 4, 20, 64, 95, 96, 100, 257, 512, 700, 4096}) {
+        AM_LevelMeter meter;
+        float peak = 0.0f, level = 0.0f; // the reference's state
+        for (int b = 0; b < 4; ++b) {
+            std::vector<float> x(static_cast<std::size_t>(frames));
+            for (float& v : x) v = sample(rng) * (b == 2 ? 0.01f : 1.0f); // a quiet block between loud ones
+            if (frames > 10) x[static_cast<std::size_t>(frames) - 7] = 0.999f; // a late crest
+            const float* buffers[1] = {x.data()};
+            meter.measureLevels(1, buffers, 1, frames, 1.0 / 48000.0, 1);
+            float lane[4];
+            double squares = 0.0;
+            for (float& l : lane) l = peak * 0.999f;
+            for (int g = 0; g < frames / 4; ++g)
+                for (int k = 0; k < 4; ++k) {
+                    const float v = x[static_cast<std::size_t>(4 * g + k)];
+                    lane[k] = std::max(lane[k] * 0.997f, std::fabs(v));
+                    squares += static_cast<double>(v) * v;
+                }
+            peak = (lane[0] + lane[1] + lane[2] + lane[3]) * 0.25f;
+            const double meanSquare = frames > 0 ? squares * 0.03 / frames : 0.0;
+            level = static_cast<float>(0.93 * level + std::sqrt(meanSquare));
+            EXPECT_NEAR(meter.outputPeaks[0], peak, 2e-5f * std::max(peak, 1e-3f)) << frames << " block " << b;
+            EXPECT_NEAR(meter.outputLevels[0], level, 2e-5f * std::max(level, 1e-3f)) << frames << " block " << b;
+        }
+    }
 }

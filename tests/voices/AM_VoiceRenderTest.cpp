@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 using ktest::RenderRig;
 namespace P = AM_VoiceParam;
@@ -226,6 +228,175 @@ TEST(AM_VoiceRender, AnIdleVoiceMarkedPlayingIsLoggedAndRenderedIdle) {
     flushLog();
     EXPECT_TRUE(log.contains("ALERT! Playing is 1 but voice " + std::to_string(v) + " is idle"));
     EXPECT_EQ(rig.tap->spans(), ""); // idle: the tap has no outputs
+}
+
+// A voice found scheduled for a fast release: the alert names a playing value other than
+// sounding, and the 28-unit fade proceeds either way.
+struct FastReleaseCase {
+    const char* name;
+    std::int32_t playing;
+    const char* alert; // nullptr: none
+};
+class AM_VoiceRenderFastRelease : public ::testing::TestWithParam<FastReleaseCase> {};
+
+TEST_P(AM_VoiceRenderFastRelease, FadesOverTwentyEightUnitsAndAlertsUnlessSounding) {
+    const FastReleaseCase& c = GetParam();
+    ktest::LogCapture log;
+    RenderRig rig;
+    rig.on(0, 60);
+    rig.chunk();
+    const std::int32_t v = voiceOf(rig, 60);
+    ASSERT_EQ(rig.context().currentVoice, v); // listed for rendering even when silent
+    voiceData& d = rig.voice(v);
+    d.state = AM_VoiceState::kScheduleFastRelease;
+    d.playing = c.playing;
+    rig.tap->gates.clear();
+    rig.tap->runs.clear();
+    rig.chunk();
+    EXPECT_EQ(log.count("ALERT:  myVoiceData[ voice ].state == voiceData::scheduleFastRelease while "), c.alert ? 1 : 0);
+    if (c.alert != nullptr) {
+        EXPECT_TRUE(log.contains(c.alert));
+    }
+    ASSERT_EQ(gateKinds(*rig.tap), std::to_string(v) + "/2");
+    EXPECT_EQ(rig.tap->gates[0].velocity, 0.0f);
+    EXPECT_EQ(d.state, AM_VoiceState::kFastReleasing);
+    EXPECT_EQ(d.playing, AM_VoicePlaying::kFading);
+    EXPECT_EQ(d.noteStarted, 0);
+    EXPECT_EQ(d.chunksTillNextEvent, AM_VoiceMarker::kAfterFadeOut);
+    // gate^2 from the full gate down by 1/112 per value, the whole chunk rendered as sounding.
+    ASSERT_EQ(rig.tap->spans(), std::to_string(v) + ":0+4");
+    const std::vector<float>& gate = rig.tap->runs.back().values[0];
+    EXPECT_FLOAT_EQ(gate.front(), 1.0f);
+    for (std::size_t i = 0; i + 1 < gate.size(); ++i)
+        EXPECT_NEAR(std::sqrt(gate[i]) - std::sqrt(gate[i + 1]), 1.0f / 112.0f, 1e-5) << i;
+    rig.chunks(5);
+    EXPECT_EQ(d.playing, AM_VoicePlaying::kFading); // 24 units
+    rig.chunk();
+    EXPECT_EQ(d.playing, AM_VoicePlaying::kSilent); // 28 units
+    EXPECT_NEAR(rig.current(0), 1.0f / (112.0f * 112.0f), 1e-7); // the last of 112 values
+    rig.chunk();
+    EXPECT_EQ(d.state, AM_VoiceState::kIdle);
+    EXPECT_EQ(log.count("ALERT:"), c.alert ? 1 : 0); // once, not per chunk of the fade
+}
+INSTANTIATE_TEST_SUITE_P(
+    Playing, AM_VoiceRenderFastRelease,
+    ::testing::Values(
+        FastReleaseCase{"Sounding", AM_VoicePlaying::kSounding, nullptr},
+        FastReleaseCase{"Fading", AM_VoicePlaying::kFading,
+                        "ALERT:  myVoiceData[ voice ].state == voiceData::scheduleFastRelease while "
+                        "myVoiceData[ voice ].playing == 2"},
+        FastReleaseCase{"Silent", AM_VoicePlaying::kSilent,
+                        "ALERT:  myVoiceData[ voice ].state == voiceData::scheduleFastRelease while "
+                        "myVoiceData[ voice ].playing == 0"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The arpeggiator mode releases a sounding voice once the scheduler's pedal lets go of it; the
+// note store only records, so the voice here is set sounding directly.
+struct ArpReleaseCase {
+    const char* name;
+    std::function<void(RenderRig&, voiceData&)> hold, letGo; // hold empty: nothing holds the voice
+};
+class AM_VoiceRenderArpRelease : public ::testing::TestWithParam<ArpReleaseCase> {};
+
+TEST_P(AM_VoiceRenderArpRelease, ReleasesTheVoiceOnceNothingHoldsIt) {
+    static const AM_NameSlot modes[2] = {"Poly", "arpeggiator"};
+    RenderRig rig(48000.0f, [](AM_VoiceCircuit& vc) { vc.setVoiceModeNames(modes, 2); });
+    rig.set(P::kMode, 1);
+    ASSERT_FALSE(rig.vc->isPolyMode());
+    ASSERT_FALSE(rig.vc->isMonoMode());
+    voiceData& d = rig.voice(0);
+    d.state = AM_VoiceState::kActive;
+    d.playing = AM_VoicePlaying::kSounding;
+    d.noteStarted = 1;
+    d.event.keyIndex = d.key = 60;
+    d.event.velocity = 100;
+    d.gate = 1.0f;
+    d.gateStep = 0.0f;
+    d.releaseUnits = voiceData::kNoFade;
+    d.chunksTillNextEvent = AM_VoiceMarker::kAfterStart;
+    rig.context().currentVoice = 0;
+    const ArpReleaseCase& c = GetParam();
+    if (c.hold) {
+        c.hold(rig, d);
+        rig.chunks(2);
+        EXPECT_EQ(gateKinds(*rig.tap), "");
+        EXPECT_EQ(d.releaseUnits, voiceData::kNoFade);
+        EXPECT_FLOAT_EQ(rig.tap->runs.back().values[0].back(), 1.0f);
+        c.letGo(rig, d);
+    }
+    rig.tap->runs.clear();
+    rig.chunk();
+    ASSERT_EQ(gateKinds(*rig.tap), "0/0");
+    EXPECT_EQ(rig.tap->gates[0].velocity, 0.0f);
+    EXPECT_EQ(d.noteStarted, 0);
+    EXPECT_EQ(d.releaseUnits, 111 - 4);
+    const std::vector<float>& gate = rig.tap->runs.back().values[0];
+    EXPECT_FLOAT_EQ(gate.front(), 1.0f);
+    for (std::size_t i = 0; i + 1 < gate.size(); ++i)
+        EXPECT_NEAR(std::sqrt(gate[i]) - std::sqrt(gate[i + 1]), 1.0f / 448.0f, 1e-5) << i;
+    rig.chunks(3);
+    EXPECT_EQ(rig.tap->gates.size(), 1u); // released once
+}
+INSTANTIATE_TEST_SUITE_P(
+    Holds, AM_VoiceRenderArpRelease,
+    ::testing::Values(
+        ArpReleaseCase{"NothingHolds", {}, {}},
+        ArpReleaseCase{"SustainPedal",
+                       [](RenderRig& rig, voiceData&) { rig.event(AM_MidiEventType::kSustain, 0, 0.0f, 127.0f); },
+                       [](RenderRig& rig, voiceData&) { rig.event(AM_MidiEventType::kSustain, 0, 0.0f, 0.0f); }},
+        ArpReleaseCase{"NoteNotStarted", [](RenderRig&, voiceData& d) { d.noteStarted = 0; },
+                       [](RenderRig&, voiceData& d) { d.noteStarted = 1; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- note ends
+
+namespace {
+class CountingEndsCircuit : public AM_VoiceCircuit {
+public:
+    using AM_VoiceCircuit::AM_VoiceCircuit;
+    void reportNoteEnds() override {
+        ++reports;
+        AM_VoiceCircuit::reportNoteEnds();
+    }
+    std::int32_t reports = 0;
+};
+} // namespace
+
+TEST(AM_VoiceRender, NoteEndsAreReportedOncePerChunkAndTheHostHearsOfAnEndOnce) {
+    CountingEndsCircuit* circuit = nullptr;
+    RenderRig rig(48000.0f, {}, 0, false, [&](ktest::TestEngine& e) { return circuit = new CountingEndsCircuit(&e); });
+    rig.engine.listen();
+    AM_NoteCounter* counter = rig.engine.getNoteCounter();
+    ASSERT_NE(counter, nullptr);
+    std::int32_t chunks = 0;
+    // Several voices with events inside the chunks: still one report per chunk.
+    for (std::int32_t k = 0; k < 4; ++k) {
+        counter->count(0, 60 + k, true);
+        rig.on(0, static_cast<float>(60 + k), 100.0f, 16 * k);
+    }
+    rig.chunk();
+    ++chunks;
+    EXPECT_EQ(circuit->reports, chunks);
+    for (std::int32_t k = 0; k < 4; ++k) {
+        counter->count(0, 60 + k, false);
+        rig.off(0, static_cast<float>(60 + k), 16 * k);
+    }
+    rig.chunks(3);
+    chunks += 3;
+    EXPECT_EQ(circuit->reports, chunks);
+    auto ends = [&](std::int32_t key) {
+        return std::count(rig.engine.callbacks.begin(), rig.engine.callbacks.end(),
+                          std::pair<std::int32_t, std::int32_t>{VoiceCircuit_NoteCountOps::kHostNoteEnded, key});
+    };
+    EXPECT_EQ(ends(61), 0); // still releasing
+    rig.tap->endVoice = voiceOf(rig, 61);
+    rig.chunks(2);
+    chunks += 2;
+    EXPECT_EQ(circuit->reports, chunks);
+    EXPECT_EQ(ends(61), 1);
+    EXPECT_EQ(ends(60), 0);
+    rig.chunks(4);
+    EXPECT_EQ(ends(61), 1);
 }
 
 TEST(AM_VoiceRender, MonoVoicesAreClearedOnEveryChannelAfterAChunk) {

@@ -110,12 +110,14 @@ public:
 };
 
 struct RenderRig {
-    // tapOutputs: outputs of the first tap; secondTap: a second child with one output.
+    // tapOutputs: outputs of the first tap; secondTap: a second child with one output; make: a
+    // circuit of a derived class (the plain circuit when empty).
     explicit RenderRig(float sampleRate = 48000.0f, std::function<void(AM_VoiceCircuit&)> configure = {},
-                       std::int32_t tapOutputs = 0, bool secondTap = false) {
+                       std::int32_t tapOutputs = 0, bool secondTap = false,
+                       std::function<AM_VoiceCircuit*(TestEngine&)> make = {}) {
         engine.build = [=, this](TestEngine& e) {
             e.addModule(new ControllerSources(&e));
-            vc = new AM_VoiceCircuit(&e);
+            vc = make ? make(e) : new AM_VoiceCircuit(&e);
             vc->useStandardParameters();
             vc->useVoiceCountTable(true);
             vc->setAuxFlag(0);
