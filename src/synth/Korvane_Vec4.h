@@ -9,11 +9,17 @@
 #include <cstdint>
 #include <cstring>
 
+// KORVANE_VEC4_SSE may be set to 0 from outside to build the plain form on x86-64.
+#if !defined(KORVANE_VEC4_SSE)
 #if defined(__SSE2__) || defined(__x86_64__) || defined(_M_X64)
 #define KORVANE_VEC4_SSE 1
-#include <emmintrin.h>
 #else
 #define KORVANE_VEC4_SSE 0
+#endif
+#endif
+#if KORVANE_VEC4_SSE
+#include <emmintrin.h>
+#else
 #include <cmath>
 #endif
 

@@ -8,25 +8,25 @@
 #include <vector>
 
 using ktest::KorvaneVoiceRig;
-namespace C = Korvane_FilterCalibration;
+namespace KCal = Korvane_FilterCalibration;
 
 namespace {
 
-using Points = std::vector<Korvane_CalibrationPoint>;
+using CalibrationPoints = std::vector<Korvane_CalibrationPoint>;
 
-Points pointsAt(float rate, int quality) {
-    Points p(C::kPoints + 1);
-    EXPECT_TRUE(C::pointsForRate(rate, quality, p.data()));
+CalibrationPoints calibrationPointsAt(float rate, int quality) {
+    CalibrationPoints p(KCal::kPoints + 1);
+    EXPECT_TRUE(KCal::pointsForRate(rate, quality, p.data()));
     return p;
 }
 
-std::vector<float> tableFor(const Points& points, float oversampledRate) {
+std::vector<float> cutoffTableFor(const CalibrationPoints& points, float oversampledRate) {
     std::vector<float> table(Korvane_OscParams::kCutoffTableSize);
     Korvane_Osc::buildCutoffTable(points.data(), oversampledRate, table.data());
     return table;
 }
 
-float lookup(const std::vector<float>& table, float pitch) {
+float calibratedAt(const std::vector<float>& table, float pitch) {
     return Korvane_Ladder::calibratedCoefficient(Korvane_Vec4::splat(pitch), table.data()).lane(0);
 }
 
@@ -42,9 +42,9 @@ TEST(Korvane_FilterCalibration, StoredTablesAreTunedAndMarkedOnlyBetween42And126
     for (int quality = 0; quality < 2; ++quality) {
         for (int reference = 0; reference < 4; ++reference) {
             SCOPED_TRACE(testing::Message() << "quality " << quality << " reference " << reference);
-            const Korvane_CalibrationPoint* t = C::referenceTable(quality, reference);
+            const Korvane_CalibrationPoint* t = KCal::referenceTable(quality, reference);
             ASSERT_NE(t, nullptr);
-            for (int j = 0; j < C::kPoints; ++j) {
+            for (int j = 0; j < KCal::kPoints; ++j) {
                 EXPECT_EQ(t[j].pitch, 6.0f * j);
                 if (j < 7 || j > 21) {
                     EXPECT_EQ(t[j].tuned, t[j].pitch) << j;
@@ -58,25 +58,25 @@ TEST(Korvane_FilterCalibration, StoredTablesAreTunedAndMarkedOnlyBetween42And126
             }
         }
     }
-    EXPECT_EQ(C::referenceTable(0, 0)[9].tuned, 52.4482f);
-    EXPECT_EQ(C::referenceTable(1, 1)[14].tuned, 83.8278f);
-    EXPECT_EQ(C::referenceTable(0, 3)[9].tuned, 52.4f);
-    EXPECT_EQ(C::referenceTable(2, 0), nullptr);
-    EXPECT_EQ(C::referenceTable(0, 4), nullptr);
+    EXPECT_EQ(KCal::referenceTable(0, 0)[9].tuned, 52.4482f);
+    EXPECT_EQ(KCal::referenceTable(1, 1)[14].tuned, 83.8278f);
+    EXPECT_EQ(KCal::referenceTable(0, 3)[9].tuned, 52.4f);
+    EXPECT_EQ(KCal::referenceTable(2, 0), nullptr);
+    EXPECT_EQ(KCal::referenceTable(0, 4), nullptr);
 }
 
 TEST(Korvane_FilterCalibration, PointsMixTheTwoReferenceTablesAroundTheRate) {
-    const Points at44100 = pointsAt(44100.0f, 0);
-    const Points halfway = pointsAt(46050.0f, 0);
-    const Points at36000 = pointsAt(36000.0f, 1);
-    const Points at192000 = pointsAt(192000.0f, 1);
-    const Korvane_CalibrationPoint* good44 = C::referenceTable(0, 0);
-    const Korvane_CalibrationPoint* good48 = C::referenceTable(0, 1);
-    const Korvane_CalibrationPoint* high44 = C::referenceTable(1, 0);
-    const Korvane_CalibrationPoint* high48 = C::referenceTable(1, 1);
-    const Korvane_CalibrationPoint* high88 = C::referenceTable(1, 2);
-    const Korvane_CalibrationPoint* high96 = C::referenceTable(1, 3);
-    for (int j = 0; j < C::kPoints; ++j) {
+    const CalibrationPoints at44100 = calibrationPointsAt(44100.0f, 0);
+    const CalibrationPoints halfway = calibrationPointsAt(46050.0f, 0);
+    const CalibrationPoints at36000 = calibrationPointsAt(36000.0f, 1);
+    const CalibrationPoints at192000 = calibrationPointsAt(192000.0f, 1);
+    const Korvane_CalibrationPoint* good44 = KCal::referenceTable(0, 0);
+    const Korvane_CalibrationPoint* good48 = KCal::referenceTable(0, 1);
+    const Korvane_CalibrationPoint* high44 = KCal::referenceTable(1, 0);
+    const Korvane_CalibrationPoint* high48 = KCal::referenceTable(1, 1);
+    const Korvane_CalibrationPoint* high88 = KCal::referenceTable(1, 2);
+    const Korvane_CalibrationPoint* high96 = KCal::referenceTable(1, 3);
+    for (int j = 0; j < KCal::kPoints; ++j) {
         SCOPED_TRACE(j);
         EXPECT_EQ(at44100[j].tuned, good44[j].tuned); // the reference itself, unchanged
         EXPECT_EQ(at44100[j].marker, good44[j].marker);
@@ -88,60 +88,60 @@ TEST(Korvane_FilterCalibration, PointsMixTheTwoReferenceTablesAroundTheRate) {
         EXPECT_NEAR(at192000[j].tuned, high88[j].tuned + (high96[j].tuned - high88[j].tuned) * above, 1e-3);
     }
     // 60000 lies between the 48000 and 88200 tables; a 31st point of zeros ends every list.
-    const Points at60000 = pointsAt(60000.0f, 1);
+    const CalibrationPoints at60000 = calibrationPointsAt(60000.0f, 1);
     EXPECT_NEAR(at60000[10].tuned, 59.1928f + (59.2f - 59.1928f) * (12000.0f / 40200.0f), 1e-4);
-    EXPECT_EQ(at60000[C::kPoints].pitch, 0.0f);
-    EXPECT_EQ(at60000[C::kPoints].marker, 0.0f);
-    Korvane_CalibrationPoint none[C::kPoints + 1] = {};
-    EXPECT_FALSE(C::pointsForRate(48000.0f, 2, none));
+    EXPECT_EQ(at60000[KCal::kPoints].pitch, 0.0f);
+    EXPECT_EQ(at60000[KCal::kPoints].marker, 0.0f);
+    Korvane_CalibrationPoint none[KCal::kPoints + 1] = {};
+    EXPECT_FALSE(KCal::pointsForRate(48000.0f, 2, none));
 }
 
 TEST(Korvane_FilterCalibration, TableIsAContinuousCurveThroughTheFormulaAtTheTunedPitches) {
-    const Points points = pointsAt(44100.0f, 0);
+    const CalibrationPoints points = calibrationPointsAt(44100.0f, 0);
     const float rate = 88200.0f;
-    const std::vector<float> table = tableFor(points, rate);
+    const std::vector<float> table = cutoffTableFor(points, rate);
     // Outside the marked points (7 .. 21) the offset tuned - pitch goes on along a straight line.
     const auto offset = [&](int j) { return points[static_cast<std::size_t>(j)].tuned - points[static_cast<std::size_t>(j)].pitch; };
-    std::vector<float> tuned(C::kPoints);
-    for (int j = 0; j < C::kPoints; ++j) {
+    std::vector<float> tuned(KCal::kPoints);
+    for (int j = 0; j < KCal::kPoints; ++j) {
         if (j < 7) tuned[j] = 6.0f * j + offset(7) + (7 - j) * (offset(7) - offset(8));
         else if (j > 21) tuned[j] = 6.0f * j + offset(21) + (j - 21) * (offset(21) - offset(20));
         else tuned[j] = points[j].tuned;
     }
-    for (int j = 0; j < C::kPoints; ++j) {
+    for (int j = 0; j < KCal::kPoints; ++j) {
         SCOPED_TRACE(j);
-        const float want = C::coefficientAt(tuned[j], rate);
+        const float want = KCal::coefficientAt(tuned[j], rate);
         EXPECT_NEAR(table[4 * j + 3], want, 2e-6f + 1e-5f * want);
         if (j <= 25) {
-            EXPECT_NEAR(lookup(table, 6.0f * j), want, 2e-6f + 1e-5f * want);
+            EXPECT_NEAR(calibratedAt(table, 6.0f * j), want, 2e-6f + 1e-5f * want);
         }
-        if (j + 1 < C::kPoints) {
+        if (j + 1 < KCal::kPoints) {
             EXPECT_NEAR(segmentAt(table, j, 1.0f), table[4 * (j + 1) + 3], 1e-6f);
         }
     }
     // Between the points the curve rises with the pitch, as G does below its limit (reached near 137).
     float previous = 0.0f;
     for (float pitch = 0.0f; pitch <= 130.0f; pitch += 0.25f) {
-        const float g = lookup(table, pitch);
+        const float g = calibratedAt(table, pitch);
         EXPECT_GT(g, previous) << pitch;
         previous = g;
     }
 }
 
 TEST(Korvane_FilterCalibration, UnmarkedPointsAreUsedAsStoredAndANaNMarkerCounts) {
-    Points points(C::kPoints + 1);
-    for (int j = 0; j < C::kPoints; ++j) points[j] = {6.0f * j, 6.0f * j - 0.5f, 0.0f};
-    points[C::kPoints] = {0.0f, 0.0f, 0.0f};
-    std::vector<float> table = tableFor(points, 96000.0f);
-    for (int j = 0; j < C::kPoints; ++j) EXPECT_FLOAT_EQ(table[4 * j + 3], C::coefficientAt(6.0f * j - 0.5f, 96000.0f)) << j;
+    CalibrationPoints points(KCal::kPoints + 1);
+    for (int j = 0; j < KCal::kPoints; ++j) points[j] = {6.0f * j, 6.0f * j - 0.5f, 0.0f};
+    points[KCal::kPoints] = {0.0f, 0.0f, 0.0f};
+    std::vector<float> table = cutoffTableFor(points, 96000.0f);
+    for (int j = 0; j < KCal::kPoints; ++j) EXPECT_FLOAT_EQ(table[4 * j + 3], KCal::coefficientAt(6.0f * j - 0.5f, 96000.0f)) << j;
 
     // One marked point (a marker that is not a number) with offset -1 among offsets -0.5: below it
     // the offset follows the line through it and its neighbour above, and that line runs on upward.
     points[10] = {60.0f, 59.0f, NAN};
-    table = tableFor(points, 96000.0f);
-    for (int j = 0; j < C::kPoints; ++j) {
+    table = cutoffTableFor(points, 96000.0f);
+    for (int j = 0; j < KCal::kPoints; ++j) {
         const float offset = -1.0f + 0.5f * static_cast<float>(j - 10);
-        EXPECT_NEAR(table[4 * j + 3], C::coefficientAt(6.0f * j + offset, 96000.0f), 1e-6f) << j;
+        EXPECT_NEAR(table[4 * j + 3], KCal::coefficientAt(6.0f * j + offset, 96000.0f), 1e-6f) << j;
     }
 }
 
@@ -174,7 +174,7 @@ TEST(Korvane_FilterCalibration, CalibrateGuardsLogsAndPublishesANewTableWhole) {
     const float* first = cutoffTableOf(p);
     ASSERT_NE(first, nullptr);
     const std::vector<float> firstCopy(first, first + Korvane_OscParams::kCutoffTableSize);
-    EXPECT_EQ(firstCopy, tableFor(pointsAt(44100.0f, 0), 88200.0f));
+    EXPECT_EQ(firstCopy, cutoffTableFor(calibrationPointsAt(44100.0f, 0), 88200.0f));
 
     // The same rate and quality again: nothing to do.
     EXPECT_FALSE(rig.osc->calibrate(44100.0f));
@@ -195,7 +195,7 @@ TEST(Korvane_FilterCalibration, CalibrateGuardsLogsAndPublishesANewTableWhole) {
     EXPECT_EQ(std::vector<float>(first, first + Korvane_OscParams::kCutoffTableSize), firstCopy);
     const float* second = cutoffTableOf(p);
     EXPECT_EQ(std::vector<float>(second, second + Korvane_OscParams::kCutoffTableSize),
-              tableFor(pointsAt(96000.0f, 1), 384000.0f));
+              cutoffTableFor(calibrationPointsAt(96000.0f, 1), 384000.0f));
     EXPECT_EQ(p.calibratedQuality, 1);
 
     // A quality outside Good and High builds nothing.

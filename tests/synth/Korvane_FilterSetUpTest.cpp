@@ -12,8 +12,8 @@
 
 using ktest::FilterKernel;
 using ktest::filterOutputs;
-namespace S = Korvane_OscSelector;
-namespace M = Korvane_ModSource;
+namespace KSel = Korvane_OscSelector;
+namespace KSrc = Korvane_ModSource;
 
 namespace {
 
@@ -41,7 +41,7 @@ struct FilterBlockRig {
     void run(int n, bool calibrated = false) {
         AM_FloatingPointGuard guard;
         for (int i = 0; i < n; ++i) {
-            voice().sourceValues[M::kOsc] = amplitude * std::sin(0.07f * static_cast<float>(phase++));
+            voice().sourceValues[KSrc::kOsc] = amplitude * std::sin(0.07f * static_cast<float>(phase++));
             Korvane_Ladder::advanceRamps(voice());
             if (calibrated) Korvane_Ladder::filterStep<true>(voice(), block());
             else Korvane_Ladder::filterStep<false>(voice(), block());
@@ -131,7 +131,7 @@ TEST(Korvane_FilterSetUp, FilterLinkSpreadsOrOffsetsTheFirstTwoFilters) {
         plain.block().cutoff[2] = 100.0f;
         plain.block().cutoff[3] = 110.0f;
         for (FilterBlockRig* s : {&linked, &plain}) {
-            for (int k = 0; k < 4; ++k) s->block().selectors[S::kFilterInput + k] = M::kOsc;
+            for (int k = 0; k < 4; ++k) s->block().selectors[KSel::kFilterInput + k] = KSrc::kOsc;
             s->setUp();
             s->run(300);
         }
@@ -143,9 +143,9 @@ TEST(Korvane_FilterSetUp, FilterLinkSpreadsOrOffsetsTheFirstTwoFilters) {
 TEST(Korvane_FilterSetUp, FiltersThreeAndFourTakeTheirModulationOncePerBlock) {
     FilterBlockRig s;
     constexpr std::int32_t kBuffer = 20;
-    s.block().selectors[S::kFilterFreqModSrc1 + 2] = kBuffer; // a buffer of the voice, not a list entry
+    s.block().selectors[KSel::kFilterFreqModSrc1 + 2] = kBuffer; // a buffer of the voice, not a list entry
     s.block().filterFreqModDepth1[2] = 24.0f;
-    s.block().selectors[S::kFilterFreqModSrc2 + 3] = kBuffer + 1;
+    s.block().selectors[KSel::kFilterFreqModSrc2 + 3] = kBuffer + 1;
     s.block().filterFreqModDepth2[3] = -10.0f;
     for (int i = 0; i < AM_CircuitContext::kWindowValues; ++i) {
         s.context->modWindows[kBuffer][i] = i < 4 ? 0.5f : 0.9f;
@@ -164,20 +164,20 @@ TEST(Korvane_FilterSetUp, FiltersThreeAndFourTakeTheirModulationOncePerBlock) {
 TEST(Korvane_FilterSetUp, FiltersOneAndTwoModulateEveryStepAndThreeAndFourIgnoreResCV) {
     // Filter 1 with FM from "Current" at depth 12 runs like filter 1 an octave higher.
     FilterBlockRig fm, higher;
-    fm.block().selectors[S::kFilterFreqModSrc1] = M::kCurrent;
+    fm.block().selectors[KSel::kFilterFreqModSrc1] = KSrc::kCurrent;
     fm.block().filterFreqModDepth1[0] = 12.0f;
     higher.block().cutoff[0] = 102.0f;
     // ResCVSrc of filters 3 and 4 does nothing; of filters 1 and 2 it adds ResModDepth x 0.02.
-    fm.block().selectors[S::kResCVSrc + 2] = M::kCurrent;
-    fm.block().selectors[S::kResCVSrc + 3] = M::kCurrent;
+    fm.block().selectors[KSel::kResCVSrc + 2] = KSrc::kCurrent;
+    fm.block().selectors[KSel::kResCVSrc + 3] = KSrc::kCurrent;
     fm.block().resModDepth[2] = 100.0f;
     fm.block().resModDepth[3] = 100.0f;
-    fm.block().selectors[S::kResCVSrc + 1] = M::kCurrent;
+    fm.block().selectors[KSel::kResCVSrc + 1] = KSrc::kCurrent;
     fm.block().resModDepth[1] = 30.0f;
     higher.block().resonance[1] = 30.0f;
     for (FilterBlockRig* s : {&fm, &higher}) {
-        s->voice().sourceValues[M::kCurrent] = 1.0f;
-        for (int k = 0; k < 4; ++k) s->block().selectors[S::kFilterInputB + k] = M::kOsc;
+        s->voice().sourceValues[KSrc::kCurrent] = 1.0f;
+        for (int k = 0; k < 4; ++k) s->block().selectors[KSel::kFilterInputB + k] = KSrc::kOsc;
         s->setUp();
         s->run(400);
     }
@@ -192,7 +192,7 @@ TEST(Korvane_FilterSetUp, InputGainDrivesTheInputAndScalesTheOutputsDown) {
     FilterBlockRig quiet, driven;
     driven.block().filterInputGain[0] = 12.0f;
     for (FilterBlockRig* s : {&quiet, &driven}) {
-        s->block().selectors[S::kFilterInput] = M::kOsc;
+        s->block().selectors[KSel::kFilterInput] = KSrc::kOsc;
         s->block().cutoff[0] = 150.0f;
         s->amplitude = 0.001f; // a small signal, so the stages stay linear
         s->setUp();
@@ -212,16 +212,16 @@ TEST(Korvane_FilterSetUp, InputGainDrivesTheInputAndScalesTheOutputsDown) {
 
 TEST(Korvane_FilterSetUp, StoredSwitchesThatTheRenderDoesNotReadLeaveTheSoundAlone) {
     FilterBlockRig reference;
-    for (int k = 0; k < 4; ++k) reference.block().selectors[S::kFilterInput + k] = M::kOsc;
+    for (int k = 0; k < 4; ++k) reference.block().selectors[KSel::kFilterInput + k] = KSrc::kOsc;
     reference.block().resonance[0] = 60.0f;
     reference.setUp();
     reference.run(500);
     for (int variant = 0; variant < 3; ++variant) {
         FilterBlockRig s;
-        for (int k = 0; k < 4; ++k) s.block().selectors[S::kFilterInput + k] = M::kOsc;
+        for (int k = 0; k < 4; ++k) s.block().selectors[KSel::kFilterInput + k] = KSrc::kOsc;
         s.block().resonance[0] = 60.0f;
         if (variant == 0)
-            for (int k = 0; k < 4; ++k) s.block().selectors[S::kDCBlock + k] = 1;
+            for (int k = 0; k < 4; ++k) s.block().selectors[KSel::kDCBlock + k] = 1;
         if (variant == 1) s.block().filterSat = 1;
         if (variant == 2) s.block().tempFilterTune = 17.0f;
         s.setUp();
@@ -277,7 +277,7 @@ TEST(Korvane_FilterSetUp, CalibratedRenderReadsTheTableOfTheCurrentBlock) {
     FilterBlockRig viaBlock, viaCopy;
     for (FilterBlockRig* s : {&viaBlock, &viaCopy}) {
         std::memcpy(s->kernel.block.get(), &rig.params(), sizeof(Korvane_OscParams));
-        s->block().selectors[S::kFilterInput] = M::kOsc;
+        s->block().selectors[KSel::kFilterInput] = KSrc::kOsc;
         s->block().cutoff[0] = 97.0f;
         s->voice().needsInit = 1;
         s->setUp();
@@ -289,7 +289,7 @@ TEST(Korvane_FilterSetUp, CalibratedRenderReadsTheTableOfTheCurrentBlock) {
     {
         AM_FloatingPointGuard guard;
         for (int i = 0; i < 200; ++i) {
-            viaCopy.voice().sourceValues[M::kOsc] = std::sin(0.07f * static_cast<float>(i));
+            viaCopy.voice().sourceValues[KSrc::kOsc] = std::sin(0.07f * static_cast<float>(i));
             Korvane_Ladder::advanceRamps(viaCopy.voice());
             Korvane_Ladder::filterStep<true>(viaCopy.voice(), *chunkCopy);
             if (i % 16 == 15) chunkCopy = std::make_unique<Korvane_OscParams>(viaCopy.block()); // a new chunk

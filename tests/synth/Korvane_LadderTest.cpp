@@ -22,11 +22,11 @@ void expectNear3(double got, double want, const char* what) {
 
 // RMS level in dB of a sine of the given amplitude through one lane's outputs, after a settling
 // time. Returns the level of each output relative to the input sine.
-struct Levels {
+struct LadderLevels {
     double lp, lp6, lp12, lp18;
 };
 
-Levels sineLevels(FilterKernel& k, float cutoff, float resonance, double hz, float amplitude = kMinus40dB) {
+LadderLevels ladderSineLevels(FilterKernel& k, float cutoff, float resonance, double hz, float amplitude = kMinus40dB) {
     const double steps = k.steppedRate() * 0.25, settle = k.steppedRate() * 0.1;
     double sum[4] = {};
     for (long i = 0; i < static_cast<long>(steps); ++i) {
@@ -177,12 +177,12 @@ TEST_P(Korvane_LadderRate, LowPassOutputsFallByTheirOrderAnOctaveAboveTheCorner)
     ASSERT_NEAR(stageCorner(pitch), 1760.0, 1e-9);
     {
         FilterKernel k(rate, quality);
-        const Levels below = sineLevels(k, pitch, 0.0f, stageCorner(pitch) / 16.0);
+        const LadderLevels below = ladderSineLevels(k, pitch, 0.0f, stageCorner(pitch) / 16.0);
         EXPECT_NEAR(below.lp, 0.0, 0.1);
     }
     {
         FilterKernel k(rate, quality);
-        const Levels above = sineLevels(k, pitch, 0.0f, stageCorner(pitch) * 2.0);
+        const LadderLevels above = ladderSineLevels(k, pitch, 0.0f, stageCorner(pitch) * 2.0);
         EXPECT_NEAR(above.lp, -28.0, 0.6);
         EXPECT_NEAR(above.lp18, -21.0, 0.5);
         EXPECT_NEAR(above.lp12, -14.0, 0.4);
@@ -191,7 +191,7 @@ TEST_P(Korvane_LadderRate, LowPassOutputsFallByTheirOrderAnOctaveAboveTheCorner)
     {
         // At the corner each stage is 3 dB down.
         FilterKernel k(rate, quality);
-        const Levels at = sineLevels(k, pitch, 0.0f, stageCorner(pitch));
+        const LadderLevels at = ladderSineLevels(k, pitch, 0.0f, stageCorner(pitch));
         EXPECT_NEAR(at.lp6, -3.01, 0.2);
         EXPECT_NEAR(at.lp, -12.04, 0.5);
     }
@@ -202,7 +202,7 @@ TEST_P(Korvane_LadderRate, ResonanceRaisesTheLevelAtTheCorner) {
     double previous = -100.0;
     for (float resonance : {0.0f, 20.0f, 40.0f}) {
         FilterKernel k(rate, quality);
-        const double level = sineLevels(k, 105.0f, resonance * 0.02f, stageCorner(105.0f)).lp;
+        const double level = ladderSineLevels(k, 105.0f, resonance * 0.02f, stageCorner(105.0f)).lp;
         EXPECT_GT(level, previous + 4.0) << resonance;
         previous = level;
     }
