@@ -8,13 +8,7 @@ namespace {
 constexpr auto kTuningOrder = std::memory_order_relaxed;
 }
 
-Data& data() {
-    static Data shared;
-    return shared;
-}
-
-void resetTable() {
-    Data& d = data();
+void resetTable(Data& d) {
     for (int j = 0; j < kEntries; ++j) {
         const float pitch = kPitchStep * static_cast<float>(j);
         d.table[j].pitch.store(pitch, kTuningOrder);
@@ -23,8 +17,7 @@ void resetTable() {
     }
 }
 
-int applyTuningAid() {
-    Data& d = data();
+int applyTuningAid(Data& d) {
     const float p = d.latestOsc1Pitch.load(kTuningOrder);
     const float c = d.latestFilter1Pitch.load(kTuningOrder);
     const float k = d.latestCoefficient.load(kTuningOrder);

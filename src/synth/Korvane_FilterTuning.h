@@ -1,6 +1,7 @@
-// The process-wide filter tuning data that every voice module shares: the tuning table (30
+// The filter tuning data of one voice module (so of one plug-in instance): the tuning table (30
 // calibration points of pitch, mapped pitch and coefficient) and the three latest values the
-// tuning aid reads (ladder coefficient, filter-1 cutoff pitch, oscillator-1 pitch).
+// tuning aid reads (ladder coefficient, filter-1 cutoff pitch, oscillator-1 pitch). Each module
+// keeps its own, so one instance's tuning aid cannot retune another instance.
 //
 // Voices write the latest values from their render threads and the tuning aid reads them on a
 // parameter change; last writer wins. Every field is a relaxed atomic, so a reader sees each
@@ -28,13 +29,11 @@ struct Data {
     std::atomic<float> latestOsc1Pitch{0.0f};    // oscillator 1's pitch of the latest block
 };
 
-Data& data();
-
-// Every entry back to (6 j, 6 j, 0); run by each voice module's construction.
-void resetTable();
+// Every entry back to (6 j, 6 j, 0); run by the voice module's construction.
+void resetTable(Data& d);
 
 // The tuning aid: entries whose pitch lies within 0.001 of the latest oscillator-1 pitch take
 // the latest filter-1 pitch and coefficient. Returns how many entries it wrote.
-int applyTuningAid();
+int applyTuningAid(Data& d);
 
 } // namespace Korvane_FilterTuning

@@ -2,6 +2,8 @@
 
 #include "foundation/AM_FastRandom.h"
 #include "foundation/AM_STD_Scan.h"
+#include "params/AM_AudioObjectOwner.h"
+#include "params/AM_ProcessContext.h"
 #include "params/ParameterInfo.h"
 #include "synth/Korvane_FilterTuning.h"
 #include "synth/Korvane_OscTable.h"
@@ -42,7 +44,7 @@ Korvane_Osc::Korvane_Osc(AM_AudioObjectOwner* owner) : AM_AudioObject(owner, "Ph
     numChannels = 2;
     messageMask |= AM_ModuleFlag::kGateEvents;
     for (auto& phase : catchPhases) phase.store(0.0f, std::memory_order_relaxed);
-    Korvane_FilterTuning::resetTable();
+    Korvane_FilterTuning::resetTable(filterTuning);
     gOscInstances.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -102,7 +104,7 @@ void* Korvane_Osc::getParameterPointer(std::int32_t index) {
 }
 
 void Korvane_Osc::parameterChanged(std::int32_t& index, float&, float&) {
-    if (index == kParamFilterPreShape) Korvane_FilterTuning::applyTuningAid();
+    if (index == kParamFilterPreShape) Korvane_FilterTuning::applyTuningAid(filterTuning);
 }
 
 // ---------------------------------------------------------------- life cycle
@@ -125,6 +127,7 @@ void Korvane_Osc::prepare(AM_ProcessContext&) {
         p->gateBuffer = kGateBuffer;
         p->pressureBuffer = p->velocitySource + 1;
     }
+    if (Korvane_OscParams* p = getParams()) publishCutoffTable(*p);
     // Before the circuit replicates voice 0 only voice 0 exists; the copies inherit the mark.
     for (std::int32_t v = 0; v < getVoiceCount(); ++v) getVoice(v)->needsInit = 1;
 }
@@ -135,7 +138,8 @@ void Korvane_Osc::reset() {
         voice->needsInit = 1;
         voice->sourceValues[Korvane_ModSource::kCurrent] = 1.0f;
     }
-    if (Korvane_OscParams* p = getParams()) {
+    Korvane_OscParams* p = getParams();
+    if (p) {
         p->tapMap1 = tapMap1;
         p->tapMap2 = tapMap2;
     }
@@ -144,6 +148,10 @@ void Korvane_Osc::reset() {
         if (!(x >= 0.0f && x < 1.0f)) x = 0.0f; // NaN, or a rounding up to 1
         phase.store(x, std::memory_order_relaxed);
     }
+    // A new table makes the circuit fetch the process routine again, so the calibrated one runs.
+    const AM_ProcessContext* context = owner ? owner->getProcessContext() : nullptr;
+    if (p && context && context->sampleRate > Korvane_FilterCalibration::kLowestRate && calibrate(context->sampleRate))
+        sendToHost(0, kAnnounceMessage, 0, p);
 }
 
 void Korvane_Osc::setTapMaps(const float* map1, const float* map2) {

@@ -10,10 +10,14 @@
 #pragma once
 
 #include "params/AM_AudioObject.h"
+#include "synth/Korvane_FilterCalibration.h"
+#include "synth/Korvane_FilterTuning.h"
 #include "synth/Korvane_OscParams.h"
 
 #include <atomic>
 #include <cstdint>
+
+struct AM_CircuitContext;
 
 // The sequencer's step table and the editor's meters, kept in the voice module
 // (Korvane_Sequencer's parameters 10..170 point here). The displayed voice's render and the
@@ -37,6 +41,7 @@ public:
     static constexpr std::int32_t kEditorBlockBytes = 2048;
     static constexpr std::int32_t kGateOnMessage = 80;
     static constexpr std::int32_t kGateOffMessage = 81;
+    static constexpr std::int32_t kAnnounceMessage = 16; // "fetch my process routine again"
 
     // Patch-wide parameter indices that other code refers to.
     static constexpr std::int32_t kParamQuality = 12;
@@ -90,6 +95,34 @@ public:
     // Live Korvane_Osc objects in the process.
     static std::int32_t getInstanceCount();
 
+    // ---- filters (Korvane_OscFilter.cpp; the kernels are in Korvane_Ladder.h) ----
+    // Builds the cutoff table for sampleRate and the block's Quality aside and publishes it whole
+    // in the block. Refuses rates below 36000 Hz (the previous table stays) and does nothing when
+    // rate and Quality are those of the last calibration. True when a new table was published.
+    // Any thread; a call while another is building returns false without work.
+    bool calibrate(float sampleRate);
+    // The table builder calibrate uses (see Korvane_FilterCalibration); returns the segments written.
+    static std::int32_t buildCutoffTable(const Korvane_CalibrationPoint* points, float oversampledRate, float* out);
+    // The uncalibrated path's pitch mapping through this module's tuning table: x itself up to 6,
+    // else a Catmull-Rom curve through the mapped pitches.
+    float mapFilterPitch(float pitch) const;
+    // One oversampled step of the four filters; drive, cutoff pitch and resonance per lane. The
+    // coefficient from the formula, or from table (the current chunk's block's cutoffTable).
+    static void ladderStep(const float drive[4], const float cutoff[4], const float resonance[4], Korvane_OscVoice& voice);
+    static void ladderStepCalibrated(const float drive[4], const float cutoff[4], const float resonance[4],
+                                     Korvane_OscVoice& voice, const float* table);
+    // A voice start: states cleared, the formula's constants and the feedback high-pass for the
+    // block's Quality and FilterHP at sampleRate.
+    static void startFilters(Korvane_OscVoice& voice, const Korvane_OscParams& block, float sampleRate);
+    // The filters' block set-up for a chunk (start and length in 16-frame units): key follow,
+    // the uncalibrated pitch mapping, block-rate FM of filters 3 and 4, resonance and drive, each
+    // set to ramp across the chunk (on target at once while the voice's needsInit is set).
+    void setUpFilters(Korvane_OscVoice& voice, const Korvane_OscParams& block, const AM_CircuitContext& context,
+                      std::int32_t chunkStart, std::int32_t chunkLength);
+    // The tuning aid's latest values from a voice's last step (the render calls it after a chunk).
+    void publishFilterTuning(const Korvane_OscVoice& voice);
+    Korvane_FilterTuning::Data& getFilterTuning() { return filterTuning; }
+
     // One phase per oscillator in [0, 1) for the "catch" phase reset; written by every voice's
     // render (last writer wins), seeded by reset.
     std::atomic<float> catchPhases[kLanes];
@@ -98,6 +131,14 @@ public:
     char wireColorMap[kEditorBlockBytes] = {};  // editor data
 
 private:
+    // Points the block at the published cutoff table.
+    void publishCutoffTable(Korvane_OscParams& block);
+
     const float* tapMap1 = nullptr;
     const float* tapMap2 = nullptr;
+    Korvane_FilterTuning::Data filterTuning;
+    // Two cutoff tables: voices read the published one while calibrate builds the other.
+    alignas(16) float cutoffTables[2][Korvane_OscParams::kCutoffTableSize] = {};
+    std::atomic<std::int32_t> publishedTable{0};
+    std::atomic<bool> calibrating{false};
 };

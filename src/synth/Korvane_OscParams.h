@@ -22,6 +22,7 @@
 #include "engine/AM_Polyphase.h"
 #include "synth/Korvane_ModSources.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -64,7 +65,8 @@ constexpr std::int32_t kCount = 82;
 struct Korvane_OscParams {
     static constexpr int kLanes = 4;
     static constexpr int kLags = 2;
-    static constexpr int kCutoffTableSize = 360; // room for 90 segments of 4 floats
+    static constexpr int kCutoffSegments = 90;
+    static constexpr int kCutoffTableSize = 4 * kCutoffSegments; // floats of one cutoff table
 
     // 1. Oscillator section (Korvane_ModOsc), lane = oscillator.
     std::int32_t tuneModus[kLanes];
@@ -102,8 +104,10 @@ struct Korvane_OscParams {
     float keyFollow[kLanes];
     float resonance[kLanes];
     float resModDepth[kLanes];
-    // 7. Filter cutoff table, written by calibrate.
-    float cutoffTable[kCutoffTableSize];
+    // 7. The filter cutoff table (kCutoffTableSize floats, segment j = pitches 6j .. 6j + 6), owned
+    // by the module and published whole by calibrate; null before the first calibration. Voices
+    // read it through the chunk's block (cutoffTableOf), never through a pointer of their own.
+    const float* cutoffTable;
     // 8. The source selectors (Korvane_OscSelector order).
     std::int32_t selectors[Korvane_OscSelector::kCount];
     // 9. Wiring: indices into the voice's modulation-source buffers.
@@ -148,6 +152,12 @@ struct Korvane_OscParams {
     float calibratedRate;
     std::int32_t calibratedQuality;
 };
+
+// The published cutoff table of a block. calibrate may swap the pointer of the module's own block
+// while a voice reads it, so it is read as an atomic.
+inline const float* cutoffTableOf(const Korvane_OscParams& block) {
+    return std::atomic_ref<const float*>(const_cast<const float*&>(block.cutoffTable)).load(std::memory_order_acquire);
+}
 
 // A ramped lane vector: the value of the current step and its increment per oversampled step.
 // At the end of a chunk value holds the target, which is the next chunk's start.
@@ -209,7 +219,8 @@ struct Korvane_OscVoice {
     Korvane_Ramp4 drive, cutoffPitch, resonance, filterFmDepth1, filterFmDepth2;
     float cutoffConstants[4];              // a0..a3
     float feedbackCoefficient;             // v, the same for all lanes
-    const float* coefficientTable;
+    float ladderCoefficient;               // filter 1's G of the latest step (tuning aid)
+    float latestFilter1Pitch;              // filter 1's cutoff pitch of the latest step (tuning aid)
 
     // ---- multiples and lags ----
     Korvane_Ramp4 gain12, gain34;

@@ -1,5 +1,5 @@
 // The voice module in a real engine, built as the product builds it: the voice circuit with
-// "PhsIV: Korvane" inside, Osc1-4, Multi1-4 and Lag1-2 as the voice module's children, and the
+// "PhsIV: Korvane" inside, Osc1-4, Multi1-4, Filt1-4 and Lag1-2 as the voice module's children, and the
 // sequencer added to the engine; the parameter manager collects them all and the preset text is
 // installed on it, so states are saved and read as a host does.
 #pragma once
@@ -9,6 +9,7 @@
 #include "foundation/AM_ObjectHost.h"
 #include "params/AM_ParaMan.h"
 #include "presetfile/AM_ParaManPresetText.h"
+#include "synth/Korvane_Filter.h"
 #include "synth/Korvane_Lag.h"
 #include "synth/Korvane_ModOsc.h"
 #include "synth/Korvane_Multiple.h"
@@ -62,6 +63,11 @@ struct KorvaneVoiceRig {
                 multiples[j] = new Korvane_Multiple(&e, name.c_str(), osc, j);
                 osc->add(multiples[j]);
             }
+            for (int j = 0; j < 4; ++j) {
+                const std::string name = "Filt" + std::to_string(j + 1) + ": Filter" + std::to_string(j + 1);
+                filters[j] = new Korvane_Filter(&e, name.c_str(), osc, j, j >= 2 ? 1 : 0, j < 2 ? 1 : 0);
+                osc->add(filters[j]);
+            }
             for (int l = 0; l < 2; ++l) {
                 const std::string name = "Lag" + std::to_string(l + 1) + ": Lag" + std::to_string(l + 1);
                 lags[l] = new Korvane_Lag(&e, name.c_str(), osc, l);
@@ -102,6 +108,7 @@ struct KorvaneVoiceRig {
     Korvane_Osc* osc = nullptr;
     Korvane_ModOsc* oscs[4] = {};
     Korvane_Multiple* multiples[4] = {};
+    Korvane_Filter* filters[4] = {};
     Korvane_Lag* lags[2] = {};
     Korvane_Sequencer* sequencer = nullptr;
     std::unique_ptr<AM_ParaManPresetText> text;

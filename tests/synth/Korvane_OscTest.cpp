@@ -335,7 +335,7 @@ TEST(Korvane_Osc, GateOnQueriesAnswerOnlyForLanesAndVoicesTheModuleHas) {
 
 TEST(Korvane_Osc, FilterPreShapeRunsTheTuningAidOnTheMatchingEntries) {
     KorvaneVoiceRig rig; // its construction set the tuning table to identity
-    Korvane_FilterTuning::Data& d = Korvane_FilterTuning::data();
+    Korvane_FilterTuning::Data& d = rig.osc->getFilterTuning();
     for (int j = 0; j < Korvane_FilterTuning::kEntries; ++j) {
         EXPECT_EQ(d.table[j].pitch.load(), 6.0f * j);
         EXPECT_EQ(d.table[j].mappedPitch.load(), 6.0f * j);
@@ -349,12 +349,25 @@ TEST(Korvane_Osc, FilterPreShapeRunsTheTuningAidOnTheMatchingEntries) {
         EXPECT_EQ(d.table[j].mappedPitch.load(), j == 10 ? 58.25f : 6.0f * j) << j;
         EXPECT_EQ(d.table[j].coefficient.load(), j == 10 ? 0.0625f : 0.0f) << j;
     }
-    // A pitch between two entries touches none; a new voice module starts from identity again.
+    // A pitch between two entries touches none.
     d.latestOsc1Pitch = 63.0f;
     rig.set(rig.osc, Korvane_Osc::kParamFilterPreShape, 0);
     EXPECT_EQ(d.table[10].mappedPitch.load(), 58.25f);
+}
+
+TEST(Korvane_Osc, EachVoiceModuleKeepsItsOwnTuningTable) {
+    KorvaneVoiceRig rig;
+    Korvane_FilterTuning::Data& d = rig.osc->getFilterTuning();
+    d.latestOsc1Pitch = 60.0f;
+    d.latestFilter1Pitch = 57.0f;
+    rig.set(rig.osc, Korvane_Osc::kParamFilterPreShape, 1);
+    ASSERT_EQ(d.table[10].mappedPitch.load(), 57.0f);
+    // Another plug-in instance neither resets this table nor is retuned by it.
     Korvane_Osc another(nullptr);
-    EXPECT_EQ(d.table[10].mappedPitch.load(), 60.0f);
+    EXPECT_EQ(d.table[10].mappedPitch.load(), 57.0f);
+    EXPECT_EQ(another.getFilterTuning().table[10].mappedPitch.load(), 60.0f);
+    EXPECT_EQ(another.mapFilterPitch(60.0f), 60.0f);
+    EXPECT_NE(rig.osc->mapFilterPitch(60.0f), 60.0f);
 }
 
 TEST(Korvane_Osc, InstanceCountFollowsConstructionAndDestruction) {

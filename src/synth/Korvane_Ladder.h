@@ -1,0 +1,209 @@
+// The voice's four ladder filters as one four-lane step (lane = filter), inline for the render's
+// per-step loop. Each lane is a four-stage ladder of saturating one-pole low-passes with the
+// resonance fed back through two one-pole high-passes, solved without a unit delay from a linear
+// prediction of the loop. tan, tanh-like clipping and 2^x are polynomials; 1/sqrt is the
+// processor's approximation. No call of a library function, no branch per lane.
+//
+// Contract: the caller holds flush-to-zero (the render's floating-point guard); the voice state's
+// filter constants were set by Korvane_Osc::startFilters; the calibrated step's table is the one
+// of the current chunk's parameter block, never a pointer kept from an earlier chunk.
+#pragma once
+
+#include "synth/Korvane_ModSources.h"
+#include "synth/Korvane_OscParams.h"
+#include "synth/Korvane_Vec4.h"
+
+#include <cstdint>
+
+namespace Korvane_Ladder {
+
+using V = Korvane_Vec4;
+
+constexpr float kP3 = 0.16489087045192719f; // the sinh-like cubic-quintic of the soft clip
+constexpr float kP5 = 0.009854679927229881f;
+constexpr float kT3 = 0.33333334f;          // the tangent series
+constexpr float kT5 = 0.13333334f;
+constexpr float kE1 = 0.6960656642913818f;  // 2^f on [0, 1]
+constexpr float kE2 = 0.2244943380355835f;
+constexpr float kE3 = 0.07944023609161377f;
+// The exponent field takes whole powers only within this range; beyond it 2^x has long reached
+// the coefficient's limits (G at its ceiling, or G far below any audible corner).
+constexpr float kExp2Limit = 64.0f;
+constexpr float kNoise = 0.0001f;           // white noise added at the input keeps the states alive
+constexpr float kMaxPitch = 150.0f;         // the calibrated lookup's range, 25 segments of 6
+constexpr float kSegmentsPerPitch = 1.0f / 6.0f;
+
+inline V poly(V x) {
+    const V x2 = x * x;
+    return x * (V::splat(1.0f) + x2 * (V::splat(kP3) + V::splat(kP5) * x2));
+}
+// Soft clip to (-1, 1).
+inline V sat(V x) {
+    const V p = poly(x);
+    return p * rsqrt(V::splat(1.0f) + p * p);
+}
+inline V tanSeries(V x) {
+    const V x2 = x * x;
+    return x * (V::splat(1.0f) + x2 * (V::splat(kT3) + V::splat(kT5) * x2));
+}
+inline V exp2(V x) {
+    x = vmin(vmax(x, V::splat(-kExp2Limit)), V::splat(kExp2Limit)); // a NaN becomes the floor
+    const V n = roundBelowHalf(x);
+    const V f = x - n;
+    const V p = V::splat(1.0f) + f * (V::splat(kE1) + f * (V::splat(kE2) + f * V::splat(kE3)));
+    return scaleByPowerOfTwo(p, n);
+}
+
+// G from the formula: tan(pi f / (2 F fs)) for f = 440 x 2^((c - 69) / 12), the half-angle
+// limited to a3 / 2. constants = a0..a3 of the voice.
+inline V directCoefficient(V c, const float constants[4]) {
+    const V angle = vmin(V::splat(constants[2]) * exp2((c - V::splat(constants[0])) * V::splat(constants[1])),
+                         V::splat(constants[3]));
+    return tanSeries(V::splat(0.5f) * angle);
+}
+
+// G from the cutoff table: segment trunc(c / 6) evaluated at the fraction. A pitch that is not a
+// finite number reads segment 0.
+inline V calibratedCoefficient(V c, const float* table) {
+    const V clamped = vmin(vmax(finiteOrZero(c), V::splat(0.0f)), V::splat(kMaxPitch));
+    const V t = clamped * V::splat(kSegmentsPerPitch);
+    const V whole = truncate(t);
+    const V u = t - whole;
+    std::int32_t index[4];
+    truncateToInts(whole, index);
+    V e[4];
+    gatherRows(table, index, e);
+    return ((e[0] * u - e[1]) * u + e[2]) * u + e[3];
+}
+
+// One oversampled step of the four filters with the given coefficient G (drive, resonance per
+// lane; the voice supplies input, resonance modulation, noise, v and the states).
+inline void stepWithCoefficient(V G, V drive, V resonance, Korvane_OscVoice& voice) {
+    namespace M = Korvane_ModSource;
+    const V one = V::splat(1.0f);
+    const V v = V::splat(voice.feedbackCoefficient);
+    const V res = vmax(resonance + V::load(voice.resonanceMod), V::splat(0.0f));
+    const V k = V::splat(4.0f) * res;
+    const V g = one / (one + G);
+    const V a = V::splat(kNoise * voice.sourceValues[M::kWhite]) + V::load(voice.filterInput) * (one + res) * drive;
+
+    const V s1 = V::load(voice.filterS[0]), s2 = V::load(voice.filterS[1]);
+    const V s3 = V::load(voice.filterS[2]), s4 = V::load(voice.filterS[3]);
+    const V s5 = V::load(voice.filterS[4]), s6 = V::load(voice.filterS[5]);
+
+    // The loop's output as if the stages were linear after the first clip.
+    const V Gg = G * g;
+    V S = G * sat(a);
+    S = (S + s1) * Gg;
+    S = (S + s2) * Gg;
+    S = (S + s3) * Gg;
+    S = (S + s4) * g;
+    S = ((S - s5) * v + s6) * v;
+    const V Gg2 = Gg * Gg;
+    const V y = -S / (Gg2 * Gg2 * k * v * v - one);
+    const V u = a - k * sat(y);
+
+    // The stages clip at four, three, two and one times the unit level.
+    const V y1 = (V::splat(4.0f) * G * sat(u * V::splat(0.25f)) + s1) * g;
+    const V y2 = (V::splat(3.0f) * G * sat(y1 * V::splat(1.0f / 3.0f)) + s2) * g;
+    const V y3 = (V::splat(2.0f) * G * sat(y2 * V::splat(0.5f)) + s3) * g;
+    const V y4 = (G * sat(y3) + s4) * g;
+    const V two = V::splat(2.0f);
+    (two * y1 - s1).store(voice.filterS[0]);
+    (two * y2 - s2).store(voice.filterS[1]);
+    (two * y3 - s3).store(voice.filterS[2]);
+    (two * y4 - s4).store(voice.filterS[3]);
+    const V hp1 = (y4 - s5) * v;
+    (two * (y4 - hp1) - s5).store(voice.filterS[4]);
+    const V hp2 = (hp1 - s6) * v;
+    (two * (hp1 - hp2) - s6).store(voice.filterS[5]);
+    y1.store(voice.filterY[0]);
+    y2.store(voice.filterY[1]);
+    y3.store(voice.filterY[2]);
+    y4.store(voice.filterY[3]);
+
+    const V q = rsqrt(vsqrt(drive));
+    const V h = (one - V::splat(0.25f) * res) * sat(q * (y1 - V::splat(0.5f) * (u + y2)));
+    alignas(16) float lp[4], hp[4], bp[4], lp6[4], lp12[4], lp18[4];
+    (q * y4).store(lp);
+    h.store(hp);
+    (q * (y1 - y2)).store(bp);
+    (q * y1).store(lp6);
+    (q * y2).store(lp12);
+    (q * y3).store(lp18);
+    float* out = voice.sourceValues;
+    out[M::kLowpass1] = lp[0];
+    out[M::kHighpass1] = hp[0];
+    out[M::kLowpass2] = lp[1];
+    out[M::kHighpass2] = hp[1];
+    out[M::kBandpass1] = bp[0];
+    out[M::kBandpass2] = bp[1];
+    for (int lane = 0; lane < 2; ++lane) {
+        out[M::kLP6 + lane] = lp6[lane];
+        out[M::kLP6 + 2 + lane] = lp12[lane];
+        out[M::kLP6 + 4 + lane] = lp18[lane];
+    }
+    for (int lane = 2; lane < 4; ++lane) {
+        out[M::kFilter3LP + lane - 2] = lp[lane];
+        out[M::kFilter3LP + lane] = hp[lane];
+        out[M::kFilter3LP + lane + 2] = bp[lane];
+    }
+    voice.ladderCoefficient = G.lane(0);
+}
+
+inline void stepDirect(const float drive[4], const float cutoff[4], const float resonance[4], Korvane_OscVoice& voice) {
+    stepWithCoefficient(directCoefficient(V::load(cutoff), voice.cutoffConstants), V::load(drive), V::load(resonance),
+                        voice);
+}
+
+inline void stepCalibrated(const float drive[4], const float cutoff[4], const float resonance[4],
+                           Korvane_OscVoice& voice, const float* table) {
+    stepWithCoefficient(calibratedCoefficient(V::load(cutoff), table), V::load(drive), V::load(resonance), voice);
+}
+
+// A selector's entry of sourceValues; an index outside the list reads "none".
+inline float sourceAt(const Korvane_OscVoice& voice, std::int32_t selector) {
+    return static_cast<std::uint32_t>(selector) < static_cast<std::uint32_t>(Korvane_ModSource::kListSize)
+               ? voice.sourceValues[selector]
+               : 0.0f;
+}
+
+// The filters' work of one oversampled step after the ramps advanced: inputs, FM and resonance
+// modulation of filters 1 and 2, FilterLink, then one ladder step. Calibrated: the coefficient
+// from block.cutoffTable (the current chunk's block).
+template <bool Calibrated> inline void filterStep(Korvane_OscVoice& voice, const Korvane_OscParams& block) {
+    namespace S = Korvane_OscSelector;
+    alignas(16) float c[4];
+    for (int lane = 0; lane < 4; ++lane) {
+        voice.filterInput[lane] = sourceAt(voice, block.selectors[S::kFilterInputB + lane]) +
+                                  sourceAt(voice, block.selectors[S::kFilterInput + lane]);
+        c[lane] = voice.cutoffPitch.value[lane];
+    }
+    for (int lane = 0; lane < 2; ++lane) {
+        const float m1 = sourceAt(voice, block.selectors[S::kFilterFreqModSrc1 + lane]);
+        const float m2 = sourceAt(voice, block.selectors[S::kFilterFreqModSrc2 + lane]);
+        voice.filterFm[0][lane] = m1;
+        voice.filterFm[1][lane] = m2;
+        voice.resonanceMod[lane] = block.resModDepth[lane] * 0.02f * sourceAt(voice, block.selectors[S::kResCVSrc + lane]);
+        c[lane] += voice.filterFmDepth1.value[lane] * m1 + voice.filterFmDepth2.value[lane] * m2;
+    }
+    voice.latestFilter1Pitch = c[0];
+    if (block.filterLink == 1) {
+        c[1] += c[0];
+    } else if (block.filterLink == 2) {
+        const float c1 = c[0], c2 = c[1];
+        c[0] = c1 - 0.5f * c2;
+        c[1] = c1 + 0.5f * c2;
+    }
+    if constexpr (Calibrated) stepCalibrated(voice.drive.value, c, voice.resonance.value, voice, cutoffTableOf(block));
+    else stepDirect(voice.drive.value, c, voice.resonance.value, voice);
+}
+
+// Advances the five filter ramps by one oversampled step.
+inline void advanceRamps(Korvane_OscVoice& voice) {
+    Korvane_Ramp4* ramps[] = {&voice.drive, &voice.cutoffPitch, &voice.resonance, &voice.filterFmDepth1,
+                              &voice.filterFmDepth2};
+    for (Korvane_Ramp4* r : ramps) (V::load(r->value) + V::load(r->step)).store(r->value);
+}
+
+} // namespace Korvane_Ladder

@@ -1,0 +1,137 @@
+// Korvane_Vec4: four floats handled as one value, the lane type of the voice render (lane j =
+// oscillator, filter or multiple j). SSE on x86-64, a plain loop elsewhere; both give the same
+// results except rsqrt, which on SSE is the processor's approximation (about 12 bits).
+//
+// min and max follow the SSE rule: when either operand is not a number the second one is the
+// result, so max(x, floor) turns a NaN x into the floor.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+// KORVANE_VEC4_SSE may be set to 0 from outside to build the plain form on x86-64.
+#if !defined(KORVANE_VEC4_SSE)
+#if defined(__SSE2__) || defined(__x86_64__) || defined(_M_X64)
+#define KORVANE_VEC4_SSE 1
+#else
+#define KORVANE_VEC4_SSE 0
+#endif
+#endif
+#if KORVANE_VEC4_SSE
+#include <emmintrin.h>
+#else
+#include <cmath>
+#endif
+
+struct Korvane_Vec4 {
+#if KORVANE_VEC4_SSE
+    __m128 v;
+    static Korvane_Vec4 load(const float* p) { return {_mm_loadu_ps(p)}; }
+    static Korvane_Vec4 splat(float x) { return {_mm_set1_ps(x)}; }
+    void store(float* p) const { _mm_storeu_ps(p, v); }
+    float lane(int i) const {
+        alignas(16) float t[4];
+        _mm_store_ps(t, v);
+        return t[i];
+    }
+#else
+    float v[4];
+    static Korvane_Vec4 load(const float* p) {
+        Korvane_Vec4 r;
+        std::memcpy(r.v, p, sizeof r.v);
+        return r;
+    }
+    static Korvane_Vec4 splat(float x) { return {{x, x, x, x}}; }
+    void store(float* p) const { std::memcpy(p, v, sizeof v); }
+    float lane(int i) const { return v[i]; }
+#endif
+};
+
+#if KORVANE_VEC4_SSE
+inline Korvane_Vec4 operator+(Korvane_Vec4 a, Korvane_Vec4 b) { return {_mm_add_ps(a.v, b.v)}; }
+inline Korvane_Vec4 operator-(Korvane_Vec4 a, Korvane_Vec4 b) { return {_mm_sub_ps(a.v, b.v)}; }
+inline Korvane_Vec4 operator*(Korvane_Vec4 a, Korvane_Vec4 b) { return {_mm_mul_ps(a.v, b.v)}; }
+inline Korvane_Vec4 operator/(Korvane_Vec4 a, Korvane_Vec4 b) { return {_mm_div_ps(a.v, b.v)}; }
+inline Korvane_Vec4 operator-(Korvane_Vec4 a) { return {_mm_sub_ps(_mm_setzero_ps(), a.v)}; }
+inline Korvane_Vec4 vmin(Korvane_Vec4 a, Korvane_Vec4 b) { return {_mm_min_ps(a.v, b.v)}; }
+inline Korvane_Vec4 vmax(Korvane_Vec4 a, Korvane_Vec4 b) { return {_mm_max_ps(a.v, b.v)}; }
+inline Korvane_Vec4 rsqrt(Korvane_Vec4 a) { return {_mm_rsqrt_ps(a.v)}; }
+inline Korvane_Vec4 vsqrt(Korvane_Vec4 a) { return {_mm_sqrt_ps(a.v)}; }
+// Rows i[0..3] of a table of four-float rows, transposed: out[k] lane j = table[4 i[j] + k].
+inline void gatherRows(const float* table, const std::int32_t i[4], Korvane_Vec4 out[4]) {
+    __m128 r0 = _mm_loadu_ps(table + 4 * i[0]), r1 = _mm_loadu_ps(table + 4 * i[1]);
+    __m128 r2 = _mm_loadu_ps(table + 4 * i[2]), r3 = _mm_loadu_ps(table + 4 * i[3]);
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    out[0].v = r0;
+    out[1].v = r1;
+    out[2].v = r2;
+    out[3].v = r3;
+}
+// Lanes where |a| is finite keep a, the others become 0.
+inline Korvane_Vec4 finiteOrZero(Korvane_Vec4 a) {
+    const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), a.v);
+    return {_mm_and_ps(a.v, _mm_cmplt_ps(magnitude, _mm_set1_ps(__builtin_inff())))};
+}
+// 2^n x p for whole-numbered n (as floats): n is put into the exponent field by integer addition.
+inline Korvane_Vec4 scaleByPowerOfTwo(Korvane_Vec4 p, Korvane_Vec4 n) {
+    const __m128i e = _mm_slli_epi32(_mm_cvtps_epi32(n.v), 23);
+    return {_mm_castsi128_ps(_mm_add_epi32(_mm_castps_si128(p.v), e))};
+}
+// x - 0.5 rounded to the nearest whole number, ties to even, through the 1.5 x 2^23 shift.
+inline Korvane_Vec4 roundBelowHalf(Korvane_Vec4 x) {
+    const __m128 shift = _mm_set1_ps(12582912.0f);
+    return {_mm_sub_ps(_mm_add_ps(_mm_sub_ps(x.v, _mm_set1_ps(0.5f)), shift), shift)};
+}
+// Truncated lane values as ints (the caller keeps them in a small range).
+inline void truncateToInts(Korvane_Vec4 a, std::int32_t out[4]) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_cvttps_epi32(a.v));
+}
+inline Korvane_Vec4 truncate(Korvane_Vec4 a) { return {_mm_cvtepi32_ps(_mm_cvttps_epi32(a.v))}; }
+#else
+namespace Korvane_Vec4Detail {
+template <typename F> Korvane_Vec4 map2(Korvane_Vec4 a, Korvane_Vec4 b, F f) {
+    Korvane_Vec4 r;
+    for (int i = 0; i < 4; ++i) r.v[i] = f(a.v[i], b.v[i]);
+    return r;
+}
+template <typename F> Korvane_Vec4 map1(Korvane_Vec4 a, F f) {
+    Korvane_Vec4 r;
+    for (int i = 0; i < 4; ++i) r.v[i] = f(a.v[i]);
+    return r;
+}
+} // namespace Korvane_Vec4Detail
+inline Korvane_Vec4 operator+(Korvane_Vec4 a, Korvane_Vec4 b) { return Korvane_Vec4Detail::map2(a, b, [](float x, float y) { return x + y; }); }
+inline Korvane_Vec4 operator-(Korvane_Vec4 a, Korvane_Vec4 b) { return Korvane_Vec4Detail::map2(a, b, [](float x, float y) { return x - y; }); }
+inline Korvane_Vec4 operator*(Korvane_Vec4 a, Korvane_Vec4 b) { return Korvane_Vec4Detail::map2(a, b, [](float x, float y) { return x * y; }); }
+inline Korvane_Vec4 operator/(Korvane_Vec4 a, Korvane_Vec4 b) { return Korvane_Vec4Detail::map2(a, b, [](float x, float y) { return x / y; }); }
+inline Korvane_Vec4 operator-(Korvane_Vec4 a) { return Korvane_Vec4Detail::map1(a, [](float x) { return 0.0f - x; }); }
+inline Korvane_Vec4 vmin(Korvane_Vec4 a, Korvane_Vec4 b) { return Korvane_Vec4Detail::map2(a, b, [](float x, float y) { return x < y ? x : y; }); }
+inline Korvane_Vec4 vmax(Korvane_Vec4 a, Korvane_Vec4 b) { return Korvane_Vec4Detail::map2(a, b, [](float x, float y) { return x > y ? x : y; }); }
+inline Korvane_Vec4 rsqrt(Korvane_Vec4 a) { return Korvane_Vec4Detail::map1(a, [](float x) { return 1.0f / std::sqrt(x); }); }
+inline Korvane_Vec4 vsqrt(Korvane_Vec4 a) { return Korvane_Vec4Detail::map1(a, [](float x) { return std::sqrt(x); }); }
+inline void gatherRows(const float* table, const std::int32_t i[4], Korvane_Vec4 out[4]) {
+    for (int k = 0; k < 4; ++k)
+        for (int j = 0; j < 4; ++j) out[k].v[j] = table[4 * i[j] + k];
+}
+inline Korvane_Vec4 finiteOrZero(Korvane_Vec4 a) { return Korvane_Vec4Detail::map1(a, [](float x) { return std::fabs(x) < HUGE_VALF ? x : 0.0f; }); }
+inline Korvane_Vec4 scaleByPowerOfTwo(Korvane_Vec4 p, Korvane_Vec4 n) {
+    Korvane_Vec4 r;
+    for (int i = 0; i < 4; ++i) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &p.v[i], 4);
+        bits += static_cast<std::uint32_t>(static_cast<std::int32_t>(n.v[i])) << 23;
+        std::memcpy(&r.v[i], &bits, 4);
+    }
+    return r;
+}
+inline Korvane_Vec4 roundBelowHalf(Korvane_Vec4 x) {
+    return Korvane_Vec4Detail::map1(x, [](float a) {
+        volatile float shifted = (a - 0.5f) + 12582912.0f; // kept in float precision
+        return shifted - 12582912.0f;
+    });
+}
+inline void truncateToInts(Korvane_Vec4 a, std::int32_t out[4]) {
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<std::int32_t>(a.v[i]);
+}
+inline Korvane_Vec4 truncate(Korvane_Vec4 a) { return Korvane_Vec4Detail::map1(a, [](float x) { return static_cast<float>(static_cast<std::int32_t>(x)); }); }
+#endif
