@@ -595,7 +595,7 @@ bool AM_VoiceCircuit::applyVoiceParameterModulation(AM_RunRecord& record, std::i
     bool applied = false;
     for (AM_InputRecord* in = getFirstInput(); in != nullptr; in = in->next) {
         if (in->processor != nullptr &&
-            in->processor->apply(in, record.voiceNumber, lastStep, context_, record.parameterBlock, 0) != 0)
+            in->processor->applyForVoice(in, record.voiceNumber, lastStep, context_, record.parameterBlock, 0))
             applied = true;
         if (in == getLastInput()) break;
     }
@@ -613,7 +613,7 @@ void AM_VoiceCircuit::restoreVoiceParameterModulation(AM_RunRecord& record, AM_P
         if (in == getLastInput()) break;
     }
     AM_AudioObject* module = record.module != nullptr ? record.module : this;
-    for (std::int32_t i = count - 1; i >= 0; --i) processors[i]->restore(module);
+    for (std::int32_t i = count - 1; i >= 0; --i) processors[i]->restoreTargets(module);
 }
 
 float AM_VoiceCircuit::getTunedInterval(std::int32_t interval, std::int32_t voice, std::int32_t which) {
