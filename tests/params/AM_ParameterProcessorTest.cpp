@@ -16,7 +16,6 @@
 
 namespace {
 
-using ktest::TestEngine;
 
 // A module whose parameters are the floats of its parameter block.
 class BlockTarget : public AM_AudioObject {
@@ -108,7 +107,7 @@ public:
 
 struct ProcessorRig {
     explicit ProcessorRig(std::int32_t processors = 1, std::vector<ParameterInfo> table = {param("Cut", 0.0f, 10.0f)}) {
-        engine.build = [=, this](TestEngine& e) {
+        engine.build = [=, this](ktest::TestEngine& e) {
             ear = new AnnouncementListener(&e);
             e.addModule(ear);
             target = new BlockTarget(&e, "Tgt: Target", table);
@@ -141,7 +140,7 @@ struct ProcessorRig {
         }
         return applied;
     }
-    TestEngine engine;
+    ktest::TestEngine engine;
     AnnouncementListener* ear = nullptr;
     BlockTarget* target = nullptr;
     std::vector<DepthProcessor*> procs;
@@ -269,11 +268,11 @@ TEST(AM_ParameterProcessor, ParameterOutsideItsOwnersBlockIsLoggedAndLeftAlone) 
 }
 
 TEST(AM_ParameterProcessor, ModuleInsideItsParentIsModulatedInTheParentsBlock) {
-    TestEngine engine;
+    ktest::TestEngine engine;
     BlockTarget* parentModule = nullptr;
     BlockTarget* child = nullptr;
     DepthProcessor* proc = nullptr;
-    engine.build = [&](TestEngine& e) {
+    engine.build = [&](ktest::TestEngine& e) {
         parentModule = new BlockTarget(&e, "Par: Parent", {param("Own", 0.0f, 10.0f)});
         parentModule->extraWords = 3;
         child = new BlockTarget(&e, "Kid: Child", {param("Kid", 0.0f, 10.0f)}, AM_ModuleFlag::kAudioProxy);

@@ -19,7 +19,6 @@
 
 namespace {
 
-using namespace ktest;
 
 // A per-voice tone: a sine at the voice's KeyFollow pitch times Gate and its "Lvl", added once
 // into each of the circuit's two channels. Keeps everything it learns in its voice state.
@@ -77,8 +76,8 @@ enum class Renderers { kOff, kWorkers, kPoolThreads, kPoolRefuses };
 struct ClusterRig {
     explicit ClusterRig(Renderers mode_, bool paraMods = false) : mode(mode_) {
         if (mode == Renderers::kPoolThreads || mode == Renderers::kPoolRefuses) engine.setThreadPoolRequest(&request, this);
-        engine.build = [this, paraMods](TestEngine& e) {
-            e.addModule(new ControllerSources(&e));
+        engine.build = [this, paraMods](ktest::TestEngine& e) {
+            e.addModule(new ktest::ControllerSources(&e));
             if (paraMods) paraMods_ = &AM_ParaModSet::create(e);
             vc = new AM_VoiceCircuit(&e);
             vc->useStandardParameters();
@@ -154,7 +153,7 @@ struct ClusterRig {
     }
 
     Renderers mode;
-    TestEngine engine;
+    ktest::TestEngine engine;
     AM_VoiceCircuit* vc = nullptr;
     ToneVoice* tone = nullptr;
     AM_ParaModSet* paraMods_ = nullptr;
@@ -269,7 +268,7 @@ TEST(AM_VoiceClustersThreads, NothingIsAllocatedOnTheAudioThreadOrInARender) {
         rig.chunk();
         std::int64_t handed = rig.clusters().handedOut();
         {
-            AudioThreadChecker checker;
+            ktest::AudioThreadChecker checker;
             for (std::int32_t i = 0; i < 8; ++i) rig.chunk();
             checker.finish();
         }
@@ -278,9 +277,9 @@ TEST(AM_VoiceClustersThreads, NothingIsAllocatedOnTheAudioThreadOrInARender) {
 }
 
 TEST(AM_VoiceClustersThreads, CircuitsMadeAndDestroyedInATightLoopNeverHang) {
-    LogCapture log;
+    ktest::LogCapture log;
     for (std::int32_t i = 0; i < 12; ++i) {
-        TestEngine engine;
+        ktest::TestEngine engine;
         auto* vc = new AM_VoiceCircuit(&engine);
         EXPECT_EQ(vc->getClusters()->workerCount(), 16);
         // Some die before their workers first wait, some after a little while.
@@ -298,7 +297,7 @@ TEST(AM_VoiceClustersThreads, CircuitsMadeAndDestroyedInATightLoopNeverHang) {
 }
 
 TEST(AM_VoiceClustersThreads, PoolTaskIsRegisteredWithTheEngineAndRemovedWithTheCircuit) {
-    TestEngine engine;
+    ktest::TestEngine engine;
     engine.setThreadPoolRequest([](void*, std::uint32_t) { return false; }, nullptr);
     auto* vc = new AM_VoiceCircuit(&engine);
     EXPECT_TRUE(vc->getClusters()->usesHostPool());
