@@ -371,6 +371,30 @@ public:
     // Runs the MIDI work the audio thread queued (learns, 14-bit upgrades, program changes).
     void runQueuedMidiWork();
 
+    // ---- the host's thread pool (set by an adapter whose host offers one, before the modules
+    // are built) ----
+    // Asks the host to run taskCount tasks, each through runClusterTask; true when it ran all.
+    using ThreadPoolRequest = bool (*)(void* host, std::uint32_t taskCount);
+    // The voice circuit's task: renders the task-index-th handed-out cluster.
+    using ClusterTask = void (*)(void* target, std::uint32_t taskIndex);
+    void setThreadPoolRequest(ThreadPoolRequest request, void* host) {
+        threadPoolRequest = request;
+        threadPoolHost = host;
+    }
+    bool hasThreadPoolRequest() const { return threadPoolRequest != nullptr; }
+    bool requestThreadPool(std::uint32_t taskCount) {
+        return threadPoolRequest != nullptr && threadPoolRequest(threadPoolHost, taskCount);
+    }
+    void setClusterTask(ClusterTask task, void* target) {
+        clusterTask = task;
+        clusterTaskTarget = target;
+    }
+    bool hasClusterTask(const void* target) const { return clusterTask != nullptr && clusterTaskTarget == target; }
+    // Any thread of the host's pool, while requestThreadPool runs.
+    void runClusterTask(std::uint32_t taskIndex) {
+        if (clusterTask != nullptr) clusterTask(clusterTaskTarget, taskIndex);
+    }
+
 protected:
     // ---- block processing: the processor holds the audio thread's state; these flags come from
     // other threads and are handed to it at the start of every entry. ----
@@ -474,4 +498,8 @@ private:
     const std::int32_t* surroundOptionValue = nullptr; // "SurrO"
     float channelMeter = 0.0f;                         // "ChanMet"
     std::atomic<std::int32_t> lastHostParameter{-1};
+    ThreadPoolRequest threadPoolRequest = nullptr;
+    void* threadPoolHost = nullptr;
+    ClusterTask clusterTask = nullptr;
+    void* clusterTaskTarget = nullptr;
 };

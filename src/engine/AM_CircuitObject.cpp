@@ -647,7 +647,7 @@ AM_ParameterProcessor* AM_CircuitObject::routeInputs(AM_AudioObject* child, void
     bool changed = false;
     for (AM_InputRecord* in = child->getFirstInput(); in; in = in->next) {
         if (in->processor &&
-            in->processor->apply(in, voice, 4 * (start + length) - 1, context_, parameterBlock, 0) != 0)
+            in->processor->applyForVoice(in, voice, 4 * (start + length) - 1, context_, parameterBlock, 0))
             changed = true;
         if (in == child->getLastInput()) break;
     }
@@ -658,7 +658,7 @@ AM_ParameterProcessor* AM_CircuitObject::routeInputs(AM_AudioObject* child, void
 
 void AM_CircuitObject::routeOutputs(AM_AudioObject* child, AM_ParameterProcessor* chain, AM_ProcessContext&) {
     if (!chain || !child->hasInputConnections() || child->isCircuit()) return;
-    for (AM_ParameterProcessor* p = chain; p; p = p->successor) p->restore(child);
+    for (AM_ParameterProcessor* p = chain; p; p = p->successor) p->restoreTargets(child);
 }
 
 void AM_CircuitObject::runModuleChunked(std::int32_t& start, std::int32_t& length, AM_RunRecord& record,
@@ -722,7 +722,7 @@ void AM_CircuitObject::collectActiveModules(AM_RunRecord& /*own*/, AM_ProcessCon
         AM_RunRecord& r = s->runRecords[index];
         AM_AudioObject* child = r.module;
         if (!child) continue;
-        if (AM_ParameterProcessor* p = recordProcessor[index]) p->prepareChunk(context_);
+        if (AM_ParameterProcessor* p = recordProcessor[index]) p->registerForChunk(context_);
         if (((r.flags & 1) || r.crossfading) && r.routine) {
             if (n < kActiveListSize - 1) {
                 s->activeList[n] = static_cast<std::uint8_t>(index);

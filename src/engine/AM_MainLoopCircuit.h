@@ -5,11 +5,11 @@
 #pragma once
 
 #include "engine/AM_CircuitObject.h"
+#include "engine/AM_ParaModPool.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
-
-class AM_ParaModPool;
 
 class AM_MainLoopCircuit : public AM_CircuitObject {
 public:
@@ -37,6 +37,7 @@ public:
         std::vector<AM_AudioObject*> modulators;
         void* voiceParameterInterface = nullptr;
         AM_ParaModPool* pool = nullptr; // takes the host's per-note modulation; not owned
+        std::unique_ptr<AM_ParaModPool> ownedPool; // the product's pool, when the registry keeps it
     };
 
     AM_MainLoopCircuit(AM_AudioObjectOwner* owner, std::int32_t channels);

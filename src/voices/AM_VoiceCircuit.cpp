@@ -8,6 +8,7 @@
 #include "foundation/AM_Log.h"
 #include "sdk/mts/MTS_Client.h"
 #include "voices/AM_VoiceCircuitParameters.h"
+#include "voices/AM_VoiceClusters.h"
 
 #include <algorithm>
 #include <cstring>
@@ -60,9 +61,11 @@ AM_VoiceCircuit::AM_VoiceCircuit(AM_AudioObjectOwner* owner_)
     }
     clusterIndices.reserve(kMaxVoices);
     mtsClient = MTS_RegisterClient();
+    clusterSet = std::make_unique<AM_VoiceClusters>(*this, engineRoot);
 }
 
 AM_VoiceCircuit::~AM_VoiceCircuit() {
+    clusterSet.reset(); // the workers end before anything they render with
     MTS_DeregisterClient(mtsClient);
     if (engineRoot != nullptr && engineRoot->getNoteCounter() == &noteCounter.table()) engineRoot->setNoteCounter(nullptr);
 }
@@ -460,7 +463,7 @@ void AM_VoiceCircuit::reconfigure() {
 void AM_VoiceCircuit::advanceVoice(std::int32_t voice) {
     voiceData* v = getVoice(voice);
     if (v == nullptr) return;
-    v->stamp = actionCounter++;
+    v->stamp = std::atomic_ref<std::uint32_t>(actionCounter).fetch_add(1, std::memory_order_relaxed);
     switch (v->state) {
     case AM_VoiceState::kScheduleStart:
         v->state = AM_VoiceState::kActive;

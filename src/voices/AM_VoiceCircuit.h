@@ -41,6 +41,7 @@
 #include <vector>
 
 class AM_AudioMan;
+class AM_VoiceClusters;
 struct AM_CircuitContext;
 struct MTSClient;
 
@@ -138,6 +139,13 @@ public:
     // processors that filed input records with the circuit; true when one of them applied.
     virtual bool applyVoiceParameterModulation(AM_RunRecord& record, std::int32_t lastStep, AM_ProcessContext& context);
     virtual void restoreVoiceParameterModulation(AM_RunRecord& record, AM_ProcessContext& context);
+    // Cluster mode, before any voice renders: the children that ask for it (checkRestartMode) run
+    // once for the current voice.
+    void preRunCurrentVoice(std::int32_t& start, std::int32_t& length, AM_RunRecord& record, AM_ProcessContext& context);
+    // The workers or host-pool tasks of the cluster mode; nullptr never after construction.
+    AM_VoiceClusters* getClusters() const { return clusterSet.get(); }
+    // Host pool task: renders the index-th voice handed out in this chunk.
+    void renderClusterTask(std::uint32_t index);
     // pitch(k + interval) - pitch(k), k the voice's key (which 0) or key2 (which 1), any channel.
     virtual float getTunedInterval(std::int32_t interval, std::int32_t voice, std::int32_t which);
     MTSClient* getMtsClient() const { return mtsClient; }
@@ -194,19 +202,19 @@ public:
     void setExternalCounts(const std::int16_t (*counts)[kKeys]) { externalCounts = counts; }
 
 protected:
-    // Cluster hand-over hooks: without clusters every span renders on the audio thread.
-    // beginClusters: whether this chunk renders in clusters (before any voice is rendered).
-    virtual bool beginClusters(std::int32_t& /*start*/, std::int32_t& /*length*/, AM_RunRecord& /*record*/,
-                               AM_ProcessContext& /*context*/) {
-        return false;
-    }
+    // Cluster hand-over hooks (AM_VoiceCircuitClusters.cpp).
+    // beginClusters: whether this chunk renders in clusters ("MultiCore" on and a poly-like mode
+    // or a stack of 3 or more), before any voice is rendered; runs preRunCurrentVoice then.
+    virtual bool beginClusters(std::int32_t& start, std::int32_t& length, AM_RunRecord& record,
+                               AM_ProcessContext& context);
     // Hands the rest of a voice's chunk to its cluster; false: render it here.
-    virtual bool dispatchCluster(std::int32_t /*start*/, std::int32_t /*length*/, AM_RunRecord& /*record*/,
-                                 AM_ProcessContext& /*context*/) {
-        return false;
-    }
-    // Waits for the clusters and sums them into the circuit's channels.
-    virtual void finishClusters(AM_RunRecord& /*record*/, AM_ProcessContext& /*context*/) {}
+    virtual bool dispatchCluster(std::int32_t start, std::int32_t length, AM_RunRecord& record,
+                                 AM_ProcessContext& context);
+    // Waits for the clusters and sums every voice of the chunk into the circuit's channels.
+    virtual void finishClusters(AM_RunRecord& record, AM_ProcessContext& context);
+    // A span rendered on the audio thread: in a cluster-mode chunk into the voice's cluster.
+    void renderSpan(std::int32_t start, std::int32_t length, AM_RunRecord& record, AM_ProcessContext& context,
+                    bool idle, bool current, bool clusters);
 
 private:
     void renderChunk(std::int32_t start, std::int32_t length, AM_RunRecord& record, AM_CircuitContext& context);
@@ -287,4 +295,5 @@ private:
     bool modWheelLooked = false;
     bool highSourceLogged[128] = {};     // sources without an activity status, logged once each
     std::atomic<bool> reconfigurePending{false};
+    std::unique_ptr<AM_VoiceClusters> clusterSet;
 };

@@ -6,6 +6,7 @@
 #include "engine/AM_ParameterProcessor.h"
 #include "foundation/AM_FastRandom.h"
 #include "foundation/AM_Log.h"
+#include "params/AM_RelaxedAccess.h"
 #include "voices/AM_VoicePitch.h"
 
 #include <algorithm>
@@ -50,7 +51,8 @@ void AM_VoiceCircuit::processChunk(std::int32_t& start, std::int32_t& length, AM
 
 void AM_VoiceCircuit::stepVoiceState(voiceData& v) {
     using namespace AM_VoiceState;
-    v.stamp = actionCounter++;
+    // Renderers of clusters end voices too: the counter is shared.
+    v.stamp = std::atomic_ref<std::uint32_t>(actionCounter).fetch_add(1, std::memory_order_relaxed);
     switch (v.state) {
     case kScheduleStart:
         v.state = kActive;
@@ -134,8 +136,8 @@ void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_Ru
         if (t < n) {
             if (t > 0) {
                 // A fading voice keeps sounding up to its event, like a held one.
-                if (v.playing > 0) renderCluster(s, t, record, ctx, false, index == current);
-                else if (index == current) renderCluster(s, t, record, ctx, true, true);
+                if (v.playing > 0) renderSpan(s, t, record, ctx, false, index == current, clusters);
+                else if (index == current) renderSpan(s, t, record, ctx, true, true, clusters);
                 s += t;
                 n -= t;
             }
@@ -143,11 +145,11 @@ void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_Ru
             if (n > 0) {
                 const bool idle = v.state == AM_VoiceState::kIdle;
                 if (!(clusters && index != current && dispatchCluster(s, n, record, ctx)))
-                    renderCluster(s, n, record, ctx, idle, index == current);
+                    renderSpan(s, n, record, ctx, idle, index == current, clusters);
             }
             v.legato = 0;
         } else if (v.playing == AM_VoicePlaying::kSilent) {
-            if (index == current) renderCluster(s, n, record, ctx, true, true);
+            if (index == current) renderSpan(s, n, record, ctx, true, true, clusters);
         } else {
             releaseVoice(index);
             t = std::max(t, 0);
@@ -155,7 +157,7 @@ void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_Ru
             const bool idle = v.state == AM_VoiceState::kIdle;
             if (idle) AM_printMessage("ALERT! Playing is 1 but voice %d is idle", index);
             if (!(clusters && index != current && dispatchCluster(s, n, record, ctx)))
-                renderCluster(s, n, record, ctx, idle, index == current);
+                renderSpan(s, n, record, ctx, idle, index == current, clusters);
         }
         if (t < AM_VoiceMarker::kNoEvent) t -= length;
         v.chunksTillNextEvent = t;
@@ -232,7 +234,7 @@ void AM_VoiceCircuit::startVoice(voiceData& v, std::int32_t s, std::int32_t& t, 
         v.velocity = static_cast<float>(v.event.velocity) / 127.0f;
         const float targets[4] = {modWheel[ch], pitchBend[ch], controlA[ch], controlB[ch]};
         for (std::int32_t k = 0; k < 4; ++k) {
-            controllerSlopes[k][ch] = 0.0f;
+            AM_Relaxed::store(controllerSlopes[k][ch], 0.0f);
             v.controllers[k] = targets[k];
         }
         if (kind == AM_GateKind::kGateOn) {
@@ -257,14 +259,14 @@ void AM_VoiceCircuit::startVoice(voiceData& v, std::int32_t s, std::int32_t& t, 
         v.glideStart = v.pitch;
         v.glideStart2 = v.pitch2;
         v.glideProgress = v.glideProgress2 = 1.0f;
-        lastPitch[ch] = v.pitch;
-        lastPitch2[ch] = v.pitch2;
+        AM_Relaxed::store(lastPitch[ch], v.pitch);
+        AM_Relaxed::store(lastPitch2[ch], v.pitch2);
     } else {
-        v.glideStart = AM_VoicePitch::glideOrigin(lastPitch[ch], v.pitch, st.glideRange);
-        v.glideStart2 = AM_VoicePitch::glideOrigin(lastPitch2[ch], v.pitch2, st.glideRange);
+        v.glideStart = AM_VoicePitch::glideOrigin(AM_Relaxed::load(lastPitch[ch]), v.pitch, st.glideRange);
+        v.glideStart2 = AM_VoicePitch::glideOrigin(AM_Relaxed::load(lastPitch2[ch]), v.pitch2, st.glideRange);
         v.glideProgress = v.glideProgress2 = 0.0f;
     }
-    lastVoiceOfChannel[ch] = v.index;
+    AM_Relaxed::storeInt(&lastVoiceOfChannel[ch], v.index);
 
     if (v.legato == 0 && ctx.gateEventReceiver != nullptr) {
         v.duoLow = static_cast<std::int32_t>(v.glideStart);
@@ -286,7 +288,7 @@ void AM_VoiceCircuit::startVoice(voiceData& v, std::int32_t s, std::int32_t& t, 
             v.pendingRelease = 0;
             v.releaseDelay = 0;
             v.state = AM_VoiceState::kScheduleRelease;
-            v.stamp = actionCounter++;
+            v.stamp = std::atomic_ref<std::uint32_t>(actionCounter).fetch_add(1, std::memory_order_relaxed);
             v.event.velocity = 0;
             t = delay + length;
         }
@@ -334,7 +336,7 @@ void AM_VoiceCircuit::smoothControllers(voiceData& v, std::int32_t s, std::int32
         const std::int32_t source = settings->modWheelSource + k;
         const float w = targets[k];
         float d = v.controllers[k];
-        float e = controllerSlopes[k][ch];
+        float e = AM_Relaxed::load(controllerSlopes[k][ch]);
         const float low = k == 1 ? -1.0f : 0.0f;
         const float f = w - d;
         if (f == 0.0f || std::fabs(f) < kVrSnap) {
@@ -375,7 +377,7 @@ void AM_VoiceCircuit::smoothControllers(voiceData& v, std::int32_t s, std::int32
         }
         v.controllers[k] = d;
         if (window != nullptr) ctx.modLastValues[source] = d;
-        controllerSlopes[k][ch] = e;
+        AM_Relaxed::store(controllerSlopes[k][ch], e);
     }
 }
 
@@ -399,12 +401,12 @@ void AM_VoiceCircuit::renderCluster(std::int32_t& start, std::int32_t& length, A
             v.pitch2 = computeNotePitch(st, mtsClient, high, v.index, ch);
             if (low != v.duoLow) {
                 v.duoLow = low;
-                v.glideStart = AM_VoicePitch::glideOrigin(lastPitch[ch], v.pitch, st.glideRange);
+                v.glideStart = AM_VoicePitch::glideOrigin(AM_Relaxed::load(lastPitch[ch]), v.pitch, st.glideRange);
                 v.glideProgress = 0.0f;
             }
             if (high != v.duoHigh) {
                 v.duoHigh = high;
-                v.glideStart2 = AM_VoicePitch::glideOrigin(lastPitch2[ch], v.pitch2, st.glideRange);
+                v.glideStart2 = AM_VoicePitch::glideOrigin(AM_Relaxed::load(lastPitch2[ch]), v.pitch2, st.glideRange);
                 v.glideProgress2 = 0.0f;
             }
         }
@@ -440,8 +442,7 @@ void AM_VoiceCircuit::renderCluster(std::int32_t& start, std::int32_t& length, A
         const float x = l < voiceData::kSourceValues ? v.sourceValues[l] : ctx.modLastValues[l];
         if (l < kVrFirstUnflaggedSource) {
             if (vrSourceUsed(ctx, l)) std::fill(ctx.modWindows[l] + first, ctx.modWindows[l] + last + 1, x);
-        } else if (!highSourceLogged[l]) {
-            highSourceLogged[l] = true;
+        } else if (!std::atomic_ref<bool>(highSourceLogged[l]).exchange(true, std::memory_order_relaxed)) {
             AM_printMessage("Oi, no activity status for ModBuffer %d", l);
         }
         ctx.modLastValues[l] = x;
@@ -477,12 +478,17 @@ void AM_VoiceCircuit::renderCluster(std::int32_t& start, std::int32_t& length, A
     if (!idle) {
         const float factor = AM_VoicePitch::glideFactor(st, v.index);
         const bool rate = st.glideMode == 1;
-        const bool follows = lastVoiceOfChannel[ch] == v.index;
+        const bool follows = AM_Relaxed::loadInt(&lastVoiceOfChannel[ch]) == v.index;
+        // The channel's last pitches are shared with voices rendering at the same time.
+        const float last1 = AM_Relaxed::load(lastPitch[ch]), last2 = AM_Relaxed::load(lastPitch2[ch]);
+        float next1 = last1, next2 = last2;
         glide = AM_VoicePitch::advanceGlide(v.glideProgress, v.glideStart, v.pitch, detune, st.glide / 100.0f * factor,
-                                            rate, n, ctx.inverseSampleRate, lastPitch[ch], follows);
+                                            rate, n, ctx.inverseSampleRate, next1, follows);
         glide2 = AM_VoicePitch::advanceGlide(v.glideProgress2, v.glideStart2, v.pitch2, detune,
                                              std::max(0.0f, (st.glide + st.glide2) / 100.0f * factor), rate, n,
-                                             ctx.inverseSampleRate, lastPitch2[ch], follows);
+                                             ctx.inverseSampleRate, next2, follows);
+        if (next1 != last1) AM_Relaxed::store(lastPitch[ch], next1);
+        if (next2 != last2) AM_Relaxed::store(lastPitch2[ch], next2);
     }
 
     // 9. The span of the voice's sources, one value per control step.
@@ -595,7 +601,7 @@ bool AM_VoiceCircuit::applyVoiceParameterModulation(AM_RunRecord& record, std::i
     bool applied = false;
     for (AM_InputRecord* in = getFirstInput(); in != nullptr; in = in->next) {
         if (in->processor != nullptr &&
-            in->processor->apply(in, record.voiceNumber, lastStep, context_, record.parameterBlock, 0) != 0)
+            in->processor->applyForVoice(in, record.voiceNumber, lastStep, context_, record.parameterBlock, 0))
             applied = true;
         if (in == getLastInput()) break;
     }
@@ -613,7 +619,7 @@ void AM_VoiceCircuit::restoreVoiceParameterModulation(AM_RunRecord& record, AM_P
         if (in == getLastInput()) break;
     }
     AM_AudioObject* module = record.module != nullptr ? record.module : this;
-    for (std::int32_t i = count - 1; i >= 0; --i) processors[i]->restore(module);
+    for (std::int32_t i = count - 1; i >= 0; --i) processors[i]->restoreTargets(module);
 }
 
 float AM_VoiceCircuit::getTunedInterval(std::int32_t interval, std::int32_t voice, std::int32_t which) {

@@ -81,17 +81,23 @@ public:
         child->addInput(&input, 1);
         child->addInputConnection(true);
     }
-    void prepareChunk(AM_ProcessContext&) override { ++prepared; }
-    std::int32_t apply(AM_InputRecord*, std::int32_t, std::int32_t index, AM_ProcessContext&, void* block,
+    void registerForChunk(AM_ProcessContext&) override { ++prepared; }
+    std::int32_t getBoundParameter() override { return -1; }
+    std::int32_t getSlotCount() override { return 0; }
+    float getModulation(AM_AudioObject*, std::int32_t, std::int32_t, std::int32_t, AM_ProcessContext&, float*,
+                        void*) override {
+        return amount;
+    }
+    bool applyForVoice(AM_InputRecord*, std::int32_t, std::int32_t index, AM_ProcessContext&, void* block,
                        std::int32_t) override {
         valueIndex = index;
         auto* gain = static_cast<float*>(block);
         previous = *gain;
         *gain += amount;
         remembered = true;
-        return 1;
+        return true;
     }
-    void restore(AM_AudioObject* child) override {
+    void restoreTargets(AM_AudioObject* child) override {
         ++restores;
         if (child == target && remembered) *static_cast<float*>(child->getSharedState()) = previous;
         remembered = false;

@@ -841,17 +841,23 @@ public:
         : AM_ParameterProcessor(owner, "PTest: PTest"), settings(s), events(events) {}
     std::int32_t getVoiceDataSize() override { return 16; }
     std::int32_t getSharedDataSize() override { return 16; }
-    void prepareChunk(AM_ProcessContext&) override {}
-    std::int32_t apply(AM_InputRecord*, std::int32_t voice, std::int32_t valueIndex, AM_ProcessContext&, void* block,
+    void registerForChunk(AM_ProcessContext&) override {}
+    std::int32_t getBoundParameter() override { return -1; }
+    std::int32_t getSlotCount() override { return 0; }
+    float getModulation(AM_AudioObject*, std::int32_t, std::int32_t, std::int32_t, AM_ProcessContext&, float*,
+                        void*) override {
+        return 0.0f;
+    }
+    bool applyForVoice(AM_InputRecord*, std::int32_t voice, std::int32_t valueIndex, AM_ProcessContext&, void* block,
                        std::int32_t depth) override {
         events.push_back("apply" + std::to_string(voice) + "@" + std::to_string(valueIndex));
         EXPECT_NE(block, nullptr);
         EXPECT_EQ(depth, 0);
         saved = settings.fineTuneCents;
         settings.fineTuneCents += 10.0f * static_cast<float>(voice + 1);
-        return 1;
+        return true;
     }
-    void restore(AM_AudioObject* child) override {
+    void restoreTargets(AM_AudioObject* child) override {
         events.push_back(std::string("restore ") + child->getShortName());
         settings.fineTuneCents = saved;
     }

@@ -1,0 +1,71 @@
+// The voice circuit's side of the cluster mode: when a chunk renders in clusters, the pre-run of
+// the current voice, and the hand-over of spans to AM_VoiceClusters.
+#include "voices/AM_VoiceCircuit.h"
+
+#include "engine/AM_CircuitContext.h"
+#include "voices/AM_VoiceClusters.h"
+
+#include <algorithm>
+
+bool AM_VoiceCircuit::beginClusters(std::int32_t& start, std::int32_t& length, AM_RunRecord& record,
+                                    AM_ProcessContext& context_) {
+    if (settings == nullptr || clusterSet == nullptr || settings->multiCore == 0) return false;
+    if (!isPolyMode() && std::clamp(settings->voiceStack, 1, 8) < 3) return false;
+    auto& ctx = static_cast<AM_CircuitContext&>(context_);
+    // Modulation written into shared parameter blocks (per-note processors, the circuit's slots)
+    // would reach voices rendering at the same time: such chunks keep every voice here.
+    bool parallel = !hasInputConnections();
+    if (SharedState* shared = getCircuitState()) {
+        for (std::int32_t i = 0; i < shared->runRecordCount && parallel; ++i)
+            if (AM_AudioObject* child = shared->runRecords[i].module; child != nullptr && child->hasInputConnections())
+                parallel = false;
+        const std::int32_t row = shared->circuitRow;
+        if (ctx.hasModulationSlots() && row >= 0 && row < AM_CircuitContext::kMaxCircuits && ctx.applyTable[row].count > 0)
+            parallel = false;
+    }
+    const bool clusters = clusterSet->begin(ctx, baseChannel, channelCount, parallel);
+    preRunCurrentVoice(start, length, record, context_);
+    return clusters;
+}
+
+bool AM_VoiceCircuit::dispatchCluster(std::int32_t start, std::int32_t length, AM_RunRecord& record,
+                                      AM_ProcessContext& context_) {
+    return clusterSet != nullptr && clusterSet->dispatch(start, length, record, static_cast<AM_CircuitContext&>(context_));
+}
+
+void AM_VoiceCircuit::finishClusters(AM_RunRecord& /*record*/, AM_ProcessContext& context_) {
+    if (clusterSet != nullptr) clusterSet->finish(static_cast<AM_CircuitContext&>(context_));
+}
+
+void AM_VoiceCircuit::renderSpan(std::int32_t start, std::int32_t length, AM_RunRecord& record,
+                                 AM_ProcessContext& context_, bool idle, bool current, bool clusters) {
+    if (clusters && clusterSet != nullptr) {
+        clusterSet->renderHere(start, length, record, static_cast<AM_CircuitContext&>(context_), idle, current);
+        return;
+    }
+    renderCluster(start, length, record, context_, idle, current);
+}
+
+void AM_VoiceCircuit::renderClusterTask(std::uint32_t index) {
+    if (clusterSet != nullptr) clusterSet->renderTask(index);
+}
+
+void AM_VoiceCircuit::preRunCurrentVoice(std::int32_t& start, std::int32_t& length, AM_RunRecord& /*record*/,
+                                         AM_ProcessContext& context_) {
+    SharedState* shared = getCircuitState();
+    if (shared == nullptr || settings == nullptr) return;
+    auto& ctx = static_cast<AM_CircuitContext&>(context_);
+    const std::int32_t voice = std::clamp(ctx.currentVoice, 0, kMaxVoices - 1);
+    const std::int32_t stride = settings->childStride & ~3;
+    for (std::int32_t pos = 0; pos < shared->runOrderLength; ++pos) {
+        AM_RunRecord copy = shared->runRecords[shared->runOrder[pos]];
+        AM_AudioObject* child = copy.module;
+        if (child == nullptr || copy.routine == nullptr || !(copy.flags & 1) || copy.crossfading ||
+            !child->checkRestartMode())
+            continue;
+        if (copy.voiceState != nullptr) copy.voiceState = static_cast<char*>(copy.voiceState) + static_cast<std::ptrdiff_t>(voice) * stride;
+        copy.voiceOffset = voice * stride / 4;
+        copy.voiceNumber = static_cast<std::uint8_t>(voice);
+        copy.routine(start, length, copy, context_);
+    }
+}

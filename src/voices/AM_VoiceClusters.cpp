@@ -1,0 +1,241 @@
+// The voice clusters: their block, workers, hand-over, wait and sum.
+#include "voices/AM_VoiceClusters.h"
+
+#include "engine/AM_AudioMan.h"
+#include "engine/AM_FloatingPointGuard.h"
+#include "foundation/AM_AudioThread.h"
+#include "foundation/AM_Log.h"
+#include "foundation/AM_Memory.h"
+#include "foundation/AM_ThreadName.h"
+#include "voices/AM_VoiceCircuit.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+constexpr std::uintptr_t kVkBlockAlign = 256;
+constexpr int kVkSpinsBeforeYield = 256;
+
+void vkPause() {
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#endif
+}
+
+void vkRunTask(void* target, std::uint32_t index) { static_cast<AM_VoiceClusters*>(target)->renderTask(index); }
+
+} // namespace
+
+AM_VoiceClusters::AM_VoiceClusters(AM_VoiceCircuit& circuit_, AM_AudioMan* engine_) : circuit(circuit_), engine(engine_) {
+    const std::uint64_t bytes = kClusters * sizeof(Cluster) + kVkBlockAlign;
+    rawBlock = AM_TRACKED_ALLOC(bytes);
+    const auto aligned = (reinterpret_cast<std::uintptr_t>(rawBlock) + kVkBlockAlign - 1) & ~(kVkBlockAlign - 1);
+    clusters = reinterpret_cast<Cluster*>(aligned);
+    for (std::int32_t i = 0; i < kClusters; ++i) new (&clusters[i]) Cluster();
+
+    hostPool = engine != nullptr && engine->hasThreadPoolRequest();
+    if (hostPool) {
+        engine->setClusterTask(&vkRunTask, this);
+        return;
+    }
+    for (std::int32_t i = 0; i < kClusters; ++i) {
+        workers[i] = std::thread(&AM_VoiceClusters::workerThread, this, i);
+        ++workersStarted;
+    }
+}
+
+AM_VoiceClusters::~AM_VoiceClusters() {
+    quit.store(true, std::memory_order_release);
+    for (std::int32_t i = 0; i < workersStarted; ++i) {
+        clusters[i].signal.fetch_add(1, std::memory_order_release);
+        clusters[i].signal.notify_all();
+        workers[i].join();
+    }
+    if (hostPool && engine != nullptr && engine->hasClusterTask(this)) engine->setClusterTask(nullptr, nullptr);
+    for (std::int32_t i = 0; i < kClusters; ++i) clusters[i].~Cluster();
+    AM_printMessage("alignedBuffers256 dealloced from %X",
+                    static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(clusters)));
+    AM_TRACKED_FREE(rawBlock);
+}
+
+// ---------------------------------------------------------------- renderers
+
+void AM_VoiceClusters::workerThread(std::int32_t index) {
+    AM_STD::setThreadName("com.tavr.Korvane.voice-renderer " + std::to_string(index));
+    AM_AudioThread::Scope audio;
+    Cluster& c = clusters[index];
+    std::uint32_t seen = c.signal.load(std::memory_order_acquire);
+    for (;;) {
+        // Before every wait: a quit sent before this worker first waited must end it too.
+        if (quit.load(std::memory_order_acquire)) return;
+        std::int32_t expected = kReady;
+        if (c.state.compare_exchange_strong(expected, kRendering, std::memory_order_acq_rel)) {
+            render(c);
+            byWorkers.fetch_add(1, std::memory_order_relaxed);
+            continue;
+        }
+        c.signal.wait(seen, std::memory_order_acquire);
+        seen = c.signal.load(std::memory_order_acquire);
+    }
+}
+
+void AM_VoiceClusters::render(Cluster& c) {
+    {
+        AM_FloatingPointGuard flushToZero;
+        std::int32_t start = c.start, length = c.length;
+        circuit.renderCluster(start, length, c.record, c.context, false, false);
+    }
+    c.state.store(kDone, std::memory_order_release);
+}
+
+void AM_VoiceClusters::renderTask(std::uint32_t index) {
+    if (index >= static_cast<std::uint32_t>(handedCount)) return;
+    Cluster& c = clusters[handed[index]];
+    std::int32_t expected = kReady;
+    if (c.state.compare_exchange_strong(expected, kRendering, std::memory_order_acq_rel)) render(c);
+}
+
+// ---------------------------------------------------------------- audio thread
+
+bool AM_VoiceClusters::begin(AM_CircuitContext& context, std::int32_t firstRow_, std::int32_t rows, bool parallel) {
+    orderCount = 0;
+    handedCount = 0;
+    std::fill(std::begin(contributed), std::end(contributed), false);
+    for (std::int32_t i = 0; i < kClusters; ++i) clusters[i].state.store(kIdle, std::memory_order_relaxed);
+    const std::int32_t sources = std::max(0, context.modSourceCount);
+    if (rows * AM_CircuitContext::kChunkFrames + sources * 17 > kClusterFloats) {
+        if (!fitLogged) {
+            fitLogged = true;
+            AM_printMessage("ALERT! voice clusters: %d channels and %d sources need more than %d floats; voices render "
+                            "on the audio thread",
+                            rows, sources, kClusterFloats);
+        }
+        return false;
+    }
+    firstRow = std::clamp(firstRow_, 0, AM_CircuitContext::kWorkChannels);
+    rowCount = std::clamp(rows, 0, AM_CircuitContext::kWorkChannels - firstRow);
+    parallelChunk = parallel;
+    return true;
+}
+
+void AM_VoiceClusters::noteContribution(std::int32_t voice, std::int32_t start, std::int32_t length) {
+    Cluster& c = clusters[voice];
+    const std::int32_t first = 16 * start, end = 16 * (start + length);
+    if (!contributed[voice]) {
+        contributed[voice] = true;
+        order[orderCount++] = voice;
+        c.firstFrame = first;
+        c.endFrame = end;
+        return;
+    }
+    c.firstFrame = std::min(c.firstFrame, first);
+    c.endFrame = std::max(c.endFrame, end);
+}
+
+void AM_VoiceClusters::renderHere(std::int32_t start, std::int32_t length, AM_RunRecord& record,
+                                  AM_CircuitContext& context, bool idle, bool current) {
+    const std::int32_t voice = record.voiceNumber;
+    const std::int32_t first = 16 * start, frames = 16 * length;
+    if (voice >= kClusters || first < 0 || frames <= 0 || first + frames > AM_CircuitContext::kChunkFrames) {
+        circuit.renderCluster(start, length, record, context, idle, current);
+        return;
+    }
+    // The voice renders alone into the circuit's rows, which then go to its cluster.
+    alignas(16) float saved[AM_CircuitContext::kWorkChannels][AM_CircuitContext::kChunkFrames];
+    const std::size_t bytes = static_cast<std::size_t>(frames) * sizeof(float);
+    for (std::int32_t r = firstRow; r < firstRow + rowCount; ++r) {
+        std::memcpy(&saved[r][first], &context.work[r][first], bytes);
+        std::memset(&context.work[r][first], 0, bytes);
+    }
+    std::int32_t s = start, n = length;
+    circuit.renderCluster(s, n, record, context, idle, current);
+    Cluster& c = clusters[voice];
+    for (std::int32_t r = firstRow; r < firstRow + rowCount; ++r) {
+        std::memcpy(&c.context.work[r][first], &context.work[r][first], bytes);
+        std::memcpy(&context.work[r][first], &saved[r][first], bytes);
+    }
+    noteContribution(voice, start, length);
+}
+
+void AM_VoiceClusters::prepareCluster(Cluster& c, std::int32_t start, std::int32_t length, AM_RunRecord& record,
+                                      AM_CircuitContext& context) {
+    AM_CircuitContext& d = c.context;
+    static_cast<AM_ProcessContext&>(d) = static_cast<const AM_ProcessContext&>(context);
+    d.modSourceCount = context.modSourceCount;
+    d.currentVoice = context.currentVoice;
+    d.currentKey = context.currentKey;
+    d.currentVelocity = context.currentVelocity;
+    d.smoothingMode = context.smoothingMode;
+    // A renderer sends no events and applies no slots (those chunks stay on the audio thread).
+    d.gateEventReceiver = nullptr;
+    d.noteListener = nullptr;
+    d.slotCount = 0;
+    d.circuitCount = 0;
+    const std::int32_t sources = std::clamp(context.modSourceCount + 1, 0, AM_CircuitContext::kMaxSources);
+    const std::size_t n = static_cast<std::size_t>(sources);
+    std::memcpy(d.modWindows, context.modWindows, n * sizeof context.modWindows[0]);
+    std::memcpy(d.modLastValues, context.modLastValues, n * sizeof(float));
+    std::memcpy(d.modActivity, context.modActivity, n * sizeof(std::int32_t));
+    for (std::int32_t r = firstRow; r < firstRow + rowCount; ++r)
+        std::memset(&d.work[r][16 * start], 0, static_cast<std::size_t>(16 * length) * sizeof(float));
+    c.record = record;
+    c.start = start;
+    c.length = length;
+    c.state.store(kReady, std::memory_order_release);
+}
+
+bool AM_VoiceClusters::dispatch(std::int32_t start, std::int32_t length, AM_RunRecord& record,
+                                AM_CircuitContext& context) {
+    const std::int32_t voice = record.voiceNumber;
+    if (!parallelChunk || voice >= kClusters || start < 0 || length <= 0 || start + length > 4) return false;
+    Cluster& c = clusters[voice];
+    if (c.state.load(std::memory_order_relaxed) != kIdle) return false;
+    noteContribution(voice, start, length);
+    prepareCluster(c, start, length, record, context);
+    ++handedTotal;
+    if (hostPool) {
+        handed[handedCount++] = voice;
+    } else {
+        c.signal.fetch_add(1, std::memory_order_release);
+        c.signal.notify_one();
+        wakes.fetch_add(1, std::memory_order_relaxed);
+    }
+    return true;
+}
+
+void AM_VoiceClusters::finish(AM_CircuitContext& context) {
+    if (hostPool && handedCount > 0) {
+        // A host that did not run them leaves them ready: they render below.
+        if (engine != nullptr) engine->requestThreadPool(static_cast<std::uint32_t>(handedCount));
+    }
+    for (std::int32_t i = 0; i < kClusters; ++i) {
+        std::int32_t expected = kReady;
+        if (clusters[i].state.compare_exchange_strong(expected, kRendering, std::memory_order_acq_rel)) render(clusters[i]);
+    }
+    for (std::int32_t i = 0; i < kClusters; ++i) {
+        for (std::int32_t spins = 0; clusters[i].state.load(std::memory_order_acquire) == kRendering; ++spins) {
+            if (spins < kVkSpinsBeforeYield) vkPause();
+            else std::this_thread::yield();
+        }
+    }
+    // In hand-over order: the same additions, in the same order, as rendering voice by voice.
+    for (std::int32_t o = 0; o < orderCount; ++o) {
+        Cluster& c = clusters[order[o]];
+        for (std::int32_t r = firstRow; r < firstRow + rowCount; ++r) {
+            float* out = context.work[r];
+            const float* in = c.context.work[r];
+            for (std::int32_t f = c.firstFrame; f < c.endFrame; ++f) out[f] += in[f];
+        }
+    }
+    for (std::int32_t i = 0; i < kClusters; ++i) clusters[i].state.store(kIdle, std::memory_order_release);
+    orderCount = 0;
+    handedCount = 0;
+    std::fill(std::begin(contributed), std::end(contributed), false);
+}

@@ -1,0 +1,107 @@
+// The voice circuit's clusters: in a cluster-mode chunk the rest of each non-current voice's
+// chunk renders on a worker thread (one per voice index) or as a task of the host's thread pool,
+// while the audio thread renders the current voice and every part before a note event.
+//
+// Threads. The audio thread owns a cluster while it is idle (1) or done (4); a renderer owns it
+// from ready (2, claimed by an exchange to rendering, 3) until it stores done. The state is an
+// atomic with release/acquire order, so it alone hands the cluster's data over. A worker is woken
+// through its cluster's signal counter (a futex notify, no lock on the audio thread) and checks
+// the quit flag before every wait. At the wait the audio thread renders every cluster still ready
+// itself and spins, without a lock, only on clusters being rendered.
+//
+// Output order. Every voice of a cluster-mode chunk renders into its cluster's own channels, on
+// whichever thread; the sum runs in the order in which the voices were handed over, which is the
+// order of the audio-thread render, so both give the same samples bit for bit.
+#pragma once
+
+#include "engine/AM_CircuitContext.h"
+#include "params/AM_RunRecord.h"
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+class AM_AudioMan;
+class AM_VoiceCircuit;
+
+class AM_VoiceClusters {
+public:
+    static constexpr std::int32_t kClusters = 16;
+    static constexpr std::int32_t kClusterFloats = 1536; // a cluster's channels and sources must fit
+    enum State : std::int32_t { kIdle = 1, kReady = 2, kRendering = 3, kDone = 4 };
+
+    // Starts the 16 workers unless the engine offers a host thread pool; then registers the
+    // cluster task with the engine instead.
+    AM_VoiceClusters(AM_VoiceCircuit& circuit, AM_AudioMan* engine);
+    // Ends and joins every worker, then frees the cluster block.
+    ~AM_VoiceClusters();
+    AM_VoiceClusters(const AM_VoiceClusters&) = delete;
+    AM_VoiceClusters& operator=(const AM_VoiceClusters&) = delete;
+
+    // ---- audio thread, in this order per cluster-mode chunk ----
+    // channels: the circuit's channel rows [firstRow, firstRow + rows); sources: the context's
+    // source count. parallel: whether voices may render apart (no shared modulation writes).
+    // False when the clusters cannot take this chunk (every voice then renders here as usual).
+    bool begin(AM_CircuitContext& context, std::int32_t firstRow, std::int32_t rows, bool parallel);
+    // Renders a span on the audio thread into the voice's cluster channels.
+    void renderHere(std::int32_t start, std::int32_t length, AM_RunRecord& record, AM_CircuitContext& context,
+                    bool idle, bool current);
+    // Hands the rest of a voice's chunk to its cluster; false: render it here (renderHere).
+    bool dispatch(std::int32_t start, std::int32_t length, AM_RunRecord& record, AM_CircuitContext& context);
+    // Waits for every handed-out cluster and adds the voices' channels into the context's.
+    void finish(AM_CircuitContext& context);
+
+    // Host pool task (any thread, inside the engine's request): renders the index-th handed-out
+    // cluster.
+    void renderTask(std::uint32_t index);
+
+    // ---- inspection ----
+    bool usesHostPool() const { return hostPool; }
+    std::int32_t workerCount() const { return workersStarted; }
+    std::int32_t state(std::int32_t cluster) const {
+        return cluster >= 0 && cluster < kClusters ? clusters[cluster].state.load(std::memory_order_acquire) : 0;
+    }
+    // Wake-ups sent to workers, and clusters rendered by workers, tasks or the audio thread.
+    std::int64_t wakeCount() const { return wakes.load(std::memory_order_relaxed); }
+    std::int64_t workerRenders() const { return byWorkers.load(std::memory_order_relaxed); }
+    std::int64_t handedOut() const { return handedTotal; }
+
+private:
+    struct alignas(64) Cluster {
+        AM_CircuitContext context; // the renderer's own buffers and copies
+        AM_RunRecord record;       // the circuit's run record for the voice
+        std::int32_t start = 0;
+        std::int32_t length = 0;
+        std::atomic<std::int32_t> state{kIdle};
+        std::atomic<std::uint32_t> signal{0};
+        std::int32_t firstFrame = 0; // the voice's frames of this chunk, any thread
+        std::int32_t endFrame = 0;
+    };
+    void workerThread(std::int32_t index);
+    void render(Cluster& cluster);
+    void noteContribution(std::int32_t voice, std::int32_t start, std::int32_t length);
+    void prepareCluster(Cluster& c, std::int32_t start, std::int32_t length, AM_RunRecord& record,
+                        AM_CircuitContext& context);
+
+    AM_VoiceCircuit& circuit;
+    AM_AudioMan* engine = nullptr;
+    bool hostPool = false;
+    void* rawBlock = nullptr; // tracked: the 16 clusters, 256-aligned
+    Cluster* clusters = nullptr;
+    std::thread workers[kClusters];
+    std::int32_t workersStarted = 0;
+    std::atomic<bool> quit{false};
+    std::atomic<std::int64_t> wakes{0};
+    std::atomic<std::int64_t> byWorkers{0};
+    std::int64_t handedTotal = 0;
+    // This chunk: voices in hand-over order, the handed-out ones (pool path), the channel rows.
+    std::int32_t order[kClusters] = {};
+    std::int32_t orderCount = 0;
+    bool contributed[kClusters] = {};
+    std::int32_t handed[kClusters] = {};
+    std::int32_t handedCount = 0;
+    std::int32_t firstRow = 0;
+    std::int32_t rowCount = 0;
+    bool parallelChunk = false;
+    bool fitLogged = false;
+};
