@@ -13,11 +13,13 @@
 #include "params/AM_NameSlot.h"
 #include "params/AM_VoiceServices.h"
 #include "synth/Korvane_ADSR.h"
+#include "synth/Korvane_Filter.h"
 #include "synth/Korvane_Lag.h"
 #include "synth/Korvane_ModOsc.h"
 #include "synth/Korvane_Multiple.h"
 #include "synth/Korvane_Osc.h"
 #include "synth/Korvane_Sequencer.h"
+#include "voices/AM_ParaModSet.h"
 #include "voices/AM_VoiceCircuit.h"
 
 #include <cstring>
@@ -89,7 +91,10 @@ Korvane_Osc* createProductOscillatorSection(Korvane_AudioMan& engine, AM_VoiceCi
         section->add(new Korvane_ModOsc(&engine, productInstanceName("Osc", i + 1, "Oscillator").c_str(), section, i));
     for (int i = 0; i < 4; ++i)
         section->add(new Korvane_Multiple(&engine, productInstanceName("Multi", i + 1, "Multiple").c_str(), section, i));
-    //   the filters "Filt1" .. "Filt4" (Korvane_Filter; 1-2 variant 0 count 1, 3-4 variant 1 count 0)
+    // Filters 1-2 are the full variant with a key-follow count, 3-4 the reduced one.
+    for (int i = 0; i < 4; ++i)
+        section->add(new Korvane_Filter(&engine, productInstanceName("Filt", i + 1, "Filter").c_str(), section, i,
+                                        i >= 2 ? 1 : 0, i < 2 ? 1 : 0));
     for (int i = 0; i < 2; ++i)
         section->add(new Korvane_Lag(&engine, productInstanceName("Lag", i + 1, "Lag").c_str(), section, i));
     return section;
@@ -98,7 +103,7 @@ Korvane_Osc* createProductOscillatorSection(Korvane_AudioMan& engine, AM_VoiceCi
 } // namespace
 
 void Korvane_ProductModules::createVoiceModules(Korvane_AudioMan& engine) const {
-    //  1. the 16 ParaMods "PMod1" .. "PMod16" of the main circuit's pool (AM_ParaMod)
+    AM_ParaModSet::create(engine); // 1. the ParaMods "PMod1" .. "PMod16" of the main circuit's pool
     AM_VoiceCircuit* circuit = createProductVoiceCircuit(engine); // 2. "VCC: VoiceCircuit"
     createProductEnvelopes(engine, *circuit);                     // 3.-4. trigger names, "ENV1" .. "ENV4"
     createProductLfos(engine, *circuit);                          // 5. "LFO1", "LFO2"

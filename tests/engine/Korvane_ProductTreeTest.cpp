@@ -45,11 +45,11 @@ TEST(Korvane_ProductTree, ModulesInTreeOrderUnderTheirParents) {
     engine.engage();
     std::vector<std::string> order;
     for (std::int32_t i = 0; i < engine.getNumModules(); ++i) order.push_back(engine.getModuleInfo(i)->shortName);
-    // The ParaMods, the modulation mappers, the filters and the voice mixers are not built yet.
+    // The ParaMods, the modulation mappers and the voice mixers are not built yet.
     const std::vector<std::string> expected = {
         "main",   "PCore",  "iCom",   "VCC",   "ENV1",  "ENV2",   "ENV3",   "ENV4",   "LFO1",   "LFO2",
         "Ramp1",  "Ramp2",  "PhsIV",  "Osc1",  "Osc2",  "Osc3",   "Osc4",   "Multi1", "Multi2", "Multi3",
-        "Multi4", "Lag1",   "Lag2",   "Seq1",  "Scope1", "FXGrid", "SpRev1", "Dist1",  "Phase1", "Delay1"};
+        "Multi4", "Filt1",  "Filt2",  "Filt3", "Filt4", "Lag1",   "Lag2",   "Seq1",  "Scope1", "FXGrid", "SpRev1", "Dist1",  "Phase1", "Delay1"};
     EXPECT_EQ(order, expected);
 
     const struct {
@@ -58,7 +58,7 @@ TEST(Korvane_ProductTree, ModulesInTreeOrderUnderTheirParents) {
     } parents[] = {
         {"VCC", "main: Main Output"},      {"ENV4", "VCC: VoiceCircuit"}, {"LFO1", "VCC: VoiceCircuit"},
         {"Ramp2", "VCC: VoiceCircuit"},    {"PhsIV", "VCC: VoiceCircuit"}, {"Osc1", "PhsIV: Korvane"},
-        {"Multi4", "PhsIV: Korvane"},      {"Lag2", "PhsIV: Korvane"},     {"Seq1", "main: Main Output"},
+        {"Multi4", "PhsIV: Korvane"},      {"Lag2", "PhsIV: Korvane"},     {"Filt3", "PhsIV: Korvane"},     {"Seq1", "main: Main Output"},
         {"Scope1", "main: Main Output"},   {"FXGrid", "main: Main Output"}, {"SpRev1", "FXGrid: FXGrid"},
         {"Delay1", "FXGrid: FXGrid"},
     };
