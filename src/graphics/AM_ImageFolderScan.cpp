@@ -16,7 +16,7 @@ namespace {
 constexpr const char* kPathNames[AM_GraphicPaths::kCount] = {"no path", "Shapes", "Controls", "Panes", "Animations",
                                                             "Icons", "Stickers", "Other", "Stacks", "Cursors"};
 
-struct Entry {
+struct ScanEntry {
     std::string name;
     bool directory = false;
 };
@@ -51,7 +51,7 @@ void AM_ImageFolderScan::loadImages(const std::filesystem::path& folder, int32_t
 
 void AM_ImageFolderScan::scanImageFolder(const std::filesystem::path& folder, const char* /*folderName*/, int depth) {
     namespace fs = std::filesystem;
-    std::vector<Entry> entries;
+    std::vector<ScanEntry> entries;
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     if (ec) {
@@ -67,9 +67,9 @@ void AM_ImageFolderScan::scanImageFolder(const std::filesystem::path& folder, co
         entries.push_back({it->path().filename().string(), directory});
     }
     if (ec) AM_printMessage("AM_AGG_ViewMan::scanImageFolder: reading '%s' stopped: %s", folder.string().c_str(), ec.message().c_str());
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    std::sort(entries.begin(), entries.end(), [](const ScanEntry& a, const ScanEntry& b) { return a.name < b.name; });
 
-    for (const Entry& e : entries) {
+    for (const ScanEntry& e : entries) {
         if (e.name.size() < 3) continue;
         if (e.directory) {
             loadingEnabled = true;

@@ -7,19 +7,19 @@
 
 namespace {
 
-struct Entry {
+struct CacheEntry {
     char path[AM_PixMapCache::kPathSize] = {};
     char fileName[AM_PixMapCache::kNameSize] = {};
     AM_PixelMap* map = nullptr; // owned
     int uses = 0;
-    Entry* next = nullptr;
+    CacheEntry* next = nullptr;
 };
 
-Entry* gHead = nullptr;     // newest first; guarded by the cache mutex
+CacheEntry* gHead = nullptr;     // newest first; guarded by the cache mutex
 int gInserting = 0;         // only detects overlapping insertions for the log
 
-Entry* find(const char* path, const char* fileName) {
-    for (Entry* e = gHead; e; e = e->next)
+CacheEntry* findEntry(const char* path, const char* fileName) {
+    for (CacheEntry* e = gHead; e; e = e->next)
         if (std::strcmp(e->path, path) == 0 && std::strcmp(e->fileName, fileName) == 0) return e;
     return nullptr;
 }
@@ -37,7 +37,7 @@ bool AM_PixMapCache::keyFits(const char* path, const char* fileName) {
 
 AM_PixelMap* AM_PixMapCache::findCachedPixmap_NoLock(const char* path, const char* fileName) {
     if (!keyFits(path, fileName)) return nullptr;
-    Entry* e = find(path, fileName);
+    CacheEntry* e = findEntry(path, fileName);
     if (!e) return nullptr;
     ++e->uses;
     return e->map;
@@ -46,8 +46,8 @@ AM_PixelMap* AM_PixMapCache::findCachedPixmap_NoLock(const char* path, const cha
 bool AM_PixMapCache::insert_NoLock(const char* path, const char* fileName, AM_PixelMap* map) {
     if (!map || !keyFits(path, fileName)) return false;
     if (++gInserting > 1) AM_printMessage("ALERT! addToPixMapCache pixMapsing > 1 %s %s", path, fileName);
-    if (find(path, fileName)) AM_printMessage("ALERT! addToPixMapCache already has %s %s", path, fileName);
-    auto* e = new Entry;
+    if (findEntry(path, fileName)) AM_printMessage("ALERT! addToPixMapCache already has %s %s", path, fileName);
+    auto* e = new CacheEntry;
     std::memcpy(e->path, path, std::strlen(path) + 1);
     std::memcpy(e->fileName, fileName, std::strlen(fileName) + 1);
     e->map = map;
@@ -60,8 +60,8 @@ bool AM_PixMapCache::insert_NoLock(const char* path, const char* fileName, AM_Pi
 
 void AM_PixMapCache::release_NoLock(AM_PixelMap* map) {
     if (!map) return;
-    for (Entry** link = &gHead; *link; link = &(*link)->next) {
-        Entry* e = *link;
+    for (CacheEntry** link = &gHead; *link; link = &(*link)->next) {
+        CacheEntry* e = *link;
         if (e->map != map) continue;
         if (--e->uses <= 0) {
             *link = e->next;
@@ -75,13 +75,13 @@ void AM_PixMapCache::release_NoLock(AM_PixelMap* map) {
 int AM_PixMapCache::entryCount() {
     std::lock_guard<std::mutex> lock(mutex());
     int n = 0;
-    for (Entry* e = gHead; e; e = e->next) ++n;
+    for (CacheEntry* e = gHead; e; e = e->next) ++n;
     return n;
 }
 
 int AM_PixMapCache::useCount(const AM_PixelMap* map) {
     std::lock_guard<std::mutex> lock(mutex());
-    for (Entry* e = gHead; e; e = e->next)
+    for (CacheEntry* e = gHead; e; e = e->next)
         if (e->map == map) return e->uses;
     return 0;
 }

@@ -3,13 +3,15 @@
 // 8-bit colour values.
 #pragma once
 
+#include "sdk/win32/Bitmap.h"
+
 #include <cstddef>
 #include <cstdint>
 
 class AM_PixelMap {
 public:
-    // Largest side of an image; larger ones are refused before anything is allocated.
-    static constexpr int kMaxSide = 16384;
+    // Largest side of an image (the bitmap limit); larger ones are refused before anything is allocated.
+    static constexpr int kMaxSide = win32::kMaxBitmapSide;
 
     // Cleared to 0; nullptr (logged) when a side is not in 1..kMaxSide.
     static AM_PixelMap* create(int width, int height);

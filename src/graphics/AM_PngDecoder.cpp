@@ -41,7 +41,7 @@ void onError(png_structp png, png_const_charp message) {
 void onWarning(png_structp, png_const_charp) {}
 
 // Returns false with s.error set; on every way out the caller frees what s holds.
-bool run(DecodeState& s, double screenGamma) {
+bool decodeInto(DecodeState& s, double screenGamma) {
     if (setjmp(png_jmpbuf(s.png))) return false;
     png_set_read_fn(s.png, &s, readBytes);
     png_set_user_limits(s.png, AM_PixelMap::kMaxSide, AM_PixelMap::kMaxSide);
@@ -119,7 +119,7 @@ AM_PixelMap* AM_PngDecoder::decode(const uint8_t* data, std::size_t size, double
         error = "info_ptr == NULL";
         return nullptr;
     }
-    const bool ok = run(s, screenGamma);
+    const bool ok = decodeInto(s, screenGamma);
     png_destroy_read_struct(&s.png, &s.info, nullptr);
     std::free(s.rows);
     if (!ok) {
