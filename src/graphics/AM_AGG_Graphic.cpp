@@ -134,7 +134,7 @@ bool AM_AGG_Graphic::loadPng(const char* caller, float screenGamma) {
                         static_cast<int>(std::strlen(fileName)), static_cast<int>(AM_PixMapCache::kNameSize - 1), path.c_str());
         return true;
     }
-    AM_PixelMap* map = AM_PixMapCache::findCachedPixmap_NoLock(path.c_str(), fileName);
+    AM_PixelMap* map = AM_PixMapCache::findCachedPixmap_NoLock(path.c_str(), fileName, screenGamma);
     if (!map) {
         // Decode without the lock: painting and other loads go on meanwhile.
         lock.unlock();
@@ -154,10 +154,10 @@ bool AM_AGG_Graphic::loadPng(const char* caller, float screenGamma) {
         }
         // Reverse order from the file's: another thread may have published the same file meanwhile.
         lock.lock();
-        map = AM_PixMapCache::findCachedPixmap_NoLock(path.c_str(), fileName);
+        map = AM_PixMapCache::findCachedPixmap_NoLock(path.c_str(), fileName, screenGamma);
         if (map)
             delete decoded;
-        else if (AM_PixMapCache::insert_NoLock(path.c_str(), fileName, decoded))
+        else if (AM_PixMapCache::insert_NoLock(path.c_str(), fileName, screenGamma, decoded))
             map = decoded;
         else {
             delete decoded;

@@ -3,6 +3,7 @@
 // turned or faded draw.
 #include "graphics/AM_AGG_Graphic.h"
 
+#include "graphics/AM_PixMapCache.h"
 #include "graphics/GraphicOwner.h"
 #include "graphics/PngWriter.h"
 #include "support/LogCapture.h"
@@ -136,6 +137,23 @@ TEST(AM_AGG_GraphicDraw, ReloadReadsThePixelsAgainWithTheNewGamma) {
     EXPECT_FALSE(g.reload(true));
     ASSERT_TRUE(g.isLoaded());
     EXPECT_LT(g.getPixelMapRef().pixels[2] & 0xFF, 120u); // "darker": 1.9
+}
+
+TEST(AM_AGG_GraphicDraw, GammaChangeReloadsEveryGraphicOfASharedFile) {
+    ktest::GraphicOwner owner;
+    const int entries = AM_PixMapCache::entryCount();
+    auto* first = new AM_AGG_Graphic(&owner, ktest::pngFixture("grey-ramp.png"), "grey-ramp.png", 0);
+    auto* second = new AM_AGG_Graphic(&owner, ktest::pngFixture("grey-ramp.png"), "grey-ramp.png", 1);
+    owner.addGraphic(first);
+    owner.addGraphic(second);
+    ASSERT_TRUE(first->ensureLoaded() && second->ensureLoaded());
+    owner.gamma = 4; // "darker"
+    EXPECT_FALSE(owner.root->reload(true)); // as the view manager does on the graphic root
+    ASSERT_TRUE(first->isLoaded() && second->isLoaded());
+    EXPECT_LT(first->getPixelMapRef().pixels[2] & 0xFF, 120u);
+    EXPECT_LT(second->getPixelMapRef().pixels[2] & 0xFF, 120u);
+    EXPECT_EQ(first->getPixelMapRef().pixels, second->getPixelMapRef().pixels);
+    EXPECT_EQ(AM_PixMapCache::entryCount(), entries + 1);
 }
 
 } // namespace pngdrawtest
