@@ -45,7 +45,7 @@ find_package(nlohmann_json 3 REQUIRED)
 # SQLite: the preset and tag databases
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 
-# libpng: the graphics tests write what they draw as PNG files into the build folder
+# libpng: the editor's PNG images; the graphics tests also write what they draw as PNG files
 pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
 
 # FreeType: the font files the window context loads (through AGG's font engine)

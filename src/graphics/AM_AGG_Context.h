@@ -18,6 +18,8 @@
 
 // A pixel map to draw from: 32-bit pixels (bytes blue, green, red, alpha; straight alpha), rows
 // top-down, rowLength pixels apart.
+class AM_Graphic;
+
 struct AM_PixelMapRef {
     const uint32_t* pixels = nullptr;
     int width = 0, height = 0, rowLength = 0;
@@ -77,6 +79,13 @@ public:
     void copyGraphicDoubled(const AM_PixelMapRef& image, const AM_Rect& rect);
     void copyGraphicFiveHalves(const AM_PixelMapRef& image, const AM_Rect& rect);
     void drawPixmap(const AM_PixelMapRef& map, const AM_Rect& rect);
+    // The same from a graphic's pixels (its pixel map and has-alpha); an unloaded one draws nothing.
+    void drawGraphic(AM_Graphic& graphic, const AM_Rect& rect);
+    void drawGraphicRotated(AM_Graphic& graphic, const AM_Rect& rect, float degrees, float opacity);
+    void blendGraphicUnscaled(AM_Graphic& graphic, const AM_Rect& rect);
+    void copyGraphicUnscaled(AM_Graphic& graphic, const AM_Rect& rect);
+    void copyGraphicDoubled(AM_Graphic& graphic, const AM_Rect& rect);
+    void copyGraphicFiveHalves(AM_Graphic& graphic, const AM_Rect& rect);
 
     // Text.
     void setFont(AM_Font* font) override;
