@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cstdio>
-#include <regex>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/wait.h>
@@ -106,16 +105,17 @@ TEST(AM_PresetDatabaseProcesses, TwoProcessesOpeningOneNewFileAtOnceScanItOnce) 
     ktest::writeFile(go, "");
     const std::string outputs[2] = {finishProcess(first), finishProcess(second)};
 
-    const std::regex line(R"(holder=([01]) state=(\d+) raised=(\d+)\n)");
     int holders = 0;
     std::int64_t raised = 0;
     for (const std::string& out : outputs) {
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(out, m, line)) << out;
-        holders += std::stoi(m[1]);
+        int holder = -1;
+        int state = -1;
+        long long own = -1;
+        ASSERT_EQ(std::sscanf(out.c_str(), "holder=%d state=%d raised=%lld", &holder, &state, &own), 3) << out;
+        holders += holder;
         // Each reaches the ready state through its own timer tick.
-        EXPECT_EQ(m[2], "6") << out;
-        raised += std::stoll(m[3]);
+        EXPECT_EQ(state, 6) << out;
+        raised += own;
     }
     EXPECT_EQ(holders, 1) << outputs[0] << outputs[1];
 
