@@ -135,9 +135,12 @@ std::shared_ptr<AM_Presets::Database> AM_PresetManagerImpl::openDatabase(std::sh
         return database;
     } catch (const std::exception& e) {
         const fs::path path = database->impl().path();
+        const auto roots = database->impl().scanRoots();
         std::erase(databases_, database);
         database.reset();
         auto memory = inMemoryInstead(path, e.what());
+        // The stand-in lists the same folders for this run.
+        for (const auto& [databaseRoot, fileSystemRoot] : roots) memory->addScanRoot(databaseRoot, fileSystemRoot);
         databases_.push_back(memory);
         memory->open(files.tagDefinition, files.nksMap, profile, scanOnStartup, slowScan);
         return memory;

@@ -1,17 +1,24 @@
-// The process-wide preset manager: installs the SQLite log hook before any database opens, names
-// the database files of a preset list, opens one database per main file and shares it with every
-// plug-in instance of the process, and offers the name functions of module preset folders.
+// The process-wide preset manager: installs the SQLite log hook before any database opens, creates
+// the preset lists of the instances and builds their folder trees, names the database files of a
+// list, opens one database per main file and shares it with every plug-in instance of the process,
+// and offers the name functions of module preset folders.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+struct AM_ProductNames;
+
 namespace AM_Presets {
 class Database;
 class DatabaseSteps;
+class FolderFactory;
+class PresetListHost;
+class PresetListModel;
 } // namespace AM_Presets
 
 class AM_PresetManager {
@@ -19,6 +26,12 @@ public:
     // Built on the first call (thread-safe); lives until the process ends.
     static class AM_PresetManagerImpl& instance();
     virtual ~AM_PresetManager() = default;
+
+    // A new list for an instance's GUI side, owned by the caller. kind 2 a module's own list,
+    // 4 the tunings, any other the product's preset folders; the list "Presets" gets the database.
+    virtual std::unique_ptr<AM_Presets::PresetListModel>
+    createPresetList(AM_Presets::PresetListHost& host, const std::string& listName,
+                     const std::string& moduleName, int kind, std::uint64_t nameLimit) = 0;
 
     // "Osc 2" -> "Osc", "LFO 1/Shape" -> "LFO", "Amp Envelope" -> "Envelope".
     static std::string modulePresetFolderName(const std::string& listName);
@@ -41,6 +54,19 @@ class AM_PresetManagerImpl : public AM_PresetManager {
 public:
     AM_PresetManagerImpl();
     ~AM_PresetManagerImpl() override;
+
+    std::unique_ptr<AM_Presets::PresetListModel> createPresetList(AM_Presets::PresetListHost& host,
+                                                                  const std::string& listName,
+                                                                  const std::string& moduleName, int kind,
+                                                                  std::uint64_t nameLimit) override;
+    // The roots and the database of a main list: "Local" and "User" as scan roots, then the
+    // search, bank, favourite, junk, tag, author and duplicate-name roots.
+    void buildFolderTree(AM_Presets::PresetListModel& list, AM_Presets::FolderFactory& folders, int kind,
+                         const std::string& folderName, const AM_ProductNames& product,
+                         const std::filesystem::path& dataFolder);
+    // The one "Local" file-system root of a module list.
+    void buildFileFolderTree(AM_Presets::PresetListModel& list, AM_Presets::FolderFactory& folders, int kind,
+                             const std::string& folderName, const AM_ProductNames& product);
 
     static AM_PresetListFiles listFiles(const std::string& subProduct, const std::string& folderName,
                                         const std::filesystem::path& databaseFolder,
@@ -69,7 +95,8 @@ public:
 
 private:
     std::shared_ptr<AM_Presets::Database> makeDatabase(const std::filesystem::path& path);
-    std::shared_ptr<AM_Presets::Database> inMemoryInstead(const std::filesystem::path& path, const char* what);
+    std::shared_ptr<AM_Presets::Database> inMemoryInstead(const std::filesystem::path& path,
+                                                          const char* what);
 
     std::vector<std::shared_ptr<AM_Presets::Database>> databases_;
     std::map<std::string, std::string> moduleFolders_;

@@ -1,5 +1,7 @@
-// Two processes on one database file: the one that holds the lock scans, the other follows it.
+// Two processes on one database file: the one that holds the lock scans, the other follows it;
+// and a fresh process's preset manager installs the SQLite log before any database opens.
 #include "PresetDbTestSupport.h"
+#include "TagTestSupport.h"
 #include "presetdb/AM_PresetDatabase.h"
 #include "presetdb/AM_PresetDatabaseImpl.h"
 #include "support/TempDir.h"
@@ -16,10 +18,16 @@ namespace fs = std::filesystem;
 using AM_Presets::Database;
 using ktest::intOf;
 
-// Runs the second-process program and returns what it printed.
-std::string runSecondProcess(const fs::path& db, const fs::path& tags) {
-    const std::string command = std::string("'") + KORVANE_PRESETDB_OPEN + "' '" + db.string() + "' '" + tags.string() + "' 2>/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
+// Starts the second-process program with the arguments (each quoted); read it with finishProcess.
+FILE* startProcess(const std::vector<std::string>& args) {
+    std::string command = std::string("'") + KORVANE_PRESETDB_OPEN + "'";
+    for (const auto& arg : args) command += " '" + arg + "'";
+    command += " 2>/dev/null";
+    return ::popen(command.c_str(), "r");
+}
+
+// What the program printed, with its exit status when it failed.
+std::string finishProcess(FILE* pipe) {
     if (!pipe) return "popen failed";
     std::string out;
     std::array<char, 256> buffer{};
@@ -27,6 +35,10 @@ std::string runSecondProcess(const fs::path& db, const fs::path& tags) {
     const int status = ::pclose(pipe);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) out += " (exit status " + std::to_string(status) + ")";
     return out;
+}
+
+std::string runSecondProcess(const fs::path& db, const fs::path& tags) {
+    return finishProcess(startProcess({db.string(), tags.string()}));
 }
 
 TEST(AM_PresetDatabaseProcesses, ASecondProcessFollowsTheHolderAndWritesOnlyTheOpenCount) {
@@ -72,6 +84,57 @@ TEST(AM_PresetDatabaseProcesses, TheNextProcessTakesTheLockOnceTheHolderIsGone) 
     }
     // The first process's scan never finished (flag 1): the new holder recovers with a scan.
     EXPECT_EQ(runSecondProcess(dbPath, tags), "holder=1 state=2 thread=1 scans=1\n");
+}
+
+TEST(AM_PresetDatabaseProcesses, TwoProcessesOpeningOneNewFileAtOnceScanItOnce) {
+    ktest::TagFiles files;
+    files.writeDefinition(ktest::kTagDefinition);
+    files.writeMap();
+    const fs::path library = files.dir / "Library";
+    constexpr int kPresets = 2000;
+    for (int i = 0; i < kPresets; ++i)
+        ktest::writeFile(library / ("Bank " + std::to_string(i % 20)) / ("Preset " + std::to_string(i) + ".vkp"),
+                         "/*@Meta\n\nAuthor:\n'Author " + std::to_string(i % 7) +
+                             "'\n\nFeatures:\n'Arp'\n\n*/\n#AM=Korvane\n");
+    const fs::path dbPath = files.dir / "Korvane_Presets.presetsdb";
+    const fs::path go = files.dir / "go";
+    const std::vector<std::string> args{"--scan", dbPath.string(), files.definition.string(), files.nksMap.string(),
+                                        library.string(), go.string()};
+    FILE* first = startProcess(args);
+    FILE* second = startProcess(args);
+    ktest::writeFile(go, "");
+    const std::string outputs[2] = {finishProcess(first), finishProcess(second)};
+
+    int holders = 0;
+    std::int64_t raised = 0;
+    for (const std::string& out : outputs) {
+        int holder = -1;
+        int state = -1;
+        long long own = -1;
+        ASSERT_EQ(std::sscanf(out.c_str(), "holder=%d state=%d raised=%lld", &holder, &state, &own), 3) << out;
+        holders += holder;
+        // Each reaches the ready state through its own timer tick.
+        EXPECT_EQ(state, 6) << out;
+        raised += own;
+    }
+    EXPECT_EQ(holders, 1) << outputs[0] << outputs[1];
+
+    const auto c = AM_Sqlite::open(dbPath.string());
+    EXPECT_EQ(intOf(c, "SELECT count(*) FROM main.globals;"), 1);
+    EXPECT_EQ(intOf(c, "SELECT scan FROM main.globals;"), 0);
+    EXPECT_EQ(intOf(c, "SELECT count(*) FROM main.presets;"), kPresets);
+    EXPECT_EQ(intOf(c, "SELECT count(DISTINCT path || '/' || name) FROM main.presets;"), kPresets);
+    EXPECT_EQ(intOf(c, "SELECT count(*) FROM main.tagMap;"), kPresets);
+    // No raise of the follower was lost to the holder's transaction, none counted twice.
+    EXPECT_EQ(intOf(c, "SELECT dbcc FROM main.globals;"), raised);
+}
+
+TEST(AM_PresetDatabaseProcesses, TheManagerInstallsTheSqliteLogBeforeAnyDatabaseOpens) {
+    ktest::TempDir dir;
+    const std::string out = finishProcess(startProcess({"--manager", (dir / "Korvane_Presets.presetsdb").string()}));
+    EXPECT_EQ(out.rfind("sqlite log installed.\n", 0), 0u) << out;
+    EXPECT_NE(out.find("sqlite log: (17) schema changed\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("automatic index"), std::string::npos) << out;
 }
 
 } // namespace

@@ -111,6 +111,7 @@ TEST_F(ManagerDatabases, ADamagedFileFailingInOpenIsKeptAndReplacedInMemory) {
     writeDefinition(ktest::kTagDefinition);
     writeMap();
     auto database = manager.findOpenDatabase(file);
+    database->addScanRoot("User", dir / "Library");
     const AM_PresetListFiles files{file, {}, definition, nksMap};
     ktest::LogCapture log;
     database = manager.openDatabase(database, files, false, false, false);
@@ -120,6 +121,9 @@ TEST_F(ManagerDatabases, ADamagedFileFailingInOpenIsKeptAndReplacedInMemory) {
     EXPECT_TRUE(fs::exists(file));
     EXPECT_EQ(manager.openDatabases().size(), 1u);
     EXPECT_EQ(manager.openDatabases().front(), database);
+    // The stand-in keeps the folders the tree registered.
+    ASSERT_EQ(database->impl().scanRoots().size(), 1u);
+    EXPECT_EQ(database->impl().scanRoots().front().second, dir / "Library");
 }
 
 struct MetaBlock : ::testing::Test {

@@ -256,6 +256,22 @@ TEST_F(PresetScan, ProfiledScanLogsTheLibraryCountsAndTimes) {
         << log.joined();
 }
 
+TEST(AM_PresetScanTwoDatabases, EachScanCountsOnlyItsOwnDroppedTags) {
+    ktest::ScannedLibrary first;
+    ktest::ScannedLibrary second;
+    first.create();
+    second.create();
+    ktest::LogCapture log;
+    // Both parse at the same time; a count shared between them would mix or clear the other's.
+    first.open(false);
+    second.open(false);
+    ktest::waitForScan(first.impl());
+    ktest::waitForScan(second.impl());
+    EXPECT_EQ(log.count("Dropping tag 'Features:Wobble' 2 times.\n"), 2) << log.joined();
+    EXPECT_EQ(log.count("Dropping tag 'Character:Wobble' 1 times.\n"), 2) << log.joined();
+    EXPECT_EQ(log.count("Dropping tag "), 4) << log.joined();
+}
+
 TEST(AM_PresetsLogTableCount, LogsTheCountOrTheError) {
     const auto c = AM_Sqlite::open(":memory:");
     ktest::execSql(c, "CREATE TABLE t(x); INSERT INTO t VALUES(1),(2);");

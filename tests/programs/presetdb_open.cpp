@@ -1,12 +1,28 @@
-// A second process for the preset database tests: opens the database file given as its first
-// argument (tag definition file as its second) and prints what the open decided.
+// A second process for the preset database tests. Three modes:
+//   presetdb_open DATABASE TAGS
+//     opens the database (scan body counted, not run) and prints what the open decided;
+//   presetdb_open --scan DATABASE TAGS NKSMAP LIBRARY GOFILE
+//     waits for GOFILE, opens with the real scan over LIBRARY (root "User") and ticks until the
+//     published state is 6; a process without the lock raises the change counter on every tick
+//     once the holder's scan has saved its folders; prints holder, state and its own raises;
+//   presetdb_open --manager DATABASE
+//     prints every log line, from the preset manager's creation through opening the database and
+//     two SQLite log events.
 #include "presetdb/AM_DatabaseSteps.h"
 #include "presetdb/AM_PresetDatabase.h"
 #include "presetdb/AM_PresetDatabaseImpl.h"
+#include "presetdb/AM_PresetManager.h"
+#include "presetdb/AM_PresetScanSteps.h"
+#include "sdk/win32/DebugOutput.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <filesystem>
+#include <sqlite3.h>
+#include <thread>
 
 namespace {
 
@@ -15,22 +31,76 @@ struct CountingSteps : AM_Presets::DatabaseSteps {
     void runScan(AM_Presets::Database::Impl&, const AM_Presets::ScanRequest&) override { ++scans; }
 };
 
+int openOnly(const char* database, const char* tags) {
+    auto steps = std::make_shared<CountingSteps>();
+    AM_Presets::Database db(database, steps);
+    const bool holder = db.open(tags, "", false, true, false);
+    const bool thread = db.impl().hasScanThread();
+    db.impl().abortScan();
+    std::printf("holder=%d state=%d thread=%d scans=%d\n", holder ? 1 : 0, db.impl().scanState(), thread ? 1 : 0,
+                steps->scans.load());
+    return 0;
+}
+
+// Whether the holder's scan has written its folder tree (which it does after resetting the counter).
+bool holderSavedFolders(const AM_Sqlite::Connection& connection) {
+    try {
+        return AM_Sqlite::queryInt(connection, "SELECT count(*) FROM main.dirCache;") > 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+int scanTogether(const char* database, const char* tags, const char* nksMap, const char* library, const char* go) {
+    namespace fs = std::filesystem;
+    while (!fs::exists(go)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    AM_Presets::Database db(database, std::make_shared<AM_Presets::PresetScanSteps>());
+    db.addScanRoot("User", library);
+    const bool holder = db.open(tags, nksMap, false, false, false);
+    auto& impl = db.impl();
+    std::int64_t raised = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (impl.publishedState() != 6 && std::chrono::steady_clock::now() < deadline) {
+        if (!holder && holderSavedFolders(impl.connection())) {
+            const std::int64_t before = impl.localChangeCount();
+            impl.bumpChangeCounter();
+            raised += impl.localChangeCount() - before;
+        }
+        impl.onTimer();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (holder) raised = impl.localChangeCount();
+    std::printf("holder=%d state=%d raised=%lld\n", holder ? 1 : 0, impl.publishedState(),
+                static_cast<long long>(raised));
+    return 0;
+}
+
+void printLog(const char* text, void*) { std::fputs(text, stdout); }
+
+int managerLog(const char* database) {
+    win32::setDebugOutputHook(&printLog, nullptr);
+    AM_PresetManagerImpl& manager = AM_PresetManager::instance();
+    const auto db = manager.findOpenDatabase(database);
+    sqlite3_log(284, "automatic index");
+    sqlite3_log(17, "schema changed");
+    std::fflush(stdout);
+    manager.closeAll();
+    win32::setDebugOutputHook(nullptr, nullptr);
+    return db ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s database tagDefinitionFile\n", argv[0]);
-        return 2;
-    }
     try {
-        auto steps = std::make_shared<CountingSteps>();
-        AM_Presets::Database db(argv[1], steps);
-        const bool holder = db.open(argv[2], "", false, true, false);
-        const bool thread = db.impl().hasScanThread();
-        db.impl().abortScan();
-        std::printf("holder=%d state=%d thread=%d scans=%d\n", holder ? 1 : 0, db.impl().scanState(), thread ? 1 : 0,
-                    steps->scans.load());
-        return 0;
+        if (argc == 7 && std::strcmp(argv[1], "--scan") == 0)
+            return scanTogether(argv[2], argv[3], argv[4], argv[5], argv[6]);
+        if (argc == 3 && std::strcmp(argv[1], "--manager") == 0) return managerLog(argv[2]);
+        if (argc == 3) return openOnly(argv[1], argv[2]);
+        std::fprintf(stderr, "usage: %s DATABASE TAGS | --scan DATABASE TAGS NKSMAP LIBRARY GOFILE | --manager "
+                             "DATABASE\n",
+                     argv[0]);
+        return 2;
     } catch (const std::exception& e) {
         std::printf("error=%s\n", e.what());
         return 1;
