@@ -10,10 +10,10 @@
 #include <cmath>
 #include <vector>
 
-namespace {
-
 using ktest::RenderRig;
 namespace P = AM_VoiceParam;
+
+namespace {
 
 constexpr std::int32_t kToneChannel = 2;
 
