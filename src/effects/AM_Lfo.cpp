@@ -184,6 +184,7 @@ void AM_Lfo::getOutputInfo(std::int32_t output, ModulationSourceName& out) {
     std::memcpy(out.name, text, std::min(std::strlen(text), sizeof out.name - 1));
     out.flags = output == 0 ? 0x8A0003 : 0xA0003;
     out.valueCount = 1;
+    out.bipolar = 1;
 }
 
 void AM_Lfo::prepare(AM_ProcessContext&) {

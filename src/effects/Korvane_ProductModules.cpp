@@ -19,13 +19,19 @@
 #include "synth/Korvane_Multiple.h"
 #include "synth/Korvane_Osc.h"
 #include "synth/Korvane_Sequencer.h"
+#include "voices/AM_ModMapper.h"
 #include "voices/AM_ParaModSet.h"
+#include "voices/AM_SimpleVoiceMixer.h"
 #include "voices/AM_VoiceCircuit.h"
 
 #include <cstring>
 #include <string>
 
 namespace {
+
+// The voice module renders each voice into this pair of work channels; the mixers read it (and
+// clear it) and add the panned voice into the circuit's output pair, channels 0 and 1.
+constexpr std::int32_t kVoiceScratchChannel = 2;
 
 // The names the envelopes' "Trigger" offers; one list serves all four.
 const AM_NameSlot* productTriggerSources() {
@@ -83,8 +89,38 @@ void createProductRamps(Korvane_AudioMan& engine, AM_VoiceCircuit& circuit) {
     }
 }
 
+struct ProductMappers {
+    AM_ModMapper* first = nullptr;
+    AM_ModMapper* second = nullptr;
+};
+
+ProductMappers createProductMappers(Korvane_AudioMan& engine, AM_VoiceCircuit& circuit) {
+    ProductMappers mappers;
+    for (int n = 1; n <= 2; ++n) {
+        auto* mapper = new AM_ModMapper(&engine, productInstanceName("MMap", n, "MMap").c_str());
+        mapper->setAlwaysActive(true);
+        mapper->allocateTapMaps();
+        circuit.add(mapper);
+        (n == 1 ? mappers.first : mappers.second) = mapper;
+    }
+    return mappers;
+}
+
+void createProductMixers(Korvane_AudioMan& engine, AM_VoiceCircuit& circuit) {
+    auto* vca1 = new AM_SimpleVoiceMixer(&engine, "VCA1: VoiceMix1");
+    vca1->setPanDepthAsPan(true);
+    vca1->setChannelOffsets(kVoiceScratchChannel, 0);
+    circuit.add(vca1);
+    auto* vca2 = new AM_SimpleVoiceMixer(&engine, "VCA2: VoiceMix2");
+    vca2->setPanDepthAsPan(true);
+    vca2->linkTo(1, vca1); // the second channel of the voice
+    vca2->setChannelOffsets(kVoiceScratchChannel, 0);
+    circuit.add(vca2);
+}
+
 Korvane_Osc* createProductOscillatorSection(Korvane_AudioMan& engine, AM_VoiceCircuit& circuit) {
     auto* section = new Korvane_Osc(&engine);
+    section->setChannelOffsets(0, kVoiceScratchChannel);
     circuit.add(section);
     // The sections whose values live in the oscillator section, each with its index.
     for (int i = 0; i < 4; ++i)
@@ -108,10 +144,10 @@ void Korvane_ProductModules::createVoiceModules(Korvane_AudioMan& engine) const 
     createProductEnvelopes(engine, *circuit);                     // 3.-4. trigger names, "ENV1" .. "ENV4"
     createProductLfos(engine, *circuit);                          // 5. "LFO1", "LFO2"
     createProductRamps(engine, *circuit);                         // 6. "Ramp1", "Ramp2"
-    //  7. the modulation mappers "MMap1", "MMap2" (AM_ModMapper), into VCC, their tap maps allocated
+    const ProductMappers mappers = createProductMappers(engine, *circuit); // 7. "MMap1", "MMap2"
     Korvane_Osc* section = createProductOscillatorSection(engine, *circuit); // 8.-9. "PhsIV" and its sections
-    //     (the section receives the tap maps of MMap1 and MMap2)
-    // 10. the voice mixers "VCA1", "VCA2" (AM_SimpleVoiceMixer; VCA2 the partner of VCA1), into VCC
+    section->setTapMaps(mappers.first->getTapMap(), mappers.second->getTapMap());
+    createProductMixers(engine, *circuit); // 10. "VCA1", "VCA2" (VCA2 linked to VCA1)
     engine.addModule(new Korvane_Sequencer(&engine, section)); // 11. "Seq1: Sequencer1"
     engine.addModule(new AM_Oscilloscope(&engine));           // 12. "Scope1: Scope1"
 }

@@ -129,6 +129,7 @@ void AM_MainLoopCircuit::getOutputInfo(std::int32_t output, ModulationSourceName
     if (output >= 0 && output < kControllerSources) {
         std::snprintf(out.name, sizeof out.name, "%s", names[output]);
         out.flags = flags[output];
+        out.bipolar = output == 1 ? 1 : 0; // pitch bend, -1..1
     } else {
         char text[kNameField + 16];
         std::snprintf(text, sizeof text, "%s %d", name, static_cast<int>(output));

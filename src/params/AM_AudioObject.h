@@ -84,6 +84,7 @@ struct ModulationSourceName {
     char name[24] = {};
     std::uint32_t flags = 0;
     std::int32_t valueCount = 0;
+    std::uint8_t bipolar = 0; // 1: the output swings to -1 (modules set it in getOutputInfo)
 };
 
 // Memory shared between modules; the creator holds the first reference.

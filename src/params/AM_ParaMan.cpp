@@ -112,9 +112,16 @@ void AM_ParaMan::buildSourceLists() {
     selectableNames.clear();
     bool selectableDefaultFound = false;
     std::int32_t sum = 0;
-    if (context) context->modUsageWords[0] = context->modUsageWords[1] = 1.0f;
+    if (context) {
+        context->modUsageWords[0] = context->modUsageWords[1] = 1.0f;
+        context->bipolarWords[0] = context->bipolarWords[1] = 0;
+    }
     for (std::int32_t i = 0; i < sourceCount; ++i) {
         const ModulationSourceName& s = sourceNames[static_cast<std::size_t>(i)];
+        if (s.bipolar && context) {
+            if (i <= 22) context->bipolarWords[0] |= 1u << i;
+            else if (i - 23 < 32) context->bipolarWords[1] |= 1u << (i - 23);
+        }
         sourceOffsets[i] = sum;
         sourceSizes[i] = s.valueCount;
         sum += s.valueCount;
@@ -141,6 +148,11 @@ void AM_ParaMan::buildSourceLists() {
             selectableSources[selectableCount++] = i;
             selectableNames.push_back(s);
         }
+    }
+    if (context) {
+        const std::int32_t n = std::min<std::int32_t>(selectableCount, AM_ProcessContext::kSelectorSources);
+        for (std::int32_t k = 0; k < n; ++k) context->selectorSources[k] = selectableSources[k];
+        context->selectorSourceCount = n;
     }
 }
 

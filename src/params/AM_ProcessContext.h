@@ -49,6 +49,17 @@ struct AM_ProcessContext {
     // source 1..23 in bits 0..22 of word 0, 24..46 in word 1 (written by the parameter manager).
     float modUsageWords[2] = {1.0f, 1.0f};
 
+    // Sources whose values swing below zero (LFOs, KeyFollow, pitch bend, the mappers): source m
+    // up to 22 in bit m of word 0, source m from 23 in bit m - 23 of word 1 (sources above 54
+    // count as unipolar). Written by the parameter manager when it collects the sources.
+    std::uint32_t bipolarWords[2] = {0, 0};
+
+    // Selectors that offer only the selectable sources (the mixers' "VCA") hold an index into
+    // this table, which gives the source number. Written with the source lists.
+    static constexpr int kSelectorSources = 128;
+    std::int32_t selectorSources[kSelectorSources] = {};
+    std::int32_t selectorSourceCount = 0;
+
     // Once per block, after tempo and quartersPerBar are set. A host position that has not moved
     // since the last re-synchronisation keeps the engine's own running position.
     void setCurrentQuarter(double hostQuarter, double hostBarStart, bool playing);
@@ -59,4 +70,14 @@ struct AM_ProcessContext {
 
     // The usage bits of word 0 or 1 (without the float's exponent).
     std::uint32_t modUsageBits(int word) const;
+    // Whether source m swings below zero (see bipolarWords).
+    bool isBipolarSource(std::int32_t source) const {
+        if (source < 0) return false;
+        if (source <= 22) return (bipolarWords[0] >> source) & 1u;
+        return source - 23 < 32 && ((bipolarWords[1] >> (source - 23)) & 1u);
+    }
+    // The source number of a selectable-source selector value; 0 for an index out of the table.
+    std::int32_t selectorSource(std::int32_t selector) const {
+        return selector >= 0 && selector < selectorSourceCount && selector < kSelectorSources ? selectorSources[selector] : 0;
+    }
 };

@@ -190,6 +190,7 @@ void outputInfo(std::int32_t i, bool reducedSet, const char* longName, Modulatio
         const bool constant = i == 7 && reducedSet;
         vpCopyName(out, constant ? "Constant" : kVoiceOutputRows[i].name);
         out.flags = constant ? 0xa0000 : kVoiceOutputRows[i].flags;
+        out.bipolar = i == 3 || i == 4 ? 1 : 0; // the KeyFollows: below key 64 they go negative
         return;
     }
     char text[64];

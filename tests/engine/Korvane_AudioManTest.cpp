@@ -239,8 +239,8 @@ TEST(Korvane_AudioMan, DefaultStateCarriesTheBuiltModulesComplexValuesUnderTheir
             if (record.size) ++filled;
         }
         EXPECT_EQ(total, block.size());
-        // Without the set: the core's seven and the grid; the product has all but the mappers.
-        EXPECT_EQ(filled, modules ? 28u : 8u);
+        // Without the set: the core's seven and the grid; the product fills all thirty.
+        EXPECT_EQ(filled, modules ? 30u : 8u);
         AM_DataRecords::Record beyond;
         EXPECT_FALSE(AM_DataRecords::find(block.data(), block.size(), 30, false, beyond));
     }

@@ -12,6 +12,9 @@
 #include "support/AllocationCounter.h"
 #include "support/AudioThreadChecker.h"
 #include "support/LogCapture.h"
+#include "synth/Korvane_Osc.h"
+#include "voices/AM_ModMapper.h"
+#include "voices/AM_SimpleVoiceMixer.h"
 
 #include <gtest/gtest.h>
 
@@ -45,11 +48,13 @@ TEST(Korvane_ProductTree, ModulesInTreeOrderUnderTheirParents) {
     engine.engage();
     std::vector<std::string> order;
     for (std::int32_t i = 0; i < engine.getNumModules(); ++i) order.push_back(engine.getModuleInfo(i)->shortName);
-    // The ParaMods, the modulation mappers and the voice mixers are not built yet.
     const std::vector<std::string> expected = {
-        "main",   "PCore",  "iCom",   "VCC",   "ENV1",  "ENV2",   "ENV3",   "ENV4",   "LFO1",   "LFO2",
-        "Ramp1",  "Ramp2",  "PhsIV",  "Osc1",  "Osc2",  "Osc3",   "Osc4",   "Multi1", "Multi2", "Multi3",
-        "Multi4", "Filt1",  "Filt2",  "Filt3", "Filt4", "Lag1",   "Lag2",   "Seq1",  "Scope1", "FXGrid", "SpRev1", "Dist1",  "Phase1", "Delay1"};
+        "main",   "PCore",  "iCom",   "PMod1",  "PMod2",  "PMod3",  "PMod4",  "PMod5",  "PMod6",  "PMod7",
+        "PMod8",  "PMod9",  "PMod10", "PMod11", "PMod12", "PMod13", "PMod14", "PMod15", "PMod16", "VCC",
+        "ENV1",   "ENV2",   "ENV3",   "ENV4",   "LFO1",   "LFO2",   "Ramp1",  "Ramp2",  "MMap1",  "MMap2",
+        "PhsIV",  "Osc1",   "Osc2",   "Osc3",   "Osc4",   "Multi1", "Multi2", "Multi3", "Multi4", "Filt1",
+        "Filt2",  "Filt3",  "Filt4",  "Lag1",   "Lag2",   "VCA1",   "VCA2",   "Seq1",   "Scope1", "FXGrid",
+        "SpRev1", "Dist1",  "Phase1", "Delay1"};
     EXPECT_EQ(order, expected);
 
     const struct {
@@ -60,7 +65,9 @@ TEST(Korvane_ProductTree, ModulesInTreeOrderUnderTheirParents) {
         {"Ramp2", "VCC: VoiceCircuit"},    {"PhsIV", "VCC: VoiceCircuit"}, {"Osc1", "PhsIV: Korvane"},
         {"Multi4", "PhsIV: Korvane"},      {"Lag2", "PhsIV: Korvane"},     {"Filt3", "PhsIV: Korvane"},     {"Seq1", "main: Main Output"},
         {"Scope1", "main: Main Output"},   {"FXGrid", "main: Main Output"}, {"SpRev1", "FXGrid: FXGrid"},
-        {"Delay1", "FXGrid: FXGrid"},
+        {"Delay1", "FXGrid: FXGrid"},      {"PMod1", "main: Main Output"}, {"PMod16", "main: Main Output"},
+        {"MMap1", "VCC: VoiceCircuit"},    {"MMap2", "VCC: VoiceCircuit"}, {"VCA1", "VCC: VoiceCircuit"},
+        {"VCA2", "VCC: VoiceCircuit"},
     };
     for (const auto& p : parents) EXPECT_EQ(parentName(engine, p.module), p.parent) << p.module;
     EXPECT_EQ(engine.findModule("FXGrid"), engine.getEffectGrid());
@@ -73,7 +80,7 @@ TEST(Korvane_ProductTree, ModulesCarryTheProductsSetUp) {
     engine.engage();
     // Envelopes, LFOs and ramps run even when nothing reads them; LFOs and effects have no
     // "Active" switch.
-    for (const char* m : {"ENV1", "ENV4", "LFO1", "LFO2", "Ramp1", "Ramp2"})
+    for (const char* m : {"ENV1", "ENV4", "LFO1", "LFO2", "Ramp1", "Ramp2", "MMap1", "MMap2"})
         EXPECT_TRUE(engine.findModule(m)->getMessageMask() & AM_ModuleFlag::kAlwaysActive) << m;
     for (const char* m : {"LFO1", "LFO2", "SpRev1", "Dist1", "Phase1", "Delay1"}) {
         EXPECT_FALSE(engine.findModule(m)->getMessageMask() & AM_ModuleFlag::kBypassable) << m;
@@ -89,6 +96,34 @@ TEST(Korvane_ProductTree, ModulesCarryTheProductsSetUp) {
     ASSERT_EQ(count, 6);
     std::vector<std::string> names(slots, slots + count);
     EXPECT_EQ(names, (std::vector<std::string>{"Gate", "Loop", "LFO1", "LFO2", "ModSeq1", "ModSeq2"}));
+
+    // The mappers' tap maps reach the oscillator section; VCA2 follows VCA1 one channel on.
+    auto* section = static_cast<Korvane_Osc*>(engine.findModule("PhsIV"));
+    auto* map1 = static_cast<AM_ModMapper*>(engine.findModule("MMap1"));
+    auto* map2 = static_cast<AM_ModMapper*>(engine.findModule("MMap2"));
+    ASSERT_NE(map1->getTapMap(), nullptr);
+    EXPECT_EQ(section->getTapMap(0), map1->getTapMap());
+    EXPECT_EQ(section->getTapMap(1), map2->getTapMap());
+    auto* vca1 = static_cast<AM_SimpleVoiceMixer*>(engine.findModule("VCA1"));
+    auto* vca2 = static_cast<AM_SimpleVoiceMixer*>(engine.findModule("VCA2"));
+    EXPECT_TRUE(vca1->isPrimary());
+    EXPECT_EQ(vca2->getPartnerSharedState(), vca1->params());
+    EXPECT_EQ(vca2->params()->inputOffset, 1);
+    for (AM_SimpleVoiceMixer* m : {vca1, vca2}) {
+        EXPECT_EQ(m->params()->panDepthAsPan, 1);
+        EXPECT_EQ(m->getInputChannelOffset(), section->getOutputChannelOffset());
+        EXPECT_EQ(m->getOutputChannelOffset(), 0);
+    }
+    // The VCA selector offers the selectable sources through the context's table.
+    const AM_CircuitContext& c = *engine.getCircuitContext();
+    ASSERT_GT(c.selectorSourceCount, 1);
+    EXPECT_EQ(c.selectorSources[0], engine.findModSource("Gate"));
+    EXPECT_EQ(c.selectorSources[1], engine.findModSource("Env1"));
+    // Bipolar sources: the LFOs, the KeyFollows, the pitch wheel and the mappers.
+    for (const char* source : {"LFO1 Tri", "LFO2 Sine", "KeyFollow", "PitchW", "MMap1", "MMap2"})
+        EXPECT_TRUE(c.isBipolarSource(engine.findModSource(source))) << source;
+    for (const char* source : {"Gate", "Env1", "Velocity", "Ramp1", "ModWhl"})
+        EXPECT_FALSE(c.isBipolarSource(engine.findModSource(source))) << source;
 }
 
 TEST(Korvane_ProductTree, EngagePlacesTheRealEffectsOffWhateverTheDefaultPresetHeld) {
@@ -111,7 +146,7 @@ TEST(Korvane_ProductTree, EngagePlacesTheRealEffectsOffWhateverTheDefaultPresetH
     }
 }
 
-TEST(Korvane_ProductTree, AdjustParametersRunsOverTheRealModulesUpToTheFirstMissingOne) {
+TEST(Korvane_ProductTree, AdjustParametersRunsOverEveryRealModule) {
     ktest::KorvaneDataFolder folder;
     ktest::LogCapture log;
     KorvaneEngine engine;
@@ -140,12 +175,23 @@ TEST(Korvane_ProductTree, AdjustParametersRunsOverTheRealModulesUpToTheFirstMiss
         for (const char* p : {"DMS1", "FMS1"}) EXPECT_EQ(engine.findParameter(lfo, p)->maxValue, lastSource) << lfo << p;
     EXPECT_EQ(engine.findParameter("LFO1", "DMD1")->defaultValue, 0.0f);
 
-    // Every module that exists is found; the modulation mappers are the first that do not.
-    EXPECT_FALSE(log.contains("Couldn't find RandSrc object"));
-    for (const char* n : {"1", "2", "3", "4", "5", "6", "7", "8"})
-        EXPECT_FALSE(log.contains(std::string("Couldn't find MapSrc object") + n)) << n;
-    EXPECT_TRUE(log.contains("Couldn't find MapSrc object9"));
-    EXPECT_FALSE(log.contains("Couldn't find MapSrc objectb"));
+    for (const char* mapper : {"MMap1", "MMap2"}) {
+        EXPECT_EQ(engine.findParameter(mapper, "MSrc")->maxValue, lastSource) << mapper;
+        const ParameterInfo* p = engine.findParameter("PhsIV", mapper[4] == '1' ? "MM1Src" : "MM2Src");
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->defaultValue, static_cast<float>(engine.findModSource(mapper))) << mapper;
+    }
+
+    // Every module is found, so the policy runs to its end.
+    EXPECT_FALSE(log.contains("Couldn't find"));
+    for (const char* mixer : {"VCA1", "VCA2"}) {
+        EXPECT_STREQ(engine.findParameter(mixer, "PanDpt")->longName, "Pan/Mod") << mixer;
+        EXPECT_TRUE(engine.findParameter(mixer, "Pan")->flags & AM_ParamFlag::kHidden) << mixer;
+        EXPECT_TRUE(engine.findParameter(mixer, "ModDpt")->flags & AM_ParamFlag::kHidden) << mixer;
+    }
+    EXPECT_TRUE(engine.findParameter("VCA2", "AttS")->flags & AM_ParamFlag::kHidden);
+    EXPECT_FALSE(engine.findParameter("VCA1", "AttS")->flags & AM_ParamFlag::kHidden);
+    EXPECT_TRUE(engine.findParameter("Filt3", "ResSrc")->flags & AM_ParamFlag::kHidden);
 }
 
 // Values of the built-in default state as the text gives them, checked on every module the

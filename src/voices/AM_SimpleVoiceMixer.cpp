@@ -1,0 +1,277 @@
+#include "voices/AM_SimpleVoiceMixer.h"
+
+#include "engine/AM_CircuitContext.h"
+#include "params/AM_ParameterRow.h"
+#include "params/AM_RelaxedAccess.h"
+#include "params/ParameterInfo.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr std::uint32_t kMixFloat = AM_ParamKind::kFloat;
+constexpr std::uint32_t kMixInt = AM_ParamKind::kInteger;
+
+constexpr AM_ParameterRow kMixerRows[AM_SimpleVoiceMixer::kParameterCount] = {
+    {"Pan", "Pan", kMixFloat, -100, 100, 0, 0xF},
+    {"Vol", "Volume", kMixFloat, 0, 100, 30, 0xF},
+    {"Gate", "Gate", kMixInt, 0, 0, 0, 0x10110},
+    {"VCA", "VCA", kMixInt, 0, 0, 0, 0x500010},
+    {"ModSrc", "Modulation", kMixInt, 0, 0, 0, 0x10},
+    {"ModDpt", "ModDepth", kMixFloat, -100, 100, 0, 0xF},
+    {"PanSrc", "PanModulation", kMixInt, 0, 0, 0, 0x10},
+    {"PanDpt", "PanModDepth", kMixFloat, -100, 100, 0, 0xF},
+    {"AttS", "AttackSmooth", kMixInt, 0, 1, 1, 0},
+};
+
+struct MixerTable {
+    ParameterInfo records[AM_SimpleVoiceMixer::kParameterCount];
+    MixerTable() {
+        for (int i = 0; i < AM_SimpleVoiceMixer::kParameterCount; ++i) records[i] = AM_makeParameter(kMixerRows[i]);
+    }
+};
+
+const MixerTable& mixerTable() {
+    static const MixerTable table;
+    return table;
+}
+
+const AM_NameSlot kAttackSmoothNames[2] = {"off", "on"};
+
+constexpr float kAttackStep = 1.0f / 64.0f;
+alignas(16) constexpr float kSilentWindow[AM_CircuitContext::kWindowValues] = {};
+
+// A source's window; source 0 ("none") and unknown sources read as silence.
+const float* mixerWindow(const AM_CircuitContext& ctx, std::int32_t source) {
+    return source > 0 && source < AM_CircuitContext::kMaxSources ? ctx.modWindows[source] : kSilentWindow;
+}
+
+template <bool kTwoInputs>
+void mixVoice(std::int32_t start, std::int32_t length, AM_RunRecord& record, AM_ProcessContext& context) {
+    auto* self = static_cast<AM_SimpleVoiceMixer*>(record.module);
+    auto* v = static_cast<AM_SimpleVoiceMixerVoice*>(record.voiceState);
+    const auto* p = static_cast<const AM_SimpleVoiceMixerParams*>(record.parameterBlock);
+    if (!self || !v || !p || start < 0 || length <= 0 || start + length > 4) return;
+    auto& ctx = static_cast<AM_CircuitContext&>(context);
+    const std::int32_t in = record.inputChannel + p->inputOffset;
+    const std::int32_t out = record.outputChannel + p->outputChannel;
+    if (in < 0 || in + (kTwoInputs ? 1 : 0) >= AM_CircuitContext::kWorkChannels || out < 0 ||
+        out + 1 >= AM_CircuitContext::kWorkChannels)
+        return;
+    const std::int32_t firstStep = 4 * start, steps = 4 * length;
+
+    // 1.-2. Pan and volume targets.
+    const float* panWindow = mixerWindow(ctx, p->panSource);
+    float pan = p->panModDepth * panWindow[firstStep] + p->pan;
+    if (p->panDepthAsPan && p->panSource == 0) pan = p->panModDepth;
+    const float position = std::clamp(pan, -100.0f, 100.0f) * 0.005f + 0.5f;
+    const float volume = p->volume * 0.01f;
+    const float rightTarget = std::sqrt(position) * volume;
+    const float leftTarget = std::sqrt(1.0f - position) * volume;
+
+    // 3. The VCA source through the table of selectable sources, the amplitude modulation.
+    const std::int32_t vcaSource = ctx.selectorSource(p->vca);
+    const float* envelopeIn = mixerWindow(ctx, vcaSource);
+    const float* modIn = mixerWindow(ctx, p->modSource);
+    const float depth = p->modDepth * 0.01f;
+
+    // 4. A starting voice.
+    bool immediate = false;
+    if (v->startPending) {
+        record.flags &= ~AM_SimpleVoiceMixer::kEndedFlag;
+        v->leftGain = v->rightGain = v->envelope = 0.0f;
+        if constexpr (!kTwoInputs) v->fadeCountdown = 0;
+        v->attackRamp = 0.0f;
+        immediate = self->getAttackSmooth() == 0;
+    }
+
+    // 5. A linked mixer may end the voice only when the one before it found its source stopped.
+    bool mayEnd = true;
+    if (p->inputOffset != 0) {
+        mayEnd = (record.flags & AM_SimpleVoiceMixer::kEndedFlag) != 0;
+        record.flags &= ~AM_SimpleVoiceMixer::kEndedFlag;
+    }
+
+    // 6. Fade-out: a squared linear ramp over 28 units.
+    if (v->fadeCountdown != 0) {
+        v->fadeCountdown -= length;
+        if (v->fadeCountdown < 1) record.flags |= AM_SimpleVoiceMixer::kEndedFlag;
+        float level = v->fadeLevel;
+        const float change = (std::max(0.0f, level - static_cast<float>(length) / AM_SimpleVoiceMixer::kFadeUnits) - level) /
+                             static_cast<float>(steps);
+        for (std::int32_t i = firstStep; i < firstStep + steps; ++i) {
+            level += change;
+            v->fadeBuffer[i] = level * level * envelopeIn[i];
+        }
+        v->fadeLevel = level;
+        envelopeIn = v->fadeBuffer;
+    }
+
+    // 7. The VCA source has stopped.
+    if (vcaSource >= 0 && vcaSource < AM_CircuitContext::kMaxSources && ctx.modActivity[vcaSource] == 0 && mayEnd)
+        record.flags |= AM_SimpleVoiceMixer::kEndedFlag;
+
+    // 8. Gains.
+    float left = v->leftGain, right = v->rightGain, envelope = v->envelope, ramp = v->attackRamp;
+    float leftStep = 0.0f, rightStep = 0.0f;
+    if (immediate) {
+        left = leftTarget;
+        right = rightTarget;
+        envelope = (depth * modIn[firstStep] + 1.0f) * envelopeIn[firstStep];
+        ramp = 1.0f;
+    } else {
+        const float frames = static_cast<float>(16 * length);
+        leftStep = (leftTarget - left) / frames;
+        rightStep = (rightTarget - right) / frames;
+    }
+
+    // 9.-10. Per control step the envelope moves linearly over its 4 samples.
+    float* inLeft = ctx.work[in];
+    [[maybe_unused]] float* inRight = ctx.work[kTwoInputs ? in + 1 : in];
+    float* outLeft = ctx.work[out];
+    float* outRight = ctx.work[out + 1];
+    for (std::int32_t i = firstStep; i < firstStep + steps; ++i) {
+        const float d = ((depth * modIn[i] + 1.0f) * envelopeIn[i] - envelope) * 0.25f;
+        for (std::int32_t k = 4 * i; k < 4 * i + 4; ++k) {
+            envelope += d;
+            left += leftStep;
+            right += rightStep;
+            float level = envelope;
+            if (ramp < 1.0f) {
+                level *= ramp;
+                ramp = std::min(1.0f, ramp + kAttackStep);
+            }
+            if constexpr (kTwoInputs) {
+                const float a = inLeft[k], b = inRight[k];
+                inLeft[k] = 0.0f;
+                inRight[k] = 0.0f;
+                outLeft[k] += left * level * a;
+                outRight[k] += right * level * b;
+            } else {
+                const float x = inLeft[k];
+                inLeft[k] = 0.0f;
+                outLeft[k] += left * level * x;
+                outRight[k] += right * level * x;
+            }
+        }
+    }
+    v->leftGain = left;
+    v->rightGain = right;
+    v->envelope = envelope;
+    v->attackRamp = ramp;
+    // 11.
+    v->startPending = 0;
+}
+
+} // namespace
+
+AM_SimpleVoiceMixer::AM_SimpleVoiceMixer(AM_AudioObjectOwner* owner_, const char* instanceName)
+    : AM_AudioObject(owner_, instanceName) {
+    numParameters = kParameterCount;
+    numChannels = 1;
+    numOutputs = 0;
+    messageMask |= AM_ModuleFlag::kGateEvents;
+}
+
+AM_SimpleVoiceMixer::~AM_SimpleVoiceMixer() = default;
+
+AM_SimpleVoiceMixerVoice* AM_SimpleVoiceMixer::voiceAt(std::int32_t voice) {
+    if (!voiceState || voice < 0 || voice >= voiceCount()) return nullptr;
+    const std::ptrdiff_t step = voiceStride & ~3;
+    return reinterpret_cast<AM_SimpleVoiceMixerVoice*>(static_cast<char*>(voiceState) + voice * step);
+}
+
+const ParameterInfo* AM_SimpleVoiceMixer::getParameterInfo(std::int32_t index) {
+    return index >= 0 && index < kParameterCount ? &mixerTable().records[index] : nullptr;
+}
+
+std::int32_t AM_SimpleVoiceMixer::getParameterValueNames(std::int32_t index, const AM_NameSlot*& names) {
+    if (index == kAttackSmooth) {
+        names = kAttackSmoothNames;
+        return 2;
+    }
+    names = nullptr;
+    return 0;
+}
+
+void* AM_SimpleVoiceMixer::getParameterPointer(std::int32_t index) {
+    AM_SimpleVoiceMixerParams* p = params();
+    if (!p) return nullptr;
+    switch (index) {
+    case kPan: return &p->pan;
+    case kVolume: return &p->volume;
+    case kGate: return &p->gate;
+    case kVca: return &p->vca;
+    case kModSource: return &p->modSource;
+    case kModDepth: return &p->modDepth;
+    case kPanSource: return &p->panSource;
+    case kPanModDepth: return &p->panModDepth;
+    case kAttackSmooth: return &p->attackSmooth;
+    default: return nullptr;
+    }
+}
+
+void AM_SimpleVoiceMixer::parameterChanged(std::int32_t& index, float& value, float&) {
+    if (index != kGate && index != kVca && index != kModSource) return;
+    if (void* at = getParameterPointer(index)) AM_Relaxed::storeInt(at, static_cast<std::int32_t>(std::lround(value)));
+}
+
+AM_ProcessRoutine AM_SimpleVoiceMixer::getProcessRoutine(AM_ProcessContext&) {
+    return processMode == 2 ? &AM_SimpleVoiceMixer::processTwoInputs : &AM_SimpleVoiceMixer::processOneInput;
+}
+
+void AM_SimpleVoiceMixer::reset() {
+    for (std::int32_t i = 0; i < voiceCount(); ++i) {
+        if (AM_SimpleVoiceMixerVoice* v = voiceAt(i)) {
+            v->startPending = 1;
+            v->fadeCountdown = 0;
+        }
+    }
+}
+
+void AM_SimpleVoiceMixer::prepare(AM_ProcessContext&) {
+    if (AM_SimpleVoiceMixerVoice* v = voiceAt(0)) v->startPending = 1;
+    AM_SimpleVoiceMixerParams* p = params();
+    if (!p) return;
+    p->outputChannel = mixerOutputChannel;
+    p->channelCount = 1;
+    p->inputOffset = inputOffset;
+    p->panDepthAsPan = panDepthAsPan ? 1 : 0;
+}
+
+void AM_SimpleVoiceMixer::receiveGateEvent(std::int32_t& voice, std::int32_t& kind, float&, float&, AM_ProcessContext&) {
+    AM_SimpleVoiceMixerVoice* v = voiceAt(voice);
+    if (!v) return;
+    if (kind == 1) {
+        v->startPending = 1;
+        v->fadeCountdown = 0;
+    } else if (kind == 2) {
+        v->fadeCountdown = kFadeUnits;
+        v->fadeLevel = 1.0f;
+    }
+}
+
+void AM_SimpleVoiceMixer::linkTo(std::int32_t offset, AM_SimpleVoiceMixer* mixer) {
+    inputOffset = offset;
+    partner = mixer;
+}
+
+AM_SimpleVoiceMixerParams* AM_SimpleVoiceMixer::getPartnerSharedState() const {
+    return partner ? partner->params() : nullptr;
+}
+
+std::int32_t AM_SimpleVoiceMixer::getAttackSmooth() {
+    const AM_SimpleVoiceMixerParams* p = partner ? partner->params() : params();
+    return p ? AM_Relaxed::loadInt(&p->attackSmooth) : 1;
+}
+
+void AM_SimpleVoiceMixer::processOneInput(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
+                                          AM_ProcessContext& context) {
+    mixVoice<false>(chunkStart, chunkLength, record, context);
+}
+
+void AM_SimpleVoiceMixer::processTwoInputs(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
+                                           AM_ProcessContext& context) {
+    mixVoice<true>(chunkStart, chunkLength, record, context);
+}
