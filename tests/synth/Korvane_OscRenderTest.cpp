@@ -18,12 +18,15 @@ using ktest::KorvaneRenderRig;
 namespace M = Korvane_ModSource;
 namespace S = Korvane_OscSelector;
 
-namespace {
-
+// A sample rate and Quality of the parameterised suites (outside the anonymous namespace: the
+// suites' base classes name it).
 struct RenderMode {
     float rate;
     std::int32_t quality;
 };
+
+namespace {
+
 std::string renderModeName(const testing::TestParamInfo<RenderMode>& info) {
     return std::to_string(static_cast<int>(info.param.rate)) + (info.param.quality ? "_High" : "_Good");
 }
