@@ -106,7 +106,7 @@ inline Korvane_Vec4 lookup(const float* const tables[4], Korvane_Vec4 x) {
 
 // One oversampled step of the four oscillators, after the ramps advanced. Writes "Osc1 raw wave"
 // .. "Osc4 raw wave" and "Osc1" .. "Osc4". stepIncrement = increment / F per lane.
-inline void step(Korvane_OscVoice& voice, const Selectors& sel, Korvane_Vec4 stepIncrement) {
+[[gnu::always_inline]] inline void step(Korvane_OscVoice& voice, const Selectors& sel, Korvane_Vec4 stepIncrement) {
     using V = Korvane_Vec4;
     namespace M = Korvane_ModSource;
     const float* values = voice.sourceValues;
