@@ -616,3 +616,25 @@ TEST(Korvane_OscRender, NanOnAPhaseInputLeavesTheVoiceSounding) {
     for (float x : out) ASSERT_TRUE(std::isfinite(x));
     EXPECT_NEAR(ktest::zeroCrossingHz(out, 44100.0), 220.0, 0.5);
 }
+
+TEST(Korvane_OscRender, ANoteThroughFilterOneSoundsInBothRoutines) {
+    for (bool rateKnown : {true, false}) {
+        KorvaneRenderRig r(44100.0f, 0);
+        Korvane_OscParams& p = r.params();
+        p.selectors[S::kFilterInput] = M::kOsc;
+        p.selectors[S::kOutputSource1] = M::kLowpass1;
+        p.selectors[S::kOutputSource1B] = M::kNone;
+        p.cutoff[0] = 110.0f;
+        p.resonance[0] = 20.0f;
+        if (!rateKnown) {
+            r.context().sampleRate = 0.0f;
+            r.fetchRoutine();
+            ASSERT_EQ(r.routine, &Korvane_Osc::renderVoices);
+        }
+        const std::vector<float> out = r.render(kPitchFrames);
+        for (float x : out) ASSERT_TRUE(std::isfinite(x));
+        // Without a known rate the voice runs as at 44.1 kHz.
+        EXPECT_NEAR(ktest::zeroCrossingHz(out, 44100.0), 220.0, 0.3) << rateKnown;
+        EXPECT_GT(ktest::rmsDb(out, 4096), -20.0) << rateKnown;
+    }
+}
