@@ -65,6 +65,9 @@ public:
     // Every voice starts anew with "Current" at 1.0; the tap maps are copied into the block and
     // the catch phases drawn afresh.
     void reset() override;
+    // A rate below 1 (not known yet) gives renderVoices and sets the uncalibrated flag; any other
+    // calibrates for max(rate, 36000) and gives renderVoicesCalibrated.
+    AM_ProcessRoutine getProcessRoutine(AM_ProcessContext& context) override;
     void getOutputInfo(std::int32_t output, ModulationSourceName& out) override;
     std::int32_t getModSourceCount() override { return Korvane_ModSource::kOffered; }
     const AM_NameSlot* getModSourceNames() override { return Korvane_ModSource::names(); }
@@ -94,6 +97,18 @@ public:
     std::int32_t getVoiceCount() const { return voiceState ? voiceCopies : 0; }
     // Live Korvane_Osc objects in the process.
     static std::int32_t getInstanceCount();
+
+    // ---- render (Korvane_OscRender.cpp) ----
+    // One voice for one chunk (start and length in 16-frame units): the record's voice state and
+    // parameter block, audio into work channels outputChannel and outputChannel + 1, "CV1" and
+    // "CV2" into the windows from the block's outputBuffer. The first takes the filter coefficient
+    // from the formula, the second from the calibrated table. Voice-render threads; no allocation.
+    static void renderVoices(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
+                             AM_ProcessContext& context);
+    static void renderVoicesCalibrated(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
+                                       AM_ProcessContext& context);
+    // The white-noise generator of a routine, shared by every voice and instance in the process.
+    static std::atomic<std::uint32_t>& whiteNoiseState(bool calibrated);
 
     // ---- filters (Korvane_OscFilter.cpp; the kernels are in Korvane_Ladder.h) ----
     // Builds the cutoff table for sampleRate and the block's Quality aside and publishes it whole

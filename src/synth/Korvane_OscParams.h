@@ -166,6 +166,16 @@ struct Korvane_Ramp4 {
     alignas(16) float step[4];
 };
 
+// Sets a ramp from where it stands to target over steps oversampled steps; on a voice's first
+// chunk (atOnce) it starts on the target.
+inline void Korvane_setRamp(Korvane_Ramp4& ramp, const float target[4], std::int32_t steps, bool atOnce) {
+    const float perStep = 1.0f / static_cast<float>(steps > 0 ? steps : 1);
+    for (int lane = 0; lane < 4; ++lane) {
+        if (atOnce) ramp.value[lane] = target[lane];
+        ramp.step[lane] = (target[lane] - ramp.value[lane]) * perStep;
+    }
+}
+
 // The per-voice state, zeroed by the framework. This module itself touches only sourceValues
 // ("Current"), gateLanes and needsInit; the rest is the render's working state, kept across the
 // chunks of a voice. Vectors of four floats are one value per lane (oscillator, filter, multiple,
@@ -239,7 +249,8 @@ struct Korvane_OscVoice {
     float rowValue[4];                     // the value that opened the gate (getNamedValue)
     std::int32_t rowLength[4];
     float rowRate[4];
-    std::int32_t rowId[4];
+    std::int32_t rowId[4];                 // which of "Seq4" .. "Seq16" the row writes (0..3)
+    std::int32_t rowFirst[4];              // the row's first step
     std::int32_t rowCount;
     std::uint8_t gateLanes[4];             // 1 while the lane's gate is open
 

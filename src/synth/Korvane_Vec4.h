@@ -87,12 +87,39 @@ inline void truncateToInts(Korvane_Vec4 a, std::int32_t out[4]) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_cvttps_epi32(a.v));
 }
 inline Korvane_Vec4 truncate(Korvane_Vec4 a) { return {_mm_cvtepi32_ps(_mm_cvttps_epi32(a.v))}; }
+// All-ones lanes where the comparison holds, else zero (a NaN compares false).
+inline Korvane_Vec4 lessThan(Korvane_Vec4 a, Korvane_Vec4 b) { return {_mm_cmplt_ps(a.v, b.v)}; }
+inline Korvane_Vec4 greaterEqual(Korvane_Vec4 a, Korvane_Vec4 b) { return {_mm_cmpge_ps(a.v, b.v)}; }
+// mask ? a : b per lane, for masks from the comparisons above.
+inline Korvane_Vec4 select(Korvane_Vec4 mask, Korvane_Vec4 a, Korvane_Vec4 b) {
+    return {_mm_or_ps(_mm_and_ps(mask.v, a.v), _mm_andnot_ps(mask.v, b.v))};
+}
+// 1.0 where the mask is set, else 0.
+inline Korvane_Vec4 maskToOne(Korvane_Vec4 mask) { return {_mm_and_ps(mask.v, _mm_set1_ps(1.0f))}; }
+inline Korvane_Vec4 vabs(Korvane_Vec4 a) { return {_mm_andnot_ps(_mm_set1_ps(-0.0f), a.v)}; }
+// The whole number at or below a for |a| < 2^31 (truncation, one less where it rounded up).
+// Beyond that range and for a NaN the result is -2^31: callers clamp what they derive from it.
+inline Korvane_Vec4 vfloor(Korvane_Vec4 a) {
+    const __m128 t = _mm_cvtepi32_ps(_mm_cvttps_epi32(a.v));
+    return {_mm_sub_ps(t, _mm_and_ps(_mm_cmpgt_ps(t, a.v), _mm_set1_ps(1.0f)))};
+}
 #else
 namespace Korvane_Vec4Detail {
 template <typename F> Korvane_Vec4 map2(Korvane_Vec4 a, Korvane_Vec4 b, F f) {
     Korvane_Vec4 r;
     for (int i = 0; i < 4; ++i) r.v[i] = f(a.v[i], b.v[i]);
     return r;
+}
+inline float allOnes() {
+    const std::uint32_t bits = 0xFFFFFFFFu;
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+inline bool isSet(float m) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &m, 4);
+    return bits != 0;
 }
 template <typename F> Korvane_Vec4 map1(Korvane_Vec4 a, F f) {
     Korvane_Vec4 r;
@@ -134,4 +161,37 @@ inline void truncateToInts(Korvane_Vec4 a, std::int32_t out[4]) {
     for (int i = 0; i < 4; ++i) out[i] = static_cast<std::int32_t>(a.v[i]);
 }
 inline Korvane_Vec4 truncate(Korvane_Vec4 a) { return Korvane_Vec4Detail::map1(a, [](float x) { return static_cast<float>(static_cast<std::int32_t>(x)); }); }
+inline Korvane_Vec4 lessThan(Korvane_Vec4 a, Korvane_Vec4 b) {
+    return Korvane_Vec4Detail::map2(a, b, [](float x, float y) { return x < y ? Korvane_Vec4Detail::allOnes() : 0.0f; });
+}
+inline Korvane_Vec4 greaterEqual(Korvane_Vec4 a, Korvane_Vec4 b) {
+    return Korvane_Vec4Detail::map2(a, b, [](float x, float y) { return x >= y ? Korvane_Vec4Detail::allOnes() : 0.0f; });
+}
+inline Korvane_Vec4 select(Korvane_Vec4 mask, Korvane_Vec4 a, Korvane_Vec4 b) {
+    Korvane_Vec4 r;
+    for (int i = 0; i < 4; ++i) r.v[i] = Korvane_Vec4Detail::isSet(mask.v[i]) ? a.v[i] : b.v[i];
+    return r;
+}
+inline Korvane_Vec4 maskToOne(Korvane_Vec4 mask) {
+    return Korvane_Vec4Detail::map1(mask, [](float m) { return Korvane_Vec4Detail::isSet(m) ? 1.0f : 0.0f; });
+}
+inline Korvane_Vec4 vabs(Korvane_Vec4 a) { return Korvane_Vec4Detail::map1(a, [](float x) { return std::fabs(x); }); }
+inline Korvane_Vec4 vfloor(Korvane_Vec4 a) {
+    return Korvane_Vec4Detail::map1(a, [](float x) {
+        return std::fabs(x) < 2147483520.0f ? std::floor(x) : -2147483648.0f;
+    });
+}
 #endif
+
+// 2^x: x - 0.5 rounded to a whole number n (ties to even) goes into the exponent field, a cubic
+// of the fraction f = x - n gives the mantissa. x is held to +-64 first (a NaN becomes -64), where
+// every user has long reached its limits.
+inline Korvane_Vec4 fastExp2(Korvane_Vec4 x) {
+    x = vmin(vmax(x, Korvane_Vec4::splat(-64.0f)), Korvane_Vec4::splat(64.0f));
+    const Korvane_Vec4 n = roundBelowHalf(x);
+    const Korvane_Vec4 f = x - n;
+    const Korvane_Vec4 p = Korvane_Vec4::splat(1.0f) +
+                           f * (Korvane_Vec4::splat(0.6960656642913818f) +
+                                f * (Korvane_Vec4::splat(0.2244943380355835f) + f * Korvane_Vec4::splat(0.07944023609161377f)));
+    return scaleByPowerOfTwo(p, n);
+}

@@ -188,8 +188,9 @@ TEST(Korvane_FilterCalibration, CalibrateGuardsLogsAndPublishesANewTableWhole) {
     EXPECT_EQ(p.calibratedRate, 44100.0f);
 
     // A new rate is built aside: the table voices were reading keeps its values, the block then
-    // names the new one.
-    rig.set(rig.osc, Korvane_Osc::kParamQuality, 1);
+    // names the new one. Quality is written straight into the block: through the parameter manager
+    // the circuit would fetch the process routine again, which calibrates by itself.
+    p.quality = 1;
     ASSERT_TRUE(rig.osc->calibrate(96000.0f));
     EXPECT_NE(cutoffTableOf(p), first);
     EXPECT_EQ(std::vector<float>(first, first + Korvane_OscParams::kCutoffTableSize), firstCopy);

@@ -1,0 +1,188 @@
+#include "synth/Korvane_OscCore.h"
+
+#include "engine/AM_CircuitContext.h"
+#include "foundation/AM_FastRandom.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Korvane_OscCore {
+
+const float kWaveRecords[kRecords][kRecordValues] = {
+    {0.5f, 0.5f, 0.0f, 0.0f, 1.0f, 1.0f, -1.0f, 2.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.99f},   // "Saw"
+    {0.5f, 0.0f, 0.5f, 0.5f, 0.5f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.99f},    // "Square"
+    {1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.96f},    // "Impulse"
+    {0.75f, 0.75f, 0.0f, 0.0f, 1.0f, 2.0f, -1.5f, 2.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.97f}, // "2Pulse"
+    {0.5f, 0.5f, 0.0f, 0.5f, 0.5f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.99f},    // "HalfSaw"
+    {0.5f, 0.5f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 32.0f, 0.995f},  // "Res I"
+    {0.5f, 0.5f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 2.0f, 1.0f, -1.0f, 32.0f, 0.995f}, // "Res II"
+    {0.5f, 0.5f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 2.0f, 32.0f, 0.995f},  // "Res III"
+};
+
+namespace {
+
+// PhaseModRes 0..7: PM scale in cycles, linear FM in Hz, relative FM factor.
+struct ModRange {
+    float pmScale, linearHz, relative;
+};
+constexpr ModRange kModRanges[8] = {
+    {0.03f, 0.0f, 0.0f}, {0.3f, 0.0f, 0.0f}, {3.0f, 0.0f, 0.0f}, {0.0f, 100.0f, 0.0f},
+    {0.0f, 1000.0f, 0.0f}, {0.0f, 0.0f, 0.5f}, {0.0f, 0.0f, 5.0f}, {0.0f, 0.0f, 10.0f},
+};
+// FreqModRes 0..2: octaves per unit of depth x input.
+constexpr float kFreqModOctaves[3] = {1.0f / 600.0f, 1.0f / 120.0f, 1.0f / 12.0f};
+// FractalType 0..3: the window (a, b, c).
+constexpr float kFractalWindows[4][3] = {{0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 1.0f}, {1.0f, 2.0f, -1.0f}, {0.0f, 1.0f, 2.0f}};
+
+float firstControlValue(const AM_CircuitContext& context, std::int32_t buffer, std::int32_t chunkStart) {
+    const std::int32_t v = 4 * chunkStart;
+    if (buffer < 0 || buffer >= AM_CircuitContext::kMaxSources || v < 0 || v >= AM_CircuitContext::kWindowValues)
+        return 0.0f;
+    return context.modWindows[buffer][v];
+}
+
+const float* tableOf(const Korvane_OscParams& block, int lane, float previousIncrement, const float* cosine) {
+    const float* map = nullptr;
+    if (block.tapTheMap[lane] == 1) map = block.tapMap1;
+    else if (block.tapTheMap[lane] == 2) map = block.tapMap2;
+    if (!map) return cosine;
+    return map + static_cast<std::ptrdiff_t>(tapMapLevel(previousIncrement)) * kTableEntries;
+}
+
+} // namespace
+
+float frequency(const Korvane_OscParams& block, int lane, float pitch, double tempo) {
+    const float tune = block.tune[lane];
+    const float beat = static_cast<float>(tempo) / 480.0f;
+    float f = 0.0f;
+    switch (block.tuneModus[lane]) {
+    case 1: f = 110.0f * exp2((pitch - 69.0f) / 12.0f) * std::max(1.0f, tune + 1.0f); break;
+    case 2: f = 110.0f * exp2((pitch - 69.0f) / 12.0f) / std::max(1.0f, tune + 1.0f); break;
+    case 3: f = std::max(0.0f, tune); break;
+    case 4: f = std::max(0.0f, tune * beat); break;
+    default: f = 110.0f * exp2((pitch + tune - 69.0f) / 12.0f); break;
+    }
+    const float fine = block.fineTune[lane];
+    switch (block.fineTuneType[lane]) {
+    case 1: f += fine * 0.1f; break;
+    case 2: f += fine * beat; break;
+    case 3:
+        if (fine >= 0.0f) f *= fine;
+        else if (fine <= -1.0f) f /= -fine;
+        break;
+    default: f *= exp2(fine * 0.02f / 12.0f); break;
+    }
+    return f;
+}
+
+float increment(float frequency, float sampleRate) {
+    if (!(sampleRate >= 1.0f)) return 0.0f;
+    const float f = std::min(sampleRate * 0.5f, std::max(0.0f, frequency)); // a NaN becomes 0
+    return std::isnan(f) ? 0.0f : f / sampleRate;
+}
+
+int tapMapLevel(float inc) {
+    int level = 0;
+    float threshold = kFirstLevelIncrement;
+    while (level < kTapMapLevels - 1 && inc > threshold) {
+        ++level;
+        threshold *= 2.0f;
+    }
+    return level;
+}
+
+Selectors selectorsOf(const Korvane_OscParams& block) {
+    namespace S = Korvane_OscSelector;
+    Selectors s{};
+    for (int lane = 0; lane < 4; ++lane) {
+        s.phaseMod[lane] = safeSelector(block.selectors[S::kPhaseModSrc + lane]);
+        s.freqMod[lane] = safeSelector(block.selectors[S::kFreqModSrc + lane]);
+        s.pdMod[lane] = safeSelector(block.selectors[S::kPDModSrc + lane]);
+        s.volumeMod[lane] = safeSelector(block.selectors[S::kVolumeModSrc + lane]);
+        s.fractalMod[lane] = block.fractalType[lane] == 0 ? 0 : safeSelector(block.selectors[S::kFractalModSrc + lane]);
+    }
+    return s;
+}
+
+float setUp(Korvane_OscVoice& voice, const Korvane_OscParams& block, const AM_CircuitContext& context,
+            std::int32_t chunkStart, std::int32_t chunkLength, int F, float sampleRate, const float* cosine) {
+    const bool starting = voice.needsInit != 0;
+    const float vibrato = firstControlValue(context, block.vibratoSource, chunkStart);
+    float pitches[4];
+    float pm[4], fmd[4], pdv[4], pdd[4], vol[4], vold[4], frv[4], frd[4];
+    for (int lane = 0; lane < 4; ++lane) {
+        const float key = firstControlValue(context, block.keySource + (lane & 1), chunkStart);
+        const float pitch = 64.0f + 64.0f * key + block.vibrato * 0.01f * vibrato;
+        pitches[lane] = pitch;
+        const float inc = increment(frequency(block, lane, pitch, context.tempo), sampleRate);
+        // A starting voice has no previous block: its own increment picks the band level.
+        voice.table[lane] = tableOf(block, lane, starting ? inc : voice.increment[lane], cosine);
+        voice.increment[lane] = inc;
+
+        const std::int32_t range = block.phaseModRes[lane] >= 0 && block.phaseModRes[lane] <= 7 ? block.phaseModRes[lane] : 0;
+        const std::int32_t octaves = block.freqModRes[lane] >= 0 && block.freqModRes[lane] <= 2 ? block.freqModRes[lane] : 0;
+        const bool fractalOn = block.fractalType[lane] != 0;
+        pm[lane] = block.phaseModDepth[lane] * 0.01f;
+        fmd[lane] = block.freqModDepth[lane] * kFreqModOctaves[octaves];
+        pdv[lane] = block.pdValue[lane] * 0.01f;
+        pdd[lane] = block.pdModDepth[lane] * 0.01f;
+        vol[lane] = std::clamp(block.volume[lane], 0.0f, 100.0f) * 0.01f;
+        vold[lane] = block.volumeModDepth[lane] * 0.01f;
+        frv[lane] = fractalOn ? block.fractalValue[lane] : 0.0f;
+        frd[lane] = block.fractalModDepth[lane];
+
+        voice.phaseOffset[lane] = block.phase[lane] * 0.01f;
+        voice.pmScale[lane] = kModRanges[range].pmScale;
+        voice.linearFm[lane] = sampleRate >= 1.0f ? kModRanges[range].linearHz * 4.0f / (sampleRate * static_cast<float>(F)) : 0.0f;
+        voice.relativeFm[lane] = kModRanges[range].relative;
+
+        const std::int32_t type = block.fractalType[lane] >= 0 && block.fractalType[lane] <= 3 ? block.fractalType[lane] : 0;
+        for (int k = 0; k < 3; ++k) voice.fractalWindow[k][lane] = kFractalWindows[type][k];
+
+        const std::int32_t first = std::clamp(block.pdWave1[lane], 0, kRecords - 1);
+        const std::int32_t second = block.pdWave2[lane] >= 1 && block.pdWave2[lane] <= kRecords ? block.pdWave2[lane] - 1 : first;
+        for (int i = 0; i < kRecordValues; ++i) {
+            voice.waveFirst[i][lane] = kWaveRecords[first][i];
+            voice.waveDelta[i][lane] = kWaveRecords[second][i] - kWaveRecords[first][i];
+        }
+    }
+    const std::int32_t steps = 16 * std::max(chunkLength, 1) * F;
+    Korvane_setRamp(voice.pmDepth, pm, steps, starting);
+    Korvane_setRamp(voice.fmDepth, fmd, steps, starting);
+    Korvane_setRamp(voice.pdValue, pdv, steps, starting);
+    Korvane_setRamp(voice.pdDepth, pdd, steps, starting);
+    Korvane_setRamp(voice.volume, vol, steps, starting);
+    Korvane_setRamp(voice.volumeDepth, vold, steps, starting);
+    Korvane_setRamp(voice.fractalValue, frv, steps, starting);
+    Korvane_setRamp(voice.fractalDepth, frd, steps, starting);
+    return pitches[0];
+}
+
+void resetPhases(Korvane_OscVoice& voice, const Korvane_OscParams& block, const float catchPhases[4]) {
+    for (int lane = 0; lane < 4; ++lane) {
+        switch (block.phaseReset[lane]) {
+        case 0: {
+            float x = AM_STD::fastRandom(0.0f, 1.0f);
+            if (!(x >= 0.0f && x < 1.0f)) x = 0.0f;
+            voice.phaseAccumulator[lane] = x;
+            break;
+        }
+        case 1: voice.phaseAccumulator[lane] = 0.0f; break;
+        case 2: voice.phaseAccumulator[lane] = catchPhases[lane]; break;
+        default: break;
+        }
+    }
+}
+
+void reduceAccumulators(Korvane_OscVoice& voice) {
+    for (float& acc : voice.phaseAccumulator) {
+        if (!std::isfinite(acc)) {
+            acc = 0.0f;
+            continue;
+        }
+        acc -= std::floor(acc);
+        if (!(acc >= 0.0f && acc < 1.0f)) acc = 0.0f;
+    }
+}
+
+} // namespace Korvane_OscCore

@@ -1,0 +1,174 @@
+// The voice's four phase-distortion oscillators: block set-up (table, pitch, increment, ramped
+// depths, waveform records) and the four-lane step the render runs at the oversampled rate.
+//
+// An oscillator reads a one-cycle table (the render's cosine or a band level of a tap map) through
+// a piecewise-linear phase transfer. The transfer's shape comes from a waveform record of 13
+// values; the first and second half of each cycle have their own record, so the shape repeats
+// twice per phase cycle (an oscillator sounds an octave above its phase rate).
+//
+// Contract: the step runs with flush-to-zero on (the render's guard), calls nothing outside this
+// header and allocates nothing; every table index stays inside the 2052 entries for any input.
+#pragma once
+
+#include "synth/Korvane_OscParams.h"
+#include "synth/Korvane_Vec4.h"
+
+#include <cstdint>
+
+struct AM_CircuitContext;
+
+namespace Korvane_OscCore {
+
+constexpr int kTableSize = 2048;          // one cycle
+constexpr int kTableEntries = 2052;       // plus 4 that repeat the start, so i + 1 needs no wrap
+constexpr int kTapMapLevels = 10;
+constexpr float kFirstLevelIncrement = 3.0f / 8192.0f; // level n serves increments up to this x 2^n
+constexpr int kRecordValues = 13;
+constexpr int kRecords = 8;
+
+// The waveform records p0..p12, "Saw" .. "Res III".
+extern const float kWaveRecords[kRecords][kRecordValues];
+
+// 2^x by the render's polynomial, for block set-up.
+inline float exp2(float x) { return fastExp2(Korvane_Vec4::splat(x)).lane(0); }
+
+// The phase rate of oscillator lane in Hz from its pitch L (semitones) and the block's tuning
+// fields (TuneModus, Tune, FineTuneType, FineTune). Not yet limited to half the sample rate.
+float frequency(const Korvane_OscParams& block, int lane, float pitch, double tempo);
+
+// Cycles per base-rate frame: f held to 0 .. half the sample rate, over the rate. A frequency that
+// is not a number counts as 0.
+float increment(float frequency, float sampleRate);
+
+// The band level of a tap map for an increment: level 0 up to 3/8192 cycles per frame, each
+// further level doubles it, level 9 the last.
+int tapMapLevel(float increment);
+
+// The oscillators' block set-up for a chunk (start and length in 16-frame units), F the
+// oversampling factor: tables, pitches, increments, ramped depths (on target at once on a voice's
+// first chunk), the values held across the chunk and the waveform records. Returns oscillator
+// 1's pitch (kept for the filter tuning aid). cosine is the render's table.
+float setUp(Korvane_OscVoice& voice, const Korvane_OscParams& block, const AM_CircuitContext& context,
+            std::int32_t chunkStart, std::int32_t chunkLength, int F, float sampleRate, const float* cosine);
+
+// A voice start: each accumulator by its PhaseReset mode ("random" from the process-wide fast
+// random generator, "gate" 0, "catch" the module's catch phase); other modes keep it.
+void resetPhases(Korvane_OscVoice& voice, const Korvane_OscParams& block, const float catchPhases[4]);
+
+// A selector's entry of sourceValues; one that is out of the list reads "none".
+inline std::int32_t safeSelector(std::int32_t selector) {
+    return static_cast<std::uint32_t>(selector) < static_cast<std::uint32_t>(Korvane_ModSource::kListSize) ? selector : 0;
+}
+inline Korvane_Vec4 gatherSources(const float* values, const std::int32_t selectors[4]) {
+    alignas(16) const float v[4] = {values[selectors[0]], values[selectors[1]], values[selectors[2]], values[selectors[3]]};
+    return Korvane_Vec4::load(v);
+}
+
+// The oscillators' selectors of a block, made safe once per block.
+struct Selectors {
+    std::int32_t phaseMod[4], freqMod[4], pdMod[4], volumeMod[4], fractalMod[4];
+};
+Selectors selectorsOf(const Korvane_OscParams& block);
+
+// Table phase in [0, 1) of a half-cycle phase psi through the record p (per lane) at shape s.
+inline Korvane_Vec4 transfer(Korvane_Vec4 psi, const Korvane_Vec4 p[kRecordValues], Korvane_Vec4 s) {
+    using V = Korvane_Vec4;
+    const V half = V::splat(0.5f);
+    const V b0 = p[0] * s;
+    const V b1 = p[1] * s + p[2];
+    const V b2 = p[3] * s + p[4];
+    const V rising = psi * p[5] / s;
+    const V falling = half + (psi - b1) / (p[6] * s + p[7]);
+    V x = select(lessThan(psi, b2), falling, V::splat(-1.0f));
+    x = select(lessThan(psi, b1), half, x);
+    x = select(lessThan(psi, b0), rising, x);
+    x = x - vfloor(x);
+    // A NaN or a huge phase would index anywhere: hold the phase inside one cycle.
+    return vmin(vmax(x, V::splat(0.0f)), V::splat(0.99999994f));
+}
+
+// The four lanes' table reads at phase x in [0, 1), linearly interpolated.
+inline Korvane_Vec4 lookup(const float* const tables[4], Korvane_Vec4 x) {
+    const Korvane_Vec4 position = x * Korvane_Vec4::splat(static_cast<float>(kTableSize));
+    const Korvane_Vec4 whole = truncate(position);
+    const Korvane_Vec4 fraction = position - whole;
+    alignas(16) std::int32_t index[4];
+    truncateToInts(whole, index);
+    alignas(16) float a[4], b[4];
+    for (int lane = 0; lane < 4; ++lane) {
+        const float* t = tables[lane] + (index[lane] & (kTableSize - 1));
+        a[lane] = t[0];
+        b[lane] = t[1];
+    }
+    const Korvane_Vec4 ya = Korvane_Vec4::load(a);
+    return ya + (Korvane_Vec4::load(b) - ya) * fraction;
+}
+
+// One oversampled step of the four oscillators, after the ramps advanced. Writes "Osc1 raw wave"
+// .. "Osc4 raw wave" and "Osc1" .. "Osc4". stepIncrement = increment / F per lane.
+[[gnu::always_inline]] inline void step(Korvane_OscVoice& voice, const Selectors& sel, Korvane_Vec4 stepIncrement) {
+    using V = Korvane_Vec4;
+    namespace M = Korvane_ModSource;
+    const float* values = voice.sourceValues;
+    const V one = V::splat(1.0f);
+    const V zero = V::splat(0.0f);
+
+    const V pm = V::load(voice.pmDepth.value) * gatherSources(values, sel.phaseMod);
+    const V fm = fastExp2(V::load(voice.fmDepth.value) * gatherSources(values, sel.freqMod));
+    V acc = V::load(voice.phaseAccumulator);
+    acc = acc + stepIncrement * (one + V::load(voice.relativeFm) * pm) * fm + V::load(voice.linearFm) * pm;
+    acc.store(voice.phaseAccumulator);
+
+    V phi = acc + V::load(voice.pmScale) * pm + V::load(voice.phaseOffset);
+    phi = phi - vfloor(phi);
+    phi = phi + maskToOne(lessThan(phi, zero));
+    phi = vmin(vmax(phi, zero), V::splat(0.99999994f));
+
+    // vmax(x, floor): a NaN x becomes the floor.
+    const V fractal = vmax(V::load(voice.fractalValue.value) +
+                               V::load(voice.fractalDepth.value) * gatherSources(values, sel.fractalMod),
+                           zero);
+    const V g = phi * fastExp2(fractal);
+    V psi = V::splat(2.0f) * (g - vfloor(g));
+    psi = vmin(vmax(psi, zero), V::splat(1.9999999f));
+    const V h = maskToOne(greaterEqual(psi, one));
+    psi = psi - h;
+
+    V p[kRecordValues];
+    for (int i = 0; i < kRecordValues; ++i) p[i] = V::load(voice.waveFirst[i]) + h * V::load(voice.waveDelta[i]);
+
+    const V d = vmin(vmax(V::load(voice.pdValue.value) + V::load(voice.pdDepth.value) * gatherSources(values, sel.pdMod),
+                          zero),
+                     one);
+    const V e = one - d;
+    const V s = e * e * p[12] + one - p[12];
+
+    const V y = lookup(voice.table, transfer(psi, p, s));
+    const V w = vmin(one, p[9] + p[10] * vabs(one - p[8] * psi));
+    const V m = vmin(one, V::load(voice.fractalWindow[0]) +
+                              V::load(voice.fractalWindow[2]) * vabs(one - V::load(voice.fractalWindow[1]) * phi));
+    const V raw = w * (y + one) * m - one;
+    const V level = vmax(V::load(voice.volume.value) + V::load(voice.volumeDepth.value) * gatherSources(values, sel.volumeMod),
+                         zero);
+    alignas(16) float rawOut[4], out[4];
+    raw.store(rawOut);
+    (raw * level).store(out);
+    float* dst = voice.sourceValues;
+    for (int lane = 0; lane < 4; ++lane) {
+        dst[M::kOscRaw + lane] = rawOut[lane];
+        dst[M::kOsc + lane] = out[lane];
+    }
+}
+
+// Adds one step to the oscillators' eight ramps.
+inline void advanceRamps(Korvane_OscVoice& voice) {
+    Korvane_Ramp4* ramps[] = {&voice.pmDepth, &voice.fmDepth, &voice.pdValue, &voice.pdDepth,
+                              &voice.volume, &voice.volumeDepth, &voice.fractalValue, &voice.fractalDepth};
+    for (Korvane_Ramp4* r : ramps) (Korvane_Vec4::load(r->value) + Korvane_Vec4::load(r->step)).store(r->value);
+}
+
+// The accumulators reduced to [0, 1) at the end of a chunk; one that is no longer finite restarts
+// at 0.
+void reduceAccumulators(Korvane_OscVoice& voice);
+
+} // namespace Korvane_OscCore

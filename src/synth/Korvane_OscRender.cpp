@@ -1,0 +1,312 @@
+// Korvane_Osc's process routines: one voice for one chunk, every section in a fixed order at two
+// or four times the sample rate, decimated into the circuit's work buffers, with the two CV
+// outputs ramped into the module's modulation windows.
+//
+// The two routines differ only in where the filters take their cutoff coefficient from (the
+// formula while the sample rate is unknown, the calibrated table afterwards); each has its own
+// cosine table (built at load, before any voice can read it) and its own white-noise generator.
+#include "synth/Korvane_Osc.h"
+
+#include "engine/AM_CircuitContext.h"
+#include "engine/AM_FloatingPointGuard.h"
+#include "engine/AM_Polyphase.h"
+#include "params/AM_RunRecord.h"
+#include "synth/Korvane_FilterCalibration.h"
+#include "synth/Korvane_Ladder.h"
+#include "synth/Korvane_OscCore.h"
+#include "synth/Korvane_SeqClock.h"
+#include "synth/Korvane_VoiceUtilities.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+namespace M = Korvane_ModSource;
+namespace S = Korvane_OscSelector;
+using V = Korvane_Vec4;
+
+constexpr float kFallbackRate = 44100.0f; // a voice rendered before the rate is known
+
+struct CosineTable {
+    alignas(16) float entries[Korvane_OscCore::kTableEntries];
+    CosineTable() {
+        constexpr double kTwoPi = 6.283185307179586;
+        for (int i = 0; i < Korvane_OscCore::kTableEntries; ++i)
+            entries[i] = static_cast<float>(-std::cos(kTwoPi * i / Korvane_OscCore::kTableSize));
+    }
+};
+
+template <bool Calibrated> struct RoutineState {
+    static inline const CosineTable cosine{};
+    static inline std::atomic<std::uint32_t> white{0};
+};
+
+// The per-unit imports: list index and source buffer.
+struct Import {
+    std::int32_t source, buffer;
+};
+constexpr int kImports = 15;
+
+void importsOf(const Korvane_OscParams& b, Import out[kImports]) {
+    const Import list[kImports] = {
+        {M::kAdsr, b.adsr1Buffer},         {M::kAdsr + 1, b.adsr1Buffer + 1}, {M::kAdsr + 2, b.adsr1Buffer + 2},
+        {M::kAdsr + 3, b.adsr1Buffer + 3}, {M::kModWheel, b.modWheelBuffer},  {M::kPitchWheel, b.pitchWheelBuffer},
+        {M::kKey1, b.keySource},           {M::kPressure, b.pressureBuffer},  {M::kBreath, b.breathBuffer},
+        {M::kGate, b.gateBuffer},          {M::kXPress, b.xpressBuffer},      {M::kRamp1, b.ramp1Source},
+        {M::kRamp2, b.ramp2Source},        {M::kKey2, b.keySource + 1},       {M::kUnused, -1},
+    };
+    std::copy(list, list + kImports, out);
+}
+
+// Control value v of a source buffer; 0 for a buffer or value out of range.
+float controlValue(const AM_CircuitContext& c, std::int32_t buffer, std::int32_t v) {
+    if (buffer < 0 || buffer >= AM_CircuitContext::kMaxSources || v < 0 || v >= AM_CircuitContext::kWindowValues)
+        return 0.0f;
+    return c.modWindows[buffer][v];
+}
+
+// The sources read from buffers at every control value: LFO triangles, squares and randoms and
+// the two mappers.
+struct ControlSource {
+    std::int32_t source, buffer;
+};
+constexpr int kControlSources = 8;
+
+void countSourceUse(Korvane_OscVoice& voice, const Korvane_OscParams& block) {
+    std::memset(voice.sourceUseCounts, 0, sizeof voice.sourceUseCounts);
+    for (std::int32_t i = 0; i < S::kCount; ++i) {
+        std::int32_t s = Korvane_OscCore::safeSelector(block.selectors[i]);
+        const std::int32_t lane = (i - S::kFilterFreqModSrc1) & 3;
+        const bool laterFilter = lane >= 2 && i >= S::kFilterFreqModSrc1 && i < S::kDCBlock;
+        if (laterFilter) s = 0;
+        if (i >= S::kDCBlock && i < S::kDCBlock + 4) continue; // a switch, not a selector
+        if (i >= S::kFractalModSrc && i < S::kFractalModSrc + 4 && block.fractalType[i - S::kFractalModSrc] == 0) s = 0;
+        ++voice.sourceUseCounts[s];
+    }
+}
+
+void startVoice(Korvane_OscVoice& voice, const Korvane_OscParams& block, float sampleRate, const float catchPhases[4]) {
+    voice.sourceValues[M::kNone] = 0.0f;
+    voice.sourceValues[M::kCurrent] = 1.0f;
+    for (std::int32_t i = 2; i < M::kOffered; ++i) voice.sourceValues[i] = 0.0f;
+    std::memset(voice.importSteps, 0, sizeof voice.importSteps);
+    voice.decimatorLow.reset();
+    voice.decimatorHigh.reset();
+    voice.dcInPrevious[0] = voice.dcInPrevious[1] = 0.0f;
+    voice.dcOutPrevious[0] = voice.dcOutPrevious[1] = 0.0f;
+    voice.previousTrigger = 0.0f;
+    Korvane_OscCore::resetPhases(voice, block, catchPhases);
+    Korvane_Osc::startFilters(voice, block, sampleRate);
+}
+
+template <bool Calibrated>
+void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record, AM_ProcessContext& context) {
+    auto* voicePointer = static_cast<Korvane_OscVoice*>(record.voiceState);
+    const auto* blockPointer = static_cast<const Korvane_OscParams*>(record.parameterBlock);
+    auto* module = static_cast<Korvane_Osc*>(record.module);
+    const std::int32_t start = chunkStart;
+    const std::int32_t units = chunkLength;
+    if (!voicePointer || !blockPointer || !module || start < 0 || units < 1 || start + units > 4) return;
+    Korvane_OscVoice& voice = *voicePointer;
+    const Korvane_OscParams& block = *blockPointer;
+    auto& ctx = static_cast<AM_CircuitContext&>(context);
+    AM_FloatingPointGuard guard;
+
+    // 2. A new rate or Quality. Below 36 kHz the table is the one for 36000, so compare with that:
+    // the rate itself would look changed on every call and log from every render thread.
+    const float wanted = std::max(ctx.sampleRate, Korvane_FilterCalibration::kLowestRate);
+    if (block.uncalibrated == 0 &&
+        (std::fabs(wanted - block.calibratedRate) > 1.0f || block.quality != block.calibratedQuality))
+        module->calibrate(wanted);
+
+    // 3. Block constants.
+    const int F = block.quality == 1 ? 4 : 2;
+    const float fs = ctx.sampleRate >= 1.0f ? ctx.sampleRate : kFallbackRate;
+    const double oversampledRate = static_cast<double>(fs) * F;
+    const std::int32_t frames = 16 * units;
+    const std::int32_t steps = frames * F;
+    const float q = std::clamp(std::isnan(block.quantiser1) ? 1.0f : block.quantiser1, 1.0f, 50.0f);
+    const float inverseQ = 1.0f / q;
+    const float dcG = static_cast<float>(1.0 - 126.0 / oversampledRate);
+    const bool starting = voice.needsInit != 0;
+    const float* cosine = RoutineState<Calibrated>::cosine.entries;
+
+    // 4. Voice start.
+    if (starting) {
+        float catchPhases[4];
+        for (int lane = 0; lane < 4; ++lane) catchPhases[lane] = module->catchPhases[lane].load(std::memory_order_relaxed);
+        startVoice(voice, block, fs, catchPhases);
+    }
+
+    // 5. Which sources the selectors name.
+    countSourceUse(voice, block);
+
+    // 6. Once-per-block imports.
+    const std::int32_t firstValue = 4 * start;
+    const std::int32_t lastValue = 4 * (start + units) - 1;
+    voice.sourceValues[M::kRandom] = controlValue(ctx, block.randomSource, lastValue);
+    voice.sourceValues[M::kAlternate] = controlValue(ctx, block.alternateSource, lastValue);
+    voice.sourceValues[M::kStackIndex] = controlValue(ctx, block.stackSource, lastValue);
+    voice.sourceValues[M::kVelocity] = controlValue(ctx, block.velocitySource, firstValue + 3);
+
+    // 7. Set-up of the sections.
+    Korvane_VoiceUtilities::fillNoise(voice, RoutineState<Calibrated>::white, frames);
+    Korvane_SeqClock::setUpRows(voice, block, ctx.tempo, fs);
+    if (starting) Korvane_SeqClock::startVoice(voice, block, ctx.songPosition, ctx.tempo, fs);
+    const float osc1Pitch = Korvane_OscCore::setUp(voice, block, ctx, start, units, F, fs, cosine);
+    module->getFilterTuning().latestOsc1Pitch.store(osc1Pitch, std::memory_order_relaxed);
+    module->setUpFilters(voice, block, ctx, start, units);
+    Korvane_VoiceUtilities::setUpMultiples(voice, block, steps, starting);
+    Korvane_VoiceUtilities::setUpLags(voice, block, oversampledRate);
+
+    const Korvane_OscCore::Selectors oscSelectors = Korvane_OscCore::selectorsOf(block);
+    const Korvane_VoiceUtilities::Selectors smallSelectors = Korvane_VoiceUtilities::selectorsOf(block);
+    const V stepIncrement = V::load(voice.increment) * V::splat(1.0f / static_cast<float>(F));
+    const std::int32_t out1 = Korvane_OscCore::safeSelector(block.selectors[S::kOutputSource1]);
+    const std::int32_t out1B = Korvane_OscCore::safeSelector(block.selectors[S::kOutputSource1B]);
+    const std::int32_t out2 = Korvane_OscCore::safeSelector(block.selectors[S::kOutputSource2]);
+    const std::int32_t out2B = Korvane_OscCore::safeSelector(block.selectors[S::kOutputSource2B]);
+    Import imports[kImports];
+    importsOf(block, imports);
+    const ControlSource controls[kControlSources] = {
+        {M::kLfo1Tri, block.vibratoSource},     {M::kLfo2Tri, block.vibratoSource + 4},
+        {M::kLfo1Sqr, block.vibratoSource + 1}, {M::kLfo2Sqr, block.vibratoSource + 5},
+        {M::kLfo1Rnd, block.vibratoSource + 2}, {M::kLfo2Rnd, block.vibratoSource + 6},
+        {M::kMap1, block.modMap1Source},        {M::kMap2, block.modMap2Source},
+    };
+
+    float* values = voice.sourceValues;
+    float dcIn[2] = {voice.dcInPrevious[0], voice.dcInPrevious[1]};
+    float dcOut[2] = {voice.dcOutPrevious[0], voice.dcOutPrevious[1]};
+    float* oversampled = voice.oversampled;
+    const std::int32_t stepsPerUnit = 16 * F;
+    const std::int32_t stepsPerValue = 4 * F;
+    const float importRate = 1.0f / 64.0f;
+
+    // 9. The units.
+    for (std::int32_t u = 0; u < units; ++u) {
+        const std::int32_t unit = start + u;
+        Korvane_SeqClock::advanceUnit(voice, block, module->sequencer, module, record.voiceNumber, ctx.tempo, fs,
+                                      starting && u == 0);
+        const std::int32_t target = 4 * unit + 3;
+        for (const Import& im : imports) {
+            const float t = im.buffer < 0 ? 0.0f : controlValue(ctx, im.buffer, target);
+            if (starting && u == 0) values[im.source] = t;
+            voice.importSteps[im.source] = (t - values[im.source]) * importRate;
+        }
+        for (std::int32_t k = 0; k < stepsPerUnit; ++k) {
+            // 9.3.1 ramps and imports.
+            Korvane_OscCore::advanceRamps(voice);
+            Korvane_Ladder::advanceRamps(voice);
+            Korvane_VoiceUtilities::advanceRamps(voice);
+            for (const Import& im : imports) values[im.source] += voice.importSteps[im.source];
+            // 9.3.2 per-frame noise and per-value buffers.
+            if (k % F == 0) {
+                const std::int32_t frame = 16 * u + k / F;
+                values[M::kWhite] = voice.white[frame];
+                values[M::kPink] = voice.pink[frame];
+            }
+            if (k % stepsPerValue == 0) {
+                const std::int32_t v = 4 * unit + k / stepsPerValue;
+                for (const ControlSource& cs : controls) values[cs.source] = controlValue(ctx, cs.buffer, v);
+            }
+            // 9.3.3 .. 9.3.7 the sections.
+            Korvane_VoiceUtilities::lagStep(voice, smallSelectors);
+            Korvane_OscCore::step(voice, oscSelectors, stepIncrement);
+            Korvane_VoiceUtilities::smallSectionsStep(voice, smallSelectors, q, inverseQ);
+            Korvane_VoiceUtilities::multipleStep(voice, smallSelectors);
+            Korvane_Ladder::filterStep<Calibrated>(voice, block);
+            // 9.3.8 the outputs through their DC blockers.
+            const float o[2] = {values[out1B] + values[out1], values[out2B] + values[out2]};
+            for (int c = 0; c < 2; ++c) {
+                const float y = o[c] - dcIn[c] + dcG * dcOut[c];
+                dcIn[c] = o[c];
+                dcOut[c] = y;
+            }
+            const std::int32_t n = u * stepsPerUnit + k;
+            oversampled[2 * n] = dcOut[0];
+            oversampled[2 * n + 1] = dcOut[1];
+        }
+    }
+    for (int c = 0; c < 2; ++c) {
+        // A NaN fed in once would stay in the blocker for the voice's life.
+        voice.dcInPrevious[c] = std::isfinite(dcIn[c]) ? dcIn[c] : 0.0f;
+        voice.dcOutPrevious[c] = std::isfinite(dcOut[c]) ? dcOut[c] : 0.0f;
+    }
+
+    // 10. Decimation into the work buffers.
+    const std::int32_t channel = record.outputChannel;
+    if (channel + 1 < AM_CircuitContext::kWorkChannels) {
+        float* left = ctx.work[channel] + 16 * start;
+        float* right = ctx.work[channel + 1] + 16 * start;
+        if (F == 4) AM_Polyphase::downsample4x(left, right, oversampled, frames, voice.decimatorLow, voice.decimatorHigh);
+        else AM_Polyphase::downsample2x(left, right, oversampled, frames, voice.decimatorLow);
+    }
+
+    // 11. CV outputs: a ramp over the chunk's control values from one step above the last end.
+    const std::int32_t cvSelectors[2] = {Korvane_OscCore::safeSelector(block.selectors[S::kCVSource1]),
+                                         Korvane_OscCore::safeSelector(block.selectors[S::kCVSource2])};
+    const std::int32_t valueCount = 4 * units;
+    for (int c = 0; c < 2; ++c) {
+        const float now = values[cvSelectors[c]];
+        const float before = starting ? now : voice.cvEnd[c];
+        const std::int32_t buffer = block.outputBuffer + c;
+        if (buffer > 0 && buffer < AM_CircuitContext::kMaxSources) {
+            float* window = ctx.modWindows[buffer] + firstValue;
+            const float stepSize = (now - before) / static_cast<float>(valueCount);
+            for (std::int32_t i = 0; i < valueCount; ++i) window[i] = before + stepSize * static_cast<float>(i + 1);
+            window[valueCount - 1] = now;
+        }
+        voice.cvEnd[c] = now;
+    }
+
+    // 12. State kept: accumulators in [0, 1), the catch phases (last voice wins).
+    Korvane_OscCore::reduceAccumulators(voice);
+    for (int lane = 0; lane < 4; ++lane) {
+        float p = voice.phaseAccumulator[lane] + voice.phaseOffset[lane];
+        p -= std::floor(p);
+        if (!(p >= 0.0f && p < 1.0f)) p = 0.0f;
+        module->catchPhases[lane].store(p, std::memory_order_relaxed);
+    }
+    module->publishFilterTuning(voice);
+
+    // 13. The displayed voice refreshes the sequencer's editor data.
+    if (ctx.currentVoice == record.voiceNumber) {
+        const std::uint64_t mark = static_cast<std::uint64_t>(std::max<std::int64_t>(0, ctx.samplePosition + start));
+        Korvane_SeqClock::writeDisplay(voice, block, module->sequencer, mark);
+    }
+
+    // 14.
+    voice.needsInit = 0;
+}
+
+} // namespace
+
+void Korvane_Osc::renderVoices(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
+                               AM_ProcessContext& context) {
+    renderVoice<false>(chunkStart, chunkLength, record, context);
+}
+
+void Korvane_Osc::renderVoicesCalibrated(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
+                                         AM_ProcessContext& context) {
+    renderVoice<true>(chunkStart, chunkLength, record, context);
+}
+
+AM_ProcessRoutine Korvane_Osc::getProcessRoutine(AM_ProcessContext& context) {
+    Korvane_OscParams* p = getParams();
+    const float rate = context.sampleRate;
+    if (!(rate >= 1.0f)) {
+        if (p) p->uncalibrated = 1;
+        return &Korvane_Osc::renderVoices;
+    }
+    calibrate(std::max(rate, Korvane_FilterCalibration::kLowestRate));
+    if (p) p->uncalibrated = 0;
+    return &Korvane_Osc::renderVoicesCalibrated;
+}
+
+std::atomic<std::uint32_t>& Korvane_Osc::whiteNoiseState(bool calibrated) {
+    return calibrated ? RoutineState<true>::white : RoutineState<false>::white;
+}

@@ -1,0 +1,141 @@
+#include "synth/Korvane_SeqClock.h"
+
+#include "params/AM_RelaxedAccess.h"
+#include "synth/Korvane_Osc.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Korvane_SeqClock {
+
+namespace {
+
+constexpr std::int32_t kSteps = Korvane_SequencerData::kSteps;
+
+std::int32_t morphSource(const Korvane_OscParams& block) {
+    const std::int32_t s = block.selectors[Korvane_OscSelector::kSnapshotModSource];
+    return static_cast<std::uint32_t>(s) < static_cast<std::uint32_t>(Korvane_ModSource::kListSize) ? s : 0;
+}
+
+double morphPosition(const Korvane_OscVoice& voice, const Korvane_OscParams& block) {
+    const std::int32_t source = morphSource(block);
+    const double offset = source != 0 ? static_cast<double>(block.snapshotModDepth) * voice.sourceValues[source]
+                                      : voice.morphPhase;
+    return static_cast<double>(block.snapshotMorph) + 32.0 + offset;
+}
+
+// Phase of a row held inside [0, length), whatever the rate did to it.
+double wrapPhase(double phase, double length) {
+    if (!(phase >= 0.0)) return 0.0;
+    if (phase >= length) phase -= length;
+    if (phase >= length) phase = std::fmod(phase, length);
+    return phase >= 0.0 && phase < length ? phase : 0.0;
+}
+
+float stepValue(const Korvane_SequencerData& steps, const Morph& m, std::int32_t step) {
+    const float a = AM_Relaxed::load(steps.stepTable[m.a][step]);
+    const float b = AM_Relaxed::load(steps.stepTable[m.b][step]);
+    return (a + (b - a) * m.fraction) * 0.01f;
+}
+
+} // namespace
+
+double stepsPerUnit(std::int32_t time, float divide, double tempo, double sampleRate) {
+    if (!(sampleRate >= 1.0)) return 0.0;
+    switch (time) {
+    case 1: return 4.0 * divide * tempo / (60.0 * sampleRate);
+    case 2: return 16.0 * divide / sampleRate;
+    default: return 64.0 * divide * tempo / (60.0 * sampleRate);
+    }
+}
+
+void setUpRows(Korvane_OscVoice& voice, const Korvane_OscParams& block, double tempo, double sampleRate) {
+    const double rate = stepsPerUnit(block.seqTime, block.seqDivide, tempo, sampleRate);
+    std::int32_t count = 0;
+    std::int32_t first = 0;
+    for (std::int32_t id = 0; id < 4; ++id) {
+        const bool ends = id == 3 || voice.sourceUseCounts[Korvane_ModSource::kSeq + id] != 0;
+        if (!ends) continue;
+        const std::int32_t end = 4 * (id + 1);
+        const std::int32_t multiply = std::max(1, block.seqMultiply[id]);
+        voice.rowId[count] = id;
+        voice.rowFirst[count] = first;
+        voice.rowLength[count] = end - first;
+        voice.rowRate[count] = static_cast<float>(rate / multiply);
+        first = end;
+        ++count;
+    }
+    voice.rowCount = count;
+}
+
+void startVoice(Korvane_OscVoice& voice, const Korvane_OscParams& block, double songPosition, double tempo,
+                double sampleRate) {
+    const double unitsPerQuarter = tempo > 0.0 ? 60.0 * sampleRate / (16.0 * tempo) : 0.0;
+    for (std::int32_t r = 0; r < 4; ++r) {
+        const double length = r < voice.rowCount ? voice.rowLength[r] : kSteps;
+        if (block.seqGateTrigger == 1) {
+            const double cycles = static_cast<double>(voice.rowRate[r]) * unitsPerQuarter * songPosition / length;
+            voice.rowPhase[r] = wrapPhase((cycles - std::floor(cycles)) * length, length);
+        } else if (block.seqGateTrigger == 2) {
+            voice.rowPhase[r] = 0.0;
+        }
+        voice.rowLastStep[r] = -1;
+        voice.rowValue[r] = 0.0f;
+    }
+    if (block.seqGateTrigger == 1 || block.seqGateTrigger == 2) voice.morphPhase = 0.0;
+}
+
+Morph morphAt(double position) {
+    if (!std::isfinite(position)) position = 0.0;
+    position -= 8.0 * std::floor(position / 8.0); // only the position within the 8 snapshots counts
+    const double whole = std::floor(position);
+    Morph m;
+    m.a = static_cast<std::int32_t>(whole) & 7;
+    m.b = (m.a + 1) & 7;
+    m.fraction = static_cast<float>(position - whole);
+    return m;
+}
+
+void advanceUnit(Korvane_OscVoice& voice, const Korvane_OscParams& block, const Korvane_SequencerData& steps,
+                 Korvane_Osc* module, std::int32_t voiceIndex, double tempo, double sampleRate, bool starting) {
+    if (morphSource(block) != 0) {
+        voice.morphPhase = 0.0;
+    } else if (sampleRate >= 1.0) {
+        double phase = voice.morphPhase + 16.0 * tempo * block.snapshotModDepth / (480.0 * sampleRate);
+        if (phase >= 8.0) phase -= 8.0;
+        if (phase < 0.0) phase += 8.0;
+        voice.morphPhase = phase >= 0.0 && phase < 8.0 ? phase : 0.0;
+    }
+    const Morph m = morphAt(morphPosition(voice, block));
+    for (std::int32_t r = 0; r < voice.rowCount && r < 4; ++r) {
+        const double length = voice.rowLength[r];
+        voice.rowPhase[r] = wrapPhase(voice.rowPhase[r] + voice.rowRate[r], length);
+        const std::int32_t step = std::min(kSteps - 1, static_cast<std::int32_t>(voice.rowPhase[r]) + voice.rowFirst[r]);
+        const float value = stepValue(steps, m, step);
+        if (step != voice.rowLastStep[r]) {
+            const bool open = voice.gateLanes[r] != 0 && !starting;
+            const bool wanted = value > 0.0f;
+            if (open != wanted && module) module->setGate(wanted, voiceIndex, r);
+            voice.rowLastStep[r] = step;
+        }
+        voice.sourceValues[Korvane_ModSource::kSeq + voice.rowId[r]] = value;
+        voice.rowValue[r] = value;
+    }
+}
+
+void writeDisplay(const Korvane_OscVoice& voice, const Korvane_OscParams& block, Korvane_SequencerData& data,
+                  std::uint64_t mark) {
+    data.morphMark.store(mark, std::memory_order_relaxed);
+    const Morph m = morphAt(morphPosition(voice, block));
+    for (std::int32_t s = 0; s < kSteps; ++s) {
+        AM_Relaxed::store(data.morphedSteps[s], stepValue(data, m, s));
+        AM_Relaxed::store(data.stepIndicators[s], 0.0f);
+    }
+    for (std::int32_t r = 0; r < voice.rowCount && r < 4; ++r) {
+        const std::int32_t step = voice.rowLastStep[r];
+        if (step >= 0 && step < kSteps) AM_Relaxed::store(data.stepIndicators[step], 1.0f);
+    }
+    AM_Relaxed::store(data.snapshotMeter, static_cast<float>(m.a) + m.fraction);
+}
+
+} // namespace Korvane_SeqClock

@@ -1,0 +1,44 @@
+// The sequencer clock inside the voice render: the 16 steps split into up to four consecutive
+// rows ("Seq4", "Seq8", "Seq12" end a row at 4, 8, 12 while they are in use; "Seq16" always ends
+// one at 16), each row stepping at the clock rate over its Multiply, its value morphed between
+// two neighbouring snapshots of the step table, and its gate lane (the row's number) opened and
+// closed through Korvane_Osc::setGate as the value crosses 0.
+#pragma once
+
+#include "synth/Korvane_OscParams.h"
+
+#include <cstdint>
+
+class Korvane_Osc;
+struct Korvane_SequencerData;
+
+namespace Korvane_SeqClock {
+
+// Steps per 16-frame unit for Time ("1/16", "1/1", "1s") and Divide, before a row's Multiply.
+double stepsPerUnit(std::int32_t time, float divide, double tempo, double sampleRate);
+
+// Per block, after sourceUseCounts: the rows, their lengths, first steps and rates.
+void setUpRows(Korvane_OscVoice& voice, const Korvane_OscParams& block, double tempo, double sampleRate);
+
+// A voice start, by Gate/Trigger: "free" keeps the phases, "sync" takes them from the song
+// position (quarter notes), "gate" restarts them; every row forgets its step and value.
+void startVoice(Korvane_OscVoice& voice, const Korvane_OscParams& block, double songPosition, double tempo,
+                double sampleRate);
+
+// The morph position: snapshot a, the next b and the fraction between them.
+struct Morph {
+    std::int32_t a, b;
+    float fraction;
+};
+Morph morphAt(double position);
+
+// One unit: the morph phase (or the morph source), each row's phase, step, value and gate.
+// module may be null (no gates are sent then); voiceIndex names the voice to setGate.
+void advanceUnit(Korvane_OscVoice& voice, const Korvane_OscParams& block, const Korvane_SequencerData& steps,
+                 Korvane_Osc* module, std::int32_t voiceIndex, double tempo, double sampleRate, bool starting);
+
+// The displayed voice's refresh of the editor data at the end of a block.
+void writeDisplay(const Korvane_OscVoice& voice, const Korvane_OscParams& block, Korvane_SequencerData& data,
+                  std::uint64_t mark);
+
+} // namespace Korvane_SeqClock

@@ -1,0 +1,81 @@
+#include "synth/Korvane_VoiceUtilities.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Korvane_VoiceUtilities {
+
+void fillNoise(Korvane_OscVoice& voice, std::atomic<std::uint32_t>& generator, int frames) {
+    std::uint32_t s = generator.load(std::memory_order_relaxed);
+    float sum = voice.pinkSum;
+    float previous = voice.whitePrevious;
+    std::uint32_t counter = voice.pinkCounter;
+    for (int i = 0; i < frames; ++i) {
+        const float x = whiteValue(s);
+        float& row = voice.pinkRows[pinkRow(counter) - 2];
+        const float b = sum - previous + x - row;
+        row = x;
+        voice.white[i] = x;
+        voice.pink[i] = b * 0.125f;
+        sum = 0.99f * b;
+        previous = x;
+        ++counter;
+    }
+    generator.store(s, std::memory_order_relaxed);
+    voice.pinkSum = sum;
+    voice.whitePrevious = previous;
+    voice.pinkCounter = counter;
+}
+
+void setUpMultiples(Korvane_OscVoice& voice, const Korvane_OscParams& block, std::int32_t steps, bool atOnce) {
+    namespace S = Korvane_OscSelector;
+    float g12[4], g34[4];
+    for (int lane = 0; lane < 4; ++lane) {
+        const std::int32_t rm = Korvane_OscCore::safeSelector(block.selectors[S::kMultInputRM + lane]);
+        const float G12 = block.gain12[lane] * 0.01f;
+        const float G34 = block.gain34[lane] * 0.01f;
+        g12[lane] = rm == 0 ? G12 : 1.0f - G12;
+        g34[lane] = rm == 0 ? G34 : 1.0f - G34;
+        voice.rmSelector[lane] = rm;
+        voice.rmOrCurrent[lane] = rm == 0 ? Korvane_ModSource::kCurrent : rm;
+    }
+    Korvane_setRamp(voice.gain12, g12, steps, atOnce);
+    Korvane_setRamp(voice.gain34, g34, steps, atOnce);
+}
+
+float lagCoefficient(float t, double oversampledRate) {
+    const double hundredths = std::exp2(static_cast<double>(std::clamp(t, 0.0f, 10.0f))) - 1.0;
+    if (!(hundredths > 0.0) || !(oversampledRate >= 1.0)) return 0.0f;
+    return static_cast<float>(std::exp(std::log(0.01) / (hundredths * 0.01 * oversampledRate)));
+}
+
+void setUpLags(Korvane_OscVoice& voice, const Korvane_OscParams& block, double oversampledRate) {
+    for (int lane = 0; lane < 4; ++lane) {
+        const int lag = lane / 2;
+        voice.lagAttack[lane] = lagCoefficient(block.lagTime[lag][0], oversampledRate);
+        voice.lagRelease[lane] = lagCoefficient(block.lagTime[lag][1], oversampledRate);
+    }
+}
+
+Selectors selectorsOf(const Korvane_OscParams& block) {
+    namespace S = Korvane_OscSelector;
+    using Korvane_OscCore::safeSelector;
+    Selectors s{};
+    for (int lane = 0; lane < 4; ++lane) {
+        s.lagInput[lane] = safeSelector(block.selectors[S::kLagInput + lane]);
+        s.input1[lane] = safeSelector(block.selectors[S::kMultInput1 + lane]);
+        s.input2[lane] = safeSelector(block.selectors[S::kMultInput2 + lane]);
+        s.input3[lane] = safeSelector(block.selectors[S::kMultInput3 + lane]);
+        s.input4[lane] = safeSelector(block.selectors[S::kMultInput4 + lane]);
+    }
+    s.sampleHoldSource = safeSelector(block.selectors[S::kSampleHoldSrc1]);
+    s.sampleHoldTrigger = safeSelector(block.selectors[S::kSampleHoldTrg1]);
+    s.quantiserSource = safeSelector(block.selectors[S::kQuantiser1Src]);
+    for (int k = 0; k < 2; ++k) {
+        s.inverter[k] = safeSelector(block.selectors[S::kInverterSource1 + k]);
+        s.rectifier[k] = safeSelector(block.selectors[S::kRectifierSource1 + k]);
+    }
+    return s;
+}
+
+} // namespace Korvane_VoiceUtilities

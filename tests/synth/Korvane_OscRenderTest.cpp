@@ -1,0 +1,640 @@
+// The voice module's render: routine choice, the oversampled pipeline (units, DC blockers,
+// imported sources, ramps, CV outputs), the oscillators' pitch and spectra at 44.1 and 48 kHz
+// in both qualities, and robustness over random patches.
+#include "KorvaneRenderRig.h"
+#include "support/AllocationCounter.h"
+#include "support/LogCapture.h"
+#include "synth/Korvane_OscCore.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+using ktest::KorvaneRenderRig;
+namespace M = Korvane_ModSource;
+namespace S = Korvane_OscSelector;
+
+// A sample rate and Quality of the parameterised suites (outside the anonymous namespace: the
+// suites' base classes name it).
+struct RenderMode {
+    float rate;
+    std::int32_t quality;
+};
+
+namespace {
+
+std::string renderModeName(const testing::TestParamInfo<RenderMode>& info) {
+    return std::to_string(static_cast<int>(info.param.rate)) + (info.param.quality ? "_High" : "_Good");
+}
+const RenderMode kRenderModes[] = {{44100.0f, 0}, {44100.0f, 1}, {48000.0f, 0}, {48000.0f, 1}};
+
+// Oscillator 1 alone at output 1, volume 100 unless a case says otherwise.
+void soloOscillator(KorvaneRenderRig& r) {
+    Korvane_OscParams& p = r.params();
+    p.selectors[S::kOutputSource1] = M::kOsc;
+    p.selectors[S::kOutputSource1B] = M::kNone;
+    p.volume[0] = 100.0f;
+}
+
+constexpr std::size_t kPitchFrames = 24576;
+
+} // namespace
+
+// ---------------------------------------------------------------- routine choice
+
+TEST(Korvane_OscRender, RoutineFollowsWhetherTheRateIsKnown) {
+    KorvaneRenderRig r(44100.0f);
+    r.context().sampleRate = 0.0f;
+    EXPECT_EQ(r.rig.osc->getProcessRoutine(r.context()), &Korvane_Osc::renderVoices);
+    EXPECT_EQ(r.params().uncalibrated, 1);
+    r.context().sampleRate = 22050.0f;
+    EXPECT_EQ(r.rig.osc->getProcessRoutine(r.context()), &Korvane_Osc::renderVoicesCalibrated);
+    EXPECT_EQ(r.params().uncalibrated, 0);
+    EXPECT_EQ(r.params().calibratedRate, 36000.0f);
+}
+
+TEST(Korvane_OscRender, LowRatesDoNotRecalibrateOnEveryCall) {
+    KorvaneRenderRig r(22050.0f);
+    ktest::LogCapture log;
+    for (int k = 0; k < 20; ++k) r.chunk();
+    EXPECT_EQ(log.count("inSampleRate < 36000.f "), 0);
+    EXPECT_EQ(log.count("calibrate( float inSampleRate )"), 0);
+    EXPECT_EQ(r.params().calibratedRate, 36000.0f);
+}
+
+TEST(Korvane_OscRender, QualityChangeRecalibratesOnce) {
+    KorvaneRenderRig r(48000.0f, 0);
+    r.chunk();
+    ktest::LogCapture log;
+    r.params().quality = 1;
+    for (int k = 0; k < 5; ++k) r.chunk();
+    EXPECT_EQ(log.count("calibrate( float inSampleRate )"), 1);
+    EXPECT_EQ(r.params().calibratedQuality, 1);
+}
+
+TEST(Korvane_OscRender, OneUnitAtGoodRunsThirtyTwoStepsAndWritesSixteenFrames) {
+    KorvaneRenderRig r(48000.0f, 0);
+    soloOscillator(r);
+    r.params().selectors[S::kCVSource1] = M::kCurrent;
+    for (float& x : r.context().work[0]) x = 99.0f;
+    for (float& x : r.context().modWindows[r.params().outputBuffer]) x = 99.0f;
+    r.chunk(1, 1);
+    const float* out = r.context().work[0];
+    for (int i = 0; i < 64; ++i) EXPECT_EQ(out[i] == 99.0f, i < 16 || i >= 32) << i;
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(r.cv(0, i) == 99.0f, i < 4 || i >= 8) << i;
+    // 32 steps of inc / 2 from phase 0 ("gate"): 16 frames' worth.
+    const float inc = r.voice().increment[0];
+    EXPECT_NEAR(r.voice().phaseAccumulator[0], 16.0f * inc, 1e-5f);
+}
+
+// ---------------------------------------------------------------- pitch
+
+class Korvane_OscPitch : public testing::TestWithParam<RenderMode> {};
+
+struct PitchCase {
+    const char* name;
+    std::function<void(Korvane_OscParams&, AM_CircuitContext&)> set;
+    double hz; // 0: silent
+};
+
+TEST_P(Korvane_OscPitch, SoundsAtTheFormulasPitch) {
+    const PitchCase cases[] = {
+        {"Semitone L69", [](Korvane_OscParams&, AM_CircuitContext&) {}, 220.0},
+        {"Semitone Tune 12", [](Korvane_OscParams& p, AM_CircuitContext&) { p.tune[0] = 12; }, 440.0},
+        {"Overtone Tune 2", [](Korvane_OscParams& p, AM_CircuitContext&) { p.tuneModus[0] = 1, p.tune[0] = 2; }, 660.0},
+        {"Undertone Tune 2", [](Korvane_OscParams& p, AM_CircuitContext&) { p.tuneModus[0] = 2, p.tune[0] = 2; }, 220.0 / 3},
+        {"Hertz Tune 150", [](Korvane_OscParams& p, AM_CircuitContext&) { p.tuneModus[0] = 3, p.tune[0] = 150; }, 300.0},
+        {"Clocked", [](Korvane_OscParams& p, AM_CircuitContext& c) { p.tuneModus[0] = 4, p.tune[0] = 20, c.tempo = 2400; }, 200.0},
+        {"Cents +50", [](Korvane_OscParams& p, AM_CircuitContext&) { p.fineTune[0] = 50; }, 220.0 * std::pow(2.0, 1.0 / 12)},
+        {"Cents -50", [](Korvane_OscParams& p, AM_CircuitContext&) { p.fineTune[0] = -50; }, 220.0 / std::pow(2.0, 1.0 / 12)},
+        {"5 Hertz +50", [](Korvane_OscParams& p, AM_CircuitContext&) { p.fineTuneType[0] = 1, p.fineTune[0] = 50; }, 230.0},
+        {"Beats +10", [](Korvane_OscParams& p, AM_CircuitContext& c) { p.fineTuneType[0] = 2, p.fineTune[0] = 10, c.tempo = 120; }, 225.0},
+        {"Multiply 2", [](Korvane_OscParams& p, AM_CircuitContext&) { p.fineTuneType[0] = 3, p.fineTune[0] = 2; }, 440.0},
+        {"Multiply -0.5", [](Korvane_OscParams& p, AM_CircuitContext&) { p.fineTuneType[0] = 3, p.fineTune[0] = -0.5f; }, 220.0},
+        {"Multiply -2", [](Korvane_OscParams& p, AM_CircuitContext&) { p.fineTuneType[0] = 3, p.fineTune[0] = -2; }, 110.0},
+        {"FM 50 Semi, depth 12", [](Korvane_OscParams& p, AM_CircuitContext&) {
+             p.selectors[S::kFreqModSrc] = M::kCurrent, p.freqModRes[0] = 2, p.freqModDepth[0] = 12; }, 440.0},
+        {"FM 5 Semi, depth 10", [](Korvane_OscParams& p, AM_CircuitContext&) {
+             p.selectors[S::kFreqModSrc] = M::kCurrent, p.freqModRes[0] = 1, p.freqModDepth[0] = 10; }, 220.0 * std::pow(2.0, 1.0 / 12)},
+        {"FM Cents, depth 50", [](Korvane_OscParams& p, AM_CircuitContext&) {
+             p.selectors[S::kFreqModSrc] = M::kCurrent, p.freqModRes[0] = 0, p.freqModDepth[0] = 50; }, 220.0 * std::pow(2.0, 1.0 / 12)},
+        {"rel fine", [](Korvane_OscParams& p, AM_CircuitContext&) {
+             p.selectors[S::kPhaseModSrc] = M::kCurrent, p.phaseModRes[0] = 5, p.phaseModDepth[0] = 100; }, 330.0},
+        {"rel coarse, depth 20", [](Korvane_OscParams& p, AM_CircuitContext&) {
+             p.selectors[S::kPhaseModSrc] = M::kCurrent, p.phaseModRes[0] = 6, p.phaseModDepth[0] = 20; }, 440.0},
+        {"lin 100Hz", [](Korvane_OscParams& p, AM_CircuitContext&) {
+             p.selectors[S::kPhaseModSrc] = M::kCurrent, p.phaseModRes[0] = 3, p.phaseModDepth[0] = 100; }, 2.0 * (110.0 + 400.0)},
+        {"PM medium, constant source", [](Korvane_OscParams& p, AM_CircuitContext&) {
+             p.selectors[S::kPhaseModSrc] = M::kCurrent, p.phaseModRes[0] = 1, p.phaseModDepth[0] = 100; }, 220.0},
+        {"Vibrato source constant", [](Korvane_OscParams& p, AM_CircuitContext& c) {
+             p.vibrato = 100; for (float& x : c.modWindows[ktest::kLfoBuffer]) x = 12.0f; }, 440.0},
+        {"Hertz Tune 0", [](Korvane_OscParams& p, AM_CircuitContext&) { p.tuneModus[0] = 3, p.tune[0] = 0; }, 0.0},
+        {"Multiply 0", [](Korvane_OscParams& p, AM_CircuitContext&) { p.fineTuneType[0] = 3, p.fineTune[0] = 0; }, 0.0},
+    };
+    for (const PitchCase& c : cases) {
+        KorvaneRenderRig r(GetParam().rate, GetParam().quality);
+        soloOscillator(r);
+        c.set(r.params(), r.context());
+        const std::vector<float> out = r.render(kPitchFrames);
+        if (c.hz == 0.0) {
+            EXPECT_LT(ktest::rmsDb(out, 4096), -80.0) << c.name;
+            continue;
+        }
+        EXPECT_NEAR(ktest::zeroCrossingHz(out, GetParam().rate), c.hz, c.hz * 1e-3) << c.name;
+        EXPECT_GT(ktest::rmsDb(out, 4096), -12.0) << c.name;
+    }
+}
+
+TEST_P(Korvane_OscPitch, PhaseRateIsHeldAtHalfTheSampleRate) {
+    KorvaneRenderRig r(GetParam().rate, GetParam().quality);
+    soloOscillator(r);
+    r.params().tuneModus[0] = 3;
+    r.params().tune[0] = 1e6f;
+    r.params().tune[1] = 100.0f;
+    r.params().tuneModus[1] = 3;
+    r.chunk();
+    EXPECT_EQ(r.voice().increment[0], 0.5f);
+    EXPECT_NEAR(r.voice().increment[1], 100.0f / GetParam().rate, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, Korvane_OscPitch, testing::ValuesIn(kRenderModes), renderModeName);
+
+// ---------------------------------------------------------------- spectra
+
+class Korvane_OscSpectrum : public testing::TestWithParam<RenderMode> {};
+
+TEST_P(Korvane_OscSpectrum, UndistortedRecordsArePlainCosines) {
+    struct Pair {
+        int first, second;
+        double hz;
+    };
+    // "2Pulse" runs its table twice per half cycle: a plain cosine an octave up.
+    const Pair pairs[] = {{0, 0, 220.0}, {1, 0, 220.0}, {2, 0, 220.0}, {3, 0, 440.0}, {4, 0, 220.0},
+                          {0, 5, 220.0}, {1, 3, 220.0}, {4, 2, 220.0}};
+    for (const Pair& pair : pairs) {
+        KorvaneRenderRig r(GetParam().rate, GetParam().quality);
+        soloOscillator(r);
+        r.params().pdWave1[0] = pair.first;
+        r.params().pdWave2[0] = pair.second;
+        const std::vector<float> out = r.render(4096 + ktest::Spectrum::kSize);
+        const ktest::Spectrum s(out, 4096, GetParam().rate);
+        EXPECT_LT(s.worstBesides(pair.hz, 40.0, 16000.0), -90.0) << "records " << pair.first << " " << pair.second;
+        EXPECT_NEAR(ktest::zeroCrossingHz(out, GetParam().rate), pair.hz, pair.hz * 1e-3);
+    }
+}
+
+TEST_P(Korvane_OscSpectrum, ResonantRecordsAddTheirWindowsHarmonics) {
+    for (int record = 5; record < 8; ++record) {
+        KorvaneRenderRig r(GetParam().rate, GetParam().quality);
+        soloOscillator(r);
+        r.params().pdWave1[0] = record;
+        const std::vector<float> out = r.render(4096 + ktest::Spectrum::kSize);
+        const ktest::Spectrum s(out, 4096, GetParam().rate);
+        EXPECT_GT(s.at(440.0), -40.0) << record; // the window repeats with the half cycle
+    }
+}
+
+TEST(Korvane_OscSpectrum, DistortedSawAliasesLessAtHigh) {
+    double aliasing[2] = {};
+    for (int quality = 0; quality < 2; ++quality) {
+        KorvaneRenderRig r(44100.0f, quality);
+        soloOscillator(r);
+        r.setPitch(100.0f);
+        r.params().pdValue[0] = 100.0f;
+        const std::vector<float> out = r.render(4096 + ktest::Spectrum::kSize);
+        const double f0 = 2.0 * 110.0 * std::pow(2.0, 31.0 / 12.0);
+        const ktest::Spectrum s(out, 4096, 44100.0);
+        EXPECT_GT(s.at(2 * f0), -30.0); // distorted: rich in harmonics
+        aliasing[quality] = s.worstBetweenHarmonics(f0, 40.0, 16000.0);
+    }
+    EXPECT_LT(aliasing[1], aliasing[0] - 6.0);
+}
+
+TEST_P(Korvane_OscSpectrum, TapMapLevelsKeepAliasingLow) {
+    const std::vector<float> map = ktest::bandLimitedSawMap();
+    for (float L = 24.0f; L <= 140.0f; L += 12.0f) {
+        KorvaneRenderRig r(GetParam().rate, GetParam().quality);
+        r.rig.osc->setTapMaps(map.data(), nullptr);
+        r.rig.osc->reset();
+        soloOscillator(r);
+        r.params().tapTheMap[0] = 1;
+        r.setPitch(L);
+        const std::vector<float> out = r.render(4096 + ktest::Spectrum::kSize);
+        const double f0 = 2.0 * 110.0 * std::pow(2.0, (L - 69.0) / 12.0);
+        const ktest::Spectrum s(out, 4096, GetParam().rate);
+        EXPECT_LT(s.worstBetweenHarmonics(f0, 40.0, 16000.0, 5), -60.0) << "L " << L;
+        EXPECT_GT(s.at(f0), -0.5) << "L " << L; // the fundamental leads: the note sounds at its pitch
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, Korvane_OscSpectrum, testing::ValuesIn(kRenderModes), renderModeName);
+
+TEST(Korvane_OscSpectrum, TapMapLevelFollowsThePreviousIncrement) {
+    const std::vector<float> map = ktest::bandLimitedSawMap();
+    KorvaneRenderRig r(44100.0f, 0);
+    r.rig.osc->setTapMaps(map.data(), map.data());
+    r.rig.osc->reset();
+    r.params().tapTheMap[0] = 1;
+    r.params().tapTheMap[1] = 2;
+    r.params().tapTheMap[2] = 0;
+    r.params().tuneModus[0] = 3;
+    r.params().tune[0] = 3.0f / 8192.0f * 44100.0f * 0.99f; // just below the first threshold
+    r.params().tuneModus[1] = 3;
+    r.params().tune[1] = 3.0f / 8192.0f * 512.0f * 44100.0f * 1.01f; // beyond level 9's threshold
+    r.chunk();
+    r.chunk();
+    EXPECT_EQ(r.voice().table[0], map.data());
+    EXPECT_EQ(r.voice().table[1], map.data() + 9 * 2052);
+    EXPECT_NE(r.voice().table[2], map.data());
+    // A tap map that is not there: the cosine serves.
+    r.rig.osc->setTapMaps(nullptr, nullptr);
+    r.rig.osc->reset();
+    r.chunk();
+    EXPECT_EQ(r.voice().table[0], r.voice().table[2]);
+}
+
+// ---------------------------------------------------------------- oscillator step shapes
+
+TEST(Korvane_OscCore, TransferGivesTheRecordsShapes) {
+    struct Row {
+        int record;
+        float pdValue, phi, raw;
+    };
+    // phi is the phase; the half-cycle phase psi = 2 phi (first half) or 2 phi - 1 (second).
+    const Row rows[] = {
+        {0, 0.0f, 0.125f, 0.0f},    // "Saw", no distortion: -cos(2 pi psi), psi 0.25
+        {0, 0.0f, 0.25f, 1.0f},     // psi 0.5
+        {0, 100.0f, 0.00125f, 0.0f}, // psi 0.0025: x = 0.25, risen halfway
+        {0, 100.0f, 0.0025f, 1.0f}, // psi 0.005: x = 0.5
+        {0, 100.0f, 0.25125f, 0.0f}, // psi 0.5025: x = 0.75, falling back
+        {0, 100.0f, 0.7f, 1.0f},    // second half repeats: psi 0.4 -> 0.5 + 0.395 / 1.99
+        {1, 100.0f, 0.1f, 1.0f},    // "Square": +1 from psi 0.005 to 0.5
+        {1, 100.0f, 0.24f, 1.0f},
+        {1, 100.0f, 0.26f, -1.0f},  // -1 from psi 0.505 on
+        {1, 100.0f, 0.45f, -1.0f},
+        {1, 100.0f, 0.00125f, 0.0f}, // the rise in the first 0.005
+    };
+    for (const Row& row : rows) {
+        Korvane_OscVoice voice{};
+        Korvane_OscParams block{};
+        AM_CircuitContext context;
+        context.sampleRate = 44100.0f;
+        for (int lane = 0; lane < 4; ++lane) {
+            block.pdWave1[lane] = row.record;
+            block.pdValue[lane] = row.pdValue;
+            block.volume[lane] = 100.0f;
+            block.tuneModus[lane] = 3;
+        }
+        voice.needsInit = 1;
+        alignas(16) float cosine[2052];
+        for (int i = 0; i < 2052; ++i) cosine[i] = static_cast<float>(-std::cos(6.283185307179586 * i / 2048.0));
+        Korvane_OscCore::setUp(voice, block, context, 0, 4, 2, 44100.0f, cosine);
+        for (float& a : voice.phaseAccumulator) a = row.phi;
+        const Korvane_OscCore::Selectors sel = Korvane_OscCore::selectorsOf(block);
+        Korvane_OscCore::step(voice, sel, Korvane_Vec4::splat(0.0f));
+        float expected = row.raw;
+        if (row.record == 0 && row.pdValue == 100.0f && row.phi == 0.7f) {
+            const double x = 0.5 + (0.4 - 0.005) / 1.99;
+            expected = static_cast<float>(-std::cos(6.283185307179586 * x));
+        }
+        EXPECT_NEAR(voice.sourceValues[M::kOscRaw], expected, 2e-3) << row.record << " " << row.pdValue << " " << row.phi;
+        EXPECT_NEAR(voice.sourceValues[M::kOsc + 3], expected, 2e-3);
+    }
+}
+
+TEST(Korvane_OscCore, FractalWindowsShapeThePhase) {
+    struct Row {
+        int type;
+        float phi, window;
+    };
+    // m = min(1, a + c |1 - b phi|); "Saw" (0, 1, 1), "Tri" (1, 2, -1), "Max" (0, 1, 2).
+    const Row rows[] = {{0, 0.3f, 1.0f}, {1, 0.3f, 0.7f}, {1, 0.9f, 0.1f}, {2, 0.25f, 0.5f},
+                        {2, 0.5f, 1.0f},  {3, 0.25f, 1.0f}, {3, 0.75f, 0.5f}};
+    for (const Row& row : rows) {
+        Korvane_OscVoice voice{};
+        Korvane_OscParams block{};
+        AM_CircuitContext context;
+        for (int lane = 0; lane < 4; ++lane) {
+            block.fractalType[lane] = row.type;
+            block.volume[lane] = 100.0f;
+            block.tuneModus[lane] = 3;
+        }
+        voice.needsInit = 1;
+        alignas(16) float ones[2052];
+        for (float& x : ones) x = 0.0f; // y = 0: raw = w m - 1
+        Korvane_OscCore::setUp(voice, block, context, 0, 4, 2, 44100.0f, ones);
+        for (float& a : voice.phaseAccumulator) a = row.phi;
+        Korvane_OscCore::step(voice, Korvane_OscCore::selectorsOf(block), Korvane_Vec4::splat(0.0f));
+        EXPECT_NEAR(voice.sourceValues[M::kOscRaw] + 1.0f, row.window, 1e-5f) << row.type << " " << row.phi;
+    }
+}
+
+TEST(Korvane_OscCore, NoInputMovesTheTableIndexOutOfTheTable) {
+    const float odd[] = {std::nanf(""), INFINITY, -INFINITY, 1e30f, -1e30f, 3e9f, -0.0f, 0.99999994f};
+    // A table of 0.5 with NaN on either side: a read outside the 2052 entries shows as a NaN.
+    static std::vector<float> guarded = [] {
+        std::vector<float> t(3 * 2052, std::nanf(""));
+        std::fill(t.begin() + 2052, t.begin() + 2 * 2052, 0.5f);
+        return t;
+    }();
+    for (float bad : odd) {
+        Korvane_OscVoice voice{};
+        Korvane_OscParams block{};
+        AM_CircuitContext context;
+        for (int lane = 0; lane < 4; ++lane) {
+            block.pdWave1[lane] = lane;
+            block.pdValue[lane] = 50.0f;
+            block.volume[lane] = 100.0f;
+            block.selectors[S::kPhaseModSrc + lane] = M::kMap1;
+            block.selectors[S::kFreqModSrc + lane] = M::kMap1;
+            block.selectors[S::kPDModSrc + lane] = M::kMap1;
+            block.selectors[S::kVolumeModSrc + lane] = M::kMap1;
+            block.selectors[S::kFractalModSrc + lane] = M::kMap1;
+            block.fractalType[lane] = lane;
+            block.phaseModDepth[lane] = 100.0f;
+            block.phaseModRes[lane] = 5;
+            block.freqModDepth[lane] = 50.0f;
+            block.pdModDepth[lane] = 100.0f;
+            block.volumeModDepth[lane] = 100.0f;
+            block.fractalModDepth[lane] = 5.0f;
+        }
+        voice.needsInit = 1;
+        Korvane_OscCore::setUp(voice, block, context, 0, 4, 2, 44100.0f, guarded.data() + 2052);
+        voice.sourceValues[M::kMap1] = bad;
+        for (float& a : voice.phaseAccumulator) a = bad;
+        Korvane_OscCore::step(voice, Korvane_OscCore::selectorsOf(block), Korvane_Vec4::splat(bad));
+        for (int lane = 0; lane < 4; ++lane) {
+            EXPECT_TRUE(std::isfinite(voice.sourceValues[M::kOscRaw + lane])) << bad << " lane " << lane;
+            // An infinite volume source makes an infinite level; anything else stays finite.
+            if (!std::isinf(bad)) {
+                EXPECT_TRUE(std::isfinite(voice.sourceValues[M::kOsc + lane])) << bad << " lane " << lane;
+            }
+        }
+        Korvane_OscCore::reduceAccumulators(voice);
+        for (float a : voice.phaseAccumulator) EXPECT_TRUE(a >= 0.0f && a < 1.0f) << bad;
+    }
+}
+
+// ---------------------------------------------------------------- phase reset
+
+TEST(Korvane_OscRender, GateResetStartsEveryNoteAlike) {
+    KorvaneRenderRig r(44100.0f, 0);
+    soloOscillator(r);
+    const std::vector<float> first = r.render(256);
+    r.render(1000);
+    r.voice().needsInit = 1;
+    const std::vector<float> again = r.render(256);
+    for (std::size_t i = 0; i < first.size(); ++i) ASSERT_EQ(first[i], again[i]) << i;
+    // The accumulator started at 0: one chunk later it stands at 64 increments.
+    r.voice().needsInit = 1;
+    r.chunk();
+    const float inc = r.voice().increment[0];
+    EXPECT_NEAR(r.voice().phaseAccumulator[0], 64.0f * inc - std::floor(64.0f * inc), 1e-5f);
+}
+
+TEST(Korvane_OscRender, RandomResetDrawsANewPhasePerNote) {
+    KorvaneRenderRig r(44100.0f, 0);
+    soloOscillator(r);
+    r.params().phaseReset[0] = 0;
+    std::vector<float> phases;
+    for (int note = 0; note < 4; ++note) {
+        r.voice().needsInit = 1;
+        r.voice().phaseAccumulator[0] = 0.5f;
+        r.params().tuneModus[0] = 3;
+        r.params().tune[0] = 0.0f; // stopped: the accumulator keeps its start
+        r.chunk();
+        phases.push_back(r.voice().phaseAccumulator[0]);
+        EXPECT_TRUE(phases.back() >= 0.0f && phases.back() < 1.0f);
+    }
+    for (std::size_t i = 1; i < phases.size(); ++i) EXPECT_NE(phases[i], phases[i - 1]);
+}
+
+TEST(Korvane_OscRender, CatchResetContinuesTheLastVoicesPhase) {
+    KorvaneRenderRig r(44100.0f, 0);
+    ASSERT_GE(r.rig.osc->getVoiceCount(), 2);
+    soloOscillator(r);
+    for (int lane = 0; lane < 4; ++lane) r.params().phaseReset[lane] = 2;
+    r.params().phase[1] = 99.0f;
+    for (int k = 0; k < 7; ++k) r.chunk(0, 4, 0);
+    r.chunk(0, 4, 0);
+    const float voice0 = r.voice(0).phaseAccumulator[0];
+    r.voice(1).needsInit = 1;
+    r.chunk(0, 3, 1);
+    r.chunk(3, 1, 1);
+    r.chunk(0, 4, 0);
+    // Voice 1 started on voice 0's phase after its eighth chunk; both then ran one chunk.
+    EXPECT_NEAR(r.voice(1).phaseAccumulator[0], r.voice(0).phaseAccumulator[0], 1e-4f);
+    EXPECT_NE(voice0, r.voice(0).phaseAccumulator[0]);
+    for (auto& phase : r.rig.osc->catchPhases) {
+        const float p = phase.load();
+        EXPECT_TRUE(p >= 0.0f && p < 1.0f) << p;
+    }
+}
+
+// ---------------------------------------------------------------- pipeline
+
+TEST(Korvane_OscRender, ConstantThroughTheDcBlockerDecaysToZero) {
+    KorvaneRenderRig r(48000.0f, 0);
+    r.params().selectors[S::kOutputSource1] = M::kCurrent;
+    r.params().selectors[S::kOutputSource2] = M::kCurrent;
+    r.params().selectors[S::kOutputSource2B] = M::kCurrent;
+    const std::vector<float> out = r.render(48000);
+    EXPECT_GT(out[8], 0.5f);
+    EXPECT_LT(std::fabs(out.back()), 1e-3f);
+    EXPECT_LT(std::fabs(r.right.back()), 2e-3f);
+    EXPECT_GT(r.right[8], 1.0f); // output 2 carries both of its sources
+}
+
+class Korvane_OscPipeline : public testing::TestWithParam<RenderMode> {};
+
+TEST_P(Korvane_OscPipeline, ImportedEnvelopeMovesAFixedStepPerOversampledStep) {
+    KorvaneRenderRig r(GetParam().rate, GetParam().quality);
+    const std::int32_t adsr = r.params().adsr1Buffer;
+    r.fill(adsr, 0.0f);
+    r.chunk(0, 1);
+    EXPECT_EQ(r.voice().sourceValues[M::kAdsr], 0.0f);
+    r.fill(adsr, 1.0f);
+    r.chunk(1, 1);
+    EXPECT_NEAR(r.voice().sourceValues[M::kAdsr], GetParam().quality ? 1.0f : 0.5f, 1e-5f);
+    r.chunk(2, 1);
+    EXPECT_NEAR(r.voice().sourceValues[M::kAdsr], GetParam().quality ? 1.0f : 0.75f, 1e-5f);
+}
+
+TEST_P(Korvane_OscPipeline, VolumeChangeRampsAcrossTheNextChunk) {
+    auto largestStep = [](const std::vector<float>& x, std::size_t from, std::size_t to) {
+        float worst = 0.0f;
+        for (std::size_t i = from + 1; i < to; ++i) worst = std::max(worst, std::fabs(x[i] - x[i - 1]));
+        return worst;
+    };
+    KorvaneRenderRig steady(GetParam().rate, GetParam().quality);
+    soloOscillator(steady);
+    steady.setPitch(93.0f);
+    steady.params().volume[0] = 100.0f;
+    const std::vector<float> loud = steady.render(8192);
+
+    KorvaneRenderRig r(GetParam().rate, GetParam().quality);
+    soloOscillator(r);
+    r.setPitch(93.0f);
+    r.params().volume[0] = 50.0f;
+    std::vector<float> out = r.render(4096);
+    r.params().volume[0] = 100.0f;
+    r.left.clear();
+    for (int k = 0; k < 64; ++k) r.chunk();
+    out.insert(out.end(), r.left.begin(), r.left.end());
+    EXPECT_LE(largestStep(out, 4000, out.size()), largestStep(loud, 4000, loud.size()) * 1.02f);
+}
+
+TEST_P(Korvane_OscPipeline, MultipleFedByItselfReadsThePreviousStep) {
+    KorvaneRenderRig r(GetParam().rate, GetParam().quality);
+    Korvane_OscParams& p = r.params();
+    p.selectors[S::kMultInput1] = M::kMultiple;
+    p.selectors[S::kMultInput2] = M::kMap1;
+    p.gain12[0] = 100.0f;
+    p.gain34[0] = 0.0f;
+    p.modMap1Source = ktest::kTestBuffer;
+    r.fill(ktest::kTestBuffer, 0.01f);
+    r.chunk(0, 1);
+    const float steps = GetParam().quality ? 64.0f : 32.0f;
+    EXPECT_NEAR(r.voice().sourceValues[M::kMultiple], 0.01f * steps, 1e-4f);
+}
+
+TEST_P(Korvane_OscPipeline, CvOutputsRampAcrossTheChunkAndStartOnTheirValue) {
+    KorvaneRenderRig r(GetParam().rate, GetParam().quality);
+    Korvane_OscParams& p = r.params();
+    p.selectors[S::kCVSource1] = M::kMap1;
+    p.selectors[S::kCVSource2] = M::kCurrent;
+    p.modMap1Source = ktest::kTestBuffer;
+    r.fill(ktest::kTestBuffer, 0.4f);
+    r.chunk();
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_FLOAT_EQ(r.cv(0, i), 0.4f) << i;
+        EXPECT_FLOAT_EQ(r.cv(1, i), 1.0f) << i;
+    }
+    r.fill(ktest::kTestBuffer, 0.8f);
+    r.chunk();
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(r.cv(0, i), 0.4f + 0.4f * (i + 1) / 16.0f, 1e-6f) << i;
+    EXPECT_EQ(r.cv(0, 15), 0.8f);
+    // A chunk of two units from unit 1 ramps over its 8 values.
+    r.fill(ktest::kTestBuffer, 0.0f);
+    r.chunk(1, 2);
+    for (int i = 0; i < 8; ++i) EXPECT_NEAR(r.cv(0, 4 + i), 0.8f - 0.8f * (i + 1) / 8.0f, 1e-6f) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, Korvane_OscPipeline, testing::ValuesIn(kRenderModes), renderModeName);
+
+// ---------------------------------------------------------------- robustness
+
+TEST(Korvane_OscRender, RandomPatchesStayFiniteAndAllocateNothing) {
+    std::mt19937 random(27);
+    auto uniform = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(random); };
+    auto integer = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(random); };
+    const std::vector<float> map = ktest::bandLimitedSawMap();
+    for (int patch = 0; patch < 24; ++patch) {
+        KorvaneRenderRig r(patch % 2 ? 48000.0f : 44100.0f, patch % 3 == 0 ? 1 : 0);
+        r.rig.osc->setTapMaps(map.data(), map.data());
+        r.rig.osc->reset();
+        Korvane_OscParams& p = r.params();
+        for (int lane = 0; lane < 4; ++lane) {
+            p.tuneModus[lane] = integer(-1, 5);
+            p.tune[lane] = uniform(0, 24);
+            p.fineTuneType[lane] = integer(-1, 4);
+            p.fineTune[lane] = uniform(-50, 50);
+            p.phase[lane] = uniform(0, 100);
+            p.phaseReset[lane] = integer(0, 3);
+            p.tapTheMap[lane] = integer(0, 2);
+            p.phaseModDepth[lane] = uniform(-100, 100);
+            p.phaseModRes[lane] = integer(-1, 8);
+            p.freqModDepth[lane] = uniform(-50, 50);
+            p.freqModRes[lane] = integer(-1, 3);
+            p.volume[lane] = uniform(-10, 110);
+            p.volumeModDepth[lane] = uniform(-100, 100);
+            p.pdWave1[lane] = integer(-1, 8);
+            p.pdWave2[lane] = integer(-1, 9);
+            p.pdValue[lane] = uniform(0, 100);
+            p.pdModDepth[lane] = uniform(-100, 100);
+            p.fractalType[lane] = integer(-1, 4);
+            p.fractalValue[lane] = uniform(0, 5);
+            p.fractalModDepth[lane] = uniform(-5, 5);
+            p.gain12[lane] = uniform(0, 100);
+            p.gain34[lane] = uniform(0, 100);
+            p.filterInputGain[lane] = uniform(-48, 48);
+            p.cutoff[lane] = uniform(-150, 150);
+            p.filterFreqModDepth1[lane] = uniform(-150, 150);
+            p.filterFreqModDepth2[lane] = uniform(-150, 150);
+            p.keyFollow[lane] = uniform(0, 100);
+            p.resonance[lane] = uniform(0, 100);
+            p.resModDepth[lane] = uniform(-100, 100);
+            p.seqMultiply[lane] = integer(0, 16);
+        }
+        for (auto& t : p.lagTime) t[0] = uniform(0, 10), t[1] = uniform(0, 10);
+        for (std::int32_t& s : p.selectors) s = integer(-2, 77);
+        p.modMap1Source = ktest::kTestBuffer;
+        p.modMap2Source = integer(0, 127);
+        p.ramp1Source = integer(-5, 130);
+        p.ramp2Source = integer(0, 127);
+        p.randomSource = integer(-5, 130);
+        p.velocitySource = integer(0, 127);
+        p.quantiser1 = uniform(0, 50);
+        p.filterLink = integer(0, 2);
+        p.seqTime = integer(0, 2);
+        p.seqDivide = uniform(1, 16);
+        p.seqGateTrigger = integer(0, 2);
+        p.snapshotMorph = uniform(0, 8);
+        p.snapshotModDepth = uniform(-8, 8);
+        p.vibrato = uniform(0, 100);
+        for (auto& row : r.rig.osc->sequencer.stepTable)
+            for (float& v : row) v = uniform(-100, 100);
+        for (int b = 0; b < AM_CircuitContext::kMaxSources; ++b)
+            if (b != p.outputBuffer && b != p.outputBuffer + 1) r.fill(b, uniform(-1, 1));
+        r.fill(ktest::kKeyBuffer, uniform(-1, 1));
+        r.chunk(); // a rate or Quality change calibrates (and logs) here, outside the count
+        r.rig.log.messages.reserve(4096); // the test's own message log must not count
+        r.left.reserve(4096);
+        r.right.reserve(4096);
+        ktest::AllocationCounter allocations;
+        for (int k = 0; k < 40; ++k) r.chunk(k % 4, 4 - k % 4);
+        EXPECT_EQ(allocations.count(), 0) << patch;
+        for (float x : r.left) ASSERT_TRUE(std::isfinite(x)) << "patch " << patch;
+        for (float x : r.right) ASSERT_TRUE(std::isfinite(x)) << "patch " << patch;
+    }
+}
+
+TEST(Korvane_OscRender, NanOnAPhaseInputLeavesTheVoiceSounding) {
+    KorvaneRenderRig r(44100.0f, 0);
+    soloOscillator(r);
+    r.params().selectors[S::kPhaseModSrc] = M::kMap1;
+    r.params().phaseModDepth[0] = 50.0f;
+    r.params().modMap1Source = ktest::kTestBuffer;
+    r.fill(ktest::kTestBuffer, std::nanf(""));
+    r.render(1024);
+    r.fill(ktest::kTestBuffer, 0.0f);
+    const std::vector<float> out = r.render(8192);
+    for (float x : out) ASSERT_TRUE(std::isfinite(x));
+    EXPECT_NEAR(ktest::zeroCrossingHz(out, 44100.0), 220.0, 0.5);
+}
+
+TEST(Korvane_OscRender, ANoteThroughFilterOneSoundsInBothRoutines) {
+    for (bool rateKnown : {true, false}) {
+        KorvaneRenderRig r(44100.0f, 0);
+        Korvane_OscParams& p = r.params();
+        p.selectors[S::kFilterInput] = M::kOsc;
+        p.selectors[S::kOutputSource1] = M::kLowpass1;
+        p.selectors[S::kOutputSource1B] = M::kNone;
+        p.cutoff[0] = 110.0f;
+        p.resonance[0] = 20.0f;
+        if (!rateKnown) {
+            r.context().sampleRate = 0.0f;
+            r.fetchRoutine();
+            ASSERT_EQ(r.routine, &Korvane_Osc::renderVoices);
+        }
+        const std::vector<float> out = r.render(kPitchFrames);
+        for (float x : out) ASSERT_TRUE(std::isfinite(x));
+        // Without a known rate the voice runs as at 44.1 kHz.
+        EXPECT_NEAR(ktest::zeroCrossingHz(out, 44100.0), 220.0, 0.3) << rateKnown;
+        EXPECT_GT(ktest::rmsDb(out, 4096), -20.0) << rateKnown;
+    }
+}

@@ -1,0 +1,220 @@
+// The sequencer clock inside the voice render: rows, step rates, voice-start modes, the morph,
+// gate lanes and the displayed voice's editor data.
+#include "KorvaneRenderRig.h"
+#include "synth/Korvane_SeqClock.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using ktest::KorvaneRenderRig;
+namespace M = Korvane_ModSource;
+namespace S = Korvane_OscSelector;
+
+namespace {
+
+// Step s of every snapshot holds s + 1 percent, so each step has its own value.
+void numberSteps(KorvaneRenderRig& r) {
+    for (auto& snapshot : r.rig.osc->sequencer.stepTable)
+        for (int s = 0; s < 16; ++s) snapshot[s] = static_cast<float>(s + 1);
+}
+
+// Selectors that put "Seq4" .. "Seq12" in use (the inverter and rectifier inputs serve).
+void useRows(KorvaneRenderRig& r, bool seq4, bool seq8, bool seq12) {
+    Korvane_OscParams& p = r.params();
+    p.selectors[S::kInverterSource1] = seq4 ? M::kSeq : 0;
+    p.selectors[S::kInverterSource2] = seq8 ? M::kSeq + 1 : 0;
+    p.selectors[S::kRectifierSource1] = seq12 ? M::kSeq + 2 : 0;
+}
+
+// Chunks until seconds have passed, counting changes of the "Seq16" value.
+int stepChanges(KorvaneRenderRig& r, double seconds) {
+    const int chunks = static_cast<int>(seconds * r.context().sampleRate / 64.0);
+    int changes = 0;
+    float last = -1.0f;
+    for (int k = 0; k < chunks; ++k) {
+        r.chunk();
+        const float v = r.voice().sourceValues[M::kSeq + 3];
+        if (k > 0 && v != last) ++changes;
+        last = v;
+    }
+    return changes;
+}
+
+} // namespace
+
+TEST(Korvane_SeqClock, RowsSplitByTheOutputsInUse) {
+    struct Row {
+        bool seq4, seq8, seq12;
+        std::vector<std::pair<int, int>> rows; // first step, length
+    };
+    const Row cases[] = {
+        {false, false, false, {{0, 16}}},
+        {false, true, false, {{0, 8}, {8, 8}}},
+        {true, true, true, {{0, 4}, {4, 4}, {8, 4}, {12, 4}}},
+        {true, false, true, {{0, 4}, {4, 8}, {12, 4}}},
+        {false, false, true, {{0, 12}, {12, 4}}},
+    };
+    for (const Row& c : cases) {
+        KorvaneRenderRig r(44100.0f, 0);
+        useRows(r, c.seq4, c.seq8, c.seq12);
+        r.chunk();
+        const Korvane_OscVoice& v = r.voice();
+        ASSERT_EQ(v.rowCount, static_cast<int>(c.rows.size()));
+        for (std::size_t i = 0; i < c.rows.size(); ++i) {
+            EXPECT_EQ(v.rowFirst[i], c.rows[i].first) << i;
+            EXPECT_EQ(v.rowLength[i], c.rows[i].second) << i;
+        }
+        EXPECT_EQ(v.rowId[v.rowCount - 1], 3); // the last row always writes "Seq16"
+    }
+}
+
+TEST(Korvane_SeqClock, OnlySeq16OpensGateLaneZero) {
+    KorvaneRenderRig r(44100.0f, 0);
+    numberSteps(r);
+    r.params().seqMultiply[3] = 1;
+    r.rig.log.messages.clear();
+    r.chunk();
+    const auto on = r.rig.log.of(Korvane_Osc::kGateOnMessage);
+    ASSERT_EQ(on.size(), 1u);
+    EXPECT_EQ(on[0].index, 0);
+    EXPECT_EQ(on[0].mask, 1);
+    EXPECT_EQ(r.voice().gateLanes[0], 1);
+    EXPECT_FLOAT_EQ(r.voice().sourceValues[M::kSeq + 3], 0.01f);
+    float value = 0.0f;
+    EXPECT_TRUE(r.rig.osc->getNamedValue("GateOn V:0|M:1", &value));
+    EXPECT_FLOAT_EQ(value, 0.01f);
+}
+
+TEST(Korvane_SeqClock, ZeroClosesTheGateAndAnyPositiveValueOpensIt) {
+    KorvaneRenderRig r(48000.0f, 0);
+    auto& table = r.rig.osc->sequencer.stepTable;
+    const float values[16] = {50, 0, 0.001f, -20, 100, 0, 30, 30, 0, 1, 0, 1, 0, 1, 0, 1};
+    for (auto& snapshot : table)
+        for (int s = 0; s < 16; ++s) snapshot[s] = values[s];
+    r.params().seqTime = 2;          // "1s"
+    r.params().seqDivide = 16.0f;    // 16 steps per second
+    r.rig.log.messages.clear();
+    std::vector<int> kinds;
+    for (int k = 0; k < 48000 / 64; ++k) {
+        const std::size_t before = r.rig.log.messages.size();
+        r.chunk();
+        for (std::size_t i = before; i < r.rig.log.messages.size(); ++i) {
+            const auto& m = r.rig.log.messages[i];
+            if (m.kind == 80 || m.kind == 81) {
+                kinds.push_back(m.kind);
+                EXPECT_EQ(m.mask, 1);
+            }
+        }
+    }
+    // Steps 0..15: open, close, open, close, open, close, open, (stays), close, open, ...
+    const std::vector<int> expected = {80, 81, 80, 81, 80, 81, 80, 81, 80, 81, 80, 81, 80, 81, 80};
+    EXPECT_EQ(kinds, expected);
+}
+
+TEST(Korvane_SeqClock, StepRatesFollowTimeDivideAndMultiply) {
+    struct Row {
+        std::int32_t time;
+        float divide;
+        std::int32_t multiply;
+        double tempo, perSecond;
+    };
+    const Row rows[] = {
+        {0, 1, 1, 120, 8},   // "1/16": four steps per beat
+        {0, 2, 1, 120, 16},
+        {0, 2, 4, 120, 4},
+        {0, 1, 1, 90, 6},
+        {1, 4, 1, 120, 2},   // "1/1": one step per four beats, times Divide
+        {2, 3, 1, 120, 3},   // "1s": Divide steps per second
+        {2, 6, 2, 60, 3},
+    };
+    for (const Row& row : rows) {
+        KorvaneRenderRig r(44100.0f, 0);
+        numberSteps(r);
+        r.params().seqTime = row.time;
+        r.params().seqDivide = row.divide;
+        r.params().seqMultiply[3] = row.multiply;
+        r.context().tempo = row.tempo;
+        const int changes = stepChanges(r, 2.0);
+        EXPECT_NEAR(changes, 2.0 * row.perSecond, 1.0) << row.time << " " << row.divide << " " << row.multiply;
+    }
+    EXPECT_DOUBLE_EQ(Korvane_SeqClock::stepsPerUnit(0, 1.0f, 120.0, 48000.0), 64.0 * 120.0 / (60.0 * 48000.0));
+}
+
+TEST(Korvane_SeqClock, VoiceStartByGateTrigger) {
+    for (std::int32_t mode : {0, 1, 2}) {
+        KorvaneRenderRig r(48000.0f, 0);
+        numberSteps(r);
+        r.params().seqGateTrigger = mode;
+        r.context().tempo = 120.0;
+        for (int k = 0; k < 100; ++k) r.chunk();
+        const double before = r.voice().rowPhase[0];
+        r.context().songPosition = 2.5; // quarters: 10 steps of "1/16" into the 16-step row
+        r.voice().needsInit = 1;
+        r.chunk(0, 1);
+        const double rate = Korvane_SeqClock::stepsPerUnit(0, 1.0f, 120.0, 48000.0);
+        const double phase = r.voice().rowPhase[0];
+        const double expected[3] = {std::fmod(before + rate, 16.0), 10.0 + rate, rate}; // free, sync, gate
+        EXPECT_NEAR(phase, expected[mode], 1e-6) << mode;
+        EXPECT_EQ(r.voice().rowLastStep[0], static_cast<int>(phase));
+        EXPECT_NEAR(r.voice().morphPhase, 0.0, 1e-9);
+    }
+}
+
+TEST(Korvane_SeqClock, MorphByPhaseOrBySource) {
+    // Snapshot k holds 10 k percent everywhere.
+    auto fillSnapshots = [](KorvaneRenderRig& r) {
+        for (int k = 0; k < 8; ++k)
+            for (float& v : r.rig.osc->sequencer.stepTable[k]) v = 10.0f * k;
+    };
+    {
+        KorvaneRenderRig r(44100.0f, 0);
+        fillSnapshots(r);
+        r.params().modMap1Source = ktest::kTestBuffer;
+        r.params().selectors[S::kSnapshotModSource] = M::kMap1;
+        r.params().snapshotModDepth = 2.0f;
+        r.params().snapshotMorph = 3.0f;
+        r.fill(ktest::kTestBuffer, 0.25f);
+        r.chunk();
+        r.chunk();
+        EXPECT_NEAR(r.voice().sourceValues[M::kSeq + 3], 0.35f, 1e-6f); // m = 3.5: snapshots 3 and 4
+        r.params().snapshotMorph = 7.0f;
+        r.chunk();
+        EXPECT_NEAR(r.voice().sourceValues[M::kSeq + 3], 0.35f, 1e-6f); // 7.5 blends 7 and 0 half and half
+        EXPECT_EQ(r.voice().morphPhase, 0.0);
+    }
+    {
+        KorvaneRenderRig r(44100.0f, 0);
+        fillSnapshots(r);
+        r.params().snapshotModDepth = 1.0f;
+        r.context().tempo = 120.0;
+        for (int k = 0; k < static_cast<int>(2.0 * 44100.0 / 64.0); ++k) r.chunk();
+        // tempo x D / 480 snapshots per second: 0.5 after two seconds.
+        EXPECT_NEAR(r.voice().morphPhase, 0.5, 0.01);
+        EXPECT_NEAR(r.voice().sourceValues[M::kSeq + 3], 0.01f * 10.0f * static_cast<float>(r.voice().morphPhase), 1e-3f);
+    }
+}
+
+TEST(Korvane_SeqClock, DisplayDataComesFromTheCurrentVoiceOnly) {
+    KorvaneRenderRig r(44100.0f, 0);
+    ASSERT_GE(r.rig.osc->getVoiceCount(), 2);
+    numberSteps(r);
+    Korvane_SequencerData& d = r.rig.osc->sequencer;
+    d.morphMark.store(0);
+    r.context().currentVoice = 1;
+    r.context().samplePosition = 4096;
+    r.chunk(0, 4, 0);
+    EXPECT_EQ(d.morphMark.load(), 0u);
+    for (float x : d.stepIndicators) EXPECT_EQ(x, 0.0f);
+    r.context().currentVoice = 0;
+    r.context().samplePosition = 8192;
+    r.chunk(2, 2, 0);
+    EXPECT_EQ(d.morphMark.load(), 8194u);
+    const int step = r.voice().rowLastStep[0];
+    for (int s = 0; s < 16; ++s) {
+        EXPECT_EQ(d.stepIndicators[s], s == step ? 1.0f : 0.0f) << s;
+        EXPECT_FLOAT_EQ(d.morphedSteps[s], (s + 1) * 0.01f) << s;
+    }
+    EXPECT_FLOAT_EQ(d.snapshotMeter, 0.0f);
+}
