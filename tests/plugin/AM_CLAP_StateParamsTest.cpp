@@ -175,6 +175,12 @@ TEST(AM_CLAP_Params, InfoFlagsNamesAndModules) {
     }
     EXPECT_GT(stepped, 0);
     EXPECT_GT(automatable, 0);
+    // The oscillator's tune, named with the module's short name before the parameter's long name.
+    const std::int32_t tune = engine.getParameter("Osc1", "Tune");
+    ASSERT_GE(tune, 0);
+    ASSERT_TRUE(params->get_info(host.plugin, static_cast<std::uint32_t>(engine.getPublishedIndex(tune)), &info));
+    EXPECT_STREQ(info.name, "Osc1: Tune");
+    EXPECT_STREQ(info.module, "Osc1: Oscillator1");
 }
 
 TEST(AM_CLAP_Params, ValuesAreClampedAndTextsConvertBothWays) {

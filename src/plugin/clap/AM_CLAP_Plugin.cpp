@@ -135,7 +135,9 @@ void AM_CLAP_Plugin::audioManHostCallback(std::int32_t kind, std::int32_t index,
         audio = self->hostThreadCheck->is_audio_thread(self->host);
         main = self->hostThreadCheck->is_main_thread(self->host);
         known = true;
-    } else {
+    } else if (!self->threadCheckWarned) {
+        // Once per instance: the engine calls back for every parameter change.
+        self->threadCheckWarned = true;
         AM_printMessage("%s", "AM_CLAP_Plugin::audioManHostCallback: Cannot use thread checks!");
     }
     const HostMessage message{kind, index, self};

@@ -146,5 +146,6 @@ private:
     std::atomic<bool> callbackRequested{false};
     std::int32_t reportedLatency = 0; // what the host was last told
     bool restartRequested = false;
+    std::atomic<bool> threadCheckWarned{false};
     std::pair<const clap_host_t*, const clap_host_thread_pool_t*> poolRequest{nullptr, nullptr};
 };

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <strings.h>
 
@@ -136,7 +137,9 @@ void AM_CLAP_Plugin::paramsFlush(const clap_input_events_t* in, const clap_outpu
         pluginMisbehaving("AM_CLAP_Plugin::paramsFlush failed because AudioMan is NULL");
         return;
     }
-    AM_AudioThread::Scope audioThread;
+    // While processing the host flushes on its audio thread, which then keeps the audio thread's rules.
+    std::optional<AM_AudioThread::Scope> audioThread;
+    if (isProcessing()) audioThread.emplace();
     if (out != nullptr && out->try_push != nullptr && (!hasThreadCheck() || onAudioThread_())) updateGuiGestures(out);
     if (in == nullptr || in->size == nullptr || in->get == nullptr) return;
     const std::uint32_t n = in->size(in);
