@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -78,6 +79,16 @@ TEST(ClapEndToEnd, StateSavedLoadedIntoAFreshInstanceAndSavedAgainIsTheSameBytes
         ASSERT_TRUE(b.host.getParam(b.host.findParam("ENV1: Attack"), value));
     }
     EXPECT_EQ(first, second);
+}
+
+TEST(ClapEndToEnd, TheFileExportsOnlyClapEntry) {
+    void* library = dlopen(kPluginFile, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    EXPECT_NE(dlsym(library, "clap_entry"), nullptr);
+    // The entry's own functions and the layers below stay inside.
+    for (const char* hidden : {"_Z17AM_CLAP_entryInitPKc", "_Z15AM_printMessagePKc", "getPlugName", "_Z11getPlugNamei"})
+        EXPECT_EQ(dlsym(library, hidden), nullptr) << hidden;
+    dlclose(library);
 }
 
 class ClapEndToEndRates : public ::testing::TestWithParam<double> {};
