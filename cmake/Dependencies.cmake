@@ -72,3 +72,7 @@ endif()
 if(KORVANE_BENCH)
     find_package(benchmark REQUIRED)
 endif()
+
+# libsmf and libsndfile: the command-line host reads standard MIDI files and writes WAV files
+pkg_check_modules(SMF REQUIRED IMPORTED_TARGET smf)
+pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)

@@ -1,0 +1,131 @@
+// The extension records the CLAP plug-in offers: each entry finds the instance behind the CLAP
+// record and calls its operation. What is not listed here (gui until the editor exists, state
+// context, track info, audio-ports config, note name, tail, voice info) is answered with none.
+#include "plugin/clap/AM_CLAP_Plugin.h"
+
+#include <cstring>
+
+struct AM_CLAP_PluginCalls {
+    static AM_CLAP_Plugin* self(const clap_plugin_t* p) { return static_cast<AM_CLAP_Plugin*>(AM_CLAP_PluginBase::from(p)); }
+    // Main-thread entries refuse other threads, like the core calls do.
+    static AM_CLAP_Plugin* mainSelf(const clap_plugin_t* p, const char* call) {
+        AM_CLAP_Plugin* s = self(p);
+        return s != nullptr && s->isInitialised() && s->checkMainThread(call) ? s : nullptr;
+    }
+
+    static bool stateSave(const clap_plugin_t* p, const clap_ostream_t* stream) {
+        AM_CLAP_Plugin* s = mainSelf(p, "clap_plugin_state.save");
+        return s != nullptr && s->stateSave(stream);
+    }
+    static bool stateLoad(const clap_plugin_t* p, const clap_istream_t* stream) {
+        AM_CLAP_Plugin* s = mainSelf(p, "clap_plugin_state.load");
+        return s != nullptr && s->stateLoad(stream);
+    }
+    static bool presetFromFile(const clap_plugin_t* p, const char* path) {
+        AM_CLAP_Plugin* s = mainSelf(p, "clap_plugin_preset_load.from_file");
+        return s != nullptr && s->presetLoadFromFile(path);
+    }
+    static bool hardRealtime(const clap_plugin_t*) { return false; }
+    static bool renderSet(const clap_plugin_t* p, clap_plugin_render_mode mode) {
+        AM_CLAP_Plugin* s = mainSelf(p, "clap_plugin_render.set");
+        return s != nullptr && s->renderSetMode(mode);
+    }
+    static std::uint32_t latency(const clap_plugin_t* p) {
+        AM_CLAP_Plugin* s = mainSelf(p, "clap_plugin_latency.get");
+        return s != nullptr ? s->latencyGet() : 0;
+    }
+    static std::uint32_t audioPortsCount(const clap_plugin_t* p, bool isInput) {
+        AM_CLAP_Plugin* s = mainSelf(p, "clap_plugin_audio_ports.count");
+        return s != nullptr ? s->audioPortsCount(isInput) : 0;
+    }
+    static bool audioPortsGet(const clap_plugin_t* p, std::uint32_t index, bool isInput, clap_audio_port_info_t* info) {
+        AM_CLAP_Plugin* s = mainSelf(p, "clap_plugin_audio_ports.get");
+        return s != nullptr && s->audioPortsInfo(index, isInput, info);
+    }
+    static std::uint32_t notePortsCount(const clap_plugin_t* p, bool isInput) {
+        AM_CLAP_Plugin* s = mainSelf(p, "clap_plugin_note_ports.count");
+        return s != nullptr ? s->notePortsCount(isInput) : 0;
+    }
+    static bool notePortsGet(const clap_plugin_t* p, std::uint32_t index, bool isInput, clap_note_port_info_t* info) {
+        AM_CLAP_Plugin* s = mainSelf(p, "clap_plugin_note_ports.get");
+        return s != nullptr && s->notePortsInfo(index, isInput, info);
+    }
+    static void poolExec(const clap_plugin_t* p, std::uint32_t task) {
+        if (AM_CLAP_Plugin* s = self(p)) s->threadPoolExec(task);
+    }
+    static void onTimer(const clap_plugin_t* p, clap_id id) {
+        if (AM_CLAP_Plugin* s = mainSelf(p, "clap_plugin_timer_support.on_timer")) s->onTimer(id);
+    }
+    static void onFd(const clap_plugin_t*, int, std::uint32_t) {}
+    static std::uint32_t paramsCount(const clap_plugin_t* p) {
+        AM_CLAP_Plugin* s = mainSelf(p, "clap_plugin_params.count");
+        return s != nullptr ? s->paramsCount() : 0;
+    }
+    static bool paramsInfo(const clap_plugin_t* p, std::uint32_t index, clap_param_info_t* info) {
+        AM_CLAP_Plugin* s = mainSelf(p, "clap_plugin_params.get_info");
+        return s != nullptr && s->paramsInfo(index, info);
+    }
+    static bool paramsValue(const clap_plugin_t* p, clap_id id, double* value) {
+        AM_CLAP_Plugin* s = mainSelf(p, "clap_plugin_params.get_value");
+        return s != nullptr && s->paramsValue(id, value);
+    }
+    static bool paramsToText(const clap_plugin_t* p, clap_id id, double value, char* buffer, std::uint32_t size) {
+        AM_CLAP_Plugin* s = mainSelf(p, "clap_plugin_params.value_to_text");
+        return s != nullptr && s->paramsValueToText(id, value, buffer, size);
+    }
+    static bool paramsFromText(const clap_plugin_t* p, clap_id id, const char* text, double* value) {
+        AM_CLAP_Plugin* s = mainSelf(p, "clap_plugin_params.text_to_value");
+        return s != nullptr && s->paramsTextToValue(id, text, value);
+    }
+    static void paramsFlush(const clap_plugin_t* p, const clap_input_events_t* in, const clap_output_events_t* out) {
+        AM_CLAP_Plugin* s = self(p);
+        if (s == nullptr || !s->isInitialised()) return;
+        // While processing only the audio thread may flush; otherwise the main thread.
+        if (s->isProcessing() ? !s->checkAudioThread("clap_plugin_params.flush") : false) return;
+        s->paramsFlush(in, out);
+    }
+    static std::uint32_t quickControlsCount(const clap_plugin_t*) { return 0; } // the product has no pages
+    static bool quickControlsGet(const clap_plugin_t*, std::uint32_t, void*) { return false; }
+};
+
+namespace {
+
+// The quick-controls draft record: page count and page get.
+struct QuickControlsRecord {
+    std::uint32_t (*count)(const clap_plugin_t* plugin);
+    bool (*get)(const clap_plugin_t* plugin, std::uint32_t index, void* page);
+};
+
+using C = AM_CLAP_PluginCalls;
+const clap_plugin_state_t stateRecord = {&C::stateSave, &C::stateLoad};
+const clap_plugin_preset_load_t presetLoadRecord = {&C::presetFromFile};
+const clap_plugin_render_t renderRecord = {&C::hardRealtime, &C::renderSet};
+const clap_plugin_latency_t latencyRecord = {&C::latency};
+const clap_plugin_audio_ports_t audioPortsRecord = {&C::audioPortsCount, &C::audioPortsGet};
+const clap_plugin_note_ports_t notePortsRecord = {&C::notePortsCount, &C::notePortsGet};
+const clap_plugin_thread_pool_t threadPoolRecord = {&C::poolExec};
+const clap_plugin_timer_support_t timerRecord = {&C::onTimer};
+const clap_plugin_posix_fd_support_t posixFdRecord = {&C::onFd};
+const clap_plugin_params_t paramsRecord = {&C::paramsCount,  &C::paramsInfo,     &C::paramsValue,
+                                           &C::paramsToText, &C::paramsFromText, &C::paramsFlush};
+const QuickControlsRecord quickControlsRecord = {&C::quickControlsCount, &C::quickControlsGet};
+
+} // namespace
+
+const void* AM_CLAP_Plugin::extension(const char* id) {
+    struct Row {
+        const char* id;
+        const void* record;
+    };
+    static const Row rows[] = {
+        {CLAP_EXT_STATE, &stateRecord},          {CLAP_EXT_PRESET_LOAD, &presetLoadRecord},
+        {CLAP_EXT_RENDER, &renderRecord},        {CLAP_EXT_LATENCY, &latencyRecord},
+        {CLAP_EXT_AUDIO_PORTS, &audioPortsRecord}, {CLAP_EXT_PARAMS, &paramsRecord},
+        {CLAP_EXT_QUICK_CONTROLS, &quickControlsRecord}, {CLAP_EXT_NOTE_PORTS, &notePortsRecord},
+        {CLAP_EXT_THREAD_POOL, &threadPoolRecord}, {CLAP_EXT_TIMER_SUPPORT, &timerRecord},
+        {CLAP_EXT_POSIX_FD_SUPPORT, &posixFdRecord},
+    };
+    for (const Row& r : rows)
+        if (std::strcmp(id, r.id) == 0) return r.record;
+    return nullptr;
+}

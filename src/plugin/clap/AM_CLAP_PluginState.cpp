@@ -1,0 +1,91 @@
+// The CLAP plug-in's state ("#pgm=" and the preset name, a newline, then the engine's state text)
+// and its preset loading.
+#include "engine/Korvane_AudioMan.h"
+#include "foundation/AM_Log.h"
+#include "params/ParameterInfo.h"
+#include "plugin/clap/AM_CLAP_Plugin.h"
+
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+bool writeAll(const clap_ostream_t* stream, const char* data, std::size_t length) {
+    std::size_t done = 0;
+    while (done < length) {
+        const std::int64_t w = stream->write(stream, data + done, length - done);
+        if (w <= 0 || static_cast<std::uint64_t>(w) > length - done) return false;
+        done += static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+} // namespace
+
+bool AM_CLAP_Plugin::stateSave(const clap_ostream_t* stream) {
+    if (stream == nullptr || stream->write == nullptr || !engine) return false;
+    try {
+        std::string name;
+        if (fileParameter >= 0)
+            if (const char* text = static_cast<const char*>(engine->getParameterValueComplex(fileParameter, false)))
+                name = text;
+        // ".x" or "..x" is no name a user gave.
+        if (name.empty() || (name[0] == '.' && name.size() < 3) || name.rfind("..", 0) == 0) name = "initialize";
+        const std::string header = "#pgm=" + name + "\n";
+        if (!writeAll(stream, header.data(), header.size())) return false;
+        std::int32_t length = 0;
+        const char* text = engine->getStateInfo(&length, 0, nullptr);
+        if (text == nullptr || length < 0) return false;
+        return writeAll(stream, text, static_cast<std::size_t>(length));
+    } catch (...) {
+        AM_printMessage("%s", "AM_CLAP_Plugin::stateSave failed");
+        return false;
+    }
+}
+
+bool AM_CLAP_Plugin::stateLoad(const clap_istream_t* stream) {
+    if (stream == nullptr || stream->read == nullptr || !engine) return false;
+    try {
+        const std::int32_t mode = isProjectRecall() ? 1 : 0;
+        std::string text;
+        char piece[4096];
+        for (;;) {
+            const std::int64_t got = stream->read(stream, piece, sizeof piece);
+            if (got == 0) break;
+            if (got < 0 || static_cast<std::uint64_t>(got) > sizeof piece) {
+                AM_printMessage("%s", "AM_CLAP_Plugin::stateLoad: reading the state failed; the sound stays");
+                return false;
+            }
+            text.append(piece, static_cast<std::size_t>(got));
+            if (text.size() > 0x7FFFFFF0u) return false; // more than the engine's lengths can hold
+        }
+        std::string program;
+        if (text.rfind("#pgm=", 0) == 0) {
+            const std::size_t newline = text.find('\n');
+            if (newline != std::string::npos && newline > 5) program = text.substr(5, newline - 5);
+        }
+        if (!engine->setStateInfo(text.data(), static_cast<std::int32_t>(text.size()), mode)) return false;
+        if (!program.empty() && fileParameter >= 0) {
+            const ParameterInfo* info = engine->getParameterInfo(fileParameter, false);
+            std::int32_t capacity = info != nullptr ? static_cast<std::int32_t>(info->maxValue) : 0;
+            if (capacity <= 0) capacity = 256;
+            if (static_cast<std::int32_t>(program.size()) >= capacity) program.resize(static_cast<std::size_t>(capacity - 1));
+            engine->setParameterValueComplex(fileParameter, program.c_str(), static_cast<std::int32_t>(program.size() + 1));
+        }
+        return true;
+    } catch (...) {
+        AM_printMessage("%s", "AM_CLAP_Plugin::stateLoad failed");
+        return false;
+    }
+}
+
+bool AM_CLAP_Plugin::presetLoadFromFile(const char* path) {
+    if (!engine) {
+        AM_printMessage("%s", "AM_CLAP_Plugin::presetLoadFromFile failed because AudioMan is NULL");
+        return false;
+    }
+    if (path == nullptr) return false;
+    return engine->loadPreset(std::filesystem::path(path));
+}

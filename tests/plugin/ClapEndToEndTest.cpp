@@ -1,0 +1,217 @@
+// The built plug-in file loaded through the command-line host's loader, as a real host loads it:
+// state round trips, parameters, every rate with awkward block sizes, MIDI files and note lists,
+// and the tool's answers to bad input.
+#include "ClapHost.h"
+#include "NoteSource.h"
+#include "WavFile.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <smf.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+const char* const kPluginFile = KORVANE_PLUGIN_FILE;
+
+struct Loaded {
+    khost::ClapHost host;
+    std::string error;
+    Loaded() {
+        EXPECT_TRUE(host.load(kPluginFile, error)) << error;
+        EXPECT_TRUE(host.create("", error)) << error;
+    }
+    ~Loaded() {
+        host.unload();
+        EXPECT_EQ(host.misbehaviourCount(), 0);
+        for (const std::string& line : host.logLines())
+            EXPECT_EQ(line.rfind("5:", 0), std::string::npos) << line;
+    }
+    Loaded(const Loaded&) = delete;
+    Loaded& operator=(const Loaded&) = delete;
+};
+
+bool isDenormal(float x) { return x != 0.0f && std::fabs(x) < 1.17549435e-38f; }
+
+int runTool(const std::string& arguments) {
+    const std::string command = std::string(KORVANE_HOST_TOOL) + " " + arguments + " >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<khost::NoteEvent> chord() {
+    std::vector<khost::NoteEvent> events;
+    std::string error;
+    EXPECT_TRUE(khost::parseNoteList("0:60:0.8:0.3, 0:64:0.8:0.3, 0.1:A4:1:0.2", events, error)) << error;
+    return events;
+}
+
+} // namespace
+
+TEST(ClapEndToEnd, StateSavedLoadedIntoAFreshInstanceAndSavedAgainIsTheSameBytes) {
+    std::string first, second;
+    {
+        Loaded a;
+        const clap_id id = a.host.findParam("ENV1: Attack");
+        ASSERT_NE(id, CLAP_INVALID_ID);
+        double before = 0.0, after = 0.0;
+        ASSERT_TRUE(a.host.getParam(id, before));
+        ASSERT_TRUE(a.host.setParam(id, before + 0.125));
+        ASSERT_TRUE(a.host.getParam(id, after));
+        EXPECT_NEAR(after, before + 0.125, 1e-5); // the change landed
+        ASSERT_TRUE(a.host.saveState(first));
+        EXPECT_EQ(first.rfind("#pgm=", 0), 0u);
+    }
+    {
+        Loaded b;
+        ASSERT_TRUE(b.host.loadState(first));
+        ASSERT_TRUE(b.host.saveState(second));
+        double value = 0.0;
+        ASSERT_TRUE(b.host.getParam(b.host.findParam("ENV1: Attack"), value));
+    }
+    EXPECT_EQ(first, second);
+}
+
+TEST(ClapEndToEnd, TheFileExportsOnlyClapEntry) {
+    void* library = dlopen(kPluginFile, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    EXPECT_NE(dlsym(library, "clap_entry"), nullptr);
+    // The entry's own functions and the layers below stay inside.
+    for (const char* hidden : {"_Z17AM_CLAP_entryInitPKc", "_Z15AM_printMessagePKc", "getPlugName", "_Z11getPlugNamei"})
+        EXPECT_EQ(dlsym(library, hidden), nullptr) << hidden;
+    dlclose(library);
+}
+
+class ClapEndToEndRates : public ::testing::TestWithParam<double> {};
+
+TEST_P(ClapEndToEndRates, EveryBlockPlanRendersTheExactLengthFiniteAndClean) {
+    Loaded p;
+    for (std::uint32_t block : {1u, 15u, 17u, 512u, 4096u, 0u}) {
+        khost::RenderPlan plan;
+        plan.sampleRate = GetParam();
+        plan.blockFrames = block;
+        plan.seed = 5;
+        plan.events = chord();
+        plan.frames = static_cast<std::uint64_t>(0.25 * plan.sampleRate) + 3;
+        std::vector<float> left, right;
+        std::string error;
+        ASSERT_TRUE(p.host.render(plan, left, right, error)) << error << " block " << block;
+        ASSERT_EQ(left.size(), plan.frames);
+        ASSERT_EQ(right.size(), plan.frames);
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            ASSERT_TRUE(std::isfinite(left[i]) && std::isfinite(right[i])) << "frame " << i << " block " << block;
+            ASSERT_FALSE(isDenormal(left[i]) || isDenormal(right[i])) << "frame " << i << " block " << block;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, ClapEndToEndRates, ::testing::Values(44100.0, 48000.0, 96000.0));
+
+TEST(ClapEndToEnd, AMidiFileAndTheSameNoteListRenderAlike) {
+    ktest::TempDir dir;
+    const std::string midiPath = (dir.path() / "chord.mid").string();
+    {
+        smf_t* smf = smf_new();
+        smf_track_t* track = smf_track_new();
+        smf_add_track(smf, track);
+        for (int key : {60, 64}) smf_track_add_event_seconds(track, smf_event_new_from_bytes(0x90, key, 102), 0.0);
+        for (int key : {60, 64}) smf_track_add_event_seconds(track, smf_event_new_from_bytes(0x80, key, 0), 0.3);
+        ASSERT_EQ(smf_save(smf, midiPath.c_str()), 0);
+        smf_delete(smf);
+    }
+    khost::RenderPlan fromFile, fromList;
+    std::string error;
+    ASSERT_TRUE(khost::readMidiFile(midiPath, fromFile.events, fromFile.tempoMap, error)) << error;
+    ASSERT_EQ(fromFile.events.size(), 4u);
+    EXPECT_NEAR(fromFile.tempoMap.front().bpm, 120.0, 1e-9);
+    ASSERT_TRUE(khost::parseNoteList("0:60:0.8:0.3, 0:64:0.8:0.3", fromList.events, error)) << error;
+    fromFile.frames = fromList.frames = 24000;
+    std::vector<float> l1, r1, l2, r2;
+    {
+        Loaded p;
+        ASSERT_TRUE(p.host.render(fromFile, l1, r1, error)) << error;
+    }
+    {
+        Loaded p;
+        ASSERT_TRUE(p.host.render(fromList, l2, r2, error)) << error;
+    }
+    ASSERT_EQ(l1.size(), l2.size());
+    double difference = 0.0;
+    for (std::size_t i = 0; i < l1.size(); ++i) difference += std::fabs(l1[i] - l2[i]) + std::fabs(r1[i] - r2[i]);
+    EXPECT_LT(difference / static_cast<double>(l1.size()), 1e-4);
+}
+
+TEST(ClapEndToEnd, TheToolWritesAWavOrOneClearFailureAndNoFile) {
+    ktest::TempDir dir;
+    const std::string wav = (dir.path() / "out.wav").string();
+    const std::string plugin = kPluginFile;
+    ASSERT_EQ(runTool(plugin + " --out " + wav + " --notes 0:60:0.8:0.5 --rate 44100 --block random --seconds 0.5"), 0);
+    std::vector<float> left, right;
+    int rate = 0;
+    std::string error;
+    ASSERT_TRUE(khost::readWav(wav, left, right, rate, error)) << error;
+    EXPECT_EQ(rate, 44100);
+    EXPECT_EQ(left.size(), 22050u);
+
+    const std::string state = (dir.path() / "state.txt").string();
+    ASSERT_EQ(runTool(plugin + " --save-state " + state + " --param \"ENV1: Attack=0.5\""), 0);
+    ASSERT_EQ(runTool(plugin + " --load-state " + state + " --out " + wav + " --seconds 0.1"), 0);
+
+    std::ofstream(dir.path() / "broken.mid") << "MThd this is no MIDI file";
+    std::ofstream(dir.path() / "bad.state") << "not a state at all";
+    const std::string missing = (dir.path() / "missing.wav").string();
+    const std::string failing[] = {
+        plugin + " --out " + missing + " --midi " + (dir.path() / "broken.mid").string(),
+        (dir.path() / "nothing.clap").string() + " --out " + missing,
+        plugin + " --plugin-id com.tavr.Other --out " + missing,
+        plugin + " --out " + missing + " --load-state " + (dir.path() / "no.state").string(),
+        plugin + " --out " + missing + " --notes 0:200:0.5:1",
+        plugin + " --out " + missing + " --rate 22050",
+        plugin + " --out " + missing + " --block 5000",
+        plugin + " --out " + missing + " --param NoSuchThing=1",
+    };
+    for (const std::string& args : failing) {
+        EXPECT_NE(runTool(args), 0) << args;
+        EXPECT_FALSE(std::filesystem::exists(missing)) << args;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().string().find(".tmp-"), std::string::npos) << entry.path();
+}
+
+TEST(ClapEndToEnd, NoteListsAreCheckedEntryByEntry) {
+    const struct {
+        const char* text;
+        bool ok;
+        std::size_t events;
+    } cases[] = {
+        {"0:60:0.8:1", true, 2},        {"0:C4:1:0.5, 0.5:A4:0:1\n1:C#3:0.5:0.1", true, 6},
+        {"", true, 0},                  {"0:60:0.8", false, 0},
+        {"0:60:1.5:1", false, 0},       {"-1:60:0.5:1", false, 0},
+        {"0:H4:0.5:1", false, 0},       {"0:60:0.5:0", false, 0},
+        {"0:60:0.5:nan", false, 0},     {"0:128:0.5:1", false, 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<khost::NoteEvent> events;
+        std::string error;
+        EXPECT_EQ(khost::parseNoteList(c.text, events, error), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(events.size(), c.events) << c.text;
+        } else {
+            EXPECT_NE(error.find("note 1"), std::string::npos) << error;
+        }
+    }
+    EXPECT_EQ(khost::parseKey("A4"), 69);
+    EXPECT_EQ(khost::parseKey("C-1"), 0);
+    EXPECT_EQ(khost::parseKey("Eb5"), 75);
+    EXPECT_EQ(khost::parseKey("G9"), 127);
+    EXPECT_EQ(khost::parseKey("G#9"), -1);
+}

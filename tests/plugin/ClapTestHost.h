@@ -1,0 +1,273 @@
+// An in-process CLAP host for the plug-in's tests: it talks to the plug-in only through
+// clap_entry and the CLAP records, like a real host, but on the test's own thread, which takes
+// the role (main or audio) the test declares; the host's thread check answers from that role.
+// Misbehaviour lines fail the test unless the test says it expects them (strictest checking).
+#pragma once
+
+#include "plugin/clap/AM_CLAP_Entry.h"
+#include "sdk/clap/clap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace ctest {
+
+enum class Role { kMain, kAudio, kOther };
+
+inline Role& currentRole() {
+    thread_local Role role = Role::kMain;
+    return role;
+}
+
+// Declares the calling thread's role for a stretch.
+struct AsRole {
+    explicit AsRole(Role r) : previous(currentRole()) { currentRole() = r; }
+    ~AsRole() { currentRole() = previous; }
+    AsRole(const AsRole&) = delete;
+    AsRole& operator=(const AsRole&) = delete;
+    Role previous;
+};
+
+union EventSlot {
+    clap_event_header_t header;
+    clap_event_note_t note;
+    clap_event_midi_t midi;
+    clap_event_param_value_t param;
+    clap_event_param_mod_t mod;
+    clap_event_transport_t transport;
+    clap_event_note_expression_t expression;
+};
+
+// Input events of one block, in the order added (the host's order, not necessarily sorted).
+struct InputEvents {
+    std::vector<EventSlot> slots;
+    clap_input_events_t record{this, &InputEvents::sizeCall, &InputEvents::getCall};
+
+    InputEvents() { slots.reserve(64); }
+    InputEvents(const InputEvents&) = delete;
+    InputEvents& operator=(const InputEvents&) = delete;
+
+    static std::uint32_t sizeCall(const clap_input_events_t* l) {
+        return static_cast<std::uint32_t>(static_cast<InputEvents*>(l->ctx)->slots.size());
+    }
+    static const clap_event_header_t* getCall(const clap_input_events_t* l, std::uint32_t i) {
+        auto* self = static_cast<InputEvents*>(l->ctx);
+        return i < self->slots.size() ? &self->slots[i].header : nullptr;
+    }
+    static void header(clap_event_header_t& h, std::uint32_t size, std::uint32_t time, std::uint16_t type) {
+        h = clap_event_header_t{size, time, CLAP_CORE_EVENT_SPACE_ID, type, 0};
+    }
+    void note(std::uint16_t type, std::uint32_t time, int channel, int key, double velocity) {
+        EventSlot s;
+        std::memset(&s, 0, sizeof s);
+        header(s.note.header, sizeof s.note, time, type);
+        s.note.note_id = -1;
+        s.note.channel = static_cast<std::int16_t>(channel);
+        s.note.key = static_cast<std::int16_t>(key);
+        s.note.velocity = velocity;
+        slots.push_back(s);
+    }
+    void midi(std::uint32_t time, std::uint8_t a, std::uint8_t b, std::uint8_t c) {
+        EventSlot s;
+        std::memset(&s, 0, sizeof s);
+        header(s.midi.header, sizeof s.midi, time, CLAP_EVENT_MIDI);
+        s.midi.data[0] = a;
+        s.midi.data[1] = b;
+        s.midi.data[2] = c;
+        slots.push_back(s);
+    }
+    void param(std::uint32_t time, clap_id id, double value) {
+        EventSlot s;
+        std::memset(&s, 0, sizeof s);
+        header(s.param.header, sizeof s.param, time, CLAP_EVENT_PARAM_VALUE);
+        s.param.param_id = id;
+        s.param.note_id = -1;
+        s.param.port_index = s.param.channel = s.param.key = -1;
+        s.param.value = value;
+        slots.push_back(s);
+    }
+    void mod(std::uint32_t time, clap_id id, double amount) {
+        EventSlot s;
+        std::memset(&s, 0, sizeof s);
+        header(s.mod.header, sizeof s.mod, time, CLAP_EVENT_PARAM_MOD);
+        s.mod.param_id = id;
+        s.mod.note_id = -1;
+        s.mod.port_index = s.mod.channel = s.mod.key = -1;
+        s.mod.amount = amount;
+        slots.push_back(s);
+    }
+};
+
+// What the plug-in sent back, copied as the host must ("size" bytes).
+struct OutputEvents {
+    std::vector<EventSlot> events;
+    std::vector<std::uint32_t> sizes;
+    clap_output_events_t record{this, &OutputEvents::pushCall};
+    OutputEvents() {
+        events.reserve(4096);
+        sizes.reserve(4096);
+    }
+    OutputEvents(const OutputEvents&) = delete;
+    OutputEvents& operator=(const OutputEvents&) = delete;
+    static bool pushCall(const clap_output_events_t* l, const clap_event_header_t* e) {
+        auto* self = static_cast<OutputEvents*>(l->ctx);
+        if (self->events.size() == self->events.capacity() || e->size > sizeof(EventSlot)) return false;
+        EventSlot s;
+        std::memset(&s, 0, sizeof s);
+        std::memcpy(&s, e, e->size);
+        self->events.push_back(s);
+        self->sizes.push_back(e->size);
+        return true;
+    }
+    int count(std::uint16_t type) const {
+        int n = 0;
+        for (const EventSlot& s : events) n += s.header.type == type;
+        return n;
+    }
+};
+
+class TestHost {
+public:
+    explicit TestHost(const char* name = "korvane-tests", clap_version_t version = {1, 1, 1}) {
+        record.clap_version = version;
+        record.host_data = this;
+        record.name = name;
+        record.vendor = "tavr";
+        record.url = "";
+        record.version = "1";
+        record.get_extension = &extensionCall;
+        record.request_restart = [](const clap_host_t* h) { self(h)->restarts++; };
+        record.request_process = [](const clap_host_t*) {};
+        record.request_callback = [](const clap_host_t* h) { self(h)->callbacks++; };
+        entry().init("/tests/Korvane.clap");
+    }
+    ~TestHost() {
+        destroy();
+        entry().deinit();
+        if (!expectMisbehaviour) {
+            EXPECT_EQ(misbehaviour, 0) << joinedLog();
+        }
+    }
+    TestHost(const TestHost&) = delete;
+    TestHost& operator=(const TestHost&) = delete;
+
+    static const clap_plugin_entry_t& entry() { return clap_entry; }
+    static const clap_plugin_factory_t* factory() {
+        return static_cast<const clap_plugin_factory_t*>(clap_entry.get_factory(CLAP_PLUGIN_FACTORY_ID));
+    }
+
+    // Creates and initialises com.tavr.Korvane.
+    const clap_plugin_t* create() {
+        plugin = factory()->create_plugin(factory(), &record, "com.tavr.Korvane");
+        if (plugin != nullptr && !plugin->init(plugin)) ADD_FAILURE() << "init failed";
+        return plugin;
+    }
+    bool activate(double rate = 48000.0, std::uint32_t maxFrames = 4096) {
+        active = plugin->activate(plugin, rate, 1, maxFrames);
+        return active;
+    }
+    bool startProcessing() {
+        AsRole audio(Role::kAudio);
+        processing = plugin->start_processing(plugin);
+        return processing;
+    }
+    void stopProcessing() {
+        AsRole audio(Role::kAudio);
+        if (processing) plugin->stop_processing(plugin);
+        processing = false;
+    }
+    void ready(double rate = 48000.0) {
+        create();
+        activate(rate);
+        startProcessing();
+    }
+    void destroy() {
+        if (plugin == nullptr) return;
+        stopProcessing();
+        if (active) plugin->deactivate(plugin);
+        active = false;
+        plugin->destroy(plugin);
+        plugin = nullptr;
+    }
+    // One block on the "audio thread": frames of stereo output into left/right.
+    clap_process_status process(std::uint32_t frames, const InputEvents* in = nullptr, OutputEvents* out = nullptr,
+                                const clap_event_transport_t* transport = nullptr) {
+        AsRole audio(Role::kAudio);
+        if (left.size() < frames) {
+            left.resize(frames);
+            right.resize(frames);
+        }
+        float* channels[2] = {left.data(), right.data()};
+        clap_audio_buffer_t output{channels, nullptr, 2, 0, 0};
+        static InputEvents none;
+        clap_process_t p{};
+        p.steady_time = -1;
+        p.frames_count = frames;
+        p.transport = transport;
+        p.audio_outputs = &output;
+        p.audio_outputs_count = 1;
+        p.in_events = in != nullptr ? &in->record : &none.record;
+        p.out_events = out != nullptr ? &out->record : &discard.record;
+        return plugin->process(plugin, &p);
+    }
+    template <typename T> const T* ext(const char* id) const {
+        return static_cast<const T*>(plugin->get_extension(plugin, id));
+    }
+    std::string joinedLog() const {
+        std::string all;
+        for (const std::string& l : log) all += l + "\n";
+        return all;
+    }
+    bool logged(const std::string& fragment) const { return joinedLog().find(fragment) != std::string::npos; }
+
+    clap_host_t record{};
+    const clap_plugin_t* plugin = nullptr;
+    bool active = false, processing = false;
+    bool offerThreadCheck = true, offerTimer = true, offerPool = false;
+    bool expectMisbehaviour = false;
+    int misbehaviour = 0, restarts = 0, callbacks = 0, rescans = 0, dirty = 0, latencyChanges = 0, timers = 0;
+    std::vector<std::string> log;
+    std::vector<float> left, right;
+    OutputEvents discard;
+
+private:
+    static TestHost* self(const clap_host_t* h) { return static_cast<TestHost*>(h->host_data); }
+    static const void* extensionCall(const clap_host_t* h, const char* id) {
+        static const clap_host_log_t logExt = {[](const clap_host_t* host, clap_log_severity s, const char* m) {
+            TestHost* t = self(host);
+            if (s == CLAP_LOG_HOST_MISBEHAVING || s == CLAP_LOG_PLUGIN_MISBEHAVING) t->misbehaviour++;
+            t->log.push_back(m);
+        }};
+        static const clap_host_thread_check_t checkExt = {
+            [](const clap_host_t*) { return currentRole() == Role::kMain; },
+            [](const clap_host_t*) { return currentRole() == Role::kAudio; }};
+        static const clap_host_params_t paramsExt = {[](const clap_host_t* host, std::uint32_t) { self(host)->rescans++; },
+                                                     [](const clap_host_t*, clap_id, std::uint32_t) {},
+                                                     [](const clap_host_t*) {}};
+        static const clap_host_state_t stateExt = {[](const clap_host_t* host) { self(host)->dirty++; }};
+        static const clap_host_latency_t latencyExt = {[](const clap_host_t* host) { self(host)->latencyChanges++; }};
+        static const clap_host_timer_support_t timerExt = {
+            [](const clap_host_t* host, std::uint32_t, clap_id* id) {
+                *id = 7;
+                self(host)->timers++;
+                return true;
+            },
+            [](const clap_host_t* host, clap_id) {
+                self(host)->timers--;
+                return true;
+            }};
+        TestHost* t = self(h);
+        if (std::strcmp(id, CLAP_EXT_LOG) == 0) return &logExt;
+        if (std::strcmp(id, CLAP_EXT_THREAD_CHECK) == 0 && t->offerThreadCheck) return &checkExt;
+        if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &paramsExt;
+        if (std::strcmp(id, CLAP_EXT_STATE) == 0) return &stateExt;
+        if (std::strcmp(id, CLAP_EXT_LATENCY) == 0) return &latencyExt;
+        if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0 && t->offerTimer) return &timerExt;
+        return nullptr;
+    }
+};
+
+} // namespace ctest
