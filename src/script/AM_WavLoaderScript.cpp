@@ -80,7 +80,9 @@ std::int32_t AM_WavLoader::runScript(int capacity, int samplesPerFrame, const ch
     std::int32_t result = 0;
     while (reader.readLine(line, sizeof line) > 0) {
         const int lineNumber = reader.lineNumber;
-        if (progress) *progress = static_cast<float>(lineNumber) / static_cast<float>(lines) * 0.6f + 0.2f;
+        // The reader counts a "\r" and the text after a block comment as lines of their own, so
+        // its count may run past the lines counted here; progress stops at the last line.
+        if (progress) *progress = static_cast<float>(std::min(lineNumber, lines)) / static_cast<float>(lines) * 0.6f + 0.2f;
         if (!line[0]) continue;
         if (std::strcmp(line, "?") == 0) {
             for (const auto& c : parser.commands) c->printHelp();
@@ -89,17 +91,19 @@ std::int32_t AM_WavLoader::runScript(int capacity, int samplesPerFrame, const ch
         AM_printMessage("Line %d: '%s'", lineNumber, line);
         reason[0] = 0;
         std::int32_t command = 0;
-        if (const std::int32_t r = parser.parseLine(line, &command, {reason, sizeof reason}); r != tq_CLP::Ok) {
-            AM_printMessage("Error %d in line %d", r, lineNumber);
-            setError(lineNumber, reason);
-            result = 8;
-            break;
-        }
+        const std::int32_t parsed = parser.parseLine(line, &command, {reason, sizeof reason});
+        // Also on a rejected line: values bound before the bad pair stay in range after the run.
         frameCount = std::clamp(frameCount, 1, capacity);
         const int last = frameCount - 1;
         start = std::clamp(start, 0, last);
         end = std::clamp(end, 0, last);
         from = std::clamp(from, 0, last);
+        if (parsed != tq_CLP::Ok) {
+            AM_printMessage("Error %d in line %d", parsed, lineNumber);
+            setError(lineNumber, reason);
+            result = 8;
+            break;
+        }
         const char* valueText = value ? value : "nullptr";
 
         if (command == kCurve) {

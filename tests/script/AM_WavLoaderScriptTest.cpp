@@ -16,14 +16,14 @@ using namespace wavtest;
 
 namespace {
 
-struct ScriptRun {
+struct WavScriptRun {
     std::unique_ptr<AM_WavLoader> builder = std::make_unique<AM_WavLoader>();
     std::int32_t result = -1;
     std::string log;
 };
 
-ScriptRun runScriptText(const std::string& text, int capacity = 256, float* progress = nullptr) {
-    ScriptRun run;
+WavScriptRun runScriptText(const std::string& text, int capacity = 256, float* progress = nullptr) {
+    WavScriptRun run;
     std::strcpy(run.builder->name, "test.tqm");
     ktest::LogCapture log;
     run.result = run.builder->runScript(capacity, AM_WavLoader::kFrameSize, text.c_str(), text.size(), progress);
@@ -94,6 +94,8 @@ TEST(AM_WavLoaderScript, LinesGiveTheirResultsFramesAndTexts) {
          "Error in Line 1: ERROR: Unidentified argument 'Strat' with value '1' (test.tqm)", "Error 1 in line 1"},
         {"bad list value", "Wave Blend=Mix \"0\"", 8, 256,
          "Error in Line 1: ERROR: Unidentified value 'Mix' for argument 'Blend' (test.tqm)", "Error 3 in line 1"},
+        {"a rejected line leaves the frame count in range", "NumFrames = 300 of x", 8,
+         256, "Error in Line 1: ERROR: Unidentified argument 'of' with value '' (test.tqm)", nullptr},
         {"line number counts comments and blank lines", "// one\n\nNumFrames=3\nSeed 5", 8, 3, "Error in Line 4:  (test.tqm)", nullptr},
         {"info", "Info \"A soft pad\"", 0, 256, "A soft pad", "Infostring: A soft pad"},
         {"info of 255 characters", "Info \"" + longInfo + "\"\nNumFrames=2", 0, 2,
@@ -110,7 +112,7 @@ TEST(AM_WavLoaderScript, LinesGiveTheirResultsFramesAndTexts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ScriptRun run = runScriptText(c.script);
+        const WavScriptRun run = runScriptText(c.script);
         EXPECT_EQ(run.result, c.result) << run.log;
         EXPECT_EQ(run.builder->frameCount, c.frames);
         EXPECT_EQ(std::string(run.builder->info), c.info);
@@ -124,7 +126,7 @@ TEST(AM_WavLoaderScript, LinesGiveTheirResultsFramesAndTexts) {
 }
 
 TEST(AM_WavLoaderScript, QuestionMarkLogsTheHelpOfEveryCommandInOrder) {
-    const ScriptRun run = runScriptText("?");
+    const WavScriptRun run = runScriptText("?");
     EXPECT_EQ(run.result, 0);
     std::size_t at = 0;
     for (const char* name : {"> Info", "> NumFrames", "> Seed", "> Wave", "> Spectrum", "> Phase", "> Scriptify", "> Export",
@@ -156,34 +158,38 @@ TEST(AM_WavLoaderScript, FrameRangesDefaultAndLimitPerLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ScriptRun run = runScriptText(c.script);
+        const WavScriptRun run = runScriptText(c.script);
         ASSERT_EQ(run.result, 0) << run.log;
         ASSERT_EQ(run.builder->frameCount, static_cast<int>(c.frames.size()));
         for (std::size_t f = 0; f < c.frames.size(); ++f)
             EXPECT_FLOAT_EQ(frameOf(run.builder->main, static_cast<int>(f))[0], c.frames[f]) << "frame " << f;
     }
-    const ScriptRun normalized = runScriptText(cases[5].script);
+    const WavScriptRun normalized = runScriptText(cases[5].script);
     EXPECT_NEAR(maxAbs(frameOf(normalized.builder->main, 0)), 1.0, 1e-6);
     EXPECT_NEAR(maxAbs(frameOf(normalized.builder->main, 1)), 0.25, 1e-6);
 }
 
 TEST(AM_WavLoaderScript, ReportsProgressPerLine) {
     float progress = -1.0f;
-    ScriptRun run = runScriptText("NumFrames=2\nSeed=1\nInfo \"x\"\nSeed=2", 256, &progress);
+    WavScriptRun run = runScriptText("NumFrames=2\nSeed=1\nInfo \"x\"\nSeed=2", 256, &progress);
     EXPECT_EQ(run.result, 0);
     EXPECT_FLOAT_EQ(progress, 4.0f / 4.0f * 0.6f + 0.2f);
     run = runScriptText("NumFrames=2\nSeed 1\nInfo \"x\"", 256, &progress);
     EXPECT_EQ(run.result, 8);
     EXPECT_FLOAT_EQ(progress, 2.0f / 3.0f * 0.6f + 0.2f);
+    // Carriage returns and text after block comments read as extra lines: progress stays within its range.
+    run = runScriptText("Seed=1\r\r\r\r/* a */ Seed=2\n/**/Seed=3 /* b */ Seed=4", 256, &progress);
+    EXPECT_EQ(run.result, 0);
+    EXPECT_FLOAT_EQ(progress, 0.8f);
 }
 
 TEST(AM_WavLoaderScript, SeedRestartsTheRandomSequence) {
-    const ScriptRun a = runScriptText("NumFrames=1\nSeed=42\nWave \"rand\"");
-    const ScriptRun b = runScriptText("NumFrames=1\nWave \"rand\"\nSeed=42\nWave \"rand\"");
+    const WavScriptRun a = runScriptText("NumFrames=1\nSeed=42\nWave \"rand\"");
+    const WavScriptRun b = runScriptText("NumFrames=1\nWave \"rand\"\nSeed=42\nWave \"rand\"");
     ASSERT_EQ(a.result, 0);
     ASSERT_EQ(b.result, 0);
     for (int i = 0; i < N; i += 97) ASSERT_EQ(a.builder->main[i], b.builder->main[i]) << i;
-    const ScriptRun c = runScriptText("NumFrames=1\nWave \"rand\"");
+    const WavScriptRun c = runScriptText("NumFrames=1\nWave \"rand\"");
     EXPECT_NE(a.builder->main[0], c.builder->main[0]);
 }
 
@@ -214,7 +220,7 @@ TEST(AM_WavLoaderScript, ErrorTextsAreCutToTheirBuffers) {
 
 TEST(AM_WavLoaderScript, CurveAndPointLinesBuildCurves) {
     // (1, 1) as bit patterns; the second PX line starts again from a fresh point.
-    const ScriptRun run = runScriptText("PX XY='3F000000/3F000000'\n"
+    const WavScriptRun run = runScriptText("PX XY='3F000000/3F000000'\n"
                                         "Curve = 1\n"
                                         "PX XY = '0/3F800000' IV='3E800000/3E800000' OV = '3F000000/3F000000'\n"
                                         "PX XY='3F800000/3F800000'\n"

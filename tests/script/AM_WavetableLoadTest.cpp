@@ -19,17 +19,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kTables = fs::path(KORVANE_FIXTURES_DIR) / "wavetables";
+const fs::path kWavetableFixtures = fs::path(KORVANE_FIXTURES_DIR) / "wavetables";
 
-struct Loaded {
+struct LoadedTable {
     std::unique_ptr<AM_Wavetable> record = std::make_unique<AM_Wavetable>();
     AM_WavetableRef ref;
     std::int32_t code = -1;
     std::string log;
 };
 
-Loaded loadTable(const fs::path& file) {
-    Loaded l;
+LoadedTable loadTable(const fs::path& file) {
+    LoadedTable l;
     ktest::LogCapture log;
     l.code = AM_WavLoader::loadWavetable(*l.record, l.ref, file.string().c_str());
     l.log = log.joined();
@@ -67,7 +67,7 @@ TEST(AM_WavetableLoad, CutsWavFilesIntoCyclesByName) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         writeSamples(dir / c.file, c.samples);
-        const Loaded l = loadTable(dir / c.file);
+        const LoadedTable l = loadTable(dir / c.file);
         EXPECT_EQ(l.code, c.code) << l.log;
         EXPECT_NE(l.log.find("Wave path: '"), std::string::npos);
         if (c.code != 0) {
@@ -90,7 +90,7 @@ TEST(AM_WavetableLoad, RefusesWhatIsNoWavetable) {
     ktest::writeFile(dir / "notes.txt", "Wave \"1\"");
     ktest::writeFile(dir / "garbage.wav", "RIFF but not really");
     const std::pair<fs::path, std::int32_t> cases[] = {
-        {dir / "missing.wav", 1}, {dir / "noext", 2}, {dir / "notes.txt", 2}, {dir / "garbage.wav", 2}, {kTables / "a2.TQM", 0},
+        {dir / "missing.wav", 1}, {dir / "noext", 2}, {dir / "notes.txt", 2}, {dir / "garbage.wav", 2}, {kWavetableFixtures / "a2.TQM", 0},
     };
     for (const auto& [file, code] : cases) {
         SCOPED_TRACE(file.string());
@@ -99,7 +99,7 @@ TEST(AM_WavetableLoad, RefusesWhatIsNoWavetable) {
 }
 
 TEST(AM_WavetableLoad, RunsScriptsInTheRecordsBuilder) {
-    const Loaded sine = loadTable(kTables / "b.tqm");
+    const LoadedTable sine = loadTable(kWavetableFixtures / "b.tqm");
     ASSERT_EQ(sine.code, 0) << sine.log;
     EXPECT_NE(sine.log.find("Loading tqm file "), std::string::npos);
     EXPECT_EQ(sine.ref.cycleLength, 2048u);
@@ -110,7 +110,7 @@ TEST(AM_WavetableLoad, RunsScriptsInTheRecordsBuilder) {
     EXPECT_STREQ(sine.record->builder.name, "b.tqm");
     EXPECT_NEAR(sine.record->data[255 * N + 512], 1.0, 1e-6);
 
-    const Loaded broken = loadTable(kTables / "Pads" / "Deep" / "broken.tqm");
+    const LoadedTable broken = loadTable(kWavetableFixtures / "Pads" / "Deep" / "broken.tqm");
     EXPECT_EQ(broken.code, 9);
     EXPECT_STREQ(broken.record->displayText, "Error in Line 2: Parse error (broken.tqm)");
     EXPECT_NE(broken.log.find("tqm_parseError message: Error in Line 2: Parse error (broken.tqm)"), std::string::npos) << broken.log;
@@ -119,7 +119,7 @@ TEST(AM_WavetableLoad, RunsScriptsInTheRecordsBuilder) {
 }
 
 TEST(AM_WavetableLoad, ImportRepeatsEachSampleOfShortCycles) {
-    const Loaded l = loadTable(kTables / "Pads" / "imports-warm.tqm");
+    const LoadedTable l = loadTable(kWavetableFixtures / "Pads" / "imports-warm.tqm");
     ASSERT_EQ(l.code, 0) << l.log;
     EXPECT_EQ(l.ref.frameCount, 4u);
     EXPECT_NE(l.log.find("Loaded Warm-WT64.wav"), std::string::npos);
@@ -131,7 +131,7 @@ TEST(AM_WavetableLoad, ImportRepeatsEachSampleOfShortCycles) {
 }
 
 TEST(AM_WavetableLoad, AScriptImportingItselfStopsSixLevelsDeep) {
-    const fs::path script = kTables / "Pads" / "Deep" / "self.tqm";
+    const fs::path script = kWavetableFixtures / "Pads" / "Deep" / "self.tqm";
     auto b = std::make_unique<AM_WavLoader>();
     std::strcpy(b->path, script.string().c_str());
     std::strcpy(b->name, "self.tqm");
