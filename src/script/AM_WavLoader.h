@@ -10,6 +10,7 @@
 #include "script/AM_MultiModeFilter.h"
 #include "script/AM_WavetableRef.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -80,9 +81,22 @@ public:
     // builder has no script path.
     std::string confinedPath(const char* name) const;
 
-    // Loads a wavetable file into the record (the loader of the wavetable folder provides it).
+    // Runs a wavetable script (one command a line) into fresh buffers of capacity frames (1..256;
+    // samplesPerFrame must be 2048). length bounds the text. progress, when given, receives
+    // line / lines x 0.6 + 0.2 before each line. 0 on success; 8 for a line the parser rejects,
+    // 9..11 for a formula, 6, 7, 12, 13 for an import; info then holds "Error in Line %d: %s (%s)".
+    std::int32_t runScript(int capacity, int samplesPerFrame, const char* text, std::size_t length, float* progress = nullptr);
+
+    // Loads a ".tqm" script (run in the record's builder) or a ".wav" file (cut into cycles; a
+    // "-WT64".."-WT1024" suffix in the name gives the cycle length) into the record. 0 loaded,
+    // 1 no such file, 2 no extension, not a wavetable or an unreadable WAV, 5 a WAV shorter than 32
+    // samples, 9 the script failed (its error text becomes the record's display text). On 0 the
+    // reference gets the cycle length, frame count and sample count.
     static std::int32_t loadWavetable(AM_Wavetable& record, AM_WavetableRef& ref, const char* path);
-    // Until that loader is in, Import reaches tables through this hook (none: "no such file", 1).
+    // Reads a script file (below 16 MiB) and runs it with 256 frames; true when it ran without error.
+    static bool loadScriptFile(AM_WavLoader& builder, const char* path, float* progress = nullptr);
+    static constexpr std::uint64_t kMaxScriptBytes = 16ull * 1024 * 1024;
+    // Tests may put another table loader in front of loadWavetable for Import; null restores it.
     using TableLoader = std::int32_t (*)(AM_Wavetable& record, AM_WavetableRef& ref, const char* path);
     static void setTableLoader(TableLoader loader);
 
@@ -120,8 +134,8 @@ public:
     std::int32_t filterSlot = 0;
     AM_FFT fft;
     std::uint32_t randomState[2] = {};
-    // Owned curves. A shared pointer keeps the deleter of whoever made the curve, so the builder
-    // frees them without knowing the curve model, which sits above this folder.
+    // Curves built by the Curve and PX commands. A shared pointer keeps the deleter of whoever made
+    // the curve, so this header needs no more than the curve model's name.
     std::vector<std::shared_ptr<UnoSpline::Array>> curves;
 
     // Files come with soundsets: a data chunk larger than this is refused rather than allocated.

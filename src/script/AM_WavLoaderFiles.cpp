@@ -18,17 +18,13 @@ namespace fs = std::filesystem;
 
 namespace {
 AM_WavLoader::TableLoader installedLoader = nullptr;
+
+std::int32_t loadForImport(AM_Wavetable& record, AM_WavetableRef& ref, const char* file) {
+    return installedLoader ? installedLoader(record, ref, file) : AM_WavLoader::loadWavetable(record, ref, file);
 }
+} // namespace
 
 void AM_WavLoader::setTableLoader(TableLoader loader) { installedLoader = loader; }
-
-std::int32_t AM_WavLoader::loadWavetable(AM_Wavetable& record, AM_WavetableRef& ref, const char* file) {
-    if (!installedLoader) {
-        AM_printMessage("Wave path: '%s'", file ? file : "");
-        return 1;
-    }
-    return installedLoader(record, ref, file);
-}
 
 std::string AM_WavLoader::confinedPath(const char* file) const {
     if (!path[0] || !file || !file[0]) return {};
@@ -77,7 +73,7 @@ std::int32_t AM_WavLoader::importFrames() {
     record->importDepth = importDepth + 1;
     record->builder.importDepth = importDepth + 1;
     AM_WavetableRef ref;
-    const std::int32_t loaded = loadWavetable(*record, ref, file.c_str());
+    const std::int32_t loaded = loadForImport(*record, ref, file.c_str());
     if (loaded != 0) {
         AM_printMessage("Wave Import error: %d", loaded);
         return 12;

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -106,6 +107,17 @@ struct Array {
     void fitRangeTo(const Box& box);
     void flipRangeX();
     bool differsFrom(const Array& other) const;
+
+    // Curve text: a small wavetable script ("Curve = 1", then one PX line a point) whose fields hold
+    // the floats' bit patterns in hexadecimal. One point line, with its "\n".
+    static std::string pointToText(const Point& point);
+    // The header and every point, or only the Selected ones when selectedOnly and any is selected.
+    std::string toText(bool selectedOnly) const;
+    // Runs the text through the wavetable script interpreter; the last curve it built, else an
+    // empty curve.
+    static Array fromText(std::string text);
+    // Logs the curve as source-like lines, one a point, then the point count.
+    void dumpAsCode(const char* curveName) const;
 
 private:
     bool has(std::uint32_t flag) const { return (curveFlags & flag) != 0; }

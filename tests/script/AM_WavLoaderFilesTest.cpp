@@ -221,11 +221,12 @@ TEST(AM_WavLoaderFiles, ImportFailuresReturnTheirCodes) {
             EXPECT_FLOAT_EQ(frameOf(b->main, 1)[0], 0.0f);
         }
     }
-    // Without a loader every import fails to load.
+    // Without a test loader the file loader reads the table.
     auto b = builderIn(dir / "a.tqm", 2);
     b->value = "two.wav";
     b->end = 0;
-    EXPECT_EQ(b->importFrames(), 12);
+    EXPECT_EQ(b->importFrames(), 0);
+    EXPECT_FLOAT_EQ(b->main[0], 0.25f);
 }
 
 TEST(AM_WavLoaderFiles, SelfImportStopsSixLevelsDeep) {
