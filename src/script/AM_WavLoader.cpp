@@ -23,10 +23,10 @@ constexpr std::uint32_t chunkId(const char (&s)[5]) {
            static_cast<std::uint32_t>(static_cast<unsigned char>(s[2])) << 16 |
            static_cast<std::uint32_t>(static_cast<unsigned char>(s[3])) << 24;
 }
-constexpr std::uint32_t kWave = chunkId("WAVE");
-constexpr std::uint32_t kFmt = chunkId("fmt ");
-constexpr std::uint32_t kTqwt = chunkId("tqWT");
-constexpr std::uint32_t kData = chunkId("data");
+constexpr std::uint32_t kWaveChunk = chunkId("WAVE");
+constexpr std::uint32_t kFmtChunk = chunkId("fmt ");
+constexpr std::uint32_t kTqwtChunk = chunkId("tqWT");
+constexpr std::uint32_t kDataChunk = chunkId("data");
 
 constexpr std::size_t kFmtSize = 16;
 constexpr std::size_t kTqwtSize = 272;
@@ -118,7 +118,7 @@ bool riffHeaderFitsFile(const char* path) {
 bool readWavFile(AM_WavContent& content, const char* path) {
     if (!riffHeaderFitsFile(path)) return false;
     RIFF::File file{std::string(path)};
-    if (file.GetListType() != kWave) {
+    if (file.GetListType() != kWaveChunk) {
         AM_printMessage("ERROR: not a RIFF WAVE file: %s", path);
         return false;
     }
@@ -126,7 +126,7 @@ bool readWavFile(AM_WavContent& content, const char* path) {
     // A chunk whose stated size runs past the end of the file is refused, not half read.
     auto fitsFile = [&](RIFF::Chunk* c) { return c->GetFilePos() <= fileSize && c->GetSize() <= fileSize - c->GetFilePos(); };
 
-    if (RIFF::Chunk* tq = file.GetSubChunk(kTqwt)) {
+    if (RIFF::Chunk* tq = file.GetSubChunk(kTqwtChunk)) {
         unsigned char block[kTqwtSize] = {};
         if (fitsFile(tq)) readChunk(tq, block, std::min<std::uint64_t>(tq->GetSize(), kTqwtSize));
         else AM_printMessage("WARNING: tqWT chunk runs past the end of the file, info text ignored");
@@ -134,7 +134,7 @@ bool readWavFile(AM_WavContent& content, const char* path) {
         AM_Script::boundedCopy(content.text, sizeof content.text, reinterpret_cast<const char*>(block + kTextOffset));
     }
 
-    RIFF::Chunk* fmt = file.GetSubChunk(kFmt);
+    RIFF::Chunk* fmt = file.GetSubChunk(kFmtChunk);
     if (!fmt) {
         AM_printMessage("File contains no fmt chunk");
         return false;
@@ -163,7 +163,7 @@ bool readWavFile(AM_WavContent& content, const char* path) {
     if (blockSize != storedBlock)
         AM_printMessage("ALERT! Malformed Wavefile dataBlockSize %d != waveHeader.dataBlockSize %d", blockSize, storedBlock);
 
-    RIFF::Chunk* data = file.GetSubChunk(kData);
+    RIFF::Chunk* data = file.GetSubChunk(kDataChunk);
     if (!data) {
         AM_printMessage("File contains no data chunk");
         return false;
@@ -247,10 +247,10 @@ bool AM_WavLoader::writeWav(const AM_WavetableRef& ref, const char* path, const 
     temp += ".tmp";
     std::error_code ec;
     try {
-        RIFF::File file(kWave);
-        RIFF::Chunk* f = file.AddSubChunk(kFmt, kFmtSize);
-        RIFF::Chunk* t = file.AddSubChunk(kTqwt, kTqwtSize);
-        RIFF::Chunk* d = file.AddSubChunk(kData, total * sizeof(float));
+        RIFF::File file(kWaveChunk);
+        RIFF::Chunk* f = file.AddSubChunk(kFmtChunk, kFmtSize);
+        RIFF::Chunk* t = file.AddSubChunk(kTqwtChunk, kTqwtSize);
+        RIFF::Chunk* d = file.AddSubChunk(kDataChunk, total * sizeof(float));
         std::memcpy(f->LoadChunkData(), fmtBlock, kFmtSize);
         std::memcpy(t->LoadChunkData(), tqBlock, kTqwtSize);
         std::memcpy(d->LoadChunkData(), samples, total * sizeof(float)); // little-endian floats as in memory
