@@ -241,7 +241,9 @@ TEST(Korvane_AudioMan, DefaultStateCarriesTheBuiltModulesComplexValuesUnderTheir
         EXPECT_EQ(total, block.size());
         // Without the set: the core's seven and the grid; the product fills all thirty.
         EXPECT_EQ(filled, modules ? 30u : 8u);
-        if (modules) EXPECT_EQ(block.size(), 8304u);
+        if (modules) {
+            EXPECT_EQ(block.size(), 8304u);
+        }
         AM_DataRecords::Record beyond;
         EXPECT_FALSE(AM_DataRecords::find(block.data(), block.size(), 30, false, beyond));
     }
