@@ -251,10 +251,10 @@ std::size_t firstSoundingFrame(const std::vector<float>& left, const std::vector
 } // namespace
 
 // The default patch plays an octave under the key (Transpose -12): A4 sounds at 220 Hz, and at
-// 440 Hz with Transpose 0. The engine hands a block's notes to the voices at the start of the
-// 64-frame chunk their time falls in, so a note starts between a chunk and the latency ahead of
-// its time plus the reported latency (less the few frames the oversampling filters ring ahead of
-// a step) and never later than one unit after it.
+// 440 Hz with Transpose 0. The engine starts a note on the 16-frame unit its time falls in on the
+// rendered timeline, which does not yet add the reported latency to notes: the onset lies from
+// one unit (and the few frames the oversampling filters ring ahead of a step) before the note's
+// own time up to one unit after its time plus the latency.
 TEST_P(ClapEndToEndRates, WithVoicesA4SoundsAtItsPitchAndNotesStartAtTheirTimePlusTheLatency) {
     const double rate = GetParam();
     const struct {
@@ -290,7 +290,7 @@ TEST_P(ClapEndToEndRates, WithVoicesA4SoundsAtItsPitchAndNotesStartAtTheirTimePl
                 EXPECT_EQ(latency, 16.0);
                 const auto onset = static_cast<double>(firstSoundingFrame(left, right, 1e-4f));
                 const double expected = std::round(start * rate) + latency;
-                EXPECT_GE(onset, expected - latency - 64.0 - 8.0);
+                EXPECT_GE(onset, expected - latency - 16.0 - 8.0);
                 EXPECT_LE(onset, expected + 16.0);
                 const auto steady = static_cast<std::size_t>((start + 0.3) * rate);
                 EXPECT_NEAR(loudestHz(left, steady, rate), c.hz, c.hz * 0.005);
