@@ -4,6 +4,7 @@
 #include "ClapHost.h"
 #include "NoteSource.h"
 #include "WavFile.h"
+#include "engine/AM_FFT.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -214,4 +215,86 @@ TEST(ClapEndToEnd, NoteListsAreCheckedEntryByEntry) {
     EXPECT_EQ(khost::parseKey("Eb5"), 75);
     EXPECT_EQ(khost::parseKey("G9"), 127);
     EXPECT_EQ(khost::parseKey("G#9"), -1);
+}
+
+namespace {
+
+// The strongest partial of a Hann-windowed 16384-point spectrum from offset, interpolated
+// between bins.
+double loudestHz(const std::vector<float>& x, std::size_t offset, double rate) {
+    constexpr int kSize = 16384;
+    static AM_FFT fft;
+    std::vector<float> buffer(kSize);
+    for (int i = 0; i < kSize; ++i)
+        buffer[i] = x[offset + static_cast<std::size_t>(i)] * static_cast<float>(0.5 - 0.5 * std::cos(2.0 * M_PI * i / (kSize - 1)));
+    fft.forward(14, buffer.data(), buffer.data());
+    std::vector<double> mag(kSize / 2, 0.0);
+    int best = 1;
+    for (int k = 1; k < kSize / 2; ++k) {
+        mag[k] = std::hypot(buffer[k], buffer[kSize / 2 + k]);
+        if (mag[k] > mag[best]) best = k;
+    }
+    double shift = 0.0;
+    if (best > 1 && best < kSize / 2 - 1) {
+        const double l = std::log(mag[best - 1] + 1e-30), m = std::log(mag[best] + 1e-30), r = std::log(mag[best + 1] + 1e-30);
+        shift = 0.5 * (l - r) / (l - 2.0 * m + r);
+    }
+    return (best + shift) * rate / kSize;
+}
+
+std::size_t firstSoundingFrame(const std::vector<float>& left, const std::vector<float>& right, float threshold) {
+    for (std::size_t i = 0; i < left.size(); ++i)
+        if (std::fabs(left[i]) > threshold || std::fabs(right[i]) > threshold) return i;
+    return left.size();
+}
+
+} // namespace
+
+// The default patch plays an octave under the key (Transpose -12): A4 sounds at 220 Hz, and at
+// 440 Hz with Transpose 0. The engine starts a note on the 16-frame unit its time falls in on the
+// rendered timeline, which does not yet add the reported latency to notes: the onset lies from
+// one unit (and the few frames the oversampling filters ring ahead of a step) before the note's
+// own time up to one unit after its time plus the latency.
+TEST_P(ClapEndToEndRates, WithVoicesA4SoundsAtItsPitchAndNotesStartAtTheirTimePlusTheLatency) {
+    const double rate = GetParam();
+    const struct {
+        double transpose; // NAN: the default state's
+        double hz;
+    } cases[] = {{NAN, 220.0}, {0.0, 440.0}};
+    for (const auto& c : cases) {
+        Loaded p;
+        if (!std::isnan(c.transpose)) {
+            const clap_id transpose = p.host.findParam("VCC: Transpose");
+            ASSERT_NE(transpose, CLAP_INVALID_ID);
+            ASSERT_TRUE(p.host.setParam(transpose, c.transpose));
+        }
+        for (std::uint32_t block : {512u, 17u, 0u})
+            for (const double start : {0.1, 0.1 + 333.0 / rate}) {
+                SCOPED_TRACE(testing::Message() << "transpose " << c.transpose << " block " << block << " start " << start);
+                khost::RenderPlan plan;
+                plan.sampleRate = rate;
+                plan.blockFrames = block;
+                plan.seed = 9;
+                khost::NoteEvent on;
+                on.seconds = start;
+                on.key = 69;
+                khost::NoteEvent off = on;
+                off.kind = khost::NoteEvent::kNoteOff;
+                off.seconds = start + 0.8;
+                plan.events = {on, off};
+                plan.frames = static_cast<std::uint64_t>(1.2 * rate);
+                std::vector<float> left, right;
+                std::string error;
+                ASSERT_TRUE(p.host.render(plan, left, right, error)) << error;
+                const auto latency = static_cast<double>(p.host.latency());
+                EXPECT_EQ(latency, 16.0);
+                const auto onset = static_cast<double>(firstSoundingFrame(left, right, 1e-4f));
+                const double expected = std::round(start * rate) + latency;
+                EXPECT_GE(onset, expected - latency - 16.0 - 8.0);
+                EXPECT_LE(onset, expected + 16.0);
+                const auto steady = static_cast<std::size_t>((start + 0.3) * rate);
+                EXPECT_NEAR(loudestHz(left, steady, rate), c.hz, c.hz * 0.005);
+                EXPECT_NEAR(loudestHz(right, steady, rate), c.hz, c.hz * 0.005);
+            }
+    }
 }
