@@ -4,6 +4,7 @@
 #include "foundation/AM_FinalAction.h"
 #include "foundation/AM_ThreadName.h"
 #include "sdk/win32/Dialogs.h"
+#include "soundsets/AM_ArchiveJobSupport.h"
 #include "soundsets/AM_ArchiveLog.h"
 #include "soundsets/AM_ArchiveThreadContext.h"
 #include "soundsets/AM_FileArchive.h"
@@ -17,20 +18,8 @@ namespace AM_FileArchive {
 
 namespace {
 
-bool keepEverything(const fs::path&) { return false; }
 
-bool somethingAt(const fs::path& path) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(path, ec));
-}
 
-void postText(Progress& progress, const std::string& text) { progress.addMessage(text.c_str()); }
-
-bool hasHiddenElement(const fs::path& path) {
-    for (const fs::path& element : path)
-        if (element.string().starts_with('.')) return true;
-    return false;
-}
 
 fs::path withoutTrailingSeparator(const fs::path& path) {
     std::string s = path.string();
@@ -52,7 +41,7 @@ void writeEntries(Reader& reader, Writer& writer, const fs::path& archive, bool 
     const std::size_t n = entries.size();
     for (std::size_t k = 0; k < n; ++k) {
         const Entry& entry = entries[k];
-        if (hasHiddenElement(entry.path)) continue;
+        if (JobSupport::hasHiddenElement(entry.path)) continue;
         if (entry.size != 0) {
             AM_FileView::View view = reader.loadFile(entry.path);
             if (!view) {
@@ -81,7 +70,7 @@ void writeEntries(Reader& reader, Writer& writer, const fs::path& archive, bool 
             }
             if (!quiet) archiveLog("pack: adding dir '{}' to archive.", entry.path.string());
         }
-        progress.setFraction(n == 1 ? 100.0f : 100.0f * static_cast<float>(k) / static_cast<float>(n));
+        progress.setFraction(JobSupport::entryFraction(k, n));
     }
     if (!writer.close()) throw std::runtime_error(fmt::format("could not write archive '{}'", archive.string()));
     held.clear();
@@ -98,42 +87,42 @@ bool packOne(int kind, const fs::path& source, const fs::path& destinationFolder
     const fs::path name = getArchiveKind(source) == KindFolder ? source.filename() : source.stem();
     const fs::path archive = destinationFolder / (name.string() + writer->getExtension());
     const std::string stem = archive.stem().string();
-    postText(progress, fmt::format("preparing packing '{}'", stem));
+    JobSupport::postText(progress, fmt::format("preparing packing '{}'", stem));
 
     std::unique_ptr<Reader> reader = createReader(source);
     if (!reader) {
         archiveLog("ERROR: pack failed, source dir '{}' has not archive format or doesn't exists.", source.string());
         return false;
     }
-    if (!somethingAt(destinationFolder)) {
+    if (!JobSupport::somethingAt(destinationFolder)) {
         archiveLog("ERROR: pack failed, destination dir '{}' doesn't exists.", destinationFolder.string());
         return false;
     }
     archiveLog("packing '{}' into '{}'", source.string(), archive.string());
-    if (!reader->open(source, keepEverything)) {
+    if (!reader->open(source, JobSupport::keepEverything)) {
         archiveLog("ERROR: pack failed, could not load source file list for '{}'.", source.string());
         return false;
     }
 
-    const bool replacing = somethingAt(archive);
+    const bool replacing = JobSupport::somethingAt(archive);
     if (replacing) {
         if (context.overwriteMode == OverwriteMode::Ask)
             context.askOnGuiThread([&context, archive] { askReplaceOnPack(context, archive); });
         if (context.overwriteMode == OverwriteMode::Stop || context.overwriteMode == OverwriteMode::Skip) {
             archiveLog("ERROR: pack failed, destination archive '{}' already exists.", archive.string());
-            postText(progress, fmt::format("packing '{}' aborted", stem));
+            JobSupport::postText(progress, fmt::format("packing '{}' aborted", stem));
             return false;
         }
         if (!quiet) archiveLog("pack: '{}' already exists, will remove.", archive.string());
     }
 
     const fs::path temporary = packTemporaryPath(archive);
-    if (somethingAt(temporary)) removeFile(temporary); // left by a job cut off earlier
+    if (JobSupport::somethingAt(temporary)) removeFile(temporary); // left by a job cut off earlier
     if (!writer->create(temporary)) {
         archiveLog("ERROR: pack failed, writer could not create archive at '{}'.", archive.string());
         return false;
     }
-    postText(progress, fmt::format("packing '{}'", stem));
+    JobSupport::postText(progress, fmt::format("packing '{}'", stem));
 
     std::vector<AM_FileView::View> held;
     try {
@@ -150,7 +139,7 @@ bool packOne(int kind, const fs::path& source, const fs::path& destinationFolder
     // The archive being replaced stays until the new one is complete.
     if (replacing) AM_FilesystemSupport::moveToRecycleBin(archive); // a failure is logged there
     std::error_code ec;
-    if (somethingAt(archive)) {
+    if (JobSupport::somethingAt(archive)) {
         archiveLog("ERROR: pack failed, destination archive '{}' already exists.", archive.string());
         removeFile(temporary);
         return false;
@@ -163,7 +152,7 @@ bool packOne(int kind, const fs::path& source, const fs::path& destinationFolder
         return false;
     }
     if (!quiet) archiveLog("soundset '{}' packed.", archive.string());
-    postText(progress, fmt::format("soundset '{}' packed", stem));
+    JobSupport::postText(progress, fmt::format("soundset '{}' packed", stem));
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "foundation/AM_FinalAction.h"
 #include "foundation/AM_ThreadName.h"
 #include "sdk/win32/Dialogs.h"
+#include "soundsets/AM_ArchiveJobSupport.h"
 #include "soundsets/AM_ArchiveLog.h"
 #include "soundsets/AM_ArchiveThreadContext.h"
 #include "soundsets/AM_FileArchive.h"
@@ -20,23 +21,16 @@ namespace AM_FileArchive {
 
 namespace {
 
-bool keepEverything(const fs::path&) { return false; }
 
-bool somethingAt(const fs::path& path) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(path, ec));
-}
-
-bool folderAt(const fs::path& path) {
+bool isFolderAt(const fs::path& path) {
     std::error_code ec;
     return fs::is_directory(fs::symlink_status(path, ec));
 }
 
-void postText(Progress& progress, const std::string& text) { progress.addMessage(text.c_str()); }
 
 // One level, as the folder entries of an archive are created: the parent must exist.
 // 0, or the errno value of the failure.
-int createOneFolder(const fs::path& folder) { return ::mkdir(folder.c_str(), 0777) == 0 ? 0 : errno; }
+int makeOneFolder(const fs::path& folder) { return ::mkdir(folder.c_str(), 0777) == 0 ? 0 : errno; }
 
 std::string createDirectoryErrorText(const fs::path& folder, int error) {
     return bfs::filesystem_error("boost::filesystem::create_directory", bfs::path(folder.string()),
@@ -44,7 +38,7 @@ std::string createDirectoryErrorText(const fs::path& folder, int error) {
         .what();
 }
 
-fs::path existingAncestor(fs::path path) {
+fs::path nearestExistingFolder(fs::path path) {
     std::error_code ec;
     while (!path.empty() && !fs::exists(path, ec)) {
         if (path == path.parent_path()) return {};
@@ -59,7 +53,7 @@ bool fitsFreeSpace(const Reader& reader, const fs::path& destination, const char
     std::uint64_t bytes = 0;
     for (const Entry& entry : reader.getEntries())
         bytes = entry.size > UINT64_MAX - bytes ? UINT64_MAX : bytes + entry.size;
-    const fs::path where = existingAncestor(destination.parent_path().empty() ? fs::path(".") : destination);
+    const fs::path where = nearestExistingFolder(destination.parent_path().empty() ? fs::path(".") : destination);
     std::error_code ec;
     const fs::space_info space = fs::space(where.empty() ? fs::path(".") : where, ec);
     if (ec || bytes <= space.available) return true;
@@ -106,16 +100,15 @@ bool extractEntries(Reader& reader, const fs::path& archive, const fs::path& sta
                            shown.string());
                 ok = false;
             }
-        } else if (const int error = createOneFolder(*target); error != 0) {
-            if (folderAt(*target))
+        } else if (const int error = makeOneFolder(*target); error != 0) {
+            if (isFolderAt(*target))
                 archiveLog("ERROR: could not create directory {}:{}.", archive.string(), shown.string());
             else
                 archiveLog("ERROR: could not create directory {}:{} - {}.", archive.string(), shown.string(),
                            createDirectoryErrorText(shown, error));
             ok = false;
         }
-        // A single entry is complete once it is written: 100, not 0.
-        progress.setFraction(n == 1 ? 100.0f : 100.0f * static_cast<float>(k) / static_cast<float>(n));
+        progress.setFraction(JobSupport::entryFraction(k, n));
     }
     return ok;
 }
@@ -124,17 +117,17 @@ bool extractEntries(Reader& reader, const fs::path& archive, const fs::path& sta
 bool unpackOne(const fs::path& archive, const fs::path& destination, bool quiet, Progress& progress,
                ThreadContext& context) {
     const std::string stem = archive.stem().string();
-    postText(progress, fmt::format("preparing unpacking '{}'", stem));
+    JobSupport::postText(progress, fmt::format("preparing unpacking '{}'", stem));
     const fs::path staging = unpackStagingPath(destination);
-    if (somethingAt(staging) && !removeTree(staging)) return false; // left by a job cut off earlier
+    if (JobSupport::somethingAt(staging) && !removeTree(staging)) return false; // left by a job cut off earlier
 
-    const bool replacing = somethingAt(destination);
+    const bool replacing = JobSupport::somethingAt(destination);
     if (replacing) {
         if (context.overwriteMode == OverwriteMode::Ask)
             context.askOnGuiThread([&context, destination] { askReplaceOnUnpack(context, destination); });
         if (context.overwriteMode == OverwriteMode::Skip) {
             archiveLog("ERROR: pack failed, destination archive '{}' already exists.", destination.string());
-            postText(progress, fmt::format("unpacking '{}' aborted", destination.stem().string()));
+            JobSupport::postText(progress, fmt::format("unpacking '{}' aborted", destination.stem().string()));
             return false;
         }
         if (!quiet) archiveLog("pack: '{}' already exists, will remove.", destination.string());
@@ -145,7 +138,7 @@ bool unpackOne(const fs::path& archive, const fs::path& destination, bool quiet,
         archiveLog("ERROR: unpack failed, source path '{}' has no reader.", archive.string());
         return false;
     }
-    if (!reader->open(archive, keepEverything)) {
+    if (!reader->open(archive, JobSupport::keepEverything)) {
         archiveLog("ERROR: unpack failed, source path '{}' could not be loaded.", archive.string());
         return false;
     }
@@ -153,13 +146,13 @@ bool unpackOne(const fs::path& archive, const fs::path& destination, bool quiet,
 
     std::error_code ec;
     if (!destination.parent_path().empty()) fs::create_directories(destination.parent_path(), ec);
-    if (ec || createOneFolder(staging) != 0) {
+    if (ec || makeOneFolder(staging) != 0) {
         archiveLog("ERROR: unpack failed, can't create destination directories for path {}.", destination.string());
         return false;
     }
     if (!quiet) archiveLog("unpack: created path '{}'.", destination.string());
 
-    postText(progress, fmt::format("unpacking '{}'", stem));
+    JobSupport::postText(progress, fmt::format("unpacking '{}'", stem));
     archiveLog("unpacking '{}' into '{}'.", archive.string(), destination.string());
     const bool ok = extractEntries(*reader, archive, staging, destination, quiet, progress);
     reader.reset();
@@ -179,7 +172,7 @@ bool unpackOne(const fs::path& archive, const fs::path& destination, bool quiet,
         removeTree(staging);
         return false;
     }
-    postText(progress, fmt::format("soundset '{}' unpacked", stem));
+    JobSupport::postText(progress, fmt::format("soundset '{}' unpacked", stem));
     return ok;
 }
 
@@ -229,7 +222,7 @@ bool unpack(const WorkList& work, bool quiet, const std::shared_ptr<Progress>& p
 
 bool unpackSynced(const fs::path& archive, const fs::path& destination) {
     constexpr const char* kPrefix = "ERROR[AM_FileArchive::unpackSynced]: ";
-    if (somethingAt(destination)) {
+    if (JobSupport::somethingAt(destination)) {
         archiveLog("{}pack failed, destination '{}' already exists.", kPrefix, destination.string());
         return false;
     }
@@ -238,7 +231,7 @@ bool unpackSynced(const fs::path& archive, const fs::path& destination) {
         archiveLog("{}unpack failed, source path '{}' has no reader.", kPrefix, archive.string());
         return false;
     }
-    if (!reader->open(archive, keepEverything)) {
+    if (!reader->open(archive, JobSupport::keepEverything)) {
         archiveLog("{}unpack failed, source path '{}' could not be loaded.", kPrefix, archive.string());
         return false;
     }
@@ -259,8 +252,8 @@ bool unpackSynced(const fs::path& archive, const fs::path& destination) {
         const std::optional<fs::path> target = targetOf(destination, entry);
         const fs::path shown = destination / entry.path;
         if (target && entry.size == 0) {
-            if (const int error = createOneFolder(*target); error != 0) {
-                if (folderAt(*target))
+            if (const int error = makeOneFolder(*target); error != 0) {
+                if (isFolderAt(*target))
                     archiveLog("{}could not create directory {}:{}.", kPrefix, archive.string(), shown.string());
                 else
                     archiveLog("{}could not create directory {}:{} - {}.", kPrefix, archive.string(), shown.string(),
