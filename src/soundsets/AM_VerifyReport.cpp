@@ -78,6 +78,24 @@ void verifyPresetPairs(VerifyReport& report, const PairingTable& presets, const 
     }
 }
 
+bool verifyFolders(const std::vector<std::string>& subProducts, const std::filesystem::path& p, VerifyReport& report,
+                   const std::string& top, std::string& subProduct, bool factoryContent) {
+    const auto listed = [&subProducts](const std::string& name) {
+        return std::find(subProducts.begin(), subProducts.end(), name) != subProducts.end();
+    };
+    const std::filesystem::path parent = p.parent_path();
+    if (!factoryContent && (parent == top || listed(parent.filename().string()))) {
+        add(report, fmt::format("'{}' requires a subfolder.", p.string()));
+        return true;
+    }
+    auto element = p.begin();
+    if (element != p.end()) ++element;
+    subProduct = element != p.end() ? element->string() : std::string();
+    if (listed(subProduct)) return false;
+    add(report, fmt::format("in path '{}' product '{}' not supported.", p.string(), subProduct));
+    return true;
+}
+
 void formatVerifyReport(const VerifyReport& report, std::ostream& out) {
     constexpr const char* kEnd = "\r\n";
     const std::string path = report.path.string();

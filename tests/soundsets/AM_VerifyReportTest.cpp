@@ -59,3 +59,31 @@ TEST(AM_VerifyReport, ReportTextUsesCrLfAndKeepsBracesVerbatim) {
     EXPECT_EQ(b.str(), "verify for path /sets/Pads reported 2 problem(s):\r\n\r\n'{}' file not recognized\r\n"
                        "preset 'p' requires Author name.\r\n\r\n\r\nmanifest:\r\n\r\n");
 }
+
+TEST(AM_VerifyReport, FolderRulesNameTheSubProduct) {
+    struct Case {
+        const char* path;
+        bool factoryContent;
+        bool failed;
+        std::string subProduct;
+        std::vector<std::string> problems;
+    };
+    const std::vector<Case> cases = {
+        {"Presets/SubA/Bank/Pad.vkp", false, false, "SubA", {}},
+        {"Presets/SubA/Pad.vkp", false, true, "", {"'Presets/SubA/Pad.vkp' requires a subfolder."}},
+        {"Presets/SubA/Pad.vkp", true, false, "SubA", {}},
+        {"Presets/Pad.vkp", false, true, "", {"'Presets/Pad.vkp' requires a subfolder."}},
+        {"Presets/Pad.vkp", true, true, "Pad.vkp", {"in path 'Presets/Pad.vkp' product 'Pad.vkp' not supported."}},
+        {"Presets/suba/Bank/Pad.vkp", false, true, "suba", {"in path 'Presets/suba/Bank/Pad.vkp' product 'suba' not supported."}},
+        // A bank folder named like a sub-product still counts as the sub-product's own folder.
+        {"Presets/SubA/SubB/Pad.vkp", false, true, "", {"'Presets/SubA/SubB/Pad.vkp' requires a subfolder."}},
+    };
+    for (const Case& c : cases) {
+        VerifyReport report;
+        std::string subProduct;
+        EXPECT_EQ(verifyFolders({"SubA", "SubB"}, c.path, report, "Presets", subProduct, c.factoryContent), c.failed)
+            << c.path;
+        EXPECT_EQ(subProduct, c.subProduct) << c.path;
+        EXPECT_EQ(report.problems, c.problems) << c.path;
+    }
+}
