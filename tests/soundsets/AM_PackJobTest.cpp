@@ -147,7 +147,8 @@ TEST(AM_PackJob, AFailedCommitOrCloseFailsTheArchiveAndDeletesIt) {
         EXPECT_FALSE(fs::exists(archive)) << c.name;
         EXPECT_FALSE(fs::exists(packTemporaryPath(archive))) << c.name;
         EXPECT_NE(run.progress->messages().back(), "soundset 'Set' packed") << c.name;
-        EXPECT_EQ(counts.commits, c.failClose ? 1 : 1) << c.name;
+        EXPECT_EQ(counts.commits, 1) << c.name;
+        EXPECT_EQ(counts.closes, c.failClose ? 1 : 0) << c.name; // a failed commit ends the archive at once
     }
 }
 
