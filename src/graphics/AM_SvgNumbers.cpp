@@ -7,7 +7,7 @@ namespace AM_SvgNumbers {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isSvgDigit(char c) { return c >= '0' && c <= '9'; }
 
 } // namespace
 
@@ -25,12 +25,12 @@ Result scanNumber(std::string_view text, std::size_t& pos, float& out) {
     const std::size_t n = text.size();
     if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
     const std::size_t mantissa = i;
-    while (i < n && isDigit(text[i])) ++i;
+    while (i < n && isSvgDigit(text[i])) ++i;
     bool digits = i > mantissa;
     if (i < n && text[i] == '.') {
         ++i;
         const std::size_t fraction = i;
-        while (i < n && isDigit(text[i])) ++i;
+        while (i < n && isSvgDigit(text[i])) ++i;
         digits = digits || i > fraction;
     }
     if (!digits) return kNone;
@@ -38,7 +38,7 @@ Result scanNumber(std::string_view text, std::size_t& pos, float& out) {
         std::size_t e = i + 1;
         if (e < n && (text[e] == '+' || text[e] == '-')) ++e;
         const std::size_t exponent = e;
-        while (e < n && isDigit(text[e])) ++e;
+        while (e < n && isSvgDigit(text[e])) ++e;
         if (e > exponent) i = e; // an "e" without digits belongs to what follows (as in "em")
     }
     // from_chars takes no leading plus.

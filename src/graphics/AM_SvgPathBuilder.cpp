@@ -7,10 +7,10 @@
 
 namespace {
 
-constexpr float kKappa = 0.5522847493f; // control distance of a quarter circle of radius 1
-constexpr double kPi = 3.14159265358979323846;
+constexpr float kSvgKappa = 0.5522847493f; // control distance of a quarter circle of radius 1
+constexpr double kArcPi = 3.14159265358979323846;
 
-int argumentCount(char command) {
+int svgArgumentCount(char command) {
     switch (command) {
     case 'M': case 'm': case 'L': case 'l': case 'T': case 't': return 2;
     case 'H': case 'h': case 'V': case 'v': return 1;
@@ -22,7 +22,7 @@ int argumentCount(char command) {
 }
 
 // Arc flags may be written without separators ("a1 1 0 01 5 5").
-AM_SvgNumbers::Result scanFlag(std::string_view text, std::size_t& pos, float& out) {
+AM_SvgNumbers::Result scanArcFlag(std::string_view text, std::size_t& pos, float& out) {
     AM_SvgNumbers::skipSeparators(text, pos);
     if (pos >= text.size()) return AM_SvgNumbers::kNone;
     if (text[pos] == '0' || text[pos] == '1') {
@@ -90,7 +90,7 @@ bool AM_SvgPathBuilder::arcTo(float rxIn, float ryIn, float degrees, bool large,
         return true;
     }
     if (rx < 1e-6 || ry < 1e-6) return lineTo(x, y);
-    const double phi = degrees * kPi / 180.0;
+    const double phi = degrees * kArcPi / 180.0;
     const double sinPhi = std::sin(phi), cosPhi = std::cos(phi);
     const double x1p = cosPhi * dx / 2.0 + sinPhi * dy / 2.0;
     const double y1p = -sinPhi * dx / 2.0 + cosPhi * dy / 2.0;
@@ -115,13 +115,13 @@ bool AM_SvgPathBuilder::arcTo(float rxIn, float ryIn, float degrees, bool large,
     const double vx = (-x1p - cxp) / rx, vy = (-y1p - cyp) / ry;
     const double start = angle(1.0, 0.0, ux, uy);
     double sweepAngle = angle(ux, uy, vx, vy);
-    if (!sweep && sweepAngle > 0) sweepAngle -= 2.0 * kPi;
-    else if (sweep && sweepAngle < 0) sweepAngle += 2.0 * kPi;
+    if (!sweep && sweepAngle > 0) sweepAngle -= 2.0 * kArcPi;
+    else if (sweep && sweepAngle < 0) sweepAngle += 2.0 * kArcPi;
     if (!std::isfinite(start) || !std::isfinite(sweepAngle) || !std::isfinite(centreX) || !std::isfinite(centreY)) {
         failed = true;
         return false;
     }
-    const int pieces = std::clamp(static_cast<int>(std::ceil(std::fabs(sweepAngle) / (kPi / 2.0) - 1e-9)), 1, 4);
+    const int pieces = std::clamp(static_cast<int>(std::ceil(std::fabs(sweepAngle) / (kArcPi / 2.0) - 1e-9)), 1, 4);
     const double step = sweepAngle / pieces;
     const double k = 4.0 / 3.0 * std::tan(step / 4.0);
     auto onArc = [&](double a, double& px, double& py, double& tx, double& ty) {
@@ -163,7 +163,7 @@ bool AM_SvgPathBuilder::addPathData(std::string_view d) {
         AM_SvgNumbers::skipSeparators(d, pos);
         if (pos >= d.size()) break;
         const char c = d[pos];
-        if (argumentCount(c) > 0 || c == 'Z' || c == 'z') {
+        if (svgArgumentCount(c) > 0 || c == 'Z' || c == 'z') {
             command = c;
             ++pos;
         } else if (command == 0 || command == 'Z' || command == 'z') {
@@ -177,11 +177,11 @@ bool AM_SvgPathBuilder::addPathData(std::string_view d) {
             continue;
         }
         float a[7] = {};
-        const int n = argumentCount(command);
+        const int n = svgArgumentCount(command);
         bool complete = true;
         for (int i = 0; i < n; ++i) {
             const bool flag = (command == 'A' || command == 'a') && (i == 3 || i == 4);
-            const AM_SvgNumbers::Result r = flag ? scanFlag(d, pos, a[i]) : AM_SvgNumbers::scanNumber(d, pos, a[i]);
+            const AM_SvgNumbers::Result r = flag ? scanArcFlag(d, pos, a[i]) : AM_SvgNumbers::scanNumber(d, pos, a[i]);
             if (r == AM_SvgNumbers::kBad) return false;
             if (r == AM_SvgNumbers::kNone) {
                 complete = false;
@@ -236,7 +236,7 @@ bool AM_SvgPathBuilder::addRect(float x, float y, float w, float h, float rx, fl
     if (rx < 1e-5f || ry < 1e-5f) {
         if (!moveTo(x, y) || !lineTo(x + w, y) || !lineTo(x + w, y + h) || !lineTo(x, y + h)) return false;
     } else {
-        const float kx = rx * (1.0f - kKappa), ky = ry * (1.0f - kKappa);
+        const float kx = rx * (1.0f - kSvgKappa), ky = ry * (1.0f - kSvgKappa);
         if (!moveTo(x + rx, y) || !lineTo(x + w - rx, y) ||
             !cubicTo(x + w - kx, y, x + w, y + ky, x + w, y + ry) || !lineTo(x + w, y + h - ry) ||
             !cubicTo(x + w, y + h - ky, x + w - kx, y + h, x + w - rx, y + h) || !lineTo(x + rx, y + h) ||
@@ -250,7 +250,7 @@ bool AM_SvgPathBuilder::addRect(float x, float y, float w, float h, float rx, fl
 
 bool AM_SvgPathBuilder::addEllipse(float ex, float ey, float rx, float ry) {
     if (!(rx > 0.0f) || !(ry > 0.0f)) return true;
-    const float kx = rx * kKappa, ky = ry * kKappa;
+    const float kx = rx * kSvgKappa, ky = ry * kSvgKappa;
     if (!moveTo(ex + rx, ey) || !cubicTo(ex + rx, ey + ky, ex + kx, ey + ry, ex, ey + ry) ||
         !cubicTo(ex - kx, ey + ry, ex - rx, ey + ky, ex - rx, ey) ||
         !cubicTo(ex - rx, ey - ky, ex - kx, ey - ry, ex, ey - ry) ||

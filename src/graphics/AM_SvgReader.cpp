@@ -18,7 +18,7 @@ using AM_SvgNumbers::trim;
 
 constexpr int kMaxAttributes = 256;
 constexpr int kMaxHrefHops = 8;
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kReaderPi = 3.14159265358979323846;
 
 // 2 x 3 affine matrix: x' = t0 x + t2 y + t4, y' = t1 x + t3 y + t5.
 struct Matrix {
@@ -215,14 +215,14 @@ bool parseTransform(std::string_view text, Matrix& out) {
         } else if (name == "scale" && (n == 1 || n == 2)) {
             t = make(a[0], 0, 0, n == 2 ? a[1] : a[0], 0, 0);
         } else if (name == "rotate" && (n == 1 || n == 3)) {
-            const double r = a[0] * kPi / 180.0;
+            const double r = a[0] * kReaderPi / 180.0;
             const float c = static_cast<float>(std::cos(r)), s = static_cast<float>(std::sin(r));
             t = make(c, s, -s, c, 0, 0);
             if (n == 3) t = multiply(multiply(make(1, 0, 0, 1, a[1], a[2]), t), make(1, 0, 0, 1, -a[1], -a[2]));
         } else if (name == "skewX" && n == 1) {
-            t = make(1, 0, static_cast<float>(std::tan(a[0] * kPi / 180.0)), 1, 0, 0);
+            t = make(1, 0, static_cast<float>(std::tan(a[0] * kReaderPi / 180.0)), 1, 0, 0);
         } else if (name == "skewY" && n == 1) {
-            t = make(1, static_cast<float>(std::tan(a[0] * kPi / 180.0)), 0, 1, 0, 0);
+            t = make(1, static_cast<float>(std::tan(a[0] * kReaderPi / 180.0)), 0, 1, 0, 0);
         } else {
             return false;
         }

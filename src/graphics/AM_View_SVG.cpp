@@ -17,7 +17,7 @@
 
 namespace {
 
-std::unique_ptr<AM_Colour> colourOf(const AM_SvgPaint& paint) {
+std::unique_ptr<AM_Colour> svgColourOf(const AM_SvgPaint& paint) {
     auto colour = std::make_unique<AM_Colour>();
     auto setRgb = [](AM_Colour& c, uint32_t rgb) {
         c.setRGBA8(static_cast<int>(rgb >> 16 & 0xff), static_cast<int>(rgb >> 8 & 0xff), static_cast<int>(rgb & 0xff), 255);
@@ -42,14 +42,14 @@ std::unique_ptr<AM_Colour> colourOf(const AM_SvgPaint& paint) {
     return colour;
 }
 
-bool sameColour(const AM_Colour* a, const AM_Colour* b) {
+bool sameSvgColour(const AM_Colour* a, const AM_Colour* b) {
     if (!a || !b) return a == b;
     return a->getRed() == b->getRed() && a->getGreen() == b->getGreen() && a->getBlue() == b->getBlue() &&
            a->getAlpha() == b->getAlpha();
 }
 
 // The signed area sum over the segment ends, closing from the last point to the first.
-bool isClockwise(const std::vector<AM_Point>& p) {
+bool svgIsClockwise(const std::vector<AM_Point>& p) {
     if (p.empty()) return false;
     const std::size_t n = p.size();
     double sum = 0.0;
@@ -60,19 +60,19 @@ bool isClockwise(const std::vector<AM_Point>& p) {
     return sum > 0.0;
 }
 
-void addLineSegment(std::vector<AM_BezierSegment>& out, AM_Point a, AM_Point b) {
+void addSvgLineSegment(std::vector<AM_BezierSegment>& out, AM_Point a, AM_Point b) {
     const float dx = b.x - a.x, dy = b.y - a.y;
     out.push_back({a.x, a.y, a.x + dx / 3.0f, a.y + dy / 3.0f, a.x + 2.0f * dx / 3.0f, a.y + 2.0f * dy / 3.0f, b.x, b.y});
 }
 
-void addSeparator(std::vector<AM_BezierSegment>& out) {
+void addSvgSeparator(std::vector<AM_BezierSegment>& out) {
     const float s = kAM_PointSeparator;
     out.push_back({s, s, s, s, s, s, s, s});
 }
 
 // Segments from the first count points (0..3, 3..6, ...), mapped into the target; a closed path
 // whose ends differ gets its closing line.
-void addPathSegments(std::vector<AM_BezierSegment>& out, const AM_Point* p, std::size_t count, bool closed, float ax,
+void addSvgPathSegments(std::vector<AM_BezierSegment>& out, const AM_Point* p, std::size_t count, bool closed, float ax,
                      float ay, float ox, float oy) {
     if (count < 4) return;
     auto map = [&](AM_Point q) { return AM_Point{ax * q.x + ox, ay * q.y + oy}; };
@@ -82,7 +82,14 @@ void addPathSegments(std::vector<AM_BezierSegment>& out, const AM_Point* p, std:
         out.push_back({a.x, a.y, b.x, b.y, c.x, c.y, d.x, d.y});
         last = k + 3;
     }
-    if (closed && (p[last].x != p[0].x || p[last].y != p[0].y)) addLineSegment(out, map(p[last]), map(p[0]));
+    if (closed && (p[last].x != p[0].x || p[last].y != p[0].y)) addSvgLineSegment(out, map(p[last]), map(p[0]));
+}
+
+// The context paints only owned colours as gradients; a working gradient paints as its colour at
+// the start (its alpha already carries the opacity).
+void paintSvgColour(AM_Context& context, AM_Colour* colour) {
+    if (colour->isGradient()) context.setColourFromGradient(colour, 0.0f, 1.0f);
+    else context.setColour(colour);
 }
 
 } // namespace
@@ -108,8 +115,8 @@ void AM_View_SVG::parseText(std::string_view text) {
         Record r;
         if (s.id.empty()) AM_STD::sprintv(r.name, "SVG Shape %d", static_cast<int>(records.size()));
         else AM_STD::sprintv(r.name, "%s", s.id.c_str());
-        r.fill = colourOf(s.fill);
-        r.stroke = colourOf(s.stroke);
+        r.fill = svgColourOf(s.fill);
+        r.stroke = svgColourOf(s.stroke);
         r.hasFill = s.fill.isPaint();
         r.hasStroke = s.stroke.isPaint();
         r.pristineFill = std::make_unique<AM_Colour>(*r.fill, nullptr);
@@ -130,7 +137,7 @@ void AM_View_SVG::parseText(std::string_view text) {
                 minY = std::min(minY, q.y), maxY = std::max(maxY, q.y);
                 path.points.push_back(q);
             }
-            path.clockwise = isClockwise(path.points);
+            path.clockwise = svgIsClockwise(path.points);
             AM_printMessage("Path %d points (%f/%f) (%f/%f) - CW %d Closed %d", static_cast<int>(path.points.size()), minX,
                             minY, maxX, maxY, path.clockwise ? 1 : 0, path.closed ? 1 : 0);
             r.paths.push_back(std::move(path));
@@ -139,7 +146,7 @@ void AM_View_SVG::parseText(std::string_view text) {
             Record& prev = records.back();
             if (prev.strokeWidth == r.strokeWidth && prev.opacity == r.opacity && prev.hasFill == r.hasFill &&
                 prev.hasStroke == r.hasStroke && prev.evenOdd == r.evenOdd && std::strcmp(prev.name, r.name) == 0 &&
-                sameColour(prev.fill.get(), r.fill.get()) && sameColour(prev.stroke.get(), r.stroke.get())) {
+                sameSvgColour(prev.fill.get(), r.fill.get()) && sameSvgColour(prev.stroke.get(), r.stroke.get())) {
                 AM_printMessage("omitting shape creation, adding paths to existing shape");
                 for (Path& p : r.paths) prev.paths.push_back(std::move(p));
                 continue;
@@ -288,12 +295,12 @@ void AM_View_SVG::drawFrame(AM_Context& context, const AM_Rect& rect, float valu
                 blended[q] = {a.points[q].x + (b.points[q].x - a.points[q].x) * f,
                               a.points[q].y + (b.points[q].y - a.points[q].y) * f};
             closed = a.closed && b.closed;
-            addPathSegments(segments, blended.data(), count, closed, ax, ay, ox, oy);
-            addSeparator(segments);
+            addSvgPathSegments(segments, blended.data(), count, closed, ax, ay, ox, oy);
+            addSvgSeparator(segments);
         } else {
             for (const Path& path : r.paths) {
-                addPathSegments(segments, path.points.data(), path.points.size(), path.closed, ax, ay, ox, oy);
-                addSeparator(segments);
+                addSvgPathSegments(segments, path.points.data(), path.points.size(), path.closed, ax, ay, ox, oy);
+                addSvgSeparator(segments);
                 closed = closed && path.closed;
             }
         }
@@ -303,14 +310,14 @@ void AM_View_SVG::drawFrame(AM_Context& context, const AM_Rect& rect, float valu
             context.setColourFromGradient(fillSlot, 0.0f, opacity);
             context.fillCurve(segments);
         } else if (r.hasFill) {
-            context.setColour(r.fill.get());
+            paintSvgColour(context, r.fill.get());
             context.fillCurve(segments);
         }
         if (strokeSlot) {
             context.setColourFromGradient(strokeSlot, 0.0f, opacity);
             context.strokeCurveClipped(segments, k * r.strokeWidth, closed);
         } else if (r.hasStroke) {
-            context.setColour(r.stroke.get());
+            paintSvgColour(context, r.stroke.get());
             context.strokeCurveClipped(segments, k * r.strokeWidth, closed);
         }
     }
