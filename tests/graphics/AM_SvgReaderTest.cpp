@@ -186,6 +186,21 @@ TEST(AM_SvgReader, StyleWinsOverAttributesAndElementsCarryTheirGroupsId) {
     EXPECT_FALSE(image.shapes[2].fill.isPaint());
 }
 
+TEST(AM_SvgReader, GradientsTakeStopsFromTheGradientTheyReference) {
+    const AM_SvgImage image = read(inSvg(
+        "<radialGradient id='base'><stop offset='0.25' stop-color='#abcdef'/><stop offset='0.1' stop-color='red'/>"
+        "</radialGradient><linearGradient id='user' xlink:href='#base'/>"
+        "<linearGradient id='a' href='#b'/><linearGradient id='b' href='#a'/>"
+        "<rect width='2' height='2' fill='url(#user)' stroke='url(#a)'/>"));
+    ASSERT_EQ(image.shapes.size(), 1u);
+    const AM_SvgPaint& fill = image.shapes[0].fill;
+    EXPECT_EQ(fill.type, AM_SvgPaint::kLinearGradient);
+    ASSERT_EQ(fill.stops.size(), 2u);
+    EXPECT_EQ(fill.stops[0].rgb, 0xabcdefu);
+    EXPECT_FLOAT_EQ(fill.stops[1].offset, 0.25f); // never before the stop ahead of it
+    EXPECT_FALSE(image.shapes[0].stroke.isPaint()); // a reference cycle without stops
+}
+
 TEST(AM_SvgReader, ElementsWithoutGeometryMakeNoShape) {
     for (const char* body : {"<rect width='0' height='5'/>", "<circle r='-1'/>", "<path d='M5 5'/>", "<path d=''/>",
                              "<path d='L5 5 10 10'/>", "<polygon points='1 1'/>", "<g id='x'></g>"})
