@@ -76,9 +76,16 @@ void addSvgPathSegments(std::vector<AM_BezierSegment>& out, const AM_Point* p, s
                      float ay, float ox, float oy) {
     if (count < 4) return;
     auto map = [&](AM_Point q) { return AM_Point{ax * q.x + ox, ay * q.y + oy}; };
+    const std::size_t first = out.size();
     std::size_t last = 0;
     for (std::size_t k = 0; k + 3 < count; k += 3) {
         const AM_Point a = map(p[k]), b = map(p[k + 1]), c = map(p[k + 2]), d = map(p[k + 3]);
+        // An extreme image size can scale points past float range: such a path is not drawn.
+        for (const AM_Point& q : {a, b, c, d})
+            if (!std::isfinite(q.x) || !std::isfinite(q.y)) {
+                out.resize(first);
+                return;
+            }
         out.push_back({a.x, a.y, b.x, b.y, c.x, c.y, d.x, d.y});
         last = k + 3;
     }
@@ -304,6 +311,10 @@ void AM_View_SVG::drawFrame(AM_Context& context, const AM_Rect& rect, float valu
                 closed = closed && path.closed;
             }
         }
+        // Only separators: nothing to draw.
+        if (std::all_of(segments.begin(), segments.end(),
+                        [](const AM_BezierSegment& g) { return g.x0 == kAM_PointSeparator && g.y0 == kAM_PointSeparator; }))
+            continue;
         AM_Colour* fillSlot = s < 8 ? colours[2 * s + 1] : nullptr;
         AM_Colour* strokeSlot = s < 8 ? colours[2 * s] : nullptr;
         if (fillSlot) {
