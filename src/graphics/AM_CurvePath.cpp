@@ -207,7 +207,8 @@ void AM_reducePath(AM_Point* P, float tol, int first, int last, int* count) {
 }
 
 void AM_reducePoints(std::vector<AM_Point>& points, float tol, int first) {
-    if (points.empty() || first < 0 || first >= static_cast<int>(points.size())) return;
+    // A single point has nothing to reduce (the pass writes two points).
+    if (points.size() < 2 || first < 0 || first >= static_cast<int>(points.size())) return;
     int count = first;
     AM_reducePath(points.data(), tol, first, static_cast<int>(points.size()) - 1, &count);
     points.resize(static_cast<std::size_t>(count) + 1);

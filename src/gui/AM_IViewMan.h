@@ -4,6 +4,8 @@
 // it with real colour and graphic trees.
 #pragma once
 
+#include "gui/AM_ParameterReadout.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -52,4 +54,11 @@ public:
     virtual std::optional<std::filesystem::path> getImagesPath() const { return std::nullopt; }
     // The skin's (GUI's) name; folders of other skins are not scanned.
     virtual const char* getSkinName() const { return ""; }
+    // Readout record i (0 or 1) for the caller to fill; nullptr when the manager keeps none.
+    virtual AM_ParameterReadout* getParameterReadout(int i) {
+        (void)i;
+        return nullptr;
+    }
+    // Stores the state into record i and passes the record on to the display chain.
+    virtual void publishParameterReadout(int i, int32_t state) { (void)i, (void)state; }
 };

@@ -111,6 +111,10 @@ TEST(AM_CurvePath, ReducePathKeepsEndsAndCorners) {
     std::vector<AM_Point> empty;
     AM_reducePoints(empty, 0.125f, 0);
     EXPECT_TRUE(empty.empty());
+    std::vector<AM_Point> single{{3, 4}}; // the pass writes two points: never past a list of one
+    AM_reducePoints(single, 0.125f, 0);
+    ASSERT_EQ(single.size(), 1u);
+    EXPECT_FLOAT_EQ(single[0].x, 3);
 }
 
 TEST(AM_CurvePath, NearestPointGivesTheSegmentsThatMeetThere) {
