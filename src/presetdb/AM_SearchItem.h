@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,15 @@ struct SearchItem {
     // own tag or its members, and the whole-group choice of its group.
     void includeTag(std::int64_t tagID, const AM_Tags::Description& model);
     std::string toDisplayString(const AM_Tags::Description& model, bool withTags) const;
+
+    // The tag part of the search statements; empty without included tags, whole groups or filter.
+    // Sets hasCondition once it writes a condition, and writes " AND" first when it is set already.
+    std::string tagCondition(const AM_Tags::Description& model, std::optional<std::int64_t> folderTag,
+                             bool& hasCondition) const;
+    std::string countQuery(const AM_Tags::Description& model, std::optional<std::int64_t> folderTag,
+                           const std::optional<std::string>& path, bool showJunk) const;
+    std::string listQuery(const AM_Tags::Description& model, std::optional<std::int64_t> folderTag,
+                          const std::optional<std::string>& path, bool showJunk) const;
 };
 
 } // namespace AM_Presets
