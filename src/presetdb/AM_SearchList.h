@@ -107,6 +107,10 @@ public:
     const std::string& orderBy() const override;
     void trimToLimit() override {}
     void removeEmptySearchesExcept(std::int64_t) override {}
+
+    // Copies the predefined searches of the attached tags database that this database has not
+    // received yet; each id is recorded so a deleted or renamed one never comes back.
+    void installPredefinedSearches(const AM_Sqlite::Connection& connection);
 };
 
 // "10003,10007"; an empty list gives an empty text.
