@@ -1,5 +1,6 @@
 #include "presetdb/AM_DatabaseSearchLists.h"
 
+#include "foundation/AM_Log.h"
 #include "presetdb/AM_DatabaseUpdatesDelegate.h"
 #include "presetdb/AM_PresetDatabaseImpl.h"
 
@@ -19,16 +20,21 @@ void loadSearchLists(Database::Impl& db, bool holder) {
     auto lists = std::make_shared<DatabaseSearchLists>(db);
     lists->history.limit = 10;
     const auto& connection = db.connection();
-    if (AM_Sqlite::tableExists(connection, "main.searchHistory"))
-        lists->history.load();
-    else if (holder)
-        lists->history.createTable();
-    if (AM_Sqlite::tableExists(connection, "main.savedSearches")) {
-        if (holder) lists->saved.installPredefinedSearches(connection);
-        lists->saved.load();
-    } else if (holder) {
-        lists->saved.createTable();
-        lists->saved.installPredefinedSearches(connection);
+    try {
+        if (AM_Sqlite::tableExists(connection, "main.searchHistory"))
+            lists->history.load();
+        else if (holder)
+            lists->history.createTable();
+        if (AM_Sqlite::tableExists(connection, "main.savedSearches")) {
+            if (holder) lists->saved.installPredefinedSearches(connection);
+            lists->saved.load();
+        } else if (holder) {
+            lists->saved.createTable();
+            lists->saved.installPredefinedSearches(connection);
+        }
+    } catch (const std::exception& e) {
+        // A busy or damaged table costs the lists, never the open.
+        AM_printMessage("sqlite error:%s\n", std::string(e.what()));
     }
     db.setSearchLists(std::move(lists));
 }

@@ -22,7 +22,7 @@ void bindOptionalText(AM_Sqlite::Statement& s, int index, const std::string& tex
         s.bindText(index, text);
 }
 
-std::int64_t now() { return static_cast<std::int64_t>(std::time(nullptr)); }
+std::int64_t secondsNow() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 } // namespace
 
@@ -117,7 +117,7 @@ SearchItemPtr SearchList::createItem(std::string_view text, const std::vector<st
                                      const std::optional<std::string>& itemName) {
     auto item = SearchItem::makeShared();
     item->ID = nextFreeID();
-    item->created = now();
+    item->created = secondsNow();
     item->setSearch(text, included, groups, database.tagModel());
     if (itemName) item->name = *itemName;
     return add(item) ? item : nullptr;

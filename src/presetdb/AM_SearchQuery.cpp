@@ -14,7 +14,7 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
-std::string trimmed(const std::string& text) {
+std::string trimmedText(const std::string& text) {
     std::size_t begin = 0;
     std::size_t end = text.size();
     while (begin < end && isBlank(text[begin])) ++begin;
@@ -112,7 +112,7 @@ SplitSearch splitSearchString(std::string_view text) {
     bool afterFirstToken = false;
 
     const auto finish = [&] {
-        std::string part = trimmed(accumulator);
+        std::string part = trimmedText(accumulator);
         if (!part.empty()) {
             if (afterFirstToken)
                 result.tagTokens.push_back(std::move(part));

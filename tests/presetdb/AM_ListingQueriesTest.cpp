@@ -16,7 +16,7 @@
 
 namespace {
 
-using Ids = std::set<std::int64_t>;
+using IdSet = std::set<std::int64_t>;
 using AM_Presets::SearchItem;
 using std::nullopt;
 
@@ -145,12 +145,12 @@ struct ListingDatabase : SearchTags {
         while (s.step() == 100) ids.push_back(s.columnInt64(0));
         return ids;
     }
-    static Ids distinct(const std::vector<std::int64_t>& rows) { return {rows.begin(), rows.end()}; }
+    static IdSet distinct(const std::vector<std::int64_t>& rows) { return {rows.begin(), rows.end()}; }
     std::int64_t countOf(const std::string& sql) { return ktest::intOf(db, sql); }
     // The presets a search lists, checked against its count.
-    Ids search(const std::string& text, bool showJunk = true, std::optional<std::string> path = std::string("\\"),
+    IdSet search(const std::string& text, bool showJunk = true, std::optional<std::string> path = std::string("\\"),
                std::optional<std::int64_t> filter = nullopt) {
-        const Ids listed = distinct(rowsOf(item.listQuery(model, filter, path, showJunk)));
+        const IdSet listed = distinct(rowsOf(item.listQuery(model, filter, path, showJunk)));
         EXPECT_EQ(countOf(item.countQuery(model, filter, path, showJunk)), static_cast<std::int64_t>(listed.size()))
             << text;
         return listed;
@@ -166,7 +166,7 @@ TEST_F(ListingDatabase, FolderStatementsListWhatTheyCount) {
         std::string condition;
         bool showJunk;
         std::optional<std::string> path;
-        Ids ids;
+        IdSet ids;
     };
     const Case cases[] = {
         {"", true, nullopt, {1, 2, 3, 4, 5, 6, 7}},
@@ -188,7 +188,7 @@ TEST_F(ListingDatabase, TagFolderAndDuplicateNameStatements) {
         std::int64_t tag;
         bool showJunk;
         std::optional<std::string> path;
-        Ids ids;
+        IdSet ids;
     };
     const Case cases[] = {
         {20001, true, std::string("\\User"), {1, 3, 4}},
@@ -198,36 +198,36 @@ TEST_F(ListingDatabase, TagFolderAndDuplicateNameStatements) {
         {0, true, nullopt, {4}},
     };
     for (const Case& k : cases) {
-        const Ids listed = distinct(rowsOf(AM_Presets::tagFolderListQuery(k.tag, k.showJunk, k.path)));
+        const IdSet listed = distinct(rowsOf(AM_Presets::tagFolderListQuery(k.tag, k.showJunk, k.path)));
         EXPECT_EQ(listed, k.ids) << k.tag;
         EXPECT_EQ(countOf(AM_Presets::tagFolderCountQuery(k.tag, k.showJunk, k.path)),
                   static_cast<std::int64_t>(listed.size()));
     }
     // The mark column: preset 6 carries two marks, so it gives two rows.
     EXPECT_EQ(rowsOf(AM_Presets::tagFolderListQuery(30001, true, nullopt)).size(), 3u);
-    EXPECT_EQ(distinct(rowsOf(AM_Presets::doubleNamesListQuery(nullopt))), (Ids{1, 7}));
-    EXPECT_EQ(distinct(rowsOf(AM_Presets::doubleNamesListQuery(std::string("\\Factory")))), Ids{7});
+    EXPECT_EQ(distinct(rowsOf(AM_Presets::doubleNamesListQuery(nullopt))), (IdSet{1, 7}));
+    EXPECT_EQ(distinct(rowsOf(AM_Presets::doubleNamesListQuery(std::string("\\Factory")))), IdSet{7});
 }
 
 TEST_F(ListingDatabase, SearchesListWhatTheyCount) {
-    EXPECT_EQ(search(set("warm #Bass:Sub").userInput, false), Ids{1});
-    EXPECT_EQ(search(set("warm #Arp #Sequence").userInput), Ids{2});
-    EXPECT_EQ(search(set("#Bass:any").userInput), (Ids{1, 2, 3, 4}));
-    EXPECT_EQ(search(set("warm").userInput, true, std::string("\\User")), (Ids{1, 2}));
-    EXPECT_EQ(search(set("warm").userInput, true, std::string("\\"), 1), (Ids{1, 6}));
-    EXPECT_EQ(search(set("warm").userInput, true, nullopt, 40000), (Ids{2, 7}));
+    EXPECT_EQ(search(set("warm #Bass:Sub").userInput, false), IdSet{1});
+    EXPECT_EQ(search(set("warm #Arp #Sequence").userInput), IdSet{2});
+    EXPECT_EQ(search(set("#Bass:any").userInput), (IdSet{1, 2, 3, 4}));
+    EXPECT_EQ(search(set("warm").userInput, true, std::string("\\User")), (IdSet{1, 2}));
+    EXPECT_EQ(search(set("warm").userInput, true, std::string("\\"), 1), (IdSet{1, 6}));
+    EXPECT_EQ(search(set("warm").userInput, true, nullopt, 40000), (IdSet{2, 7}));
     set("");
     item.tagsExcluded = {30001};
-    EXPECT_EQ(search("excluded", false), (Ids{1, 2, 3, 7}));
-    EXPECT_EQ(search("excluded", true), (Ids{1, 2, 3, 4, 7}));
+    EXPECT_EQ(search("excluded", false), (IdSet{1, 2, 3, 7}));
+    EXPECT_EQ(search("excluded", true), (IdSet{1, 2, 3, 4, 7}));
     set("");
-    EXPECT_EQ(search("nothing", true, nullopt), (Ids{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(search("nothing", true, nullopt), (IdSet{1, 2, 3, 4, 5, 6, 7}));
 }
 
 TEST_F(ListingDatabase, HostileSearchPathsAndFoldersFindOnlyThemselves) {
     struct Case {
         std::string searchPath;
-        Ids ids;
+        IdSet ids;
     };
     using namespace std::string_literals;
     const Case cases[] = {
@@ -247,10 +247,10 @@ TEST_F(ListingDatabase, HostileSearchPathsAndFoldersFindOnlyThemselves) {
         EXPECT_EQ(search(k.searchPath), k.ids) << k.searchPath;
     }
     set("O'Brien name=' OR 1=1 --");
-    EXPECT_EQ(search(item.userInput), Ids{});
+    EXPECT_EQ(search(item.userInput), IdSet{});
     // A folder path with a NUL byte cannot be written into the statement: it is refused, typed.
     EXPECT_THROW(rowsOf(AM_Presets::folderListQuery("", true, "\\User\0x"s)), AM_Sqlite::sqlite_exception);
-    EXPECT_EQ(distinct(rowsOf(AM_Presets::folderListQuery("", true, std::string("\\User\\Pads' OR '1'='1")))), Ids{});
+    EXPECT_EQ(distinct(rowsOf(AM_Presets::folderListQuery("", true, std::string("\\User\\Pads' OR '1'='1")))), IdSet{});
     EXPECT_EQ(countOf("SELECT count(*) FROM presets;"), 7);
     EXPECT_EQ(countOf("SELECT count(*) FROM tagMap;"), 13);
 }
