@@ -32,6 +32,7 @@
 namespace AM_Presets {
 
 class DatabaseUpdatesDelegate;
+class DatabaseSearchLists;
 
 class Database::Impl : public AM_TimerClient {
 public:
@@ -191,6 +192,10 @@ public:
     void setTagModel(std::unique_ptr<AM_Tags::Description> model) { tagModel_ = std::move(model); }
     const std::filesystem::path& tagsDatabasePath() const { return tagsDatabase_; }
 
+    // --- search lists (null until the open step made them)
+    DatabaseSearchLists* searchLists() const { return searchLists_.get(); }
+    void setSearchLists(std::shared_ptr<DatabaseSearchLists> lists) { searchLists_ = std::move(lists); }
+
     // --- state
     Database* owner() const { return owner_; }
     const AM_Sqlite::Connection& connection() const { return connection_; }
@@ -262,6 +267,7 @@ private:
     std::atomic<bool> abortRequested_{false};
     std::mutex mutex_;
     std::unique_ptr<AM_Tags::Description> tagModel_ = std::make_unique<AM_Tags::Description>();
+    std::shared_ptr<DatabaseSearchLists> searchLists_;
     std::vector<PresetRecord> scanRecords_;
     ScanStatistics statistics_;
     std::function<double()> scanClock_;

@@ -1,6 +1,8 @@
 #include "presetdb/AM_TagSteps.h"
 
 #include "foundation/AM_Log.h"
+#include "presetdb/AM_DatabaseSearchLists.h"
+#include "presetdb/AM_PredefinedSearches.h"
 #include "presetdb/AM_PresetDatabaseImpl.h"
 #include "presetdb/AM_TagModel.h"
 #include "presetfile/NKS_Taxonomy.h"
@@ -19,6 +21,7 @@ TagDatabaseSteps::TagDatabaseSteps(AM_Tags::NksNameCheck names) {
                                                  const AM_Sqlite::Connection& connection) {
         AM_Tags::parseNksMap(file, connection, names);
     };
+    readers_.predefinedSearches = AM_Tags::readPredefinedSearches;
 }
 
 void TagDatabaseSteps::updateTagDatabase(const std::filesystem::path& tagsDatabase,
@@ -39,5 +42,9 @@ void TagDatabaseSteps::loadTagModel(Database::Impl& db) {
     }
     db.setTagModel(std::move(model));
 }
+
+void TagDatabaseSteps::loadSearchLists(Database::Impl& db, bool holder) { AM_Presets::loadSearchLists(db, holder); }
+
+void TagDatabaseSteps::reloadSearchLists(Database::Impl& db) { AM_Presets::reloadSearchLists(db); }
 
 } // namespace AM_Presets

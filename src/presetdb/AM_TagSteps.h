@@ -20,6 +20,8 @@ public:
                            const std::filesystem::path& nksMapFile) override;
     // Installs a new model and loads it; without an attached tags database the model stays empty.
     void loadTagModel(Database::Impl& db) override;
+    void loadSearchLists(Database::Impl& db, bool holder) override;
+    void reloadSearchLists(Database::Impl& db) override;
 
 private:
     AM_Tags::TagBuildReaders readers_;

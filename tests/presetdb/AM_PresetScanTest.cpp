@@ -251,9 +251,10 @@ TEST_F(PresetScan, ProfiledScanLogsTheLibraryCountsAndTimes) {
                              "  scan   time min ", "  load   time min ", "  parse  time min ", ":preset inserted in: ",
                              ":tags inserted in: ", ":index analysed in: ", ":transaction in: ", "scan vkp preset '"})
         EXPECT_TRUE(log.contains(line)) << line << "\n" << log.joined();
-    // The search tables come with the search lists; counting what is not there says so.
-    EXPECT_TRUE(log.contains("counting search entries failed with error:SQL logic error."))
-        << log.joined();
+    // The search lists' tables exist from the open on, empty.
+    EXPECT_TRUE(log.contains("  search entries:0")) << log.joined();
+    EXPECT_TRUE(log.contains("  saved searches:0")) << log.joined();
+    EXPECT_FALSE(log.contains("counting search entries failed")) << log.joined();
 }
 
 TEST(AM_PresetScanTwoDatabases, EachScanCountsOnlyItsOwnDroppedTags) {
