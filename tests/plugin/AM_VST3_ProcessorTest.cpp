@@ -415,3 +415,44 @@ TEST(AM_VST3_State, ThePresetPathNamesThePresetInUtf8) {
     ASSERT_EQ(p.component->setState(&in), kResultOk);
     EXPECT_NE(log.joined().find("Preset name: 'Br\xC3\xBC" "cke Pad'"), std::string::npos) << log.joined();
 }
+
+TEST(AM_VST3_Processor, TheFirst1024EngineChangesOfABlockReachTheHost) {
+    Instance p;
+    Korvane_AudioMan* engine = p.object().getEngine();
+    std::int32_t automatable = -1;
+    for (std::int32_t i = 0; i < engine->getNumParameters(false) && automatable < 0; ++i) {
+        const ::ParameterInfo* info = engine->getParameterInfo(i, false);
+        if (info != nullptr && (info->flags & AM_ParamFlag::kAutomatable) && info->maxValue > info->minValue) automatable = i;
+    }
+    ASSERT_GE(automatable, 0);
+    const ::ParameterInfo* info = engine->getParameterInfo(automatable, false);
+    for (int n = 0; n < 1500; ++n) p.object().parameterChanged(automatable, info->maxValue);
+    ASSERT_EQ(p.run(64), kResultOk);
+    EXPECT_GE(p.outChanges.reported, 1024);
+    EXPECT_LT(p.outChanges.reported, 1024 + 64); // the rest dropped; the block's own changes may add a few
+    ASSERT_GE(p.outChanges.used, 1);
+    const ValueQueue& q = p.outChanges.queues[0];
+    EXPECT_EQ(q.id, static_cast<ParamID>(info->publishedIndex));
+    EXPECT_DOUBLE_EQ(q.values[0], 1.0); // normalized
+    // Emptied after the block.
+    p.outChanges.clear();
+    p.outChanges.reported = 0;
+    ASSERT_EQ(p.run(64), kResultOk);
+    EXPECT_LT(p.outChanges.reported, 64);
+}
+
+TEST(AM_VST3_Processor, BusArrangementsFollowTheEnginesCounts) {
+    Instance p;
+    // An instrument: no audio input of the engine's own, one output bus.
+    ASSERT_EQ(p.object().getEngine()->getPluginInfo().inputCount, 0);
+    SpeakerArrangement arr[3] = {SpeakerArr::kStereo, SpeakerArr::kStereo, SpeakerArr::kStereo};
+    const struct {
+        int32 ins, outs;
+        bool ok;
+    } rows[] = {{0, 1, true}, {0, 2, true}, {0, 3, false}, {1, 1, false}, {3, 1, false}};
+    for (const auto& row : rows)
+        EXPECT_EQ(p.processor->setBusArrangements(arr, row.ins, arr, row.outs) == kResultOk, row.ok)
+            << row.ins << " in " << row.outs << " out";
+    SpeakerArrangement none = 0;
+    EXPECT_EQ(p.processor->setBusArrangements(nullptr, 0, &none, 1), kResultOk);
+}

@@ -77,7 +77,6 @@ TEST_P(Vst3EndToEndRates, ANoteListRendersAsThroughClap) {
         }
     }
     EXPECT_LT(worst, 1e-4) << "frame " << at;
-    RecordProperty("worstDifference", std::to_string(worst));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, Vst3EndToEndRates, ::testing::Values(44100.0, 48000.0));

@@ -142,9 +142,11 @@ public:
     static constexpr int kQueues = 2048;
     std::vector<ValueQueue> queues = std::vector<ValueQueue>(kQueues);
     int32 used = 0;
+    int32 reported = 0; // addParameterData calls
     int32 getParameterCount() override { return used; }
     IParamValueQueue* getParameterData(int32 index) override { return index >= 0 && index < used ? &queues[static_cast<std::size_t>(index)] : nullptr; }
     IParamValueQueue* addParameterData(const ParamID& id, int32& index) override {
+        ++reported;
         for (int32 i = 0; i < used; ++i)
             if (queues[static_cast<std::size_t>(i)].id == id) {
                 index = i;
