@@ -82,12 +82,14 @@ TEST(ClapEndToEnd, StateSavedLoadedIntoAFreshInstanceAndSavedAgainIsTheSameBytes
     EXPECT_EQ(first, second);
 }
 
-TEST(ClapEndToEnd, TheFileExportsOnlyClapEntry) {
+TEST(ClapEndToEnd, TheFileExportsOnlyItsEntryPoints) {
     void* library = dlopen(kPluginFile, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();
-    EXPECT_NE(dlsym(library, "clap_entry"), nullptr);
+    for (const char* entry : {"clap_entry", "GetPluginFactory", "ModuleEntry", "ModuleExit", "InitDll", "ExitDll"})
+        EXPECT_NE(dlsym(library, entry), nullptr) << entry;
     // The entry's own functions and the layers below stay inside.
-    for (const char* hidden : {"_Z17AM_CLAP_entryInitPKc", "_Z15AM_printMessagePKc", "getPlugName", "_Z11getPlugNamei"})
+    for (const char* hidden : {"_Z17AM_CLAP_entryInitPKc", "_Z15AM_printMessagePKc", "getPlugName", "_Z11getPlugNamei",
+                               "_ZN15AM_VST3_Factory8instanceEv"})
         EXPECT_EQ(dlsym(library, hidden), nullptr) << hidden;
     dlclose(library);
 }

@@ -8,6 +8,7 @@
 // Bad input (an unknown plug-in, a broken MIDI file, an unreadable state, a bad option) prints one
 // line and exits with 1 without writing the WAV file.
 #include "ClapHost.h"
+#include "Vst3Host.h"
 #include "NoteSource.h"
 #include "WavFile.h"
 
@@ -142,7 +143,7 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
         }
     }
     if (o.plugin.empty()) {
-        error = "usage: korvane-host PLUGIN.clap --out OUT.wav [--notes LIST | --notes-file FILE | --midi FILE] "
+        error = "usage: korvane-host PLUGIN.clap|BUNDLE.vst3 --out OUT.wav [--notes LIST | --notes-file FILE | --midi FILE] "
                 "[--rate R] [--block N|random] [--seconds S] [--param NAME=VALUE] [--load-state F] [--save-state F]";
         return false;
     }
@@ -174,6 +175,23 @@ int main(int argc, char** argv) {
     if (!o.midi.empty() && !khost::readMidiFile(o.midi, plan.events, plan.tempoMap, error)) return fail(error);
     std::string state;
     if (!o.loadState.empty() && !readFile(o.loadState, state)) return fail("cannot read state " + o.loadState);
+
+    if (std::filesystem::path(o.plugin).extension() == ".vst3") {
+        // The VST3 path renders notes only: no state files or parameter settings yet.
+        if (!o.loadState.empty() || !o.saveState.empty() || !o.params.empty())
+            return fail("state and parameter options need the CLAP file");
+        khost::Vst3Host vst3;
+        if (!vst3.load(o.plugin, error) || !vst3.create(error)) return fail(error);
+        if (o.out.empty()) return 0;
+        const double seconds = o.seconds > 0.0 ? o.seconds : khost::endOf(plan.events) + 1.0;
+        plan.frames = static_cast<std::uint64_t>(std::llround(seconds * plan.sampleRate));
+        std::vector<float> left, right;
+        if (!vst3.render(plan, left, right, error)) return fail(error);
+        if (!khost::writeWav(o.out, left, right, static_cast<int>(plan.sampleRate), error)) return fail(error);
+        std::cout << "wrote " << std::filesystem::absolute(o.out).string() << ": " << left.size() << " frames at "
+                  << plan.sampleRate << " Hz\n";
+        return 0;
+    }
 
     khost::ClapHost host;
     if (!host.load(o.plugin, error) || !host.create(o.pluginId, error)) return fail(error);

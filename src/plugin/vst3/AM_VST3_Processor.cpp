@@ -1,0 +1,290 @@
+// The VST3 object's life cycle, interface query, buses, setup and the engine's notifications.
+#include "plugin/vst3/AM_VST3_Processor.h"
+
+#include "effects/Korvane_ProductModules.h"
+#include "engine/AM_CircuitContext.h"
+#include "engine/AM_PluginDefinition.h"
+#include "engine/Korvane_AudioMan.h"
+#include "foundation/AM_Log.h"
+#include "params/AM_ParaMan.h"
+#include "params/ParameterInfo.h"
+#include "plugin/vst3/AM_VST3_Text.h"
+#include "sdk/win32/Timers.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+AM_VST3_Processor::AM_VST3_Processor(std::int32_t pluginId_) : pluginId(pluginId_), mainThread(std::this_thread::get_id()) {}
+
+AM_VST3_Processor_TpQ4::AM_VST3_Processor_TpQ4() : AM_VST3_Processor(AM_fourCharCode("TpQ4")) {}
+
+AM_VST3_Processor::~AM_VST3_Processor() {
+    AM_printMessage("%s", "AM_VST3_Processor::~AM_VST3_Processor");
+    deleteAudioMan();
+    if (componentHandler != nullptr) componentHandler->release();
+    componentHandler = nullptr;
+}
+
+// ---------------------------------------------------------------- FUnknown
+
+tresult AM_VST3_Processor::queryInterface(const TUID queriedIid, void** obj) {
+    if (obj == nullptr) return kInvalidArgument;
+    void* found = nullptr;
+    if (IEditController::iid.equals(queriedIid)) found = static_cast<IEditController*>(this);
+    else if (IMidiMapping::iid.equals(queriedIid)) found = static_cast<IMidiMapping*>(this);
+    else if (IUnitInfo::iid.equals(queriedIid)) found = static_cast<IUnitInfo*>(this);
+    else found = queryBaseInterface(queriedIid);
+    *obj = found;
+    if (found == nullptr) return kNoInterface;
+    addRef();
+    return kResultOk;
+}
+
+uint32 AM_VST3_Processor::addRef() { return static_cast<uint32>(refCount.fetch_add(1) + 1); }
+
+uint32 AM_VST3_Processor::release() {
+    const std::int32_t left = refCount.fetch_sub(1) - 1;
+    if (left == 0) {
+        refCount.store(-1000); // a use after the end shows up as a strange count, not a second delete
+        delete this;
+        return 0;
+    }
+    return static_cast<uint32>(left);
+}
+
+// ---------------------------------------------------------------- checks
+
+bool AM_VST3_Processor::mainThreadCall(const char* call) {
+    if (std::this_thread::get_id() != mainThread) {
+        AM_printMessage("VST3 %s called off the main thread", call);
+        return false;
+    }
+    // No message loop drives the engine's timers: the host's main-thread calls do.
+    if (engine) win32::pumpTimers();
+    passRestartFlags();
+    return true;
+}
+
+bool AM_VST3_Processor::engineCall(const char* call) {
+    if (!mainThreadCall(call)) return false;
+    if (!engine) {
+        AM_printMessage("VST3 %s called without an engine (initialized %d)", call, initialized ? 1 : 0);
+        return false;
+    }
+    return true;
+}
+
+void AM_VST3_Processor::requestRestart(std::int32_t flags) {
+    pendingRestart.fetch_or(flags);
+    if (std::this_thread::get_id() == mainThread) passRestartFlags();
+}
+
+void AM_VST3_Processor::passRestartFlags() {
+    // The host wants restartComponent on its UI thread only.
+    if (componentHandler == nullptr || std::this_thread::get_id() != mainThread) return;
+    const std::int32_t flags = pendingRestart.exchange(0);
+    if (flags != 0) componentHandler->restartComponent(flags);
+}
+
+// ---------------------------------------------------------------- life cycle
+
+tresult AM_VST3_Processor::initialize(FUnknown* context) {
+    if (!mainThreadCall("initialize")) return kResultFalse;
+    if (getHostContext() != nullptr || initialized) return kResultFalse;
+    AudioEffect::initialize(context);
+    initialized = true;
+
+    std::string hostName = "Unknown";
+    if (context != nullptr) {
+        IHostApplication* app = nullptr;
+        if (context->queryInterface(IHostApplication::iid.bytes, reinterpret_cast<void**>(&app)) == kResultOk &&
+            app != nullptr) {
+            String128 name{};
+            if (app->getName(name) == kResultOk) hostName = AM_VST3_Text::toUtf8(name, 128);
+            app->release();
+        }
+    }
+    if (hostName.size() > 255) hostName.resize(255);
+    std::string lower = hostName;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    // Cubase handles program lists its own way: any part of the word turns ours off.
+    programsOff = !lower.empty() && std::string_view("cubase").find(lower) != std::string_view::npos;
+
+    createAudioMan();
+
+    const PluginDefinition* d = AM_findPluginDefinitionById(engine->getPluginId());
+    const std::int32_t outputs = d != nullptr ? d->outputCount : 2;
+    const SpeakerArrangement a = outputs == 2 ? SpeakerArr::kStereo : SpeakerArrangement{0xFF};
+    addAudioInput(u"Audio Input", a, kMain);
+    if (d != nullptr && d->inputCount == 2) addAudioInput(u"Audio Sidechain", a, kAux);
+    addAudioOutput(u"Audio Output", a, kMain);
+    addEventInput(u"Midi In", 16);
+    return kResultOk;
+}
+
+void AM_VST3_Processor::createAudioMan() {
+    AM_printMessage("INIT AudioProcessor %d", pluginId);
+    engine.reset(new Korvane_AudioMan(pluginId, &Korvane_productModules()));
+    tellHostName();
+    engine->engage();
+    if (AM_ParaMan* manager = engine->getParameterManager()) manager->setChangeListener(this);
+    const std::int32_t file = engine->getParameter("PCore", "PFile");
+    if (file >= 0) {
+        const char* name = static_cast<const char*>(engine->getParameterValueComplex(file, false));
+        if (name != nullptr && (std::strcmp(name, "default.vkp") == 0 || std::strcmp(name, "...") == 0))
+            engine->setParameterValueComplex(file, "initialize", 11);
+    }
+    creationTime = static_cast<std::int64_t>(std::time(nullptr));
+    engine->setHostCallback(&AM_VST3_Processor::handleAudioManCallback, this);
+    AM_printMessage("Created AudioMan at %d", static_cast<int>(creationTime));
+    AM_printMessage("/ INIT AudioProcessor %d", pluginId);
+}
+
+void AM_VST3_Processor::tellHostName() {
+    std::error_code error;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        std::string name = exe.filename().string();
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        const std::size_t dotExe = name.find(".exe");
+        if (dotExe != std::string::npos) name.resize(dotExe);
+        if (name.size() > 255) name.resize(255);
+        engine->setHostName(name.c_str());
+    }
+    engine->setPluginApi("VST3");
+}
+
+void AM_VST3_Processor::deleteAudioMan() {
+    if (!engine) return;
+    engine->setHostCallback(nullptr, nullptr);
+    if (AM_ParaMan* manager = engine->getParameterManager()) manager->setChangeListener(nullptr);
+    engine->beforeDelete();
+    engine.reset();
+}
+
+tresult AM_VST3_Processor::terminate() {
+    if (!mainThreadCall("terminate")) return kResultFalse;
+    AM_printMessage("%s", "AM_VST3_Processor::terminate");
+    deleteAudioMan();
+    initialized = false;
+    active = false;
+    setUp = false;
+    return AudioEffect::terminate();
+}
+
+tresult AM_VST3_Processor::setActive(TBool state) {
+    if (!engineCall("setActive")) return kNotInitialized;
+    active = state != 0;
+    return kResultOk;
+}
+
+// ---------------------------------------------------------------- buses and setup
+
+tresult AM_VST3_Processor::setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
+                                              int32 numOuts) {
+    if (!mainThreadCall("setBusArrangements")) return kResultFalse;
+    if (!engine) {
+        AM_printMessage("%s", "AudioMan == NULL in AM_VST3_Processor::setBusArrangements");
+        return kResultFalse;
+    }
+    if (inputs != nullptr && numIns >= 1) mainInputArrangement = inputs[0];
+    if (inputs != nullptr && numIns >= 2) sideChainArrangement = inputs[1];
+    if (outputs != nullptr && numOuts >= 1) outputArrangement = outputs[0];
+    const ProcessDescription& info = engine->getPluginInfo();
+    const std::int32_t engineIns = info.inputCount, engineOuts = info.channelRenderMode;
+    AM_printMessage("AM_VST3_Processor::setBusArrangements %d %d vs %d %d", numIns, numOuts, engineIns, engineOuts);
+    const bool equal = numIns == engineIns && numOuts == engineOuts;
+    const bool outputsFit = engineOuts == 0 || numOuts == 1 || numOuts == 2;
+    const bool inputsFit = engineIns == 0 ? numIns == 0 : (numIns >= 0 && numIns <= 2);
+    return equal || (outputsFit && inputsFit) ? kResultOk : kResultFalse;
+}
+
+uint32 AM_VST3_Processor::getLatencySamples() {
+    if (!engineCall("getLatencySamples")) return 0;
+    const std::int32_t latency = engine->getPluginInfo().latency;
+    if (logLatency.exchange(false)) AM_printMessage("AM_VST3_Processor::getLatencySamples (%d)", latency);
+    return latency > 0 ? static_cast<uint32>(latency) : 0;
+}
+
+tresult AM_VST3_Processor::setupProcessing(ProcessSetup& setup) {
+    if (!engineCall("setupProcessing")) return kNotInitialized;
+    if (setup.symbolicSampleSize != kSample32) {
+        AM_printMessage("VST3 setupProcessing refused sample size %d", setup.symbolicSampleSize);
+        return kResultFalse;
+    }
+    if (!(setup.sampleRate > 0.0) || setup.maxSamplesPerBlock < 0) {
+        AM_printMessage("VST3 setupProcessing refused rate %f", setup.sampleRate);
+        return kInvalidArgument;
+    }
+    renderMode = setup.processMode;
+    engine->renderModeChanged(setup.processMode != kRealtime ? 1 : 0);
+    AM_CircuitContext* context = engine->getCircuitContext();
+    if (context != nullptr) {
+        context->sampleRate = static_cast<float>(setup.sampleRate);
+        context->inverseSampleRate = static_cast<float>(1.0 / setup.sampleRate);
+        context->sampleRateDouble = setup.sampleRate;
+        context->secondsPerFrame = 1.0 / setup.sampleRate;
+    }
+    engine->reset();
+    setUp = true;
+    return AudioEffect::setupProcessing(setup);
+}
+
+// ---------------------------------------------------------------- controller odds and ends
+
+tresult AM_VST3_Processor::setComponentState(IBStream*) {
+    mainThreadCall("setComponentState");
+    return kResultOk;
+}
+
+tresult AM_VST3_Processor::setComponentHandler(IComponentHandler* handler) {
+    if (!mainThreadCall("setComponentHandler")) return kResultFalse;
+    if (handler == componentHandler) return kResultOk;
+    if (componentHandler != nullptr) componentHandler->release();
+    componentHandler = handler;
+    if (componentHandler != nullptr) componentHandler->addRef();
+    passRestartFlags();
+    return kResultOk;
+}
+
+IPlugView* AM_VST3_Processor::createView(FIDString) {
+    mainThreadCall("createView");
+    return nullptr; // no editor yet
+}
+
+// ---------------------------------------------------------------- engine notifications
+
+void AM_VST3_Processor::parameterChanged(std::int32_t index, float value) {
+    if (changeCount >= kChangeSlots) return;
+    changes[static_cast<std::size_t>(changeCount++)] = Change{index, value};
+}
+
+void AM_VST3_Processor::handleAudioManCallback(std::int32_t kind, std::int32_t index, void* user, std::int32_t) {
+    auto* self = static_cast<AM_VST3_Processor*>(user);
+    if (self == nullptr || !self->engine) return;
+    switch (kind) {
+    case 1: {
+        // No editor yet: the host learns of the value through the next block's parameter output.
+        const ::ParameterInfo* info = self->engine->getParameterInfo(index, false);
+        if (info == nullptr || info->kind() == AM_ParamKind::kComplex) return;
+        break;
+    }
+    case 2: self->requestRestart(kParamValuesChanged); break;
+    case 3:
+        AM_printMessage("%s VST3 telling %s host about latency change, host should request number of latency samples next",
+                        self->engine->getPluginInfo().pluginName, self->engine->getHostName());
+        self->logLatency.store(true);
+        self->requestRestart(kLatencyChanged);
+        break;
+    case 8: self->requestRestart(kMidiCCAssignmentChanged); break;
+    default: break;
+    }
+}

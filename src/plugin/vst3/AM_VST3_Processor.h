@@ -1,0 +1,194 @@
+// The VST3 instrument: one object that is both the audio processor and the edit controller. It
+// owns the engine root (created in initialize, deleted in terminate) and answers the component,
+// processor, controller, MIDI-mapping and unit interfaces.
+//
+// Threads. process runs on one audio thread; everything else on the host's main thread. Each
+// entry checks its thread and the life-cycle state and logs a bad call with its name and value.
+// Restart requests raised off the main thread are collected atomically and passed to the host at
+// the next main-thread call; main-thread calls also pump the engine's timer service, since no
+// message loop drives it.
+//
+// Parameter ids: 0..99999 published index, 100000 + internal index, 200000 + controller x 16 +
+// channel for the MIDI mapping (controllers 0..129), 400000 bypass, 400001 program.
+//
+// Files: AM_VST3_Processor.cpp (life cycle, buses, setup, engine messages),
+// AM_VST3_ProcessorProcess.cpp (the process call), AM_VST3_ProcessorState.cpp (state),
+// AM_VST3_ProcessorParams.cpp (parameters, MIDI mapping, units and the program list).
+#pragma once
+
+#include "params/AM_ParaManEngine.h"
+#include "sdk/vst3/AudioEffect.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+
+class Korvane_AudioMan;
+struct ParameterInfo;
+
+class AM_VST3_Processor : public Steinberg::Vst::AudioEffect,
+                          public Steinberg::Vst::IEditController,
+                          public Steinberg::Vst::IMidiMapping,
+                          public Steinberg::Vst::IUnitInfo,
+                          public AM_ParameterChangeListener {
+public:
+    using tresult = Steinberg::tresult;
+    using int32 = Steinberg::int32;
+    using uint32 = Steinberg::uint32;
+    using ParamID = Steinberg::Vst::ParamID;
+    using ParamValue = Steinberg::Vst::ParamValue;
+
+    static constexpr ParamID kInternalBase = 100000;
+    static constexpr ParamID kMidiMapBase = 200000;
+    static constexpr int32 kMidiControllers = 130, kMidiChannels = 16;
+    static constexpr int32 kMidiMapCount = kMidiControllers * kMidiChannels; // 2080
+    static constexpr ParamID kBypassId = 400000;
+    static constexpr ParamID kProgramId = 400001;
+    static constexpr int32 kChangeSlots = 1024;
+    // The largest state we accept: far above any real state text, well below what a bad length
+    // would make us allocate.
+    static constexpr std::int64_t kMaxStateBytes = 256ll * 1024 * 1024;
+
+    explicit AM_VST3_Processor(std::int32_t pluginId);
+
+    // ---- FUnknown (one count for every interface part) ----
+    tresult queryInterface(const Steinberg::TUID queriedIid, void** obj) override;
+    uint32 addRef() override;
+    uint32 release() override;
+
+    // ---- IPluginBase (also reached as IEditController's) ----
+    tresult initialize(Steinberg::FUnknown* context) override;
+    tresult terminate() override;
+
+    // ---- IComponent ----
+    tresult setActive(Steinberg::TBool state) override;
+    tresult setState(Steinberg::IBStream* state) override;
+    tresult getState(Steinberg::IBStream* state) override;
+
+    // ---- IAudioProcessor ----
+    tresult setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs, int32 numIns,
+                               Steinberg::Vst::SpeakerArrangement* outputs, int32 numOuts) override;
+    uint32 getLatencySamples() override;
+    tresult setupProcessing(Steinberg::Vst::ProcessSetup& setup) override;
+    tresult process(Steinberg::Vst::ProcessData& data) override;
+
+    // ---- IEditController ----
+    tresult setComponentState(Steinberg::IBStream*) override;
+    int32 getParameterCount() override;
+    tresult getParameterInfo(int32 paramIndex, Steinberg::Vst::ParameterInfo& info) override;
+    tresult getParamStringByValue(ParamID id, ParamValue valueNormalized, Steinberg::Vst::String128 string) override;
+    tresult getParamValueByString(ParamID id, Steinberg::Vst::TChar* string, ParamValue& valueNormalized) override;
+    ParamValue normalizedParamToPlain(ParamID id, ParamValue valueNormalized) override;
+    ParamValue plainParamToNormalized(ParamID id, ParamValue plainValue) override;
+    ParamValue getParamNormalized(ParamID id) override;
+    tresult setParamNormalized(ParamID id, ParamValue value) override;
+    tresult setComponentHandler(Steinberg::Vst::IComponentHandler* handler) override;
+    Steinberg::IPlugView* createView(Steinberg::FIDString name) override;
+
+    // ---- IMidiMapping ----
+    tresult getMidiControllerAssignment(int32 busIndex, Steinberg::int16 channel,
+                                        Steinberg::Vst::CtrlNumber controller, ParamID& id) override;
+
+    // ---- IUnitInfo ----
+    int32 getUnitCount() override;
+    tresult getUnitInfo(int32 unitIndex, Steinberg::Vst::UnitInfo& info) override;
+    int32 getProgramListCount() override;
+    tresult getProgramListInfo(int32 listIndex, Steinberg::Vst::ProgramListInfo& info) override;
+    tresult getProgramName(Steinberg::Vst::ProgramListID listId, int32 programIndex,
+                           Steinberg::Vst::String128 name) override;
+    tresult getProgramInfo(Steinberg::Vst::ProgramListID, int32, Steinberg::CString, Steinberg::Vst::String128) override {
+        return Steinberg::kNotImplemented;
+    }
+    tresult hasProgramPitchNames(Steinberg::Vst::ProgramListID, int32) override { return Steinberg::kNotImplemented; }
+    tresult getProgramPitchName(Steinberg::Vst::ProgramListID, int32, Steinberg::int16, Steinberg::Vst::String128) override {
+        return Steinberg::kNotImplemented;
+    }
+    Steinberg::Vst::UnitID getSelectedUnit() override { return 0; }
+    tresult selectUnit(Steinberg::Vst::UnitID unitId) override;
+    tresult getUnitByBus(Steinberg::Vst::MediaType, Steinberg::Vst::BusDirection, int32, int32,
+                         Steinberg::Vst::UnitID& unitId) override;
+    tresult setUnitProgramData(int32, int32, Steinberg::IBStream*) override { return Steinberg::kNotImplemented; }
+
+    // ---- AM_ParameterChangeListener (audio thread, during process) ----
+    void parameterChanged(std::int32_t index, float value) override;
+
+    // ---- the engine's notifications (any thread) ----
+    static void handleAudioManCallback(std::int32_t kind, std::int32_t index, void* user, std::int32_t value2);
+
+    // For tests and the bundle's own checks.
+    Korvane_AudioMan* getEngine() const { return engine.get(); }
+    bool areProgramsOff() const { return programsOff; }
+    std::int32_t getCurrentProgram() const { return currentProgram.load(std::memory_order_relaxed); }
+    std::uint8_t getMidiMapValue(int32 offset) const { return midiMap[static_cast<std::size_t>(offset)].load(std::memory_order_relaxed); }
+    std::int32_t pendingRestartFlags() const { return pendingRestart.load(); }
+    // The thread that counts as the host's main thread (the creating one until told otherwise).
+    void setMainThread(std::thread::id id) { mainThread = id; }
+
+protected:
+    ~AM_VST3_Processor() override;
+
+private:
+    // ---- life cycle ----
+    void createAudioMan();
+    void deleteAudioMan();
+    void tellHostName();
+    // Thread and state checks; false (logged with the call's name) when the call must not run.
+    bool mainThreadCall(const char* call);
+    bool engineCall(const char* call);
+    void passRestartFlags();
+    void requestRestart(std::int32_t flags);
+
+    // ---- processing (AM_VST3_ProcessorProcess.cpp) ----
+    void applyParameterChanges(Steinberg::Vst::ProcessData& data);
+    void applyParameterChange(ParamID id, ParamValue value, int32 sampleOffset);
+    void applyEvents(Steinberg::Vst::ProcessData& data);
+    void applyTransport(Steinberg::Vst::ProcessData& data);
+    void renderAudio(Steinberg::Vst::ProcessData& data);
+
+    // ---- parameters (AM_VST3_ProcessorParams.cpp) ----
+    bool isProgramId(ParamID id) const { return !programsOff && id == kProgramId; }
+    static bool isMidiMapId(ParamID id) { return id >= kMidiMapBase && id < kMidiMapBase + kMidiMapCount; }
+    const ParameterInfo* publishedRecord(ParamID id) const;
+    void applyMidiMapping(ParamID id, ParamValue normalized, int32 sampleOffset, bool fromProcess);
+
+    std::atomic<std::int32_t> refCount{1};
+    std::unique_ptr<Korvane_AudioMan> engine;
+    std::int32_t pluginId = 0;
+    std::int32_t renderMode = -1;
+    std::atomic<bool> logLatency{false};
+    std::int64_t creationTime = 0; // wall clock, whole seconds
+    bool initialized = false;
+    bool active = false;
+    bool setUp = false;
+    std::thread::id mainThread;
+    std::thread::id audioThread;
+
+    struct Change {
+        std::int32_t index = 0;
+        float value = 0.0f;
+    };
+    std::array<Change, kChangeSlots> changes{};
+    std::int32_t changeCount = 0;
+
+    Steinberg::Vst::IComponentHandler* componentHandler = nullptr;
+    bool lastPlaying = false;
+    std::atomic<std::int32_t> currentProgram{0};
+    std::array<std::atomic<std::uint8_t>, kMidiMapCount> midiMap{};
+    std::atomic<std::int32_t> pendingRestart{0};
+    Steinberg::Vst::SpeakerArrangement mainInputArrangement = Steinberg::Vst::SpeakerArr::kStereo;
+    Steinberg::Vst::SpeakerArrangement sideChainArrangement = Steinberg::Vst::SpeakerArr::kStereo;
+    Steinberg::Vst::SpeakerArrangement outputArrangement = Steinberg::Vst::SpeakerArr::kStereo;
+    bool programsOff = false;
+    bool bypassed = false;
+};
+
+// The class the factory makes: the plug-in id in its name, nothing else changed.
+class AM_VST3_Processor_TpQ4 : public AM_VST3_Processor {
+public:
+    AM_VST3_Processor_TpQ4();
+
+protected:
+    ~AM_VST3_Processor_TpQ4() override = default;
+};

@@ -1,0 +1,264 @@
+// The controller side of the VST3 object: the parameter list (published parameters, the MIDI
+// mapping, the program), conversions, the MIDI mapping and the units with the program list.
+#include "engine/AM_InstanceRecs.h"
+#include "engine/Korvane_AudioMan.h"
+#include "engine/AM_MidiEvent.h"
+#include "foundation/AM_Log.h"
+#include "params/AM_NameSlot.h"
+#include "params/ParameterInfo.h"
+#include "plugin/vst3/AM_VST3_Processor.h"
+#include "plugin/vst3/AM_VST3_Text.h"
+#include "plugin/vst3/TavrParameter.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <strings.h>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace {
+
+std::int32_t round127(double normalized) {
+    const double v = std::isfinite(normalized) ? std::clamp(normalized, 0.0, 1.0) : 0.0;
+    return static_cast<std::int32_t>(std::floor(v * 127.0 + 0.5));
+}
+
+double normalizedOfRecord(const ::ParameterInfo& info, double plain) {
+    if (info.maxValue == info.minValue) return 0.0;
+    const double n = (plain - info.minValue) / (static_cast<double>(info.maxValue) - info.minValue);
+    return std::isfinite(n) ? std::clamp(n, 0.0, 1.0) : 0.0;
+}
+
+double plainOfRecord(const ::ParameterInfo& info, double normalized) {
+    if (info.maxValue == info.minValue) return info.minValue;
+    return info.minValue + normalized * (static_cast<double>(info.maxValue) - info.minValue);
+}
+
+} // namespace
+
+const ::ParameterInfo* AM_VST3_Processor::publishedRecord(ParamID id) const {
+    if (!engine || id >= kInternalBase) return nullptr;
+    return engine->getParameterInfo(static_cast<std::int32_t>(id), true);
+}
+
+int32 AM_VST3_Processor::getParameterCount() {
+    if (!engineCall("getParameterCount")) return 0;
+    return engine->getNumParameters(true) + kMidiMapCount + (programsOff ? 0 : 1);
+}
+
+tresult AM_VST3_Processor::getParameterInfo(int32 index, Vst::ParameterInfo& info) {
+    if (!engineCall("getParameterInfo")) return kNotInitialized;
+    const int32 published = engine->getNumParameters(true);
+    info = Vst::ParameterInfo{};
+    if (!programsOff && index == published + kMidiMapCount) {
+        info.id = kProgramId;
+        AM_VST3_Text::toUtf16("Program", info.title, 128);
+        AM_VST3_Text::toUtf16("PRG", info.shortTitle, 128);
+        info.stepCount = 127;
+        info.flags = Vst::ParameterInfo::kIsProgramChange;
+        return kResultOk;
+    }
+    if (index >= published && index < published + kMidiMapCount) {
+        const int32 b = index - published;
+        info.id = kMidiMapBase + static_cast<ParamID>(b);
+        char title[32];
+        std::snprintf(title, sizeof title, "CC %d, CH %d", b / kMidiChannels, b % kMidiChannels + 1);
+        AM_VST3_Text::toUtf16(title, info.title, 128);
+        AM_VST3_Text::toUtf16(title, info.shortTitle, 128);
+        info.stepCount = 127;
+        return kResultOk;
+    }
+    if (index < 0 || index >= published) return kInvalidArgument;
+    const ::ParameterInfo* record = engine->getParameterInfo(index, true);
+    if (record == nullptr) return kInvalidArgument;
+    const TavrParameter parameter(*record, engine->getInternalIndex(index));
+    info = parameter.getInfo();
+    info.id = static_cast<ParamID>(record->publishedIndex);
+    info.stepCount = 0;
+    info.flags = (record->flags & AM_ParamFlag::kAutomatable) ? Vst::ParameterInfo::kCanAutomate : 0;
+    if (strcasecmp(record->longName, "Bypass") == 0 || strcasecmp(record->shortName, "Bypass") == 0) {
+        info.flags |= Vst::ParameterInfo::kIsBypass;
+        info.stepCount = 1;
+    }
+    return kResultOk;
+}
+
+tresult AM_VST3_Processor::getParamStringByValue(ParamID id, ParamValue normalized, String128 string) {
+    if (!engineCall("getParamStringByValue")) return kNotInitialized;
+    if (string == nullptr) return kInvalidArgument;
+    char text[128];
+    if (isProgramId(id) || isMidiMapId(id)) {
+        std::snprintf(text, sizeof text, "%d", round127(normalized));
+        AM_VST3_Text::toUtf16(text, string, 128);
+        return kResultOk;
+    }
+    const ::ParameterInfo* record = publishedRecord(id);
+    if (record == nullptr) return kInvalidArgument;
+    const std::int32_t index = static_cast<std::int32_t>(id);
+    const TavrParameter parameter(*record, engine->getInternalIndex(index));
+    const double plain = parameter.toPlain(normalized);
+    if (record->kind() == AM_ParamKind::kInteger) {
+        const AM_NameSlot* names = nullptr;
+        const std::int32_t count = engine->getParameterValueNames(index, names, true);
+        const double position = plain - record->minValue;
+        if (count > 0 && names != nullptr && position >= 0.0 && position < count) {
+            std::snprintf(text, sizeof text, "%s", names[static_cast<std::int32_t>(position)]);
+            AM_VST3_Text::toUtf16(text, string, 128);
+            return kResultOk;
+        }
+    }
+    parameter.toString(normalized, text, 32);
+    AM_VST3_Text::toUtf16(text, string, 128);
+    return kResultOk;
+}
+
+tresult AM_VST3_Processor::getParamValueByString(ParamID id, TChar* string, ParamValue& normalized) {
+    if (!engineCall("getParamValueByString")) return kNotInitialized;
+    const std::string text = AM_VST3_Text::toUtf8(string, 128);
+    if (isProgramId(id) || isMidiMapId(id)) {
+        if (text.empty()) return kInvalidArgument;
+        const long long number = std::strtoll(text.c_str(), nullptr, 10);
+        normalized = static_cast<double>(number) / 127.0;
+        return kResultOk;
+    }
+    const ::ParameterInfo* record = publishedRecord(id);
+    if (record == nullptr) return kInvalidArgument;
+    const TavrParameter parameter(*record, engine->getInternalIndex(static_cast<std::int32_t>(id)));
+    double value = normalized;
+    // An empty text leaves the value as it is.
+    if (parameter.fromString(text.c_str(), value)) normalized = value;
+    return kResultOk;
+}
+
+ParamValue AM_VST3_Processor::normalizedParamToPlain(ParamID id, ParamValue normalized) {
+    if (!engineCall("normalizedParamToPlain")) return 0.0;
+    if (isProgramId(id)) return std::min(normalized * 127.0, 127.0);
+    if (isMidiMapId(id)) return round127(normalized);
+    const ::ParameterInfo* record = publishedRecord(id);
+    return record != nullptr ? plainOfRecord(*record, normalized) : 0.0;
+}
+
+ParamValue AM_VST3_Processor::plainParamToNormalized(ParamID id, ParamValue plain) {
+    if (!engineCall("plainParamToNormalized")) return 0.0;
+    if (isProgramId(id) || isMidiMapId(id)) return plain / 127.0;
+    const ::ParameterInfo* record = publishedRecord(id);
+    return record != nullptr ? normalizedOfRecord(*record, plain) : 0.0;
+}
+
+ParamValue AM_VST3_Processor::getParamNormalized(ParamID id) {
+    if (!engineCall("getParamNormalized")) return 0.0;
+    if (isProgramId(id)) return currentProgram.load(std::memory_order_relaxed) / 127.0;
+    if (isMidiMapId(id)) return midiMap[id - kMidiMapBase].load(std::memory_order_relaxed) / 127.0;
+    const ::ParameterInfo* record = publishedRecord(id);
+    if (record == nullptr) return 0.0;
+    return normalizedOfRecord(*record, engine->getParameterValue(static_cast<std::int32_t>(id), true));
+}
+
+tresult AM_VST3_Processor::setParamNormalized(ParamID id, ParamValue value) {
+    if (!engineCall("setParamNormalized")) return kNotInitialized;
+    if (!std::isfinite(value)) {
+        AM_printMessage("VST3 setParamNormalized refused a value that is no number for %d", static_cast<int>(id));
+        return kInvalidArgument;
+    }
+    if (isProgramId(id)) {
+        const std::int32_t program = round127(value);
+        if (program == currentProgram.load(std::memory_order_relaxed)) return kResultOk;
+        currentProgram.store(program, std::memory_order_relaxed);
+        engine->setMidiProgram(program);
+        return kResultOk;
+    }
+    if (isMidiMapId(id)) {
+        applyMidiMapping(id, value, 0, false);
+        return kResultOk;
+    }
+    const ::ParameterInfo* record = publishedRecord(id);
+    if (record == nullptr) return kInvalidArgument;
+    engine->setParameterValue(static_cast<std::int32_t>(id), static_cast<float>(plainOfRecord(*record, value)), true);
+    return kResultOk;
+}
+
+// ---------------------------------------------------------------- MIDI mapping
+
+tresult AM_VST3_Processor::getMidiControllerAssignment(int32, int16 channel, CtrlNumber controller, ParamID& id) {
+    // Every controller of every channel has a parameter of its own; the process call turns it back
+    // into MIDI. Ids beyond the mapping (program change, 130) are reported there as bad ones.
+    id = kMidiMapBase + static_cast<ParamID>(static_cast<int32>(controller) * kMidiChannels + channel);
+    return kResultOk;
+}
+
+// ---------------------------------------------------------------- units and the program list
+
+int32 AM_VST3_Processor::getUnitCount() {
+    if (!engineCall("getUnitCount")) return 1;
+    return engine->getNumModules() + 1;
+}
+
+tresult AM_VST3_Processor::getUnitInfo(int32 unitIndex, UnitInfo& info) {
+    if (!engineCall("getUnitInfo")) return kNotInitialized;
+    info = UnitInfo{};
+    if (unitIndex == 0) {
+        info.id = kRootUnitId;
+        info.parentUnitId = kNoParentUnitId;
+        info.programListId = 0;
+        AM_VST3_Text::toUtf16("Root", info.name, 128);
+        return kResultOk;
+    }
+    if (unitIndex < 0) return kInvalidArgument;
+    const AM_ModuleInfo* module = engine->getModuleInfo(unitIndex - 1);
+    if (module == nullptr) return kInvalidArgument;
+    info.id = unitIndex;
+    info.parentUnitId = kRootUnitId;
+    info.programListId = kNoProgramListId;
+    char name[sizeof module->longName + 1] = {};
+    std::memcpy(name, module->longName, sizeof module->longName);
+    AM_VST3_Text::toUtf16(name, info.name, 128);
+    return kResultOk;
+}
+
+int32 AM_VST3_Processor::getProgramListCount() {
+    mainThreadCall("getProgramListCount");
+    return programsOff ? 0 : 1;
+}
+
+tresult AM_VST3_Processor::getProgramListInfo(int32 listIndex, ProgramListInfo& info) {
+    mainThreadCall("getProgramListInfo");
+    if (programsOff) return kNotImplemented;
+    if (listIndex != 0) return kInvalidArgument;
+    info = ProgramListInfo{};
+    info.id = 0;
+    AM_VST3_Text::toUtf16("program", info.name, 128);
+    info.programCount = 128;
+    return kResultOk;
+}
+
+tresult AM_VST3_Processor::getProgramName(ProgramListID, int32 programIndex, String128 name) {
+    if (!mainThreadCall("getProgramName")) return kResultFalse;
+    if (programsOff) return kNotImplemented;
+    if (name == nullptr) return kInvalidArgument;
+    if (engine)
+        if (AM_InstanceRec* rec = engine->getInstanceRec()) {
+            const std::int32_t bank = engine->getMidiBank();
+            for (const AM_MidiProgram& p : rec->midiPrograms)
+                if (p.bank == bank && p.program == programIndex) {
+                    AM_VST3_Text::toUtf16(p.name.c_str(), name, 128);
+                    return kResultOk;
+                }
+        }
+    char text[32];
+    std::snprintf(text, sizeof text, "Program %d", programIndex);
+    AM_VST3_Text::toUtf16(text, name, 128);
+    return kResultOk;
+}
+
+tresult AM_VST3_Processor::selectUnit(UnitID unitId) { return unitId == 0 ? kResultOk : kInvalidArgument; }
+
+tresult AM_VST3_Processor::getUnitByBus(MediaType, BusDirection, int32, int32, UnitID& unitId) {
+    unitId = 0;
+    return kResultOk;
+}

@@ -1,0 +1,195 @@
+// The VST3 controller side: the parameter list, value texts and conversions, the MIDI mapping,
+// units and the program list.
+#include "Vst3TestHost.h"
+#include "engine/Korvane_AudioMan.h"
+#include "params/ParameterInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+using namespace vtest;
+
+namespace {
+
+std::int32_t publishedCount(Instance& p) { return p.object().getEngine()->getNumParameters(true); }
+
+// The first published parameter of that kind with a non-empty range; -1 when none.
+std::int32_t firstPublished(Instance& p, std::uint32_t kind) {
+    Korvane_AudioMan* engine = p.object().getEngine();
+    for (std::int32_t i = 0; i < engine->getNumParameters(true); ++i) {
+        const ::ParameterInfo* info = engine->getParameterInfo(i, true);
+        if (info != nullptr && info->kind() == kind && info->maxValue > info->minValue) return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST(AM_VST3_Parameters, TheListIsPublishedThenMappingThenProgram) {
+    Instance p;
+    const int32 n = publishedCount(p);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(p.controller->getParameterCount(), n + 2081);
+    const struct {
+        int32 index;
+        ParamID id;
+        const char* title;
+        int32 steps, flags;
+    } rows[] = {
+        {n, 200000, "CC 0, CH 1", 127, 0},
+        {n + 2079, 200000 + 2079, "CC 129, CH 16", 127, 0},
+        {n + 16 * 7 + 2, 200000 + 16 * 7 + 2, "CC 7, CH 3", 127, 0},
+        {n + 2080, 400001, "Program", 127, 0x8000},
+    };
+    for (const auto& row : rows) {
+        Vst::ParameterInfo info{};
+        ASSERT_EQ(p.controller->getParameterInfo(row.index, info), kResultOk) << row.title;
+        EXPECT_EQ(info.id, row.id) << row.title;
+        EXPECT_EQ(utf8Of(info.title), row.title);
+        EXPECT_EQ(info.stepCount, row.steps) << row.title;
+        EXPECT_EQ(info.flags, row.flags) << row.title;
+    }
+    Vst::ParameterInfo info{};
+    ASSERT_EQ(p.controller->getParameterInfo(n + 2080, info), kResultOk);
+    EXPECT_EQ(utf8Of(info.shortTitle), "PRG");
+    EXPECT_EQ(p.controller->getParameterInfo(n + 2081, info), kInvalidArgument);
+    EXPECT_EQ(p.controller->getParameterInfo(-1, info), kInvalidArgument);
+
+    ASSERT_EQ(p.controller->getParameterInfo(0, info), kResultOk);
+    const ::ParameterInfo* record = p.object().getEngine()->getParameterInfo(0, true);
+    EXPECT_EQ(info.id, static_cast<ParamID>(record->publishedIndex));
+    EXPECT_EQ(utf8Of(info.title), record->longName);
+    EXPECT_EQ(info.unitId, record->moduleIndex + 1);
+    EXPECT_EQ(info.flags & 1, (record->flags & AM_ParamFlag::kAutomatable) ? 1 : 0);
+
+    Instance cubase(u"Cubase");
+    EXPECT_EQ(cubase.controller->getParameterCount(), publishedCount(cubase) + 2080);
+}
+
+TEST(AM_VST3_Parameters, ValueTextsAndConversions) {
+    Instance p;
+    String128 text{};
+    ASSERT_EQ(p.controller->getParamStringByValue(400001, 1.0, text), kResultOk);
+    EXPECT_EQ(utf8Of(text), "127");
+    ASSERT_EQ(p.controller->getParamStringByValue(200000 + 5, 0.5, text), kResultOk);
+    EXPECT_EQ(utf8Of(text), "64");
+
+    ParamValue value = -1.0;
+    std::u16string sixtyFour = u"64";
+    ASSERT_EQ(p.controller->getParamValueByString(200000 + 64, sixtyFour.data(), value), kResultOk);
+    EXPECT_DOUBLE_EQ(value, 64.0 / 127.0);
+    char16_t empty[1] = {0};
+    EXPECT_EQ(p.controller->getParamValueByString(200000 + 64, empty, value), kInvalidArgument);
+
+    EXPECT_DOUBLE_EQ(p.controller->normalizedParamToPlain(400001, 1.0), 127.0);
+    EXPECT_DOUBLE_EQ(p.controller->normalizedParamToPlain(200000, 0.5), 64.0);
+    EXPECT_DOUBLE_EQ(p.controller->plainParamToNormalized(200000, 127.0), 1.0);
+
+    const std::int32_t f = firstPublished(p, AM_ParamKind::kFloat);
+    ASSERT_GE(f, 0);
+    const ::ParameterInfo* record = p.object().getEngine()->getParameterInfo(f, true);
+    ASSERT_EQ(p.controller->getParamStringByValue(static_cast<ParamID>(f), 0.25, text), kResultOk);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%.2f", record->minValue + 0.25 * (record->maxValue - record->minValue));
+    EXPECT_EQ(utf8Of(text), expected);
+    std::u16string typed = utf16Of(expected);
+    ASSERT_EQ(p.controller->getParamValueByString(static_cast<ParamID>(f), typed.data(), value), kResultOk);
+    EXPECT_NEAR(value, 0.25, 0.01);
+    // An empty text leaves the value alone.
+    value = 0.7;
+    ASSERT_EQ(p.controller->getParamValueByString(static_cast<ParamID>(f), empty, value), kResultOk);
+    EXPECT_DOUBLE_EQ(value, 0.7);
+
+    ASSERT_EQ(p.controller->setParamNormalized(static_cast<ParamID>(f), 0.25), kResultOk);
+    EXPECT_NEAR(p.controller->getParamNormalized(static_cast<ParamID>(f)), 0.25, 1e-5);
+    EXPECT_EQ(p.controller->setParamNormalized(99999, 0.5), kInvalidArgument);
+    EXPECT_EQ(p.controller->getParamStringByValue(99999, 0.5, text), kInvalidArgument);
+}
+
+TEST(AM_VST3_Parameters, IntegerValueNamesFollowTheGivenValue) {
+    Instance p;
+    Korvane_AudioMan* engine = p.object().getEngine();
+    for (std::int32_t i = 0; i < engine->getNumParameters(true); ++i) {
+        const ::ParameterInfo* info = engine->getParameterInfo(i, true);
+        const AM_NameSlot* names = nullptr;
+        if (info == nullptr || info->kind() != AM_ParamKind::kInteger || info->maxValue - info->minValue < 1) continue;
+        const std::int32_t count = engine->getParameterValueNames(i, names, true);
+        if (count < 2 || names == nullptr) continue;
+        String128 text{};
+        // The last value's name, whatever the current value is.
+        ASSERT_EQ(p.controller->getParamStringByValue(static_cast<ParamID>(i), 1.0, text), kResultOk);
+        const std::int32_t last = static_cast<std::int32_t>(info->maxValue - info->minValue);
+        if (last < count) {
+            EXPECT_EQ(utf8Of(text), names[last]) << info->longName;
+        }
+        return;
+    }
+    GTEST_SKIP() << "no published integer parameter with value names";
+}
+
+TEST(AM_VST3_Parameters, ControllersMapToTheirOwnIds) {
+    Instance p;
+    IMidiMapping* mapping = nullptr;
+    ASSERT_EQ(p.controller->queryInterface(IMidiMapping::iid.bytes, reinterpret_cast<void**>(&mapping)), kResultOk);
+    const struct {
+        int16 channel;
+        int16 controller;
+        ParamID id;
+    } rows[] = {{3, 1, 200019}, {0, 0, 200000}, {15, 129, 202079}, {0, 128, 202048}, {0, 130, 202080}};
+    for (const auto& row : rows) {
+        ParamID id = 0;
+        EXPECT_EQ(mapping->getMidiControllerAssignment(0, row.channel, row.controller, id), kResultOk);
+        EXPECT_EQ(id, row.id);
+    }
+    mapping->release();
+    ASSERT_EQ(p.controller->setParamNormalized(200019, 1.0), kResultOk);
+    EXPECT_EQ(p.object().getMidiMapValue(19), 127);
+}
+
+TEST(AM_VST3_Parameters, UnitsAndTheProgramList) {
+    Instance p;
+    IUnitInfo* units = nullptr;
+    ASSERT_EQ(p.controller->queryInterface(IUnitInfo::iid.bytes, reinterpret_cast<void**>(&units)), kResultOk);
+    EXPECT_EQ(units->getUnitCount(), p.object().getEngine()->getNumModules() + 1);
+    UnitInfo root{};
+    ASSERT_EQ(units->getUnitInfo(0, root), kResultOk);
+    EXPECT_EQ(utf8Of(root.name), "Root");
+    EXPECT_EQ(root.parentUnitId, -1);
+    EXPECT_EQ(root.programListId, 0);
+    UnitInfo first{};
+    ASSERT_EQ(units->getUnitInfo(1, first), kResultOk);
+    EXPECT_EQ(first.id, 1);
+    EXPECT_EQ(first.parentUnitId, 0);
+    EXPECT_EQ(first.programListId, -1);
+    EXPECT_EQ(units->getUnitInfo(units->getUnitCount(), first), kInvalidArgument);
+    ProgramListInfo list{};
+    ASSERT_EQ(units->getProgramListInfo(0, list), kResultOk);
+    EXPECT_EQ(utf8Of(list.name), "program");
+    EXPECT_EQ(list.programCount, 128);
+    EXPECT_EQ(units->getProgramListInfo(1, list), kInvalidArgument);
+    String128 name{};
+    ASSERT_EQ(units->getProgramName(0, 5, name), kResultOk);
+    EXPECT_EQ(utf8Of(name), "Program 5");
+    EXPECT_EQ(units->selectUnit(0), kResultOk);
+    EXPECT_EQ(units->selectUnit(3), kInvalidArgument);
+    EXPECT_EQ(units->getProgramInfo(0, 0, "x", name), kNotImplemented);
+    units->release();
+
+    // Setting the current program again does nothing.
+    ASSERT_EQ(p.controller->setParamNormalized(400001, 0.0), kResultOk);
+    EXPECT_EQ(p.object().getCurrentProgram(), 0);
+    ASSERT_EQ(p.controller->setParamNormalized(400001, 3.0 / 127.0), kResultOk);
+    EXPECT_EQ(p.object().getCurrentProgram(), 3);
+    EXPECT_DOUBLE_EQ(p.controller->getParamNormalized(400001), 3.0 / 127.0);
+}
+
+TEST(AM_VST3_Parameters, ProgramsOffLeavesNoProgramList) {
+    Instance p(u"cubase");
+    IUnitInfo* units = nullptr;
+    ASSERT_EQ(p.controller->queryInterface(IUnitInfo::iid.bytes, reinterpret_cast<void**>(&units)), kResultOk);
+    String128 name{};
+    EXPECT_EQ(units->getProgramName(0, 5, name), kNotImplemented);
+    units->release();
+}
