@@ -4,6 +4,7 @@
 
 #include "foundation/AM_Log.h"
 
+#include "params/AM_RelaxedAccess.h"
 #include "params/AM_SyncLists.h"
 
 #include <algorithm>
@@ -94,7 +95,9 @@ void AM_ProcessContext::advanceSongPosition(int frames) {
 
     chunkAdvance = e;
 
-    if (swingAmount > 0.0f) {
+    // The swing is set from the host's threads while blocks render.
+    const float swing = AM_Relaxed::load(swingAmount);
+    if (swing > 0.0f) {
         // One swing cycle spans two notes of the base value.
         const int base = std::clamp(swingBase, 0, kSyncNoteCount - 1);
         const double cyclesPerQuarter = AM_SyncNoteRates[base] * 0.5;
@@ -113,7 +116,7 @@ void AM_ProcessContext::advanceSongPosition(int frames) {
         double f = c - whole;
         if (f < 0.0) f += 1.0;
         swingPhase = f;
-        const double k = swingAmount / 100.0;
+        const double k = swing / 100.0;
         const double shaped = (k * f + (1.0 - k)) * f;
         swingLight = shaped > 0.5 ? 1.0f : 0.0f;
         swingShapedPhase = shaped;

@@ -217,6 +217,18 @@ protected:
                     bool idle, bool current, bool clusters);
 
 private:
+    // The current voice's updates of the shared run records (a child's flags and crossfade) in a
+    // cluster-mode chunk, applied once the workers are done with the records.
+    struct RecordWriteBack {
+        std::int32_t flags = 0;
+        float fadePosition = 0.0f;
+        bool crossfading = false;
+        bool pending = false;
+    };
+    void applyPendingWriteBack();
+    RecordWriteBack pendingWriteBack[kMaxRunRecords] = {};
+    bool deferRecordWriteBack = false;
+
     void renderChunk(std::int32_t start, std::int32_t length, AM_RunRecord& record, AM_CircuitContext& context);
     // One voice's event in the chunk: release, retrigger fade or start. s and n: the rest of the
     // chunk from the event on; t: the event time, rewritten with the next one.

@@ -37,6 +37,21 @@ void AM_VoiceCircuit::finishClusters(AM_RunRecord& /*record*/, AM_ProcessContext
     if (clusterSet != nullptr) clusterSet->finish(static_cast<AM_CircuitContext&>(context_));
 }
 
+void AM_VoiceCircuit::applyPendingWriteBack() {
+    deferRecordWriteBack = false;
+    SharedState* shared = getCircuitState();
+    for (std::int32_t i = 0; i < kMaxRunRecords; ++i) {
+        RecordWriteBack& w = pendingWriteBack[i];
+        if (!w.pending) continue;
+        w.pending = false;
+        if (shared == nullptr || i >= shared->runRecordCount) continue;
+        AM_RunRecord& base = shared->runRecords[i];
+        base.flags = w.flags;
+        base.crossfading = w.crossfading;
+        base.fadePosition = w.fadePosition;
+    }
+}
+
 void AM_VoiceCircuit::renderSpan(std::int32_t start, std::int32_t length, AM_RunRecord& record,
                                  AM_ProcessContext& context_, bool idle, bool current, bool clusters) {
     if (clusters && clusterSet != nullptr) {

@@ -92,6 +92,7 @@ void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_Ru
     applyPendingChanges();
     takePublishedPlan();
     const bool clusters = beginClusters(start, length, record, ctx);
+    deferRecordWriteBack = clusters;
 
     // Voice order: sounding voices, the current voice, then the silent voices whose start falls
     // in this chunk with the latest of them last.
@@ -162,7 +163,10 @@ void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_Ru
         if (t < AM_VoiceMarker::kNoEvent) t -= length;
         v.chunksTillNextEvent = t;
     }
-    if (clusters) finishClusters(record, ctx);
+    if (clusters) {
+        finishClusters(record, ctx);
+        applyPendingWriteBack();
+    }
 
     std::int32_t sounding = 0;
     for (std::int32_t i = 0; i < kMaxVoices; ++i) {
@@ -583,9 +587,14 @@ void AM_VoiceCircuit::runVoiceChain(voiceData& v, std::int32_t& s, std::int32_t&
         }
         ended = copy.flags & kVrEndedFlag;
         if (current) {
-            base.flags = copy.flags;
-            base.crossfading = copy.crossfading;
-            base.fadePosition = copy.fadePosition;
+            if (deferRecordWriteBack) {
+                // Workers copy the shared records right now: the current voice's updates wait for the join.
+                pendingWriteBack[recordIndex] = {copy.flags, copy.fadePosition, copy.crossfading, true};
+            } else {
+                base.flags = copy.flags;
+                base.crossfading = copy.crossfading;
+                base.fadePosition = copy.fadePosition;
+            }
         }
     }
     if (ended != 0) {

@@ -82,7 +82,7 @@ struct KorvaneRenderRig {
     std::vector<float> left, right;
 };
 
-inline double rmsDb(const std::vector<float>& x, std::size_t from = 0) {
+inline double renderRmsDb(const std::vector<float>& x, std::size_t from = 0) {
     double sum = 0.0;
     for (std::size_t i = from; i < x.size(); ++i) sum += static_cast<double>(x[i]) * x[i];
     const double n = static_cast<double>(x.size() - std::min(from, x.size()));

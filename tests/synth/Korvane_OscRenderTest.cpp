@@ -141,11 +141,11 @@ TEST_P(Korvane_OscPitch, SoundsAtTheFormulasPitch) {
         c.set(r.params(), r.context());
         const std::vector<float> out = r.render(kPitchFrames);
         if (c.hz == 0.0) {
-            EXPECT_LT(ktest::rmsDb(out, 4096), -80.0) << c.name;
+            EXPECT_LT(ktest::renderRmsDb(out, 4096), -80.0) << c.name;
             continue;
         }
         EXPECT_NEAR(ktest::zeroCrossingHz(out, GetParam().rate), c.hz, c.hz * 1e-3) << c.name;
-        EXPECT_GT(ktest::rmsDb(out, 4096), -12.0) << c.name;
+        EXPECT_GT(ktest::renderRmsDb(out, 4096), -12.0) << c.name;
     }
 }
 
@@ -635,6 +635,6 @@ TEST(Korvane_OscRender, ANoteThroughFilterOneSoundsInBothRoutines) {
         for (float x : out) ASSERT_TRUE(std::isfinite(x));
         // Without a known rate the voice runs as at 44.1 kHz.
         EXPECT_NEAR(ktest::zeroCrossingHz(out, 44100.0), 220.0, 0.3) << rateKnown;
-        EXPECT_GT(ktest::rmsDb(out, 4096), -20.0) << rateKnown;
+        EXPECT_GT(ktest::renderRmsDb(out, 4096), -20.0) << rateKnown;
     }
 }
