@@ -79,9 +79,10 @@ public:
     }
     std::optional<win32::DialogAnswer> labelledMessageBox(const std::string& caption, const std::string& text,
                                                           win32::MessageButtons buttons, win32::MessageIcon icon,
-                                                          const std::vector<win32::ButtonLabel>& buttonLabels) override {
+                                                          const std::vector<win32::ButtonLabel>& buttonLabels,
+                                                          int type) override {
         labelledBoxes.push_back({caption, text, buttons, icon, buttonLabels});
-        if (buttonIds.empty()) return DialogService::labelledMessageBox(caption, text, buttons, icon, buttonLabels);
+        if (buttonIds.empty()) return DialogService::labelledMessageBox(caption, text, buttons, icon, buttonLabels, type);
         if (whileShown) whileShown();
         auto id = buttonIds.front();
         buttonIds.pop_front();

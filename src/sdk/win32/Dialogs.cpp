@@ -47,17 +47,15 @@ public:
 std::mutex dialogMutex;
 DialogService* installedDialogs = nullptr;
 
-int typeOfIcon(MessageIcon icon) { return icon == MessageIcon::Warning ? 3 : icon == MessageIcon::Error ? 4 : 0; }
-
 } // namespace
 
 std::optional<DialogAnswer> DialogService::labelledMessageBox(const std::string& caption, const std::string& text,
                                                               MessageButtons buttons, MessageIcon icon,
-                                                              const std::vector<ButtonLabel>& labels) {
+                                                              const std::vector<ButtonLabel>& labels, int type) {
     if (labels.empty()) return messageBox(caption, text, buttons, icon);
     std::vector<std::string> texts;
     for (const ButtonLabel& l : labels) texts.push_back(l.label);
-    const std::optional<std::string> answer = messageBoxWithOptions(caption, text, texts, typeOfIcon(icon));
+    const std::optional<std::string> answer = messageBoxWithOptions(caption, text, texts, type);
     if (!answer) return std::nullopt;
     for (const ButtonLabel& l : labels)
         if (l.label == *answer) return l.button;
@@ -127,7 +125,7 @@ std::string messageBoxWithOptions(const std::string& caption, const std::string&
     }
     std::optional<DialogAnswer> pressed;
     try {
-        pressed = win32::dialogService().labelledMessageBox(caption, text, buttons, iconForType(type), shown);
+        pressed = win32::dialogService().labelledMessageBox(caption, text, buttons, iconForType(type), shown, type);
     } catch (...) {
         pressed.reset(); // a failed box falls back like a closed one
     }

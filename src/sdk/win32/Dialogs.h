@@ -45,10 +45,11 @@ public:
     // A box of that button set whose buttons named in labels carry those texts (the others keep the
     // platform's). The button pressed, or nothing when the box could not be shown. Services that
     // only know labelled boxes keep this default: no labels is a plain box, labels go through
-    // messageBoxWithOptions in button order and the label answered is mapped back to its button.
+    // messageBoxWithOptions (with the caller's box type) in button order and the label answered is
+    // mapped back to its button.
     virtual std::optional<DialogAnswer> labelledMessageBox(const std::string& caption, const std::string& text,
                                                            MessageButtons buttons, MessageIcon icon,
-                                                           const std::vector<ButtonLabel>& labels);
+                                                           const std::vector<ButtonLabel>& labels, int type);
     // A folder, or nothing when the user cancelled.
     virtual std::optional<std::filesystem::path> chooseFolder(const std::string& title,
                                                               const std::optional<std::filesystem::path>& start) = 0;
