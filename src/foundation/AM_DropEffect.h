@@ -62,6 +62,14 @@ uint32_t chooseDropEffect(AM_ClipboardDropInfo& dropInfo, Session& session, uint
 
 struct AM_Rect {
     float x = 0.0f, y = 0.0f, width = 0.0f, height = 0.0f;
+
+    // Moves this rectangle (size kept) by code: code / 6 horizontally, code % 6 vertically, each
+    // 1 outside before, 2 first edges, 3 centred, 4 last edges, 5 outside after, others kept.
+    void alignTo(const AM_Rect& target, int code);
+    // The resize handle under the point: 0 top left, 1 top middle, 2 top right, 3 right middle,
+    // 4 bottom right, 5 bottom middle, 6 bottom left, 7 left middle; -1 inside or outside. Handles
+    // are 7 wide (5 when a side is 14 or less).
+    int findResizeHandle(float px, float py) const;
 };
 
 // Replaces picture with the picture placed in frame: an upright picture gets the frame's height, a

@@ -17,7 +17,7 @@
 class AM_Context;
 struct AM_PixelMapRef;
 
-class AM_Graphic : public AM_GuiObject, public iView_PropertyInterface, public AM_DIBSource {
+class AM_Graphic : public AM_GuiObject, public AM_DIBSource {
 public:
     static constexpr uint32_t kKindGraphic = 0x1000;
     // Framework messages graphics answer or send.

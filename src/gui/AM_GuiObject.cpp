@@ -3,6 +3,7 @@
 #include "foundation/AM_Log.h"
 #include "gui/AM_IViewMan.h"
 
+#include <cstdint>
 #include <cstring>
 
 AM_GuiObject::AM_GuiObject(AM_IViewMan* manager) : viewMan(manager) {
@@ -32,4 +33,24 @@ void AM_GuiObject::setMarks(bool markA, bool markB, bool alsoSiblings) {
     if (alsoSiblings) {
         if (auto* next = dynamic_cast<AM_GuiObject*>(nextSibling)) next->setMarks(markA, markB, true);
     }
+}
+
+void AM_GuiObject::dumpTree() const {
+    // The low 32 bits are enough to tell objects apart in a debug dump.
+    AM_printMessage("%s @ %X", name, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this)));
+    if (auto* child = dynamic_cast<const AM_GuiObject*>(firstChild)) child->dumpTree();
+    if (auto* next = dynamic_cast<const AM_GuiObject*>(nextSibling)) next->dumpTree();
+}
+
+AM_GuiObject* AM_GuiObject::findDescendantByName(AM_Tree* node, const char* text) {
+    if (!node || !text) return nullptr;
+    auto* object = dynamic_cast<AM_GuiObject*>(node);
+    if (object && std::strncmp(object->name, text, kNameSize) == 0) return object;
+    if (AM_GuiObject* found = findDescendantByName(node->getFirstChild(), text)) return found;
+    return findDescendantByName(node->getNextSibling(), text);
+}
+
+int AM_View_stringsDiffer(const char* a, const char* b) {
+    if (!a || !b) return a != b ? 1 : 0;
+    return std::strcmp(a, b) != 0 ? 1 : 0;
 }

@@ -3,13 +3,17 @@
 #pragma once
 
 #include "foundation/AM_Tree.h"
+#include "gui/AM_ViewProperty.h"
 
 #include <cstdint>
 #include <string>
 
 class AM_IViewMan;
 
-class AM_GuiObject : public AM_Tree {
+// 1 when the two texts differ, 0 when they are equal.
+int AM_View_stringsDiffer(const char* a, const char* b);
+
+class AM_GuiObject : public AM_Tree, public iView_PropertyInterface {
 public:
     static constexpr uint32_t kCategoryViewControl = 0x400; // message category "ViewControl"
     static constexpr uint32_t kMarkA = 0x100000;
@@ -37,11 +41,26 @@ public:
     bool lacksMarkB() const { return (messageMask & kMarkB) == 0; }
     uint32_t getStateWord() const { return messageMask; }
 
+    // An InterCom message addressed to this object by name; controls that listen override it.
+    virtual void receiveCom(const char* subject, const char* body) { (void)subject, (void)body; }
+    // Logs "<name> @ <address>" for this object, its subtree and its following siblings.
+    virtual void dumpTree() const;
+    // The base has no inspectable properties.
+    int listProperties(AM_ViewProperty* out, int capacity) override {
+        (void)out, (void)capacity;
+        return 0;
+    }
+
+    // findByName's walk from node, comparing the name buffers themselves (an overridden getName is
+    // not asked). Nodes that are no GUI objects are walked through but never match.
+    static AM_GuiObject* findDescendantByName(AM_Tree* node, const char* text);
+
     AM_IViewMan* getViewMan() const { return viewMan; }
     int32_t getInstanceNumber() const { return instanceNumber; }
 
 protected:
-    char name[32] = {};
+    static constexpr std::size_t kNameSize = 32;
+    char name[kNameSize] = {};
     AM_IViewMan* viewMan = nullptr; // not owned; may be null
     int32_t instanceNumber = 0;
 };

@@ -101,13 +101,14 @@ bool AM_View_Property::Property_string(AM_ViewProperty* list, int count, const c
                         break;
                     }
                 if (v < 0 && !wholeNumber(text, v)) v = -1;
-                if (static_cast<float>(v) < p.minimum || static_cast<float>(v) > p.maximum)
-                    v = static_cast<int>(p.defaultValue);
             }
+            if (static_cast<float>(v) < p.minimum || static_cast<float>(v) > p.maximum)
+                v = static_cast<int>(p.defaultValue);
             *static_cast<int32_t*>(p.value) = v;
             return true;
         }
         case AM_ViewProperty::kText:
+            AM_printMessage("AM_View_Property::Property_string %s - %s", name, text);
             if (p.textSize > 0) {
                 char* field = static_cast<char*>(p.value);
                 std::strncpy(field, text, p.textSize - 1);
@@ -122,6 +123,21 @@ bool AM_View_Property::Property_string(AM_ViewProperty* list, int count, const c
         }
     }
     return matched;
+}
+
+bool AM_View_Property::Property_string(iView_PropertyInterface* object, const char* name, const char* text) {
+    if (!object) return false;
+    // Listed afresh on every call: a list kept across calls would outlive the object it points into.
+    AM_ViewProperty list[kMaxListedProperties];
+    const int count = object->listProperties(list, kMaxListedProperties);
+    return Property_string(list, count < 0 ? 0 : count, name, text);
+}
+
+void AM_View_writeGraphicProperty(std::FILE* stream, iView_PropertyInterface* object, const char* graphicName, int id) {
+    if (!stream || !object) return;
+    AM_ViewProperty list[kMaxListedProperties];
+    const int count = object->listProperties(list, kMaxListedProperties);
+    AM_View_writeGraphicProperty(stream, list, count < 0 ? 0 : count, "GR_PROPERTY", "graphic", graphicName, id);
 }
 
 void AM_View_writeGraphicProperty(std::FILE* stream, const AM_ViewProperty* list, int count, const char* lineWord,

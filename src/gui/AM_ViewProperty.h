@@ -40,14 +40,20 @@ public:
     virtual int listProperties(AM_ViewProperty* out, int capacity) = 0;
 };
 
+// The most records the object forms below ask an object for.
+constexpr int kMaxListedProperties = 64;
+
 namespace AM_View_Property {
 
 // Sets the records named name from the script text, searching in list order: a float is scanned
-// with "%f" and the search goes on; an integer is scanned with "%d"; a choice takes the index of
-// the name equal to the text, else the text as a whole number, else -1, and a result outside
-// minimum..maximum becomes the default; a text is copied (bounded) and the search goes on; an
-// on/off record is on exactly for "YES". Returns whether any record matched.
+// with "%f" and the search goes on; an integer is scanned with "%d", a choice takes the index of
+// the name equal to the text, else the text as a whole number, else -1, and either result outside
+// minimum..maximum becomes the default; a text is logged and copied (bounded) and the search goes
+// on; an on/off record is on exactly for "YES". Returns whether any record matched.
 bool Property_string(AM_ViewProperty* list, int count, const char* name, const char* text);
+// The same on the records the object lists now (a text record also logs
+// "AM_View_Property::Property_string <name> - <text>").
+bool Property_string(iView_PropertyInterface* object, const char* name, const char* text);
 
 } // namespace AM_View_Property
 
@@ -57,3 +63,5 @@ bool Property_string(AM_ViewProperty* list, int count, const char* name, const c
 // has no name); on/off as "YES" / "NO". Logs "%d %s Property %s" per record. Nothing without a stream.
 void AM_View_writeGraphicProperty(std::FILE* stream, const AM_ViewProperty* list, int count, const char* lineWord,
                                   const char* ownerAttribute, const char* ownerName, int id);
+// The object's records as GR_PROPERTY lines of the graphic named graphicName.
+void AM_View_writeGraphicProperty(std::FILE* stream, iView_PropertyInterface* object, const char* graphicName, int id);

@@ -3,6 +3,10 @@
 #include "gui/AM_IViewMan.h"
 #include "gui/AM_IntersectRect.h"
 #include "support/LogCapture.h"
+#include "support/TempDir.h"
+
+#include <cstdio>
+#include <cstdint>
 
 #include <gtest/gtest.h>
 #include <string>
@@ -91,6 +95,126 @@ TEST(AM_GuiObject, AnswersAskedRepliesAndLogsTheMarker) {
     answerer.receiveMessage(nullptr, 12, 0, nullptr);
     EXPECT_EQ(log.messages(), 1);
     EXPECT_TRUE(log.contains("answerer"));
+}
+
+
+AM_GuiObject* named(const char* name) {
+    auto* o = new AM_GuiObject(nullptr);
+    o->setName(name);
+    return o;
+}
+
+// A GUI object that reports another name than the one in its buffer.
+class Aliased : public AM_GuiObject {
+public:
+    Aliased() : AM_GuiObject(nullptr) { setName("buffer"); }
+    const char* getName() const override { return "alias"; }
+};
+
+// first -> second -> third, second has children c1 (with grandchild g) and c2.
+struct Forest {
+    AM_GuiObject* first = named("same");
+    AM_GuiObject* second = named("second");
+    AM_GuiObject* third = named("third");
+    AM_GuiObject* c1 = named("same");
+    AM_GuiObject* c2 = named("c2");
+    AM_GuiObject* g = named("g");
+    Forest() {
+        first->appendSibling(second);
+        first->appendSibling(third);
+        second->addChild(c1);
+        second->addChild(c2);
+        c1->addChild(g);
+    }
+    ~Forest() { delete first; }
+};
+
+TEST(AM_GuiObject, NameSearchesWalkTheSubtreeThenFollowingSiblingsOnly) {
+    Forest f;
+    EXPECT_EQ(f.first->findByName("same"), f.first);
+    // From the second sibling the first one is never found; its child of the same name is.
+    EXPECT_EQ(f.second->findByName("same"), f.c1);
+    EXPECT_EQ(f.second->findByName("g"), f.g);     // the child's subtree before the next child
+    EXPECT_EQ(f.c2->findByName("g"), nullptr);     // not the preceding sibling's child
+    EXPECT_EQ(f.g->findByName("second"), nullptr); // nor the parents
+    EXPECT_EQ(f.c1->findByName("third"), nullptr);
+    EXPECT_EQ(f.first->findByName("third"), f.third);
+
+    EXPECT_EQ(f.second->findByNamePrefix("thi", 0), f.third);
+    EXPECT_EQ(f.second->findByNamePrefix("sexxx", 2), f.second);
+    EXPECT_EQ(f.g->findByNamePrefix("", 0), f.g); // the empty text matches the node itself
+    EXPECT_EQ(f.c2->findByNamePrefix("sa", 0), nullptr);
+
+    EXPECT_EQ(AM_GuiObject::findDescendantByName(f.second, "g"), f.g);
+    EXPECT_EQ(AM_GuiObject::findDescendantByName(f.c2, "same"), nullptr);
+    EXPECT_EQ(AM_GuiObject::findDescendantByName(nullptr, "g"), nullptr);
+}
+
+TEST(AM_GuiObject, FindDescendantComparesTheBufferNotTheOverriddenName) {
+    auto* root = named("root");
+    auto* aliased = new Aliased();
+    root->addChild(aliased);
+    EXPECT_EQ(AM_GuiObject::findDescendantByName(root, "buffer"), aliased);
+    EXPECT_EQ(AM_GuiObject::findDescendantByName(root, "alias"), nullptr);
+    EXPECT_EQ(root->findByName("alias"), aliased);
+    EXPECT_EQ(root->findByName("buffer"), nullptr);
+    // A 40-character text never matches the 31 characters kept of it.
+    const std::string forty(40, 'x');
+    aliased->setName(forty);
+    EXPECT_EQ(AM_GuiObject::findDescendantByName(root, forty.c_str()), nullptr);
+    EXPECT_EQ(AM_GuiObject::findDescendantByName(root, forty.substr(0, 31).c_str()), aliased);
+    delete root;
+}
+
+TEST(AM_GuiObject, BothSetNameFormsCutAFortyCharacterNameAtThirtyOne) {
+    const std::string forty = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";
+    AM_GuiObject a(nullptr), b(nullptr);
+    a.setName(forty);
+    b.setName(forty.c_str());
+    for (AM_GuiObject* o : {&a, &b}) {
+        const char* buffer = o->getName();
+        EXPECT_EQ(std::string(buffer, 31), forty.substr(0, 31));
+        EXPECT_EQ(buffer[31], '\0');
+    }
+}
+
+TEST(AM_GuiObject, DumpWritesEveryObjectOfTheSubtreeAndFollowingSiblings) {
+    Forest f;
+    ktest::LogCapture log;
+    f.second->dumpTree();
+    const std::string text = log.joined();
+    const auto at = [&](const char* name) { return text.find(std::string(name) + " @ "); };
+    ASSERT_NE(at("second"), std::string::npos);
+    ASSERT_NE(at("same"), std::string::npos);
+    ASSERT_NE(at("g"), std::string::npos);
+    ASSERT_NE(at("c2"), std::string::npos);
+    ASSERT_NE(at("third"), std::string::npos);
+    EXPECT_LT(at("second"), at("same"));
+    EXPECT_LT(at("same"), at("g"));
+    EXPECT_LT(at("g"), at("c2"));
+    EXPECT_LT(at("c2"), at("third"));
+    EXPECT_EQ(log.messages(), 5); // not the preceding sibling
+    char address[32];
+    std::snprintf(address, sizeof address, "third @ %X",
+                  static_cast<unsigned>(reinterpret_cast<uintptr_t>(f.third)));
+    EXPECT_TRUE(log.contains(address)) << text;
+}
+
+TEST(AM_GuiObject, HostGoneMessageAndTheEmptyDefaults) {
+    AM_GuiObject object(nullptr);
+    object.receiveMessage(nullptr, 0, 0, nullptr); // nothing to forget: no crash
+    EXPECT_EQ(object.getHost(), nullptr);
+    object.receiveCom("MIDI_ASSIGN_MAP_CHANGED", "");
+    AM_ViewProperty list[4];
+    EXPECT_EQ(object.listProperties(list, 4), 0);
+    object.receiveMessage(nullptr, 99, 0, nullptr); // other messages do nothing
+}
+
+TEST(AM_View_stringsDiffer, OneWhenTheTextsDiffer) {
+    EXPECT_EQ(AM_View_stringsDiffer("Knob", "Knob"), 0);
+    EXPECT_EQ(AM_View_stringsDiffer("Knob", "knob"), 1);
+    EXPECT_EQ(AM_View_stringsDiffer("", ""), 0);
+    EXPECT_EQ(AM_View_stringsDiffer("a", "ab"), 1);
 }
 
 struct IntersectCase {

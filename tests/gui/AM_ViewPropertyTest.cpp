@@ -2,6 +2,8 @@
 // left out, texts always), with which number format, and how each kind reads a value back.
 #include "gui/AM_ViewProperty.h"
 
+#include "gui/AM_GuiObject.h"
+
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -79,6 +81,69 @@ TEST(AM_ViewProperty, ReadsEachKindBackByItsRule) {
     EXPECT_FALSE(AM_View_Property::Property_string(list, n, "Nothing", "1"));
     AM_View_Property::Property_string(list, n, "Level", "junk");
     EXPECT_FLOAT_EQ(o.level, 0.0f);
+}
+
+
+// A GUI object listing its own records, as graphics and controls do.
+class Inspected : public AM_GuiObject {
+public:
+    Inspected() : AM_GuiObject(nullptr) {}
+    int listProperties(AM_ViewProperty* out, int capacity) override {
+        if (capacity < 3) return 0;
+        out[0] = AM_ViewProperty::makeInt("Mode", &mode, 0, 5, 2);
+        out[1] = AM_ViewProperty::makeText("Label", label, sizeof label);
+        out[2] = AM_ViewProperty::makeOnOff("Visible", &visible, true);
+        return 3;
+    }
+    int32_t mode = 2;
+    char label[8] = "";
+    bool visible = true;
+};
+
+TEST(AM_ViewProperty, ObjectFormsListTheObjectOnEveryCall) {
+    ktest::LogCapture log;
+    auto* first = new Inspected();
+    EXPECT_TRUE(AM_View_Property::Property_string(first, "Mode", "4"));
+    EXPECT_EQ(first->mode, 4);
+    delete first;
+    // A new object (often at the address just freed) gets its own fields written, never the old ones.
+    auto* second = new Inspected();
+    EXPECT_TRUE(AM_View_Property::Property_string(second, "Label", "a much longer label"));
+    EXPECT_STREQ(second->label, "a much "); // bounded by the field, NUL-terminated
+    EXPECT_TRUE(log.contains("AM_View_Property::Property_string Label - a much longer label"));
+    struct Case {
+        const char* text;
+        int32_t mode;
+    };
+    // Plain integers out of range give the default; without value names "%d" reads leading digits.
+    for (const Case& c : {Case{"5", 5}, Case{"9", 2}, Case{"-3", 2}, Case{"3x", 3}})
+        EXPECT_TRUE(AM_View_Property::Property_string(second, "Mode", c.text)) << c.text;
+    EXPECT_EQ(second->mode, 3); // "%d" reads the leading digits of a record without names
+    AM_View_Property::Property_string(second, "Visible", "yes");
+    EXPECT_FALSE(second->visible);
+    EXPECT_FALSE(AM_View_Property::Property_string(static_cast<iView_PropertyInterface*>(nullptr), "Mode", "1"));
+
+    ktest::TempDir dir;
+    std::FILE* f = std::fopen((dir / "g.txt").c_str(), "w");
+    AM_View_writeGraphicProperty(f, second, "Knob.png", 3);
+    std::fclose(f);
+    EXPECT_EQ(ktest::readFile(dir / "g.txt"), "\nGR_PROPERTY graphic='Knob.png' name='Mode' id='3' value='3'"
+                                               "\nGR_PROPERTY graphic='Knob.png' name='Label' id='3' value='a much '"
+                                               "\nGR_PROPERTY graphic='Knob.png' name='Visible' id='3' value='NO'");
+    EXPECT_TRUE(log.contains("1 Knob.png Property Label"));
+    delete second;
+}
+
+TEST(AM_ViewProperty, AChoiceThatIsNeitherNameNorNumberBecomesTheDefaultBelowTheMinimum) {
+    int32_t choice = 1;
+    static constexpr char kModes[][32] = {"Off", "On", ""};
+    AM_ViewProperty list[] = {AM_ViewProperty::makeInt("Mode", &choice, 0, 1, 1, kModes)};
+    AM_View_Property::Property_string(list, 1, "Mode", "Off");
+    EXPECT_EQ(choice, 0);
+    AM_View_Property::Property_string(list, 1, "Mode", "maybe"); // -1, below the minimum
+    EXPECT_EQ(choice, 1);
+    AM_View_Property::Property_string(list, 1, "Mode", "0");
+    EXPECT_EQ(choice, 0);
 }
 
 } // namespace viewpropertytest

@@ -27,11 +27,28 @@ public:
         std::string title;
         std::optional<std::filesystem::path> start;
     };
+    struct LabelledBox {
+        std::string caption, text;
+        win32::MessageButtons buttons;
+        win32::MessageIcon icon;
+        std::vector<win32::ButtonLabel> labels;
+    };
+    struct FilePicker {
+        std::string title;
+        std::optional<win32::FileType> filter;
+        std::optional<std::filesystem::path> start;
+    };
 
     std::deque<win32::DialogAnswer> answers;                       // for Yes/No boxes; No when empty
     std::deque<std::optional<std::filesystem::path>> folders;      // picker choices; cancel when empty
     std::deque<std::optional<std::string>> labels;                 // labelled boxes; ended otherwise when empty
+    // Button ids for labelled boxes, taken first; nothing = the box failed. When empty, the
+    // labelled box answers through labels above.
+    std::deque<std::optional<win32::DialogAnswer>> buttonIds;
+    std::deque<std::optional<std::filesystem::path>> files;        // file choices; cancel when empty
     std::function<void()> whileShown;                              // runs inside every labelled box (a modal loop)
+    std::vector<LabelledBox> labelledBoxes;
+    std::vector<FilePicker> filePickers;
     std::vector<Box> boxes;
     std::vector<OptionBox> optionBoxes;
     std::vector<Picker> pickers;
@@ -59,6 +76,26 @@ public:
         auto l = labels.front();
         labels.pop_front();
         return l;
+    }
+    std::optional<win32::DialogAnswer> labelledMessageBox(const std::string& caption, const std::string& text,
+                                                          win32::MessageButtons buttons, win32::MessageIcon icon,
+                                                          const std::vector<win32::ButtonLabel>& buttonLabels,
+                                                          int type) override {
+        labelledBoxes.push_back({caption, text, buttons, icon, buttonLabels});
+        if (buttonIds.empty()) return DialogService::labelledMessageBox(caption, text, buttons, icon, buttonLabels, type);
+        if (whileShown) whileShown();
+        auto id = buttonIds.front();
+        buttonIds.pop_front();
+        return id;
+    }
+    std::optional<std::filesystem::path> chooseFile(const std::string& title,
+                                                    const std::optional<win32::FileType>& filter,
+                                                    const std::optional<std::filesystem::path>& start) override {
+        filePickers.push_back({title, filter, start});
+        if (files.empty()) return std::nullopt;
+        auto f = files.front();
+        files.pop_front();
+        return f;
     }
     std::optional<std::filesystem::path> chooseFolder(const std::string& title,
                                                       const std::optional<std::filesystem::path>& start) override {

@@ -11,9 +11,22 @@
 
 namespace win32 {
 
-enum class MessageButtons { Ok, YesNo };
-enum class MessageIcon { None, Error };
+enum class MessageButtons { Ok, YesNo, OkCancel, YesNoCancel };
+enum class MessageIcon { None, Error, Warning };
+// The platform's button ids. Escape and closing the window answer Cancel where the box has one.
 enum class DialogAnswer { Ok, Yes, No, Cancel };
+
+// A caller's own text on one of a box's buttons.
+struct ButtonLabel {
+    DialogAnswer button;
+    std::string label;
+};
+
+// One file type of a file chooser: its name and its pattern ("*.vkp; *.zip").
+struct FileType {
+    std::string name;
+    std::string pattern;
+};
 
 class DialogService {
 public:
@@ -29,9 +42,24 @@ public:
         (void)caption, (void)text, (void)labels, (void)type;
         return std::nullopt;
     }
+    // A box of that button set whose buttons named in labels carry those texts (the others keep the
+    // platform's). The button pressed, or nothing when the box could not be shown. Services that
+    // only know labelled boxes keep this default: no labels is a plain box, labels go through
+    // messageBoxWithOptions (with the caller's box type) in button order and the label answered is
+    // mapped back to its button.
+    virtual std::optional<DialogAnswer> labelledMessageBox(const std::string& caption, const std::string& text,
+                                                           MessageButtons buttons, MessageIcon icon,
+                                                           const std::vector<ButtonLabel>& labels, int type);
     // A folder, or nothing when the user cancelled.
     virtual std::optional<std::filesystem::path> chooseFolder(const std::string& title,
                                                               const std::optional<std::filesystem::path>& start) = 0;
+    // A file, or nothing when the user cancelled (or the service has no file chooser).
+    virtual std::optional<std::filesystem::path> chooseFile(const std::string& title,
+                                                            const std::optional<FileType>& filter,
+                                                            const std::optional<std::filesystem::path>& start) {
+        (void)title, (void)filter, (void)start;
+        return std::nullopt;
+    }
 };
 
 // The installed service, else the headless default.
@@ -43,11 +71,31 @@ void setDialogService(DialogService* service);
 
 namespace AM_Dialog {
 
-// The labelled box of the installed service, one box at a time in the process (GUI thread). Returns
-// the label pressed; when the box ends any other way (or answers something that is no label) it
-// logs "AM_Dialog ended unexpectedly, fallback to option \"<label>\"" and returns the last label.
-// Without labels it shows nothing and returns "".
+// A box whose buttons carry the labels, one box at a time in the process. One label: OK; two: OK
+// and Cancel; three: Yes, No and Cancel, in label order. Any other number shows one OK button of
+// the platform's and has no answer. Type 3 shows the warning icon, 4 the error icon, others none.
+// Returns the label pressed; when the box ends any other way it logs
+// "AM_Dialog ended unexpectedly, fallback to option \"<label>\"" and returns the last label.
+// Without labels it shows nothing and returns "". A box asked for on a thread whose box is still
+// open (from inside its modal loop) is not shown: it answers the fallback at once.
 std::string messageBoxWithOptions(const std::string& caption, const std::string& text,
                                   const std::vector<std::string>& labels, int type);
+
+// The icon of a box type: 3 warning, 4 error, any other none.
+win32::MessageIcon iconForType(int type);
+
+struct FileFilter {
+    std::string name;
+    std::vector<std::string> extensions; // ".vkp"
+};
+// "*.vkp; *.zip" for .vkp and .zip.
+std::string filterPattern(const std::vector<std::string>& extensions);
+
+// The chosen folder or file, nothing when cancelled. A filter without extensions is no filter.
+std::optional<std::filesystem::path> chooseFolder(const std::string& title,
+                                                  const std::optional<std::filesystem::path>& start = std::nullopt);
+std::optional<std::filesystem::path> chooseFile(const std::string& title,
+                                                const std::optional<FileFilter>& filter = std::nullopt,
+                                                const std::optional<std::filesystem::path>& start = std::nullopt);
 
 } // namespace AM_Dialog
