@@ -4,7 +4,7 @@
 // and the wavetable fixtures; dictionary fuzz/dict/fuzz_wav_script.dict.
 #include "script/AM_WavLoader.h"
 #include "sdk/win32/DebugOutput.h"
-#include "spline/UnoSplineArray.h"
+#include "spline/UnoSplineScriptCurves.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +16,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     win32::setDebugOutputHook([](const char*, void*) {}, nullptr);
     auto builder = std::make_unique<AM_WavLoader>();
+    UnoSpline::ScriptCurves curves;
+    builder->curveBuilder = &curves;
     std::memset(builder->name, 'n', sizeof builder->name - 1); // the longest name the error texts embed
     const std::string text(reinterpret_cast<const char*>(data), size);
     float progress = 0.0f;
@@ -27,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!std::memchr(builder->info, 0, sizeof builder->info)) std::abort();
     if (builder->frameCount < 1 || builder->frameCount > 2) std::abort();
     if (!(progress >= 0.0f && progress <= 0.8f + 1e-6f)) std::abort();
-    for (const auto& curve : builder->curves)
-        if (curve->numPoints < 0 || curve->numPoints > UnoSpline::Array::kMaxPoints) std::abort();
+    for (const UnoSpline::Array& curve : curves.curves)
+        if (curve.numPoints < 0 || curve.numPoints > UnoSpline::Array::kMaxPoints) std::abort();
     return 0;
 }

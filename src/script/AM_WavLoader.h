@@ -16,9 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace UnoSpline {
-struct Array;
-}
+class AM_ScriptCurveBuilder;
 struct AM_Wavetable;
 
 // What readWav yields: the info text of the file's "tqWT" chunk (empty without one) and the samples.
@@ -134,9 +132,8 @@ public:
     std::int32_t filterSlot = 0;
     AM_FFT fft;
     std::uint32_t randomState[2] = {};
-    // Curves built by the Curve and PX commands. A shared pointer keeps the deleter of whoever made
-    // the curve, so this header needs no more than the curve model's name.
-    std::vector<std::shared_ptr<UnoSpline::Array>> curves;
+    // Where the Curve and PX commands build their curves; none: the lines are dropped.
+    AM_ScriptCurveBuilder* curveBuilder = nullptr;
 
     // Files come with soundsets: a data chunk larger than this is refused rather than allocated.
     static constexpr std::uint64_t kMaxDataBytes = 256ull * 1024 * 1024;

@@ -13,8 +13,6 @@ AM_WavLoader::AM_WavLoader() = default;
 
 AM_WavLoader::~AM_WavLoader() {
     freeBuffers();
-    curves.clear();
-    curves.shrink_to_fit();
 }
 
 void AM_WavLoader::freeBuffers() {

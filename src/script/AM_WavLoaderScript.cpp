@@ -7,8 +7,8 @@
 #include "foundation/AM_STD_Scan.h"
 #include "foundation/AM_TextReader.h"
 #include "script/AM_BoundedPrint.h"
+#include "script/AM_ScriptCurveBuilder.h"
 #include "script/AM_WavScriptCommands.h"
-#include "spline/UnoSplineArray.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -38,17 +38,15 @@ const char* readPattern(const char* s, std::uint32_t& pattern, bool& ok) {
 }
 
 // "%X/%X" of a PX field: the bit patterns of two floats; anything else gives (0, 0).
-UnoSpline::Vec2 readFloatPair(const char* text) {
+void readFloatPair(const char* text, float (&v)[2]) {
     bool ok = true;
     std::uint32_t a = 0, b = 0;
     const char* s = readPattern(text, a, ok);
     if (ok && *s) s = readPattern(s + 1, b, ok); // like the scanner, the separator is skipped unread
     else ok = false;
-    if (!ok) return {0.0f, 0.0f};
-    UnoSpline::Vec2 v;
-    std::memcpy(&v.x, &a, sizeof a);
-    std::memcpy(&v.y, &b, sizeof b);
-    return v;
+    if (!ok) a = b = 0;
+    std::memcpy(&v[0], &a, sizeof a);
+    std::memcpy(&v[1], &b, sizeof b);
 }
 
 } // namespace
@@ -108,18 +106,15 @@ std::int32_t AM_WavLoader::runScript(int capacity, int samplesPerFrame, const ch
 
         if (command == kCurve) {
             AM_printMessage("UnoCurveID: %d", values.curveId);
-            curves.push_back(std::make_shared<UnoSpline::Array>());
+            if (curveBuilder) curveBuilder->beginCurve();
             curveCommand->printHelp();
         } else if (command == kPoint) {
-            UnoSpline::Point p;
-            if (values.XY) p.XY = readFloatPair(values.XY);
-            if (values.IV) p.IV = readFloatPair(values.IV);
-            if (values.OV) p.OV = readFloatPair(values.OV);
-            if (values.MV) {
-                p.MV = readFloatPair(values.MV);
-                p.flags |= UnoSpline::HasMorphVector; // what the writer wrote MV for
-            }
-            if (!curves.empty()) curves.back()->insertPoint(p, -1);
+            AM_ScriptCurvePoint p;
+            if ((p.hasXY = values.XY != nullptr)) readFloatPair(values.XY, p.XY);
+            if ((p.hasIV = values.IV != nullptr)) readFloatPair(values.IV, p.IV);
+            if ((p.hasOV = values.OV != nullptr)) readFloatPair(values.OV, p.OV);
+            if ((p.hasMV = values.MV != nullptr)) readFloatPair(values.MV, p.MV);
+            if (curveBuilder) curveBuilder->addPoint(p);
         } else if (command == kEnvelope) {
             AM_printMessage("Envelope variables set.");
         } else if (command == kExport) {

@@ -4,6 +4,7 @@
 
 #include "foundation/AM_Log.h"
 #include "script/AM_WavLoader.h"
+#include "spline/UnoSplineScriptCurves.h"
 
 #include <fmt/format.h>
 
@@ -54,9 +55,11 @@ std::string Array::toText(bool selectedOnly) const {
 Array Array::fromText(std::string text) {
     Array result;
     auto builder = std::make_unique<AM_WavLoader>();
+    ScriptCurves curves;
+    builder->curveBuilder = &curves;
     if (builder->runScript(1, AM_WavLoader::kFrameSize, text.c_str(), text.size()) == 0) {
         AM_printMessage("SUCCESS!");
-        if (!builder->curves.empty()) result.copyFrom(*builder->curves.back());
+        if (!curves.curves.empty()) result.copyFrom(curves.curves.back());
     }
     return result;
 }

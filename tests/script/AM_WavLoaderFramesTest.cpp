@@ -1,7 +1,6 @@
 #include "foundation/AM_Memory.h"
 #include "script/AM_WavCodes.h"
 #include "script/AM_WavLoader.h"
-#include "spline/UnoSplineArray.h"
 
 #include "WavBuilderTestSupport.h"
 #include "support/LogCapture.h"
@@ -39,14 +38,14 @@ TEST(AM_WavLoaderBuilder, StartsWithTheDocumentedDefaults) {
     EXPECT_EQ(b->main, nullptr);
     EXPECT_STREQ(b->path, "");
     EXPECT_STREQ(b->info, "");
-    EXPECT_TRUE(b->curves.empty());
+    EXPECT_EQ(b->curveBuilder, nullptr);
     for (const AM_MultiModeFilter& f : b->filters) {
         EXPECT_EQ(f.s1, 0.0f);
         EXPECT_EQ(f.s2, 0.0f);
     }
 }
 
-TEST(AM_WavLoaderBuilder, DestructorFreesBuffersAndCurves) {
+TEST(AM_WavLoaderBuilder, DestructorFreesBuffers) {
     const int liveBefore = AM_STD::trackerCounts().live;
     {
         auto b = std::make_unique<AM_WavLoader>();
@@ -58,8 +57,6 @@ TEST(AM_WavLoaderBuilder, DestructorFreesBuffersAndCurves) {
         EXPECT_EQ(b->frameCount, 4);
         EXPECT_EQ(b->capacity(), 4);
         for (int i = 0; i < 4 * AM_WavLoader::kFrameSize; ++i) ASSERT_EQ(b->aux2[i], 0.0f);
-        b->curves.push_back(std::make_shared<UnoSpline::Array>());
-        b->curves.push_back(std::make_shared<UnoSpline::Array>());
     }
     EXPECT_EQ(AM_STD::trackerCounts().live, liveBefore);
 }

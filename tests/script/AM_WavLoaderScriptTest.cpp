@@ -1,6 +1,6 @@
 #include "script/AM_WavLoader.h"
 #include "script/AM_WavScriptCommands.h"
-#include "spline/UnoSplineArray.h"
+#include "spline/UnoSplineScriptCurves.h"
 
 #include "WavBuilderTestSupport.h"
 #include "support/LogCapture.h"
@@ -22,8 +22,10 @@ struct WavScriptRun {
     std::string log;
 };
 
-WavScriptRun runScriptText(const std::string& text, int capacity = 256, float* progress = nullptr) {
+WavScriptRun runScriptText(const std::string& text, int capacity = 256, float* progress = nullptr,
+                           AM_ScriptCurveBuilder* curves = nullptr) {
     WavScriptRun run;
+    run.builder->curveBuilder = curves;
     std::strcpy(run.builder->name, "test.tqm");
     ktest::LogCapture log;
     run.result = run.builder->runScript(capacity, AM_WavLoader::kFrameSize, text.c_str(), text.size(), progress);
@@ -220,6 +222,7 @@ TEST(AM_WavLoaderScript, ErrorTextsAreCutToTheirBuffers) {
 
 TEST(AM_WavLoaderScript, CurveAndPointLinesBuildCurves) {
     // (1, 1) as bit patterns; the second PX line starts again from a fresh point.
+    UnoSpline::ScriptCurves curves;
     const WavScriptRun run = runScriptText("PX XY='3F000000/3F000000'\n"
                                         "Curve = 1\n"
                                         "PX XY = '0/3F800000' IV='3E800000/3E800000' OV = '3F000000/3F000000'\n"
@@ -227,11 +230,11 @@ TEST(AM_WavLoaderScript, CurveAndPointLinesBuildCurves) {
                                         "PX XY='3F400000/-80000000' MV='3F800000/0'\n"
                                         "Curve = 2\n"
                                         "PX XY='zz/1'\n",
-                                        1);
+                                        1, nullptr, &curves);
     ASSERT_EQ(run.result, 0) << run.log;
     EXPECT_NE(run.log.find("UnoCurveID: 2"), std::string::npos);
-    ASSERT_EQ(run.builder->curves.size(), 2u);
-    const UnoSpline::Array& c = *run.builder->curves[0];
+    ASSERT_EQ(curves.curves.size(), 2u);
+    const UnoSpline::Array& c = curves.curves[0];
     ASSERT_EQ(c.numPoints, 3); // the line before Curve was dropped
     const UnoSpline::Point& first = c.points[0];
     EXPECT_EQ(first.XY.x, 0.0f);
@@ -253,9 +256,9 @@ TEST(AM_WavLoaderScript, CurveAndPointLinesBuildCurves) {
     EXPECT_FALSE(end.has(UnoSpline::HasMorphVector));
     EXPECT_TRUE(end.has(UnoSpline::Last));
     // A field that does not read as two numbers becomes (0, 0).
-    ASSERT_EQ(run.builder->curves[1]->numPoints, 1);
-    EXPECT_EQ(run.builder->curves[1]->points[0].XY.x, 0.0f);
-    EXPECT_EQ(run.builder->curves[1]->points[0].XY.y, 0.0f);
+    ASSERT_EQ(curves.curves[1].numPoints, 1);
+    EXPECT_EQ(curves.curves[1].points[0].XY.x, 0.0f);
+    EXPECT_EQ(curves.curves[1].points[0].XY.y, 0.0f);
 }
 
 TEST(AM_WavLoaderScript, ASecondRunStartsFromFreshBuffers) {
