@@ -6,7 +6,7 @@ AM_MessageBoxResult AM_showMessageBoxWithCaption(const std::string& caption, con
                                                  const std::string& message) {
     using win32::DialogAnswer;
     const std::optional<DialogAnswer> pressed = win32::dialogService().labelledMessageBox(
-        caption, title + "\n" + message, win32::MessageButtons::Ok, win32::MessageIcon::None, {}, 0);
+        AM_Dialog::platformText(caption), AM_Dialog::platformText(title + "\n" + message), win32::MessageButtons::Ok, win32::MessageIcon::None, {}, 0);
     if (!pressed) return {};
     switch (*pressed) {
     case DialogAnswer::Ok: return {1, true};

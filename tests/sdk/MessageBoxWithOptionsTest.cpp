@@ -170,3 +170,14 @@ TEST(AM_Dialog, HeadlessFileChooserCancels) {
     EXPECT_FALSE(AM_Dialog::chooseFile("Import", AM_Dialog::FileFilter{"Presets", {".vkp"}}));
     EXPECT_TRUE(out.contains("[dialog] no display, cancelling file picker: Import"));
 }
+
+TEST(AM_Dialog, PlatformSeesCleanTextsAndTheCallerGetsItsOwnLabel) {
+    ktest::ScriptedDialogs dialogs;
+    dialogs.labels = {"Skip"};
+    const std::vector<std::string> labels = {"Replace", "Sk\xFFip", "Stop \xF0\x9F\x8E\xB9"};
+    EXPECT_EQ(AM_Dialog::messageBoxWithOptions("Cap\xC3tion", "Text \xE2\x82\xAC", labels, 2), "Sk\xFFip");
+    ASSERT_EQ(dialogs.optionBoxes.size(), 1u);
+    EXPECT_EQ(dialogs.optionBoxes[0].caption, "Caption");
+    EXPECT_EQ(dialogs.optionBoxes[0].text, "Text \xE2\x82\xAC");
+    EXPECT_EQ(dialogs.optionBoxes[0].labels, (std::vector<std::string>{"Replace", "Skip", "Stop \xF0\x9F\x8E\xB9"}));
+}

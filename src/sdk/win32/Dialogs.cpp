@@ -1,6 +1,7 @@
 #include "sdk/win32/Dialogs.h"
 
 #include "sdk/win32/DebugOutput.h"
+#include "sdk/win32/TextConversion.h"
 
 #include <mutex>
 
@@ -92,6 +93,10 @@ std::string fallback(const std::vector<std::string>& labels) {
 
 } // namespace
 
+std::string platformText(std::string_view text) {
+    return win32::wideToMultiByte(win32::utf8ToWideSkippingInvalid(text));
+}
+
 win32::MessageIcon iconForType(int type) {
     if (type == 3) return win32::MessageIcon::Warning;
     if (type == 4) return win32::MessageIcon::Error;
@@ -112,27 +117,31 @@ std::string messageBoxWithOptions(const std::string& caption, const std::string&
     win32::MessageButtons buttons = win32::MessageButtons::Ok;
     std::vector<win32::ButtonLabel> shown; // also the answer table: button id to option
     switch (labels.size()) {
-    case 1: shown = {{DialogAnswer::Ok, labels[0]}}; break;
+    case 1: shown = {{DialogAnswer::Ok, platformText(labels[0])}}; break;
     case 2:
         buttons = win32::MessageButtons::OkCancel;
-        shown = {{DialogAnswer::Ok, labels[0]}, {DialogAnswer::Cancel, labels[1]}};
+        shown = {{DialogAnswer::Ok, platformText(labels[0])}, {DialogAnswer::Cancel, platformText(labels[1])}};
         break;
     case 3:
         buttons = win32::MessageButtons::YesNoCancel;
-        shown = {{DialogAnswer::Yes, labels[0]}, {DialogAnswer::No, labels[1]}, {DialogAnswer::Cancel, labels[2]}};
+        shown = {{DialogAnswer::Yes, platformText(labels[0])},
+                 {DialogAnswer::No, platformText(labels[1])},
+                 {DialogAnswer::Cancel, platformText(labels[2])}};
         break;
     default: break; // the platform's own OK button, no answer
     }
     std::optional<DialogAnswer> pressed;
     try {
-        pressed = win32::dialogService().labelledMessageBox(caption, text, buttons, iconForType(type), shown, type);
+        pressed = win32::dialogService().labelledMessageBox(platformText(caption), platformText(text), buttons,
+                                                            iconForType(type), shown, type);
     } catch (...) {
         pressed.reset(); // a failed box falls back like a closed one
     }
     boxOpenOnThisThread = false;
+    // The answer is the caller's own label, not the text the platform showed.
     if (pressed)
-        for (const win32::ButtonLabel& b : shown)
-            if (b.button == *pressed) return b.label;
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            if (shown[i].button == *pressed) return labels[i];
     return fallback(labels);
 }
 
@@ -144,14 +153,15 @@ std::string filterPattern(const std::vector<std::string>& extensions) {
 
 std::optional<std::filesystem::path> chooseFolder(const std::string& title,
                                                   const std::optional<std::filesystem::path>& start) {
-    return win32::dialogService().chooseFolder(title, start);
+    return win32::dialogService().chooseFolder(platformText(title), start);
 }
 
 std::optional<std::filesystem::path> chooseFile(const std::string& title, const std::optional<FileFilter>& filter,
                                                 const std::optional<std::filesystem::path>& start) {
     std::optional<win32::FileType> type;
-    if (filter && !filter->extensions.empty()) type = win32::FileType{filter->name, filterPattern(filter->extensions)};
-    return win32::dialogService().chooseFile(title, type, start);
+    if (filter && !filter->extensions.empty())
+        type = win32::FileType{platformText(filter->name), platformText(filterPattern(filter->extensions))};
+    return win32::dialogService().chooseFile(platformText(title), type, start);
 }
 
 } // namespace AM_Dialog

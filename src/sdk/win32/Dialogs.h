@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace win32 {
@@ -80,6 +81,10 @@ namespace AM_Dialog {
 // open (from inside its modal loop) is not shown: it answers the fallback at once.
 std::string messageBoxWithOptions(const std::string& caption, const std::string& text,
                                   const std::vector<std::string>& labels, int type);
+
+// A text as the dialogs hand it to the platform: they pass their texts through UTF-16, which drops
+// invalid UTF-8 sequences and keeps every valid character.
+std::string platformText(std::string_view text);
 
 // The icon of a box type: 3 warning, 4 error, any other none.
 win32::MessageIcon iconForType(int type);

@@ -53,7 +53,10 @@ std::string wideToMultiByte(std::u16string_view text) {
     return out;
 }
 
-std::u16string multiByteToWide(std::string_view text) {
+namespace {
+
+// Invalid or truncated sequences become one U+FFFD each, or are dropped when skipInvalid is set.
+std::u16string decodeUtf8(std::string_view text, bool skipInvalid) {
     std::u16string out;
     out.reserve(text.size());
     std::size_t i = 0;
@@ -66,7 +69,11 @@ std::u16string multiByteToWide(std::string_view text) {
         else if (b >= 0xC2 && b <= 0xDF) { more = 1; cp = b & 0x1F; minimum = 0x80; }
         else if (b >= 0xE0 && b <= 0xEF) { more = 2; cp = b & 0x0F; minimum = 0x800; }
         else if (b >= 0xF0 && b <= 0xF4) { more = 3; cp = b & 0x07; minimum = 0x10000; }
-        else { appendUtf16(out, kReplacement); ++i; continue; }
+        else {
+            if (!skipInvalid) appendUtf16(out, kReplacement);
+            ++i;
+            continue;
+        }
         std::size_t j = i + 1;
         bool ok = true;
         for (int k = 0; k < more; ++k, ++j) {
@@ -74,7 +81,7 @@ std::u16string multiByteToWide(std::string_view text) {
             cp = (cp << 6) | (static_cast<unsigned char>(text[j]) & 0x3F);
         }
         if (!ok || cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            appendUtf16(out, kReplacement);
+            if (!skipInvalid) appendUtf16(out, kReplacement);
             i = ok ? j : (j > i + 1 ? j : i + 1);
             continue;
         }
@@ -83,5 +90,11 @@ std::u16string multiByteToWide(std::string_view text) {
     }
     return out;
 }
+
+} // namespace
+
+std::u16string multiByteToWide(std::string_view text) { return decodeUtf8(text, false); }
+
+std::u16string utf8ToWideSkippingInvalid(std::string_view text) { return decodeUtf8(text, true); }
 
 } // namespace win32

@@ -13,4 +13,8 @@ std::string wideToMultiByte(std::u16string_view text);
 // UTF-8 to UTF-16. Each invalid or truncated byte sequence becomes one U+FFFD.
 std::u16string multiByteToWide(std::string_view text);
 
+// UTF-8 to UTF-16 as the dialogs hand texts to the platform: invalid or truncated sequences are
+// dropped, characters above U+FFFF become surrogate pairs.
+std::u16string utf8ToWideSkippingInvalid(std::string_view text);
+
 } // namespace win32
