@@ -83,6 +83,9 @@ void Database::Impl::configure(const AM_Sqlite::Connection& connection) {
     AM_Sqlite::exec(connection, "PRAGMA foreign_keys=OFF");
     AM_Sqlite::exec(connection, ("PRAGMA synchronous=" + std::to_string(3)).c_str());
     if (AM_Sqlite::journalMode(connection) != AM_Sqlite::Wal) AM_Sqlite::exec(connection, "PRAGMA journal_mode = WAL");
+    // Searches read every preset row; a library of 100,000 presets is some 28 MB of pages, which
+    // the default 2 MB page cache would read from the file system again on every search.
+    AM_Sqlite::exec(connection, "PRAGMA cache_size=-32768");
 }
 
 void Database::Impl::addScanRoot(const std::filesystem::path& databaseRoot,
