@@ -40,7 +40,7 @@ UnoSpline::Array AM_View_SVG::toBezierCurves() const {
         }
     }
     if (!UnoSpline::normalizeSvgPoints(curve, getHeight())) {
-        if (curve.numPoints > 0) AM_printMessage("WARNING: SVG without a height, no curve read");
+        if (curve.numPoints > 0) AM_printMessage("WARNING: SVG curve does not fit its drawing's height %f, no curve read", getHeight());
         curve.numPoints = 0;
     }
     curve.sortPoints(1);
@@ -50,10 +50,10 @@ UnoSpline::Array AM_View_SVG::toBezierCurves() const {
 UnoSpline::Array AM_loadBezierCurvesFromSvg(std::string svgText) {
     const AM_View_SVG shape(svgText);
     svgText.clear();
+    // The shape itself has logged each shape with its path count.
     int logged = 0, unlogged = 0;
     for (int k = 0; k < shape.shapeCount(); ++k) {
         const AM_View_SVG::Record& r = shape.shape(k);
-        AM_printMessage("Shape %s - %d paths", r.name, static_cast<int>(r.paths.size()));
         for (const AM_View_SVG::Path& p : r.paths) {
             AM_printMessage("Path with %d points", static_cast<int>(p.points.size()));
             for (const AM_Point& q : p.points) {

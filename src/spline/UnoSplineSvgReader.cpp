@@ -49,6 +49,11 @@ bool normalizeSvgPoints(Array& curve, float height) {
     if (!(height > 0.0f) || !std::isfinite(height)) return false;
     int first = 0, last = -1;
     if (!curve.activeRange(first, last)) return true;
+    // A drawing far smaller than its coordinates would map points past float range.
+    for (int i = first; i <= last; ++i) {
+        const Vec2 p = curve.points[i].XY;
+        if (!std::isfinite(p.x / height) || !std::isfinite(p.y / height)) return false;
+    }
     for (int i = first; i <= last; ++i) {
         Vec2& p = curve.points[i].XY;
         const float x = p.x / height, y = 1.0f - p.y / height;

@@ -23,7 +23,7 @@ void addSvgPathPoints(Array& curve, const Vec2* pairs, std::size_t pairCount);
 
 // Maps the points of the active range from a drawing of that height (y down) onto the curve's
 // square (y up): x' = x / height, y' = 1 - y / height. Returns false, changing nothing, when the
-// height is not a positive finite number.
+// height is not a positive finite number or a point would map past float range.
 bool normalizeSvgPoints(Array& curve, float height);
 
 } // namespace UnoSpline

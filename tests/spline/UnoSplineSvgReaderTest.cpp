@@ -95,4 +95,7 @@ TEST(UnoSplineSvgReader, NormalizesTheActiveRangeByTheDrawingHeight) {
         EXPECT_FALSE(UnoSpline::normalizeSvgPoints(c, height)) << height;
         EXPECT_EQ(ktest::pointsOf(c), (std::vector<ktest::XY>{{0.0f, 36.0f}, {36.0f, 0.0f}}));
     }
+    Array huge = ktest::curveOf({{0, 0}, {3e38f, 1}});
+    EXPECT_FALSE(UnoSpline::normalizeSvgPoints(huge, 1e-3f));
+    EXPECT_EQ(ktest::pointsOf(huge), (std::vector<ktest::XY>{{0.0f, 0.0f}, {3e38f, 1.0f}}));
 }
