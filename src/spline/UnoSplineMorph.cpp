@@ -11,7 +11,7 @@ namespace UnoSpline {
 
 namespace {
 
-Vec2 lerp(Vec2 s, Vec2 t, float amount) { return {s.x + (t.x - s.x) * amount, s.y + (t.y - s.y) * amount}; }
+Vec2 morphLerp(Vec2 s, Vec2 t, float amount) { return {s.x + (t.x - s.x) * amount, s.y + (t.y - s.y) * amount}; }
 
 // Roles of one side: uses[i] counts the pairs using point i, seen[i] those met so far.
 void rolesOf(const InterConnect* list, int n, int InterConnect::*index, int InterConnect::*role, InterConnect* out) {
@@ -93,9 +93,9 @@ void UNO_Morph::morph(float amount, Array& out) {
         const Point& s = source->points[c.sourceIndex];
         const Point& t = target->points[c.targetIndex];
         Point p = s;
-        p.XY = lerp(s.XY, t.XY, amount);
-        p.IV = lerp(s.IV, t.IV, amount);
-        p.OV = lerp(s.OV, t.OV, amount);
+        p.XY = morphLerp(s.XY, t.XY, amount);
+        p.IV = morphLerp(s.IV, t.IV, amount);
+        p.OV = morphLerp(s.OV, t.OV, amount);
         switch (c.sourceRole) {
         case RoleFirst: p.OV = t.OV; break;
         case RoleMiddle: p.OV = t.OV, p.IV = t.IV; break;

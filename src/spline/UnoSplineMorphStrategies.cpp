@@ -12,7 +12,7 @@ namespace {
 constexpr float kXWeight = 3.14f;
 constexpr float kFarAway = 1000.0f;
 
-Vec2 lerpTo(Vec2 s, Vec2 t, float amount) { return {s.x + (t.x - s.x) * amount, s.y + (t.y - s.y) * amount}; }
+Vec2 crossfadeLerp(Vec2 s, Vec2 t, float amount) { return {s.x + (t.x - s.x) * amount, s.y + (t.y - s.y) * amount}; }
 
 } // namespace
 
@@ -55,9 +55,9 @@ void Crossfade_Morph::morph(float amount, Array& out) {
         const Point& s = SourceMatched.points[i];
         const Point& t = TargetMatched.points[i];
         Point& p = out.points[i];
-        p.XY = lerpTo(s.XY, t.XY, amount);
-        p.IV = lerpTo(s.IV, t.IV, amount);
-        p.OV = lerpTo(s.OV, t.OV, amount);
+        p.XY = crossfadeLerp(s.XY, t.XY, amount);
+        p.IV = crossfadeLerp(s.IV, t.IV, amount);
+        p.OV = crossfadeLerp(s.OV, t.OV, amount);
     }
 }
 

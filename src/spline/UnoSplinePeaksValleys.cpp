@@ -15,16 +15,16 @@ using Extremum = PeaksAndValleys_Morph::Extremum;
 // Scores above this are never the best: a search starting from it finds none.
 constexpr float kScoreStart = 100.0f;
 
-float roundHalfUp(float v) { return std::floor(v + 0.5f); }
+float roundCursor(float v) { return std::floor(v + 0.5f); }
 
-float scoreOf(const std::vector<Extremum>& list, int k) {
+float extremumScore(const std::vector<Extremum>& list, int k) {
     const int n = static_cast<int>(list.size());
     const float before = list[static_cast<std::size_t>((k + n - 1) % n)].value;
     const float after = list[static_cast<std::size_t>((k + 1) % n)].value;
     return std::fabs(list[static_cast<std::size_t>(k)].value - (before + after) / 2.0f);
 }
 
-void removeAt(std::vector<Extremum>& list, int k) {
+void removeExtremum(std::vector<Extremum>& list, int k) {
     const int n = static_cast<int>(list.size());
     if (k == 0 || k == n - 1) {
         list.erase(list.begin() + k);
@@ -91,7 +91,7 @@ void PeaksAndValleys_Morph::reduce(std::vector<Extremum>& list) {
     int peak = -1, valley = -1;
     float peakScore = kScoreStart, valleyScore = kScoreStart;
     for (int k = 0; k < n; ++k) {
-        const float s = scoreOf(list, k);
+        const float s = extremumScore(list, k);
         if (list[static_cast<std::size_t>(k)].isPeak) {
             if (s < peakScore) peakScore = s, peak = k;
         } else if (s < valleyScore) {
@@ -106,17 +106,17 @@ void PeaksAndValleys_Morph::reduce(std::vector<Extremum>& list) {
     else if (peak >= 0 && (valley < 0 || peakScore < valleyScore)) remove = peak;
     else if (valley >= 0) remove = valley;
     else remove = n - 1; // no score below the start (values far outside 0..1): still shrink
-    removeAt(list, remove);
+    removeExtremum(list, remove);
 }
 
 void PeaksAndValleys_Morph::connectTo(int a, int b) {
-    const int da = a - static_cast<int>(roundHalfUp(cursorA));
-    const int db = b - static_cast<int>(roundHalfUp(cursorB));
+    const int da = a - static_cast<int>(roundCursor(cursorA));
+    const int db = b - static_cast<int>(roundCursor(cursorB));
     const int steps = std::max(da, db);
     for (int k = 0; k < steps; ++k) {
         cursorA += static_cast<float>(da) / static_cast<float>(steps);
         cursorB += static_cast<float>(db) / static_cast<float>(steps);
-        if (!addInterConnect(static_cast<int>(roundHalfUp(cursorA)), static_cast<int>(roundHalfUp(cursorB)))) break;
+        if (!addInterConnect(static_cast<int>(roundCursor(cursorA)), static_cast<int>(roundCursor(cursorB)))) break;
     }
     cursorA = static_cast<float>(a);
     cursorB = static_cast<float>(b);

@@ -1,7 +1,9 @@
 // SVG documents into curves: the curve writer's documents read back, which shapes of other
 // documents are read, and what outside text yields.
 #include "graphics/AM_View_SVG.h"
+#include "presetfile/AM_FileKind.h"
 #include "spline/UnoSplineArray.h"
+#include "spline/UnoSplinePaste.h"
 #include "spline/UnoSplineSvgWriter.h"
 
 #include "support/LogCapture.h"
@@ -181,6 +183,34 @@ TEST(AM_View_SVGCurves, OutsideTextGivesAnEmptyOrBoundedCurve) {
         EXPECT_NEAR(big.points[i].XY.x, i / 400.0, 1e-6);
     }
     EXPECT_TRUE(log.contains("more pairs not logged"));
+}
+
+class SvgClipboard : public UnoSpline::ClipboardEntries {
+public:
+    SvgClipboard(int kind, std::string bytes) : kind_(kind), bytes_(std::move(bytes)) {}
+    int entryCount() const override { return 1; }
+    int entryKind(int) const override { return kind_; }
+    std::string entryBytes(int) const override { return bytes_; }
+
+private:
+    int kind_;
+    std::string bytes_;
+};
+
+TEST(AM_View_SVGCurves, PastedSvgImageReplacesTheCurve) {
+    // The image's curve runs from 7/36 to 29/36 in x; laid over the whole curve it takes the curve's
+    // own x extent.
+    for (int kind : {AM_FileKind::SvgImage, AM_FileKind::Text}) {
+        SCOPED_TRACE(kind);
+        Array curve = curveFrom({{0, 0.5f}, {0.5f, 0.1f}, {1, 0.5f}});
+        const SvgClipboard clipboard(kind, splineFixture("curve-straight-36.svg"));
+        ASSERT_TRUE(UnoSpline::pasteCurve(clipboard, curve, AM_loadBezierCurvesFromSvg));
+        expectPoints(curve, {{0.0f, 7.0f / 36}, {1.0f, 29.0f / 36}});
+    }
+    Array curve = curveFrom({{0, 0.5f}, {1, 0.5f}});
+    const SvgClipboard notSvg(AM_FileKind::SvgImage, "<svg viewBox='0 0 10 10'></svg>");
+    EXPECT_FALSE(UnoSpline::pasteCurve(notSvg, curve, AM_loadBezierCurvesFromSvg));
+    expectPoints(curve, {{0, 0.5f}, {1, 0.5f}});
 }
 
 } // namespace svgcurvestest

@@ -15,15 +15,15 @@
 using UnoSpline::Array;
 using UnoSpline::InterConnect;
 using UnoSpline::Vec2;
-using Extremum = UnoSpline::PeaksAndValleys_Morph::Extremum;
-
 namespace {
 
-// (sourceIndex, targetIndex, sourceRole, targetRole)
-using Pair = std::tuple<int, int, int, int>;
+using Extremum = UnoSpline::PeaksAndValleys_Morph::Extremum;
 
-std::vector<Pair> pairsOf(const UnoSpline::UNO_Morph& m) {
-    std::vector<Pair> out;
+// (sourceIndex, targetIndex, sourceRole, targetRole)
+using MorphPair = std::tuple<int, int, int, int>;
+
+std::vector<MorphPair> pairsOf(const UnoSpline::UNO_Morph& m) {
+    std::vector<MorphPair> out;
     for (int k = 0; k < m.getNumInterConnects(); ++k) {
         const InterConnect& c = m.getInterConnect(k);
         out.emplace_back(c.sourceIndex, c.targetIndex, c.sourceRole, c.targetRole);
@@ -137,7 +137,7 @@ TEST(UnoSplineMorph, InBetweenPointsInterpolateAndTakeHandlesByRole) {
         Array out;
         m.morph(0.5f, out);
         ASSERT_EQ(out.numPoints, 5);
-        // Pair (3, 2): the target's middle role gives the source's own handles back.
+        // MorphPair (3, 2): the target's middle role gives the source's own handles back.
         expectVecNear(out.points[3].OV, five.points[3].OV, "target middle role: the source's OV");
         expectVecNear(out.points[3].IV, five.points[3].IV, "target middle role: the source's IV");
         expectVecNear(out.points[2].OV, five.points[2].OV, "target first role: the source's OV");
@@ -155,7 +155,7 @@ TEST(UnoSplineMorph, APairWithRolesOnBothSidesTakesAHandleFromEach) {
     target.points[0].OV = {0.05f, 0.1f};
     UnoSpline::ClosestX_Morph m;
     m.setCurvesAndMatch(&source, &target);
-    ASSERT_EQ(pairsOf(m)[1], (Pair{1, 0, UnoSpline::RoleFirst, UnoSpline::RoleLast}));
+    ASSERT_EQ(pairsOf(m)[1], (MorphPair{1, 0, UnoSpline::RoleFirst, UnoSpline::RoleLast}));
     Array out;
     m.morph(0.25f, out);
     bool found = false;
@@ -172,7 +172,7 @@ TEST(UnoSplineMorph, PointByPointPairsByPosition) {
     struct Case {
         const char* name;
         int sourcePoints, targetPoints;
-        std::vector<Pair> pairs;
+        std::vector<MorphPair> pairs;
     };
     const Case cases[] = {
         {"3 into 5", 3, 5, {{0, 0, 0, 0}, {1, 1, 0, 0}, {2, 2, 1, 0}, {2, 3, 2, 0}, {2, 4, 3, 0}}},
@@ -199,7 +199,7 @@ TEST(UnoSplineMorph, ClosestXPairsInteriorPointsAndMarksTheTarget) {
     m.setCurvesAndMatch(&source, &target);
     // Interior source points reach the target's end points; target point 1 is left and takes the
     // nearest source point, the lower index on a tie.
-    EXPECT_EQ(pairsOf(m), (std::vector<Pair>{{0, 0, 0, 1}, {1, 0, 1, 3}, {2, 2, 0, 1}, {1, 1, 3, 0}, {3, 2, 0, 3}}));
+    EXPECT_EQ(pairsOf(m), (std::vector<MorphPair>{{0, 0, 0, 1}, {1, 0, 1, 3}, {2, 2, 0, 1}, {1, 1, 3, 0}, {3, 2, 0, 3}}));
     EXPECT_EQ(ktest::selectedOf(target), (std::vector<int>{0, 2}));
     EXPECT_FALSE(target.points[1].has(UnoSpline::SegmentSelected));
 }
@@ -354,7 +354,7 @@ TEST(UnoSplineMorph, PeaksAndValleysPairsExtremaInOrder) {
     struct Case {
         const char* name;
         std::initializer_list<ktest::XY> source, target;
-        std::vector<Pair> pairs;
+        std::vector<MorphPair> pairs;
     };
     const Case cases[] = {
         {"two single humps", {{0, 0}, {0.5f, 1}, {1, 0}}, {{0, 0}, {0.3f, 1}, {1, 0}},

@@ -15,7 +15,7 @@ using UnoSpline::Vec2;
 
 namespace {
 
-void expectNear(Vec2 got, Vec2 want, const char* what) {
+void expectPairNear(Vec2 got, Vec2 want, const char* what) {
     EXPECT_NEAR(got.x, want.x, 1e-6) << what;
     EXPECT_NEAR(got.y, want.y, 1e-6) << what;
 }
@@ -56,9 +56,9 @@ TEST(UnoSplineSvgReader, PathPairsBecomePointsWithBoxFractions) {
         ASSERT_EQ(curve.numPoints, static_cast<int>(c.points.size()));
         for (int i = 0; i < curve.numPoints; ++i) {
             const ReadPoint& want = c.points[static_cast<std::size_t>(i)];
-            expectNear(curve.points[i].XY, want.xy, "XY");
-            expectNear(curve.points[i].IV, want.iv, "IV");
-            expectNear(curve.points[i].OV, want.ov, "OV");
+            expectPairNear(curve.points[i].XY, want.xy, "XY");
+            expectPairNear(curve.points[i].IV, want.iv, "IV");
+            expectPairNear(curve.points[i].OV, want.ov, "OV");
             EXPECT_EQ(curve.points[i].getIndexUnsorted(), i);
         }
         EXPECT_EQ(log.count("got an end of path, ignoring"), c.breaksLogged);
