@@ -9,8 +9,13 @@
 #include "graphics/AM_Shape.h"
 
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
+
+namespace UnoSpline {
+struct Array;
+}
 
 class AM_View_SVG : public AM_Shape {
 public:
@@ -68,6 +73,11 @@ public:
     float getParamValue(int i) const { return i >= 0 && i < kParamCount ? paramValues[i] : 0.0f; }
     bool coloursDirty() const { return dirty; }
 
+    // The shapes as one curve: a first shape "Curve" or "Segments" gives its first path, a second
+    // "Segments" adds its first path; any other document merges every path of every shape. Points
+    // are mapped from the drawing's height onto the curve's square, sorted and numbered.
+    UnoSpline::Array toBezierCurves() const;
+
 private:
     void clearShapes();
 
@@ -79,3 +89,7 @@ private:
     float lastOpacity = 1.0f;
     bool unnamed = true;
 };
+
+// A curve from SVG text (a pasted image, a shape file): parses it, logs its shapes and paths and
+// converts them with toBezierCurves. Text that is not SVG, or holds no path, gives an empty curve.
+UnoSpline::Array AM_loadBezierCurvesFromSvg(std::string svgText);
