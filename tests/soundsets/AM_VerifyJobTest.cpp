@@ -1,7 +1,12 @@
 // Soundset verification on real soundset folders and ZIP archives built in temporary folders: the
 // findings of every rule, the logs beside the soundsets and the verify-then-pack job.
 #include "ArchiveJobTestSupport.h"
+#include "engine/AM_ControllerLayout.h"
 #include "engine/AM_PluginDefinition.h"
+#include "params/ParameterInfo.h"
+#include "presetfile/NKS_ChunkProperties.h"
+#include "presetfile/NKS_Data.h"
+#include "presetfile/NKS_File.h"
 #include "sdk/win32/FileManager.h"
 #include "soundsets/AM_PackJob.h"
 #include "soundsets/AM_VerifyJob.h"
@@ -10,6 +15,7 @@
 #include "support/LogCapture.h"
 #include "support/ScriptedDialogs.h"
 
+#include <RIFF.h>
 #include <algorithm>
 #include <cstring>
 #include <fmt/format.h>
@@ -56,8 +62,35 @@ std::string verifyPreset(const std::string& product, const std::string& author =
     return meta + "*/\n#AM=" + product + "\n#cm=" + module + "\nVCF1:Cutoff=0.5\n";
 }
 
-// What the scanner reads of an NKS file: the preset text's header lines.
-std::string verifyNks(const std::string& product) { return "RIFF....NIKSNISI#AM=" + product + "\r\n#cm=main\r\n"; }
+// The bytes of a real NKS file whose plug-in state is a preset text of the product.
+std::string verifyNks(const std::string& product) {
+    static std::map<std::string, std::string> made;
+    if (const auto it = made.find(product); it != made.end()) return it->second;
+    ktest::TempDir dir;
+    NKS_Data data;
+    data.setSoundInfoProperty(&SoundInfoChunkProperty::kName, "Pad");
+    data.setSoundInfoProperty(&SoundInfoChunkProperty::kVendor, "tavr");
+    data.setSoundInfoProperty(&SoundInfoChunkProperty::kDeviceType, "INST");
+    data.setSoundInfoProperty(&SoundInfoChunkProperty::kAuthor, "Jo");
+    data.addBankChainEntry(product);
+    std::vector<ParameterInfo> infos(1);
+    infos[0].publishedIndex = 7;
+    std::vector<AM_ControllerLayoutPage> layout(1);
+    layout[0].name = "Main";
+    layout[0].sections.push_back({"Filter", {{"Cutoff", &infos[0]}}});
+    data.controllerAssignments() = ControllerAssignmentChunk::build(layout);
+    data.pluginInfo().setIntValue(&PluginInfoChunkProperty::kVstMagic, 0x4b6f7276);
+    const std::string state = "#pgm=Pad\n#AM=" + product + "\nVCF1:Cutoff=0.50\n";
+    data.setPresetData(state.data(), state.size());
+    {
+        constexpr std::uint32_t kNiks = 'N' | 'I' << 8 | 'K' << 16 | static_cast<std::uint32_t>('S') << 24;
+        RIFF::File riff(kNiks);
+        NKS_File::checkForm(&riff);
+        NKS_File nks(&riff, &data);
+        nks.write((dir / "preset.nksf").string());
+    }
+    return made[product] = ktest::readFile(dir / "preset.nksf");
+}
 
 std::string verifyConfig(const std::optional<std::string>& subProducts, const std::string& extra = "") {
     std::string config = "{\"type\": \"tavr-soundset\", \"manufacturer\": \"tavr\", \"main_product\": \"Korvane\", "
