@@ -31,14 +31,19 @@ std::string zipName(const fs::path& name) {
 
 class ZipStream final : public EntryStream {
 public:
-    ZipStream(zip_file_t* file, std::uint64_t size) : file_(file), expected_(size) {}
+    ZipStream(zip_file_t* file, std::uint64_t size, std::string name, std::string archive)
+        : file_(file), expected_(size), name_(std::move(name)), archive_(std::move(archive)) {}
     ~ZipStream() override { zip_fclose(file_); }
     ZipStream(const ZipStream&) = delete;
     ZipStream& operator=(const ZipStream&) = delete;
 
     std::int64_t read(void* buffer, std::size_t size) override {
         const zip_int64_t n = zip_fread(file_, buffer, size);
-        if (n < 0) return -1;
+        if (n < 0) {
+            // A damaged member (a CRC mismatch) fails here, at its end.
+            archiveLog("ERROR: while reading file {} in zip archive `{}': {}.", name_, archive_, zip_file_strerror(file_));
+            return -1;
+        }
         read_ += static_cast<std::uint64_t>(n);
         // A stream that ends early or runs long does not match its directory record.
         if ((n == 0 && read_ != expected_) || read_ > expected_) return -1;
@@ -49,6 +54,7 @@ private:
     zip_file_t* file_;
     std::uint64_t expected_;
     std::uint64_t read_ = 0;
+    std::string name_, archive_; // for the log
 };
 
 } // namespace
@@ -150,6 +156,15 @@ AM_FileView::View Reader::loadFile(const fs::path& path, std::uint64_t maxSize) 
         zip_fclose(file);
         return nullptr;
     }
+    // libzip checks the CRC only when a read reaches the end of the member: read once more, and a
+    // damaged member fails instead of passing its declared bytes on.
+    char beyond = 0;
+    if (const zip_int64_t tail = zip_fread(file, &beyond, 1); tail != 0) {
+        archiveLog("ERROR: while loading file {} in zip archive `{}': {}.", entry->path.string(), path_.string(),
+                   tail < 0 ? zip_file_strerror(file) : "more bytes than its directory record declares");
+        zip_fclose(file);
+        return nullptr;
+    }
     if (const int rc = zip_fclose(file); rc != 0)
         archiveLog("ERROR: while closing file {} in zip archive `{}': {}.", entry->path.string(), path_.string(),
                    zipErrorText(rc));
@@ -163,7 +178,7 @@ std::unique_ptr<EntryStream> Reader::openStream(const Entry& entry) {
         archiveLog("ERROR: Can't open file {} in zip archive `{}'", entry.path.string(), path_.string());
         return nullptr;
     }
-    return std::make_unique<ZipStream>(file, entry.size);
+    return std::make_unique<ZipStream>(file, entry.size, entry.path.string(), path_.string());
 }
 
 Writer::~Writer() {

@@ -33,13 +33,7 @@ int spawnProgram(const std::vector<std::string>& argv, void*) {
     return 0;
 }
 
-} // namespace
-
-int revealInFileManager(const std::filesystem::path& item) {
-    std::error_code ec;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(item, ec))) return ENOENT;
-    std::filesystem::path folder = std::filesystem::absolute(item, ec).lexically_normal();
-    if (folder.has_filename()) folder = folder.parent_path();
+int launch(const std::vector<std::string>& argv) {
     ProgramLauncher launcher = spawnProgram;
     void* user = nullptr;
     {
@@ -49,7 +43,23 @@ int revealInFileManager(const std::filesystem::path& item) {
             user = launcherUser;
         }
     }
-    return launcher({"xdg-open", folder.string()}, user);
+    return launcher(argv, user);
+}
+
+} // namespace
+
+int revealInFileManager(const std::filesystem::path& item) {
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(item, ec))) return ENOENT;
+    std::filesystem::path folder = std::filesystem::absolute(item, ec).lexically_normal();
+    if (folder.has_filename()) folder = folder.parent_path();
+    return launch({"xdg-open", folder.string()});
+}
+
+int openWithDefaultProgram(const std::filesystem::path& item) {
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(item, ec))) return ENOENT;
+    return launch({"xdg-open", std::filesystem::absolute(item, ec).lexically_normal().string()});
 }
 
 void setProgramLauncher(ProgramLauncher launcher, void* user) {

@@ -1,4 +1,4 @@
-// "Show in the file manager": opens the folder that holds an item with xdg-open.
+// "Show in the file manager" and "open": hand an item to xdg-open.
 #pragma once
 
 #include <filesystem>
@@ -14,6 +14,10 @@ using ProgramLauncher = int (*)(const std::vector<std::string>& argv, void* user
 // such option). Returns 0 when the file manager was started, ENOENT when the item does not
 // exist, else the launcher's errno value. Does not wait for the file manager.
 int revealInFileManager(const std::filesystem::path& item);
+
+// Opens the item with the user's program for its type (the shell's "open"). Returns 0 when the
+// program was started, ENOENT when the item does not exist, else the launcher's errno value.
+int openWithDefaultProgram(const std::filesystem::path& item);
 
 // Replaces the launcher (tests); nullptr restores the one that spawns the program.
 void setProgramLauncher(ProgramLauncher launcher, void* user);
