@@ -114,6 +114,8 @@ void Database::Impl::restoreOldFavourites(const std::filesystem::path& file, std
     const StepTimer timer;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) return;
+    // An empty list holds no lines (and cannot be mapped).
+    if (std::filesystem::file_size(file, ec) == 0 || ec) return;
     const AM_FileView::View view = AM_FileView::open(file);
     if (!view) return;
     const std::string_view text(reinterpret_cast<const char*>(AM_FileView::getData(view)),
@@ -146,7 +148,8 @@ void Database::Impl::restoreOldFavourites(const std::filesystem::path& file, std
             if (line.front() == '\\') {
                 const std::string folder = line.substr(0, line.size() - 1);
                 if (profile) AM_printMessage("old favourite path: '%s'", folder);
-                const std::string separator = !folder.empty() && folder.front() == '\\' ? "" : "\\";
+                // The empty folder is the root itself.
+                const std::string separator = folder.empty() || folder.front() == '\\' ? "" : "\\";
                 localFolder = "\\Local" + separator + folder;
                 userFolder = "\\User" + separator + folder;
                 continue;
