@@ -4,6 +4,7 @@
 #include "presetdb/AM_PresetDatabaseImpl.h"
 #include "presetdb/AM_ProfileTime.h"
 
+#include <fmt/format.h>
 #include <sqlite3.h>
 
 namespace AM_Presets {
@@ -85,9 +86,8 @@ void Database::Impl::updatePresetField(std::int64_t presetID, int kind, const st
         s.run();
         bumpChangeCounter();
     } catch (const std::runtime_error& e) {
-        AM_printMessage("could not change field %s to '%s' for presetID %lld, error: %s\n",
-                        std::string(column ? column : ""), value, static_cast<long long>(presetID),
-                        std::string(e.what()));
+        AM_printMessage("%s", fmt::format("could not change field {} to '{}' for presetID {}, error: {}\n",
+                                          column ? column : "", value, presetID, e.what()));
     }
 }
 
@@ -168,6 +168,8 @@ void Database::Impl::removeTagsEverywhere(const std::optional<std::vector<std::i
 }
 
 bool Database::Impl::requestRescan(bool profile, bool slowScan, int mode) {
+    // Only the lock holder scans; the others follow its flag.
+    if (!lock_.held()) return false;
     if (scanState_ != kReady && scanState_ != kOpening) return false;
     const int flag = readScanFlag();
     if (flag != 0 && flag != 3) return false;
@@ -176,7 +178,7 @@ bool Database::Impl::requestRescan(bool profile, bool slowScan, int mode) {
     AM_Sqlite::exec(connection_, "UPDATE main.globals SET scan=2;");
     scanState_ = kRefresh;
     publishScanState();
-    if (mode == 0) dumpFavourites(profile);
+    if (mode == 0) steps_->dumpFavourites(*this, profile);
     startScan(2, profile, slowScan, mode);
     return true;
 }

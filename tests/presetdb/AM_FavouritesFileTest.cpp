@@ -7,6 +7,7 @@
 #include "support/LogCapture.h"
 
 #include <cstring>
+#include <tuple>
 #include <gtest/gtest.h>
 
 namespace {
@@ -152,6 +153,30 @@ TEST_F(FavouritesFile, AnExportedFileBringsTheMarksBack) {
     EXPECT_EQ(marksOf(c(), "User\\Pads", "Warm Pad"), "3");
     EXPECT_EQ(marksOf(c(), "User\\Other", "Strings"), "7");
     EXPECT_EQ(marksOf(c(), "User\\Bass", "No Author"), "1");
+}
+
+TEST_F(FavouritesFile, AFileOfTheLibraryAppliesToAllMarksOrToOne) {
+    const fs::path fixture = fs::path(KORVANE_FIXTURES_DIR) / "presetdb" / "favourites" / "Library.tavr-fav";
+    ASSERT_TRUE(fs::copy_file(fixture, file));
+    const FavouritesImportResult all = importMarks();
+    EXPECT_EQ(all.marksFound, (Marks{0, 1, 2, 3}));
+    EXPECT_EQ(all.set, 4);
+    for (const auto& [folder, name, marks] : {std::tuple{"User\\Pads", "Warm Pad", "1"},
+                                              std::tuple{"User\\Other", "Strings", "3"},
+                                              std::tuple{"User\\Pads\\Deep", "Legacy", "3"},
+                                              std::tuple{"User\\Bass", "Favs", "0"}})
+        EXPECT_EQ(marksOf(c(), folder, name), marks) << name;
+    // A second application changes nothing.
+    const FavouritesImportResult again = importMarks();
+    EXPECT_EQ(again.unchanged, 4);
+    EXPECT_EQ(again.set, 0);
+    // Only the Junk member, onto Favourite 2.
+    const FavouritesImportResult junk = importMarks(0, 2);
+    EXPECT_EQ(junk.marksFound, Marks{0});
+    EXPECT_EQ(marksOf(c(), "User\\Bass", "Favs"), "2");
+    EXPECT_EQ(marksOf(c(), "User\\Pads", "Warm Pad"), "1");
+    // The fixture is what the summary lists too.
+    EXPECT_EQ(AM_Presets::readFavouritesFile(fixture).marks, (Marks{1, 2, 3, 0}));
 }
 
 TEST_F(FavouritesFile, AHeaderOfAnotherProductIsRefusedAndChangesNothing) {
