@@ -36,3 +36,12 @@ inline std::string marksOf(const AM_Sqlite::Connection& c, const std::string& fo
 inline const char* const kSmallPreset = "/*@Meta\n\nAuthor:\n'Kim'\n\nFeatures:\n'Arp'\n\n*/\n";
 
 } // namespace ktest
+
+namespace ktest {
+
+// A whole-product preset of "Korvane" as the file-type scan recognises it.
+inline std::string mainPreset(const std::string& author) {
+    return "/*@Meta\n\nAuthor:\n'" + author + "'\n\nFeatures:\n'Arp'\n\n*/\n\n#AM=Korvane\n#Vers=1A2B\n#cm=main\nX=1\n";
+}
+
+} // namespace ktest
