@@ -178,8 +178,13 @@ void Database::Impl::onFileEventsEnd(bool inconclusive) {
             AM_printMessage("NOTE: file system changes blocked by database scan.");
             return;
         }
-        requestRescan(false, false, 0);
         changesBlocked_ = false;
+        // The full rebuild covers whatever this batch saw; a folder rebuild now would only wait
+        // for the scan's mutex on the GUI thread.
+        if (requestRescan(false, false, 0)) {
+            presetListChanged_ = folderContentChanged_ = foldersChanged_ = rescanAfterBatch_ = false;
+            return;
+        }
     }
     if (inconclusive) {
         AM_printMessage("NOTE: Encountered inconclusive filesystem event, rescan is required.");
