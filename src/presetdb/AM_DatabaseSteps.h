@@ -44,7 +44,7 @@ public:
                                    bool /*profile*/) {}
     // After the first scan of new tables: the old favourites lists of the first root's folder.
     virtual void importOldFavourites(Database::Impl& /*db*/, const AM_Sqlite::Connection& /*connection*/,
-                                     const std::filesystem::path& /*folder*/) {}
+                                     const std::filesystem::path& /*folder*/, bool /*profile*/) {}
 };
 
 } // namespace AM_Presets

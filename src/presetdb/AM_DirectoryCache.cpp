@@ -120,13 +120,18 @@ bool Database::Impl::loadCacheFromTable(bool profile) {
 }
 
 void Database::Impl::restoreDirectoryCaches() {
-    const std::lock_guard<std::mutex> guard(mutex_);
-    storedCacheValid_ = false;
-    loadDirectoryCache(storedCache_, connection_, false);
-    storedCacheValid_ = true;
-    scanCacheValid_ = false;
-    loadDirectoryCache(scanCache_, connection_, false);
-    scanCacheValid_ = true;
+    // A file-event batch reloads once at its end.
+    if (batchOpen_) return;
+    {
+        const std::lock_guard<std::mutex> guard(mutex_);
+        storedCacheValid_ = false;
+        loadDirectoryCache(storedCache_, connection_, false);
+        storedCacheValid_ = true;
+        scanCacheValid_ = false;
+        loadDirectoryCache(scanCache_, connection_, false);
+        scanCacheValid_ = true;
+    }
+    if (observer_) observer_->update();
 }
 
 } // namespace AM_Presets

@@ -56,6 +56,10 @@ void Database::addUpdatesDelegate(DatabaseUpdatesDelegate* delegate, AM_IdleTask
     impl_->addDelegate(delegate, idleTasks);
 }
 
+void Database::removeTagEverywhere(const std::optional<std::vector<std::int64_t>>& tagIDs) {
+    impl_->removeTagsEverywhere(tagIDs);
+}
+
 void Database::removeUpdatesDelegate(DatabaseUpdatesDelegate* delegate, AM_IdleTaskList* idleTasks) {
     impl_->removeDelegate(delegate, idleTasks);
 }
@@ -69,6 +73,10 @@ Database::Impl::Impl(Database* owner, const std::filesystem::path& path, std::sh
 }
 
 Database::Impl::~Impl() {
+    if (observer_) {
+        observer_->removeListener(this);
+        observer_.reset();
+    }
     abortScan();
     insert_.release();
     listEntry_.release();

@@ -8,9 +8,12 @@
 // supply (tags, favourites dump, search lists, the scan itself) come in through `DatabaseSteps`.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 class AM_IdleTaskList;
 
@@ -47,6 +50,9 @@ public:
     // Takes the database out of the idle tasks and the delegate out of the list; the last delegate
     // leaving stops a running scan and waits for it.
     void removeUpdatesDelegate(DatabaseUpdatesDelegate* delegate, AM_IdleTaskList* idleTasks);
+
+    // Removes the tags from every preset; without a list the favourite marks (Junk stays).
+    void removeTagEverywhere(const std::optional<std::vector<std::int64_t>>& tagIDs = std::nullopt);
 
     Impl& impl() { return *impl_; }
 

@@ -46,7 +46,17 @@ bool Database::Impl::onTimer() {
         }
     }
     if (scanState_ == publishedState_) return true;
-    if (scanState_ == kReady && scanThread_.joinable() && !scanning_) scanThread_.join();
+    if (scanState_ == kReady) {
+        if (scanThread_.joinable() && !scanning_) scanThread_.join();
+        // File events refused during the scan: the disk may differ from the rows in any way.
+        if (changesBlocked_ && lock_.held()) {
+            changesBlocked_ = false;
+            recreateFolderCache();
+            const auto delegates = delegates_;
+            for (auto* delegate : delegates) delegate->foldersChanged(owner_, true);
+            requestRescan(false, false, 0);
+        }
+    }
     publishScanState();
     return true;
 }

@@ -9,7 +9,9 @@
 #include "foundation/AM_TimerClient.h"
 #include "presetdb/AM_DatabaseSteps.h"
 #include "presetdb/AM_DirectoryCache.h"
+#include "presetdb/AM_FavouritesFile.h"
 #include "presetdb/AM_FileLock.h"
+#include "presetdb/AM_FilesystemObserver.h"
 #include "presetdb/AM_PresetDatabase.h"
 #include "presetdb/AM_PresetListItem.h"
 #include "presetdb/AM_PresetMeta.h"
@@ -34,7 +36,7 @@ namespace AM_Presets {
 class DatabaseUpdatesDelegate;
 class DatabaseSearchLists;
 
-class Database::Impl : public AM_TimerClient {
+class Database::Impl : public AM_TimerClient, public AM_FilesystemObserver::Listener {
 public:
     enum ScanState : int { kClosed = 0, kOpening = 1, kRefresh = 2, kScan = 3, kWait = 4, kRebuild = 5, kReady = 6 };
     static constexpr int kSchemaVersion = 9;
@@ -95,6 +97,74 @@ public:
     void addDelegate(DatabaseUpdatesDelegate* delegate, AM_IdleTaskList* idleTasks);
     void removeDelegate(DatabaseUpdatesDelegate* delegate, AM_IdleTaskList* idleTasks);
     const std::vector<DatabaseUpdatesDelegate*>& delegates() const { return delegates_; }
+
+    // --- rescans and editing (every change raises the change counter afterwards)
+    // From ready (6) or opening (1) while the flag reads 0 or 3: writes scan=2, publishes 2, dumps
+    // the marks for a full rebuild (mode 0) and starts the scan thread. mode 1 adds new files only.
+    bool requestRescan(bool profile, bool slowScan, int mode);
+    // In a transaction; a failing BEGIN is logged and raised.
+    void renamePreset(std::int64_t presetID, const std::string& name);
+    void setPresetPath(std::int64_t presetID, const std::string& databaseFolder);
+    // kind 1 author, 2 desc, 3 use, 4 name, 7 bank; any other kind fails with a log line.
+    void updatePresetField(std::int64_t presetID, int kind, const std::string& value);
+    // The distinct folders of the presets in and below the folder.
+    std::vector<std::string> presetFoldersBelow(const std::string& databaseFolder);
+    // Rewrites the folder's path and every path below it; rebuild also walks the disk again.
+    void renameFolderPaths(const std::string& oldFolder, const std::string& newFolder, bool rebuild);
+    // The folder's presets, their tags and its directory cache rows, in one transaction.
+    void removeFolder(const std::string& databaseFolder);
+    // Without a list: the favourite marks 1..N-1 (Junk stays).
+    void removeTagsEverywhere(const std::optional<std::vector<std::int64_t>>& tagIDs = std::nullopt);
+    // "(column GLOB ?1 OR column = ?2)": the folder and everything below it; bind with bindFolder.
+    static std::string folderCondition(const std::string& column);
+    static void bindFolder(AM_Sqlite::Statement& statement, const std::string& databaseFolder);
+
+    // --- favourite marks across rebuilds (main.favDump) and the old text lists
+    // The number of marks (the tags of the group "Favourites"); 0 without the group.
+    std::int32_t markCount() const;
+    // Copies every mark with its preset's folder, name and format; true when the copy completed.
+    bool dumpFavourites(bool profile);
+    void cleanFavourites(const AM_Sqlite::Connection& connection, bool profile);
+    // Inside a full rebuild's transaction: gives the dumped marks to the rows of the same files.
+    void restoreFavourites(const AM_Sqlite::Connection& connection, bool profile);
+    // One old list (mark 0 "Junk.db.txt", 1 "Favourites.db.txt"); a missing file is skipped.
+    void restoreOldFavourites(const std::filesystem::path& file, std::int32_t mark, bool profile);
+
+    // --- favourites file (never throw)
+    // One mark (Junk too), or every favourite mark without one.
+    void exportFavourites(const std::filesystem::path& file, const std::string& manufacturer,
+                          const std::string& mainProduct, const std::string& subProduct,
+                          std::optional<std::int32_t> mark = std::nullopt);
+    FavouritesImportResult importFavourites(const std::filesystem::path& file, const std::string& manufacturer,
+                                            const std::string& mainProduct, const std::string& subProduct,
+                                            std::optional<std::int32_t> sourceMark = std::nullopt,
+                                            std::optional<std::int32_t> targetMark = std::nullopt);
+    static FavouritesFileInfo readFavouritesFile(const std::filesystem::path& file) {
+        return AM_Presets::readFavouritesFile(file);
+    }
+
+    // --- file-system changes (the observer's listener; GUI thread; lock holder only)
+    void onFileCreated(const std::filesystem::path& path, int kind) override;
+    void onFileRemoved(const std::filesystem::path& path, int kind) override;
+    void onFileModified(const std::filesystem::path& path, int kind) override;
+    void onFileRenamed(const std::filesystem::path& oldPath, const std::filesystem::path& newPath, int kind) override;
+    void onFileMoved(const std::filesystem::path& oldPath, const std::filesystem::path& newPath, int kind) override;
+    void clearFileEvents() override;
+    void onFileEventsEnd(bool inconclusive) override;
+    // Adds one file with a new id; none for a "._" name or a file the parse leaves out. The caller
+    // notifies the delegates.
+    std::optional<std::int64_t> readPresetFile(const std::filesystem::path& folder, const std::string& name,
+                                               const std::string& extension);
+    // The files of a finished installation in one transaction, under the database mutex; progress
+    // gets (last index, current index) per file handled. A failing BEGIN is logged and raised.
+    void applyInTransaction(const std::vector<std::filesystem::path>& replacedFiles,
+                            const std::vector<std::filesystem::path>& newFiles,
+                            const std::function<void(int, int)>& progress);
+    // The database owns the observer; none by default.
+    void setObserver(std::unique_ptr<AM_FilesystemObserver> observer);
+    AM_FilesystemObserver* observer() const { return observer_.get(); }
+    bool changesBlocked() const { return changesBlocked_; }
+    bool fileBatchOpen() const { return batchOpen_; }
 
     // --- directory caches
     // Saves the tree in preorder into main.dirCache in one transaction; an error rolls the
@@ -271,6 +341,15 @@ private:
     std::vector<PresetRecord> scanRecords_;
     ScanStatistics statistics_;
     std::function<double()> scanClock_;
+    std::unique_ptr<AM_FilesystemObserver> observer_;
+    // Flags of one file-event batch.
+    bool presetListChanged_ = false;
+    bool folderContentChanged_ = false;
+    bool foldersChanged_ = false;
+    bool rescanAfterBatch_ = false;
+    bool batchOpen_ = false;
+    // An event refused during a scan: answered by one rescan once the scan is over.
+    std::atomic<bool> changesBlocked_{false};
 };
 
 } // namespace AM_Presets

@@ -4,6 +4,7 @@
 #include "presetdb/AM_PresetDatabase.h"
 #include "presetdb/AM_PresetDatabaseImpl.h"
 #include "presetdb/AM_DatabaseUpdatesDelegate.h"
+#include "presetdb/AM_FavouritesFile.h"
 #include "presetdb/AM_PresetScanSteps.h"
 #include "sdk/win32/Dialogs.h"
 #include "sdk/win32/MoveFile.h"
@@ -61,6 +62,8 @@ AM_PresetManagerImpl::AM_PresetManagerImpl() : stepsFactory_(&defaultSteps) {
     const int rc = sqlite3_config(SQLITE_CONFIG_LOG, &AM_sqliteLogCallback, nullptr);
     if (rc == SQLITE_OK) AM_printMessage("sqlite log installed.\n");
     else AM_printMessage("sqlite log install error: %d.\n", rc);
+    // From now on the file-type scan knows favourites files.
+    AM_Presets::installFavouritesProductReader();
 }
 
 AM_PresetManagerImpl::~AM_PresetManagerImpl() { closeAll(); }

@@ -100,6 +100,19 @@ void ScanStatistics::add(double scanTime, double loadTime, double parseTime) {
 
 void PresetScanSteps::runScan(Database::Impl& db, const ScanRequest& request) { db.runScan(request); }
 
+void PresetScanSteps::dumpFavourites(Database::Impl& db, bool profile) { db.dumpFavourites(profile); }
+
+void PresetScanSteps::restoreFavourites(Database::Impl& db, const AM_Sqlite::Connection& connection, bool profile) {
+    db.restoreFavourites(connection, profile);
+    db.cleanFavourites(connection, profile);
+}
+
+void PresetScanSteps::importOldFavourites(Database::Impl& db, const AM_Sqlite::Connection&,
+                                          const std::filesystem::path& folder, bool profile) {
+    db.restoreOldFavourites(folder / "Junk.db.txt", 0, profile);
+    db.restoreOldFavourites(folder / "Favourites.db.txt", 1, profile);
+}
+
 bool Database::Impl::runScan(const ScanRequest& request) {
     const AM_Sqlite::Connection& connection = request.connection ? request.connection : connection_;
     std::unique_lock<std::mutex> guard(mutex_);
@@ -183,7 +196,7 @@ bool Database::Impl::runScan(const ScanRequest& request) {
         }
 
         if (!scanRoots_.empty() && request.tableCheck == 0)
-            steps_->importOldFavourites(*this, connection, scanRoots_.front().second);
+            steps_->importOldFavourites(*this, connection, scanRoots_.front().second, request.profile);
 
         const double total = scanTimer.seconds();
         AM_printMessage("preset scan completed in %.3f seconds.", total);
@@ -468,7 +481,9 @@ bool Database::Impl::insertPresets(const AM_Sqlite::Connection& connection, std:
 }
 
 bool Database::Impl::recreateFolderCache() {
-    const std::lock_guard<std::mutex> guard(mutex_);
+    // A file-event batch rebuilds once at its end.
+    if (batchOpen_) return false;
+    std::unique_lock<std::mutex> guard(mutex_);
     scanCacheValid_ = false;
     scanCache_.children.clear();
     for (const auto& [databaseRoot, fileSystemRoot] : scanRoots_) {
@@ -487,6 +502,8 @@ bool Database::Impl::recreateFolderCache() {
     storedCacheValid_ = false;
     loadDirectoryCache(storedCache_, connection_, false);
     storedCacheValid_ = true;
+    guard.unlock();
+    if (observer_) observer_->update();
     bumpChangeCounter();
     return true;
 }
