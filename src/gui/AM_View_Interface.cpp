@@ -39,6 +39,7 @@ AM_View_Interface::~AM_View_Interface() {
     // Ports never outlive their controls; the table is dropped first so nothing reaches them.
     connections.clear();
     modulatorNames.clear();
+    matrixCache.reset();
     firstParameter.clear();
     modules.clear();
     presetLists.clear();

@@ -11,7 +11,8 @@
 //
 // Files: AM_View_Interface.cpp (set-up, routing, connections, lookups, locks),
 // AM_View_InterfaceCom.cpp (InterCom), AM_View_InterfaceMeta.cpp (meta targets, modulators),
-// AM_View_InterfacePresets.cpp (preset lists, module state, module selection, export).
+// AM_View_InterfacePresets.cpp (preset lists, module state, module selection, export),
+// AM_View_InterfaceMatrix.cpp (the modulation matrices).
 //
 // Threads: editor thread only. Nothing here holds the InterCom mutex while it delivers.
 #pragma once
@@ -26,6 +27,7 @@
 #include <vector>
 
 class AM_AudioMan;
+class AM_ModMatrixAccess;
 class AM_IViewInterfaceHost;
 struct ParameterInfo;
 
@@ -143,6 +145,12 @@ public:
     virtual void clearPresetLists() { presetLists.clear(); }
     virtual void resetViewManSelection();
 
+    // The modulation matrices, found on the first call and kept (the modulation assigner reads them).
+    const std::vector<AM_ModMatrixAccess>& getModulationTargets();
+    // Keeps the old value of a parameter that a matrix helper is about to reset; the control base
+    // turns it into an undo record. Nothing in the base.
+    virtual void collectParameterUndo(const char* undoText, const ParameterInfo& parameter) { (void)undoText, (void)parameter; }
+
     // ---- format hooks ----
     virtual void setWindowSize(std::int32_t width, std::int32_t height) { (void)width, (void)height; }
     virtual std::int32_t loadFile(std::int32_t kind, const char* path) { (void)kind, (void)path; return 0; }
@@ -195,6 +203,12 @@ protected:
     const char* currentBody = nullptr;
 
 private:
+    class MatrixProvider;
+    struct MatrixCacheDeleter {
+        void operator()(MatrixProvider* provider) const;
+    };
+    std::unique_ptr<MatrixProvider, MatrixCacheDeleter> matrixCache;
+
     void removeFromSlots(AM_ViewPort* port, std::int32_t id);
     std::int32_t collectConnectedPorts(std::int32_t index, bool automatable, AM_ViewPort** out);
 };

@@ -123,7 +123,7 @@ void buildSources(ktest::TestEngine& e) {
                                       {ktest::intParam("Src", "Source", 0, 0, 0, AM_ParamFlag::kModSource)}));
 }
 
-float usageWord(std::uint32_t bits) {
+float packedUsage(std::uint32_t bits) {
     const std::uint32_t raw = 0x3f800000u | (bits & 0x7fffffu);
     float v = 0.0f;
     std::memcpy(&v, &raw, sizeof v);
@@ -134,8 +134,8 @@ class ViewInterfaceModulators : public testing::Test {
 protected:
     ViewInterfaceModulators() { listener = rig.viewMan.add("Listener", AM_GuiObject::kInitialState | 0x800); }
     void setUsage(std::uint32_t first, std::uint32_t second) {
-        rig.engine.getProcessContext()->modUsageWords[0] = usageWord(first);
-        rig.engine.getProcessContext()->modUsageWords[1] = usageWord(second);
+        rig.engine.getProcessContext()->modUsageWords[0] = packedUsage(first);
+        rig.engine.getProcessContext()->modUsageWords[1] = packedUsage(second);
     }
     bool marked(int i) {
         char name[8];
