@@ -78,7 +78,7 @@ const char* AM_View_Interface::nextMetaName() {
 }
 
 std::int32_t AM_View_Interface::getMetaTarget(std::int32_t meta, std::int32_t slot) {
-    char name[24];
+    char name[32];
     std::snprintf(name, sizeof name, "MT%d%d", meta + 1, slot + 1);
     const ParameterInfo* info = findParameterByName("PCore", name);
     if (!info) return -1;
@@ -101,7 +101,7 @@ void AM_View_Interface::getMidiLearnLabel(std::int32_t meta, std::int32_t parame
         else chosen = lowestFree;
         slot = chosen;
     }
-    char targetName[24], upName[24], downName[24];
+    char targetName[32], upName[32], downName[32];
     std::snprintf(targetName, sizeof targetName, "MT%d%d", meta + 1, slot + 1);
     std::snprintf(upName, sizeof upName, "ML%d%d", meta + 1, slot + 1);
     std::snprintf(downName, sizeof downName, "MR%d%d", meta + 1, slot + 1);
