@@ -259,6 +259,10 @@ TEST_F(ViewInterfaceRouting, PagesShowOnlyWhilePagesAreOnAndTheLedGoesToTheIndic
         push(page, 3.7f);
         EXPECT_EQ(rig.viewMan.pages, c.shown);
     }
+    rig.viewMan.pages.clear();
+    vi.selectPageByNumber(5);
+    EXPECT_FLOAT_EQ(rig.engine.getParameterValue(page, false), 5.0f);
+    EXPECT_EQ(rig.viewMan.pages, std::vector<std::string>{"#page5"});
     push(vi.idOf("PCore", "LED"), 0.25f);
     EXPECT_EQ(rig.viewMan.indicator, std::vector<float>{0.25f});
 }
@@ -291,4 +295,25 @@ TEST_F(ViewInterfaceRouting, UnconnectedAutomatableParametersAreReported) {
     vi.reportUnconnectedParameters();
     EXPECT_TRUE(log.contains("WARNING: Automatable Parameter w/o UI Control: Flt:Res"));
     EXPECT_FALSE(log.contains("w/o UI Control: Flt:Cutoff"));
+}
+
+TEST_F(ViewInterfaceRouting, TextParametersAreSentCutToTheirCapacity) {
+    const ParameterInfo* file = vi.findParameterByName("PCore", "PFile");
+    ASSERT_NE(file, nullptr);
+    const std::size_t capacity = static_cast<std::size_t>(file->maxValue);
+    struct Case {
+        std::string text, stored;
+    };
+    const Case cases[] = {
+        {"Bank/Pad.vkp", "Bank/Pad.vkp"},
+        {std::string(200, 'x'), std::string(capacity - 1, 'x')},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.size());
+        vi.setStringParameter(file, c.text.c_str());
+        const auto* stored = static_cast<const char*>(rig.engine.getParameterValueComplex(static_cast<std::int32_t>(file->ParamID), false));
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(std::string(stored, strnlen(stored, capacity)), c.stored);
+    }
 }
