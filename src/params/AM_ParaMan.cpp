@@ -149,6 +149,14 @@ void AM_ParaMan::buildSourceLists() {
             selectableNames.push_back(s);
         }
     }
+    // Callers index value names in 32-byte slots; the source records are wider.
+    auto toSlots = [](const std::vector<ModulationSourceName>& from, std::vector<NameSlotRow>& to) {
+        to.assign(from.size(), NameSlotRow{});
+        for (std::size_t k = 0; k < from.size(); ++k)
+            std::memcpy(to[k].text, from[k].name, strnlen(from[k].name, sizeof from[k].name));
+    };
+    toSlots(sourceNames, sourceNameSlots);
+    toSlots(selectableNames, selectableNameSlots);
     if (context) {
         const std::int32_t n = std::min<std::int32_t>(selectableCount, AM_ProcessContext::kSelectorSources);
         for (std::int32_t k = 0; k < n; ++k) context->selectorSources[k] = selectableSources[k];
@@ -327,10 +335,9 @@ std::int32_t AM_ParaMan::getValueNames(std::int32_t id, const AM_NameSlot*& name
     const ParameterInfo* info = getInfo(id);
     if (!info) return 0;
     if ((info->flags & AM_ParamFlag::kModSource) && info->maxValue <= static_cast<float>(sourceCount)) {
-        const auto& list = (info->flags & AM_ParamFlag::kRangeSelectable) ? selectableNames : sourceNames;
+        const auto& list = (info->flags & AM_ParamFlag::kRangeSelectable) ? selectableNameSlots : sourceNameSlots;
         const std::int32_t n = std::min(static_cast<std::int32_t>(info->maxValue) + 1, static_cast<std::int32_t>(list.size()));
-        // A source entry starts with its 24-character name; callers read the name only.
-        names = reinterpret_cast<const AM_NameSlot*>(list.data());
+        names = list.empty() ? nullptr : &list.front().text;
         return n;
     }
     if (info->kind() != AM_ParamKind::kInteger) return 0;

@@ -241,6 +241,10 @@ private:
     std::int32_t* selectableSources = nullptr;
     std::vector<AM_AudioObject*> modules; // by module index
     std::vector<ModulationSourceName> sourceNames, selectableNames;
+    struct NameSlotRow {
+        AM_NameSlot text = {};
+    };
+    std::vector<NameSlotRow> sourceNameSlots, selectableNameSlots; // the names as 32-byte value names
 
     // Setting state.
     std::uint8_t loading = 0;

@@ -1,0 +1,23 @@
+// A preset list as the view interface sees it: its name and kind, the current preset it shows, and
+// the hand-over of a new current preset, which the list applies itself on its next tick. The preset
+// browser's list implements it.
+#pragma once
+
+#include <cstdint>
+
+class AM_IModulePresetList {
+public:
+    static constexpr std::int32_t kKindModule = 2; // presets of one module
+    static constexpr std::int32_t kKindTuning = 4;
+
+    virtual ~AM_IModulePresetList() = default;
+    virtual const char* getName() const = 0;
+    virtual std::int32_t getKind() const = 0;
+    // The placeholder "..." until a preset is known.
+    virtual const char* getCurrentPresetName() const = 0;
+    virtual const char* getCurrentSuffix() const = 0;
+    // Takes the list's own lock and sets its pending flag atomically; any thread.
+    virtual void setPendingCurrentPreset(const char* name, const char* extension) = 0;
+    // The parameter (global id + 1) whose value names the list's entries; 0 for none.
+    virtual void setBoundParameter(std::int32_t idPlusOne) = 0;
+};

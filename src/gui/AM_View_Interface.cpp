@@ -1,0 +1,402 @@
+// Set-up, parameter routing both ways, the connection table, lookups by name and locks.
+#include "gui/AM_View_Interface.h"
+
+#include "engine/AM_AudioMan.h"
+#include "foundation/AM_Log.h"
+#include "gui/AM_IViewInterfaceHost.h"
+#include "params/AM_ParaMan.h"
+#include "params/ParameterInfo.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// The parameter's short name, or with its alternative-names flag any of its names, equals text.
+bool parameterNameMatches(const ParameterInfo& info, const char* text) {
+    const char* end = info.shortName + sizeof info.shortName;
+    const std::size_t length = std::strlen(text);
+    for (const char* at = info.shortName; at < end && *at != '\0';) {
+        const std::size_t n = strnlen(at, static_cast<std::size_t>(end - at));
+        if (n == length && std::strncmp(at, text, n) == 0) return true;
+        if (!info.hasAlternativeNames) return false;
+        at += n + 1;
+    }
+    return false;
+}
+
+} // namespace
+
+const char* const AM_View_Interface::kCategoryNames[16] = {
+    "AudioMan",  "AudioObject", "AudioCircuit", "AudioMetaProcess", "AudioModulator", "AudioMixer",
+    "AudioEffect", "AudioProxy", "ViewMan",     "ViewObject",       "ViewControl",    "ViewGraphic",
+    "ViewColour", "ViewSurface", "ViewFilter",  "ViewSceneObject"};
+
+AM_View_Interface::AM_View_Interface() = default;
+
+AM_View_Interface::~AM_View_Interface() {
+    // Ports never outlive their controls; the table is dropped first so nothing reaches them.
+    connections.clear();
+    modulatorNames.clear();
+    matrixCache.reset();
+    firstParameter.clear();
+    modules.clear();
+    presetLists.clear();
+}
+
+// ---------------------------------------------------------------- engine access
+
+ParameterInfo* AM_View_Interface::getParameterInfo(std::int32_t index, bool automatableOnly) {
+    AM_AudioMan* engine = getAudioMan();
+    if (!engine) return nullptr;
+    const std::int32_t id = automatableOnly ? engine->getInternalIndex(index) : index;
+    AM_ParaMan* manager = engine->getParameterManager();
+    return manager ? manager->getInfoForEdit(id) : nullptr;
+}
+
+std::int32_t AM_View_Interface::getNumParameters(bool automatableOnly) {
+    AM_AudioMan* engine = getAudioMan();
+    if (!engine) {
+        std::printf("AM_View_Interface::getNumParameters() failed...\n");
+        return 0;
+    }
+    return engine->getNumParameters(automatableOnly);
+}
+
+std::int32_t AM_View_Interface::getNumParametersDefault() { return getNumParameters(false); }
+
+std::int32_t AM_View_Interface::getNumModules() {
+    AM_AudioMan* engine = getAudioMan();
+    return engine ? engine->getNumModules() : moduleCount;
+}
+
+const void* AM_View_Interface::getParameterValue(std::int32_t id) {
+    (void)id;
+    return nullptr;
+}
+
+float AM_View_Interface::getParameterFloat(std::int32_t id) {
+    const void* value = getParameterValue(id);
+    if (!value) return 0.0f;
+    float v = 0.0f;
+    std::memcpy(&v, value, sizeof v);
+    return v;
+}
+
+// ---------------------------------------------------------------- modules
+
+const AM_ViewModuleRecord* AM_View_Interface::findModuleByName(const char* name) {
+    if (modules.empty() || !name) return nullptr;
+    for (const AM_ViewModuleRecord& record : modules)
+        if (record.matchesShortName(name)) return &record;
+    return nullptr;
+}
+
+const AM_ViewModuleRecord* AM_View_Interface::getModuleRecord(std::int32_t number) {
+    for (const AM_ViewModuleRecord& record : modules)
+        if (record.moduleNumber == number) return &record;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- set-up
+
+void AM_View_Interface::setViewMan(AM_IViewInterfaceHost* manager) {
+    viewMan = manager;
+    const std::int32_t n = getNumParametersDefault();
+    connections.assign(static_cast<std::size_t>(std::max(0, n)) * CONNECTIONS_PER_PARAMETER, nullptr);
+
+    // Walking down leaves every module with its lowest parameter index.
+    firstParameter.assign(static_cast<std::size_t>(std::max(0, getNumModules())), -1);
+    metaParameterCount = 0;
+    for (std::int32_t i = n - 1; i >= 0; --i) {
+        const ParameterInfo* info = getParameterInfo(i, false);
+        if (!info) continue;
+        if (info->moduleIndex >= 0 && info->moduleIndex < static_cast<std::int32_t>(firstParameter.size()))
+            firstParameter[static_cast<std::size_t>(info->moduleIndex)] = i;
+        if (info->kind() == AM_ParamKind::kMeta) ++metaParameterCount;
+    }
+
+    metaTargetCount = 0;
+    if (metaParameterCount > 0) {
+        char name[16];
+        while (metaTargetCount < kMaxMetaTargets) {
+            std::snprintf(name, sizeof name, "MT1%d", metaTargetCount + 1);
+            if (!findParameterByName("PCore", name)) break;
+            ++metaTargetCount;
+        }
+    }
+
+    auto idOf = [this](const char* name) -> std::int32_t {
+        const ParameterInfo* info = findParameterByName("PCore", name);
+        return info ? static_cast<std::int32_t>(info->ParamID) : -1;
+    };
+    usageIds[0] = idOf("ModU1");
+    usageIds[1] = idOf("ModU2");
+    ledId = idOf("LED");
+    if (ledId >= 0) AM_printMessage("LEDParam %d", ledId);
+    pageId = idOf("PAGE");
+    if (pageId >= 0) AM_printMessage("PAGEParam %d", pageId);
+    pagesOnId = idOf("PagesOn");
+    if (pagesOnId >= 0) AM_printMessage("PagesOn %d", pagesOnId);
+}
+
+// ---------------------------------------------------------------- id resolution
+
+std::int32_t AM_View_Interface::getParameterIdSafe(std::int32_t index, bool automatable) {
+    if (index < 0) {
+        AM_printMessage("AM_View_Interface::getParameterIdSafe with paramID %d", index);
+        return -1;
+    }
+    std::int32_t id = index;
+    if (automatable) {
+        if (automatableTable.empty()) {
+            AM_printMessage("AM_View_Interface::getParameterIdSafe no automatable table available!");
+            return -1;
+        }
+        if (index >= automatableCount || index >= static_cast<std::int32_t>(automatableTable.size())) {
+            AM_printMessage("AM_View_Interface::getParameterIdSafe with numAutomatable paramID %d (>=%d)", index,
+                            automatableCount);
+            return -1;
+        }
+        id = automatableTable[static_cast<std::size_t>(index)];
+        if (id < 0) {
+            AM_printMessage("AM_View_Interface::getParameterIdSafe with paramID %d after resolving to automatable ID", id);
+            return id;
+        }
+    }
+    if (id >= getNumParametersDefault()) {
+        AM_printMessage("AM_View_Interface::getParameterIdSafe with excessive paramID %d", id);
+        return -1;
+    }
+    return id;
+}
+
+// ---------------------------------------------------------------- GUI to engine
+
+void AM_View_Interface::view_setParameter(std::int32_t id, const void* value) {
+    const ParameterInfo* info = getParameterInfo(id, false);
+    extern_setParameter(id, value, false);
+    if (AM_ViewPort* first = getConnection(id, 0); first && first->owner && first->descriptor)
+        first->owner->updateValueString(first->descriptor->index, value);
+    if (info && (info->flags & AM_ParamFlag::kRefreshesBrowser) && viewMan) {
+        AM_IModulePresetList* list = findPresetList("Presets");
+        const char* suffix = list ? list->getCurrentSuffix() : "";
+        AM_printMessage("AM_View_Interface::view_setParameter 1 currentSuffix %s", suffix ? suffix : "");
+        viewMan->requestFullRefresh();
+        suffix = list ? list->getCurrentSuffix() : "";
+        AM_printMessage("AM_View_Interface::view_setParameter 2 currentSuffix %s", suffix ? suffix : "");
+    }
+}
+
+// ---------------------------------------------------------------- engine or host to GUI
+
+std::int32_t AM_View_Interface::collectConnectedPorts(std::int32_t index, bool automatable, AM_ViewPort** out) {
+    const std::int32_t id = getParameterIdSafe(index, automatable);
+    if (id < 0) {
+        AM_printMessage("AM_View_Interface::getConnectedControls didn't successfully resolve paramID %d", index);
+        return 0;
+    }
+    if (!viewMan || viewMan->isAboutToBeDeleted()) {
+        AM_printMessage("AM_View_Interface::getConnectedControls: cannot set parameter because ViewMan is null or about do be deleted!");
+        return 0;
+    }
+    std::int32_t n = 0;
+    for (std::int32_t k = 0; k < CONNECTIONS_PER_PARAMETER; ++k) {
+        AM_ViewPort* port = getConnection(id, k);
+        if (!port) continue;
+        if (!port->owner || !port->descriptor) break;
+        out[n++] = port;
+    }
+    return n;
+}
+
+void AM_View_Interface::extern_setParameter(std::int32_t index, const void* value, bool automatable) {
+    if (!viewMan || viewMan->isAboutToBeDeleted()) return;
+    if (!value) {
+        AM_printMessage("AM_View_Interface::extern_setParameter with NULL value");
+        return;
+    }
+    const std::int32_t id = getParameterIdSafe(index, automatable);
+    if (id < 0) {
+        AM_printMessage("AM_View_Interface::extern_setParameter didn't successfully resolve paramID %d", index);
+        return;
+    }
+    const ParameterInfo* info = getParameterInfo(id, false);
+    if (!info) {
+        AM_printMessage("AM_View_Interface::extern_setParameter with inParamInfo NULL %d", id);
+        return;
+    }
+    if (isModulationRelevant(info)) viewMan->requestModulationUpdate(false);
+    selectPage(id, value);
+
+    AM_ViewPort* ports[CONNECTIONS_PER_PARAMETER];
+    const std::int32_t n = collectConnectedPorts(index, automatable, ports);
+    for (std::int32_t k = 0; k < n; ++k) ports[k]->owner->setPortValue(ports[k]->descriptor->index, value);
+}
+
+// ---------------------------------------------------------------- pages and indicator
+
+void AM_View_Interface::selectPage(std::int32_t id, const void* value) {
+    if (!viewMan || !value || id < 0) return;
+    float v = 0.0f;
+    std::memcpy(&v, value, sizeof v);
+    if (id == ledId) {
+        viewMan->forwardIndicatorValue(v);
+        return;
+    }
+    if (id != pageId) return;
+    if (pagesOnId >= 0 && getParameterFloat(pagesOnId) != 1.0f) return;
+    char name[32];
+    std::snprintf(name, sizeof name, "#page%d", static_cast<int>(v));
+    AM_printMessage("touch selecting page '%s'", name);
+    viewMan->showPage(name);
+}
+
+void AM_View_Interface::selectPageByNumber(std::int32_t n) {
+    const float v = static_cast<float>(n);
+    view_setParameter(pageId, &v);
+}
+
+// ---------------------------------------------------------------- connections
+
+AM_ViewPort* AM_View_Interface::getConnection(std::int32_t id, std::int32_t slot) const {
+    if (id < 0 || slot < 0 || slot >= CONNECTIONS_PER_PARAMETER) return nullptr;
+    const std::size_t at = static_cast<std::size_t>(id) * CONNECTIONS_PER_PARAMETER + static_cast<std::size_t>(slot);
+    return at < connections.size() ? connections[at] : nullptr;
+}
+
+void AM_View_Interface::removeFromSlots(AM_ViewPort* port, std::int32_t id) {
+    if (id < 0) return;
+    const std::size_t base = static_cast<std::size_t>(id) * CONNECTIONS_PER_PARAMETER;
+    if (base + CONNECTIONS_PER_PARAMETER > connections.size()) return;
+    for (std::size_t k = 0; k < CONNECTIONS_PER_PARAMETER; ++k)
+        if (connections[base + k] == port) {
+            connections[base + k] = nullptr;
+            return;
+        }
+}
+
+bool AM_View_Interface::connect(AM_ViewPort* port, std::int32_t parameterId, bool connectIt) {
+    if (!port) return false;
+    if (port->parameter) removeFromSlots(port, static_cast<std::int32_t>(port->parameter->ParamID));
+    if (!connectIt) return true;
+    const std::size_t base = static_cast<std::size_t>(parameterId) * CONNECTIONS_PER_PARAMETER;
+    if (parameterId < 0 || base + CONNECTIONS_PER_PARAMETER > connections.size()) {
+        AM_printMessage("Error: AM_View_Interface::connect, parameter %d out of range", parameterId);
+        return false;
+    }
+    removeFromSlots(port, parameterId);
+    for (std::size_t k = 0; k < CONNECTIONS_PER_PARAMETER; ++k)
+        if (!connections[base + k]) {
+            connections[base + k] = port;
+            return true;
+        }
+    const ParameterInfo* info = getParameterInfo(parameterId, false);
+    AM_printMessage("Error: AM_View_Interface::connect, no empty slot found to connect parameter. param: %s",
+                    info ? info->longName : "");
+    return false;
+}
+
+bool AM_View_Interface::isParameterConnected(std::int32_t id) const {
+    for (std::int32_t k = 0; k < CONNECTIONS_PER_PARAMETER; ++k)
+        if (getConnection(id, k)) return true;
+    return false;
+}
+
+void AM_View_Interface::reportUnconnectedParameters() {
+    const std::int32_t n = getNumParametersDefault();
+    for (std::int32_t i = 0; i < n; ++i) {
+        const ParameterInfo* info = getParameterInfo(i, false);
+        if (!info || !(info->flags & AM_ParamFlag::kAutomatable) || isParameterConnected(i)) continue;
+        const AM_ViewModuleRecord* module = getModuleRecord(info->moduleIndex);
+        AM_printMessage("WARNING: Automatable Parameter w/o UI Control: %s:%s", module ? module->shortName : "",
+                        info->shortName);
+    }
+}
+
+// ---------------------------------------------------------------- lookups
+
+ParameterInfo* AM_View_Interface::findParameterByName(const char* moduleName, const char* parameterName) {
+    if (!moduleName || !parameterName) return nullptr;
+    const std::int32_t modulesHere = getNumModules();
+    const AM_ViewModuleRecord* module = nullptr;
+    for (std::int32_t m = 0; m < modulesHere && !module; ++m) {
+        const AM_ViewModuleRecord* record = getModuleRecord(m);
+        if (record && record->matchesShortName(moduleName)) module = record;
+    }
+    if (!module || module->moduleNumber < 0 || module->moduleNumber >= static_cast<std::int32_t>(firstParameter.size()))
+        return nullptr;
+    const std::int32_t first = firstParameter[static_cast<std::size_t>(module->moduleNumber)];
+    if (first < 0) return nullptr;
+    const std::int32_t n = getNumParametersDefault();
+    // Starts at the module's first parameter: the match is usually a few records away.
+    for (std::int32_t visited = 0, i = first; visited < n; ++visited, i = i + 1 < n ? i + 1 : 0) {
+        ParameterInfo* info = getParameterInfo(i, false);
+        if (info && info->moduleIndex == module->moduleNumber && parameterNameMatches(*info, parameterName)) return info;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- refresh and value text
+
+void AM_View_Interface::refreshModuleParameters(std::int32_t moduleNumber) {
+    const std::int32_t n = getNumParametersDefault();
+    for (std::int32_t i = 0; i < n; ++i) {
+        const ParameterInfo* info = getParameterInfo(i, false);
+        if (!info || (moduleNumber != -1 && info->moduleIndex != moduleNumber)) continue;
+        if (info->type == AM_ParamKind::kComplexFloatBlock || info->kind() == AM_ParamKind::kMeter ||
+            (info->flags & AM_ParamFlag::kInternal) || !isParameterConnected(i))
+            continue;
+        extern_setParameter(i, getParameterValue(i), false);
+    }
+}
+
+void AM_View_Interface::formatParameterValue(std::int32_t id, const void* value, char* out, std::size_t outSize) {
+    if (!out || outSize == 0) return;
+    if (!value) value = getParameterValue(id);
+    if (!value) {
+        std::snprintf(out, outSize, "void");
+        return;
+    }
+    float v = 0.0f;
+    std::memcpy(&v, value, sizeof v);
+    const ParameterInfo* info = getParameterInfo(id, false);
+    const std::uint32_t kind = info ? info->kind() : AM_ParamKind::kInteger;
+    if (kind == AM_ParamKind::kMeta || kind == AM_ParamKind::kMeter) std::snprintf(out, outSize, "%.2f", static_cast<double>(v));
+    else std::snprintf(out, outSize, "%d", static_cast<int>(v));
+}
+
+void AM_View_Interface::setStringParameter(const ParameterInfo* record, const char* text) {
+    if (!record) return;
+    const std::int32_t size = static_cast<std::int32_t>(record->maxValue);
+    if (size <= 0) return;
+    std::vector<char> buffer(static_cast<std::size_t>(size), '\0');
+    if (text) std::strncpy(buffer.data(), text, buffer.size() - 1);
+    view_setParameter(static_cast<std::int32_t>(record->ParamID), buffer.data());
+}
+
+// ---------------------------------------------------------------- locks and relevance
+
+void AM_View_Interface::setParameterLocked(ParameterInfo* record, bool lock) {
+    if (!record) return;
+    const bool locked = (record->flags & AM_ParamFlag::kLocked) != 0;
+    if (locked == lock) return;
+    if (lock) record->flags |= AM_ParamFlag::kLocked;
+    else record->flags &= ~AM_ParamFlag::kLocked;
+    char id[16];
+    std::snprintf(id, sizeof id, "%d", static_cast<int>(record->ParamID));
+    sendInterComMessage("PCore,GC1", lock ? "lock Parameter" : "unlock Parameter", id);
+}
+
+bool AM_View_Interface::isModulationRelevant(const ParameterInfo* record) const {
+    if (!record) return false;
+    if (record->kind() == AM_ParamKind::kInteger && (record->flags & AM_ParamFlag::kModSource)) return true;
+    if (record->flags & AM_ParamFlag::kGuiModSourceLike) return true;
+    const std::int32_t id = static_cast<std::int32_t>(record->ParamID);
+    return (usageIds[0] >= 0 && id == usageIds[0]) || (usageIds[1] >= 0 && id == usageIds[1]);
+}
+
+void AM_View_Interface::resetViewManSelection() {
+    if (viewMan) viewMan->clearKeySelection();
+}

@@ -1,0 +1,167 @@
+// InterCom texts between editor and engine: "\@addressees\#subject\+body" written to "iCom" "iMSG",
+// and the poll of the engine's ring through "MSGqd" and "iMSGt".
+#include "gui/AM_View_Interface.h"
+
+#include "foundation/AM_Log.h"
+#include "gui/AM_GuiObject.h"
+#include "gui/AM_IViewInterfaceHost.h"
+#include "params/ParameterInfo.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr std::int32_t kMsgInterCom = 8; // framework message: an InterCom text for the categories
+constexpr std::int32_t kAddresseeField = 32;
+constexpr std::int32_t kSubjectField = 40;
+constexpr std::int32_t kMaxAddressees = 8;
+
+struct ComParts {
+    char addressees[kMaxAddressees][kAddresseeField] = {};
+    std::int32_t addresseeCount = 0;
+    char subject[kSubjectField] = {};
+    char body[AM_View_Interface::kComTextLimit] = {};
+};
+
+// Splits at most kComTextLimit characters; fields are cut at their sizes, names past the eighth dropped.
+void splitComText(const char* text, ComParts& out) {
+    enum { kBody, kAddressee, kSubject } field = kBody;
+    std::int32_t bodyLength = 0, subjectLength = 0, nameLength = 0;
+    bool dropping = false;
+    auto startName = [&] {
+        nameLength = 0;
+        dropping = out.addresseeCount >= kMaxAddressees;
+        if (!dropping) ++out.addresseeCount;
+    };
+    auto put = [&](char c) {
+        if (field == kBody) {
+            if (bodyLength < AM_View_Interface::kComTextLimit - 1) out.body[bodyLength++] = c;
+        } else if (field == kSubject) {
+            if (subjectLength < kSubjectField - 1) out.subject[subjectLength++] = c;
+        } else if (!dropping && nameLength < kAddresseeField - 1) {
+            out.addressees[out.addresseeCount - 1][nameLength++] = c;
+        }
+    };
+    const std::int32_t limit = AM_View_Interface::kComTextLimit;
+    for (std::int32_t i = 0; i < limit && text[i] != '\0'; ++i) {
+        const char c = text[i];
+        const char next = i + 1 < limit ? text[i + 1] : '\0';
+        if (c == '\\' && next == '@') {
+            field = kAddressee;
+            startName();
+            ++i;
+        } else if (c == '\\' && next == '#') {
+            field = kSubject;
+            ++i;
+        } else if (c == '\\' && next == '+') {
+            field = kBody;
+            ++i;
+        } else if (c == ',' && field == kAddressee) {
+            startName();
+        } else if (c == '\\' && next != '\0') {
+            put(c);
+            put(next);
+            ++i;
+        } else {
+            put(c);
+        }
+    }
+}
+
+} // namespace
+
+void AM_View_Interface::sendInterComMessage(const char* addressees, const char* subject, const char* body) {
+    if (!addressees) addressees = "";
+    if (!subject) subject = "";
+    if (!body) body = "";
+    const ParameterInfo* message = findParameterByName("iCom", "iMSG");
+    if (std::strlen(subject) > static_cast<std::size_t>(kComNameLimit)) {
+        AM_printMessage("this subject string will explode in your face (32 chars max). will return instead.. it's for "
+                        "your own good. trust me.");
+        return;
+    }
+    if (std::strlen(addressees) > static_cast<std::size_t>(kComNameLimit)) {
+        AM_printMessage("this addressee string will explode in your face (32 chars max). will return instead.. it's "
+                        "for your own good. trust me.");
+        return;
+    }
+    if (!message) {
+        AM_printMessage("CAN'T FIND iCom:iMSG");
+        return;
+    }
+    char text[kComTextLimit];
+    std::snprintf(text, sizeof text, "\\@%s\\#%s\\+%s", addressees, subject, body);
+    view_setParameter(static_cast<std::int32_t>(message->ParamID), text);
+}
+
+void AM_View_Interface::pollInterCom() {
+    const ParameterInfo* queue = findParameterByName("iCom", "MSGqd");
+    if (!queue) {
+        AM_printMessage("can't find InterCom message queue parameter");
+        return;
+    }
+    const void* count = getParameterValue(static_cast<std::int32_t>(queue->ParamID));
+    if (!count) {
+        AM_printMessage("can't get InterCom message queue value");
+        return;
+    }
+    float waitingValue = 0.0f;
+    std::memcpy(&waitingValue, count, sizeof waitingValue);
+    const std::int32_t waiting = static_cast<std::int32_t>(waitingValue);
+    if (waiting <= 0) return;
+
+    // Every text is copied out first: each read takes and releases the ring's mutex, so nothing is
+    // held while receivers run (they may send, and the audio thread may append meanwhile).
+    constexpr std::size_t kSlot = static_cast<std::size_t>(kComTextLimit) + 1;
+    std::vector<char> texts(static_cast<std::size_t>(waiting) * kSlot, '\0');
+    std::int32_t taken = 0;
+    for (std::int32_t i = 0; i < waiting; ++i) {
+        const ParameterInfo* transmit = findParameterByName("iCom", "iMSGt");
+        if (!transmit) {
+            AM_printMessage("CAN'T FIND iCom:iMSG");
+            break;
+        }
+        const char* text = static_cast<const char*>(getParameterValue(static_cast<std::int32_t>(transmit->ParamID)));
+        if (!text) continue;
+        char* slot = texts.data() + static_cast<std::size_t>(taken) * kSlot;
+        std::memcpy(slot, text, strnlen(text, kSlot - 1));
+        ++taken;
+    }
+    for (std::int32_t i = 0; i < taken; ++i) deliverComText(texts.data() + static_cast<std::size_t>(i) * kSlot);
+}
+
+void AM_View_Interface::deliverComText(const char* text) {
+    if (!text || !viewMan) return;
+    ComParts parts;
+    splitComText(text, parts);
+
+    // A receiver may deliver again (a reply that comes straight back): the outer message returns after.
+    const char* outerSubject = currentSubject;
+    const char* outerBody = currentBody;
+    currentSubject = parts.subject;
+    currentBody = parts.body;
+
+    bool handled[kMaxAddressees] = {};
+    std::uint32_t mask = 0;
+    bool toViewMan = false;
+    for (std::int32_t a = 0; a < parts.addresseeCount; ++a)
+        for (std::int32_t k = 0; k < 16; ++k)
+            if (std::strcmp(parts.addressees[a], kCategoryNames[k]) == 0) {
+                mask |= 1u << k;
+                handled[a] = true;
+                if (k == 8) toViewMan = true;
+            }
+    if (mask != 0) {
+        if (toViewMan) viewMan->receiveCom(parts.subject, parts.body);
+        else viewMan->broadcast(mask, kMsgInterCom, 0, nullptr);
+    }
+    for (std::int32_t a = 0; a < parts.addresseeCount; ++a) {
+        if (handled[a]) continue;
+        AM_GuiObject* object = AM_GuiObject::findDescendantByName(viewMan->getRootControl(), parts.addressees[a]);
+        if (object) object->receiveCom(parts.subject, parts.body);
+    }
+    currentSubject = outerSubject;
+    currentBody = outerBody;
+}
