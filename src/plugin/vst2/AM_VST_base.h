@@ -96,6 +96,8 @@ public:
     std::int32_t getKeyStateParameter() const { return keyStateParameter; }
     bool isForcedStereo() const { return forceStereo; }
     const char* storedProgramName() const { return programName; }
+    // Moves the creation time ms milliseconds into the past (tests of the recall window).
+    void ageForTests(std::int64_t ms) { creationTimeMs -= ms; }
 
 protected:
     void reportBadCall(const char* call, long long value) override;

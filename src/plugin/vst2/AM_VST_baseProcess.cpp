@@ -2,10 +2,10 @@
 // MIDI input. Audio thread: nothing here allocates or waits.
 #include "engine/AM_CircuitContext.h"
 #include "engine/AM_HostBlock.h"
-#include "engine/AM_MidiEvent.h"
 #include "engine/Korvane_AudioMan.h"
 #include "foundation/AM_AudioThread.h"
 #include "foundation/AM_Log.h"
+#include "plugin/vst2/AM_VST2_Midi.h"
 #include "plugin/vst2/AM_VST_base.h"
 
 #include <algorithm>
@@ -165,40 +165,29 @@ VstInt32 AM_VST_base::processEvents(VstEvents* events) {
         badCall("effProcessEvents", events->numEvents);
         return 1;
     }
+    // An audio entry: a program change waits for the idle work instead of loading here.
+    AM_AudioThread::Scope audioScope;
     // numEvents pointers, however many the declaration shows.
     VstEvent* const* list = events->events;
     for (VstInt32 n = 0; n < events->numEvents; ++n) {
         const VstEvent* e = list[n];
         if (e == nullptr || e->type != kVstMidiType) continue;
         const auto* m = reinterpret_cast<const VstMidiEvent*>(e);
-        const std::uint8_t status = static_cast<std::uint8_t>(m->midiData[0]);
-        const std::int32_t d1 = static_cast<std::uint8_t>(m->midiData[1]) & 0x7F;
-        const std::int32_t d2 = static_cast<std::uint8_t>(m->midiData[2]) & 0x7F;
-        const std::int32_t channel = status & 0x0F;
-        const std::int32_t offset = std::max<VstInt32>(0, m->deltaFrames);
-        switch (status & 0xF0) {
-        case 0x80: engine->receiveMidiEvent(AM_MidiEventType::kNote, channel, static_cast<float>(d1), 0.0f, offset); break;
-        case 0x90:
-            engine->receiveMidiEvent(AM_MidiEventType::kNote, channel, static_cast<float>(d1), static_cast<float>(d2), offset);
+        const AM_VST2_MidiCall call =
+            AM_VST2_translateMidi(static_cast<std::uint8_t>(m->midiData[0]), static_cast<std::uint8_t>(m->midiData[1]),
+                                  static_cast<std::uint8_t>(m->midiData[2]), m->deltaFrames);
+        switch (call.kind) {
+        case AM_VST2_MidiCall::kEvent: engine->receiveMidiEvent(call.type, call.channel, call.field1, call.field2, call.offset); break;
+        case AM_VST2_MidiCall::kController:
+            engine->handleMidiController(call.channel, static_cast<std::int32_t>(call.field1), static_cast<std::int32_t>(call.field2),
+                                         call.offset);
             break;
-        case 0xA0:
-            engine->receiveMidiEvent(AM_MidiEventType::kPressure, channel, static_cast<float>(d1), static_cast<float>(d2) / 127.0f,
-                                     offset);
-            break;
-        case 0xB0: engine->handleMidiController(channel, d1, d2, offset); break;
-        case 0xC0: {
+        case AM_VST2_MidiCall::kProgram: {
             char name[64] = {};
-            if (engine->setMidiProgram(d1, name)) applyProgramName(name);
+            if (engine->setMidiProgram(static_cast<std::int32_t>(call.field1), name)) applyProgramName(name);
             break;
         }
-        case 0xD0:
-            engine->receiveMidiEvent(AM_MidiEventType::kPressure, channel, -1.0f, static_cast<float>(d1) / 127.0f, offset);
-            break;
-        case 0xE0:
-            engine->receiveMidiEvent(AM_MidiEventType::kPitchBend, channel, 0.0f,
-                                     static_cast<float>((d2 << 7 | d1) - 8192) / 8192.0f, offset);
-            break;
-        default: break; // running status bytes and system messages
+        case AM_VST2_MidiCall::kNone: break;
         }
     }
     return 1;
