@@ -16,9 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -704,4 +706,27 @@ TEST(AM_VST2_Checks, NothingHappensAfterClose) {
     e->processReplacing(e, nullptr, out, 16);
     EXPECT_EQ(e->getParameter(e, 0), 0.0f);
     e->setParameter(e, 0, 0.5f);
+}
+
+// The block counter and the render-mode check cross between the audio and the main thread.
+TEST(AM_VST2_Threads, TheBlockCounterAndRenderModeCheckCrossThreads) {
+    Vst2Instance p;
+    p.resume();
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        std::vector<float> l(256), r(256);
+        float* out[2] = {l.data(), r.data()};
+        for (int b = 0; b < 300; ++b) p.e()->processReplacing(p.e(), nullptr, out, 256);
+        done.store(true);
+    });
+    std::int64_t seen = 0;
+    while (!done.load()) {
+        p.d(effStartProcess);
+        const std::int64_t now = p.plugin->getBlockCounter();
+        EXPECT_GE(now, seen);
+        seen = now;
+        p.d(effStopProcess);
+    }
+    audio.join();
+    EXPECT_EQ(p.plugin->getBlockCounter(), 300);
 }

@@ -21,12 +21,12 @@ namespace {
 constexpr const char* kNoFolderText =
     "Error! could not get location of .so. This might cause problems when trying to load the GUI!";
 
-std::int64_t steadyMilliseconds() {
+std::int64_t vst2SteadyMilliseconds() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
-void copyText(char* out, std::size_t size, const char* text) { std::snprintf(out, size, "%s", text); }
+void copyVst2Text(char* out, std::size_t size, const char* text) { std::snprintf(out, size, "%s", text); }
 
 } // namespace
 
@@ -42,7 +42,7 @@ AM_VST_base::AM_VST_base(audioMasterCallback audioMaster_)
         forceStereo = true;
     }
     // 3.-4.
-    copyText(programName, sizeof programName, "initialize");
+    copyVst2Text(programName, sizeof programName, "initialize");
     AM_printMessage("preset=%s", programName);
     AM_printMessage("Setting plugin's unique ID to %d", Korvane_AudioMan::kPluginId);
     setUniqueID(Korvane_AudioMan::kPluginId);
@@ -86,7 +86,7 @@ AM_VST_base::AM_VST_base(audioMasterCallback audioMaster_)
     setVersion(info.version);
     allocateScratch(blockSize);
     // 12.-13.
-    creationTimeMs = steadyMilliseconds();
+    creationTimeMs = vst2SteadyMilliseconds();
     engine->setHostCallback(&AM_VST_base::audioManHostCallback, this);
     keyStateParameter = engine->getParameter("VCC", "KeyP");
     if (keyStateParameter <= 0) keyStateParameter = engine->getParameter("MIDI", "KeyP");
@@ -254,22 +254,22 @@ void AM_VST_base::allocateScratch(VstInt32 frames) {
 // ---------------------------------------------------------------- host texts
 
 bool AM_VST_base::getEffectName(char* name) {
-    copyText(name, kVstMaxEffectNameLen, engine ? engine->getPluginInfo().product.c_str() : "empty fx");
+    copyVst2Text(name, kVstMaxEffectNameLen, engine ? engine->getPluginInfo().product.c_str() : "empty fx");
     return true;
 }
 
 bool AM_VST_base::getProductString(char* text) {
-    copyText(text, kVstMaxProductStrLen, engine ? engine->getPluginInfo().pluginName : "empty fx");
+    copyVst2Text(text, kVstMaxProductStrLen, engine ? engine->getPluginInfo().pluginName : "empty fx");
     return true;
 }
 
 bool AM_VST_base::getVendorString(char* text) {
     if (!engine) {
-        copyText(text, kVstMaxVendorStrLen, "tavr fx");
+        copyVst2Text(text, kVstMaxVendorStrLen, "tavr fx");
         return true;
     }
     AM_printMessage("%s", "AM_VST_base::getVendorString (char* text)");
-    copyText(text, kVstMaxVendorStrLen, engine->getPluginInfo().maker.c_str());
+    copyVst2Text(text, kVstMaxVendorStrLen, engine->getPluginInfo().maker.c_str());
     AM_printMessage("%s", "/ AM_VST_base::getVendorString (char* text)");
     return true;
 }

@@ -14,10 +14,10 @@
 
 namespace {
 
-constexpr double kDefaultTempo = 120.0;
-constexpr VstInt32 kTimeRequest = 0xAE06; // playing, cycle, song position, tempo, bars, time signature, clock
+constexpr double kVst2DefaultTempo = 120.0;
+constexpr VstInt32 kVst2TimeRequest = 0xAE06; // playing, cycle, song position, tempo, bars, time signature, clock
 
-std::atomic<bool> processLogged{false};
+std::atomic<bool> vst2ProcessLogged{false};
 
 } // namespace
 
@@ -53,7 +53,7 @@ void AM_VST_base::processDoubleReplacing(double** inputs, double** outputs, VstI
 }
 
 void AM_VST_base::process(float** inputs, float** outputs, VstInt32 sampleFrames) {
-    if (!processLogged.exchange(true)) AM_printMessage("%s", "VST2.4 doesn't support process() anymore!");
+    if (!vst2ProcessLogged.exchange(true)) AM_printMessage("%s", "VST2.4 doesn't support process() anymore!");
     blockCounter.fetch_add(1, std::memory_order_relaxed);
     if (!engine || sampleFrames < 1) return;
     AM_AudioThread::Scope audioScope;
@@ -136,9 +136,9 @@ void AM_VST_base::renderFloat(float** inputs, float** outputs, VstInt32 frames) 
 
 void AM_VST_base::applyTime() {
     AM_CircuitContext* c = engine->getCircuitContext();
-    double tempo = kDefaultTempo, position = 0.0, barStart = 0.0;
+    double tempo = kVst2DefaultTempo, position = 0.0, barStart = 0.0;
     VstInt32 numerator = 4, denominator = 4, flags = 0;
-    if (const VstTimeInfo* t = getTimeInfo(kTimeRequest)) {
+    if (const VstTimeInfo* t = getTimeInfo(kVst2TimeRequest)) {
         flags = t->flags;
         tempo = t->tempo;
         position = t->ppqPos;
@@ -149,7 +149,7 @@ void AM_VST_base::applyTime() {
         if (flags & kVstTransportChanged) engine->transportPending.store(true);
     }
     // A host's zero or broken fields fall back rather than dividing by them.
-    if (!std::isfinite(tempo) || tempo <= 0.0) tempo = kDefaultTempo;
+    if (!std::isfinite(tempo) || tempo <= 0.0) tempo = kVst2DefaultTempo;
     if (numerator <= 0 || denominator <= 0) numerator = denominator = 4;
     if (!std::isfinite(position)) position = 0.0;
     if (!std::isfinite(barStart)) barStart = 0.0;

@@ -11,7 +11,7 @@ namespace {
 
 // Effect records stay allocated for the life of the process: a host that calls a closed plug-in
 // reaches a record whose object is gone and gets 0, not freed memory.
-struct RecordStore {
+struct Vst2RecordStore {
     std::mutex mutex;
     std::vector<std::unique_ptr<AEffect>> records;
     std::vector<AEffect*> free;
@@ -34,8 +34,8 @@ struct RecordStore {
     }
 };
 
-RecordStore& store() {
-    static RecordStore s;
+Vst2RecordStore& vst2Records() {
+    static Vst2RecordStore s;
     return s;
 }
 
@@ -91,7 +91,7 @@ const char* opcodeName(VstInt32 opcode) {
 } // namespace
 
 AudioEffect::AudioEffect(audioMasterCallback audioMaster_, VstInt32 numPrograms_, VstInt32 numParams_)
-    : audioMaster(audioMaster_), cEffect(store().take()), numPrograms(numPrograms_), numParams(numParams_) {
+    : audioMaster(audioMaster_), cEffect(vst2Records().take()), numPrograms(numPrograms_), numParams(numParams_) {
     cEffect->magic = kEffectMagic;
     cEffect->dispatcher = &dispatchEffectClass;
     cEffect->process = &processClass;
@@ -111,7 +111,7 @@ AudioEffect::AudioEffect(audioMasterCallback audioMaster_, VstInt32 numPrograms_
 
 AudioEffect::~AudioEffect() {
     cEffect->object = nullptr;
-    store().retire(cEffect);
+    vst2Records().retire(cEffect);
 }
 
 AudioEffect* AudioEffect::of(AEffect* effect) {
