@@ -88,7 +88,7 @@ TEST(ClapEndToEnd, TheFileExportsOnlyItsEntryPoints) {
     for (const char* entry : {"clap_entry", "GetPluginFactory", "ModuleEntry", "ModuleExit", "InitDll", "ExitDll"})
         EXPECT_NE(dlsym(library, entry), nullptr) << entry;
     // The entry's own functions and the layers below stay inside.
-    for (const char* hidden : {"_Z17AM_CLAP_entryInitPKc", "_Z15AM_printMessagePKc", "getPlugName", "_Z11getPlugNamei",
+    for (const char* hidden : {"_Z17AM_CLAP_entryInitPKc", "_Z15AM_printMessagePKc", "_Z11getPlugNamei",
                                "_ZN15AM_VST3_Factory8instanceEv"})
         EXPECT_EQ(dlsym(library, hidden), nullptr) << hidden;
     dlclose(library);

@@ -1,6 +1,7 @@
-// korvane-host: renders notes through a CLAP plug-in into a WAV file.
+// korvane-host: renders notes through a CLAP plug-in (or the VST3 bundle, or the library as a VST2
+// plug-in when the file ends in ".so") into a WAV file.
 //
-//   korvane-host PLUGIN.clap --out OUT.wav [--notes LIST | --notes-file FILE | --midi FILE]
+//   korvane-host PLUGIN.clap|BUNDLE.vst3|PLUGIN.so --out OUT.wav [--notes LIST | --notes-file FILE | --midi FILE]
 //                [--rate 44100|48000|96000] [--block N|random] [--seed N] [--seconds S]
 //                [--param NAME_OR_ID=VALUE]... [--load-state FILE] [--save-state FILE]
 //                [--plugin-id ID] [--strict] [--verbose]
@@ -8,6 +9,7 @@
 // Bad input (an unknown plug-in, a broken MIDI file, an unreadable state, a bad option) prints one
 // line and exits with 1 without writing the WAV file.
 #include "ClapHost.h"
+#include "Vst2Host.h"
 #include "Vst3Host.h"
 #include "NoteSource.h"
 #include "WavFile.h"
@@ -143,7 +145,7 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
         }
     }
     if (o.plugin.empty()) {
-        error = "usage: korvane-host PLUGIN.clap|BUNDLE.vst3 --out OUT.wav [--notes LIST | --notes-file FILE | --midi FILE] "
+        error = "usage: korvane-host PLUGIN.clap|BUNDLE.vst3|PLUGIN.so --out OUT.wav [--notes LIST | --notes-file FILE | --midi FILE] "
                 "[--rate R] [--block N|random] [--seconds S] [--param NAME=VALUE] [--load-state F] [--save-state F]";
         return false;
     }
@@ -190,6 +192,32 @@ int main(int argc, char** argv) {
         if (!khost::writeWav(o.out, left, right, static_cast<int>(plan.sampleRate), error)) return fail(error);
         std::cout << "wrote " << std::filesystem::absolute(o.out).string() << ": " << left.size() << " frames at "
                   << plan.sampleRate << " Hz\n";
+        return 0;
+    }
+
+    if (std::filesystem::path(o.plugin).extension() == ".so") {
+        khost::Vst2Host vst2;
+        if (!vst2.load(o.plugin, error) || !vst2.create(error)) return fail(error);
+        if (!o.loadState.empty() && !vst2.loadState(state)) return fail("the plug-in refused the state " + o.loadState);
+        for (const auto& [name, value] : o.params) {
+            const VstInt32 index = vst2.findParam(name);
+            if (index < 0) return fail("the plug-in has no parameter " + name);
+            if (!(value >= 0.0 && value <= 1.0)) return fail("VST2 parameter values are normalized (0..1): " + name);
+            vst2.setParam(index, static_cast<float>(value));
+        }
+        if (!o.out.empty()) {
+            const double seconds = o.seconds > 0.0 ? o.seconds : khost::endOf(plan.events) + 1.0;
+            plan.frames = static_cast<std::uint64_t>(std::llround(seconds * plan.sampleRate));
+            std::vector<float> left, right;
+            if (!vst2.render(plan, left, right, error)) return fail(error);
+            if (!khost::writeWav(o.out, left, right, static_cast<int>(plan.sampleRate), error)) return fail(error);
+            std::cout << "wrote " << std::filesystem::absolute(o.out).string() << ": " << left.size() << " frames at "
+                      << plan.sampleRate << " Hz\n";
+        }
+        if (!o.saveState.empty()) {
+            if (!vst2.saveState(state)) return fail("the plug-in could not save its state");
+            if (!writeFileSafely(o.saveState, state)) return fail("cannot write state " + o.saveState);
+        }
         return 0;
     }
 

@@ -8,6 +8,7 @@
 #include "engine/Korvane_AudioMan.h"
 #include "foundation/AM_Log.h"
 #include "params/AM_ParaMan.h"
+#include "plugin/AM_PluginCommon.h"
 #include "plugin/clap/AM_CLAP_PluginEvents.h"
 #include "sdk/win32/Timers.h"
 
@@ -69,11 +70,7 @@ bool AM_CLAP_Plugin::init() {
     engine->engage();
     if (AM_ParaMan* manager = engine->getParameterManager()) manager->setChangeListener(this);
     fileParameter = engine->getParameter("PCore", "PFile");
-    if (fileParameter >= 0) {
-        const char* name = static_cast<const char*>(engine->getParameterValueComplex(fileParameter, false));
-        if (name != nullptr && (std::strcmp(name, "default.vkp") == 0 || std::strcmp(name, "...") == 0))
-            engine->setParameterValueComplex(fileParameter, "initialize", 11);
-    }
+    AM_PluginCommon::nameInitialPreset(*engine);
     engine->renderModeChanged(0);
     engine->setHostCallback(&AM_CLAP_Plugin::audioManHostCallback, this);
     engine->setIdleCallback(&AM_CLAP_Plugin::idleCallback, this);
@@ -93,10 +90,7 @@ bool AM_CLAP_Plugin::activate(double sampleRate, std::uint32_t /*minFrames*/, st
         pluginMisbehaving("AM_CLAP_Plugin::activate failed because globals is NULL");
         return false;
     }
-    context->sampleRate = static_cast<float>(sampleRate);
-    context->inverseSampleRate = static_cast<float>(1.0 / sampleRate);
-    context->sampleRateDouble = sampleRate;
-    context->secondsPerFrame = 1.0 / sampleRate;
+    AM_PluginCommon::setSampleRate(*engine, sampleRate);
     engine->reset();
     maxFrames = maxFrames_;
     if (hostTimerSupport != nullptr) {

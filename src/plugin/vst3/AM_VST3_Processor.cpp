@@ -8,6 +8,7 @@
 #include "foundation/AM_Log.h"
 #include "params/AM_ParaMan.h"
 #include "params/ParameterInfo.h"
+#include "plugin/AM_PluginCommon.h"
 #include "plugin/vst3/AM_VST3_Text.h"
 #include "sdk/win32/Timers.h"
 
@@ -136,12 +137,7 @@ void AM_VST3_Processor::createAudioMan() {
     tellHostName();
     engine->engage();
     if (AM_ParaMan* manager = engine->getParameterManager()) manager->setChangeListener(this);
-    const std::int32_t file = engine->getParameter("PCore", "PFile");
-    if (file >= 0) {
-        const char* name = static_cast<const char*>(engine->getParameterValueComplex(file, false));
-        if (name != nullptr && (std::strcmp(name, "default.vkp") == 0 || std::strcmp(name, "...") == 0))
-            engine->setParameterValueComplex(file, "initialize", 11);
-    }
+    AM_PluginCommon::nameInitialPreset(*engine);
     creationTime = static_cast<std::int64_t>(std::time(nullptr));
     engine->setHostCallback(&AM_VST3_Processor::handleAudioManCallback, this);
     AM_printMessage("Created AudioMan at %d", static_cast<int>(creationTime));
@@ -149,10 +145,8 @@ void AM_VST3_Processor::createAudioMan() {
 }
 
 void AM_VST3_Processor::tellHostName() {
-    std::error_code error;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        std::string name = exe.filename().string();
+    std::string name = AM_PluginCommon::hostExecutableName();
+    if (!name.empty()) {
         std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         const std::size_t dotExe = name.find(".exe");
         if (dotExe != std::string::npos) name.resize(dotExe);
@@ -226,13 +220,7 @@ tresult AM_VST3_Processor::setupProcessing(ProcessSetup& setup) {
     }
     renderMode = setup.processMode;
     engine->renderModeChanged(setup.processMode != kRealtime ? 1 : 0);
-    AM_CircuitContext* context = engine->getCircuitContext();
-    if (context != nullptr) {
-        context->sampleRate = static_cast<float>(setup.sampleRate);
-        context->inverseSampleRate = static_cast<float>(1.0 / setup.sampleRate);
-        context->sampleRateDouble = setup.sampleRate;
-        context->secondsPerFrame = 1.0 / setup.sampleRate;
-    }
+    AM_PluginCommon::setSampleRate(*engine, setup.sampleRate);
     engine->reset();
     setUp = true;
     return AudioEffect::setupProcessing(setup);

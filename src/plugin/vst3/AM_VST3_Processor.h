@@ -73,6 +73,8 @@ public:
     uint32 getLatencySamples() override;
     tresult setupProcessing(Steinberg::Vst::ProcessSetup& setup) override;
     tresult process(Steinberg::Vst::ProcessData& data) override;
+    // The process call itself, exported by name.
+    __attribute__((visibility("default"))) tresult VST3Process(Steinberg::Vst::ProcessData& data);
 
     // ---- IEditController ----
     tresult setComponentState(Steinberg::IBStream*) override;

@@ -39,7 +39,9 @@ std::int32_t roundTo127(double normalized) {
 
 } // namespace
 
-tresult AM_VST3_Processor::process(ProcessData& data) {
+tresult AM_VST3_Processor::process(ProcessData& data) { return VST3Process(data); }
+
+tresult AM_VST3_Processor::VST3Process(ProcessData& data) {
     AM_AudioThread::Scope audioScope;
     if (!engine || !setUp || !active) {
         AM_printMessage("VST3 process refused: engine %d setup %d active %d", engine ? 1 : 0, setUp ? 1 : 0,
