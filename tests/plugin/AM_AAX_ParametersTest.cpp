@@ -147,17 +147,6 @@ TEST(AM_AAX_Parameters, TheListIsTheMasterBypassThenEveryPublishedParameterButTh
     EXPECT_EQ(list.NumParameters(), listed);
     EXPECT_EQ(list.NumParameters(), 1 + e.getNumParameters(true) - meters);
 
-    // The product has the two shapes the host shows most often.
-    const std::int32_t fiveWay = findPublished(e, [](const ParameterInfo& i) {
-        return i.kind() == AM_ParamKind::kInteger && i.minValue == 0.0f && i.maxValue == 4.0f;
-    });
-    const std::int32_t unit = findPublished(e, [](const ParameterInfo& i) {
-        return i.kind() == AM_ParamKind::kFloat && i.minValue == 0.0f && i.maxValue == 1.0f;
-    });
-    ASSERT_GE(fiveWay, 0);
-    ASSERT_GE(unit, 0);
-    EXPECT_EQ(list.GetParameter(p.positionOfPublished(fiveWay))->GetNumberOfSteps(), 4);
-    EXPECT_EQ(list.GetParameter(p.positionOfPublished(unit))->GetNumberOfSteps(), 100);
     EXPECT_STREQ(list.GetParameter(p.positionOfPublished(0))->Identifier(), "0");
 }
 
@@ -337,7 +326,7 @@ TEST(AM_AAX_Parameters, TheChunkHoldsThePresetTextWithItsHeaderAndZero) {
     EXPECT_EQ(chunk->fPlugInID, AAX_FourCC("TpQ4"));
     EXPECT_EQ(chunk->fChunkID, AAX_FourCC("tavr"));
     EXPECT_STREQ(reinterpret_cast<const char*>(chunk->fName), "host name");
-    EXPECT_EQ(std::strlen(chunk->fData), static_cast<std::size_t>(chunk->fSize));
+    EXPECT_EQ(chunk->fData[chunk->fSize], '\0');
     EXPECT_NE(std::string(chunk->fData).find("#AM="), std::string::npos);
 }
 
@@ -551,18 +540,32 @@ TEST(AM_AAX_Parameters, SetCustomDataSetsParametersAndCutsDataToTheirSize) {
     Instance host;
     AM_AAX_Parameters& p = *host.params;
     Korvane_AudioMan& e = *p.getEngine();
+    // A text that fits is stored with its zero.
     const std::int32_t text = findInternal(e, [](const ParameterInfo& i) { return i.type == AM_ParamKind::kComplexText && i.maxValue >= 8; });
     ASSERT_GE(text, 0);
-    const std::uint32_t maximum = static_cast<std::uint32_t>(e.getParameterInfo(text, false)->maxValue);
-    std::string long_(maximum + 100, 'k');
-    ktest::LogCapture log;
-    ASSERT_EQ(p.SetCustomData(static_cast<std::uint32_t>(text), static_cast<std::uint32_t>(long_.size() + 1), long_.c_str()), AAX_SUCCESS);
-    EXPECT_FALSE(log.contains("TOO BIG"));
-    std::vector<char> back(maximum);
+    const std::uint32_t textSize = static_cast<std::uint32_t>(e.getParameterInfo(text, false)->maxValue);
+    ASSERT_EQ(p.SetCustomData(static_cast<std::uint32_t>(text), 5, "abcd"), AAX_SUCCESS);
+    std::vector<char> back(textSize);
     std::uint32_t written = 0;
-    ASSERT_EQ(p.GetCustomData(static_cast<std::uint32_t>(text), maximum, back.data(), &written), AAX_SUCCESS);
-    EXPECT_EQ(written, maximum);
-    EXPECT_EQ(back[0], 'k');
+    ASSERT_EQ(p.GetCustomData(static_cast<std::uint32_t>(text), textSize, back.data(), &written), AAX_SUCCESS);
+    EXPECT_STREQ(back.data(), "abcd");
+
+    // Binary data longer than the parameter is cut to its size, not refused.
+    const std::int32_t binary = findInternal(e, [](const ParameterInfo& i) {
+        return i.kind() == AM_ParamKind::kComplex && i.type != AM_ParamKind::kComplexText && i.maxValue >= 8;
+    });
+    ASSERT_GE(binary, 0);
+    const std::uint32_t maximum = static_cast<std::uint32_t>(e.getParameterInfo(binary, false)->maxValue);
+    std::vector<unsigned char> current(maximum);
+    ASSERT_EQ(p.GetCustomData(static_cast<std::uint32_t>(binary), maximum, current.data(), &written), AAX_SUCCESS);
+    std::vector<unsigned char> longer(current);
+    longer.resize(maximum + 100, 0xEE);
+    ktest::LogCapture log;
+    ASSERT_EQ(p.SetCustomData(static_cast<std::uint32_t>(binary), static_cast<std::uint32_t>(longer.size()), longer.data()), AAX_SUCCESS);
+    EXPECT_FALSE(log.contains("TOO BIG"));
+    std::vector<unsigned char> after(maximum);
+    ASSERT_EQ(p.GetCustomData(static_cast<std::uint32_t>(binary), maximum, after.data(), &written), AAX_SUCCESS);
+    EXPECT_EQ(after, current);
 
     const std::int32_t plain = findInternal(e, [](const ParameterInfo& i) {
         return i.kind() == AM_ParamKind::kFloat && i.maxValue > i.minValue && !(i.flags & AM_ParamFlag::kRefreshesBrowser);

@@ -98,10 +98,7 @@ AAX_Result AM_AAX_Parameters::SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* c
     // A chunk in the second the instance was made restores a project.
     const bool recall = nowSeconds() <= creationTime;
     if (recall) AM_printMessage("%s", "IN SONG!");
-    // The text may carry its terminating zero: the reader stops at the first.
-    std::int32_t length = chunk->fSize;
-    if (length > 0 && chunk->fData[length - 1] == '\0') --length;
-    engine->setStateInfo(chunk->fData, length, recall ? 1 : 0);
+    engine->setStateInfo(chunk->fData, chunk->fSize, recall ? 1 : 0);
     UpdateParametersInHost();
     changeCounter = 0;
     return AAX_SUCCESS;
@@ -309,11 +306,7 @@ AAX_Result AM_AAX_Parameters::SetCustomData(AAX_CTypeID block, std::uint32_t siz
     switch (block) {
     case kState:
         if (data == nullptr) return AAX_SUCCESS;
-        {
-            std::int32_t length = static_cast<std::int32_t>(std::min<std::uint32_t>(size, 0x7FFFFFFF));
-            if (length > 0 && static_cast<const char*>(data)[length - 1] == '\0') --length;
-            engine->setStateInfo(static_cast<const char*>(data), length, 0);
-        }
+        engine->setStateInfo(static_cast<const char*>(data), static_cast<std::int32_t>(std::min<std::uint32_t>(size, 0x7FFFFFFF)), 0);
         UpdateParametersInHost();
         return AAX_SUCCESS;
     case kEditorInterface: {
