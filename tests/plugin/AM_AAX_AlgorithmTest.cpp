@@ -15,20 +15,20 @@ using atest::midiPacket;
 
 namespace {
 
-double levelDbOf(const std::vector<float>& s) {
+double aaxLevelDb(const std::vector<float>& s) {
     double sum = 0.0;
     for (float x : s) sum += static_cast<double>(x) * x;
     return 20.0 * std::log10(std::sqrt(sum / static_cast<double>(s.empty() ? 1 : s.size())) + 1e-12);
 }
 
-bool allFiniteAndNormal(const std::vector<float>& s) {
+bool aaxFiniteAndNormal(const std::vector<float>& s) {
     for (float x : s)
         if (!std::isfinite(x) || (x != 0.0f && std::fabs(x) < 1e-30f)) return false;
     return true;
 }
 
 // Renders blocks, collecting both channels.
-void render(Instance& host, int blocks, int frames, std::vector<float>& left, std::vector<float>& right,
+void renderAax(Instance& host, int blocks, int frames, std::vector<float>& left, std::vector<float>& right,
             std::int64_t* allocations = nullptr) {
     for (int b = 0; b < blocks; ++b) {
         std::int64_t made = 0;
@@ -48,7 +48,7 @@ TEST_P(AM_AAX_AlgorithmRates, ANoteSentAsMidiIsHeardAndPassedThruWithoutAllocati
     host.controller.sampleRate = GetParam();
     ASSERT_EQ(host.arm(), AAX_SUCCESS);
     std::vector<float> left, right;
-    render(host, 4, 256, left, right); // settle
+    renderAax(host, 4, 256, left, right); // settle
     left.clear();
     right.clear();
     host.midiIn.packets = {midiPacket(0x90, 60, 100, 10), midiPacket(0xB0, 1, 0, 20)};
@@ -58,12 +58,12 @@ TEST_P(AM_AAX_AlgorithmRates, ANoteSentAsMidiIsHeardAndPassedThruWithoutAllocati
     EXPECT_EQ(host.midiOut.posted[0].mData[1], 60);
     EXPECT_EQ(host.midiOut.posted[1].mTimestamp, 20u);
     EXPECT_EQ(host.midiOut.stream.mBufferSize, 1u); // n - i after the last packet
-    render(host, 40, 256, left, right, &allocations);
+    renderAax(host, 40, 256, left, right, &allocations);
     EXPECT_EQ(allocations, 0);
-    EXPECT_GT(levelDbOf(left), -40.0);
-    EXPECT_GT(levelDbOf(right), -40.0);
-    EXPECT_TRUE(allFiniteAndNormal(left));
-    EXPECT_TRUE(allFiniteAndNormal(right));
+    EXPECT_GT(aaxLevelDb(left), -40.0);
+    EXPECT_GT(aaxLevelDb(right), -40.0);
+    EXPECT_TRUE(aaxFiniteAndNormal(left));
+    EXPECT_TRUE(aaxFiniteAndNormal(right));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, AM_AAX_AlgorithmRates, ::testing::Values(44100.0f, 48000.0f));
@@ -73,9 +73,9 @@ TEST(AM_AAX_Algorithm, TheMonoComponentRendersIntoItsOneOutput) {
     ASSERT_EQ(host.arm(), AAX_SUCCESS);
     host.midiIn.packets = {midiPacket(0x90, 64, 110, 0)};
     std::vector<float> left, right;
-    render(host, 40, 256, left, right);
-    EXPECT_GT(levelDbOf(left), -40.0);
-    EXPECT_EQ(levelDbOf(right), levelDbOf(std::vector<float>(right.size(), 0.0f))); // the host gave one channel
+    renderAax(host, 40, 256, left, right);
+    EXPECT_GT(aaxLevelDb(left), -40.0);
+    EXPECT_EQ(aaxLevelDb(right), aaxLevelDb(std::vector<float>(right.size(), 0.0f))); // the host gave one channel
 }
 
 TEST(AM_AAX_Algorithm, ABypassedBlockLeavesTheEngineAloneAndPassesTheInputDelayed) {

@@ -183,13 +183,24 @@ TEST(AM_AAX_Parameters, AHostUpdateReachesThePublishedParameterItsIdNames) {
 
 TEST(AM_AAX_Parameters, AParameterThatChangesThePresetRefreshesEveryHostValue) {
     Instance host;
-    ktest::LogCapture log;
     AM_AAX_Parameters& p = *host.params;
     Korvane_AudioMan& e = *p.getEngine();
-    const std::int32_t n = findPublished(e, [](const ParameterInfo& i) { return (i.flags & AM_ParamFlag::kRefreshesBrowser) != 0; });
-    if (n < 0) GTEST_SKIP() << "no published parameter changes the preset";
-    ASSERT_EQ(p.UpdateParameterNormalizedValue(hexOf(n).c_str(), 1.0, AAX_eUpdateSource_Parameter), AAX_SUCCESS);
-    EXPECT_EQ(log.count("AM_AAX_Parameters::UpdateParametersInHost()"), 2); // the line and its end
+    const std::int32_t published = findPublished(e, [](const ParameterInfo& i) { return (i.flags & AM_ParamFlag::kRefreshesBrowser) != 0; });
+    const std::int32_t internal = findInternal(e, [](const ParameterInfo& i) {
+        return (i.flags & AM_ParamFlag::kRefreshesBrowser) != 0 && i.kind() != AM_ParamKind::kComplex && i.kind() != AM_ParamKind::kMeter;
+    });
+    if (published < 0 && internal < 0) GTEST_SKIP() << "no parameter changes the preset";
+    if (published >= 0) {
+        ktest::LogCapture log;
+        ASSERT_EQ(p.UpdateParameterNormalizedValue(hexOf(published).c_str(), 1.0, AAX_eUpdateSource_Parameter), AAX_SUCCESS);
+        EXPECT_EQ(log.count("AM_AAX_Parameters::UpdateParametersInHost()"), 2); // the line and its end
+    }
+    if (internal >= 0) {
+        ktest::LogCapture log;
+        const float v = e.getParameterInfo(internal, false)->maxValue;
+        ASSERT_EQ(p.SetCustomData(static_cast<std::uint32_t>(internal), 4, &v), AAX_SUCCESS);
+        EXPECT_EQ(log.count("AM_AAX_Parameters::UpdateParametersInHost()"), 2);
+    }
 }
 
 TEST(AM_AAX_Parameters, EngineChangesLandOnTheHostParameterOfTheirPublishedId) {
