@@ -2,6 +2,7 @@
 // two components with their fields and properties, the meters, the Create callbacks, and the
 // entry points themselves as the built library exports them.
 #include "AaxTestHost.h"
+#include "engine/AM_PluginDefinition.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace atest;
 
@@ -157,4 +159,24 @@ TEST(AM_AAX_Entry, TheBuiltLibraryExportsTheSevenEntryPoints) {
         EXPECT_NE(table.find(std::string(" T ") + name + "\n"), std::string::npos) << name;
     // Their helpers stay inside.
     EXPECT_EQ(table.find("GetEffectDescriptions"), std::string::npos);
+}
+
+TEST(AM_AAX_Descriptions, ARecordBeyondTheSixteenCallbacksTakesTheFirstOnesAndSaysSo) {
+    PluginDefinition* table = AM_pluginDefinitions();
+    std::vector<PluginDefinition> saved(table, table + 18);
+    for (int i = 1; i < 18; ++i) {
+        table[i] = table[0];
+        std::snprintf(table[i].name, sizeof table[i].name, "Extra%d", i);
+        table[i].pluginId = table[0].pluginId + i;
+    }
+    table[17] = PluginDefinition(); // ends the table after record 16
+    ktest::LogCapture log;
+    Collection c;
+    ACFRegisterPlugin(nullptr, &c);
+    for (int i = 0; i < 18; ++i) table[i] = saved[static_cast<std::size_t>(i)];
+    ASSERT_EQ(c.effects.size(), 17u);
+    EXPECT_EQ(c.effects[16].first, "com.tavr.Extra16.aax.effect.id");
+    EXPECT_TRUE(log.contains("AAX: Invalid indexInPlugDef 16"));
+    EXPECT_EQ(c.effects[16].second->create(), AM_AAX_createCallback(0));
+    EXPECT_EQ(c.effects[15].second->create(), AM_AAX_createCallback(15));
 }
