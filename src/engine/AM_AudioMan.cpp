@@ -101,6 +101,7 @@ AM_AudioMan::~AM_AudioMan() {
         delete owned;
         owned = nullptr;
     }
+    releaseSampleDelays();
     if (ownHost) {
         setHost(nullptr);
         delete ownHost;

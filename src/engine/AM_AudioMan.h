@@ -51,6 +51,7 @@ struct MidiAssignment;
 struct MidiAssignPage;
 class AM_StopWatch;
 struct AM_CircuitContext;
+struct sampleDelay;
 struct AM_ControllerLayoutPage;
 struct AM_InstanceRec;
 struct AM_MidiProgram;
@@ -298,6 +299,18 @@ public:
     void setHostBypassed(bool bypassed) { hostBypassed.store(bypassed, std::memory_order_relaxed); }
     const AM_BlockProcessor& getBlockProcessor() const { return block; }
 
+    // ---- the bypass path (AM_AudioManBypass.cpp), for hosts that bypass without a parameter ----
+    // Main thread, before the first block: count rings (at most kSampleDelays) of length frames,
+    // replacing any earlier ones; false (logged) when a ring could not be made.
+    virtual bool createSampleDelays(std::int32_t count, std::int32_t length);
+    const sampleDelay* getSampleDelay(std::int32_t channel) const;
+    // Audio thread, in place of process while bypassed: each output channel that has an input
+    // becomes that input delayed by the reported latency; the engine does not render.
+    virtual void delayOutputs();
+    // Audio thread, before process otherwise: keeps the rings filled with the latest input, so a
+    // switch to bypass continues the stream without a gap.
+    virtual void feedInputDelays();
+
     // ---- MIDI inputs (any thread) ----
     void receiveMidiEvent(std::int32_t type, std::int32_t id, float field1, float field2, std::int32_t timestamp) override;
     // One raw MIDI message of length bytes; the bytes used (3, 2) or 0.
@@ -447,6 +460,7 @@ private:
     MidiAssignment* lastMidiLearnAssignment = nullptr; // owned copy
     std::int32_t lastLearnChannel = -1, lastLearnController = -1;
 
+    void releaseSampleDelays();
     void carveProcessBlock();
     void attachBlockProcessing();
     void prepareBlock();
@@ -492,7 +506,7 @@ private:
     void* idleCallbackData = nullptr;
 
     AM_Object* ownedObjects[kOwnedObjects] = {};
-    void* sampleDelays[kSampleDelays] = {};
+    sampleDelay* sampleDelays[kSampleDelays] = {}; // owned
     AM_RandomState random;
     const std::int32_t* channelLayoutValue = nullptr;  // "ChLay"
     const std::int32_t* surroundOptionValue = nullptr; // "SurrO"

@@ -45,6 +45,12 @@ struct AM_CircuitContext : AM_ProcessContext {
     std::int32_t currentKey = 0;
     std::int32_t currentVelocity = 0; // note velocity x 127, truncated
 
+    // The host's loop, from adapters whose host reports one: quarter notes; cycleActive 1 while
+    // the host loops.
+    std::uint8_t cycleActive = 0;
+    double cycleStart = 0.0;
+    double cycleEnd = 0.0;
+
     // "SmoothMidiCtrls": 0 OFF, 1 LIGHT, 2 SMOOTH.
     std::int32_t smoothingMode = 2;
 

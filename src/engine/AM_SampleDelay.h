@@ -21,6 +21,11 @@ struct sampleDelay {
         writeIndex = (writeIndex + 1) & mask;
         return out;
     }
+    // Writes x without reading: keeps the ring current while nobody listens.
+    void write(float x) {
+        ring[writeIndex] = x;
+        writeIndex = (writeIndex + 1) & mask;
+    }
     // 0 <= frames <= length - 1.
     void setDelay(std::int32_t frames);
 
