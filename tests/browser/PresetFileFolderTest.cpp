@@ -1,8 +1,7 @@
 #include "BrowserTestSupport.h"
 #include "browser/ModulePresetList.h"
 #include "browser/PresetFileFolder.h"
-#include "presetdb/PresetScanSupport.h"
-#include "presetdb/AM_PresetScanSteps.h"
+#include "BrowserLibrary.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -210,24 +209,9 @@ TEST(PresetDBFolder, TheConditionDoublesQuotes) {
     EXPECT_EQ(detached->sqlCondition(), "");
 }
 
-namespace {
-
-// The fixture library plus a folder O'Brien, scanned as the database root "\User".
-struct BrowserLibrary : ktest::ScannedLibrary {
-    std::shared_ptr<AM_Presets::Database> shared;
-    BrowserLibrary() {
-        ktest::writeFile(library / "O'Brien" / "Irish.vkp", ktest::readFile(library / "Bass" / "Favs.vkp"));
-        db = std::make_unique<AM_Presets::Database>(dbFile, std::make_shared<AM_Presets::PresetScanSteps>());
-        db->addScanRoot("\\User", library);
-        open();
-        shared = std::shared_ptr<AM_Presets::Database>(db.get(), [](AM_Presets::Database*) {});
-    }
-};
-
-} // namespace
 
 TEST(PresetDBFolder, CountsAndListsThroughTheScannedDatabase) {
-    BrowserLibrary lib;
+    ktest::BrowserLibrary lib;
     ModulePresetList list(nullptr, "Solo", "Presets", "main", 0);
     auto* root = static_cast<PresetFolder*>(list.createRootFolder());
     auto* user = static_cast<PresetDBFolder*>(root->adoptChild(std::make_unique<PresetDBFolder>("User", lib.library)));
@@ -262,7 +246,7 @@ TEST(PresetDBFolder, CountsAndListsThroughTheScannedDatabase) {
 }
 
 TEST(PresetDBFolder, RebuildsFromTheDirectoryCacheWithoutTheDisk) {
-    BrowserLibrary lib;
+    ktest::BrowserLibrary lib;
     ModulePresetList list(nullptr, "Solo", "Presets", "main", 0);
     auto* root = static_cast<PresetFolder*>(list.createRootFolder());
     root->adoptChild(std::make_unique<PresetDBFolder>("User", lib.library));
