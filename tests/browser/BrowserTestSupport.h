@@ -165,7 +165,15 @@ public:
     }
     void setStateInfo(const char* bytes, std::uint32_t count, const std::string& name) override {
         if (duringSetState) duringSetState();
-        engine.setStateInfo(bytes, static_cast<std::int32_t>(count), name == "Presets" ? 0 : 2);
+        if (name == "Presets") {
+            engine.setStateInfo(bytes, static_cast<std::int32_t>(count), 0);
+            return;
+        }
+        // One module's state: the reader reads it into the selected module.
+        const std::int32_t module = engine.findModuleId(name.c_str());
+        engine.set("PCore", "SelMod", static_cast<float>(module));
+        engine.setStateInfo(bytes, static_cast<std::int32_t>(count), 2);
+        engine.set("PCore", "SelMod", 0.0f);
     }
     void sendInterComMessage(const std::string& to, const std::string& subject, const std::string& body) override {
         interCom.push_back(to + "|" + subject + "|" + body);
