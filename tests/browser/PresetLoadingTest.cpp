@@ -11,6 +11,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -324,4 +325,25 @@ TEST(PresetLoading, TuningFilesGoToTheTuneParameterLimited) {
     EXPECT_FALSE(list.loadFromFile(dir / "Missing.tun"));
     ASSERT_EQ(vm.boxes.size(), 1u);
     EXPECT_EQ(vm.boxes[0].first, "Files/Folder Changed Error");
+}
+
+TEST(PresetLoading, APresetPostedFromAnotherThreadBecomesCurrentOnTheNextTick) {
+    LocalPresets t;
+    t.write("Pads/Air.vkp", 12.0f);
+    t.build();
+    PresetFolder* pads = t.root->findByPath("\\Local\\Pads", true);
+    t.list.setDisplayRootFolder(pads);
+    t.vm.setText("PCore", "DFold", "\\Local"); // a posted preset keeps the display root
+    t.vm.setText("PCore", "PFold", "\\Local\\Pads");
+    std::thread poster([&] { t.list.postCurrentPreset("Air", ".vkp"); });
+    poster.join();
+    EXPECT_EQ(t.list.currentName(), "...");
+    EXPECT_TRUE(t.list.onTimer());
+    EXPECT_EQ(t.list.currentName(), "Air");
+    EXPECT_EQ(t.list.currentExtension(), ".vkp");
+    EXPECT_EQ(t.list.selectedFolderPath(), "\\Local\\Pads");
+    EXPECT_EQ(t.list.displayRootPath(), "\\Local\\Pads");
+    EXPECT_EQ(t.vm.controlsRefreshes, 1);
+    EXPECT_TRUE(t.list.onTimer());
+    EXPECT_EQ(t.vm.controlsRefreshes, 1) << "nothing waits any more";
 }
