@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path withoutTrailingSeparator(const fs::path& path) {
+fs::path withoutEndingSeparator(const fs::path& path) {
     std::string text = path.string();
     while (text.size() > 1 && (text.back() == '/' || text.back() == '\\')) text.pop_back();
     return fs::path(text);
@@ -35,7 +35,7 @@ bool isRegularFile(const fs::directory_entry& entry) {
 } // namespace
 
 PresetFileFolder::PresetFileFolder(std::string name, const fs::path& fsPath)
-    : PresetFolder(std::move(name)), fsPath_(withoutTrailingSeparator(fsPath)) {}
+    : PresetFolder(std::move(name)), fsPath_(withoutEndingSeparator(fsPath)) {}
 
 std::optional<std::string> PresetFileFolder::iconName(bool wanted) const {
     return wanted ? std::optional<std::string>("BrowserIcon-FileFolder") : std::nullopt;

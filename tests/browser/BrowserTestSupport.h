@@ -24,6 +24,13 @@
 
 namespace ktest {
 
+// The keys of a folder's entries, in order.
+inline std::vector<std::string> entryKeys(const std::vector<PresetListItem>& entries) {
+    std::vector<std::string> keys;
+    for (const auto& e : entries) keys.push_back(e.key());
+    return keys;
+}
+
 struct BrowserMessage {
     int message;
     int index;

@@ -31,12 +31,6 @@ struct BassCounter final : PresetFolderWithCountInName {
     void onTagsChanged(bool) override { markCountStale(); }
 };
 
-std::vector<std::string> keysOf(const std::vector<PresetListItem>& entries) {
-    std::vector<std::string> keys;
-    for (const auto& e : entries) keys.push_back(e.key());
-    return keys;
-}
-
 // The main list over the scanned library, registered with its database.
 struct MainList {
     ktest::BrowserLibrary lib;
@@ -123,14 +117,14 @@ TEST(ModulePresetList, ShowJunkChangedOnThePreferencesPageRefillsCountsAndList) 
     ktest::execSql(t.lib.c(), "INSERT INTO main.tagMap(presetID, tagID) VALUES(" +
                                   std::to_string(t.lib.presetIdOf("Favs")) + ", 0);");
     t.list.refreshList(false);
-    EXPECT_EQ(keysOf(t.list.entries()), std::vector<std::string>{"No Author"}) << "Junk is hidden";
+    EXPECT_EQ(ktest::entryKeys(t.list.entries()), std::vector<std::string>{"No Author"}) << "Junk is hidden";
     counter->updateCount();
     EXPECT_EQ(counter->displayName(), "Bass Count (1)");
 
     t.vm.recorder.seen.clear();
     t.vm.changePreference("PresetBrowser", "ShowJunk", "YES");
     EXPECT_TRUE(t.list.showJunk());
-    EXPECT_EQ(keysOf(t.list.entries()), (std::vector<std::string>{"Favs", "No Author"}));
+    EXPECT_EQ(ktest::entryKeys(t.list.entries()), (std::vector<std::string>{"Favs", "No Author"}));
     EXPECT_EQ(counter->displayName(), "Bass Count (*)");
     counter->updateCount();
     EXPECT_EQ(counter->displayName(), "Bass Count (2)");
@@ -291,7 +285,7 @@ TEST(ModulePresetList, DatabaseUpdatesReachTheFoldersAndTheViews) {
                   s.messages)
             << s.what;
         EXPECT_EQ(t.list.countState(), 1) << s.what;
-        EXPECT_EQ(keysOf(t.list.entries()), (std::vector<std::string>{"Favs", "No Author"})) << s.what;
+        EXPECT_EQ(ktest::entryKeys(t.list.entries()), (std::vector<std::string>{"Favs", "No Author"})) << s.what;
     }
     counter->updateCount();
     t.list.tagsChanged(db);

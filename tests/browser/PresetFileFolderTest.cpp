@@ -24,12 +24,6 @@ std::vector<std::string> childNames(const PresetFolder& f) {
     return names;
 }
 
-std::vector<std::string> keysOf(const std::vector<PresetListItem>& entries) {
-    std::vector<std::string> keys;
-    for (const auto& e : entries) keys.push_back(e.key());
-    return keys;
-}
-
 // A list of the given kind without a GUI side, its root holding one file folder "Local".
 struct FileList {
     ModulePresetList list;
@@ -117,7 +111,7 @@ TEST(PresetFSFolder, ListsAndCountsTheFilesOfItsListKindOnly) {
     for (const Case& c : cases) {
         FileList t(c.kind, dir.path());
         const std::vector<PresetListItem> entries = t.local->presetList();
-        EXPECT_EQ(keysOf(entries), c.keys) << "kind " << c.kind;
+        EXPECT_EQ(ktest::entryKeys(entries), c.keys) << "kind " << c.kind;
         EXPECT_EQ(t.local->presetCount(), c.keys.size()) << "kind " << c.kind;
         EXPECT_EQ(t.local->containsPresets(), !c.keys.empty()) << "kind " << c.kind;
         for (const auto& e : entries) {
@@ -232,7 +226,7 @@ TEST(PresetDBFolder, CountsAndListsThroughTheScannedDatabase) {
         PresetFolder* f = root->findByPath(c.path, true);
         ASSERT_NE(f, nullptr) << c.path;
         const std::vector<PresetListItem> entries = f->presetList();
-        EXPECT_EQ(keysOf(entries), c.keys) << c.path;
+        EXPECT_EQ(ktest::entryKeys(entries), c.keys) << c.path;
         EXPECT_EQ(f->presetCount(), c.keys.size()) << c.path;
         for (const auto& e : entries) {
             EXPECT_EQ(e.record().databaseFolder, c.path);
