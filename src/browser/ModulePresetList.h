@@ -119,6 +119,7 @@ public:
     void setTuneParameter(std::optional<std::int32_t> id) { tuneParameter_ = id; }
     void setGenerationalSaveSuppressed(bool suppressed) { generationalSaveSuppressed_ = suppressed; }
 
+    const std::shared_ptr<AM_Presets::Database>& sharedDatabase() const { return presetDatabase_; }
     // The database while usable: mode 0 in scan states 2, 3 and 6, mode 1 only in 6; else null.
     AM_Presets::Database* database(int mode) const;
     bool showJunk() const { return (*prefs_)[PresetBrowserPrefs::kShowJunk].value(); }
