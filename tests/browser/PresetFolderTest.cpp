@@ -114,24 +114,26 @@ TEST(PresetFolder, ForEachFolderVisitsAFolderBeforeItsChildrenAndLaterSiblingsFi
 }
 
 TEST(PresetFolder, ADetachedSubtreeGetsItsPathsOnlyUnderARoot) {
-    auto user = group("User");
+    auto holder = group("Holder"); // not under a root
+    PresetFolder* user = holder->adoptChild(group("User"));
     PresetFolder* pads = user->adoptChild(group("Pads"));
     EXPECT_EQ(pads->treePath(), "");
     EXPECT_EQ(pads->depth(), 0);
-
-    auto holder = group("Holder"); // not under a root either
-    PresetFolder* detachedUser = holder->adoptChild(std::move(user));
-    EXPECT_EQ(pads->treePath(), "");
-    EXPECT_EQ(detachedUser->depth(), 0);
+    EXPECT_EQ(user->treePath(), "");
 
     PresetRootFolder root(nullptr);
-    PresetFolder* attached = root.adoptChild(std::make_unique<PresetVirtualFolder>("User", std::nullopt));
-    attached->adoptChild(group("Pads"));
-    const PresetFolder* found = root.findByPath("\\User\\Pads", false);
-    ASSERT_NE(found, nullptr);
-    EXPECT_EQ(found->treePath(), "\\User\\Pads");
-    EXPECT_EQ(found->depth(), 2);
-    EXPECT_EQ(found->owner(), nullptr);
+    auto detached = group("User");
+    PresetFolder* detachedPads = detached->adoptChild(group("Pads"));
+    detachedPads->adoptChild(group("Soft"));
+    EXPECT_EQ(detachedPads->treePath(), "");
+    root.adoptChild(std::move(detached));
+    EXPECT_EQ(detachedPads->treePath(), "\\User\\Pads");
+    EXPECT_EQ(detachedPads->depth(), 2);
+    const PresetFolder* soft = root.findByPath("\\User\\Pads\\Soft", false);
+    ASSERT_NE(soft, nullptr);
+    EXPECT_EQ(soft->depth(), 3);
+    EXPECT_EQ(soft->fullPath(), "\\User\\Pads\\Soft");
+    EXPECT_EQ(soft->owner(), nullptr) << "a root without a list owns nothing";
 }
 
 TEST(PresetFolder, CountingFoldersShowAStarUntilCounted) {
