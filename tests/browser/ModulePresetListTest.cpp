@@ -312,3 +312,28 @@ TEST(ModulePresetList, TheDatabaseUsableByScanState) {
         EXPECT_EQ(t.list.database(1) != nullptr, c.change) << c.state;
     }
 }
+
+TEST(ModulePresetList, RebuildingTheFileFoldersKeepsThemExpanded) {
+    ktest::EngineViewMan vm;
+    ktest::TempDir dir;
+    fs::create_directories(dir / "A" / "A1");
+    ModulePresetList list(&vm, "Solo", "ENV1", "ENV1", 2);
+    auto* root = static_cast<PresetFolder*>(list.createRootFolder());
+    root->adoptChild(std::make_unique<PresetFSFolder>("Local", dir.path()));
+    root->findByPath("\\Local\\A", true)->setExpanded(true);
+    fs::create_directories(dir / "B");
+    list.rebuildFileFolders();
+    ASSERT_NE(root->findByPath("\\Local\\B", true), nullptr) << "without a database the disk is read again";
+    EXPECT_TRUE(root->findByPath("\\Local\\A", true)->isExpanded());
+    EXPECT_FALSE(root->findByPath("\\Local\\B", true)->isExpanded());
+
+    fs::remove_all(dir.path());
+    list.rebuildFileFolders();
+    EXPECT_TRUE(fs::is_directory(dir.path())) << "the domain folder is made again";
+
+    MainList t;
+    t.root->findByPath("\\User\\Pads", true)->setExpanded(true);
+    t.list.foldersChanged(t.lib.db.get(), true);
+    EXPECT_TRUE(t.root->findByPath("\\User\\Pads", true)->isExpanded());
+    EXPECT_FALSE(t.root->findByPath("\\User\\Bass", true)->isExpanded());
+}
