@@ -5,14 +5,34 @@
 #include "sdk/win32/NaturalOrder.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <iterator>
 #include <utf8.h>
+#include <utf8proc.h>
 #include <vector>
 
 namespace {
 constexpr int kFacilityItf = 4;
+
+// The text case-folded beyond ASCII ("Ärger" and "ärger" alike); invalid UTF-8 stays as it is.
+std::string foldedCase(std::string_view text) {
+    bool ascii = true;
+    for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) return std::string(text);
+    utf8proc_uint8_t* folded = nullptr;
+    const utf8proc_ssize_t length =
+        utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()), static_cast<utf8proc_ssize_t>(text.size()),
+                     &folded, static_cast<utf8proc_option_t>(UTF8PROC_CASEFOLD | UTF8PROC_COMPOSE | UTF8PROC_STABLE));
+    if (length < 0 || !folded) {
+        std::free(folded);
+        return std::string(text);
+    }
+    std::string out(reinterpret_cast<const char*>(folded), static_cast<std::size_t>(length));
+    std::free(folded);
+    return out;
+}
 } // namespace
 
 std::string AM_hresultToString(std::int32_t code) {
@@ -22,14 +42,16 @@ std::string AM_hresultToString(std::int32_t code) {
     return win32::systemErrorText(code);
 }
 
-int AM_compareNatural(std::string_view a, std::string_view b) { return win32::compareNatural(a, b); }
+int AM_compareNatural(std::string_view a, std::string_view b) {
+    return win32::compareNatural(foldedCase(a), foldedCase(b));
+}
 
 int AM_compareNaturalWide(std::u16string_view a, std::u16string_view b) {
     try {
         std::string na, nb;
         utf8::utf16to8(a.begin(), a.end(), std::back_inserter(na));
         utf8::utf16to8(b.begin(), b.end(), std::back_inserter(nb));
-        return win32::compareNatural(na, nb);
+        return AM_compareNatural(na, nb);
     } catch (const std::exception&) {
         // Broken surrogates: fall back to the order of the code units.
         return a.compare(b) < 0 ? -1 : a.compare(b) > 0 ? 1 : 0;

@@ -25,6 +25,8 @@ TEST(AM_WinHelpers, NaturalOrder) {
         {"abc", "abd", -1},        {"a", "a1", -1},               {"a10b", "a10a", 1},
         {"x007", "x7", 0},         {"x99999999999999999999", "x100000000000000000000", -1},
         {"B", "a", 1},             {"", "", 0},                   {"Bass 1", "bass 01", 0},
+        {"\xC3\x84rger 2", "\xC3\xA4rger 10", -1}, {"\xCE\xA3IGMA", "\xCF\x83igma", 0},
+        {"\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89", 0},
     };
     auto sign = [](int v) { return (v > 0) - (v < 0); };
     for (const Case& c : cases) {

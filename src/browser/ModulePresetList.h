@@ -1,0 +1,251 @@
+// The model behind the preset browser views of one preset list: the folder tree, the presets of
+// the selected folder, the selection, the current preset, the "PresetBrowser" preferences, and
+// the loading of preset files into the engine. The list "Presets" is backed by the preset
+// database; module and tuning lists by the file system alone.
+//
+// Files: ModulePresetList.cpp (construction, preferences, messages, helpers),
+// ModulePresetListSelection.cpp (folders, selection, current preset, next and previous),
+// ModulePresetListUpdates.cpp (database notifications, rebuilding the file folders, the timer),
+// ModulePresetListLoading.cpp (loading files by list kind and format).
+//
+// Threads: the GUI thread, except the posted current preset (postCurrentPreset), which any thread
+// may write under listMutex.
+#pragma once
+
+#include "browser/PresetBrowserPrefs.h"
+#include "browser/PresetFolder.h"
+#include "browser/PresetListItem.h"
+#include "foundation/AM_TimerClient.h"
+#include "presetdb/AM_PresetTree.h"
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class AM_PresetListViewMan;
+class PresetDBFolder;
+
+// The messages a list broadcasts to its views (index, pointer as in each comment).
+namespace PresetListMessage {
+inline constexpr int kNameChanged = 63;        // 0, the current name (text)
+inline constexpr int kListChanged = 70;        // 1 after a load else 0, listName (text)
+inline constexpr int kContentChanged = 71;     // 0, listName
+inline constexpr int kFoldersChanged = 72;     // 0, listName
+inline constexpr int kSearchesChanged = 114;   // 0, typeName
+inline constexpr int kPastSearchResults = 115; // 0, moduleName
+inline constexpr int kFolderSelected = 116;    // 0, moduleName
+inline constexpr int kDatabaseReady = 120;     // 0, listName
+inline constexpr int kScanning = 121;          // 0 requested, 1 scanning, 2 another instance scans
+inline constexpr int kScanWriting = 122;       // 0, listName
+inline constexpr int kSelectionChanged = 126;  // 0, the list object
+} // namespace PresetListMessage
+
+class ModulePresetList : public AM_Presets::PresetListModel, public AM_TimerClient {
+public:
+    struct FolderRow {
+        std::int32_t level;
+        PresetFolder* folder;
+    };
+    struct PresetSnapshot {
+        std::string name;
+        std::string extension;
+        std::string folderPath;
+        std::optional<std::int64_t> presetID;
+        std::vector<char> state;
+    };
+
+    ModulePresetList(AM_PresetListViewMan* viewMan, std::string subProductName, std::string listName,
+                     std::string moduleName, int kind);
+    ~ModulePresetList() override;
+    ModulePresetList(const ModulePresetList&) = delete;
+    ModulePresetList& operator=(const ModulePresetList&) = delete;
+
+    // ---- AM_Presets::PresetListModel (the tree builder's calls)
+    AM_Presets::TreeFolder* createRootFolder() override;
+    void setDatabase(std::shared_ptr<AM_Presets::Database> database) override;
+    void setNameLimit(std::uint64_t limit) override { nameLengthLimit_ = limit; }
+    bool preference(const std::string& name) const override;
+    void rebuildFileFolders() override;
+    void selectFolder(AM_Presets::TreeFolder* folder, int notify) override;
+    void applyFolderExpansionLevel() override;
+    AM_IdleTaskList* idleTasks() override;
+
+    // ---- AM_Presets::DatabaseUpdatesDelegate
+    void scanStateChanged(AM_Presets::Database* owner, int state, int flag) override;
+    void presetListChanged(AM_Presets::Database* owner) override;
+    void folderContentChanged(AM_Presets::Database* owner) override;
+    void foldersChanged(AM_Presets::Database* owner, bool rebuild) override;
+    void tagsChanged(AM_Presets::Database* owner) override;
+    void metaChanged(AM_Presets::Database* owner, int kind) override;
+    void searchesChanged(AM_Presets::Database* owner) override;
+    void searchItemChanged(AM_Presets::Database* owner) override;
+    void databaseClosing(AM_Presets::Database* owner) override;
+    void installFinished(AM_Presets::Database* owner) override;
+
+    // ---- AM_TimerClient: applies a preset posted from another thread
+    bool onTimer() override;
+    // Any thread: the engine or host reports a new current preset; applied on the next tick.
+    void postCurrentPreset(const std::string& name, const std::string& extension);
+
+    // ---- identity and state
+    const std::string& listName() const { return listName_; }
+    const std::string& moduleName() const { return moduleName_; }
+    const std::string& folderName() const { return folderName_; }
+    const std::string& typeName() const { return typeName_; }
+    const std::string& subProductName() const { return subProductName_; }
+    int kind() const { return kind_; }
+    bool isMainList() const { return listName_ == "Presets"; }
+    std::uint64_t nameLengthLimit() const { return nameLengthLimit_; }
+    PresetFolder* rootFolder() const { return rootFolder_.get(); }
+    const std::string& selectedFolderPath() const { return selectedFolderPath_; }
+    const std::string& displayRootPath() const { return displayRootPath_; }
+    const std::string& currentName() const { return currentName_; }
+    const std::string& currentExtension() const { return currentExtension_; }
+    const std::string& currentFolderPath() const { return currentFolderPath_; }
+    const std::optional<std::int64_t>& currentPresetID() const { return currentPresetID_; }
+    const std::vector<PresetListItem>& entries() const { return entries_; }
+    const std::vector<std::filesystem::path>& selection() const { return selection_; }
+    const PresetSnapshot* snapshot() const { return snapshot_.get(); }
+    bool foldersNeedUpdate() const { return foldersNeedUpdate_; }
+    bool foldersDirty() const { return foldersDirty_; }
+    int countState() const { return countState_; }
+    std::recursive_mutex& listMutex() { return listMutex_; }
+    void setTuneParameter(std::optional<std::int32_t> id) { tuneParameter_ = id; }
+    void setGenerationalSaveSuppressed(bool suppressed) { generationalSaveSuppressed_ = suppressed; }
+
+    const std::shared_ptr<AM_Presets::Database>& sharedDatabase() const { return presetDatabase_; }
+    // The database while usable: mode 0 in scan states 2, 3 and 6, mode 1 only in 6; else null.
+    AM_Presets::Database* database(int mode) const;
+    bool showJunk() const { return (*prefs_)[PresetBrowserPrefs::kShowJunk].value(); }
+    PresetBrowserPrefs& prefs() { return *prefs_; }
+    PresetFolder* selectedFolder() const;
+    PresetFolder* displayRootFolder() const;
+    // The domain file folder of that name ("Local", "User") below the root.
+    PresetFolder* fileFolderNamed(const std::string& name) const;
+
+    // ---- preferences
+    static void appendPreferences(std::vector<const PreferenceDefinition*>& list);
+    // The nine listed on the preferences page.
+    static std::vector<const PreferenceDefinition*> preferences();
+    void onShowJunkChanged(bool value);
+    // "Folder Expansion Level" of "PresetManager": 0..4, 999 all levels, -1 unreadable.
+    int folderExpansionLevel() const;
+    std::vector<FolderRow> folderRows(bool allFolders);
+
+    // ---- messages and broadcasts
+    void sendMessage(int message, int index, void* pointer);
+    void notifyPresetChanged(bool loaded);
+    void notifyFoldersChanged();
+    void broadcastPresetListChanged();
+    void broadcastFolderContentChanged();
+    void broadcastTagsChanged();
+
+    // ---- saving helpers
+    // The name to save under: numbered when Generational Save finds the name taken.
+    std::string makeSavePath(const std::string& name);
+    // Where new presets go: the "User" folder's directory, else "Local"'s; none without either.
+    std::optional<std::filesystem::path> defaultSaveFolder() const;
+    // Renames the file to a free ".bak" name (at most two backups); raises the rename's error.
+    static std::filesystem::path moveToBackup(const std::filesystem::path& path);
+
+    // ---- folders, selection and the current preset
+    void setDisplayRootFolder(PresetFolder* folder);
+    void setDisplayRootFolderFromAudioMan();
+    void sendPresetNameToAudioMan(const std::string* name = nullptr, const std::string* extension = nullptr);
+    void storeFolderParameter(PresetFolder* folder = nullptr);
+    void storeDisplayFolderParameter();
+    void selectFolder(PresetFolder* folder, bool notify);
+    void refreshList(bool notify);
+    void addToSelection(const PresetListItem* entry, bool notify);
+    void removeFromSelection(const PresetListItem* entry, bool notify);
+    bool isSelected(const PresetListItem* entry) const;
+    void clearSelection() { selection_.clear(); }
+    std::pair<const PresetListItem*, int> findCurrentPresetInList() const;
+    const PresetListItem* findEntryByPath(const std::filesystem::path& path) const;
+    const PresetListItem* findEntryForPath(const std::filesystem::path& path) const;
+    std::pair<const PresetListItem*, int> indexOfFile(const std::filesystem::path& path) const;
+    const PresetListItem* findEntryByPresetID(std::int64_t presetID, bool reload);
+    // True when the file went to the engine (a failed load leaves the current preset as it was).
+    bool loadPreset(const PresetListItem& entry);
+    bool loadPresetFile(const std::filesystem::path& path);
+    void setCurrentPreset(const std::string& name, const std::string& extension,
+                          std::optional<std::int64_t> presetID = std::nullopt);
+    int loadNextPreset();
+    int loadPreviousPreset();
+    void storePresetSnapshot();
+    void restorePresetSnapshot();
+    // False (and the folders marked for rebuilding) when nothing is at the path.
+    bool verifyPathExists(const std::filesystem::path& path, bool showMessage);
+    bool loadTuning(const std::filesystem::path& path);
+
+    // ---- loading files (by list kind, then by format)
+    bool loadFromFile(const std::filesystem::path& path);
+    bool loadByExtension(const std::filesystem::path& path);
+    bool loadNativePreset(const std::filesystem::path& path);
+    bool loadFxpPreset(const std::filesystem::path& path);
+    bool loadVst3Preset(const std::filesystem::path& path);
+    bool loadNksPreset(const std::filesystem::path& path);
+    bool loadTfxPreset(const std::filesystem::path& path);
+    bool loadModulePreset(const std::filesystem::path& path);
+
+    // ---- the database's side of the updates
+    void databaseReady(bool flag);
+
+private:
+    struct CurrentPreset {
+        std::string name, extension, folderPath, selectedFolderPath;
+        std::optional<std::int64_t> presetID;
+    };
+    CurrentPreset currentPreset() const;
+    void restoreCurrentPreset(const CurrentPreset& saved);
+    // Hands the state text of a mapped file (from offset on) to the engine; false when unreadable.
+    bool applyMappedFile(const std::filesystem::path& path, std::uint64_t offset, const char* failureFormat);
+    void onEveryFolder(const std::function<void(PresetFolder&)>& hook);
+    std::optional<std::int32_t> coreParameter(const char* name) const;
+    bool hasEntryWithPresetID(std::optional<std::int64_t> presetID) const;
+    PresetFolder* walkForEntries(PresetFolder* from, bool forward, bool fileFoldersOnly);
+    int lastPresetFrom(bool wrap);
+
+    AM_PresetListViewMan* viewMan_;
+    std::string listName_;
+    std::string moduleName_;
+    std::string folderName_;
+    std::string typeName_;
+    std::string subProductName_;
+    int kind_;
+    std::unique_ptr<PresetFolder> rootFolder_;
+    std::shared_ptr<AM_Presets::Database> presetDatabase_;
+    bool foldersDirty_ = true;
+    std::optional<std::int32_t> tuneParameter_;
+    std::optional<std::int32_t> nameParameter_;
+    std::string selectedFolderPath_;
+    std::string displayRootPath_;
+    std::string currentName_ = "...";
+    std::string currentExtension_ = "host";
+    std::string currentFolderPath_;
+    bool snapshotTaken_ = false;
+    std::uint64_t nameLengthLimit_ = 0;
+    std::optional<std::int64_t> currentPresetID_;
+    std::unique_ptr<PresetSnapshot> snapshot_;
+    std::vector<std::filesystem::path> selection_;
+    std::vector<PresetListItem> entries_;
+    std::recursive_mutex listMutex_;
+    int loadDepth_ = 0;
+    bool generationalSaveSuppressed_ = false;
+    bool userFolderRedirectSuppressed_ = false;
+    bool foldersNeedUpdate_ = false;
+    std::unique_ptr<PresetBrowserPrefs> prefs_;
+    int countState_ = 1;
+    std::vector<FolderRow> countRows_;
+    bool selecting_ = false;
+    bool applyingPendingPreset_ = false;
+    std::string pendingName_;
+    std::string pendingExtension_;
+    std::atomic<bool> pendingPreset_{false};
+};

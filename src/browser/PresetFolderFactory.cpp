@@ -1,0 +1,64 @@
+// The browser's folder factory for the preset manager's tree builder.
+#include "browser/PresetFolderFactory.h"
+
+#include "browser/PresetFileFolder.h"
+#include "presetdb/AM_TagModel.h"
+
+namespace {
+std::unique_ptr<AM_Presets::TreeFolder> grouping(const std::string& name) {
+    return std::make_unique<PresetVirtualFolder>(name, std::nullopt);
+}
+} // namespace
+
+std::unique_ptr<AM_Presets::TreeFolder> PresetFolderFactory::databaseFolder(const std::string& name,
+                                                                            const std::filesystem::path& folder) {
+    return std::make_unique<PresetDBFolder>(name, folder);
+}
+
+std::unique_ptr<AM_Presets::TreeFolder> PresetFolderFactory::fileSystemFolder(const std::string& name,
+                                                                              const std::filesystem::path& folder) {
+    return std::make_unique<PresetFSFolder>(name, folder);
+}
+
+std::unique_ptr<AM_Presets::TreeFolder> PresetFolderFactory::virtualFolder(const std::string& name,
+                                                                           std::optional<std::string> icon) {
+    return std::make_unique<PresetVirtualFolder>(name, std::move(icon));
+}
+
+std::unique_ptr<AM_Presets::TreeFolder> PresetFolderFactory::favouriteParentFolder(const std::string& name) {
+    return grouping(name);
+}
+
+std::unique_ptr<AM_Presets::TreeFolder> PresetFolderFactory::favouriteFolder(const std::string& name, std::int32_t) {
+    return grouping(name);
+}
+
+std::unique_ptr<AM_Presets::TreeFolder> PresetFolderFactory::tagFolder(const AM_Tags::Tag& tag,
+                                                                       bool takeFirstAlternative) {
+    return grouping(takeFirstAlternative && !tag.alternatives.empty() ? tag.alternatives.front() : tag.name);
+}
+
+std::unique_ptr<AM_Presets::TreeFolder> PresetFolderFactory::tagFolder(const std::string& name, std::int64_t) {
+    return grouping(name);
+}
+
+std::unique_ptr<AM_Presets::TreeFolder> PresetFolderFactory::untaggedFolder(const std::string& name) {
+    return grouping(name);
+}
+
+std::unique_ptr<AM_Presets::TreeFolder> PresetFolderFactory::bankParentFolder(const std::string& name) {
+    return grouping(name);
+}
+
+std::unique_ptr<AM_Presets::TreeFolder> PresetFolderFactory::authorParentFolder(const std::string& name) {
+    return grouping(name);
+}
+
+std::unique_ptr<AM_Presets::TreeFolder> PresetFolderFactory::doubleNameFolder(const std::string& name) {
+    return grouping(name);
+}
+
+std::unique_ptr<AM_Presets::TreeFolder> PresetFolderFactory::searchFolder(const std::shared_ptr<AM_Presets::Database>&,
+                                                                          int kind) {
+    return grouping(kind == 1 ? "Search History" : "Saved Searches");
+}
