@@ -78,7 +78,7 @@ inline V calibratedCoefficient(V c, const float* table) {
 
 // One oversampled step of the four filters with the given coefficient G (drive, resonance per
 // lane; the voice supplies input, resonance modulation, noise, v and the states).
-inline void stepWithCoefficient(V G, V drive, V resonance, Korvane_OscVoice& voice) {
+[[gnu::always_inline]] inline void stepWithCoefficient(V G, V drive, V resonance, Korvane_OscVoice& voice) {
     namespace M = Korvane_ModSource;
     const V one = V::splat(1.0f);
     const V v = V::splat(voice.feedbackCoefficient);
@@ -151,52 +151,77 @@ inline void stepWithCoefficient(V G, V drive, V resonance, Korvane_OscVoice& voi
     voice.ladderCoefficient = G.lane(0);
 }
 
-inline void stepDirect(const float drive[4], const float cutoff[4], const float resonance[4], Korvane_OscVoice& voice) {
+[[gnu::always_inline]] inline void stepDirect(const float drive[4], const float cutoff[4], const float resonance[4], Korvane_OscVoice& voice) {
     stepWithCoefficient(directCoefficient(V::load(cutoff), voice.cutoffConstants), V::load(drive), V::load(resonance),
                         voice);
 }
 
-inline void stepCalibrated(const float drive[4], const float cutoff[4], const float resonance[4],
+[[gnu::always_inline]] inline void stepCalibrated(const float drive[4], const float cutoff[4], const float resonance[4],
                            Korvane_OscVoice& voice, const float* table) {
     stepWithCoefficient(calibratedCoefficient(V::load(cutoff), table), V::load(drive), V::load(resonance), voice);
 }
 
-// A selector's entry of sourceValues; an index outside the list reads "none".
-inline float sourceAt(const Korvane_OscVoice& voice, std::int32_t selector) {
-    return static_cast<std::uint32_t>(selector) < static_cast<std::uint32_t>(Korvane_ModSource::kListSize)
-               ? voice.sourceValues[selector]
-               : 0.0f;
+// The filters' selectors of a block, made safe once per block (an index outside the list reads
+// "none"), with the resonance modulation's scale and the FilterLink mode.
+struct Selectors {
+    std::int32_t input[4], inputB[4];
+    std::int32_t fm1[2], fm2[2], resonanceCv[2];
+    float resonanceScale[2];
+    std::int32_t link;
+};
+inline std::int32_t safeSelector(std::int32_t selector) {
+    return static_cast<std::uint32_t>(selector) < static_cast<std::uint32_t>(Korvane_ModSource::kListSize) ? selector : 0;
+}
+inline Selectors selectorsOf(const Korvane_OscParams& block) {
+    namespace S = Korvane_OscSelector;
+    Selectors sel;
+    for (int lane = 0; lane < 4; ++lane) {
+        sel.input[lane] = safeSelector(block.selectors[S::kFilterInput + lane]);
+        sel.inputB[lane] = safeSelector(block.selectors[S::kFilterInputB + lane]);
+    }
+    for (int lane = 0; lane < 2; ++lane) {
+        sel.fm1[lane] = safeSelector(block.selectors[S::kFilterFreqModSrc1 + lane]);
+        sel.fm2[lane] = safeSelector(block.selectors[S::kFilterFreqModSrc2 + lane]);
+        sel.resonanceCv[lane] = safeSelector(block.selectors[S::kResCVSrc + lane]);
+        sel.resonanceScale[lane] = block.resModDepth[lane] * 0.02f;
+    }
+    sel.link = block.filterLink;
+    return sel;
 }
 
 // The filters' work of one oversampled step after the ramps advanced: inputs, FM and resonance
 // modulation of filters 1 and 2, FilterLink, then one ladder step. Calibrated: the coefficient
-// from block.cutoffTable (the current chunk's block).
-template <bool Calibrated> inline void filterStep(Korvane_OscVoice& voice, const Korvane_OscParams& block) {
-    namespace S = Korvane_OscSelector;
+// from table, the current chunk's block's (cutoffTableOf). Entry "none" of sourceValues is 0.
+template <bool Calibrated>
+[[gnu::always_inline]] inline void filterStep(Korvane_OscVoice& voice, const Selectors& sel, const float* table) {
+    const float* values = voice.sourceValues;
     alignas(16) float c[4];
     for (int lane = 0; lane < 4; ++lane) {
-        voice.filterInput[lane] = sourceAt(voice, block.selectors[S::kFilterInputB + lane]) +
-                                  sourceAt(voice, block.selectors[S::kFilterInput + lane]);
+        voice.filterInput[lane] = values[sel.inputB[lane]] + values[sel.input[lane]];
         c[lane] = voice.cutoffPitch.value[lane];
     }
     for (int lane = 0; lane < 2; ++lane) {
-        const float m1 = sourceAt(voice, block.selectors[S::kFilterFreqModSrc1 + lane]);
-        const float m2 = sourceAt(voice, block.selectors[S::kFilterFreqModSrc2 + lane]);
+        const float m1 = values[sel.fm1[lane]];
+        const float m2 = values[sel.fm2[lane]];
         voice.filterFm[0][lane] = m1;
         voice.filterFm[1][lane] = m2;
-        voice.resonanceMod[lane] = block.resModDepth[lane] * 0.02f * sourceAt(voice, block.selectors[S::kResCVSrc + lane]);
+        voice.resonanceMod[lane] = sel.resonanceScale[lane] * values[sel.resonanceCv[lane]];
         c[lane] += voice.filterFmDepth1.value[lane] * m1 + voice.filterFmDepth2.value[lane] * m2;
     }
     voice.latestFilter1Pitch = c[0];
-    if (block.filterLink == 1) {
+    if (sel.link == 1) {
         c[1] += c[0];
-    } else if (block.filterLink == 2) {
+    } else if (sel.link == 2) {
         const float c1 = c[0], c2 = c[1];
         c[0] = c1 - 0.5f * c2;
         c[1] = c1 + 0.5f * c2;
     }
-    if constexpr (Calibrated) stepCalibrated(voice.drive.value, c, voice.resonance.value, voice, cutoffTableOf(block));
+    if constexpr (Calibrated) stepCalibrated(voice.drive.value, c, voice.resonance.value, voice, table);
     else stepDirect(voice.drive.value, c, voice.resonance.value, voice);
+}
+
+template <bool Calibrated> inline void filterStep(Korvane_OscVoice& voice, const Korvane_OscParams& block) {
+    filterStep<Calibrated>(voice, selectorsOf(block), cutoffTableOf(block));
 }
 
 // Advances the five filter ramps by one oversampled step.

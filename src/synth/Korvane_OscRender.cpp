@@ -164,6 +164,8 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
 
     const Korvane_OscCore::Selectors oscSelectors = Korvane_OscCore::selectorsOf(block);
     const Korvane_VoiceUtilities::Selectors smallSelectors = Korvane_VoiceUtilities::selectorsOf(block);
+    const Korvane_Ladder::Selectors filterSelectors = Korvane_Ladder::selectorsOf(block);
+    const float* cutoffTable = Calibrated ? cutoffTableOf(block) : nullptr;
     const V stepIncrement = V::load(voice.increment) * V::splat(1.0f / static_cast<float>(F));
     const std::int32_t out1 = Korvane_OscCore::safeSelector(block.selectors[S::kOutputSource1]);
     const std::int32_t out1B = Korvane_OscCore::safeSelector(block.selectors[S::kOutputSource1B]);
@@ -218,7 +220,7 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
             Korvane_OscCore::step(voice, oscSelectors, stepIncrement);
             Korvane_VoiceUtilities::smallSectionsStep(voice, smallSelectors, q, inverseQ);
             Korvane_VoiceUtilities::multipleStep(voice, smallSelectors);
-            Korvane_Ladder::filterStep<Calibrated>(voice, block);
+            Korvane_Ladder::filterStep<Calibrated>(voice, filterSelectors, cutoffTable);
             // 9.3.8 the outputs through their DC blockers.
             const float o[2] = {values[out1B] + values[out1], values[out2B] + values[out2]};
             for (int c = 0; c < 2; ++c) {
