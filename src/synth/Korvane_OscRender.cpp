@@ -48,7 +48,7 @@ template <bool Calibrated> struct RoutineState {
 struct Import {
     std::int32_t source, buffer;
 };
-constexpr int kImports = 15;
+constexpr int kImports = 14; // "unused" imports nothing and stays 0
 
 void importsOf(const Korvane_OscParams& b, Import out[kImports]) {
     const Import list[kImports] = {
@@ -56,7 +56,7 @@ void importsOf(const Korvane_OscParams& b, Import out[kImports]) {
         {M::kAdsr + 3, b.adsr1Buffer + 3}, {M::kModWheel, b.modWheelBuffer},  {M::kPitchWheel, b.pitchWheelBuffer},
         {M::kKey1, b.keySource},           {M::kPressure, b.pressureBuffer},  {M::kBreath, b.breathBuffer},
         {M::kGate, b.gateBuffer},          {M::kXPress, b.xpressBuffer},      {M::kRamp1, b.ramp1Source},
-        {M::kRamp2, b.ramp2Source},        {M::kKey2, b.keySource + 1},       {M::kUnused, -1},
+        {M::kRamp2, b.ramp2Source},        {M::kKey2, b.keySource + 1},
     };
     std::copy(list, list + kImports, out);
 }
@@ -185,7 +185,6 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
     float dcOut[2] = {voice.dcOutPrevious[0], voice.dcOutPrevious[1]};
     float* oversampled = voice.oversampled;
     const std::int32_t stepsPerUnit = 16 * F;
-    const std::int32_t stepsPerValue = 4 * F;
     const float importRate = 1.0f / 64.0f;
 
     // 9. The units.
@@ -199,21 +198,23 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
             if (starting && u == 0) values[im.source] = t;
             voice.importSteps[im.source] = (t - values[im.source]) * importRate;
         }
-        for (std::int32_t k = 0; k < stepsPerUnit; ++k) {
+        // Frame by frame, F steps each: no division in the step.
+        for (std::int32_t k = 0, f = 0; f < 16; ++f)
+        for (std::int32_t sub = 0; sub < F; ++sub, ++k) {
             // 9.3.1 ramps and imports.
             Korvane_OscCore::advanceRamps(voice);
             Korvane_Ladder::advanceRamps(voice);
             Korvane_VoiceUtilities::advanceRamps(voice);
             for (const Import& im : imports) values[im.source] += voice.importSteps[im.source];
             // 9.3.2 per-frame noise and per-value buffers.
-            if (k % F == 0) {
-                const std::int32_t frame = 16 * u + k / F;
+            if (sub == 0) {
+                const std::int32_t frame = 16 * u + f;
                 values[M::kWhite] = voice.white[frame];
                 values[M::kPink] = voice.pink[frame];
-            }
-            if (k % stepsPerValue == 0) {
-                const std::int32_t v = 4 * unit + k / stepsPerValue;
-                for (const ControlSource& cs : controls) values[cs.source] = controlValue(ctx, cs.buffer, v);
+                if ((f & 3) == 0) {
+                    const std::int32_t v = 4 * unit + (f >> 2);
+                    for (const ControlSource& cs : controls) values[cs.source] = controlValue(ctx, cs.buffer, v);
+                }
             }
             // 9.3.3 .. 9.3.7 the sections.
             Korvane_VoiceUtilities::lagStep(voice, smallSelectors);
