@@ -124,30 +124,17 @@ inline V calibratedCoefficient(V c, const float* table) {
 
     const V q = rsqrt(vsqrt(drive));
     const V h = (one - V::splat(0.25f) * res) * sat(q * (y1 - V::splat(0.5f) * (u + y2)));
-    alignas(16) float lp[4], hp[4], bp[4], lp6[4], lp12[4], lp18[4];
-    (q * y4).store(lp);
-    h.store(hp);
-    (q * (y1 - y2)).store(bp);
-    (q * y1).store(lp6);
-    (q * y2).store(lp12);
-    (q * y3).store(lp18);
+    const V lp = q * y4;
+    const V bp = q * (y1 - y2);
+    // Filters 1 and 2 and filters 3 and 4 have their outputs side by side in the list.
+    static_assert(M::kHighpass1 == M::kLowpass1 + 1 && M::kLowpass2 == M::kLowpass1 + 2 &&
+                  M::kHighpass2 == M::kLowpass1 + 3 && M::kBandpass2 == M::kBandpass1 + 1 && M::kLP6 == M::kBandpass1 + 2);
     float* out = voice.sourceValues;
-    out[M::kLowpass1] = lp[0];
-    out[M::kHighpass1] = hp[0];
-    out[M::kLowpass2] = lp[1];
-    out[M::kHighpass2] = hp[1];
-    out[M::kBandpass1] = bp[0];
-    out[M::kBandpass2] = bp[1];
-    for (int lane = 0; lane < 2; ++lane) {
-        out[M::kLP6 + lane] = lp6[lane];
-        out[M::kLP6 + 2 + lane] = lp12[lane];
-        out[M::kLP6 + 4 + lane] = lp18[lane];
-    }
-    for (int lane = 2; lane < 4; ++lane) {
-        out[M::kFilter3LP + lane - 2] = lp[lane];
-        out[M::kFilter3LP + lane] = hp[lane];
-        out[M::kFilter3LP + lane + 2] = bp[lane];
-    }
+    interleaveLow(lp, h).store(out + M::kLowpass1);             // LP1, HP1, LP2, HP2
+    lowHalves(bp, q * y1).store(out + M::kBandpass1);           // BP1, BP2, LP6_1, LP6_2
+    lowHalves(q * y2, q * y3).store(out + M::kLP6 + 2);         // LP12_1, LP12_2, LP18_1, LP18_2
+    highHalves(lp, h).store(out + M::kFilter3LP);               // LP3, LP4, HP3, HP4
+    storeHighPair(out + M::kFilter3LP + 4, bp);                 // BP3, BP4
     voice.ladderCoefficient = G.lane(0);
 }
 

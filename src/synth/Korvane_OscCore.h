@@ -150,14 +150,8 @@ inline Korvane_Vec4 lookup(const float* const tables[4], Korvane_Vec4 x) {
     const V raw = w * (y + one) * m - one;
     const V level = vmax(V::load(voice.volume.value) + V::load(voice.volumeDepth.value) * gatherSources(values, sel.volumeMod),
                          zero);
-    alignas(16) float rawOut[4], out[4];
-    raw.store(rawOut);
-    (raw * level).store(out);
-    float* dst = voice.sourceValues;
-    for (int lane = 0; lane < 4; ++lane) {
-        dst[M::kOscRaw + lane] = rawOut[lane];
-        dst[M::kOsc + lane] = out[lane];
-    }
+    raw.store(voice.sourceValues + M::kOscRaw);
+    (raw * level).store(voice.sourceValues + M::kOsc);
 }
 
 // Adds one step to the oscillators' eight ramps.

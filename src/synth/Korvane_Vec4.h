@@ -183,6 +183,23 @@ inline Korvane_Vec4 vfloor(Korvane_Vec4 a) {
 }
 #endif
 
+// Lane moves for storing results side by side: {a0, b0, a1, b1}, {a0, a1, b0, b1}, {a2, a3, b2, b3},
+// and lanes 2 and 3 of a into p[0], p[1].
+#if KORVANE_VEC4_SSE
+inline Korvane_Vec4 interleaveLow(Korvane_Vec4 a, Korvane_Vec4 b) { return {_mm_unpacklo_ps(a.v, b.v)}; }
+inline Korvane_Vec4 lowHalves(Korvane_Vec4 a, Korvane_Vec4 b) { return {_mm_movelh_ps(a.v, b.v)}; }
+inline Korvane_Vec4 highHalves(Korvane_Vec4 a, Korvane_Vec4 b) { return {_mm_movehl_ps(b.v, a.v)}; }
+inline void storeHighPair(float* p, Korvane_Vec4 a) { _mm_storeh_pi(reinterpret_cast<__m64*>(p), a.v); }
+#else
+inline Korvane_Vec4 interleaveLow(Korvane_Vec4 a, Korvane_Vec4 b) { return {{a.v[0], b.v[0], a.v[1], b.v[1]}}; }
+inline Korvane_Vec4 lowHalves(Korvane_Vec4 a, Korvane_Vec4 b) { return {{a.v[0], a.v[1], b.v[0], b.v[1]}}; }
+inline Korvane_Vec4 highHalves(Korvane_Vec4 a, Korvane_Vec4 b) { return {{a.v[2], a.v[3], b.v[2], b.v[3]}}; }
+inline void storeHighPair(float* p, Korvane_Vec4 a) {
+    p[0] = a.v[2];
+    p[1] = a.v[3];
+}
+#endif
+
 // 2^x: x - 0.5 rounded to a whole number n (ties to even) goes into the exponent field, a cubic
 // of the fraction f = x - n gives the mantissa. x is held to +-64 first (a NaN becomes -64), where
 // every user has long reached its limits.
