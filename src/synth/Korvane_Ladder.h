@@ -182,19 +182,22 @@ inline Selectors selectorsOf(const Korvane_OscParams& block) {
 template <bool Calibrated>
 [[gnu::always_inline]] inline void filterStep(Korvane_OscVoice& voice, const Selectors& sel, const float* table) {
     const float* values = voice.sourceValues;
-    alignas(16) float c[4];
-    for (int lane = 0; lane < 4; ++lane) {
-        voice.filterInput[lane] = values[sel.inputB[lane]] + values[sel.input[lane]];
-        c[lane] = voice.cutoffPitch.value[lane];
-    }
+    // Lanes are put together in registers: a vector read of values just written one by one waits.
+    V::set(values[sel.inputB[0]] + values[sel.input[0]], values[sel.inputB[1]] + values[sel.input[1]],
+           values[sel.inputB[2]] + values[sel.input[2]], values[sel.inputB[3]] + values[sel.input[3]])
+        .store(voice.filterInput);
+    float c[4];
+    float resonanceMod[2];
+    for (int lane = 0; lane < 4; ++lane) c[lane] = voice.cutoffPitch.value[lane];
     for (int lane = 0; lane < 2; ++lane) {
         const float m1 = values[sel.fm1[lane]];
         const float m2 = values[sel.fm2[lane]];
         voice.filterFm[0][lane] = m1;
         voice.filterFm[1][lane] = m2;
-        voice.resonanceMod[lane] = sel.resonanceScale[lane] * values[sel.resonanceCv[lane]];
+        resonanceMod[lane] = sel.resonanceScale[lane] * values[sel.resonanceCv[lane]];
         c[lane] += voice.filterFmDepth1.value[lane] * m1 + voice.filterFmDepth2.value[lane] * m2;
     }
+    V::set(resonanceMod[0], resonanceMod[1], voice.resonanceMod[2], voice.resonanceMod[3]).store(voice.resonanceMod);
     voice.latestFilter1Pitch = c[0];
     if (sel.link == 1) {
         c[1] += c[0];
@@ -203,8 +206,9 @@ template <bool Calibrated>
         c[0] = c1 - 0.5f * c2;
         c[1] = c1 + 0.5f * c2;
     }
-    if constexpr (Calibrated) stepCalibrated(voice.drive.value, c, voice.resonance.value, voice, table);
-    else stepDirect(voice.drive.value, c, voice.resonance.value, voice);
+    const V cutoff = V::set(c[0], c[1], c[2], c[3]);
+    const V G = Calibrated ? calibratedCoefficient(cutoff, table) : directCoefficient(cutoff, voice.cutoffConstants);
+    stepWithCoefficient(G, V::load(voice.drive.value), V::load(voice.resonance.value), voice);
 }
 
 template <bool Calibrated> inline void filterStep(Korvane_OscVoice& voice, const Korvane_OscParams& block) {

@@ -28,6 +28,8 @@ struct Korvane_Vec4 {
     __m128 v;
     static Korvane_Vec4 load(const float* p) { return {_mm_loadu_ps(p)}; }
     static Korvane_Vec4 splat(float x) { return {_mm_set1_ps(x)}; }
+    // From four scalars in registers: a vector load of four scalar stores would wait for them.
+    static Korvane_Vec4 set(float a, float b, float c, float d) { return {_mm_setr_ps(a, b, c, d)}; }
     void store(float* p) const { _mm_storeu_ps(p, v); }
     float lane(int i) const {
         alignas(16) float t[4];
@@ -42,6 +44,7 @@ struct Korvane_Vec4 {
         return r;
     }
     static Korvane_Vec4 splat(float x) { return {{x, x, x, x}}; }
+    static Korvane_Vec4 set(float a, float b, float c, float d) { return {{a, b, c, d}}; }
     void store(float* p) const { std::memcpy(p, v, sizeof v); }
     float lane(int i) const { return v[i]; }
 #endif
