@@ -61,6 +61,21 @@ void importsOf(const Korvane_OscParams& b, Import out[kImports]) {
     std::copy(list, list + kImports, out);
 }
 
+// One step of the imports' ramps. They lie in four runs of the source list (the ADSR outputs, the
+// wheels, Key1 to XPress, Ramp1 to Key2 with "unused" after them, whose step stays 0): added four
+// lanes at a time where a run is four long.
+static_assert(M::kModWheel == M::kAdsr + 4 && M::kPitchWheel == M::kAdsr + 5 && M::kPressure == M::kKey1 + 1 &&
+              M::kBreath == M::kKey1 + 2 && M::kGate == M::kKey1 + 3 && M::kXPress == M::kKey1 + 4 &&
+              M::kRamp2 == M::kRamp1 + 1 && M::kKey2 == M::kRamp1 + 2 && M::kUnused == M::kRamp1 + 3);
+[[gnu::always_inline]] inline void advanceImports(float* values, const float* steps) {
+    (V::load(values + M::kAdsr) + V::load(steps + M::kAdsr)).store(values + M::kAdsr);
+    values[M::kModWheel] += steps[M::kModWheel];
+    values[M::kPitchWheel] += steps[M::kPitchWheel];
+    (V::load(values + M::kKey1) + V::load(steps + M::kKey1)).store(values + M::kKey1);
+    values[M::kXPress] += steps[M::kXPress];
+    (V::load(values + M::kRamp1) + V::load(steps + M::kRamp1)).store(values + M::kRamp1);
+}
+
 // Control value v of a source buffer; 0 for a buffer or value out of range.
 float controlValue(const AM_CircuitContext& c, std::int32_t buffer, std::int32_t v) {
     if (buffer < 0 || buffer >= AM_CircuitContext::kMaxSources || v < 0 || v >= AM_CircuitContext::kWindowValues)
@@ -205,7 +220,7 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
             Korvane_OscCore::advanceRamps(voice);
             Korvane_Ladder::advanceRamps(voice);
             Korvane_VoiceUtilities::advanceRamps(voice);
-            for (const Import& im : imports) values[im.source] += voice.importSteps[im.source];
+            advanceImports(values, voice.importSteps);
             // 9.3.2 per-frame noise and per-value buffers.
             if (sub == 0) {
                 const std::int32_t frame = 16 * u + f;
