@@ -317,6 +317,9 @@ public:
     virtual std::int32_t receiveMidiBytes(const std::uint8_t* bytes, std::int32_t length, std::int32_t timestamp);
     virtual bool queueMidiEvent(const AM_MidiEvent& event) { return block.midiQueue.queueMidiEvent(event); }
     virtual void setMidiDispatchListener(AM_MidiDispatchListener* listener) { block.midiInput.setDispatchListener(listener); }
+    // Audio thread, right after process: events delivered while on belong to the block just
+    // rendered, past its end, timed in frames from where the next block's rendering starts.
+    void setMidiLateDelivery(bool on) { block.midiInput.setLateDelivery(on); }
 
     // ---- AM_BlockHost, AM_MidiInputHandler and the meters of "PCore" (AM_AudioManBlock.cpp) ----
     void runIdleOnce() override { idle(); }

@@ -106,7 +106,11 @@ void AM_BlockProcessor::process() {
         rendering = false;
         return;
     }
-    midiQueue.swapMidiBuffers();
+    // The latency paths render the host's frame t at t + (16 - pending frames): so do its events.
+    const bool baseLatency = host.isBaseLatencyOn();
+    const bool direct = !baseLatency && io.frames % 16 == 0;
+    const std::int32_t delay = direct ? 0 : kLatency - std::clamp(pendingOutputFrames, 0, kLatency);
+    midiQueue.swapMidiBuffers(static_cast<std::uint32_t>(delay));
     midiQueue.sortMidiEvents();
     midiQueue.removeDuplicateNotes();
     if (hostBypassed) {
@@ -116,8 +120,8 @@ void AM_BlockProcessor::process() {
     }
     resetCount = 0;
     if (rebuildModulationPending) rebuildModulationTables();
-    if (!host.isBaseLatencyOn()) {
-        if (io.frames % 16 == 0) {
+    if (!baseLatency) {
+        if (direct) {
             processChunks16();
             presetFade();
             rendering = false;
@@ -307,7 +311,11 @@ void AM_BlockProcessor::processLatency() {
 
 void AM_BlockProcessor::finishBlock(std::int32_t framesRendered, std::int32_t frames, std::int32_t channels) {
     AM_Relaxed::store(midiLed, AM_Relaxed::load(midiLed) * kMidiLedDecay);
-    midiQueue.requeueLateMidiEvents(static_cast<std::uint32_t>(std::max(framesRendered, 0)));
+    const auto rendered = static_cast<std::uint32_t>(std::max(framesRendered, 0));
+    midiQueue.requeueLateMidiEvents(rendered);
+    // Where the rendering ended, also for blocks that rendered no chunk.
+    if (AM_MidiDispatchListener* listener = midiInput.getDispatchListener())
+        listener->midiDispatched(rendered, rendered, midiQueue.eventDelay(), midiQueue.readCount());
     measureLevels(1, channels, frames);
     host.pollMeters(frames);
 }
@@ -646,7 +654,10 @@ void AM_BlockProcessor::processMultiChannel() {
     AM_FloatingPointGuard floatingPoint;
     AM_AudioThread::Scope audioThread; // shared services take their non-blocking paths here
     const std::int32_t n = std::max(io.frames, 0);
-    midiQueue.swapMidiBuffers();
+    // The renderer renders the host's frame t at t + its input latency (0 after a disagreement).
+    const bool agreed = renderer.inLatencyCounter + renderer.outLatencyCounter == AM_MultiChannelRenderer::kLatency;
+    const std::int32_t delay = agreed ? std::clamp(renderer.inLatencyCounter, 0, AM_MultiChannelRenderer::kLatency) : 0;
+    midiQueue.swapMidiBuffers(static_cast<std::uint32_t>(delay));
     midiQueue.sortMidiEvents();
     if (hostBypassed) {
         writeBypassOutput();

@@ -8,6 +8,8 @@
 // Each block: swap and sort the MIDI queue, remove duplicate notes, measure the inputs, render
 // chunk by chunk (MIDI dispatched per chunk, output flushed of NaN/denormals and ramped to the
 // main circuit's output level), re-queue late MIDI, measure the outputs, run the preset fade.
+// Events are delayed like the audio: an event at frame t of a host block is dispatched on the
+// rendered frame that leaves at t + 16 (t on the path without latency).
 //
 // Threads: process and its variants, reset and rebuildModulationTables on the host's audio thread,
 // one call at a time. They allocate nothing, take no blocking lock (the MIDI queue's spin lock

@@ -32,6 +32,7 @@ bool AM_MidiInput::receiveMidiEvent(std::int32_t type, std::int32_t id, float fi
     bool delivered = true;
     if (nextLink != nullptr) {
         if (dispatchListener != nullptr) nextLink->handleAndForward(type, id, field1, field2, timestamp);
+        else if (lateDelivery) delivered = queue.queueLateMidiEvent(AM_MidiEvent(type, id, field1, field2, timestamp));
         else delivered = queue.queueMidiEvent(AM_MidiEvent(type, id, field1, field2, timestamp));
     }
     AM_Relaxed::store(*midiLed, 1.0f);

@@ -49,6 +49,9 @@ public:
     void setHandler(AM_MidiInputHandler* h) { handler = h; }
     void setNextLink(AM_MidiEventChain* link) { nextLink = link; }
     void setDispatchListener(AM_MidiDispatchListener* l) { dispatchListener = l; }
+    // Audio thread, after a block: while on, events (without a listener) are the block's own, timed in
+    // frames from where the next block's rendering starts, and are kept for it as they are.
+    void setLateDelivery(bool on) { lateDelivery = on; }
     AM_MidiDispatchListener* getDispatchListener() const { return dispatchListener; }
     // The "MidiLed" value set to 1 by every event; nullptr: kept here.
     void setMidiLed(float* led) { midiLed = led != nullptr ? led : &ownLed; }
@@ -62,5 +65,6 @@ private:
     AM_MidiDispatchListener* dispatchListener = nullptr;
     float ownLed = 0.0f;
     float* midiLed = &ownLed;
+    bool lateDelivery = false;
     bool zeroTimestamps = false; // hosts that send unusable offsets ("AULab")
 };

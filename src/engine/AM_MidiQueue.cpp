@@ -77,30 +77,50 @@ bool AM_MidiQueue::queueMidiEvent(const AM_MidiEvent& event) {
     return stored;
 }
 
-bool AM_MidiQueue::swapMidiBuffers() {
-    if (!tryLock(16)) {
+bool AM_MidiQueue::swapMidiBuffers(std::uint32_t delay) {
+    blockDelay = delay;
+    bool swapped = tryLock(16);
+    if (!swapped) {
         // The written side stays for the next block; this block has the inbox's events only.
         swapsDeferred.fetch_add(1, std::memory_order_relaxed);
         readFirst = readLast = readBase;
-        takeInbox();
-        return false;
+    } else {
+        const std::int32_t written = std::min(writeCursor.load(std::memory_order_relaxed), kCapacity);
+        readFirst = writeBase;
+        readLast = writeBase + written;
+        std::swap(readBase, writeBase);
+        writeCursor.store(0, std::memory_order_relaxed);
+        unlock();
+        if (delay != 0)
+            for (AM_MidiEvent* e = readFirst; e != readLast; ++e) e->timestamp = static_cast<std::int32_t>(delayedTime(e->when(), delay));
     }
-    const std::int32_t written = std::min(writeCursor.load(std::memory_order_relaxed), kCapacity);
-    readFirst = writeBase;
-    readLast = writeBase + written;
-    std::swap(readBase, writeBase);
-    writeCursor.store(0, std::memory_order_relaxed);
-    unlock();
-    takeInbox();
-    return true;
+    takeInbox(delay);
+    takeKeptEvents();
+    return swapped;
 }
 
-void AM_MidiQueue::takeInbox() {
+void AM_MidiQueue::takeInbox(std::uint32_t delay) {
     readSorted = false; // the new read side is sorted again before it is dispatched
-    // After the events of the swapped side, as late events queued again would have been.
+    // After the events of the swapped side: the inbox holds what the audio thread queued since.
     AM_MidiEvent* limit = readBase + kCapacity;
     AM_MidiEvent event;
-    while (readLast < limit && inbox.tryPop(event)) *readLast++ = event;
+    while (readLast < limit && inbox.tryPop(event)) {
+        event.timestamp = static_cast<std::int32_t>(delayedTime(event.when(), delay));
+        *readLast++ = event;
+    }
+}
+
+void AM_MidiQueue::takeKeptEvents() {
+    // They were queued before anything of this block, so they go first among equal stamps.
+    const std::int32_t room = kCapacity - readCount();
+    const std::int32_t taken = std::min(keptCount, room);
+    if (taken > 0) {
+        std::move_backward(readFirst, readLast, readLast + taken);
+        std::copy(kept, kept + taken, readFirst);
+        readLast += taken;
+    }
+    for (std::int32_t i = taken; i < keptCount; ++i) logFull(kept[i], kCapacity);
+    keptCount = 0;
 }
 
 void AM_MidiQueue::mergeSort(AM_MidiEvent* events, std::int32_t count) {
@@ -224,7 +244,7 @@ void AM_MidiQueue::dispatchMidiEvents(std::uint32_t start, std::uint32_t end, AM
             }
         }
     }
-    if (listener != nullptr) listener->midiDispatched(start, end, readCount());
+    if (listener != nullptr) listener->midiDispatched(start, end, blockDelay, readCount());
 }
 
 void AM_MidiQueue::requeueLateMidiEvents(std::uint32_t frames) {
@@ -236,14 +256,15 @@ void AM_MidiQueue::requeueLateMidiEvents(std::uint32_t frames) {
         if (e->when() < frames || e->type > AM_MidiEventType::kControlB) continue;
         AM_MidiEvent late = *e;
         late.timestamp = static_cast<std::int32_t>(e->when() - frames);
-        // Audio thread: straight into the inbox when a producer holds the lock.
-        if (tryLock(16)) {
-            std::int32_t slot = 0;
-            const bool stored = append_NoLock(late, slot);
-            unlock();
-            if (!stored) logFull(late, slot);
-        } else if (!inbox.tryPush(late)) {
-            logFull(late, kCapacity);
-        }
+        queueLateMidiEvent(late);
     }
+}
+
+bool AM_MidiQueue::queueLateMidiEvent(const AM_MidiEvent& event) {
+    if (keptCount >= kCapacity) {
+        logFull(event, kCapacity);
+        return false;
+    }
+    kept[keptCount++] = event;
+    return true;
 }

@@ -1,10 +1,16 @@
 // The engine's double-buffered MIDI event queue. Host threads append to the write side under a
 // spin lock held for a copy of five words; at the start of every block the audio thread swaps
 // the sides, sorts the events it now owns by time, removes duplicate note pairs, hands every
-// chunk its events and queues the events beyond the block again for the next one.
+// chunk its events and keeps the events beyond what the block rendered for the next one.
+//
+// Two timelines: hosts time events in frames of their block; chunks are rendered on the engine's
+// timeline, which runs the latency behind the host's input. The swap moves the host's events the
+// block's delay later onto the rendered timeline, so a note sounds as late as the audio comes out;
+// the events kept for the next block are already timed there and are not moved again.
 //
 // Threads: queueMidiEvent from any thread at any time; everything else on the audio thread, in
-// the order swap, sort, removeDuplicateNotes, dispatchMidiEvents per chunk, requeueLateMidiEvents.
+// the order swap, sort, removeDuplicateNotes, dispatchMidiEvents per chunk, requeueLateMidiEvents,
+// then queueLateMidiEvent for events a host adapter still holds for the block.
 // The audio thread never waits for the lock: when a producer holds it, the swap is left to the
 // next block (the block works with what it has), and events the audio thread cannot append go to
 // a fixed inbox that the next swap adds to the read side, so nothing is lost or reordered in time.
@@ -20,11 +26,13 @@
 
 class AM_MidiEventChain;
 
-// Told after every dispatch (audio thread): the frame range and the events on the read side.
+// Told after every dispatch (audio thread): the rendered frame range [start, end), the block's delay
+// (a host event at frame t of the block falls on rendered frame t + delay) and the events on the
+// read side. The block entry also tells it, with start = end, where the block's rendering ended.
 class AM_MidiDispatchListener {
 public:
     virtual ~AM_MidiDispatchListener() = default;
-    virtual void midiDispatched(std::uint32_t start, std::uint32_t end, std::int32_t eventCount) = 0;
+    virtual void midiDispatched(std::uint32_t start, std::uint32_t end, std::uint32_t delay, std::int32_t eventCount) = 0;
 };
 
 class AM_MidiQueue {
@@ -43,8 +51,10 @@ public:
     bool queueMidiEvent(const AM_MidiEvent& event);
     // Audio thread: the written side becomes the read side; the new write side is empty. When a
     // producer holds the lock, the written side waits for the next block and the read side holds
-    // only the inbox's events. Returns false then.
-    bool swapMidiBuffers();
+    // only the inbox's events. Returns false then. The host's events move delay frames later (a
+    // stamp saturates rather than wrap: a very late event stays late); the events kept from the
+    // last block come first, as they are.
+    bool swapMidiBuffers(std::uint32_t delay = 0);
     // Stable ascending sort of the read side by unsigned timestamp, within the side (readBegin may
     // move up).
     void sortMidiEvents();
@@ -53,8 +63,18 @@ public:
     // Hands the read side's events with start <= timestamp < end to next (offset timestamp - start).
     void dispatchMidiEvents(std::uint32_t start, std::uint32_t end, AM_MidiEventChain* next,
                             AM_MidiDispatchListener* listener);
-    // Queues again every read-side event at or beyond frames, its timestamp reduced by frames.
+    // Keeps every read-side event at or beyond frames for the next block, its timestamp reduced by
+    // frames (frames: what the block rendered).
     void requeueLateMidiEvents(std::uint32_t frames);
+    // Audio thread, after a block: an event for the next block timed on the rendered timeline
+    // (frames from where the next block's rendering starts). False (with the log lines) when full.
+    bool queueLateMidiEvent(const AM_MidiEvent& event);
+    // The delay of the block being rendered (set by the swap).
+    std::uint32_t eventDelay() const { return blockDelay; }
+    // t moved delay frames later, held at the largest stamp instead of wrapping.
+    static std::uint32_t delayedTime(std::uint32_t t, std::uint32_t delay) {
+        return t > UINT32_MAX - delay ? UINT32_MAX : t + delay;
+    }
 
     AM_MidiEvent* readBegin() { return readFirst; }
     AM_MidiEvent* readEnd() { return readLast; }
@@ -72,14 +92,20 @@ private:
     void unlock() { lockWord.store(0, std::memory_order_release); }
     bool append_NoLock(const AM_MidiEvent& event, std::int32_t& slot);
     void logFull(const AM_MidiEvent& event, std::int32_t slot);
-    // Moves the inbox's events to the end of the read side.
-    void takeInbox();
+    // Moves the inbox's events to the end of the read side, delay frames later.
+    void takeInbox(std::uint32_t delay);
+    // Puts the events kept from the last block in front of the read side.
+    void takeKeptEvents();
     void mergeSort(AM_MidiEvent* events, std::int32_t count);
     // Stable, into out (count free slots); needs every timestamp below frames.
     void countingSort(const AM_MidiEvent* events, std::int32_t count, std::uint32_t frames, AM_MidiEvent* out);
 
     AM_MidiEvent sides[2][kCapacity];
     AM_MidiEvent scratch[kCapacity / 2 + 1]; // the left half of a merge
+    // Events for the next block on the rendered timeline (audio thread only, no lock).
+    AM_MidiEvent kept[kCapacity];
+    std::int32_t keptCount = 0;
+    std::uint32_t blockDelay = 0;
     std::uint16_t frameCounts[kCountingSortFrames + 1] = {};
     AM_MidiEvent* readBase = nullptr;
     AM_MidiEvent* writeBase = nullptr;

@@ -78,7 +78,7 @@ inline V calibratedCoefficient(V c, const float* table) {
 
 // One oversampled step of the four filters with the given coefficient G (drive, resonance per
 // lane; the voice supplies input, resonance modulation, noise, v and the states).
-inline void stepWithCoefficient(V G, V drive, V resonance, Korvane_OscVoice& voice) {
+[[gnu::always_inline]] inline void stepWithCoefficient(V G, V drive, V resonance, Korvane_OscVoice& voice) {
     namespace M = Korvane_ModSource;
     const V one = V::splat(1.0f);
     const V v = V::splat(voice.feedbackCoefficient);
@@ -124,79 +124,95 @@ inline void stepWithCoefficient(V G, V drive, V resonance, Korvane_OscVoice& voi
 
     const V q = rsqrt(vsqrt(drive));
     const V h = (one - V::splat(0.25f) * res) * sat(q * (y1 - V::splat(0.5f) * (u + y2)));
-    alignas(16) float lp[4], hp[4], bp[4], lp6[4], lp12[4], lp18[4];
-    (q * y4).store(lp);
-    h.store(hp);
-    (q * (y1 - y2)).store(bp);
-    (q * y1).store(lp6);
-    (q * y2).store(lp12);
-    (q * y3).store(lp18);
+    const V lp = q * y4;
+    const V bp = q * (y1 - y2);
+    // Filters 1 and 2 and filters 3 and 4 have their outputs side by side in the list.
+    static_assert(M::kHighpass1 == M::kLowpass1 + 1 && M::kLowpass2 == M::kLowpass1 + 2 &&
+                  M::kHighpass2 == M::kLowpass1 + 3 && M::kBandpass2 == M::kBandpass1 + 1 && M::kLP6 == M::kBandpass1 + 2);
     float* out = voice.sourceValues;
-    out[M::kLowpass1] = lp[0];
-    out[M::kHighpass1] = hp[0];
-    out[M::kLowpass2] = lp[1];
-    out[M::kHighpass2] = hp[1];
-    out[M::kBandpass1] = bp[0];
-    out[M::kBandpass2] = bp[1];
-    for (int lane = 0; lane < 2; ++lane) {
-        out[M::kLP6 + lane] = lp6[lane];
-        out[M::kLP6 + 2 + lane] = lp12[lane];
-        out[M::kLP6 + 4 + lane] = lp18[lane];
-    }
-    for (int lane = 2; lane < 4; ++lane) {
-        out[M::kFilter3LP + lane - 2] = lp[lane];
-        out[M::kFilter3LP + lane] = hp[lane];
-        out[M::kFilter3LP + lane + 2] = bp[lane];
-    }
+    interleaveLow(lp, h).store(out + M::kLowpass1);             // LP1, HP1, LP2, HP2
+    lowHalves(bp, q * y1).store(out + M::kBandpass1);           // BP1, BP2, LP6_1, LP6_2
+    lowHalves(q * y2, q * y3).store(out + M::kLP6 + 2);         // LP12_1, LP12_2, LP18_1, LP18_2
+    highHalves(lp, h).store(out + M::kFilter3LP);               // LP3, LP4, HP3, HP4
+    storeHighPair(out + M::kFilter3LP + 4, bp);                 // BP3, BP4
     voice.ladderCoefficient = G.lane(0);
 }
 
-inline void stepDirect(const float drive[4], const float cutoff[4], const float resonance[4], Korvane_OscVoice& voice) {
+[[gnu::always_inline]] inline void stepDirect(const float drive[4], const float cutoff[4], const float resonance[4], Korvane_OscVoice& voice) {
     stepWithCoefficient(directCoefficient(V::load(cutoff), voice.cutoffConstants), V::load(drive), V::load(resonance),
                         voice);
 }
 
-inline void stepCalibrated(const float drive[4], const float cutoff[4], const float resonance[4],
+[[gnu::always_inline]] inline void stepCalibrated(const float drive[4], const float cutoff[4], const float resonance[4],
                            Korvane_OscVoice& voice, const float* table) {
     stepWithCoefficient(calibratedCoefficient(V::load(cutoff), table), V::load(drive), V::load(resonance), voice);
 }
 
-// A selector's entry of sourceValues; an index outside the list reads "none".
-inline float sourceAt(const Korvane_OscVoice& voice, std::int32_t selector) {
-    return static_cast<std::uint32_t>(selector) < static_cast<std::uint32_t>(Korvane_ModSource::kListSize)
-               ? voice.sourceValues[selector]
-               : 0.0f;
+// The filters' selectors of a block, made safe once per block (an index outside the list reads
+// "none"), with the resonance modulation's scale and the FilterLink mode.
+struct Selectors {
+    std::int32_t input[4], inputB[4];
+    std::int32_t fm1[2], fm2[2], resonanceCv[2];
+    float resonanceScale[2];
+    std::int32_t link;
+};
+inline std::int32_t safeSelector(std::int32_t selector) {
+    return static_cast<std::uint32_t>(selector) < static_cast<std::uint32_t>(Korvane_ModSource::kListSize) ? selector : 0;
+}
+inline Selectors selectorsOf(const Korvane_OscParams& block) {
+    namespace S = Korvane_OscSelector;
+    Selectors sel;
+    for (int lane = 0; lane < 4; ++lane) {
+        sel.input[lane] = safeSelector(block.selectors[S::kFilterInput + lane]);
+        sel.inputB[lane] = safeSelector(block.selectors[S::kFilterInputB + lane]);
+    }
+    for (int lane = 0; lane < 2; ++lane) {
+        sel.fm1[lane] = safeSelector(block.selectors[S::kFilterFreqModSrc1 + lane]);
+        sel.fm2[lane] = safeSelector(block.selectors[S::kFilterFreqModSrc2 + lane]);
+        sel.resonanceCv[lane] = safeSelector(block.selectors[S::kResCVSrc + lane]);
+        sel.resonanceScale[lane] = block.resModDepth[lane] * 0.02f;
+    }
+    sel.link = block.filterLink;
+    return sel;
 }
 
 // The filters' work of one oversampled step after the ramps advanced: inputs, FM and resonance
 // modulation of filters 1 and 2, FilterLink, then one ladder step. Calibrated: the coefficient
-// from block.cutoffTable (the current chunk's block).
-template <bool Calibrated> inline void filterStep(Korvane_OscVoice& voice, const Korvane_OscParams& block) {
-    namespace S = Korvane_OscSelector;
-    alignas(16) float c[4];
-    for (int lane = 0; lane < 4; ++lane) {
-        voice.filterInput[lane] = sourceAt(voice, block.selectors[S::kFilterInputB + lane]) +
-                                  sourceAt(voice, block.selectors[S::kFilterInput + lane]);
-        c[lane] = voice.cutoffPitch.value[lane];
-    }
+// from table, the current chunk's block's (cutoffTableOf). Entry "none" of sourceValues is 0.
+template <bool Calibrated>
+[[gnu::always_inline]] inline void filterStep(Korvane_OscVoice& voice, const Selectors& sel, const float* table) {
+    const float* values = voice.sourceValues;
+    // Lanes are put together in registers: a vector read of values just written one by one waits.
+    V::set(values[sel.inputB[0]] + values[sel.input[0]], values[sel.inputB[1]] + values[sel.input[1]],
+           values[sel.inputB[2]] + values[sel.input[2]], values[sel.inputB[3]] + values[sel.input[3]])
+        .store(voice.filterInput);
+    float c[4];
+    float resonanceMod[2];
+    for (int lane = 0; lane < 4; ++lane) c[lane] = voice.cutoffPitch.value[lane];
     for (int lane = 0; lane < 2; ++lane) {
-        const float m1 = sourceAt(voice, block.selectors[S::kFilterFreqModSrc1 + lane]);
-        const float m2 = sourceAt(voice, block.selectors[S::kFilterFreqModSrc2 + lane]);
+        const float m1 = values[sel.fm1[lane]];
+        const float m2 = values[sel.fm2[lane]];
         voice.filterFm[0][lane] = m1;
         voice.filterFm[1][lane] = m2;
-        voice.resonanceMod[lane] = block.resModDepth[lane] * 0.02f * sourceAt(voice, block.selectors[S::kResCVSrc + lane]);
+        resonanceMod[lane] = sel.resonanceScale[lane] * values[sel.resonanceCv[lane]];
         c[lane] += voice.filterFmDepth1.value[lane] * m1 + voice.filterFmDepth2.value[lane] * m2;
     }
+    V::set(resonanceMod[0], resonanceMod[1], voice.resonanceMod[2], voice.resonanceMod[3]).store(voice.resonanceMod);
     voice.latestFilter1Pitch = c[0];
-    if (block.filterLink == 1) {
+    if (sel.link == 1) {
         c[1] += c[0];
-    } else if (block.filterLink == 2) {
+    } else if (sel.link == 2) {
         const float c1 = c[0], c2 = c[1];
         c[0] = c1 - 0.5f * c2;
         c[1] = c1 + 0.5f * c2;
     }
-    if constexpr (Calibrated) stepCalibrated(voice.drive.value, c, voice.resonance.value, voice, cutoffTableOf(block));
-    else stepDirect(voice.drive.value, c, voice.resonance.value, voice);
+    const V cutoff = V::set(c[0], c[1], c[2], c[3]);
+    const V G = Calibrated ? calibratedCoefficient(cutoff, table) : directCoefficient(cutoff, voice.cutoffConstants);
+    stepWithCoefficient(G, V::load(voice.drive.value), V::load(voice.resonance.value), voice);
+}
+
+template <bool Calibrated> inline void filterStep(Korvane_OscVoice& voice, const Korvane_OscParams& block) {
+    filterStep<Calibrated>(voice, selectorsOf(block), cutoffTableOf(block));
 }
 
 // Advances the five filter ramps by one oversampled step.

@@ -60,8 +60,7 @@ inline std::int32_t safeSelector(std::int32_t selector) {
     return static_cast<std::uint32_t>(selector) < static_cast<std::uint32_t>(Korvane_ModSource::kListSize) ? selector : 0;
 }
 inline Korvane_Vec4 gatherSources(const float* values, const std::int32_t selectors[4]) {
-    alignas(16) const float v[4] = {values[selectors[0]], values[selectors[1]], values[selectors[2]], values[selectors[3]]};
-    return Korvane_Vec4::load(v);
+    return Korvane_Vec4::set(values[selectors[0]], values[selectors[1]], values[selectors[2]], values[selectors[3]]);
 }
 
 // The oscillators' selectors of a block, made safe once per block.
@@ -94,14 +93,12 @@ inline Korvane_Vec4 lookup(const float* const tables[4], Korvane_Vec4 x) {
     const Korvane_Vec4 fraction = position - whole;
     alignas(16) std::int32_t index[4];
     truncateToInts(whole, index);
-    alignas(16) float a[4], b[4];
-    for (int lane = 0; lane < 4; ++lane) {
-        const float* t = tables[lane] + (index[lane] & (kTableSize - 1));
-        a[lane] = t[0];
-        b[lane] = t[1];
-    }
-    const Korvane_Vec4 ya = Korvane_Vec4::load(a);
-    return ya + (Korvane_Vec4::load(b) - ya) * fraction;
+    const float* t0 = tables[0] + (index[0] & (kTableSize - 1));
+    const float* t1 = tables[1] + (index[1] & (kTableSize - 1));
+    const float* t2 = tables[2] + (index[2] & (kTableSize - 1));
+    const float* t3 = tables[3] + (index[3] & (kTableSize - 1));
+    const Korvane_Vec4 ya = Korvane_Vec4::set(t0[0], t1[0], t2[0], t3[0]);
+    return ya + (Korvane_Vec4::set(t0[1], t1[1], t2[1], t3[1]) - ya) * fraction;
 }
 
 // One oversampled step of the four oscillators, after the ramps advanced. Writes "Osc1 raw wave"
@@ -150,14 +147,8 @@ inline Korvane_Vec4 lookup(const float* const tables[4], Korvane_Vec4 x) {
     const V raw = w * (y + one) * m - one;
     const V level = vmax(V::load(voice.volume.value) + V::load(voice.volumeDepth.value) * gatherSources(values, sel.volumeMod),
                          zero);
-    alignas(16) float rawOut[4], out[4];
-    raw.store(rawOut);
-    (raw * level).store(out);
-    float* dst = voice.sourceValues;
-    for (int lane = 0; lane < 4; ++lane) {
-        dst[M::kOscRaw + lane] = rawOut[lane];
-        dst[M::kOsc + lane] = out[lane];
-    }
+    raw.store(voice.sourceValues + M::kOscRaw);
+    (raw * level).store(voice.sourceValues + M::kOsc);
 }
 
 // Adds one step to the oscillators' eight ramps.

@@ -48,7 +48,7 @@ template <bool Calibrated> struct RoutineState {
 struct Import {
     std::int32_t source, buffer;
 };
-constexpr int kImports = 15;
+constexpr int kImports = 14; // "unused" imports nothing and stays 0
 
 void importsOf(const Korvane_OscParams& b, Import out[kImports]) {
     const Import list[kImports] = {
@@ -56,9 +56,24 @@ void importsOf(const Korvane_OscParams& b, Import out[kImports]) {
         {M::kAdsr + 3, b.adsr1Buffer + 3}, {M::kModWheel, b.modWheelBuffer},  {M::kPitchWheel, b.pitchWheelBuffer},
         {M::kKey1, b.keySource},           {M::kPressure, b.pressureBuffer},  {M::kBreath, b.breathBuffer},
         {M::kGate, b.gateBuffer},          {M::kXPress, b.xpressBuffer},      {M::kRamp1, b.ramp1Source},
-        {M::kRamp2, b.ramp2Source},        {M::kKey2, b.keySource + 1},       {M::kUnused, -1},
+        {M::kRamp2, b.ramp2Source},        {M::kKey2, b.keySource + 1},
     };
     std::copy(list, list + kImports, out);
+}
+
+// One step of the imports' ramps. They lie in four runs of the source list (the ADSR outputs, the
+// wheels, Key1 to XPress, Ramp1 to Key2 with "unused" after them, whose step stays 0): added four
+// lanes at a time where a run is four long.
+static_assert(M::kModWheel == M::kAdsr + 4 && M::kPitchWheel == M::kAdsr + 5 && M::kPressure == M::kKey1 + 1 &&
+              M::kBreath == M::kKey1 + 2 && M::kGate == M::kKey1 + 3 && M::kXPress == M::kKey1 + 4 &&
+              M::kRamp2 == M::kRamp1 + 1 && M::kKey2 == M::kRamp1 + 2 && M::kUnused == M::kRamp1 + 3);
+[[gnu::always_inline]] inline void advanceImports(float* values, const float* steps) {
+    (V::load(values + M::kAdsr) + V::load(steps + M::kAdsr)).store(values + M::kAdsr);
+    values[M::kModWheel] += steps[M::kModWheel];
+    values[M::kPitchWheel] += steps[M::kPitchWheel];
+    (V::load(values + M::kKey1) + V::load(steps + M::kKey1)).store(values + M::kKey1);
+    values[M::kXPress] += steps[M::kXPress];
+    (V::load(values + M::kRamp1) + V::load(steps + M::kRamp1)).store(values + M::kRamp1);
 }
 
 // Control value v of a source buffer; 0 for a buffer or value out of range.
@@ -164,6 +179,8 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
 
     const Korvane_OscCore::Selectors oscSelectors = Korvane_OscCore::selectorsOf(block);
     const Korvane_VoiceUtilities::Selectors smallSelectors = Korvane_VoiceUtilities::selectorsOf(block);
+    const Korvane_Ladder::Selectors filterSelectors = Korvane_Ladder::selectorsOf(block);
+    const float* cutoffTable = Calibrated ? cutoffTableOf(block) : nullptr;
     const V stepIncrement = V::load(voice.increment) * V::splat(1.0f / static_cast<float>(F));
     const std::int32_t out1 = Korvane_OscCore::safeSelector(block.selectors[S::kOutputSource1]);
     const std::int32_t out1B = Korvane_OscCore::safeSelector(block.selectors[S::kOutputSource1B]);
@@ -183,7 +200,6 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
     float dcOut[2] = {voice.dcOutPrevious[0], voice.dcOutPrevious[1]};
     float* oversampled = voice.oversampled;
     const std::int32_t stepsPerUnit = 16 * F;
-    const std::int32_t stepsPerValue = 4 * F;
     const float importRate = 1.0f / 64.0f;
 
     // 9. The units.
@@ -197,28 +213,30 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
             if (starting && u == 0) values[im.source] = t;
             voice.importSteps[im.source] = (t - values[im.source]) * importRate;
         }
-        for (std::int32_t k = 0; k < stepsPerUnit; ++k) {
+        // Frame by frame, F steps each: no division in the step.
+        for (std::int32_t k = 0, f = 0; f < 16; ++f)
+        for (std::int32_t sub = 0; sub < F; ++sub, ++k) {
             // 9.3.1 ramps and imports.
             Korvane_OscCore::advanceRamps(voice);
             Korvane_Ladder::advanceRamps(voice);
             Korvane_VoiceUtilities::advanceRamps(voice);
-            for (const Import& im : imports) values[im.source] += voice.importSteps[im.source];
+            advanceImports(values, voice.importSteps);
             // 9.3.2 per-frame noise and per-value buffers.
-            if (k % F == 0) {
-                const std::int32_t frame = 16 * u + k / F;
+            if (sub == 0) {
+                const std::int32_t frame = 16 * u + f;
                 values[M::kWhite] = voice.white[frame];
                 values[M::kPink] = voice.pink[frame];
-            }
-            if (k % stepsPerValue == 0) {
-                const std::int32_t v = 4 * unit + k / stepsPerValue;
-                for (const ControlSource& cs : controls) values[cs.source] = controlValue(ctx, cs.buffer, v);
+                if ((f & 3) == 0) {
+                    const std::int32_t v = 4 * unit + (f >> 2);
+                    for (const ControlSource& cs : controls) values[cs.source] = controlValue(ctx, cs.buffer, v);
+                }
             }
             // 9.3.3 .. 9.3.7 the sections.
             Korvane_VoiceUtilities::lagStep(voice, smallSelectors);
             Korvane_OscCore::step(voice, oscSelectors, stepIncrement);
             Korvane_VoiceUtilities::smallSectionsStep(voice, smallSelectors, q, inverseQ);
             Korvane_VoiceUtilities::multipleStep(voice, smallSelectors);
-            Korvane_Ladder::filterStep<Calibrated>(voice, block);
+            Korvane_Ladder::filterStep<Calibrated>(voice, filterSelectors, cutoffTable);
             // 9.3.8 the outputs through their DC blockers.
             const float o[2] = {values[out1B] + values[out1], values[out2B] + values[out2]};
             for (int c = 0; c < 2; ++c) {

@@ -28,6 +28,8 @@ struct Korvane_Vec4 {
     __m128 v;
     static Korvane_Vec4 load(const float* p) { return {_mm_loadu_ps(p)}; }
     static Korvane_Vec4 splat(float x) { return {_mm_set1_ps(x)}; }
+    // From four scalars in registers: a vector load of four scalar stores would wait for them.
+    static Korvane_Vec4 set(float a, float b, float c, float d) { return {_mm_setr_ps(a, b, c, d)}; }
     void store(float* p) const { _mm_storeu_ps(p, v); }
     float lane(int i) const {
         alignas(16) float t[4];
@@ -42,6 +44,7 @@ struct Korvane_Vec4 {
         return r;
     }
     static Korvane_Vec4 splat(float x) { return {{x, x, x, x}}; }
+    static Korvane_Vec4 set(float a, float b, float c, float d) { return {{a, b, c, d}}; }
     void store(float* p) const { std::memcpy(p, v, sizeof v); }
     float lane(int i) const { return v[i]; }
 #endif
@@ -180,6 +183,23 @@ inline Korvane_Vec4 vfloor(Korvane_Vec4 a) {
     return Korvane_Vec4Detail::map1(a, [](float x) {
         return std::fabs(x) < 2147483520.0f ? std::floor(x) : -2147483648.0f;
     });
+}
+#endif
+
+// Lane moves for storing results side by side: {a0, b0, a1, b1}, {a0, a1, b0, b1}, {a2, a3, b2, b3},
+// and lanes 2 and 3 of a into p[0], p[1].
+#if KORVANE_VEC4_SSE
+inline Korvane_Vec4 interleaveLow(Korvane_Vec4 a, Korvane_Vec4 b) { return {_mm_unpacklo_ps(a.v, b.v)}; }
+inline Korvane_Vec4 lowHalves(Korvane_Vec4 a, Korvane_Vec4 b) { return {_mm_movelh_ps(a.v, b.v)}; }
+inline Korvane_Vec4 highHalves(Korvane_Vec4 a, Korvane_Vec4 b) { return {_mm_movehl_ps(b.v, a.v)}; }
+inline void storeHighPair(float* p, Korvane_Vec4 a) { _mm_storeh_pi(reinterpret_cast<__m64*>(p), a.v); }
+#else
+inline Korvane_Vec4 interleaveLow(Korvane_Vec4 a, Korvane_Vec4 b) { return {{a.v[0], b.v[0], a.v[1], b.v[1]}}; }
+inline Korvane_Vec4 lowHalves(Korvane_Vec4 a, Korvane_Vec4 b) { return {{a.v[0], a.v[1], b.v[0], b.v[1]}}; }
+inline Korvane_Vec4 highHalves(Korvane_Vec4 a, Korvane_Vec4 b) { return {{a.v[2], a.v[3], b.v[2], b.v[3]}}; }
+inline void storeHighPair(float* p, Korvane_Vec4 a) {
+    p[0] = a.v[2];
+    p[1] = a.v[3];
 }
 #endif
 

@@ -61,6 +61,17 @@ public:
     std::int32_t getSharedDataSize() override { return 8; }
     void receiveMidiEvent(std::int32_t type, std::int32_t channel, float key, float velocity, std::int32_t offset) override {
         events.push_back({type, channel, key, velocity, offset});
+        if (clicks && offset >= 0 && offset < AM_CircuitContext::kChunkFrames) click[offset] = true;
+    }
+    // With clicks on, every event puts a click into the output at its frame of the chunk.
+    void process(std::int32_t& start, std::int32_t& length, AM_RunRecord&, AM_ProcessContext& context) override {
+        auto& ctx = static_cast<AM_CircuitContext&>(context);
+        for (std::int32_t k = 16 * start; k < 16 * (start + length) && k < AM_CircuitContext::kChunkFrames; ++k) {
+            if (!click[k]) continue;
+            ctx.work[0][k] += 1.0f;
+            ctx.work[1][k] += 1.0f;
+            click[k] = false;
+        }
     }
     struct Event {
         std::int32_t type, channel;
@@ -68,6 +79,8 @@ public:
         std::int32_t offset;
     };
     std::vector<Event> events;
+    bool clicks = false;
+    bool click[AM_CircuitContext::kChunkFrames] = {};
 };
 
 struct BlockEngine {
@@ -159,12 +172,54 @@ TEST(AM_AudioManBlock, NotesReachTheModuleAtTheirChunkOffsetAndAreCounted) {
     EXPECT_EQ(e.keys->events[0].channel, 3);
     EXPECT_EQ(e.keys->events[0].key, 60.0f);
     EXPECT_EQ(e.keys->events[0].velocity, 100.0f);
-    EXPECT_EQ(e.keys->events[0].offset, 6); // frame 70 lies in the second chunk of 64
+    EXPECT_EQ(e.keys->events[0].offset, 22); // frame 70 falls on rendered frame 86, in the second chunk of 64
     EXPECT_EQ(counter.channels[3].pressedTotal, 1);
     EXPECT_EQ(counter.channels[3].pressed[60], 1);
     EXPECT_EQ(e.engine.getNoteCounter(), &counter);
     // The MIDI light behind "MidiLed" was lit by the note and decays per block.
     EXPECT_FLOAT_EQ(e.engine.getParameterValue(e.engine.getParameter("PCore", "MidiLed"), false), 0.97f);
+}
+
+// A note sounds as late as the input leaves: its click comes out exactly the latency after its
+// host frame, on every entry, for any block length, also when a block renders nothing or the note
+// falls beyond what its block rendered.
+TEST(AM_AudioManBlock, NotesLeaveTheLatencyAfterTheirHostFrameLikeTheInput) {
+    struct Case {
+        const char* name;
+        std::int32_t outputs, renderMode;
+        bool baseLatency;
+    };
+    const Case cases[] = {{"stereo", 2, 1, true}, {"four outputs", 4, 1, true}, {"renderer", 2, 2, true}, {"direct", 2, 1, false}};
+    for (const Case& c : cases) {
+        BlockEngine e(c.outputs, c.renderMode);
+        if (!c.baseLatency) e.engine.setPreference("BaseLatencyBuffer16", "NO");
+        e.keys->clicks = true;
+        std::mt19937 rng(5);
+        std::vector<std::int64_t> sent, heard;
+        std::int64_t at = 0;
+        for (int b = 0; b < 150; ++b) {
+            const int n = c.baseLatency ? 1 + static_cast<int>(rng() % 300) : 16 * (1 + static_cast<int>(rng() % 12));
+            const int t = static_cast<int>(rng() % static_cast<unsigned>(n));
+            std::vector<std::vector<float>> in(c.outputs, std::vector<float>(n, 0.0f));
+            std::vector<std::vector<float>> out(c.outputs, std::vector<float>(n, 0.0f));
+            e.engine.receiveMidiEvent(AM_MidiEventType::kNote, 0, 60.0f, 100.0f, t);
+            sent.push_back(at + t);
+            AM_HostBlock& io = e.engine.getHostBlock();
+            io = AM_HostBlock{};
+            io.frames = n;
+            for (int ch = 0; ch < c.outputs; ++ch) {
+                io.inputs[ch] = in[ch].data();
+                io.outputs[ch] = out[ch].data();
+            }
+            e.engine.process();
+            for (int k = 0; k < n; ++k)
+                if (out[0][k] != 0.0f) heard.push_back(at + k);
+            at += n;
+        }
+        const std::int64_t latency = c.baseLatency ? 16 : 0;
+        ASSERT_GE(heard.size(), sent.size() - 2) << c.name; // the last notes may still be on their way
+        for (std::size_t i = 0; i < heard.size(); ++i) ASSERT_EQ(heard[i], sent[i] + latency) << c.name << " note " << i;
+    }
 }
 
 TEST(AM_AudioManBlock, OutputIsCleanOfNonFiniteAndDenormalValuesAndMonoMixesAtHalfGain) {

@@ -274,7 +274,7 @@ TEST(AM_BlockProcessing, ProcessingFlushesDenormalsAllocatesNothingAndRestoresTh
     EXPECT_EQ(after, callers);
     EXPECT_EQ(e.source->controlState & AM_FloatingPointGuard::kFlushToZero, AM_FloatingPointGuard::kFlushToZero);
     EXPECT_EQ(e.source->controlState & AM_FloatingPointGuard::kDenormalsAreZero, AM_FloatingPointGuard::kDenormalsAreZero);
-    EXPECT_EQ(chain.keys.size(), 171u); // timestamps below the 512 frames rendered
+    EXPECT_EQ(chain.keys.size(), 166u); // timestamps that fall 16 frames later below the 512 frames rendered
 }
 
 TEST(AM_BlockProcessing, ChunksGetTheirMidiAtOffsetsAndLateEventsWaitForTheNextBlock) {
@@ -283,15 +283,16 @@ TEST(AM_BlockProcessing, ChunksGetTheirMidiAtOffsetsAndLateEventsWaitForTheNextB
     e.block->setMidiChain(&chain);
     for (std::int32_t t : {90, 40, 120}) e.block->midiInput.receiveMidiEvent(AM_MidiEventType::kController, 0, float(t), 0.0f, t);
     std::vector<float> l(100, 0.0f), outL, outR;
-    e.run(l, l, outL, outR); // renders 64 + 48 = 112 frames
+    e.run(l, l, outL, outR); // renders 64 + 48 = 112 frames; events fall 16 frames later
     EXPECT_EQ(chain.keys, (std::vector<float>{40.0f, 90.0f}));
-    EXPECT_EQ(chain.offsets, (std::vector<std::int32_t>{40, 26}));
+    EXPECT_EQ(chain.offsets, (std::vector<std::int32_t>{56, 42}));
     EXPECT_EQ(e.block->midiLed, 0.97f);
     chain.keys.clear();
     chain.offsets.clear();
+    // 136 lies 24 frames past the 112 rendered: kept there, not delayed again by the next block.
     e.run(l, l, outL, outR);
     EXPECT_EQ(chain.keys, std::vector<float>{120.0f});
-    EXPECT_EQ(chain.offsets, std::vector<std::int32_t>{8});
+    EXPECT_EQ(chain.offsets, std::vector<std::int32_t>{24});
 }
 
 TEST(AM_BlockProcessing, HostBypassWritesTheDryInputOrSilenceAndStillDrainsMidi) {
@@ -376,9 +377,15 @@ struct OutputHash {
     std::uint64_t value = 14695981039346656037ull;
 };
 
+// What a fixed session delivers: the output bits and the events with their offsets, hashed apart.
+struct SessionHashes {
+    std::uint64_t audio = 0;
+    std::uint64_t midi = 0;
+};
+
 // A fixed session: random block sizes through the latency path and the no-latency path, input
 // with NaN, infinities, denormals and minus zero, a moving output level and MIDI events.
-std::uint64_t renderReferenceSession() {
+SessionHashes renderReferenceSession() {
     Engine e;
     Recorder chain;
     e.block->setMidiChain(&chain);
@@ -408,16 +415,19 @@ std::uint64_t renderReferenceSession() {
         hash.add(outL.data(), sizeof(float) * outL.size());
         hash.add(outR.data(), sizeof(float) * outR.size());
     }
-    hash.add(chain.keys.data(), sizeof(float) * chain.keys.size());
-    hash.add(chain.offsets.data(), sizeof(std::int32_t) * chain.offsets.size());
-    return hash.value;
+    OutputHash midi;
+    midi.add(chain.keys.data(), sizeof(float) * chain.keys.size());
+    midi.add(chain.offsets.data(), sizeof(std::int32_t) * chain.offsets.size());
+    return {hash.value, midi.value};
 }
 
 } // namespace
 
 TEST(AM_BlockProcessing, AFixedSessionRendersBitIdenticalToTheReference) {
     // Recorded before the block loops were vectorised; any change of the rendered bits shows here.
-    EXPECT_EQ(renderReferenceSession(), 0x30f0ac4eb09daf79ull) << std::hex << renderReferenceSession();
+    const SessionHashes h = renderReferenceSession();
+    EXPECT_EQ(h.audio, 0xd5e185edcbe0a6cfull) << std::hex << h.audio;
+    EXPECT_EQ(h.midi, 0xafa4b99cd627aa0aull) << std::hex << h.midi;
 }
 
 TEST(AM_BlockProcessing, TheFlushKeepsExactlyTheNormalValuesOfEveryExponent) {

@@ -172,7 +172,7 @@ TEST(AM_MidiInput, AULabGetsZeroTimestampsAndAListenerTakesEventsStraight) {
         std::vector<std::int32_t> stamps;
     } direct;
     struct Listener : AM_MidiDispatchListener {
-        void midiDispatched(std::uint32_t, std::uint32_t, std::int32_t) override {}
+        void midiDispatched(std::uint32_t, std::uint32_t, std::uint32_t, std::int32_t) override {}
     } listener;
     in.input.setNextLink(&direct);
     in.input.setDispatchListener(&listener);

@@ -27,12 +27,13 @@ struct Recorder : AM_MidiEventChain {
 };
 
 struct Listener : AM_MidiDispatchListener {
-    void midiDispatched(std::uint32_t s, std::uint32_t e, std::int32_t n) override {
+    void midiDispatched(std::uint32_t s, std::uint32_t e, std::uint32_t d, std::int32_t n) override {
         start = s;
         end = e;
+        delay = d;
         count = n;
     }
-    std::uint32_t start = 0, end = 0;
+    std::uint32_t start = 0, end = 0, delay = 0;
     std::int32_t count = -1;
 };
 
@@ -179,6 +180,45 @@ TEST(AM_MidiQueue, DispatchHandsEachChunkItsEventsAndRequeuesTheLateOnes) {
     EXPECT_EQ(chain.events[1].field1, 99.0f);
     EXPECT_EQ(chain.events[2].field1, 70.0f);
     EXPECT_EQ(chain.events[2].timestamp, 6);
+}
+
+// The block entry swaps with the delay between the host's block frames and the rendered frames.
+TEST(AM_MidiQueue, TheSwapDelaysHostEventsOnceAndKeptEventsNotAgain) {
+    auto q = makeQueue();
+    Recorder chain;
+    Listener listener;
+    q->queueMidiEvent(AM_MidiEvent(kController, 0, 1.0f, 0.0f, 0));
+    q->queueMidiEvent(AM_MidiEvent(kController, 0, 2.0f, 0.0f, 50));
+    q->queueMidiEvent(AM_MidiEvent(kController, 0, 3.0f, 0.0f, -1));         // very late
+    q->queueMidiEvent(AM_MidiEvent(kController, 0, 4.0f, 0.0f, -20));        // just below the largest stamp
+    q->swapMidiBuffers(16);
+    q->sortMidiEvents();
+    q->dispatchMidiEvents(0, 64, &chain, &listener);
+    EXPECT_EQ(listener.delay, 16u);
+    ASSERT_EQ(chain.events.size(), 1u);
+    EXPECT_EQ(chain.events[0].timestamp, 16);
+    // 50 + 16 = 66 lies beyond the 64 rendered: kept as 2. The very late ones saturate, never wrap.
+    q->requeueLateMidiEvents(64);
+    q->queueLateMidiEvent(AM_MidiEvent(kController, 0, 5.0f, 0.0f, 2)); // an adapter's, after the block
+    q->queueMidiEvent(AM_MidiEvent(kController, 0, 6.0f, 0.0f, 0));     // the next block's own, at its frame 0
+    q->swapMidiBuffers(3);
+    q->sortMidiEvents();
+    chain.events.clear();
+    q->dispatchMidiEvents(0, 64, &chain, &listener);
+    ASSERT_EQ(chain.events.size(), 3u);
+    EXPECT_EQ(chain.events[0].field1, 2.0f); // kept events first among equal stamps
+    EXPECT_EQ(chain.events[0].timestamp, 2);
+    EXPECT_EQ(chain.events[1].field1, 5.0f);
+    EXPECT_EQ(chain.events[1].timestamp, 2);
+    EXPECT_EQ(chain.events[2].field1, 6.0f);
+    EXPECT_EQ(chain.events[2].timestamp, 3);
+    std::vector<std::uint32_t> late;
+    for (const AM_MidiEvent* e = q->readBegin(); e < q->readEnd(); ++e)
+        if (e->field1 == 3.0f || e->field1 == 4.0f) late.push_back(e->when());
+    EXPECT_EQ(late, (std::vector<std::uint32_t>{UINT32_MAX - 3 - 64, UINT32_MAX - 64}));
+    EXPECT_EQ(AM_MidiQueue::delayedTime(UINT32_MAX - 3, 16), UINT32_MAX);
+    EXPECT_EQ(AM_MidiQueue::delayedTime(UINT32_MAX - 16, 16), UINT32_MAX);
+    EXPECT_EQ(AM_MidiQueue::delayedTime(7, 0), 7u);
 }
 
 TEST(AM_MidiEvent, SerializesToSixWordsAndRefusesDataWithoutTheMarker) {

@@ -253,10 +253,10 @@ std::size_t firstSoundingFrame(const std::vector<float>& left, const std::vector
 } // namespace
 
 // The default patch plays an octave under the key (Transpose -12): A4 sounds at 220 Hz, and at
-// 440 Hz with Transpose 0. The engine starts a note on the 16-frame unit its time falls in on the
-// rendered timeline, which does not yet add the reported latency to notes: the onset lies from
-// one unit (and the few frames the oversampling filters ring ahead of a step) before the note's
-// own time up to one unit after its time plus the latency.
+// 440 Hz with Transpose 0. A note falls on the rendered timeline at its time plus the reported
+// latency, like the audio, and starts on the 16-frame unit that frame lies in: the onset lies
+// from up to 15 frames (and the few frames the oversampling filters ring ahead of a step) before
+// the note's time plus the latency up to the few frames the attack needs to cross the threshold.
 TEST_P(ClapEndToEndRates, WithVoicesA4SoundsAtItsPitchAndNotesStartAtTheirTimePlusTheLatency) {
     const double rate = GetParam();
     const struct {
@@ -292,11 +292,43 @@ TEST_P(ClapEndToEndRates, WithVoicesA4SoundsAtItsPitchAndNotesStartAtTheirTimePl
                 EXPECT_EQ(latency, 16.0);
                 const auto onset = static_cast<double>(firstSoundingFrame(left, right, 1e-4f));
                 const double expected = std::round(start * rate) + latency;
-                EXPECT_GE(onset, expected - latency - 16.0 - 8.0);
-                EXPECT_LE(onset, expected + 16.0);
+                EXPECT_GE(onset, expected - 15.0 - 8.0);
+                EXPECT_LE(onset, expected + 8.0);
                 const auto steady = static_cast<std::size_t>((start + 0.3) * rate);
                 EXPECT_NEAR(loudestHz(left, steady, rate), c.hz, c.hz * 0.005);
                 EXPECT_NEAR(loudestHz(right, steady, rate), c.hz, c.hz * 0.005);
             }
     }
+}
+
+// The same bounds for a note at every frame of a 16-frame unit (times 5 frames apart run through
+// all sixteen), in blocks of 17, 512 and random sizes: wherever the host's blocks begin, a note
+// never sounds before its time plus the latency less one unit and the filters' ring.
+TEST(ClapEndToEnd, WithVoicesNotesStartAtTheirTimePlusTheLatencyAtEveryFrameOfAUnit) {
+    constexpr double kRate = 48000.0;
+    Loaded p;
+    for (std::uint32_t block : {17u, 512u, 0u})
+        for (int k = 0; k < 16; ++k) {
+            const std::uint64_t frame = 2400 + 5 * static_cast<std::uint64_t>(k);
+            SCOPED_TRACE(testing::Message() << "block " << block << " frame " << frame);
+            khost::RenderPlan plan;
+            plan.sampleRate = kRate;
+            plan.blockFrames = block;
+            plan.seed = 3 + static_cast<std::uint32_t>(k);
+            khost::NoteEvent on;
+            on.seconds = static_cast<double>(frame) / kRate;
+            on.key = 69;
+            khost::NoteEvent off = on;
+            off.kind = khost::NoteEvent::kNoteOff;
+            off.seconds = on.seconds + 0.02;
+            plan.events = {on, off};
+            plan.frames = 12000; // the release has ended before the next render
+            std::vector<float> left, right;
+            std::string error;
+            ASSERT_TRUE(p.host.render(plan, left, right, error)) << error;
+            const double expected = static_cast<double>(frame + p.host.latency());
+            const auto onset = static_cast<double>(firstSoundingFrame(left, right, 1e-4f));
+            EXPECT_GE(onset, expected - 15.0 - 8.0);
+            EXPECT_LE(onset, expected + 8.0);
+        }
 }

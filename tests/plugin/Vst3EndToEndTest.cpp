@@ -51,35 +51,40 @@ TEST(Vst3EndToEnd, TheBundleLoadsAndDescribesItsClass) {
 
 class Vst3EndToEndRates : public ::testing::TestWithParam<double> {};
 
+// Both entries hand their notes to the engine on the same rendered frames (the latency after
+// their time), also in blocks too short to render a chunk.
 TEST_P(Vst3EndToEndRates, ANoteListRendersAsThroughClap) {
-    const khost::RenderPlan plan = chordPlan(GetParam(), 256);
-    std::vector<float> vstLeft, vstRight, clapLeft, clapRight;
-    std::string error;
-    {
-        khost::Vst3Host host;
-        ASSERT_TRUE(host.load(kVst3Bundle, error)) << error;
-        ASSERT_TRUE(host.create(error)) << error;
-        ASSERT_TRUE(host.render(plan, vstLeft, vstRight, error)) << error;
-    }
-    {
-        khost::ClapHost host;
-        ASSERT_TRUE(host.load(kClapFile, error)) << error;
-        ASSERT_TRUE(host.create("", error)) << error;
-        ASSERT_TRUE(host.render(plan, clapLeft, clapRight, error)) << error;
-        host.unload();
-    }
-    ASSERT_EQ(vstLeft.size(), clapLeft.size());
-    EXPECT_GT(rmsDbOfFrames(vstLeft), -50.0); // the voices sound
-    double worst = 0.0;
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < vstLeft.size(); ++i) {
-        const double d = std::max(std::fabs(vstLeft[i] - clapLeft[i]), std::fabs(vstRight[i] - clapRight[i]));
-        if (d > worst) {
-            worst = d;
-            at = i;
+    for (std::uint32_t block : {256u, 17u}) {
+        SCOPED_TRACE(testing::Message() << "block " << block);
+        const khost::RenderPlan plan = chordPlan(GetParam(), block);
+        std::vector<float> vstLeft, vstRight, clapLeft, clapRight;
+        std::string error;
+        {
+            khost::Vst3Host host;
+            ASSERT_TRUE(host.load(kVst3Bundle, error)) << error;
+            ASSERT_TRUE(host.create(error)) << error;
+            ASSERT_TRUE(host.render(plan, vstLeft, vstRight, error)) << error;
         }
+        {
+            khost::ClapHost host;
+            ASSERT_TRUE(host.load(kClapFile, error)) << error;
+            ASSERT_TRUE(host.create("", error)) << error;
+            ASSERT_TRUE(host.render(plan, clapLeft, clapRight, error)) << error;
+            host.unload();
+        }
+        ASSERT_EQ(vstLeft.size(), clapLeft.size());
+        EXPECT_GT(rmsDbOfFrames(vstLeft), -50.0); // the voices sound
+        double worst = 0.0;
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < vstLeft.size(); ++i) {
+            const double d = std::max(std::fabs(vstLeft[i] - clapLeft[i]), std::fabs(vstRight[i] - clapRight[i]));
+            if (d > worst) {
+                worst = d;
+                at = i;
+            }
+        }
+        EXPECT_LT(worst, 1e-4) << "frame " << at;
     }
-    EXPECT_LT(worst, 1e-4) << "frame " << at;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, Vst3EndToEndRates, ::testing::Values(44100.0, 48000.0));

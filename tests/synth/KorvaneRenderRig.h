@@ -82,6 +82,57 @@ struct KorvaneRenderRig {
     std::vector<float> left, right;
 };
 
+// A fully busy voice: four oscillators with FM, phase distortion and fractals, four resonant filters
+// fed by them, multiples, lags, sample and hold, the quantiser.
+inline void busyVoicePatch(KorvaneRenderRig& r) {
+    namespace M = Korvane_ModSource;
+    namespace S = Korvane_OscSelector;
+    Korvane_OscParams& p = r.params();
+    for (int j = 0; j < 4; ++j) {
+        p.tune[j] = static_cast<float>(7 * j);
+        p.volume[j] = 60.0f;
+        p.pdWave1[j] = j;
+        p.pdWave2[j] = 5 + (j % 3);
+        p.pdValue[j] = 40.0f + 10.0f * j;
+        p.selectors[S::kPDModSrc + j] = M::kLfo1Tri;
+        p.pdModDepth[j] = 30.0f;
+        p.selectors[S::kFreqModSrc + j] = M::kOsc + ((j + 1) & 3);
+        p.freqModDepth[j] = 20.0f;
+        p.freqModRes[j] = 2;
+        p.selectors[S::kPhaseModSrc + j] = M::kLowpass1;
+        p.phaseModDepth[j] = 25.0f;
+        p.phaseModRes[j] = static_cast<std::int32_t>(j % 3);
+        p.fractalType[j] = 1 + (j % 3);
+        p.fractalValue[j] = 0.5f;
+        p.selectors[S::kFilterInput + j] = M::kOsc + j;
+        p.selectors[S::kFilterInputB + j] = M::kMultiple + j;
+        p.cutoff[j] = 70.0f + 10.0f * j;
+        p.resonance[j] = 60.0f;
+        p.filterInputGain[j] = 6.0f;
+        p.selectors[S::kMultInput1 + j] = M::kOsc + j;
+        p.selectors[S::kMultInputRM + j] = M::kOsc + ((j + 2) & 3);
+        p.selectors[S::kMultInput3 + j] = M::kLag + j;
+    }
+    p.selectors[S::kFilterFreqModSrc1] = M::kLag;
+    p.selectors[S::kFilterFreqModSrc1 + 1] = M::kAdsr;
+    p.filterFreqModDepth1[0] = 24.0f;
+    p.filterFreqModDepth1[1] = 24.0f;
+    p.selectors[S::kResCVSrc] = M::kLfo1Tri;
+    p.resModDepth[0] = 20.0f;
+    for (int l = 0; l < 4; ++l) p.selectors[S::kLagInput + l] = M::kOsc + l;
+    p.lagTime[0][0] = p.lagTime[0][1] = 2.0f;
+    p.lagTime[1][0] = p.lagTime[1][1] = 4.0f;
+    p.selectors[S::kOutputSource1] = M::kLowpass1;
+    p.selectors[S::kOutputSource1B] = M::kLowpass2;
+    p.selectors[S::kOutputSource2] = M::kFilter3LP;
+    p.selectors[S::kOutputSource2B] = M::kFilter3LP + 1;
+    p.selectors[S::kSampleHoldSrc1] = M::kWhite;
+    p.selectors[S::kSampleHoldTrg1] = M::kLfo1Sqr;
+    p.selectors[S::kQuantiser1Src] = M::kMultiple;
+    p.quantiser1 = 8.0f;
+    for (int i = 0; i < 16; ++i) r.context().modWindows[kLfoBuffer][i] = 0.3f * std::sin(0.4f * i);
+}
+
 inline double renderRmsDb(const std::vector<float>& x, std::size_t from = 0) {
     double sum = 0.0;
     for (std::size_t i = from; i < x.size(); ++i) sum += static_cast<double>(x[i]) * x[i];

@@ -638,3 +638,67 @@ TEST(Korvane_OscRender, ANoteThroughFilterOneSoundsInBothRoutines) {
         EXPECT_GT(ktest::renderRmsDb(out, 4096), -20.0) << rateKnown;
     }
 }
+
+// ---------------------------------------------------------------- reference render
+
+namespace {
+
+// FNV-1a over the bits of the rendered frames and CV values.
+struct RenderHash {
+    void add(const float* x, std::size_t n) {
+        const auto* p = reinterpret_cast<const unsigned char*>(x);
+        for (std::size_t i = 0; i < n * sizeof(float); ++i) value = (value ^ p[i]) * 1099511628211ull;
+    }
+    std::uint64_t value = 14695981039346656037ull;
+};
+
+// A fixed session of one voice: chunks of every start and length, a moving envelope, a new key
+// and a Quality of its own; both audio rows and both CV windows hashed.
+std::uint64_t referenceRender(float rate, std::int32_t quality, int patch) {
+    Korvane_Osc::whiteNoiseState(true).store(12345u);
+    KorvaneRenderRig r(rate, quality);
+    if (patch > 0) {
+        ktest::busyVoicePatch(r);
+        r.params().filterLink = patch - 1;
+        r.params().selectors[S::kCVSource1] = M::kLowpass1;
+        r.params().selectors[S::kCVSource2] = M::kMultiple + 1;
+    }
+    const std::int32_t envelope = r.params().adsr1Buffer;
+    const std::int32_t pieces[][2] = {{0, 4}, {0, 4}, {1, 3}, {0, 1}, {2, 2}, {3, 1}, {0, 2}, {0, 4}};
+    RenderHash hash;
+    for (int c = 0; c < 48; ++c) {
+        if (envelope >= 0 && envelope < AM_CircuitContext::kMaxSources)
+            for (int i = 0; i < AM_CircuitContext::kWindowValues; ++i)
+                r.context().modWindows[envelope][i] = std::min(1.0f, 0.01f * static_cast<float>(4 * c + i));
+        if (c == 30) r.setPitch(81.0f);
+        const auto& piece = pieces[c % 8];
+        r.left.clear();
+        r.right.clear();
+        r.chunk(piece[0], piece[1]);
+        hash.add(r.left.data(), r.left.size());
+        hash.add(r.right.data(), r.right.size());
+        for (int w = 0; w < 2; ++w) hash.add(&r.context().modWindows[r.params().outputBuffer + w][4 * piece[0]], 4 * piece[1]);
+    }
+    return hash.value;
+}
+
+} // namespace
+
+// Recorded before the render loop was reworked for speed: any change of what a voice renders (the
+// default patch, a fully busy one under each FilterLink) shows here bit for bit.
+TEST(Korvane_OscRender, AFixedSessionRendersBitIdenticalToTheReference) {
+    const struct {
+        float rate;
+        std::int32_t quality;
+        int patch; // 0 the default, 1..3 busy with FilterLink 0..2
+        std::uint64_t expected;
+    } cases[] = {
+        {44100.0f, 0, 0, 0x525a0ca92706eeaull}, {48000.0f, 0, 0, 0x45bd324c37cc325bull}, {48000.0f, 1, 0, 0xaba6cd12170c074eull},
+        {44100.0f, 0, 1, 0xf867681c04123e57ull}, {44100.0f, 1, 1, 0x4920393c19d1109cull}, {48000.0f, 0, 1, 0x395ccfecfc467bd8ull},
+        {48000.0f, 1, 1, 0xe6b04e60c9b9b91full}, {48000.0f, 0, 2, 0xe5d5f743cb78d108ull}, {48000.0f, 1, 3, 0x68a3390d74e181aaull},
+    };
+    for (const auto& c : cases) {
+        const std::uint64_t h = referenceRender(c.rate, c.quality, c.patch);
+        EXPECT_EQ(h, c.expected) << c.rate << " quality " << c.quality << " patch " << c.patch << ": 0x" << std::hex << h;
+    }
+}

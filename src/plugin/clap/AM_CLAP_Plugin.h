@@ -86,7 +86,8 @@ private:
     // ---- processing (AM_CLAP_PluginProcess.cpp) ----
     void handleClapTimingEvent(const clap_event_transport_t& transport);
     void applyDefaultTiming();
-    void handleInputEvent(const clap_event_header_t* event, const clap_output_events_t* out, std::uint32_t chunkStart);
+    // offset: frames into the chunk (or, after the block, the next block's rendering) it falls in.
+    void handleInputEvent(const clap_event_header_t* event, const clap_output_events_t* out, std::int32_t offset);
     void noteOff(std::int32_t channel, std::int32_t key, std::int32_t offset);
     void sendParameterValue(const clap_output_events_t* out, std::uint16_t type, std::uint32_t flags,
                             std::int32_t internalIndex, float value);

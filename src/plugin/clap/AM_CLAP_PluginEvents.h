@@ -15,13 +15,16 @@ public:
         out = out_;
         handled = 0;
         total = in != nullptr && in->size != nullptr ? in->size(in) : 0;
-        lastTime = 0;
+        renderedEnd = 0;
+        delay = 0;
     }
-    // Audio thread, while the engine renders: the events before end.
-    void midiDispatched(std::uint32_t start, std::uint32_t end, std::int32_t eventCount) override;
-    // The events left after the block (blocks shorter than a chunk render none): applied at the
-    // start of the next chunk.
-    void applyRest();
+    // Audio thread, while the engine renders: the events that fall before end on the rendered
+    // timeline (a host frame t falls on t + delay).
+    void midiDispatched(std::uint32_t start, std::uint32_t end, std::uint32_t delay, std::int32_t eventCount) override;
+    // The events left after the block (blocks shorter than a chunk render none), kept by the engine
+    // for its next block at their place on the rendered timeline; after a block of no frames, at
+    // the next block's start.
+    void applyRest(bool afterBlock);
     void end() {
         in = nullptr;
         out = nullptr;
@@ -29,11 +32,15 @@ public:
     }
 
 private:
-    void applyOne(std::uint32_t chunkStart);
+    // The next event at offset frames into the chunk or block it is applied in.
+    void applyOne(std::int32_t offset);
+    // Where a host frame falls on the rendered timeline.
+    std::uint32_t rendered(std::uint32_t time) const { return AM_MidiQueue::delayedTime(time, delay); }
 
     AM_CLAP_Plugin& plugin;
     const clap_input_events_t* in = nullptr;
     const clap_output_events_t* out = nullptr;
     std::uint32_t handled = 0, total = 0;
-    std::uint32_t lastTime = 0;
+    std::uint32_t renderedEnd = 0; // where the engine's rendering of this block ended so far
+    std::uint32_t delay = 0;
 };

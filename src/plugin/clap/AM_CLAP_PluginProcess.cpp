@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -25,30 +26,36 @@ double fromBeatTime(clap_beattime t) { return static_cast<double>(t) / static_ca
 
 // ---------------------------------------------------------------- event queue
 
-void AM_CLAP_Plugin::EventQueue::applyOne(std::uint32_t chunkStart) {
+void AM_CLAP_Plugin::EventQueue::applyOne(std::int32_t offset) {
     const clap_event_header_t* e = in->get(in, handled);
-    if (e != nullptr && e->time < chunkStart)
-        AM_printMessage("AM_CLAP_Plugin::AM_CLAP_EventQueue: out of order event %d - %d", static_cast<int>(handled),
-                        static_cast<int>(e->time));
-    if (e != nullptr && e->space_id == CLAP_CORE_EVENT_SPACE_ID) plugin.handleInputEvent(e, out, chunkStart);
+    if (e != nullptr && e->space_id == CLAP_CORE_EVENT_SPACE_ID) plugin.handleInputEvent(e, out, offset);
     ++handled;
 }
 
-void AM_CLAP_Plugin::EventQueue::midiDispatched(std::uint32_t start, std::uint32_t end, std::int32_t) {
+void AM_CLAP_Plugin::EventQueue::midiDispatched(std::uint32_t start, std::uint32_t end, std::uint32_t delay_, std::int32_t) {
+    delay = delay_;
+    renderedEnd = end;
     while (in != nullptr && handled < total) {
         const clap_event_header_t* e = in->get(in, handled);
-        if (e != nullptr && e->time >= end) break;
-        applyOne(start);
+        const std::uint32_t at = e != nullptr ? rendered(e->time) : start;
+        if (at >= end) break;
+        if (at < start)
+            AM_printMessage("AM_CLAP_Plugin::AM_CLAP_EventQueue: out of order event %d - %d", static_cast<int>(handled),
+                            static_cast<int>(e->time));
+        applyOne(at > start ? static_cast<std::int32_t>(at - start) : 0);
     }
 }
 
-void AM_CLAP_Plugin::EventQueue::applyRest() {
-    // Without the listener the engine queues these for its next chunks.
+void AM_CLAP_Plugin::EventQueue::applyRest(bool afterBlock) {
+    // Without the listener the engine queues these.
     plugin.engine->setMidiDispatchListener(nullptr);
+    plugin.engine->setMidiLateDelivery(afterBlock);
     while (in != nullptr && handled < total) {
         const clap_event_header_t* e = in->get(in, handled);
-        applyOne(e != nullptr ? e->time : 0);
+        const std::uint32_t at = afterBlock && e != nullptr ? rendered(e->time) : renderedEnd;
+        applyOne(at > renderedEnd ? static_cast<std::int32_t>(std::min<std::uint32_t>(at - renderedEnd, INT32_MAX)) : 0);
     }
+    plugin.engine->setMidiLateDelivery(false);
 }
 
 // ---------------------------------------------------------------- process
@@ -94,12 +101,12 @@ clap_process_status AM_CLAP_Plugin::process(const clap_process_t* p) {
             io.outputs[1] = b.channel_count >= 2 ? b.data32[1] : nullptr;
         }
         engine->process();
-        eventQueue->applyRest();
+        eventQueue->applyRest(true);
         currentEventTime = p->frames_count - 1;
         sendBlockEnd(p->frames_count);
     } else {
         // Nothing renders: the events still count, the queued changes wait for the next block.
-        eventQueue->applyRest();
+        eventQueue->applyRest(false);
     }
     engine->setMidiDispatchListener(nullptr);
     eventQueue->end();
@@ -188,9 +195,8 @@ void AM_CLAP_Plugin::noteOff(std::int32_t channel, std::int32_t key, std::int32_
 }
 
 void AM_CLAP_Plugin::handleInputEvent(const clap_event_header_t* e, const clap_output_events_t* out,
-                                      std::uint32_t chunkStart) {
+                                      std::int32_t offset) {
     currentEventTime = e->time;
-    const std::int32_t offset = e->time > chunkStart ? static_cast<std::int32_t>(e->time - chunkStart) : 0;
     auto copyOut = [&] {
         if (out != nullptr) out->try_push(out, e);
     };
