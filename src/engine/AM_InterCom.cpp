@@ -160,54 +160,7 @@ std::int32_t AM_InterComObject::getReadIndex() const {
 
 // ---------------------------------------------------------------- editor -> engine
 
-void AM_InterComObject::parse(const char* text, Parsed& out) {
-    enum Field { kBody, kAddressee, kSubject } field = kBody;
-    std::int32_t bodyLength = 0, subjectLength = 0, nameLength = 0;
-    bool discarding = false; // inside a name beyond the eighth
-    auto startName = [&]() {
-        nameLength = 0;
-        discarding = out.addresseeCount >= kMaxAddressees;
-        if (discarding) out.tooManyAddressees = true;
-        else ++out.addresseeCount;
-    };
-    // Fields are cut at their size; nothing is written past a terminator's place.
-    auto put = [&](char c) {
-        switch (field) {
-        case kBody:
-            if (bodyLength < kSlotSize - 1) out.body[bodyLength++] = c;
-            break;
-        case kSubject:
-            if (subjectLength < kNameField - 1) out.subject[subjectLength++] = c;
-            break;
-        case kAddressee:
-            if (!discarding && nameLength < kNameField - 1) out.addressees[out.addresseeCount - 1][nameLength++] = c;
-            break;
-        }
-    };
-    for (std::int32_t i = 0; i < kSlotSize && text[i] != '\0'; ++i) {
-        const char c = text[i];
-        const char next = i + 1 < kSlotSize ? text[i + 1] : '\0';
-        if (c == '\\' && next == '@') {
-            field = kAddressee;
-            startName();
-            ++i;
-        } else if (c == '\\' && next == '#') {
-            field = kSubject;
-            ++i;
-        } else if (c == '\\' && next == '+') {
-            field = kBody;
-            ++i;
-        } else if (c == ',' && field == kAddressee) {
-            startName();
-        } else if (c == '\\' && next != '\0') {
-            put(c); // any other escaped character stays as it is, backslash included
-            put(next);
-            ++i;
-        } else {
-            put(c);
-        }
-    }
-}
+void AM_InterComObject::parse(const char* text, Parsed& out) { AM_splitInterComText(text, kSlotSize, out); }
 
 void AM_InterComObject::setParameterComplex(std::int32_t& index, const void* data, std::int32_t length) {
     if (index != kMessage || !data || length <= 0) return;

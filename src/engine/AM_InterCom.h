@@ -14,6 +14,7 @@
 #pragma once
 
 #include "engine/AM_IInterComSender.h"
+#include "engine/AM_InterComText.h"
 #include "params/AM_AudioObject.h"
 #include "params/ParameterInfo.h"
 
@@ -104,13 +105,7 @@ public:
     static std::mutex& ringMutex();
 
 private:
-    struct Parsed {
-        char addressees[kMaxAddressees][kNameField] = {};
-        std::int32_t addresseeCount = 0;
-        char subject[kNameField] = {};
-        char body[kSlotSize] = {};
-        bool tooManyAddressees = false;
-    };
+    using Parsed = AM_InterComParts<kNameField, kNameField, kSlotSize, kMaxAddressees>;
     static void parse(const char* text, Parsed& out);
     bool postLocked(const char* addressees, const char* subject, const char* body, bool mayLog);
     bool readNextLocked(char* out);

@@ -2,6 +2,7 @@
 // and the poll of the engine's ring through "MSGqd" and "iMSGt".
 #include "gui/AM_View_Interface.h"
 
+#include "engine/AM_InterComText.h"
 #include "foundation/AM_Log.h"
 #include "gui/AM_GuiObject.h"
 #include "gui/AM_IViewInterfaceHost.h"
@@ -18,57 +19,7 @@ constexpr std::int32_t kAddresseeField = 32;
 constexpr std::int32_t kSubjectField = 40;
 constexpr std::int32_t kMaxAddressees = 8;
 
-struct ComParts {
-    char addressees[kMaxAddressees][kAddresseeField] = {};
-    std::int32_t addresseeCount = 0;
-    char subject[kSubjectField] = {};
-    char body[AM_View_Interface::kComTextLimit] = {};
-};
-
-// Splits at most kComTextLimit characters; fields are cut at their sizes, names past the eighth dropped.
-void splitComText(const char* text, ComParts& out) {
-    enum { kBody, kAddressee, kSubject } field = kBody;
-    std::int32_t bodyLength = 0, subjectLength = 0, nameLength = 0;
-    bool dropping = false;
-    auto startName = [&] {
-        nameLength = 0;
-        dropping = out.addresseeCount >= kMaxAddressees;
-        if (!dropping) ++out.addresseeCount;
-    };
-    auto put = [&](char c) {
-        if (field == kBody) {
-            if (bodyLength < AM_View_Interface::kComTextLimit - 1) out.body[bodyLength++] = c;
-        } else if (field == kSubject) {
-            if (subjectLength < kSubjectField - 1) out.subject[subjectLength++] = c;
-        } else if (!dropping && nameLength < kAddresseeField - 1) {
-            out.addressees[out.addresseeCount - 1][nameLength++] = c;
-        }
-    };
-    const std::int32_t limit = AM_View_Interface::kComTextLimit;
-    for (std::int32_t i = 0; i < limit && text[i] != '\0'; ++i) {
-        const char c = text[i];
-        const char next = i + 1 < limit ? text[i + 1] : '\0';
-        if (c == '\\' && next == '@') {
-            field = kAddressee;
-            startName();
-            ++i;
-        } else if (c == '\\' && next == '#') {
-            field = kSubject;
-            ++i;
-        } else if (c == '\\' && next == '+') {
-            field = kBody;
-            ++i;
-        } else if (c == ',' && field == kAddressee) {
-            startName();
-        } else if (c == '\\' && next != '\0') {
-            put(c);
-            put(next);
-            ++i;
-        } else {
-            put(c);
-        }
-    }
-}
+using ComParts = AM_InterComParts<kAddresseeField, kSubjectField, AM_View_Interface::kComTextLimit, kMaxAddressees>;
 
 } // namespace
 
@@ -135,7 +86,7 @@ void AM_View_Interface::pollInterCom() {
 void AM_View_Interface::deliverComText(const char* text) {
     if (!text || !viewMan) return;
     ComParts parts;
-    splitComText(text, parts);
+    AM_splitInterComText(text, AM_View_Interface::kComTextLimit, parts);
 
     // A receiver may deliver again (a reply that comes straight back): the outer message returns after.
     const char* outerSubject = currentSubject;
