@@ -72,6 +72,8 @@ void fillHeader(clap_event_header_t& h, std::uint32_t size, std::uint32_t time, 
     h.flags = 0;
 }
 
+} // namespace
+
 TempoPoint tempoAt(const std::vector<TempoPoint>& map, double seconds) {
     TempoPoint p = map.front();
     for (const TempoPoint& t : map)
@@ -81,8 +83,6 @@ TempoPoint tempoAt(const std::vector<TempoPoint>& map, double seconds) {
     out.beats = p.beats + (seconds - p.seconds) * p.bpm / 60.0;
     return out;
 }
-
-} // namespace
 
 // The host extensions' entries.
 struct ClapHostCalls {

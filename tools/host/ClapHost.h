@@ -36,6 +36,8 @@ struct TempoPoint {
     double beats = 0.0;
     double bpm = 120.0;
 };
+// The transport at a time: the last point at or before it, its beats carried on at its tempo.
+TempoPoint tempoAt(const std::vector<TempoPoint>& map, double seconds);
 
 struct RenderPlan {
     double sampleRate = 48000.0;

@@ -22,16 +22,6 @@ thread_local Vst2Host* constructing = nullptr;
 constexpr std::uint32_t kMaxBlock = 4096;
 constexpr std::size_t kMaxEventsPerBlock = 512;
 
-TempoPoint tempoAtSeconds(const std::vector<TempoPoint>& map, double seconds) {
-    TempoPoint p = map.front();
-    for (const TempoPoint& t : map)
-        if (t.seconds <= seconds) p = t;
-    TempoPoint out = p;
-    out.seconds = seconds;
-    out.beats = p.beats + (seconds - p.seconds) * p.bpm / 60.0;
-    return out;
-}
-
 // VstEvents with room for a block's pointers.
 struct EventBlock {
     VstInt32 numEvents = 0;
@@ -234,7 +224,7 @@ void Vst2Host::audioLoop(const RenderPlan& plan, std::vector<float>& left, std::
         time_.timeSigNumerator = 4;
         time_.timeSigDenominator = 4;
         if (!plan.tempoMap.empty()) {
-            const TempoPoint t = tempoAtSeconds(plan.tempoMap, static_cast<double>(position) / plan.sampleRate);
+            const TempoPoint t = tempoAt(plan.tempoMap, static_cast<double>(position) / plan.sampleRate);
             time_.ppqPos = t.beats;
             time_.barStartPos = std::floor(t.beats / 4.0) * 4.0;
             time_.tempo = t.bpm;

@@ -58,16 +58,6 @@ struct NoteList : IEventList {
     tresult addEvent(Event&) override { return kResultFalse; }
 };
 
-TempoPoint tempoAtTime(const std::vector<TempoPoint>& map, double seconds) {
-    TempoPoint p = map.front();
-    for (const TempoPoint& t : map)
-        if (t.seconds <= seconds) p = t;
-    TempoPoint out = p;
-    out.seconds = seconds;
-    out.beats = p.beats + (seconds - p.seconds) * p.bpm / 60.0;
-    return out;
-}
-
 } // namespace
 
 Vst3Host::Vst3Host(std::string hostName) : name_(std::move(hostName)), app_(new App(name_)) {}
@@ -223,7 +213,7 @@ void Vst3Host::audioLoop(const RenderPlan& plan, std::vector<float>& left, std::
         }
         ProcessContext context{};
         if (!plan.tempoMap.empty()) {
-            const TempoPoint t = tempoAtTime(plan.tempoMap, static_cast<double>(position) / plan.sampleRate);
+            const TempoPoint t = tempoAt(plan.tempoMap, static_cast<double>(position) / plan.sampleRate);
             context.state = ProcessContext::kPlaying | ProcessContext::kTempoValid | ProcessContext::kTimeSigValid |
                             ProcessContext::kProjectTimeMusicValid | ProcessContext::kBarPositionValid;
             context.sampleRate = plan.sampleRate;
