@@ -27,8 +27,10 @@ struct ThreadedMapper {
         rig.setParam(*mapper, AM_ModMapper::kNumber, 0); // 2 steps
         setSquare(1.0f);
     }
-    // Steps +s, -s: a square whose first half has the sign of s.
+    // Steps +s, -s: a square whose first half has the sign of s. Both steps change under the
+    // rebuild's lock, so no rebuild can read one new step beside one old one.
     void setSquare(float s) {
+        std::lock_guard<std::mutex> lock(mapper->tapMapMutex());
         AM_ModMapperParams* p = mapper->params();
         AM_Relaxed::store(p->steps[0], s);
         AM_Relaxed::store(p->steps[1], -s);
