@@ -1,5 +1,6 @@
 // Fuzzes soundset verification: the input is written as a soundset archive and verified whole, so
 // entry names, configurations and preset texts from outside all reach the checks.
+#include "FuzzFiles.h"
 #include "sdk/win32/DebugOutput.h"
 #include "soundsets/AM_FileArchiveProgress.h"
 #include "soundsets/AM_VerifyJob.h"
@@ -7,12 +8,9 @@
 #include "soundsets/AM_VerifyThreadContext.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace AM_FileArchive;
@@ -35,30 +33,15 @@ public:
     int getTotal() const override { return 0; }
 };
 
-const fs::path& workFolder() {
-    static const fs::path* folder = [] {
-        auto* p = new fs::path(fs::temp_directory_path() / ("korvane-fuzz-verify-" + std::to_string(::getpid())));
-        fs::create_directories(*p);
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(workFolder(), ec);
-        });
-        return p;
-    }();
-    return *folder;
-}
-
 void quiet(const char*, void*) {}
 [[maybe_unused]] const bool quietLog = (win32::setDebugOutputHook(&quiet, nullptr), true);
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const fs::path archive = workFolder() / "input.tavr-soundset";
-    std::FILE* f = std::fopen(archive.c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    kfuzz::ScratchFolder& scratch = kfuzz::ScratchFolder::get();
+    scratch.clear();
+    const fs::path archive = scratch.write("input.tavr-soundset", data, size);
 
     auto context = std::make_shared<VerifyThreadContext>();
     context->subProduct = "Korvane";
