@@ -150,6 +150,7 @@ void ModulePresetList::sendMessage(int message, int index, void* pointer) {
 }
 
 void ModulePresetList::notifyPresetChanged(bool loaded) {
+    refreshShowsStartName();
     sendMessage(PresetListMessage::kListChanged, loaded ? 1 : 0, listName_.data());
     if (isMainList()) sendMessage(PresetListMessage::kNameChanged, 0, currentName_.data());
 }
