@@ -42,6 +42,7 @@ bool ModulePresetList::duplicatePresets(const std::vector<const PresetListItem*>
             AM_Presets::Database::Impl& impl = presetDatabase_->impl();
             const std::optional<std::int64_t> presetID =
                 impl.readPresetFile(copy.parent_path(), copy.stem().string(), copy.extension().string());
+            // Mark tags are numbered from 0, so the source's mark tag is the mark's index.
             if (presetID)
                 if (const std::optional<std::int32_t> mark = impl.tagInRange(record.presetID))
                     impl.setTagInRange(*presetID, *mark);

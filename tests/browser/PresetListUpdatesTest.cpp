@@ -116,6 +116,15 @@ TEST(PresetListUpdates, AfterARescanExpansionAndSelectionComeBackAndAGoneFolderG
     EXPECT_EQ(m.list.selectedFolderPath(), "\\Local") << "the selected folder is gone";
     EXPECT_EQ(m.folder("\\Local\\Pads\\Soft"), nullptr);
     EXPECT_FALSE(quiet.contains("database ready update in "));
+
+    // The current preset is looked up again and selected.
+    m.list.selectFolder(m.folder("\\Local\\Pads"), true);
+    ASSERT_TRUE(m.list.loadPreset(*m.entry("Warm")));
+    m.list.clearSelection();
+    m.list.scanStateChanged(nullptr, 3, 0);
+    m.list.scanStateChanged(nullptr, 6, 0);
+    EXPECT_EQ(m.list.currentPresetID(), rig.presetIdOf("Warm"));
+    EXPECT_EQ(m.list.selection(), std::vector<fs::path>{rig.localDir / "Pads" / "Warm.vkp"});
 }
 
 TEST(PresetListUpdates, TwoInstancesOnOneFileOnlyTheLockHolderRescansTheOtherFollowsTheCounter) {
