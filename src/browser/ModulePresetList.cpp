@@ -30,6 +30,7 @@ ModulePresetList::~ModulePresetList() {
     AM_IdleTaskList* tasks = idleTasks();
     if (tasks) tasks->removeIdleTask(this);
     if (presetDatabase_) presetDatabase_->removeUpdatesDelegate(this, tasks);
+    if (fileObserver_) fileObserver_->removeListener(this);
     prefs_.reset();
     entries_.clear();
     presetDatabase_.reset();

@@ -264,7 +264,8 @@ public:
     // One time-sliced step of refreshing the stale counts of the folders the tree view showed;
     // true when a count was refreshed.
     bool updateFolderCounts(bool allowed);
-    // The file-system observer of a list without a database (refreshed after folder changes).
+    // The file-system observer of a list without a database (refreshed after folder changes); it
+    // must outlive the list, which leaves it on destruction, or be cleared first.
     void setFileObserver(AM_FilesystemObserver* observer) { fileObserver_ = observer; }
 
     // AM_FilesystemObserver::Listener: a batch of events, kind 1 a directory.

@@ -43,8 +43,9 @@ struct PostingDuringChange final : AM_Object {
 
 struct CountingObserver final : AM_FilesystemObserver {
     int updates = 0;
+    Listener* removed = nullptr;
     void update() override { ++updates; }
-    void removeListener(Listener*) override {}
+    void removeListener(Listener* listener) override { removed = listener; }
 };
 
 void countEverythingShown(ModulePresetList& list) {
@@ -218,10 +219,10 @@ TEST(PresetListUpdates, FolderCountsRefreshShownStaleFoldersInStepsOfTenMillisec
 TEST(PresetListUpdates, FileEventsMarkWhatChangedAndTheBatchEndRebuildsThenNotifies) {
     ktest::TempDir dir;
     ktest::EngineViewMan vm;
+    CountingObserver observer; // outlives the list, which leaves it when it goes
     ModulePresetList list(&vm, "Solo", "OSC1", "OSC1", 2);
     auto* root = static_cast<PresetFolder*>(list.createRootFolder());
     root->adoptChild(std::make_unique<PresetFSFolder>("Local", dir.path()));
-    CountingObserver observer;
     list.setFileObserver(&observer);
     const fs::path file = dir / "Osc.vkp";
     const fs::path folder = dir / "Sub";
@@ -334,4 +335,32 @@ TEST(PresetListThreads, PresetsPostedFromAnotherThreadBecomeCurrentOnTheTicks) {
     EXPECT_EQ(list.currentName(), "Lead 199");
     EXPECT_EQ(list.currentExtension(), ".vkp");
     EXPECT_GT(ticks, 0);
+}
+
+TEST(PresetListUpdates, ARescanRebuildsTheFoldersAndAsksTheDatabaseOrSelectsLocal) {
+    ktest::PresetListRig rig;
+    ktest::RigList& m = *rig.main;
+    ktest::writeFile(rig.userDir / "Late.vkp", m.vm.presetWith("VCC", "Porta", 25.0f));
+    m.clearMessages();
+    m.list.rescanDatabase();
+    EXPECT_EQ(m.messages({kScanning}), std::vector<int>{kScanning});
+    EXPECT_EQ(m.list.countState(), 1);
+    ktest::waitForScan(rig.impl());
+    EXPECT_EQ(rig.rowsNamed("Late"), 1);
+
+    ktest::TempDir dir;
+    ktest::EngineViewMan vm;
+    CountingObserver observer;
+    {
+        ModulePresetList files(&vm, "Solo", "OSC1", "OSC1", 2);
+        auto* root = static_cast<PresetFolder*>(files.createRootFolder());
+        root->adoptChild(std::make_unique<PresetFSFolder>("Local", dir.path()));
+        files.setFileObserver(&observer);
+        fs::create_directories(dir / "Sub");
+        files.rescanDatabase();
+        EXPECT_EQ(files.selectedFolderPath(), "\\Local");
+        EXPECT_NE(root->findByPath("\\Local\\Sub", true), nullptr);
+        EXPECT_FALSE(files.foldersNeedUpdate());
+    }
+    EXPECT_NE(observer.removed, nullptr) << "a list leaves its observer when it goes";
 }
