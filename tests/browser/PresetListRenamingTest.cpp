@@ -216,3 +216,17 @@ TEST(PresetListRenaming, CreatingAFolderSelectsItOrSaysWhy) {
     }
     EXPECT_EQ(m.list.selectedFolderPath(), "\\Local\\New");
 }
+
+TEST(PresetListRenaming, AFileFolderRenamesAndDeletesThroughItsList) {
+    ktest::PresetListRig rig;
+    ktest::RigList& m = *rig.main;
+    m.fileFolder("\\Local\\Bass")->rename("Low End");
+    EXPECT_TRUE(fs::exists(rig.localDir / "Low End" / "Sub.vkp"));
+    ASSERT_NE(m.folder("\\Local\\Low End"), nullptr);
+    m.fileFolder("\\Local\\Low End")->runCommand("Rename", {});
+    EXPECT_TRUE(fs::exists(rig.localDir / "Low End"));
+    m.fileFolder("\\Local\\Low End")->runCommand("Move to Recycle Bin", {});
+    EXPECT_FALSE(fs::exists(rig.localDir / "Low End"));
+    EXPECT_EQ(m.folder("\\Local\\Low End"), nullptr);
+    EXPECT_EQ(rig.rowsNamed("Sub"), 0);
+}
