@@ -30,6 +30,7 @@ ModulePresetList::~ModulePresetList() {
     AM_IdleTaskList* tasks = idleTasks();
     if (tasks) tasks->removeIdleTask(this);
     if (presetDatabase_) presetDatabase_->removeUpdatesDelegate(this, tasks);
+    if (fileObserver_) fileObserver_->removeListener(this);
     prefs_.reset();
     entries_.clear();
     presetDatabase_.reset();
@@ -150,6 +151,7 @@ void ModulePresetList::sendMessage(int message, int index, void* pointer) {
 }
 
 void ModulePresetList::notifyPresetChanged(bool loaded) {
+    refreshShowsStartName();
     sendMessage(PresetListMessage::kListChanged, loaded ? 1 : 0, listName_.data());
     if (isMainList()) sendMessage(PresetListMessage::kNameChanged, 0, currentName_.data());
 }

@@ -16,6 +16,7 @@
 #include "browser/PresetFolder.h"
 #include "browser/PresetListItem.h"
 #include "foundation/AM_TimerClient.h"
+#include "presetdb/AM_FilesystemObserver.h"
 #include "presetdb/AM_PresetTree.h"
 
 #include <atomic>
@@ -46,7 +47,9 @@ inline constexpr int kScanWriting = 122;       // 0, listName
 inline constexpr int kSelectionChanged = 126;  // 0, the list object
 } // namespace PresetListMessage
 
-class ModulePresetList : public AM_Presets::PresetListModel, public AM_TimerClient {
+class ModulePresetList : public AM_Presets::PresetListModel,
+                         public AM_TimerClient,
+                         public AM_FilesystemObserver::Listener {
 public:
     struct FolderRow {
         std::int32_t level;
@@ -248,4 +251,74 @@ private:
     std::string pendingName_;
     std::string pendingExtension_;
     std::atomic<bool> pendingPreset_{false};
+
+    // ---- following the database and the disk; renaming, creating, deleting and duplicating
+    // (ModulePresetListDatabaseUpdates.cpp, ModulePresetListFileEvents.cpp, ModulePresetListUpdates.cpp,
+    // ModulePresetListRenaming.cpp, ModulePresetListDeleting.cpp, ModulePresetListDuplicating.cpp)
+public:
+    // When the editor gains the focus: takes the database's lock file when free; the holder
+    // restarts an interrupted scan, every instance reloads when the change counter moved.
+    void pollDatabase();
+    void rescanDatabase();
+    void rebuildFileFoldersTimed();
+    // One time-sliced step of refreshing the stale counts of the folders the tree view showed;
+    // true when a count was refreshed.
+    bool updateFolderCounts(bool allowed);
+    // The file-system observer of a list without a database (refreshed after folder changes); it
+    // must outlive the list, which leaves it on destruction, or be cleared first.
+    void setFileObserver(AM_FilesystemObserver* observer) { fileObserver_ = observer; }
+
+    // AM_FilesystemObserver::Listener: a batch of events, kind 1 a directory.
+    void onFileCreated(const std::filesystem::path& path, int kind) override { onFileCreatedOrRemoved(path, kind); }
+    void onFileRemoved(const std::filesystem::path& path, int kind) override { onFileCreatedOrRemoved(path, kind); }
+    void onFileModified(const std::filesystem::path& path, int kind) override;
+    void onFileRenamed(const std::filesystem::path& oldPath, const std::filesystem::path& newPath, int kind) override {
+        onFileRenamedOrMoved(oldPath, newPath, kind);
+    }
+    void onFileMoved(const std::filesystem::path& oldPath, const std::filesystem::path& newPath, int kind) override {
+        onFileRenamedOrMoved(oldPath, newPath, kind);
+    }
+    void clearFileEvents() override;
+    void onFileEventsEnd(bool inconclusive) override { flushFileEvents(inconclusive); }
+    void onFileCreatedOrRemoved(const std::filesystem::path& path, int kind);
+    void onFileRenamedOrMoved(const std::filesystem::path& oldPath, const std::filesystem::path& newPath, int kind);
+    void flushFileEvents(bool inconclusive);
+
+    // Any thread: whether the views were last told of the start name "..." (no preset yet).
+    bool showsStartName() const { return showsStartName_.load(); }
+    // Any thread: the engine's new state named by its "PFile" text; posted (name without folders
+    // and last extension, ".vkp") only while the start name is shown. True when posted.
+    bool postPresetFromStateName(const std::string& fileText);
+
+    // True once a rename was tried (also when it failed with a message); false when the name was
+    // refused, the file is gone or the name is the same.
+    bool renamePreset(const PresetListItem& entry, const std::string& newName);
+    bool renameFolder(PresetFileFolder* folder, const std::string& newName);
+    // The tree folder of the new directory, selected; none on failure.
+    PresetFolder* createFolder(PresetFileFolder* parent, const std::string& name);
+
+    // Moves the directory to the recycle bin (unless already gone) and forgets it.
+    bool deleteFolder(PresetFileFolder* folder, bool alreadyGone);
+    // Moves a file or directory to the recycle bin and forgets what the database and tree know.
+    bool deletePath(const std::filesystem::path& path);
+    // Forgets the paths that no longer exist; kind 1 folders, else files.
+    bool updateDatabaseForFiles(const std::vector<std::filesystem::path>& paths, int kind);
+    // Copies each entry's file under a free numbered name; the first copy is loaded.
+    bool duplicatePresets(const std::vector<const PresetListItem*>& entries);
+
+private:
+    void checkChangeCounter(AM_Presets::Database& db);
+    // The folder selected in place of one about to go: the one before it, else the first after its
+    // subtree; none when there is neither.
+    static PresetFolder* neighbourOf(PresetFolder* folder);
+    // Moves selection, selected folder and current folder paths along with a renamed folder.
+    void followRenamedFolder(const std::string& oldTreePath, const std::string& newTreePath,
+                             const std::filesystem::path& oldFsPath, const std::filesystem::path& newFsPath);
+    void refreshShowsStartName() { showsStartName_.store(currentName_ == "..."); }
+
+    AM_FilesystemObserver* fileObserver_ = nullptr;
+    bool contentChangedPending_ = false;
+    bool listChangedPending_ = false;
+    bool foldersChangedPending_ = false;
+    std::atomic<bool> showsStartName_{true};
 };

@@ -135,3 +135,18 @@ void ModulePresetList::postCurrentPreset(const std::string& name, const std::str
     pendingExtension_ = extension;
     pendingPreset_.exchange(true);
 }
+
+bool ModulePresetList::postPresetFromStateName(const std::string& fileText) {
+    // The flag, not currentName, because the GUI thread writes the name at any time.
+    if (!showsStartName() || fileText.empty()) return false;
+    std::string name = fileText;
+    if (name.size() > 4) {
+        const std::size_t dot = name.find_last_of('.');
+        const std::size_t folder = name.find_last_of("/\\");
+        if (dot != std::string::npos && (folder == std::string::npos || dot > folder)) name.resize(dot);
+    }
+    if (const std::size_t folder = name.find_last_of("/\\"); folder != std::string::npos) name.erase(0, folder + 1);
+    if (name.empty()) return false;
+    postCurrentPreset(name, ".vkp");
+    return true;
+}

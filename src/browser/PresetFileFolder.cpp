@@ -205,3 +205,13 @@ void PresetDBFolder::buildChildrenFromCache(const AM_Presets::Database::Director
 std::unique_ptr<PresetFileFolder> PresetDBFolder::makeChild(const std::string& name, const fs::path& fsPath) const {
     return std::make_unique<PresetDBFolder>(name, fsPath);
 }
+
+// Both calls rebuild or remove this folder: nothing may touch it afterwards.
+void PresetFileFolder::rename(const std::string& newName) {
+    if (ModulePresetList* list = owner()) list->renameFolder(this, newName);
+}
+
+void PresetFileFolder::runCommand(const std::string& label, const std::vector<std::string>&) {
+    if (label != deleteLabel()) return;
+    if (ModulePresetList* list = owner()) list->deleteFolder(this, false);
+}

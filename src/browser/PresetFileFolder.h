@@ -30,6 +30,9 @@ public:
     bool hasPresetsBelow() override { return true; }
     bool canBeDisplayRoot() const override { return true; }
     std::string typeName() const override { return "File Folder"; }
+    // The owning list renames the directory, or deletes it for the delete label; nothing without one.
+    void rename(const std::string& newName) override;
+    void runCommand(const std::string& label, const std::vector<std::string>& arguments) override;
 
     // Destroys the children and makes them again from the folder's source, sorted by name.
     virtual void rebuildChildren() = 0;
