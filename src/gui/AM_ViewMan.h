@@ -110,7 +110,7 @@ public:
     // ---------------------------------------------------------------- plain accessors
     virtual void setManagerName(const char* name);
     const char* getManagerName() const { return managerName; }
-    AM_View_Interface* getViewInterface() { return viewInterface; }
+    AM_View_Interface* getViewInterface() override { return viewInterface; }
     void* getOwner() const { return owner; }
     AM_ObjectHost* getObjectHost() const { return objectHost.get(); }
     AM_GuiObject* getTopView() const { return topView; }
@@ -178,6 +178,36 @@ public:
     void showPage(const char* pageName) override { (void)pageName; }
     void clearKeySelection() override {}
 
+    // ---------------------------------------------------------------- what controls ask (AM_IViewMan)
+    int32_t getControlTypeSize(AM_ControlFactory factory) override { return getControlTypeValue(factory); }
+    void requestTimerChainUpdate() override { timerChainRequested = true; }
+    bool isTimerChainUpdateRequested() const { return timerChainRequested; }
+    bool isFullRefreshPending() const override { return parameterRefreshRequested; }
+    // The record joins the pending group (openUndo).
+    void addPendingUndo(AM_UndoObject* record) override { openUndo(record); }
+    bool isPropagatingEdits() const override { return shouldPropagateEdits(); }
+    int32_t getCloningMode() const override { return cloneModeValue; }
+    // A menu for control at the point; answers the main menu's index 0.
+    int32_t createMainMenu(AM_ViewControl* control, float x, float y, int32_t contextValue) override;
+    int32_t addSubMenu(int32_t parent, const char* title) override { return addMenuSubMenu(parent, title, nullptr, false); }
+    // The pointer comes back with the choice as the item's data and extra.
+    int32_t addMenuItem(int32_t menu, uint32_t identifier, const char* text, void* pointer, uint32_t flags) override;
+    void addGraphicItems(int32_t menu, uint32_t identifier) override {
+        addGraphicMenu(menu, static_cast<int32_t>(identifier));
+    }
+    void showPopupMenu() override { showPopupMenu(0, 0); }
+    // Preferences of the instance record's store, addressed by section, name and id (kind).
+    void storePreference(const char* section, const char* name, const char* value, int32_t kind, int32_t scope,
+                         bool save) override;
+    void setPreferenceGUIInfo(const char* section, const char* name, int32_t kind,
+                              const AM_ViewPreferenceItem* item) override;
+    void registerPreferenceListener(const char* section, const char* name, int32_t kind,
+                                    AM_View_IPreferenceListener* listener) override;
+    void unregisterPreferenceListener(const char* section, const char* name, int32_t kind,
+                                      AM_View_IPreferenceListener* listener) override;
+    // The instance's assignment map, made on first use; nullptr without a preference store.
+    MidiAssignMap* getMidiAssignMap() override;
+
     // ---------------------------------------------------------------- registries
     // A new object of the registered type (exact, case-sensitive name) placed at bounds, or at
     // (0, 0) with the type's default size; nullptr (logged) for an unknown type.
@@ -194,7 +224,7 @@ public:
     // Takes formatter into the registrar; false (logged) when the name is taken: the caller keeps it.
     virtual bool registerValueToStringObject(AM_ValueToStringObject* formatter);
     // Logs an unknown name.
-    virtual AM_ValueToStringObject* findValueToStringObject(const char* name);
+    AM_ValueToStringObject* findValueToStringObject(const char* name) override;
     // A new name takes the cursor; a name already in the map keeps the first cursor (and the new one
     // is destroyed).
     void addCursor(std::unique_ptr<AM_Cursor> cursor);
@@ -246,7 +276,7 @@ public:
     // The record becomes pending, or the last child of the pending record; it takes its snapshot.
     virtual void openUndo(AM_UndoObject* record);
     // Commits the pending record when it captured a change; discards it otherwise.
-    virtual void addUndo();
+    void addUndo() override;
     virtual void undo();
     virtual void redo();
     virtual void flushUndoHistory();
@@ -333,6 +363,7 @@ private:
     bool dragSelectSelects = true;
     bool cloneDrag = false;
     bool parameterRefreshRequested = false;
+    bool timerChainRequested = false;
     bool indicatorRefreshRequested = false;
     bool indicatorRefreshForce = false;
     bool nativeDialogOpen = false;
