@@ -9,7 +9,7 @@
 
 namespace {
 
-AM_ViewInstanceRecord* records = nullptr;
+AM_ViewInstanceRecord* instanceRecords = nullptr;
 AM_PreferencesView* preferenceViews[AM_ViewInstanceRecord::kMaxPreferenceViews] = {};
 int32_t preferenceViewsMade = 0;
 char preferencesName[AM_ViewInstanceRecord::kPreferencesNameSize] = {};
@@ -27,7 +27,7 @@ void destroyRecord(AM_ViewInstanceRecord* record) {
     if (entry >= 0) {
         AM_printMessage("AM_PreferencesView::destroy instance destroyed");
         preferenceViews[entry] = nullptr;
-        delete record->preferences; // its records take their listener lists along
+        delete record->preferences; // its preference records take their listener lists along
     }
     record->preferences = nullptr;
 }
@@ -63,7 +63,7 @@ void AM_ViewInstanceRecord::create(AM_ViewInstanceRecord& record, const char* na
 
 AM_ViewInstanceRecord* AM_ViewInstanceRecord::findOrCreate(const char* key) {
     if (!key) return nullptr;
-    AM_ViewInstanceRecord** link = &records;
+    AM_ViewInstanceRecord** link = &instanceRecords;
     for (; *link; link = &(*link)->next)
         if (std::strcmp((*link)->name, key) == 0) return *link;
     auto* record = new AM_ViewInstanceRecord;
@@ -74,22 +74,22 @@ AM_ViewInstanceRecord* AM_ViewInstanceRecord::findOrCreate(const char* key) {
 
 AM_ViewInstanceRecord* AM_ViewInstanceRecord::find(const char* key) {
     if (!key) return nullptr;
-    for (AM_ViewInstanceRecord* r = records; r; r = r->next)
+    for (AM_ViewInstanceRecord* r = instanceRecords; r; r = r->next)
         if (std::strcmp(r->name, key) == 0) return r;
     return nullptr;
 }
 
-AM_ViewInstanceRecord* AM_ViewInstanceRecord::first() { return records; }
+AM_ViewInstanceRecord* AM_ViewInstanceRecord::first() { return instanceRecords; }
 
 int32_t AM_ViewInstanceRecord::count() {
     int32_t n = 0;
-    for (const AM_ViewInstanceRecord* r = records; r; r = r->next) ++n;
+    for (const AM_ViewInstanceRecord* r = instanceRecords; r; r = r->next) ++n;
     return n;
 }
 
 void AM_ViewInstanceRecord::deleteAll() {
-    while (AM_ViewInstanceRecord* record = records) {
-        records = record->next;
+    while (AM_ViewInstanceRecord* record = instanceRecords) {
+        instanceRecords = record->next;
         try {
             destroyRecord(record);
         } catch (const std::exception& e) {

@@ -237,6 +237,15 @@ float* AM_ViewMan::getLastPointer(float* out) const {
     return out;
 }
 
+void AM_ViewMan::noteRecentParameter(const ParameterInfo* parameter) {
+    recentParameters[recentCount] = parameter;
+    recentCount = (recentCount + 1) % 10;
+}
+
+const ParameterInfo* AM_ViewMan::getRecentParameter(int32_t i) const {
+    return recentParameters[((recentCount - i) % 10 + 10) % 10];
+}
+
 bool AM_ViewMan::shouldPropagateEdits() const {
     const bool multiple = selectionHead && nextSelected(selectionHead);
     return multiple ? false : propagateEdits;

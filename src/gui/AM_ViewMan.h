@@ -37,6 +37,7 @@ class AM_UndoObject;
 class AM_ValueToStringObject;
 class AM_View_Interface;
 struct AM_NameTableEntry;
+struct ParameterInfo;
 struct AM_ViewInstanceRecord;
 
 // What the manager keeps of the plug-in instance's description.
@@ -127,6 +128,10 @@ public:
     // Writes the last pointer position into out (two floats) and returns out.
     float* getLastPointer(float* out) const;
     int32_t getGuiOpens() const { return guiOpens; }
+    // The parameter of a control just pressed joins the ring of the last ten.
+    void noteRecentParameter(const ParameterInfo* parameter);
+    // i = 1 the newest … 10 the oldest; nullptr where nothing was noted yet.
+    const ParameterInfo* getRecentParameter(int32_t i) const;
     int32_t getUpdateComplexParameter() const { return updateComplexParameter; }
     int32_t getDeferredRescaleCountdown() const { return deferredRescaleCountdown; }
 
@@ -339,6 +344,8 @@ private:
     AM_GuiObject* fallbackMessagePane = nullptr;
     const char* statusText = nullptr;
     AM_ParameterReadout readouts[2];
+    const ParameterInfo* recentParameters[10] = {};
+    int32_t recentCount = 0; // the slot the next parameter goes into
 
     std::unique_ptr<AM_Rect[]> dirtySlots;
     AM_ViewMenuTable menuTable;

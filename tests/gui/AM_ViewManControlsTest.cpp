@@ -2,6 +2,7 @@
 
 #include "foundation/AM_PreferencesView.h"
 #include "gui/AM_ViewPreferenceItem.h"
+#include "params/ParameterInfo.h"
 #include "support/LogCapture.h"
 #include "ViewManRig.h"
 
@@ -90,6 +91,21 @@ TEST(AM_ViewManControls, TheControlFormsOfMenusAndUndo) {
     EXPECT_TRUE(asked.isFullRefreshPending());
     manager->setCloneModeValue(17);
     EXPECT_EQ(asked.getCloningMode(), 17);
+    closeEditor(manager);
+}
+
+} // namespace viewmancontrolstest
+
+namespace viewmancontrolstest {
+
+TEST(AM_ViewManControls, TheRingOfRecentParametersKeepsTheLastTen) {
+    AM_View_Interface vi;
+    auto* manager = new TestViewMan(&vi, "Controls");
+    ParameterInfo parameters[12];
+    EXPECT_EQ(manager->getRecentParameter(1), nullptr);
+    for (ParameterInfo& p : parameters) manager->noteRecentParameter(&p);
+    for (int i = 1; i <= 10; ++i) EXPECT_EQ(manager->getRecentParameter(i), &parameters[12 - i]) << i;
+    EXPECT_EQ(manager->getRecentParameter(11), &parameters[11]); // the ring wraps
     closeEditor(manager);
 }
 
