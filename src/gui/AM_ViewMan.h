@@ -23,6 +23,7 @@
 #include "gui/AM_IViewInterfaceHost.h"
 #include "gui/AM_ViewMenuTable.h"
 #include "gui/AM_View_ControlsRegistrar.h"
+#include "params/AM_ValueToStringObject.h"
 
 #include <cstdint>
 #include <map>
@@ -50,7 +51,8 @@ struct AM_ViewPluginDescription {
 class AM_ViewMan : public AM_Object,
                    public AM_View_IPreferenceListener,
                    public AM_IPreferencesStorage,
-                   public AM_IViewInterfaceHost {
+                   public AM_IViewInterfaceHost,
+                   public AM_FormatContext {
 public:
     static constexpr int32_t kObjectHostEntries = 10000;
     static constexpr int32_t kUndoLimit = 30;
@@ -184,6 +186,7 @@ public:
     void clearKeySelection() override {}
 
     // ---------------------------------------------------------------- what controls ask (AM_IViewMan)
+    AM_FormatContext* getFormatContext() override { return this; }
     int32_t getControlTypeSize(AM_ControlFactory factory) override { return getControlTypeValue(factory); }
     void requestTimerChainUpdate() override { timerChainRequested = true; }
     bool isTimerChainUpdateRequested() const { return timerChainRequested; }
@@ -212,6 +215,13 @@ public:
                                       AM_View_IPreferenceListener* listener) override;
     // The instance's assignment map, made on first use; nullptr without a preference store.
     MidiAssignMap* getMidiAssignMap() override;
+
+    // ---------------------------------------------------------------- AM_FormatContext
+    const ParameterInfo* getParameterInfo(int32_t id) override;
+    // The module's short name; nullptr without such a module.
+    const char* getModuleName(int32_t moduleIndex) override;
+    // Fine display follows the active control once controls report it; false until then.
+    bool isFineDisplay() override { return false; }
 
     // ---------------------------------------------------------------- registries
     // A new object of the registered type (exact, case-sensitive name) placed at bounds, or at

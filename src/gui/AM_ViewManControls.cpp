@@ -5,6 +5,7 @@
 #include "foundation/AM_Log.h"
 #include "foundation/AM_PreferencesView.h"
 #include "gui/AM_ViewPreferenceItem.h"
+#include "gui/AM_View_Interface.h"
 
 int32_t AM_ViewMan::createMainMenu(AM_ViewControl* control, float x, float y, int32_t contextValue) {
     createMainMenu(static_cast<void*>(control), static_cast<int32_t>(x), static_cast<int32_t>(y), contextValue);
@@ -54,4 +55,13 @@ void AM_ViewMan::unregisterPreferenceListener(const char* section, const char* n
 MidiAssignMap* AM_ViewMan::getMidiAssignMap() {
     AM_PreferencesView* view = getPreferencesView();
     return view ? &view->getMidiAssignMap() : nullptr;
+}
+
+const ParameterInfo* AM_ViewMan::getParameterInfo(int32_t id) {
+    return viewInterface ? viewInterface->getParameterInfo(id, false) : nullptr;
+}
+
+const char* AM_ViewMan::getModuleName(int32_t moduleIndex) {
+    const AM_ViewModuleRecord* module = viewInterface ? viewInterface->getModuleRecord(moduleIndex) : nullptr;
+    return module ? module->shortName : nullptr;
 }

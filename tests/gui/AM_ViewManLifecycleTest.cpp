@@ -4,6 +4,7 @@
 #include "foundation/AM_PreferencesView.h"
 #include "gui/AM_ViewInstanceRecord.h"
 #include "gui/AM_View_ControlsRegistrar.h"
+#include "params/ParameterInfo.h"
 #include "support/LogCapture.h"
 #include "ViewInterfaceRig.h"
 #include "ViewManRig.h"
@@ -238,6 +239,15 @@ TEST(AM_ViewManLifecycle, TheGuiOpensCounterIsReadAndAdvancedAtConstruction) {
     EXPECT_EQ(manager->getUpdateComplexParameter(), rig.vi.idOf("PCore", "updCplx"));
     EXPECT_GT(manager->getUpdateComplexParameter(), 0);
     EXPECT_TRUE(log.contains("Running View with AudioMan access."));
+    // Formatters reach the engine's records and module names through the manager.
+    AM_FormatContext* context = manager->getFormatContext();
+    ASSERT_NE(context, nullptr);
+    const ParameterInfo* record = context->getParameterInfo(opens);
+    ASSERT_NE(record, nullptr);
+    EXPECT_STREQ(record->shortName, "UI_op");
+    EXPECT_STREQ(context->getModuleName(record->moduleIndex), "PCore");
+    EXPECT_EQ(context->getModuleName(9999), nullptr);
+    EXPECT_FALSE(context->isFineDisplay());
     closeEditor(manager);
     rig.vi.setViewMan(&rig.viewMan);
 }
