@@ -21,6 +21,11 @@ struct AM_View_ControlType {
     AM_View_ControlType* next = nullptr;
     int32_t objectSize = 0;
     int32_t category = 0;
+    // The size a CONTROL line without bounds gets, and where a default control's name label goes
+    // (0, 0x1100 or 0x1700).
+    float defaultWidth = 0.0f;
+    float defaultHeight = 0.0f;
+    uint32_t labelBits = 0;
 };
 
 class AM_View_ControlsRegistrar {

@@ -156,6 +156,8 @@ public:
     virtual std::int32_t loadFile(std::int32_t kind, const char* path) { (void)kind, (void)path; return 0; }
     virtual void flushGestures() {}
     virtual void externSetPresetName(const char* name) { (void)name; }
+    // The editor is closing (its view manager shuts down).
+    virtual void editorClosing() {}
 
     // The product's export rows: module short name, parameter short name, property name.
     struct ExportRow {

@@ -1,0 +1,401 @@
+// The GUI manager of one open editor of one plug-in instance.
+//
+// How the parts fit. The manager owns the editor's control tree (through its top view), the
+// registries the controls look things up in (colours, graphics, cursors, value formatters through
+// the process-wide controls registrar), the menu table of the popup menu being built, and the undo
+// history. Every GUI object joins the manager's object host "ViewHost", through which broadcasts
+// reach them by kind. Editors of one instance key share an AM_ViewInstanceRecord and its
+// preference store; the last editor of the process to close deletes the records and the registrar.
+// The window-level subclass adds the native window, the drawing context and native menus.
+//
+// Files: AM_ViewMan.cpp (construction, shutdown, instance records, messages, accessors),
+// AM_ViewManRegistry.cpp (control creation, colours, graphics, formatters, cursors, paths),
+// AM_ViewManBuiltIns.cpp (built-in colours, formatters, cursors and control types),
+// AM_ViewManMenu.cpp (menu table and dispatch), AM_ViewManUndo.cpp (undo history).
+//
+// Threads: the editor's (host's main) thread only; nothing here is locked.
+#pragma once
+
+#include "foundation/AM_DropEffect.h"
+#include "foundation/AM_Object.h"
+#include "foundation/AM_PreferenceRecord.h"
+#include "foundation/AM_ProductRecord.h"
+#include "gui/AM_IViewInterfaceHost.h"
+#include "gui/AM_ViewMenuTable.h"
+#include "gui/AM_View_ControlsRegistrar.h"
+#include "params/AM_ValueToStringObject.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+class AM_Cursor;
+class AM_GuiObject;
+class AM_ObjectHost;
+class AM_PreferencesView;
+class AM_UndoObject;
+class AM_ValueToStringObject;
+class AM_View_Interface;
+struct AM_NameTableEntry;
+struct ParameterInfo;
+struct AM_ViewInstanceRecord;
+
+// What the manager keeps of the plug-in instance's description.
+struct AM_ViewPluginDescription {
+    AM_ProductRecord product;
+    // The plug-in's name: editors with the same key share one instance record.
+    std::string instanceKey;
+};
+
+class AM_ViewMan : public AM_Object,
+                   public AM_View_IPreferenceListener,
+                   public AM_IPreferencesStorage,
+                   public AM_IViewInterfaceHost,
+                   public AM_FormatContext {
+public:
+    static constexpr int32_t kObjectHostEntries = 10000;
+    static constexpr int32_t kUndoLimit = 30;
+    static constexpr int32_t kPathCount = 10;
+    static constexpr int32_t kDirtySlots = 8;
+    static constexpr uint32_t kObjectFlags = 512;
+    static constexpr uint32_t kKindControl = 0x800;
+    static constexpr int32_t kMsgHostGone = 0;
+    static constexpr int32_t kMsgUserValue = 1;
+    static constexpr int32_t kMsgAnswer = 33;
+    static constexpr int32_t kMsgRefreshParameters = 70;
+    static constexpr int32_t kMsgKeyText = 76;
+    static constexpr int32_t kMsgManagerName = 78;
+    static constexpr int32_t kMsgFallbackShown = 128;
+    static constexpr int32_t kMsgPrepareMenuItem = 36;
+
+    // secondArgument is not used; owner is kept for the window level.
+    AM_ViewMan(AM_View_Interface* viewInterface, void* secondArgument, void* owner);
+    ~AM_ViewMan() override;
+    AM_ViewMan(const AM_ViewMan&) = delete;
+    AM_ViewMan& operator=(const AM_ViewMan&) = delete;
+
+    // ---------------------------------------------------------------- lifecycle
+    // The part of start-up this layer does: the built-ins, then one more use of the instance record.
+    virtual void initialize();
+    // Stops the loader, saves the preferences when this is the key's last editor, flushes the undo
+    // history, deletes the controls, graphics and colours and leaves the object host. The last
+    // manager of the process also deletes the registrar and every instance record.
+    virtual void beforeDelete();
+    bool isShuttingDown() const { return shuttingDown; }
+    // Live managers of the process.
+    static int32_t getViewManCount();
+
+    void receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) override;
+    const char* getName() const override { return "ViewMan"; }
+
+    // ---------------------------------------------------------------- instance record, preferences
+    virtual void setPluginDescription(const AM_ViewPluginDescription& description);
+    const AM_ViewPluginDescription& getPluginDescription() const { return description; }
+    // The record of this editor's instance key, made on first use; nullptr before a description is set.
+    virtual AM_ViewInstanceRecord* setUpInstanceRecord();
+    virtual int32_t getInstanceRecordUseCount();
+    virtual AM_PreferencesView* getPreferencesView();
+    virtual const char* getPreferencesName();
+    // Reads the instance's preference file into the record's store.
+    virtual void loadPreferences();
+
+    // AM_IPreferencesStorage: what the preference file reader stores into.
+    void setPreference(const char* group, const char* name, const char* value, int32_t id, int32_t kind,
+                       bool save) override;
+    const char* readPreference(const char* group, const char* name, int32_t id) override;
+    void setAuthor(const char* author) override { setPreferencesName(author); }
+    void setPreferencesName(const char* text);
+
+    // AM_View_IPreferenceListener: the manager's own preferences come with the preference handling.
+    void notifyPreferenceChanged(const char* name, const char* value) override { (void)name, (void)value; }
+
+    // ---------------------------------------------------------------- plain accessors
+    virtual void setManagerName(const char* name);
+    const char* getManagerName() const { return managerName; }
+    AM_View_Interface* getViewInterface() override { return viewInterface; }
+    void* getOwner() const { return owner; }
+    AM_ObjectHost* getObjectHost() const { return objectHost.get(); }
+    AM_GuiObject* getTopView() const { return topView; }
+    AM_GuiObject* getActiveControl() const { return activeControl; }
+    void setActiveControl(AM_GuiObject* control) { activeControl = control; }
+    AM_GuiObject* getSelection() const { return selectionHead; }
+    void setSelection(AM_GuiObject* control) { selectionHead = control; }
+    void setStatusText(const char* text) { statusText = text; }
+    const char* getStatusText() const { return statusText; }
+    void setNativeDialogOpen(bool open) { nativeDialogOpen = open; }
+    bool isNativeDialogOpen() const { return nativeDialogOpen; }
+    float getGuiScale() const { return guiScale; }
+    float getInverseGuiScale() const { return inverseGuiScale; }
+    // Writes the last pointer position into out (two floats) and returns out.
+    float* getLastPointer(float* out) const;
+    int32_t getGuiOpens() const { return guiOpens; }
+    // The parameter of a control just pressed joins the ring of the last ten.
+    void noteRecentParameter(const ParameterInfo* parameter);
+    // i = 1 the newest … 10 the oldest; nullptr where nothing was noted yet.
+    const ParameterInfo* getRecentParameter(int32_t i) const;
+    int32_t getUpdateComplexParameter() const { return updateComplexParameter; }
+    int32_t getDeferredRescaleCountdown() const { return deferredRescaleCountdown; }
+
+    // Editor flags.
+    bool isSkinEditing() const { return skinEditing; }
+    bool isEditMode() const override { return editMode; }
+    bool getOptionFlag() const { return optionFlag; }
+    void setOptionFlag(bool on) { optionFlag = on; }
+    bool getFirstClickSelects() const { return firstClickSelects; }
+    void setFirstClickSelects(bool on) { firstClickSelects = on; }
+    void setPropagateEdits(bool on) { propagateEdits = on; }
+    bool getPropagateEditsFlag() const { return propagateEdits; }
+    // False while more than one control is selected, else the propagate-edits flag.
+    virtual bool shouldPropagateEdits() const;
+    bool getCloneDrag() const { return cloneDrag; }
+    int32_t getCloneModeValue() const { return cloneModeValue; }
+    void setCloneModeValue(int32_t value) { cloneModeValue = value; }
+    bool getDragSelectSelects() const { return dragSelectSelects; }
+
+    // Requests served by the next timer tick.
+    virtual void requestParameterRefresh() { parameterRefreshRequested = true; }
+    virtual bool isParameterRefreshRequested() const { return parameterRefreshRequested; }
+    virtual void requestIndicatorRefresh(bool force);
+    bool isIndicatorRefreshRequested() const { return indicatorRefreshRequested; }
+    // The key handler of the editor; the base answers false (keyboard input comes later).
+    virtual bool handleKeyEvent(int32_t code, uint32_t modifiers);
+    bool isFallbackMessageShown() const { return fallbackMessagePane != nullptr; }
+
+    // ---------------------------------------------------------------- AM_IViewMan
+    int32_t nextRunningNumber() override { return runningCounter++; }
+    AM_Colour* findColour(const char* name) override;
+    void addColour(AM_Colour* colour) override;
+    bool addGraphic(AM_Graphic* graphic) override;
+    AM_Graphic* findGraphicInTheme(const char* name, int32_t theme) override;
+    // The graphic in the current theme, else the one of theme 0.
+    AM_Graphic* getGraphic(const char* name) override;
+    int32_t getCurrentTheme() const override { return currentTheme; }
+    void setCurrentTheme(int32_t theme) { currentTheme = theme; }
+    AM_ParameterReadout* getParameterReadout(int i) override;
+
+    // ---------------------------------------------------------------- AM_IViewInterfaceHost
+    void receiveCom(const char* subject, const char* body) override { (void)subject, (void)body; }
+    AM_Tree* getRootControl() override;
+    void broadcast(uint32_t mask, int32_t kind, int32_t argument, void* pointer) override;
+    bool isAboutToBeDeleted() const override { return shuttingDown; }
+    void requestFullRefresh() override { requestParameterRefresh(); }
+    void requestModulationUpdate(bool force) override { requestIndicatorRefresh(force); }
+    void forwardIndicatorValue(float value) override { (void)value; }
+    void showPage(const char* pageName) override { (void)pageName; }
+    void clearKeySelection() override {}
+
+    // ---------------------------------------------------------------- what controls ask (AM_IViewMan)
+    AM_FormatContext* getFormatContext() override { return this; }
+    int32_t getControlTypeSize(AM_ControlFactory factory) override { return getControlTypeValue(factory); }
+    void requestTimerChainUpdate() override { timerChainRequested = true; }
+    bool isTimerChainUpdateRequested() const { return timerChainRequested; }
+    bool isFullRefreshPending() const override { return parameterRefreshRequested; }
+    // The record joins the pending group (openUndo).
+    void addPendingUndo(AM_UndoObject* record) override { openUndo(record); }
+    bool isPropagatingEdits() const override { return shouldPropagateEdits(); }
+    int32_t getCloningMode() const override { return cloneModeValue; }
+    // A menu for control at the point; answers the main menu's index 0.
+    int32_t createMainMenu(AM_ViewControl* control, float x, float y, int32_t contextValue) override;
+    int32_t addSubMenu(int32_t parent, const char* title) override { return addMenuSubMenu(parent, title, nullptr, false); }
+    // The pointer comes back with the choice as the item's data and extra.
+    int32_t addMenuItem(int32_t menu, uint32_t identifier, const char* text, void* pointer, uint32_t flags) override;
+    void addGraphicItems(int32_t menu, uint32_t identifier) override {
+        addGraphicMenu(menu, static_cast<int32_t>(identifier));
+    }
+    void showPopupMenu() override { showPopupMenu(0, 0); }
+    // Preferences of the instance record's store, addressed by section, name and id (kind).
+    void storePreference(const char* section, const char* name, const char* value, int32_t kind, int32_t scope,
+                         bool save) override;
+    void setPreferenceGUIInfo(const char* section, const char* name, int32_t kind,
+                              const AM_ViewPreferenceItem* item) override;
+    void registerPreferenceListener(const char* section, const char* name, int32_t kind,
+                                    AM_View_IPreferenceListener* listener) override;
+    void unregisterPreferenceListener(const char* section, const char* name, int32_t kind,
+                                      AM_View_IPreferenceListener* listener) override;
+    // The instance's assignment map, made on first use; nullptr without a preference store.
+    MidiAssignMap* getMidiAssignMap() override;
+
+    // ---------------------------------------------------------------- AM_FormatContext
+    const ParameterInfo* getParameterInfo(int32_t id) override;
+    // The module's short name; nullptr without such a module.
+    const char* getModuleName(int32_t moduleIndex) override;
+    // Fine display follows the active control once controls report it; false until then.
+    bool isFineDisplay() override { return false; }
+
+    // ---------------------------------------------------------------- registries
+    // A new object of the registered type (exact, case-sensitive name) placed at bounds, or at
+    // (0, 0) with the type's default size; nullptr (logged) for an unknown type.
+    AM_GuiObject* createControlObject(const char* typeName, const AM_Rect* bounds);
+    // Enters a new control: it joins the object host; without a parent it becomes the top view or
+    // the top view's last sibling.
+    void registerControlObject(AM_GuiObject* control, AM_GuiObject* parent);
+    const AM_View_ControlType* getControlTypeList() const;
+    // The size measure registered with the type whose factory this is; 0 when none has it.
+    virtual int32_t getControlTypeValue(AM_View_ControlType::Factory factory) const;
+    // Passes the value to the first graphic.
+    virtual void forwardToGraphicList(float value);
+    AM_Graphic* getGraphicList() const { return graphicHead; }
+    // Takes formatter into the registrar; false (logged) when the name is taken: the caller keeps it.
+    virtual bool registerValueToStringObject(AM_ValueToStringObject* formatter);
+    // Logs an unknown name.
+    AM_ValueToStringObject* findValueToStringObject(const char* name) override;
+    // A new name takes the cursor; a name already in the map keeps the first cursor (and the new one
+    // is destroyed).
+    void addCursor(std::unique_ptr<AM_Cursor> cursor);
+    // nullptr (logged) for an unknown name.
+    AM_Cursor* getCursor(const char* name);
+    // The default cursor name or nullptr clears the current cursor. Returns the previous one.
+    virtual AM_Cursor* setCursor(AM_Cursor* cursor);
+    AM_Cursor* getCurrentCursor() const { return currentCursor; }
+    const std::map<std::string, std::unique_ptr<AM_Cursor>>& getCursors() const { return cursors; }
+    // The graphic categories (image folders) 0..9.
+    virtual int32_t getPathCount() const { return kPathCount; }
+    virtual int32_t getPathIndex(const char* name) const;
+    virtual const char* getPathName(int32_t index) const;
+    // One sub-menu per category 1..9 under menu (they become menu + 1 … menu + 9), then an item for
+    // each graphic with mark A in its category's sub-menu.
+    virtual void addGraphicMenu(int32_t menu, int32_t command);
+    // The global name table's entry of name for this instance.
+    const AM_NameTableEntry* findControlDefault(const char* name);
+
+    // Fills the registries with the built-in colours, control types, formatters and cursors.
+    virtual void registerBuiltIns();
+
+    // ---------------------------------------------------------------- menus
+    virtual const char* createMainMenu(void* menuOwner, int32_t x, int32_t y, int32_t value);
+    virtual bool isMenuOpen() const { return menuTable.isOpen(); }
+    virtual int32_t addMenuItem(int32_t subMenu, int32_t command, const char* text, void* extra, uint32_t flags,
+                                void* data);
+    virtual int32_t addMenuSubMenu(int32_t parent, const char* text, void* extra, bool copyText);
+    virtual void sortMenus();
+    // createMainMenu (none, position, 0), then showMenuModel.
+    virtual void showMenu(int32_t x, int32_t y, int32_t argument, std::unique_ptr<AM_ViewMenuModel> model);
+    // Lets the model's items prepare, takes the model over and asks the window to show the menu.
+    virtual void showMenuModel(std::unique_ptr<AM_ViewMenuModel> model, int32_t argument);
+    // The window's native menu; the base has none.
+    virtual bool showPopupMenu(int32_t kind, int32_t argument) {
+        (void)kind, (void)argument;
+        return false;
+    }
+    // The chosen item goes to the menu model; true when it took it or when there is no control.
+    // Otherwise the control (or, for a selected control and an item flagged for the selection,
+    // every selected control) gets the command through dispatchEditCommand.
+    virtual bool handleMenuResult(AM_GuiObject* control, int32_t command, int32_t subValue, int32_t extraValue,
+                                  const AM_ViewMenuItem* item);
+    virtual void endMenu();
+    const AM_ViewMenuTable& getMenuTable() const { return menuTable; }
+    AM_ViewMenuModel* getMenuModel() const { return menuModel.get(); }
+
+    // ---------------------------------------------------------------- undo
+    // The record becomes pending, or the last child of the pending record; it takes its snapshot.
+    virtual void openUndo(AM_UndoObject* record);
+    // Commits the pending record when it captured a change; discards it otherwise.
+    void addUndo() override;
+    virtual void undo();
+    virtual void redo();
+    virtual void flushUndoHistory();
+    // "UndoButton" and "RedoButton" under the top view show whether undo and redo are possible.
+    virtual void updateUndoButtons();
+    bool canUndo() const;
+    bool canRedo() const;
+    AM_UndoObject* getUndoHistory() const { return undoHistory; }
+    AM_UndoObject* getPendingUndo() const { return pendingUndo; }
+    void setUndoHold(bool on) { undoHold = on; }
+    void setSecondUndoHold(bool on) { secondUndoHold = on; }
+    bool isUndoHeld() const { return undoHold || secondUndoHold; }
+
+protected:
+    // Hooks the control base fills in: the new control's bounds, whether it is selected, the
+    // selection chain, and an edit command reaching a control.
+    virtual void placeCreatedControl(AM_GuiObject* control, const AM_Rect& bounds) { (void)control, (void)bounds; }
+    virtual bool isControlSelected(AM_GuiObject* control) const {
+        (void)control;
+        return false;
+    }
+    virtual AM_GuiObject* nextSelected(AM_GuiObject* control) const {
+        (void)control;
+        return nullptr;
+    }
+    virtual bool dispatchEditCommand(AM_GuiObject* control, int32_t command, int32_t subValue, int32_t extraValue,
+                                     const AM_ViewMenuItem* item) {
+        (void)control, (void)command, (void)subValue, (void)extraValue, (void)item;
+        return false;
+    }
+    // Shows whether the step is possible on a button: the highlight graphic in its slot 0 (nullptr
+    // clears it), then a redraw.
+    virtual void showUndoState(AM_GuiObject* button, AM_Graphic* highlight) { (void)button, (void)highlight; }
+    // Draws the dirty region at once; the paint cycle comes with the window.
+    virtual void drawNow() {}
+    // Whether a dirty rectangle waits for the next paint.
+    bool hasDirtyRegion() const { return dirtyRegion; }
+
+    bool shuttingDown = false;
+    bool dirtyRegion = false;
+
+private:
+    void deleteUndoChain(AM_UndoObject* first);
+    void applyUndoStep(AM_UndoObject* record, bool redoing);
+    void saveAndReleaseInstanceRecord();
+
+    AM_View_Interface* viewInterface = nullptr; // not owned
+    void* owner = nullptr;
+    std::unique_ptr<AM_ObjectHost> objectHost;
+    AM_View_ControlsRegistrar* registrar = nullptr; // process-wide
+
+    std::map<std::string, std::unique_ptr<AM_Cursor>> cursors;
+    AM_Cursor* currentCursor = nullptr;
+    AM_Graphic* graphicHead = nullptr; // owned, with its siblings
+    AM_Graphic* graphicTail = nullptr;
+    AM_Colour* colourRoot = nullptr; // owned, with its siblings
+    AM_GuiObject* topView = nullptr; // owned, with its siblings
+    AM_GuiObject* activeControl = nullptr;
+    AM_GuiObject* selectionHead = nullptr;
+    AM_GuiObject* fallbackMessagePane = nullptr;
+    const char* statusText = nullptr;
+    AM_ParameterReadout readouts[2];
+    const ParameterInfo* recentParameters[10] = {};
+    int32_t recentCount = 0; // the slot the next parameter goes into
+
+    std::unique_ptr<AM_Rect[]> dirtySlots;
+    AM_ViewMenuTable menuTable;
+    std::unique_ptr<AM_ViewMenuModel> menuModel;
+
+    AM_UndoObject* undoHistory = nullptr; // owned, with its siblings
+    AM_UndoObject* pendingUndo = nullptr; // owned
+    bool undoHold = false;
+    bool secondUndoHold = false;
+
+    char managerName[32] = {};
+    AM_ViewPluginDescription description;
+    bool hasDescription = false;
+
+    // Editor flags, in the order the layout editor reads them.
+    bool skinEditing = false;
+    bool editMode = false;
+    bool propagateEdits = false;
+    bool optionFlag = true;
+    bool firstClickSelects = true;
+    bool dragSelectActive = false;
+    bool dragSelectSelects = true;
+    bool cloneDrag = false;
+    bool parameterRefreshRequested = false;
+    bool timerChainRequested = false;
+    bool indicatorRefreshRequested = false;
+    bool indicatorRefreshForce = false;
+    bool nativeDialogOpen = false;
+    bool firstDrawPending = true;
+    bool inTimer = false;
+    bool inputBusy = false;
+
+    int32_t deferredRescaleCountdown = 5;
+    int32_t cloneModeValue = 0;
+    int32_t runningCounter = 0;
+    int32_t pendingScript = -1;
+    int32_t currentTheme = 0;
+    int32_t guiOpens = 0;
+    int32_t updateComplexParameter = 0;
+    float guiScale = 1.0f;
+    float inverseGuiScale = 1.0f;
+    float lastPointer[2] = {0.0f, 0.0f};
+};
