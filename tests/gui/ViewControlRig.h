@@ -40,6 +40,9 @@ public:
         setupColoursAndGraphics(0, 2, kPorts, 1, kListenerPorts, 2, kColourNames, 1, kGraphicNames, false);
         setFactory(&create);
     }
+    ~TestControl() override {
+        if (destroyed) ++*destroyed;
+    }
     static AM_GuiObject* create(AM_IViewMan* manager) { return new TestControl(manager); }
     const char* getTypeName() const override { return isContainer() ? "Pane" : "TestKnob"; }
 
@@ -100,6 +103,7 @@ public:
     std::vector<AM_ViewPreferenceItem> preferences;
     std::vector<std::string> changes;
     std::string listens;
+    int* destroyed = nullptr;
 };
 
 class TestLabel : public AM_ViewControl {
