@@ -351,3 +351,24 @@ TEST_F(ViewControlEdit, SizeFromTemplateAndSizeToFitAreUndoableResizes) {
     ASSERT_TRUE(rig.viewMan.undo());
     expectBounds(box, 20, 20, 100, 50);
 }
+
+TEST_F(ViewControlEdit, ATextRecordCopiesTheDataAndRestoresItByteForByte) {
+    const ParameterInfo* file = rig.param("PCore", "PFile");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(file->type, AM_ParamKind::kComplexText);
+    const std::int32_t id = static_cast<std::int32_t>(file->ParamID);
+    auto text = [&] { return std::string(static_cast<const char*>(rig.vi.getParameterValue(id))); };
+    rig.vi.view_setParameter(id, "first.vkp");
+    rig.viewMan.addPendingUndo(new AM_ViewControl_ParameterUndo(&rig.viewMan, "Name", file, box));
+    rig.viewMan.addUndo();
+    EXPECT_TRUE(rig.viewMan.history.empty()) << "unchanged text: no step";
+
+    rig.viewMan.addPendingUndo(new AM_ViewControl_ParameterUndo(&rig.viewMan, "Name", file, box));
+    rig.vi.view_setParameter(id, "second.vkp");
+    rig.viewMan.addUndo();
+    ASSERT_EQ(rig.viewMan.titles(), (std::vector<std::string>{"Name"}));
+    ASSERT_TRUE(rig.viewMan.undo());
+    EXPECT_EQ(text(), "first.vkp");
+    ASSERT_TRUE(rig.viewMan.redo());
+    EXPECT_EQ(text(), "second.vkp");
+}

@@ -186,3 +186,41 @@ TEST_F(ViewControlMenus, EditMarksOutlineControlsAndDrawHandlesOnTheSelectedOne)
     knob->paintEditMarks(context);
     EXPECT_EQ(alpha(12, 12), 0u) << "locked controls show no handles";
 }
+
+namespace {
+
+void buildSourceModules(ktest::TestEngine& e) {
+    ParameterInfo destination = ktest::floatParam("Dst", "Destination", 0, 1, 0, AM_ParamFlag::kMidiLearnable);
+    destination.allowedSourcesValid = 1;
+    destination.allowedSources[0] = 0x5; // sources 0 and 2
+    e.addModule(new ktest::TestModule(
+        &e, "Mod: Modulation", {ktest::intParam("Src", "Source", 0, 3, 0, AM_ParamFlag::kModSource), destination}));
+}
+
+} // namespace
+
+TEST(ViewControlSources, DroppedSourcesGoToAdmittingDestinationsAndSelectors) {
+    ControlRig rig{buildSourceModules};
+    TestControl* top = rig.makeRoot();
+    TestControl* target = rig.add(top, {0, 0, 10, 10}, "target");
+    TestControl* selector = rig.add(top, {20, 0, 10, 10}, "selector");
+    target->connectParameterPort(0, rig.param("Mod", "Dst"));
+    selector->connectParameterPort(0, rig.param("Mod", "Src"));
+    ASSERT_EQ(rig.vi.getModulatorCount(), 4);
+    const std::int32_t one = 1, two = 2, missing = 9;
+    EXPECT_FALSE(target->canAssignModule(1, nullptr, &one)) << "the mask admits 0 and 2 only";
+    EXPECT_TRUE(target->canAssignModule(1, nullptr, &two));
+    EXPECT_FALSE(target->canAssignModule(0, nullptr, &two)) << "kind 1 only";
+    EXPECT_FALSE(target->canAssignModule(1, nullptr, &missing));
+    EXPECT_EQ(target->findPortForParameter(1, nullptr, &two), rig.param("Mod", "Dst"));
+    EXPECT_EQ(target->findPortForParameter(1, nullptr, &one), nullptr);
+    EXPECT_EQ(target->findPortForParameter(1, nullptr, &missing), rig.param("Mod", "Dst")) << "an unknown source";
+    EXPECT_TRUE(selector->acceptsModuleSelection(0, nullptr, &one));
+    EXPECT_FALSE(target->acceptsModuleSelection(0, nullptr, &two));
+
+    selector->handleMidiLearnMessage(0, nullptr, &two);
+    EXPECT_FLOAT_EQ(rig.value("Mod", "Src"), 2.0f);
+    ktest::LogCapture log;
+    target->handleMidiLearnMessage(0, "two", &two);
+    EXPECT_TRUE(log.contains("target doesn't know how to actually handle two"));
+}
