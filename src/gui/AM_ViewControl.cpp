@@ -552,16 +552,16 @@ void AM_ViewControl::receiveMessage(AM_Object* sender, int32_t kind, int32_t ind
         if (!isDisposed() && hasEditFlag()) writeProperties(static_cast<std::FILE*>(data));
         return;
     case kMsgPrototypeSize:
-        if (from && from == prototype && !isSelected() && data) {
+        if (from && from == prototype && !isSelected() && data && !relaying) {
             const auto* change = static_cast<const SizeChange*>(data);
             growBy(change->left, change->top, change->right, change->bottom, false);
         }
         return;
     case kMsgPrototypeGraphic:
-        if (from && from == prototype) setGraphic(static_cast<AM_Graphic*>(data), index);
+        if (from && from == prototype && !relaying) setGraphic(static_cast<AM_Graphic*>(data), index);
         return;
     case kMsgPrototypeColour:
-        if (from && from == prototype) setColour(static_cast<AM_Colour*>(data), index);
+        if (from && from == prototype && !relaying) setColour(static_cast<AM_Colour*>(data), index);
         return;
     case kMsgGraphicChanged:
         for (int i = 0; i < graphicCount; ++i)

@@ -461,6 +461,11 @@ protected:
     AM_ViewControl* prototype = nullptr;
     const ParameterInfo* learnMenuParameters[kLearnMenuSize] = {};
     uint8_t enabled = 1;
+    // Set while this control passes an edit on to its followers: prototype cycles end here.
+    uint8_t relaying = 0;
+
+    // Sends message 42, 43 or 44 to the followers unless this control is already relaying one.
+    void relayToFollowers(int32_t message, int32_t argument, void* pointer);
 
     static char typedText[16];
     static bool typing;

@@ -179,7 +179,7 @@ void AM_ViewControl::growBy(float left, float top, float right, float bottom, bo
     if (viewMan && viewMan->isPropagatingEdits()) {
         SizeChange change;
         change.left = left, change.top = top, change.right = right, change.bottom = bottom;
-        sendToHost(kStateIsControl, kMsgPrototypeSize, 0, &change);
+        relayToFollowers(kMsgPrototypeSize, 0, &change);
     }
     boundsChanged();
 }
@@ -272,6 +272,13 @@ void AM_ViewControl::invalidate() {
 
 // ---------------------------------------------------------------- colour and graphic slots
 
+void AM_ViewControl::relayToFollowers(int32_t message, int32_t argument, void* pointer) {
+    if (relaying) return;
+    relaying = 1;
+    sendToHost(kStateIsControl, message, argument, pointer);
+    relaying = 0;
+}
+
 const char* AM_ViewControl::getColourName(int n) const {
     return n >= 0 && n < colourCount && colourNames ? colourNames[n] : nullptr;
 }
@@ -294,7 +301,7 @@ void AM_ViewControl::setColour(AM_Colour* colour, int n) {
         }
     colours[n] = colour;
     invalidate();
-    if (viewMan && viewMan->isPropagatingEdits()) sendToHost(kStateIsControl, kMsgPrototypeColour, n, colour);
+    if (viewMan && viewMan->isPropagatingEdits()) relayToFollowers(kMsgPrototypeColour, n, colour);
 }
 
 void AM_ViewControl::setGraphic(AM_Graphic* graphic, int n) {
@@ -311,7 +318,7 @@ void AM_ViewControl::setGraphic(AM_Graphic* graphic, int n) {
     graphics[n] = graphic;
     if (graphic) graphic->addUser();
     invalidate();
-    if (viewMan && viewMan->isPropagatingEdits()) sendToHost(kStateIsControl, kMsgPrototypeGraphic, n, graphic);
+    if (viewMan && viewMan->isPropagatingEdits()) relayToFollowers(kMsgPrototypeGraphic, n, graphic);
 }
 
 void AM_ViewControl::setColourByName(AM_Colour* colour, const char* slotName) {
@@ -327,7 +334,7 @@ void AM_ViewControl::setGraphicByName(AM_Graphic* graphic, const char* slotName)
         graphics[i] = graphic;
         if (graphic) graphic->addUser();
         invalidate();
-        if (viewMan && viewMan->isPropagatingEdits()) sendToHost(kStateIsControl, kMsgPrototypeGraphic, i, graphic);
+        if (viewMan && viewMan->isPropagatingEdits()) relayToFollowers(kMsgPrototypeGraphic, i, graphic);
     }
     if (nextSelected) nextSelected->setGraphicByName(graphic, slotName);
 }

@@ -298,3 +298,21 @@ TEST_F(ViewControlGeometry, RegisteringPreferencesTwiceAppendsEachRecordOnceAndS
     EXPECT_EQ(rig.viewMan.removed, (std::vector<std::string>{"knob|Speed"}));
     EXPECT_TRUE(log.contains("unregister knob:'Speed' from prefs"));
 }
+
+TEST_F(ViewControlGeometry, APrototypeCycleRelaysEachEditOnceInsteadOfForever) {
+    TestControl* a = rig.add(top, {0, 0, 50, 50}, "a");
+    TestControl* b = rig.add(top, {100, 0, 50, 50}, "b");
+    TestControl* c = rig.add(top, {200, 0, 50, 50}, "c");
+    a->setPrototype(b);
+    b->setPrototype(a);
+    c->setPrototype(b);
+    rig.viewMan.propagate = true;
+    AM_Colour* blue = rig.viewMan.addNamedColour("blue", 0x0000ffff);
+    a->setColour(blue, 0);
+    EXPECT_EQ(b->getColour(0), blue);
+    EXPECT_EQ(c->getColour(0), blue) << "a chain goes on through the follower";
+    a->growBy(0, 0, 10, 0, false);
+    EXPECT_FLOAT_EQ(a->getBounds().width, 60.0f);
+    EXPECT_FLOAT_EQ(b->getBounds().width, 60.0f);
+    EXPECT_FLOAT_EQ(c->getBounds().width, 60.0f);
+}
