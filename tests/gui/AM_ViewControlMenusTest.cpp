@@ -224,3 +224,26 @@ TEST(ViewControlSources, DroppedSourcesGoToAdmittingDestinationsAndSelectors) {
     target->handleMidiLearnMessage(0, "two", &two);
     EXPECT_TRUE(log.contains("target doesn't know how to actually handle two"));
 }
+
+TEST_F(ViewControlMenus, TheMidiMarkFillsAssignedParametersAndOutlinesLearnTargets) {
+    rig.viewMan.addNamedColour("CC set", 0x00ff00ff);
+    rig.viewMan.addNamedColour("CC unset", 0xff0000ff);
+    rig.viewMan.addNamedColour("CC select", 0x0000ffff);
+    knob->connectParameterPort(0, rig.param("Flt", "Cut"));
+    AM_AGG_Context context(60, 60);
+    context.setClipRect({0, 0, 60, 60});
+    auto rgb = [&](int x, int y) { return context.getPixels()[y * context.getRowLength() + x] & 0xffffffu; };
+    knob->paintMidiAssignMark(context);
+    EXPECT_EQ(rgb(11, 30), 0xff0000u) << "unassigned: outlined in CC unset";
+    EXPECT_EQ(context.getPixels()[30 * context.getRowLength() + 30] >> 24, 0u) << "and not filled";
+
+    MidiAssignment row;
+    row.controller = 7;
+    row.parameter = id("Cut");
+    ASSERT_TRUE(rig.viewMan.assignMap.appendAssignment(row));
+    rig.viewMan.learnTarget = id("Cut");
+    context.clear();
+    knob->paintMidiAssignMark(context);
+    EXPECT_EQ(rgb(30, 30), 0x00ff00u) << "assigned: filled in CC set";
+    EXPECT_EQ(rgb(11, 30), 0x0000ffu) << "a learn target: outlined in CC select";
+}
