@@ -372,3 +372,19 @@ TEST_F(ViewControlEdit, ATextRecordCopiesTheDataAndRestoresItByteForByte) {
     ASSERT_TRUE(rig.viewMan.redo());
     EXPECT_EQ(text(), "second.vkp");
 }
+
+TEST_F(ViewControlEdit, AContextClickOpensTheEditMenuAndAClickThroughControlWarnsAndTakesThePress) {
+    EXPECT_FALSE(box->editModeMouseDown(30, 30, 0x2, 0));
+    EXPECT_EQ(rig.viewMan.menusShown, 1);
+    EXPECT_EQ(box->getControlFlags() & AM_ViewControl::kDragBits, 0u);
+    EXPECT_TRUE(box->downs.empty());
+
+    box->setControlFlags(box->getControlFlags() | AM_ViewControl::kClickThrough);
+    ktest::LogCapture log;
+    EXPECT_TRUE(box->editModeMouseDown(60, 40, 0, 0));
+    EXPECT_TRUE(log.contains("Achtung! AM_EditMode_ClickThru should not be sued by any Control."));
+    EXPECT_EQ(box->downs.size(), 1u);
+    EXPECT_EQ(box->getControlFlags() & AM_ViewControl::kDragBits, AM_ViewControl::kDragMove);
+    box->editModeMouseUp(60, 40, 0);
+    EXPECT_EQ(box->getControlFlags() & AM_ViewControl::kDragBits, 0u);
+}
