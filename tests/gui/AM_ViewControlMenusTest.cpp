@@ -247,3 +247,30 @@ TEST_F(ViewControlMenus, TheMidiMarkFillsAssignedParametersAndOutlinesLearnTarge
     EXPECT_EQ(rgb(30, 30), 0x00ff00u) << "assigned: filled in CC set";
     EXPECT_EQ(rgb(11, 30), 0x0000ffu) << "a learn target: outlined in CC select";
 }
+
+TEST(ViewControlMetaMenus, AssignToListsMetaControllersAndChecksTheOnesHoldingTheParameter) {
+    ControlRig rig(
+        [](ktest::TestEngine& e) {
+            e.addModule(new ktest::TestModule(
+                &e, "Flt: Filter", {ktest::floatParam("Cut", "Cutoff", 0, 100, 50, AM_ParamFlag::kMidiLearnable)}));
+        },
+        2, 2);
+    TestControl* top = rig.makeRoot();
+    TestControl* knob = rig.add(top, {0, 0, 10, 10}, "knob");
+    knob->connectParameterPort(0, rig.param("Flt", "Cut"));
+    knob->buildAssignMenu(0);
+    const std::int32_t assign = rig.viewMan.submenu({"assign to"});
+    ASSERT_GE(assign, 0);
+    auto items = rig.viewMan.itemsOf(assign);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[1].id, 28u | (1u << 16));
+    EXPECT_EQ(items[1].flags, 0x20000u);
+    EXPECT_TRUE(knob->handleEditCommand(0, 0, 0, true, items[1].id, nullptr));
+    rig.viewMan.items.clear();
+    rig.viewMan.submenus.resize(1);
+    knob->buildAssignMenu(0);
+    items = rig.viewMan.itemsOf(rig.viewMan.submenu({"assign to"}));
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].flags, 0x20000u);
+    EXPECT_EQ(items[1].flags, 0x60000u) << "meta 2 now holds the parameter";
+}

@@ -364,7 +364,7 @@ public:
     bool propagate = false, editMode = false, handles = true;
     std::int32_t cloningMode = 0;
     std::vector<MenuItem> items;
-    std::vector<std::pair<std::int32_t, std::string>> submenus;
+    std::vector<std::pair<std::int32_t, std::string>> submenus{{-1, ""}}; // 0: the top menu
     std::int32_t menuContext = -1;
     AM_ViewControl* textInputControl = nullptr;
     char* textInputBuffer = nullptr;
@@ -388,9 +388,10 @@ public:
 
 // The product side: an engaged engine, the view interface, then the manager (destroyed first).
 struct ControlRig {
-    explicit ControlRig(std::function<void(ktest::TestEngine&)> build) {
+    explicit ControlRig(std::function<void(ktest::TestEngine&)> build, std::int32_t metas = 0, std::int32_t targets = 0) {
         engine.build = std::move(build);
         engine.description.hasModSources = true;
+        if (metas > 0) engine.setMetaConfiguration(metas, targets);
         engine.engage();
         viewMan.vi = &vi;
         vi.attach(&viewMan);
