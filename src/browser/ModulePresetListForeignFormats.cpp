@@ -65,6 +65,8 @@ bool ModulePresetList::loadVst3Preset(const fs::path& path) {
             AM_printMessage("loading Steinberg::Vst::kControllerState...");
             AM_printMessage("size: %d", static_cast<long long>(controller->size));
         }
+        // A list that runs past the end names no chunk worth trusting.
+        if (!list.complete) return false;
         const PFC::Vst3Chunk* component = PFC::findVst3Chunk(list, "Comp");
         // Nothing reached the engine: the preset is not loaded, so the caller keeps the current one.
         if (!component) {
