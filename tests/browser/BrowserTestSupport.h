@@ -90,6 +90,7 @@ public:
     std::int32_t format = 1;
     bool instrument = true;
     std::function<void()> duringGetState; // runs inside every state request
+    bool stateEmpty = false;              // the engine gives an empty state
 
     EngineViewMan() {
         engine.engage();
@@ -184,6 +185,7 @@ public:
     }
     std::vector<char> getStateInfo(const std::string&) override {
         if (duringGetState) duringGetState();
+        if (stateEmpty) return {};
         std::int32_t length = 0;
         const char* state = engine.getStateInfo(&length, 0, nullptr);
         return std::vector<char>(state, state + length);
