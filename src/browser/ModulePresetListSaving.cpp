@@ -40,7 +40,7 @@ std::string dotted(const std::string& extension) {
     return extension.empty() || extension.front() == '.' ? extension : "." + extension;
 }
 
-bool somethingAt(const fs::path& path) {
+bool entryExistsAt(const fs::path& path) {
     std::error_code ec;
     return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
 }
@@ -163,7 +163,7 @@ bool ModulePresetList::savePresetFile(const std::string& name, bool noQuestion, 
     AM_Presets::Database* db = intoNks ? nullptr : database(1);
 
     // ---- an existing file: ask, keep a backup
-    const bool existed = somethingAt(target.path);
+    const bool existed = entryExistsAt(target.path);
     bool answered = false;
     std::optional<fs::path> backup;
     std::optional<std::int64_t> presetID;
@@ -236,7 +236,7 @@ bool ModulePresetList::savePresetFile(const std::string& name, bool noQuestion, 
         // Nothing new is on disk: the old file comes back from its backup, and the list and the
         // engine name the preset of before.
         std::error_code ec;
-        if (backup && !somethingAt(target.path)) fs::rename(*backup, target.path, ec);
+        if (backup && !entryExistsAt(target.path)) fs::rename(*backup, target.path, ec);
         restoreCurrentPreset(before);
         if (pfile) viewMan_->setStringParameter(*pfile, pfileBefore);
         if (pfold) viewMan_->setStringParameter(*pfold, pfoldBefore);
@@ -293,7 +293,7 @@ bool ModulePresetList::saveModulePreset(const std::string& name) {
     }
     const fs::path path = AM_STD::makeFilePath(folder->fsPath(), name, ".vkp");
     std::optional<fs::path> backup;
-    if (somethingAt(path)) {
+    if (entryExistsAt(path)) {
         const std::string answer = viewMan_->askPresetExists(name);
         if (answer == "Backup + Save") {
             AM_printMessage("backing up Module Patch @ path '%s'", path.string().c_str());
@@ -316,7 +316,7 @@ bool ModulePresetList::saveModulePreset(const std::string& name) {
     }
     if (!writeStateFile(path, asText(bytes))) {
         std::error_code ec;
-        if (backup && !somethingAt(path)) fs::rename(*backup, path, ec);
+        if (backup && !entryExistsAt(path)) fs::rename(*backup, path, ec);
         return false;
     }
     refreshList(true);

@@ -1,3 +1,4 @@
+#include "BrowserLibrary.h"
 #include "BrowserTestSupport.h"
 #include "browser/ModulePresetList.h"
 #include "browser/PresetFileFolder.h"
@@ -227,6 +228,7 @@ TEST(PresetConverting, AnExportedNksFileHoldsTheFourChunksOfVersionOne) {
         const MsgPackChunk::Property* magic = data.pluginInfo().findProperty(&PluginInfoChunkProperty::kVstMagic);
         ASSERT_NE(magic, nullptr);
         EXPECT_EQ(magic->intValue, t.list.productPluginId());
+        EXPECT_EQ(magic->intValue, static_cast<std::int32_t>('T' << 24 | 'p' << 16 | 'Q' << 8 | '4'));
         EXPECT_EQ(data.soundInfo().getStringValue(&SoundInfoChunkProperty::kVendor), "tavr");
         EXPECT_EQ(data.soundInfo().getStringValue(&SoundInfoChunkProperty::kDeviceType), instrument ? "INST" : "FX");
         EXPECT_EQ(data.soundInfo().bankChain(), (std::vector<std::string>{"Korvane", "Keys"}));
@@ -254,4 +256,24 @@ TEST(PresetConverting, AFailedNksWriteKeepsTheOldFileAndTheFolderTexts) {
     EXPECT_TRUE(log.contains("Error while trying to write nks file! engine busy"));
     EXPECT_EQ(ktest::readFile(file), "an older export");
     EXPECT_EQ(t.vm.text("PCore", "PFold"), "\\Local");
+}
+
+TEST(PresetConverting, ThePresetsOfADatabaseFolderAreSavedBesideTheirFiles) {
+    ktest::BrowserLibrary lib;
+    ktest::EngineViewMan vm;
+    ModulePresetList list{&vm, "Solo", "Presets", "main", 0};
+    auto* root = static_cast<PresetFolder*>(list.createRootFolder());
+    root->adoptChild(std::make_unique<PresetDBFolder>("User", lib.library));
+    list.setDatabase(lib.shared);
+    lib.db->addUpdatesDelegate(&list, list.idleTasks());
+    list.selectFolder(list.rootFolder()->findByPath("\\User\\Bass", true), false);
+    ASSERT_EQ(list.entries().size(), 2u);
+    std::vector<const PresetListItem*> entries;
+    for (const PresetListItem& e : list.entries()) entries.push_back(&e);
+    vm.format = 45;
+    ASSERT_TRUE(list.convertPresets(entries));
+    EXPECT_EQ(ktest::readFile(lib.library / "Bass" / "Favs.repatch"), "<patch/>\n");
+    EXPECT_EQ(ktest::readFile(lib.library / "Bass" / "No Author.repatch"), "<patch/>\n");
+    EXPECT_EQ(list.selectedFolderPath(), "\\User\\Bass");
+    EXPECT_EQ(list.currentName(), "...");
 }
