@@ -6,9 +6,7 @@
 // Files: ModulePresetList.cpp (construction, preferences, messages, helpers),
 // ModulePresetListSelection.cpp (folders, selection, current preset, next and previous),
 // ModulePresetListUpdates.cpp (database notifications, rebuilding the file folders, the timer),
-// ModulePresetListLoading.cpp (loading files by list kind and format),
-// ModulePresetListForeignFormats.cpp (the other hosts' preset files), ModulePresetListSaving.cpp
-// (saving), ModulePresetListConverting.cpp (converting and NKS export).
+// ModulePresetListLoading.cpp (loading files by list kind and format).
 //
 // Threads: the GUI thread, except the posted current preset (postCurrentPreset), which any thread
 // may write under listMutex.
@@ -32,7 +30,6 @@
 
 class AM_PresetListViewMan;
 class PresetDBFolder;
-class PresetFileFolder;
 
 // The messages a list broadcasts to its views (index, pointer as in each comment).
 namespace PresetListMessage {
@@ -200,7 +197,8 @@ public:
     // ---- the database's side of the updates
     void databaseReady(bool flag);
 
-    // ---- Loading by format, saving and converting
+    // ---- Loading by format, saving and converting (ModulePresetListForeignFormats.cpp,
+    // ModulePresetListSaving.cpp, ModulePresetListConverting.cpp)
     // Where a preset of the main list is written: extension with or without its dot, format code
     // 0 (the host's preset file), 1 (state text), 3 (NKS) or 45 (patch description), the file's
     // path (empty when the NKS folder cannot be used).
