@@ -12,6 +12,9 @@
 class AM_IdleTaskList;
 class AM_Object;
 class AM_PreferencesView;
+class ModulePresetList;
+struct AM_ControllerLayoutPage;
+struct AM_ProductNames;
 
 class AM_PresetListViewMan {
 public:
@@ -61,4 +64,34 @@ public:
     virtual std::optional<std::int32_t> findModuleRecord(const std::string& module) = 0;
     // Sends the current value of every shown parameter of the module (negative: all) to its controls.
     virtual void refreshModuleControls(std::int32_t moduleIndex) = 0;
+
+    // ---- saving, converting and NKS export (defaults: an editor that offers none of it)
+    // The save format: 0 the host's preset file, 3 NKS, 45 the patch description, anything else
+    // the native state text.
+    virtual std::int32_t saveFormat() { return 1; }
+    // The host format's preset extension, with or without its dot.
+    virtual std::string presetExtension() { return "vkp"; }
+    // The bytes of the host format's preset file and of the patch description; empty: none.
+    virtual std::vector<char> savePresetAsFxp() { return {}; }
+    virtual std::vector<char> exportPatchXml() { return {}; }
+    // Sets a plain (number) parameter as the GUI does.
+    virtual void setParameterValue(std::int32_t /*id*/, float /*value*/) {}
+    // The product's names (maker, component, product) for its folders; none without a record.
+    virtual const AM_ProductNames* pluginInfo() { return nullptr; }
+    // The product's name as the GUI manager shows it ("Korvane").
+    virtual std::string productName() { return {}; }
+    // The GUI manager's instrument flag (else an effect).
+    virtual bool isInstrument() { return true; }
+    // The native question about a preset that exists: "Backup + Save", "Overwrite" or "Cancel".
+    virtual std::string askPresetExists(const std::string& name) {
+        return askQuestion("Preset exists", "A preset named '" + name + "' already exists.",
+                           {"Backup + Save", "Overwrite", "Cancel"});
+    }
+    // A native box with an error icon and the one button "OK".
+    virtual void showErrorBox(const std::string& caption, const std::string& text) { askQuestion(caption, text, {"OK"}); }
+    // The engine's controller pages for a kind of host (5 NKS); this product's engine has none.
+    virtual void controllerLayout(std::int32_t /*kind*/, std::int32_t /*perPage*/,
+                                  std::vector<AM_ControllerLayoutPage>& /*pages*/) {}
+    // Another preset list of the editor by its name; none when it has none.
+    virtual ModulePresetList* findPresetList(const std::string& /*name*/) { return nullptr; }
 };

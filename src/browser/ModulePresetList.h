@@ -200,6 +200,40 @@ public:
     // ---- the database's side of the updates
     void databaseReady(bool flag);
 
+    // ---- Loading by format, saving and converting (ModulePresetListForeignFormats.cpp,
+    // ModulePresetListSaving.cpp, ModulePresetListConverting.cpp)
+    // Where a preset of the main list is written: extension with or without its dot, format code
+    // 0 (the host's preset file), 1 (state text), 3 (NKS) or 45 (patch description), the file's
+    // path (empty when the NKS folder cannot be used).
+    struct SaveTarget {
+        std::string extension;
+        std::int32_t formatCode = 1;
+        std::filesystem::path path;
+    };
+    // The running product's plug-in id (its definition record by the product's name); 0 without one.
+    std::int32_t productPluginId() const;
+    void setNameParameter(std::optional<std::int32_t> id) { nameParameter_ = id; }
+    void setUserFolderRedirectSuppressed(bool suppressed) { userFolderRedirectSuppressed_ = suppressed; }
+    // Checks and trims the name, then saves by kind. noQuestion replaces an existing file without
+    // asking; keepSelection leaves the current preset and the selected folder; folder null: the
+    // default save folder.
+    bool savePreset(const std::string& name, bool noQuestion, bool keepSelection, PresetFolder* folder);
+    // The file folder a main-list save goes into when none is given; null when there is none.
+    PresetFileFolder* defaultSaveFileFolder() const;
+    SaveTarget saveTarget(const std::string& name, PresetFolder* folder, std::int32_t saveFormat);
+    // fileName inside the product's NKS folder; none when the folder is missing or not writable.
+    std::optional<std::filesystem::path> nksPresetPath(const std::string& fileName);
+    bool savePresetFile(const std::string& name, bool noQuestion, bool keepSelection, PresetFolder* folder);
+    bool saveModulePreset(const std::string& name);
+    // The engine's meta parameters become empty texts (the host's preset file carries none).
+    void emptyMetaParameters();
+    // Loads each entry and saves it again in the save format beside its file (or into the NKS
+    // folder), then gives the engine its sound of before. False when empty, cancelled or when the
+    // NKS folder cannot be used.
+    bool convertPresets(const std::vector<const PresetListItem*>& entries);
+    // Writes the current sound as an NKS file; the folder parameters are empty in its state text.
+    bool saveNksPreset(const std::string& name, const std::filesystem::path& path);
+
 private:
     struct CurrentPreset {
         std::string name, extension, folderPath, selectedFolderPath;

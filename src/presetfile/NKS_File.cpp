@@ -177,7 +177,13 @@ void NKS_File::read() {
     checkLayoutOnce();
     MsgPackStream stream;
     readMsgPackChunk(file, kNisi, "NISI", soundInfoVersion, data->soundInfo(), stream);
-    readMsgPackChunk(file, kNica, "NICA", controllerAssignmentVersion, data->controllerAssignments(), stream);
+    try {
+        readMsgPackChunk(file, kNica, "NICA", controllerAssignmentVersion, data->controllerAssignments(), stream);
+    } catch (const ValueNotSetException&) {
+        // The chunk's only check beyond its parse is that it holds pages.
+        if (!pagesOptional || !data->controllerAssignments().pages().empty()) throw;
+        stream.clear();
+    }
     readMsgPackChunk(file, kPlid, "PLID", pluginInfoVersion, data->pluginInfo(), stream);
     RIFF::Chunk* chunk = findChunk(file, kPchk, "PCHK");
     const std::uint8_t* bytes = loadChunk(chunk, "PCHK");
@@ -190,7 +196,12 @@ void NKS_File::write(const std::string& path) {
     checkLayoutOnce();
     MsgPackStream stream;
     writeMsgPackChunk(file, kNisi, "NISI", soundInfoVersion, data->soundInfo(), stream);
-    writeMsgPackChunk(file, kNica, "NICA", controllerAssignmentVersion, data->controllerAssignments(), stream);
+    if (pagesOptional && data->controllerAssignments().pages().empty()) {
+        static constexpr char kNoPages[] = {'\x81', '\xa3', 'n', 'i', '8', '\x90'}; // {"ni8": []}
+        storeChunk(findChunk(file, kNica, "NICA"), "NICA", controllerAssignmentVersion, kNoPages, sizeof kNoPages);
+    } else {
+        writeMsgPackChunk(file, kNica, "NICA", controllerAssignmentVersion, data->controllerAssignments(), stream);
+    }
     writeMsgPackChunk(file, kPlid, "PLID", pluginInfoVersion, data->pluginInfo(), stream);
     RIFF::Chunk* chunk = findChunk(file, kPchk, "PCHK");
     storeChunk(chunk, "PCHK", presetDataVersion, reinterpret_cast<const char*>(data->getPresetData()),

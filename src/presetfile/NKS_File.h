@@ -34,6 +34,11 @@ public:
     // Afterwards the RIFF::File is the saved file.
     void write(const std::string& path);
 
+    // Controller pages are optional: a record without pages is written with an empty page list
+    // under "ni8", and such a chunk reads as no pages. Off: a chunk without pages is refused with
+    // "no pages!" both ways.
+    void setControllerPagesOptional(bool optional) { pagesOptional = optional; }
+
     std::uint32_t getSoundInfoVersion() const { return soundInfoVersion; }
     std::uint32_t getControllerAssignmentVersion() const { return controllerAssignmentVersion; }
     std::uint32_t getPluginInfoVersion() const { return pluginInfoVersion; }
@@ -49,4 +54,5 @@ private:
     std::uint32_t pluginInfoVersion = 1;
     std::uint32_t presetDataVersion = 1;
     bool layoutChecked = false;
+    bool pagesOptional = false;
 };

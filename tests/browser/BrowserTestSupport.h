@@ -82,6 +82,15 @@ public:
     bool databaseReadyOnce = false;
     bool withRoot = true;
     std::function<void()> duringSetState; // runs inside every state hand-over
+    // Saving and converting: the queued answers to questions (the last label when none is left),
+    // the questions asked ("title|text|label,label"), the native error boxes ("caption|text").
+    std::vector<std::string> answers;
+    std::vector<std::string> questions;
+    std::vector<std::string> errorBoxes;
+    std::int32_t format = 1;
+    bool instrument = true;
+    std::function<void()> duringGetState; // runs inside every state request
+    bool stateEmpty = false;              // the engine gives an empty state
 
     EngineViewMan() {
         engine.engage();
@@ -137,7 +146,16 @@ public:
     AM_PreferencesView* preferences() override { return &prefs; }
     AM_IdleTaskList* idleTasks() override { return &idle; }
     void queueMessageBox(const std::string& title, const std::string& body) override { boxes.emplace_back(title, body); }
-    std::string askQuestion(const std::string&, const std::string&, const std::vector<std::string>& labels) override {
+    std::string askQuestion(const std::string& title, const std::string& body,
+                            const std::vector<std::string>& labels) override {
+        std::string asked = title + "|" + body + "|";
+        for (std::size_t i = 0; i < labels.size(); ++i) asked += (i ? "," : "") + labels[i];
+        questions.push_back(asked);
+        if (!answers.empty()) {
+            const std::string answer = answers.front();
+            answers.erase(answers.begin());
+            return answer;
+        }
         return labels.empty() ? std::string() : labels.back();
     }
     void beginUndoStep() override { ++undoSteps; }
@@ -166,6 +184,8 @@ public:
         engine.setParameterValueComplex(id, bytes, count);
     }
     std::vector<char> getStateInfo(const std::string&) override {
+        if (duringGetState) duringGetState();
+        if (stateEmpty) return {};
         std::int32_t length = 0;
         const char* state = engine.getStateInfo(&length, 0, nullptr);
         return std::vector<char>(state, state + length);
@@ -190,6 +210,24 @@ public:
         return id >= 0 ? std::optional<std::int32_t>(id) : std::nullopt;
     }
     void refreshModuleControls(std::int32_t moduleIndex) override { moduleRefreshes.push_back(moduleIndex); }
+
+    std::int32_t saveFormat() override { return format; }
+    std::vector<char> savePresetAsFxp() override {
+        std::vector<char> state = getStateInfo("Presets");
+        state.insert(state.begin(), 60, 'F'); // a stand-in host header
+        return state;
+    }
+    std::vector<char> exportPatchXml() override {
+        const std::string xml = "<patch/>\n";
+        return {xml.begin(), xml.end()};
+    }
+    void setParameterValue(std::int32_t id, float value) override { engine.setParameterValue(id, value, false); }
+    const AM_ProductNames* pluginInfo() override { return &product; }
+    std::string productName() override { return "Korvane"; }
+    bool isInstrument() override { return instrument; }
+    void showErrorBox(const std::string& caption, const std::string& body) override {
+        errorBoxes.push_back(caption + "|" + body);
+    }
 };
 
 } // namespace ktest

@@ -332,3 +332,29 @@ TEST(NKS_File, AFailedWriteLeavesNoFileAndAnExistingFileUntouched) {
 }
 
 } // namespace
+
+TEST(NKS_File, WithOptionalPagesARecordWithoutPagesIsWrittenAndReadBack) {
+    ktest::TempDir dir;
+    const fs::path path = dir / "nopages.nksf";
+    {
+        NKS_Data data;
+        std::vector<ParameterInfo> infos;
+        fillRecord(data, infos);
+        data.controllerAssignments() = ControllerAssignmentChunk::build({});
+        RIFF::File riff(riffId("NIKS"));
+        NKS_File::checkForm(&riff);
+        NKS_File nks(&riff, &data);
+        nks.setControllerPagesOptional(true);
+        nks.write(path.string());
+    }
+    NKS_Data back;
+    EXPECT_EQ(nksError([&] { readNks(path, back); }), "no pages!") << "strict readers still refuse it";
+    RIFF::File riff(path.string());
+    NKS_Data data;
+    NKS_File nks(&riff, &data);
+    nks.setControllerPagesOptional(true);
+    nks.read();
+    EXPECT_TRUE(data.controllerAssignments().pages().empty());
+    EXPECT_EQ(data.soundInfo().getStringValue(&Info::kName), "Glass Bell");
+    EXPECT_EQ(nks.getControllerAssignmentVersion(), 1u);
+}
