@@ -187,6 +187,12 @@ public:
 
     // ---------------------------------------------------------------- what controls ask (AM_IViewMan)
     AM_FormatContext* getFormatContext() override { return this; }
+    // Controls: creation by type name (placed at rect or at (0, 0) with the default size), entry into
+    // the manager, and the edit selection's head.
+    AM_ViewControl* createControl(const char* typeName, const AM_Rect* rect) override;
+    void registerControl(AM_ViewControl* control, AM_ViewControl* parent) override;
+    AM_ViewControl* getSelectionHead() const override;
+    void setSelectionHead(AM_ViewControl* control) override;
     int32_t getControlTypeSize(AM_ControlFactory factory) override { return getControlTypeValue(factory); }
     void requestTimerChainUpdate() override { timerChainRequested = true; }
     bool isTimerChainUpdateRequested() const { return timerChainRequested; }
@@ -306,25 +312,13 @@ public:
     bool isUndoHeld() const { return undoHold || secondUndoHold; }
 
 protected:
-    // Hooks the control base fills in: the new control's bounds, whether it is selected, the
-    // selection chain, and an edit command reaching a control.
-    virtual void placeCreatedControl(AM_GuiObject* control, const AM_Rect& bounds) { (void)control, (void)bounds; }
-    virtual bool isControlSelected(AM_GuiObject* control) const {
-        (void)control;
-        return false;
-    }
-    virtual AM_GuiObject* nextSelected(AM_GuiObject* control) const {
-        (void)control;
-        return nullptr;
-    }
+    // The control base's side of creation, selection, menu commands and the undo buttons.
+    virtual void placeCreatedControl(AM_GuiObject* control, const AM_Rect& bounds);
+    virtual bool isControlSelected(AM_GuiObject* control) const;
+    virtual AM_GuiObject* nextSelected(AM_GuiObject* control) const;
     virtual bool dispatchEditCommand(AM_GuiObject* control, int32_t command, int32_t subValue, int32_t extraValue,
-                                     const AM_ViewMenuItem* item) {
-        (void)control, (void)command, (void)subValue, (void)extraValue, (void)item;
-        return false;
-    }
-    // Shows whether the step is possible on a button: the highlight graphic in its slot 0 (nullptr
-    // clears it), then a redraw.
-    virtual void showUndoState(AM_GuiObject* button, AM_Graphic* highlight) { (void)button, (void)highlight; }
+                                     const AM_ViewMenuItem* item);
+    virtual void showUndoState(AM_GuiObject* button, AM_Graphic* highlight);
     // Draws the dirty region at once; the paint cycle comes with the window.
     virtual void drawNow() {}
     // Whether a dirty rectangle waits for the next paint.
