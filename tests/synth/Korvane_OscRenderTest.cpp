@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <random>
 #include <string>
@@ -643,18 +644,14 @@ TEST(Korvane_OscRender, ANoteThroughFilterOneSoundsInBothRoutines) {
 
 namespace {
 
-// FNV-1a over the bits of the rendered frames and CV values.
-struct RenderHash {
-    void add(const float* x, std::size_t n) {
-        const auto* p = reinterpret_cast<const unsigned char*>(x);
-        for (std::size_t i = 0; i < n * sizeof(float); ++i) value = (value ^ p[i]) * 1099511628211ull;
-    }
-    std::uint64_t value = 14695981039346656037ull;
+struct SessionRender {
+    std::vector<float> audio; // both rows, chunk by chunk
+    std::vector<float> cv;    // both windows, chunk by chunk
 };
 
 // A fixed session of one voice: chunks of every start and length, a moving envelope, a new key
-// and a Quality of its own; both audio rows and both CV windows hashed.
-std::uint64_t referenceRender(float rate, std::int32_t quality, int patch) {
+// and a Quality of its own; both audio rows and both CV windows kept.
+SessionRender sessionRender(float rate, std::int32_t quality, int patch) {
     Korvane_Osc::whiteNoiseState(true).store(12345u);
     KorvaneRenderRig r(rate, quality);
     if (patch > 0) {
@@ -665,7 +662,7 @@ std::uint64_t referenceRender(float rate, std::int32_t quality, int patch) {
     }
     const std::int32_t envelope = r.params().adsr1Buffer;
     const std::int32_t pieces[][2] = {{0, 4}, {0, 4}, {1, 3}, {0, 1}, {2, 2}, {3, 1}, {0, 2}, {0, 4}};
-    RenderHash hash;
+    SessionRender out;
     for (int c = 0; c < 48; ++c) {
         if (envelope >= 0 && envelope < AM_CircuitContext::kMaxSources)
             for (int i = 0; i < AM_CircuitContext::kWindowValues; ++i)
@@ -675,30 +672,60 @@ std::uint64_t referenceRender(float rate, std::int32_t quality, int patch) {
         r.left.clear();
         r.right.clear();
         r.chunk(piece[0], piece[1]);
-        hash.add(r.left.data(), r.left.size());
-        hash.add(r.right.data(), r.right.size());
-        for (int w = 0; w < 2; ++w) hash.add(&r.context().modWindows[r.params().outputBuffer + w][4 * piece[0]], 4 * piece[1]);
+        out.audio.insert(out.audio.end(), r.left.begin(), r.left.end());
+        out.audio.insert(out.audio.end(), r.right.begin(), r.right.end());
+        for (int w = 0; w < 2; ++w) {
+            const float* window = &r.context().modWindows[r.params().outputBuffer + w][4 * piece[0]];
+            out.cv.insert(out.cv.end(), window, window + 4 * piece[1]);
+        }
     }
-    return hash.value;
+    return out;
 }
+
+// The difference of x from reference, in dB under the reference's RMS.
+double differenceDb(const std::vector<float>& x, const std::vector<float>& reference) {
+    double error = 0.0, level = 0.0;
+    for (std::size_t i = 0; i < reference.size(); ++i) {
+        const double d = static_cast<double>(x[i]) - reference[i];
+        error += d * d;
+        level += static_cast<double>(reference[i]) * reference[i];
+    }
+    if (level == 0.0) return error == 0.0 ? -300.0 : 300.0;
+    return 10.0 * std::log10(std::max(error / level, 1e-30));
+}
+
+struct SessionCase {
+    float rate;
+    std::int32_t quality;
+    int patch; // 0 the default, 1..3 busy with FilterLink 0..2
+};
+const SessionCase kSessionCases[] = {
+    {44100.0f, 0, 0}, {48000.0f, 0, 0}, {48000.0f, 1, 0}, {44100.0f, 0, 1}, {44100.0f, 1, 1},
+    {48000.0f, 0, 1}, {48000.0f, 1, 1}, {48000.0f, 0, 2}, {48000.0f, 1, 3},
+};
+const char* const kSessionFile = KORVANE_FIXTURES_DIR "/synth/voice_session_reference.f32";
 
 } // namespace
 
-// Recorded before the render loop was reworked for speed: any change of what a voice renders (the
-// default patch, a fully busy one under each FilterLink) shows here bit for bit.
-TEST(Korvane_OscRender, AFixedSessionRendersBitIdenticalToTheReference) {
-    const struct {
-        float rate;
-        std::int32_t quality;
-        int patch; // 0 the default, 1..3 busy with FilterLink 0..2
-        std::uint64_t expected;
-    } cases[] = {
-        {44100.0f, 0, 0, 0x525a0ca92706eeaull}, {48000.0f, 0, 0, 0x45bd324c37cc325bull}, {48000.0f, 1, 0, 0xaba6cd12170c074eull},
-        {44100.0f, 0, 1, 0xf867681c04123e57ull}, {44100.0f, 1, 1, 0x4920393c19d1109cull}, {48000.0f, 0, 1, 0x395ccfecfc467bd8ull},
-        {48000.0f, 1, 1, 0xe6b04e60c9b9b91full}, {48000.0f, 0, 2, 0xe5d5f743cb78d108ull}, {48000.0f, 1, 3, 0x68a3390d74e181aaull},
-    };
-    for (const auto& c : cases) {
-        const std::uint64_t h = referenceRender(c.rate, c.quality, c.patch);
-        EXPECT_EQ(h, c.expected) << c.rate << " quality " << c.quality << " patch " << c.patch << ": 0x" << std::hex << h;
+// The sessions as the render wrote them before it was reworked for speed (raw floats, case after
+// case, audio then CV). The faster maths may round differently, but what a voice renders stays
+// within -90 dB of it: the default patch, a fully busy one under each FilterLink.
+TEST(Korvane_OscRender, AFixedSessionRendersAsTheReference) {
+    std::FILE* f = std::fopen(kSessionFile, "rb");
+    ASSERT_NE(f, nullptr) << kSessionFile;
+    for (const SessionCase& c : kSessionCases) {
+        const SessionRender s = sessionRender(c.rate, c.quality, c.patch);
+        SessionRender reference{std::vector<float>(s.audio.size()), std::vector<float>(s.cv.size())};
+        ASSERT_EQ(std::fread(reference.audio.data(), sizeof(float), reference.audio.size(), f), reference.audio.size());
+        ASSERT_EQ(std::fread(reference.cv.data(), sizeof(float), reference.cv.size(), f), reference.cv.size());
+        for (float x : s.audio) ASSERT_TRUE(std::isfinite(x));
+        const double audioDb = differenceDb(s.audio, reference.audio);
+        const double cvDb = differenceDb(s.cv, reference.cv);
+        EXPECT_LT(audioDb, -90.0) << c.rate << " quality " << c.quality << " patch " << c.patch;
+        EXPECT_LT(cvDb, -90.0) << c.rate << " quality " << c.quality << " patch " << c.patch;
+        std::printf("session %g Hz quality %d patch %d: audio %.1f dB, CV %.1f dB\n", c.rate, c.quality, c.patch,
+                    audioDb, cvDb);
     }
+    EXPECT_EQ(std::fgetc(f), EOF) << "the reference holds more sessions than the test renders";
+    std::fclose(f);
 }
