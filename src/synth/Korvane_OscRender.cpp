@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -103,6 +104,103 @@ void countSourceUse(Korvane_OscVoice& voice, const Korvane_OscParams& block) {
     }
 }
 
+// The sections of the step. One whose outputs nothing listens to (no output, CV export, the
+// sequencer's morph source, nor a selector of a section that runs) is skipped for the chunk.
+enum Section : std::uint32_t {
+    kOscillators = 1u << 0,
+    kFilters = 1u << 1,
+    kMultiples = 1u << 2,
+    kLags = 1u << 3,
+    kSmallSections = 1u << 4, // sample and hold, quantiser, inverters, rectifiers
+    kNoise = 1u << 5,
+    kAllSections = (1u << 6) - 1,
+};
+
+struct SectionSpan {
+    Section section;
+    std::int32_t firstOutput, outputs;     // runs of the source list it writes
+    std::int32_t firstSelector, selectors; // runs of the selector list it reads
+};
+// Several runs per section: filters write three runs, the small sections read two.
+constexpr SectionSpan kSectionSpans[] = {
+    {kOscillators, M::kOscRaw, 8, S::kPhaseModSrc, 20},
+    {kFilters, M::kLowpass1, 4, S::kFilterInput, 8},
+    {kFilters, M::kBandpass1, 8, S::kFilterFreqModSrc1, 2}, // filters 3 and 4 read buffers, not sources
+    {kFilters, M::kFilter3LP, 6, S::kFilterFreqModSrc2, 2},
+    {kFilters, 0, 0, S::kResCVSrc, 2},
+    {kMultiples, M::kMultiple, 4, S::kMultInput1, 20},
+    {kLags, M::kLag, 4, S::kLagInput, 4},
+    {kSmallSections, M::kInverter, 4, S::kInverterSource1, 4},
+    {kSmallSections, M::kQuantiser1, 2, S::kQuantiser1Src, 3},
+    {kNoise, M::kPink, 2, 0, 0},
+};
+
+std::uint32_t sectionsInUse(const Korvane_OscParams& block) {
+    bool named[M::kListSize] = {};
+    const auto name = [&](std::int32_t selector) {
+        if (selector >= S::kFractalModSrc && selector < S::kFractalModSrc + 4 && block.fractalType[selector - S::kFractalModSrc] == 0)
+            return;
+        named[Korvane_OscCore::safeSelector(block.selectors[selector])] = true;
+    };
+    for (std::int32_t i = S::kOutputSource1; i <= S::kCVSource2; ++i) name(i);
+    name(S::kSnapshotModSource);
+    std::uint32_t use = 0;
+    for (bool grown = true; grown;) {
+        grown = false;
+        for (const SectionSpan& span : kSectionSpans) {
+            if (use & span.section) continue;
+            bool heard = false;
+            for (const SectionSpan& other : kSectionSpans)
+                if (other.section == span.section)
+                    for (std::int32_t k = 0; k < other.outputs; ++k) heard = heard || named[other.firstOutput + k];
+            if (!heard) continue;
+            use |= span.section;
+            grown = true;
+            for (const SectionSpan& other : kSectionSpans)
+                if (other.section == span.section)
+                    for (std::int32_t k = 0; k < other.selectors; ++k) name(other.firstSelector + k);
+        }
+    }
+    if (use & kFilters) use |= kNoise; // the ladders take a little white noise at their inputs
+    return use;
+}
+
+void jumpRamps(std::initializer_list<Korvane_Ramp4*> ramps, std::int32_t steps) {
+    for (Korvane_Ramp4* r : ramps)
+        for (int lane = 0; lane < 4; ++lane) {
+            r->value[lane] += r->step[lane] * static_cast<float>(steps);
+            r->step[lane] = 0.0f;
+        }
+}
+
+void clearOutputs(Korvane_OscVoice& voice, Section section) {
+    for (const SectionSpan& span : kSectionSpans)
+        if (span.section == section)
+            for (std::int32_t k = 0; k < span.outputs; ++k) voice.sourceValues[span.firstOutput + k] = 0.0f;
+}
+
+// A section that was skipped and is heard again starts as at a voice start: outputs 0, phases by
+// their reset modes, filter states cleared; before the block set-up.
+void restartSections(Korvane_OscVoice& voice, const Korvane_OscParams& block, std::uint32_t sections, float sampleRate,
+                     const float catchPhases[4]) {
+    for (Section section : {kOscillators, kFilters, kMultiples, kLags, kSmallSections})
+        if (sections & section) clearOutputs(voice, section);
+    if (sections & kOscillators) Korvane_OscCore::resetPhases(voice, block, catchPhases);
+    if (sections & kFilters) Korvane_Osc::startFilters(voice, block, sampleRate);
+    if (sections & kSmallSections) voice.previousTrigger = 0.0f;
+}
+
+// After the block set-up: a restarted section's ramps begin on their targets.
+void jumpRestartedRamps(Korvane_OscVoice& voice, std::uint32_t sections, std::int32_t steps) {
+    if (sections & kOscillators)
+        jumpRamps({&voice.pmDepth, &voice.fmDepth, &voice.pdValue, &voice.pdDepth, &voice.volume, &voice.volumeDepth,
+                   &voice.fractalValue, &voice.fractalDepth},
+                  steps);
+    if (sections & kFilters)
+        jumpRamps({&voice.drive, &voice.cutoffPitch, &voice.resonance, &voice.filterFmDepth1, &voice.filterFmDepth2}, steps);
+    if (sections & kMultiples) jumpRamps({&voice.gain12, &voice.gain34}, steps);
+}
+
 void startVoice(Korvane_OscVoice& voice, const Korvane_OscParams& block, float sampleRate, const float catchPhases[4]) {
     voice.sourceValues[M::kNone] = 0.0f;
     voice.sourceValues[M::kCurrent] = 1.0f;
@@ -149,12 +247,16 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
     const bool starting = voice.needsInit != 0;
     const float* cosine = RoutineState<Calibrated>::cosine.entries;
 
-    // 4. Voice start.
-    if (starting) {
+    // 4. Voice start; sections heard again after a skip start likewise.
+    const std::uint32_t use = sectionsInUse(block);
+    const std::uint32_t restarted = starting ? 0u : use & ~voice.sectionsRunning;
+    if (starting || restarted) {
         float catchPhases[4];
         for (int lane = 0; lane < 4; ++lane) catchPhases[lane] = module->catchPhases[lane].load(std::memory_order_relaxed);
-        startVoice(voice, block, fs, catchPhases);
+        if (starting) startVoice(voice, block, fs, catchPhases);
+        else restartSections(voice, block, restarted, fs, catchPhases);
     }
+    voice.sectionsRunning = use;
 
     // 5. Which sources the selectors name.
     countSourceUse(voice, block);
@@ -168,7 +270,7 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
     voice.sourceValues[M::kVelocity] = controlValue(ctx, block.velocitySource, firstValue + 3);
 
     // 7. Set-up of the sections.
-    Korvane_VoiceUtilities::fillNoise(voice, RoutineState<Calibrated>::white, frames);
+    if (use & kNoise) Korvane_VoiceUtilities::fillNoise(voice, RoutineState<Calibrated>::white, frames);
     Korvane_SeqClock::setUpRows(voice, block, ctx.tempo, fs);
     if (starting) Korvane_SeqClock::startVoice(voice, block, ctx.songPosition, ctx.tempo, fs);
     const float osc1Pitch = Korvane_OscCore::setUp(voice, block, ctx, start, units, F, fs, cosine);
@@ -176,6 +278,9 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
     module->setUpFilters(voice, block, ctx, start, units);
     Korvane_VoiceUtilities::setUpMultiples(voice, block, steps, starting);
     Korvane_VoiceUtilities::setUpLags(voice, block, oversampledRate);
+    jumpRestartedRamps(voice, restarted, steps);
+    const bool runOscillators = use & kOscillators, runFilters = use & kFilters, runMultiples = use & kMultiples;
+    const bool runLags = use & kLags, runSmallSections = use & kSmallSections, runNoise = use & kNoise;
 
     const Korvane_OscCore::Selectors oscSelectors = Korvane_OscCore::selectorsOf(block);
     const Korvane_VoiceUtilities::Selectors smallSelectors = Korvane_VoiceUtilities::selectorsOf(block);
@@ -217,26 +322,28 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
         for (std::int32_t k = 0, f = 0; f < 16; ++f)
         for (std::int32_t sub = 0; sub < F; ++sub, ++k) {
             // 9.3.1 ramps and imports.
-            Korvane_OscCore::advanceRamps(voice);
-            Korvane_Ladder::advanceRamps(voice);
-            Korvane_VoiceUtilities::advanceRamps(voice);
+            if (runOscillators) Korvane_OscCore::advanceRamps(voice);
+            if (runFilters) Korvane_Ladder::advanceRamps(voice);
+            if (runMultiples) Korvane_VoiceUtilities::advanceRamps(voice);
             advanceImports(values, voice.importSteps);
             // 9.3.2 per-frame noise and per-value buffers.
             if (sub == 0) {
                 const std::int32_t frame = 16 * u + f;
-                values[M::kWhite] = voice.white[frame];
-                values[M::kPink] = voice.pink[frame];
+                if (runNoise) {
+                    values[M::kWhite] = voice.white[frame];
+                    values[M::kPink] = voice.pink[frame];
+                }
                 if ((f & 3) == 0) {
                     const std::int32_t v = 4 * unit + (f >> 2);
                     for (const ControlSource& cs : controls) values[cs.source] = controlValue(ctx, cs.buffer, v);
                 }
             }
             // 9.3.3 .. 9.3.7 the sections.
-            Korvane_VoiceUtilities::lagStep(voice, smallSelectors);
-            Korvane_OscCore::step(voice, oscSelectors, stepIncrement);
-            Korvane_VoiceUtilities::smallSectionsStep(voice, smallSelectors, q, inverseQ);
-            Korvane_VoiceUtilities::multipleStep(voice, smallSelectors);
-            Korvane_Ladder::filterStep<Calibrated>(voice, filterSelectors, cutoffTable);
+            if (runLags) Korvane_VoiceUtilities::lagStep(voice, smallSelectors);
+            if (runOscillators) Korvane_OscCore::step(voice, oscSelectors, stepIncrement);
+            if (runSmallSections) Korvane_VoiceUtilities::smallSectionsStep(voice, smallSelectors, q, inverseQ);
+            if (runMultiples) Korvane_VoiceUtilities::multipleStep(voice, smallSelectors);
+            if (runFilters) Korvane_Ladder::filterStep<Calibrated>(voice, filterSelectors, cutoffTable);
             // 9.3.8 the outputs through their DC blockers.
             const float o[2] = {values[out1B] + values[out1], values[out2B] + values[out2]};
             for (int c = 0; c < 2; ++c) {

@@ -76,6 +76,9 @@ struct KorvaneRenderRig {
         return left;
     }
     float cv(int which, int value) { return context().modWindows[params().outputBuffer + which][value]; }
+    // The render skips a section nothing listens to: a test that reads a section's value from the
+    // voice state makes it heard through CV2.
+    void listenTo(std::int32_t source) { params().selectors[Korvane_OscSelector::kCVSource2] = source; }
 
     KorvaneVoiceRig rig;
     AM_ProcessRoutine routine = nullptr;

@@ -497,6 +497,7 @@ TEST_P(Korvane_OscPipeline, MultipleFedByItselfReadsThePreviousStep) {
     p.gain12[0] = 100.0f;
     p.gain34[0] = 0.0f;
     p.modMap1Source = ktest::kTestBuffer;
+    r.listenTo(M::kMultiple);
     r.fill(ktest::kTestBuffer, 0.01f);
     r.chunk(0, 1);
     const float steps = GetParam().quality ? 64.0f : 32.0f;
@@ -637,6 +638,73 @@ TEST(Korvane_OscRender, ANoteThroughFilterOneSoundsInBothRoutines) {
         // Without a known rate the voice runs as at 44.1 kHz.
         EXPECT_NEAR(ktest::zeroCrossingHz(out, 44100.0), 220.0, 0.3) << rateKnown;
         EXPECT_GT(ktest::renderRmsDb(out, 4096), -20.0) << rateKnown;
+    }
+}
+
+// ---------------------------------------------------------------- skipped sections
+
+// A section nothing listens to is skipped; heard again, it starts as at a voice start: its value
+// at the end of the first chunk after the pause is a fresh voice's, not where it stood before.
+TEST(Korvane_OscRender, ASectionHeardAgainStartsAsAtAVoiceStart) {
+    const struct {
+        const char* name;
+        std::int32_t source; // heard through CV1
+        std::function<void(Korvane_OscParams&)> patch;
+        float tolerance; // the ladders take a little white noise
+    } cases[] = {
+        {"oscillator", M::kOscRaw, [](Korvane_OscParams& p) { p.tune[0] = 5.0f; }, 1e-5f},
+        {"filter", M::kLowpass1,
+         [](Korvane_OscParams& p) {
+             p.selectors[S::kFilterInput] = M::kCurrent;
+             p.cutoff[0] = 60.0f;
+             p.resonance[0] = 40.0f;
+         },
+         1e-3f},
+        {"lag", M::kLag,
+         [](Korvane_OscParams& p) {
+             p.selectors[S::kLagInput] = M::kCurrent;
+             p.lagTime[0][0] = 4.0f;
+         },
+         1e-5f},
+        {"multiple", M::kMultiple,
+         [](Korvane_OscParams& p) {
+             p.selectors[S::kMultInput1] = M::kLag;
+             p.selectors[S::kLagInput] = M::kCurrent;
+             p.lagTime[0][0] = 4.0f;
+             p.gain12[0] = 50.0f;
+         },
+         1e-5f},
+    };
+    for (const auto& c : cases) {
+        const auto heard = [&](KorvaneRenderRig& r, bool on) {
+            r.params().selectors[S::kCVSource1] = on ? c.source : M::kNone;
+            r.params().selectors[S::kOutputSource1] = on ? c.source : M::kNone;
+        };
+        KorvaneRenderRig fresh(48000.0f, 0);
+        c.patch(fresh.params());
+        heard(fresh, true);
+        fresh.chunk();
+        const float expected = fresh.cv(0, 15);
+
+        KorvaneRenderRig r(48000.0f, 0);
+        c.patch(r.params());
+        heard(r, true);
+        for (int k = 0; k < 3; ++k) r.chunk();
+        r.chunk(0, 1);
+        const float before = r.cv(0, 3);
+        heard(r, false);
+        for (int k = 0; k < 3; ++k) r.chunk();
+        heard(r, true);
+        r.chunk();
+        EXPECT_NEAR(r.cv(0, 15), expected, c.tolerance) << c.name;
+        EXPECT_GT(std::fabs(before - expected), 100.0f * c.tolerance) << c.name << ": the case shows nothing";
+        for (float x : r.left) ASSERT_TRUE(std::isfinite(x)) << c.name;
+        // And it goes on sounding as a fresh voice does.
+        for (int k = 0; k < 3; ++k) {
+            fresh.chunk();
+            r.chunk();
+        }
+        EXPECT_NEAR(r.cv(0, 15), fresh.cv(0, 15), c.tolerance) << c.name;
     }
 }
 
