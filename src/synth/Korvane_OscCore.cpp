@@ -91,7 +91,7 @@ int tapMapLevel(float inc) {
     return level;
 }
 
-Selectors selectorsOf(const Korvane_OscParams& block) {
+Selectors selectorsOf(const Korvane_OscParams& block, const Korvane_OscVoice& voice) {
     namespace S = Korvane_OscSelector;
     Selectors s{};
     for (int lane = 0; lane < 4; ++lane) {
@@ -100,6 +100,17 @@ Selectors selectorsOf(const Korvane_OscParams& block) {
         s.pdMod[lane] = safeSelector(block.selectors[S::kPDModSrc + lane]);
         s.volumeMod[lane] = safeSelector(block.selectors[S::kVolumeModSrc + lane]);
         s.fractalMod[lane] = block.fractalType[lane] == 0 ? 0 : safeSelector(block.selectors[S::kFractalModSrc + lane]);
+        s.anyPhaseMod = s.anyPhaseMod || s.phaseMod[lane] != 0;
+        s.anyFreqMod = s.anyFreqMod || s.freqMod[lane] != 0;
+        s.anyPdMod = s.anyPdMod || s.pdMod[lane] != 0;
+        s.anyVolumeMod = s.anyVolumeMod || s.volumeMod[lane] != 0;
+        // Type 0's window is 1 and its value ramp stays 0: the phase passes unchanged.
+        s.anyFractal = s.anyFractal || block.fractalType[lane] != 0 || voice.fractalValue.value[lane] != 0.0f ||
+                       voice.fractalValue.step[lane] != 0.0f;
+        for (int i = 0; i < kRecordValues; ++i) s.anyBlend = s.anyBlend || voice.waveDelta[i][lane] != 0.0f;
+        for (const Korvane_Ramp4* r : {&voice.pmDepth, &voice.fmDepth, &voice.pdValue, &voice.pdDepth, &voice.volume,
+                                       &voice.volumeDepth, &voice.fractalValue, &voice.fractalDepth})
+            s.rampsMove = s.rampsMove || r->step[lane] != 0.0f;
     }
     return s;
 }

@@ -282,7 +282,7 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
     const bool runOscillators = use & kOscillators, runFilters = use & kFilters, runMultiples = use & kMultiples;
     const bool runLags = use & kLags, runSmallSections = use & kSmallSections, runNoise = use & kNoise;
 
-    const Korvane_OscCore::Selectors oscSelectors = Korvane_OscCore::selectorsOf(block);
+    const Korvane_OscCore::Selectors oscSelectors = Korvane_OscCore::selectorsOf(block, voice);
     const Korvane_VoiceUtilities::Selectors smallSelectors = Korvane_VoiceUtilities::selectorsOf(block);
     const Korvane_Ladder::Selectors filterSelectors = Korvane_Ladder::selectorsOf(block);
     const float* cutoffTable = Calibrated ? cutoffTableOf(block) : nullptr;
@@ -322,7 +322,7 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
         for (std::int32_t k = 0, f = 0; f < 16; ++f)
         for (std::int32_t sub = 0; sub < F; ++sub, ++k) {
             // 9.3.1 ramps and imports.
-            if (runOscillators) Korvane_OscCore::advanceRamps(voice);
+            if (runOscillators && oscSelectors.rampsMove) Korvane_OscCore::advanceRamps(voice);
             if (runFilters) Korvane_Ladder::advanceRamps(voice);
             if (runMultiples) Korvane_VoiceUtilities::advanceRamps(voice);
             advanceImports(values, voice.importSteps);

@@ -295,7 +295,7 @@ TEST(Korvane_OscCore, TransferGivesTheRecordsShapes) {
         for (int i = 0; i < 2052; ++i) cosine[i] = static_cast<float>(-std::cos(6.283185307179586 * i / 2048.0));
         Korvane_OscCore::setUp(voice, block, context, 0, 4, 2, 44100.0f, cosine);
         for (float& a : voice.phaseAccumulator) a = row.phi;
-        const Korvane_OscCore::Selectors sel = Korvane_OscCore::selectorsOf(block);
+        const Korvane_OscCore::Selectors sel = Korvane_OscCore::selectorsOf(block, voice);
         Korvane_OscCore::step(voice, sel, Korvane_Vec4::splat(0.0f));
         float expected = row.raw;
         if (row.record == 0 && row.pdValue == 100.0f && row.phi == 0.7f) {
@@ -329,7 +329,7 @@ TEST(Korvane_OscCore, FractalWindowsShapeThePhase) {
         for (float& x : ones) x = 0.0f; // y = 0: raw = w m - 1
         Korvane_OscCore::setUp(voice, block, context, 0, 4, 2, 44100.0f, ones);
         for (float& a : voice.phaseAccumulator) a = row.phi;
-        Korvane_OscCore::step(voice, Korvane_OscCore::selectorsOf(block), Korvane_Vec4::splat(0.0f));
+        Korvane_OscCore::step(voice, Korvane_OscCore::selectorsOf(block, voice), Korvane_Vec4::splat(0.0f));
         EXPECT_NEAR(voice.sourceValues[M::kOscRaw] + 1.0f, row.window, 1e-5f) << row.type << " " << row.phi;
     }
 }
@@ -367,7 +367,7 @@ TEST(Korvane_OscCore, NoInputMovesTheTableIndexOutOfTheTable) {
         Korvane_OscCore::setUp(voice, block, context, 0, 4, 2, 44100.0f, guarded.data() + 2052);
         voice.sourceValues[M::kMap1] = bad;
         for (float& a : voice.phaseAccumulator) a = bad;
-        Korvane_OscCore::step(voice, Korvane_OscCore::selectorsOf(block), Korvane_Vec4::splat(bad));
+        Korvane_OscCore::step(voice, Korvane_OscCore::selectorsOf(block, voice), Korvane_Vec4::splat(bad));
         for (int lane = 0; lane < 4; ++lane) {
             EXPECT_TRUE(std::isfinite(voice.sourceValues[M::kOscRaw + lane])) << bad << " lane " << lane;
             // An infinite volume source makes an infinite level; anything else stays finite.
