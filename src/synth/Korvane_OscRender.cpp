@@ -18,6 +18,7 @@
 #include "synth/Korvane_VoiceUtilities.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -113,7 +114,6 @@ enum Section : std::uint32_t {
     kLags = 1u << 3,
     kSmallSections = 1u << 4, // sample and hold, quantiser, inverters, rectifiers
     kNoise = 1u << 5,
-    kAllSections = (1u << 6) - 1,
 };
 
 struct SectionSpan {
@@ -135,30 +135,45 @@ constexpr SectionSpan kSectionSpans[] = {
     {kNoise, M::kPink, 2, 0, 0},
 };
 
+// A set of source-list entries.
+struct SourceSet {
+    std::uint64_t bits[2] = {0, 0};
+    constexpr void add(std::int32_t i) { bits[i >> 6] |= std::uint64_t{1} << (i & 63); }
+    constexpr bool meets(const SourceSet& o) const { return ((bits[0] & o.bits[0]) | (bits[1] & o.bits[1])) != 0; }
+};
+static_assert(M::kListSize <= 128);
+
+constexpr int kSections = 6;
+static_assert(kNoise == 1u << (kSections - 1));
+constexpr int sectionIndex(Section s) { return __builtin_ctz(static_cast<unsigned>(s)); }
+// The entries each section writes.
+constexpr std::array<SourceSet, kSections> kSectionOutputs = [] {
+    std::array<SourceSet, kSections> out{};
+    for (const SectionSpan& span : kSectionSpans)
+        for (std::int32_t k = 0; k < span.outputs; ++k) out[sectionIndex(span.section)].add(span.firstOutput + k);
+    return out;
+}();
+
 std::uint32_t sectionsInUse(const Korvane_OscParams& block) {
-    bool named[M::kListSize] = {};
+    SourceSet named;
     const auto name = [&](std::int32_t selector) {
         if (selector >= S::kFractalModSrc && selector < S::kFractalModSrc + 4 && block.fractalType[selector - S::kFractalModSrc] == 0)
             return;
-        named[Korvane_OscCore::safeSelector(block.selectors[selector])] = true;
+        named.add(Korvane_OscCore::safeSelector(block.selectors[selector]));
     };
     for (std::int32_t i = S::kOutputSource1; i <= S::kCVSource2; ++i) name(i);
     name(S::kSnapshotModSource);
     std::uint32_t use = 0;
     for (bool grown = true; grown;) {
         grown = false;
-        for (const SectionSpan& span : kSectionSpans) {
-            if (use & span.section) continue;
-            bool heard = false;
-            for (const SectionSpan& other : kSectionSpans)
-                if (other.section == span.section)
-                    for (std::int32_t k = 0; k < other.outputs; ++k) heard = heard || named[other.firstOutput + k];
-            if (!heard) continue;
-            use |= span.section;
+        for (int i = 0; i < kSections; ++i) {
+            const std::uint32_t section = 1u << i;
+            if ((use & section) || !named.meets(kSectionOutputs[i])) continue;
+            use |= section;
             grown = true;
-            for (const SectionSpan& other : kSectionSpans)
-                if (other.section == span.section)
-                    for (std::int32_t k = 0; k < other.selectors; ++k) name(other.firstSelector + k);
+            for (const SectionSpan& span : kSectionSpans)
+                if (span.section == section)
+                    for (std::int32_t k = 0; k < span.selectors; ++k) name(span.firstSelector + k);
         }
     }
     if (use & kFilters) use |= kNoise; // the ladders take a little white noise at their inputs
@@ -301,8 +316,9 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
     };
 
     float* values = voice.sourceValues;
-    float dcIn[2] = {voice.dcInPrevious[0], voice.dcInPrevious[1]};
-    float dcOut[2] = {voice.dcOutPrevious[0], voice.dcOutPrevious[1]};
+    // The blockers' states in registers: through memory each step would wait on its own store.
+    float dcIn0 = voice.dcInPrevious[0], dcIn1 = voice.dcInPrevious[1];
+    float dcOut0 = voice.dcOutPrevious[0], dcOut1 = voice.dcOutPrevious[1];
     float* oversampled = voice.oversampled;
     const std::int32_t stepsPerUnit = 16 * F;
     const float importRate = 1.0f / 64.0f;
@@ -345,22 +361,22 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
             if (runMultiples) Korvane_VoiceUtilities::multipleStep(voice, smallSelectors);
             if (runFilters) Korvane_Ladder::filterStep<Calibrated>(voice, filterSelectors, cutoffTable);
             // 9.3.8 the outputs through their DC blockers.
-            const float o[2] = {values[out1B] + values[out1], values[out2B] + values[out2]};
-            for (int c = 0; c < 2; ++c) {
-                const float y = o[c] - dcIn[c] + dcG * dcOut[c];
-                dcIn[c] = o[c];
-                dcOut[c] = y;
-            }
+            const float o0 = values[out1B] + values[out1], o1 = values[out2B] + values[out2];
+            dcOut0 = o0 - dcIn0 + dcG * dcOut0;
+            dcOut1 = o1 - dcIn1 + dcG * dcOut1;
+            dcIn0 = o0;
+            dcIn1 = o1;
             const std::int32_t n = u * stepsPerUnit + k;
-            oversampled[2 * n] = dcOut[0];
-            oversampled[2 * n + 1] = dcOut[1];
+            oversampled[2 * n] = dcOut0;
+            oversampled[2 * n + 1] = dcOut1;
         }
     }
-    for (int c = 0; c < 2; ++c) {
-        // A NaN fed in once would stay in the blocker for the voice's life.
-        voice.dcInPrevious[c] = std::isfinite(dcIn[c]) ? dcIn[c] : 0.0f;
-        voice.dcOutPrevious[c] = std::isfinite(dcOut[c]) ? dcOut[c] : 0.0f;
-    }
+    // A NaN fed in once would stay in the blocker for the voice's life.
+    const auto finiteOr0 = [](float x) { return std::isfinite(x) ? x : 0.0f; };
+    voice.dcInPrevious[0] = finiteOr0(dcIn0);
+    voice.dcInPrevious[1] = finiteOr0(dcIn1);
+    voice.dcOutPrevious[0] = finiteOr0(dcOut0);
+    voice.dcOutPrevious[1] = finiteOr0(dcOut1);
 
     // 10. Decimation into the work buffers.
     const std::int32_t channel = record.outputChannel;
