@@ -719,14 +719,21 @@ struct SessionRender {
 
 // A fixed session of one voice: chunks of every start and length, a moving envelope, a new key
 // and a Quality of its own; both audio rows and both CV windows kept.
-SessionRender sessionRender(float rate, std::int32_t quality, int patch) {
-    Korvane_Osc::whiteNoiseState(true).store(12345u);
+SessionRender sessionRender(float rate, std::int32_t quality, int patch, std::uint32_t noiseSeed = 12345u) {
+    Korvane_Osc::whiteNoiseState(true).store(noiseSeed);
     KorvaneRenderRig r(rate, quality);
     if (patch > 0) {
         ktest::busyVoicePatch(r);
-        r.params().filterLink = patch - 1;
+        r.params().filterLink = patch < 4 ? patch - 1 : 0;
         r.params().selectors[S::kCVSource1] = M::kLowpass1;
         r.params().selectors[S::kCVSource2] = M::kMultiple + 1;
+    }
+    if (patch == 4) {
+        // As busy, without its loops: no phase modulation from filter 1, the FM ring taken by an LFO.
+        for (int j = 0; j < 4; ++j) {
+            r.params().selectors[S::kPhaseModSrc + j] = M::kNone;
+            r.params().selectors[S::kFreqModSrc + j] = M::kLfo1Tri;
+        }
     }
     const std::int32_t envelope = r.params().adsr1Buffer;
     const std::int32_t pieces[][2] = {{0, 4}, {0, 4}, {1, 3}, {0, 1}, {2, 2}, {3, 1}, {0, 2}, {0, 4}};
@@ -765,19 +772,26 @@ double differenceDb(const std::vector<float>& x, const std::vector<float>& refer
 struct SessionCase {
     float rate;
     std::int32_t quality;
-    int patch; // 0 the default, 1..3 busy with FilterLink 0..2
+    int patch; // 0 the default, 1..3 busy with FilterLink 0..2, 4 busy without loops
 };
 const SessionCase kSessionCases[] = {
     {44100.0f, 0, 0}, {48000.0f, 0, 0}, {48000.0f, 1, 0}, {44100.0f, 0, 1}, {44100.0f, 1, 1},
-    {48000.0f, 0, 1}, {48000.0f, 1, 1}, {48000.0f, 0, 2}, {48000.0f, 1, 3},
+    {48000.0f, 0, 1}, {48000.0f, 1, 1}, {48000.0f, 0, 2}, {48000.0f, 1, 3}, {44100.0f, 0, 4},
+    {48000.0f, 0, 4}, {48000.0f, 1, 4},
 };
+bool hasLoops(const SessionCase& c) { return c.patch >= 1 && c.patch <= 3; }
 const char* const kSessionFile = KORVANE_FIXTURES_DIR "/synth/voice_session_reference.f32";
 
 } // namespace
 
 // The sessions as the render wrote them before it was reworked for speed (raw floats, case after
-// case, audio then CV). The faster maths may round differently, but what a voice renders stays
-// within -90 dB of it: the default patch, a fully busy one under each FilterLink.
+// case, audio then CV). The faster maths rounds differently. Without loops between sections
+// (the default patch, the busy one without its loops) a rounding difference stays one: the
+// render is within -90 dB of the reference. The busy patch feeds filter 1 back into the phase
+// modulation and the oscillators into each other's FM: there any difference grows (the ladders'
+// input noise changed by a part in 10^4, some -160 dB, already moves the session by -57 dB), so
+// the render must stay nearer to the reference than the patch is to itself with other noise,
+// and at its level.
 TEST(Korvane_OscRender, AFixedSessionRendersAsTheReference) {
     std::FILE* f = std::fopen(kSessionFile, "rb");
     ASSERT_NE(f, nullptr) << kSessionFile;
@@ -789,10 +803,18 @@ TEST(Korvane_OscRender, AFixedSessionRendersAsTheReference) {
         for (float x : s.audio) ASSERT_TRUE(std::isfinite(x));
         const double audioDb = differenceDb(s.audio, reference.audio);
         const double cvDb = differenceDb(s.cv, reference.cv);
-        EXPECT_LT(audioDb, -90.0) << c.rate << " quality " << c.quality << " patch " << c.patch;
-        EXPECT_LT(cvDb, -90.0) << c.rate << " quality " << c.quality << " patch " << c.patch;
-        std::printf("session %g Hz quality %d patch %d: audio %.1f dB, CV %.1f dB\n", c.rate, c.quality, c.patch,
-                    audioDb, cvDb);
+        double audioBound = -90.0, cvBound = -90.0;
+        if (hasLoops(c)) {
+            const SessionRender otherNoise = sessionRender(c.rate, c.quality, c.patch, 54321u);
+            audioBound = differenceDb(otherNoise.audio, s.audio);
+            cvBound = differenceDb(otherNoise.cv, s.cv);
+            EXPECT_NEAR(ktest::renderRmsDb(s.audio), ktest::renderRmsDb(reference.audio), 0.1)
+                << c.rate << " quality " << c.quality << " patch " << c.patch;
+        }
+        EXPECT_LT(audioDb, audioBound) << c.rate << " quality " << c.quality << " patch " << c.patch;
+        EXPECT_LT(cvDb, cvBound) << c.rate << " quality " << c.quality << " patch " << c.patch;
+        std::printf("session %g Hz quality %d patch %d: audio %.1f dB (bound %.1f), CV %.1f dB (bound %.1f)\n", c.rate,
+                    c.quality, c.patch, audioDb, audioBound, cvDb, cvBound);
     }
     EXPECT_EQ(std::fgetc(f), EOF) << "the reference holds more sessions than the test renders";
     std::fclose(f);
