@@ -33,13 +33,11 @@ constexpr float kNoise = 0.0001f;           // white noise added at the input ke
 constexpr float kMaxPitch = 150.0f;         // the calibrated lookup's range, 25 segments of 6
 constexpr float kSegmentsPerPitch = 1.0f / 6.0f;
 
-inline V poly(V x) {
-    const V x2 = x * x;
-    return x * (V::splat(1.0f) + x2 * (V::splat(kP3) + V::splat(kP5) * x2));
-}
-// Soft clip to (-1, 1).
+// Soft clip to (-1, 1): P(x) / sqrt(1 + P(x)^2). The cubic-quintic's two halves are summed
+// side by side (x^4 beside P3 x^2), which shortens the clip's latency, the ladder's bound.
 inline V sat(V x) {
-    const V p = poly(x);
+    const V x2 = x * x;
+    const V p = x * ((V::splat(1.0f) + V::splat(kP3) * x2) + V::splat(kP5) * (x2 * x2));
     return p * rsqrt(V::splat(1.0f) + p * p);
 }
 inline V tanSeries(V x) {
@@ -78,6 +76,10 @@ inline V calibratedCoefficient(V c, const float* table) {
 
 // One oversampled step of the four filters with the given coefficient G (drive, resonance per
 // lane; the voice supplies input, resonance modulation, noise, v and the states).
+// The step is one long chain of clips (input, prediction, four stages) and the next step waits
+// on its states; everything that does not depend on the chain is worked out beside it: the
+// prediction is a weighted sum of the states, its division a product with a reciprocal, and
+// each stage's scaling folded into the weights of the stage before.
 [[gnu::always_inline]] inline void stepWithCoefficient(V G, V drive, V resonance, Korvane_OscVoice& voice) {
     namespace M = Korvane_ModSource;
     const V one = V::splat(1.0f);
@@ -91,23 +93,36 @@ inline V calibratedCoefficient(V c, const float* table) {
     const V s3 = V::load(voice.filterS[2]), s4 = V::load(voice.filterS[3]);
     const V s5 = V::load(voice.filterS[4]), s6 = V::load(voice.filterS[5]);
 
-    // The loop's output as if the stages were linear after the first clip.
+    // The loop's output as if the stages were linear after the first clip:
+    // y = (v^2 g ((Gg)^3 (G sat(a) + s1) + (Gg)^2 s2 + Gg s3 + s4) - v^2 s5 + v s6) / (1 - (Gg)^4 k v^2).
     const V Gg = G * g;
-    V S = G * sat(a);
-    S = (S + s1) * Gg;
-    S = (S + s2) * Gg;
-    S = (S + s3) * Gg;
-    S = (S + s4) * g;
-    S = ((S - s5) * v + s6) * v;
     const V Gg2 = Gg * Gg;
-    const V y = -S / (Gg2 * Gg2 * k * v * v - one);
-    const V u = a - k * sat(y);
+    const V Gg3 = Gg2 * Gg;
+    const V v2 = v * v;
+    const V r = one / (one - Gg2 * Gg2 * k * v2);
+    const V rvg = r * v2 * g;
+    const V fromStates = rvg * ((Gg3 * s1 + Gg2 * s2) + (Gg * s3 + s4)) + r * (v * s6 - v2 * s5);
+    const V y = (rvg * Gg3 * G) * sat(a) + fromStates;
+    // u / 4 = a / 4 - (k / 4) sat(y), scaled by a power of two: exact.
+    const V quarter = V::splat(0.25f);
+    const V x1 = quarter * a - (quarter * k) * sat(y);
+    const V u = V::splat(4.0f) * x1;
 
-    // The stages clip at four, three, two and one times the unit level.
-    const V y1 = (V::splat(4.0f) * G * sat(u * V::splat(0.25f)) + s1) * g;
-    const V y2 = (V::splat(3.0f) * G * sat(y1 * V::splat(1.0f / 3.0f)) + s2) * g;
-    const V y3 = (V::splat(2.0f) * G * sat(y2 * V::splat(0.5f)) + s3) * g;
-    const V y4 = (G * sat(y3) + s4) * g;
+    // The stages clip at four, three, two and one times the unit level: y1 / 3 is computed straight
+    // from the clip, beside y1 itself.
+    const V c1 = sat(x1);
+    const V gs1 = g * s1, gs2 = g * s2, gs3 = g * s3, gs4 = g * s4;
+    const V w1 = V::splat(4.0f) * Gg;
+    const V third = V::splat(1.0f / 3.0f);
+    const V x2 = (w1 * third) * c1 + gs1 * third;
+    const V y1 = w1 * c1 + gs1;
+    const V c2 = sat(x2);
+    const V half = V::splat(0.5f);
+    const V w2 = V::splat(3.0f) * Gg;
+    const V x3 = (w2 * half) * c2 + gs2 * half;
+    const V y2 = V::splat(2.0f) * x3;
+    const V y3 = (V::splat(2.0f) * Gg) * sat(x3) + gs3;
+    const V y4 = Gg * sat(y3) + gs4;
     const V two = V::splat(2.0f);
     (two * y1 - s1).store(voice.filterS[0]);
     (two * y2 - s2).store(voice.filterS[1]);
