@@ -108,9 +108,23 @@ Selectors selectorsOf(const Korvane_OscParams& block, const Korvane_OscVoice& vo
         s.anyFractal = s.anyFractal || block.fractalType[lane] != 0 || voice.fractalValue.value[lane] != 0.0f ||
                        voice.fractalValue.step[lane] != 0.0f;
         for (int i = 0; i < kRecordValues; ++i) s.anyBlend = s.anyBlend || voice.waveDelta[i][lane] != 0.0f;
+        // Records without a window (p8 = p9 = 0, p10 = 1) give w = 1.
+        for (int half = 0; half < 2; ++half) {
+            const auto at = [&](int i) { return voice.waveFirst[i][lane] + (half ? voice.waveDelta[i][lane] : 0.0f); };
+            s.anyWindow = s.anyWindow || at(8) != 0.0f || at(9) != 0.0f || at(10) != 1.0f;
+        }
         for (const Korvane_Ramp4* r : {&voice.pmDepth, &voice.fmDepth, &voice.pdValue, &voice.pdDepth, &voice.volume,
                                        &voice.volumeDepth, &voice.fractalValue, &voice.fractalDepth})
             s.rampsMove = s.rampsMove || r->step[lane] != 0.0f;
+    }
+    s.fixedShape = !s.anyBlend && !s.anyPdMod;
+    for (int lane = 0; lane < 4; ++lane) s.fixedShape = s.fixedShape && voice.pdValue.step[lane] == 0.0f;
+    if (s.fixedShape) {
+        using V = Korvane_Vec4;
+        V p[kRecordValues];
+        for (int i = 0; i < kRecordValues; ++i) p[i] = V::load(voice.waveFirst[i]);
+        const V d = vmin(vmax(V::load(voice.pdValue.value), V::splat(0.0f)), V::splat(1.0f));
+        s.shape = shapeOf(p, shapeParameter(d, p[12]));
     }
     return s;
 }
