@@ -101,7 +101,8 @@ void countSourceUse(Korvane_OscVoice& voice, const Korvane_OscParams& block) {
         if (laterFilter) s = 0;
         if (i >= S::kDCBlock && i < S::kDCBlock + 4) continue; // a switch, not a selector
         if (i >= S::kFractalModSrc && i < S::kFractalModSrc + 4 && block.fractalType[i - S::kFractalModSrc] == 0) s = 0;
-        ++voice.sourceUseCounts[s];
+        // Most selectors read "none": counting them would chain every increment on the last.
+        if (s != 0) ++voice.sourceUseCounts[s];
     }
 }
 
@@ -154,7 +155,13 @@ constexpr std::array<SourceSet, kSections> kSectionOutputs = [] {
     return out;
 }();
 
-std::uint32_t sectionsInUse(const Korvane_OscParams& block) {
+// The sections that run and the entries that something running (or an output) reads.
+struct SectionUse {
+    std::uint32_t sections;
+    SourceSet named;
+};
+
+SectionUse sectionsInUse(const Korvane_OscParams& block) {
     SourceSet named;
     const auto name = [&](std::int32_t selector) {
         if (selector >= S::kFractalModSrc && selector < S::kFractalModSrc + 4 && block.fractalType[selector - S::kFractalModSrc] == 0)
@@ -177,7 +184,13 @@ std::uint32_t sectionsInUse(const Korvane_OscParams& block) {
         }
     }
     if (use & kFilters) use |= kNoise; // the ladders take a little white noise at their inputs
-    return use;
+    return {use, named};
+}
+
+constexpr SourceSet setOf(std::initializer_list<std::int32_t> entries) {
+    SourceSet set;
+    for (std::int32_t e : entries) set.add(e);
+    return set;
 }
 
 void jumpRamps(std::initializer_list<Korvane_Ramp4*> ramps, std::int32_t steps) {
@@ -263,7 +276,8 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
     const float* cosine = RoutineState<Calibrated>::cosine.entries;
 
     // 4. Voice start; sections heard again after a skip start likewise.
-    const std::uint32_t use = sectionsInUse(block);
+    const SectionUse sectionUse = sectionsInUse(block);
+    const std::uint32_t use = sectionUse.sections;
     const std::uint32_t restarted = starting ? 0u : use & ~voice.sectionsRunning;
     if (starting || restarted) {
         float catchPhases[4];
@@ -308,6 +322,15 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
     const std::int32_t out2B = Korvane_OscCore::safeSelector(block.selectors[S::kOutputSource2B]);
     Import imports[kImports];
     importsOf(block, imports);
+    // Imports and per-value sources that nothing reads need no work per step: an import's ramp
+    // then moves once per unit, the per-value sources are not read.
+    constexpr SourceSet kImportSet = setOf({M::kAdsr, M::kAdsr + 1, M::kAdsr + 2, M::kAdsr + 3, M::kModWheel,
+                                            M::kPitchWheel, M::kKey1, M::kPressure, M::kBreath, M::kGate, M::kXPress,
+                                            M::kRamp1, M::kRamp2, M::kKey2});
+    constexpr SourceSet kControlSet =
+        setOf({M::kLfo1Tri, M::kLfo2Tri, M::kLfo1Sqr, M::kLfo2Sqr, M::kLfo1Rnd, M::kLfo2Rnd, M::kMap1, M::kMap2});
+    const bool importsHeard = sectionUse.named.meets(kImportSet);
+    const bool controlsHeard = sectionUse.named.meets(kControlSet);
     const ControlSource controls[kControlSources] = {
         {M::kLfo1Tri, block.vibratoSource},     {M::kLfo2Tri, block.vibratoSource + 4},
         {M::kLfo1Sqr, block.vibratoSource + 1}, {M::kLfo2Sqr, block.vibratoSource + 5},
@@ -341,7 +364,7 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
             if (runOscillators && oscSelectors.rampsMove) Korvane_OscCore::advanceRamps(voice);
             if (runFilters) Korvane_Ladder::advanceRamps(voice);
             if (runMultiples) Korvane_VoiceUtilities::advanceRamps(voice);
-            advanceImports(values, voice.importSteps);
+            if (importsHeard) advanceImports(values, voice.importSteps);
             // 9.3.2 per-frame noise and per-value buffers.
             if (sub == 0) {
                 const std::int32_t frame = 16 * u + f;
@@ -349,7 +372,7 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
                     values[M::kWhite] = voice.white[frame];
                     values[M::kPink] = voice.pink[frame];
                 }
-                if ((f & 3) == 0) {
+                if (controlsHeard && (f & 3) == 0) {
                     const std::int32_t v = 4 * unit + (f >> 2);
                     for (const ControlSource& cs : controls) values[cs.source] = controlValue(ctx, cs.buffer, v);
                 }
@@ -370,6 +393,8 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
             oversampled[2 * n] = dcOut0;
             oversampled[2 * n + 1] = dcOut1;
         }
+        if (!importsHeard)
+            for (const Import& im : imports) values[im.source] += voice.importSteps[im.source] * static_cast<float>(stepsPerUnit);
     }
     // A NaN fed in once would stay in the blocker for the voice's life.
     const auto finiteOr0 = [](float x) { return std::isfinite(x) ? x : 0.0f; };

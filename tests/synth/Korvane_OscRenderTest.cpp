@@ -708,6 +708,29 @@ TEST(Korvane_OscRender, ASectionHeardAgainStartsAsAtAVoiceStart) {
     }
 }
 
+// An import nobody reads moves once per unit instead of once per step: heard again, it stands
+// where it would have stood.
+TEST(Korvane_OscRender, AnImportHeardAgainStandsWhereItWouldHave) {
+    KorvaneRenderRig always(48000.0f, 0), later(48000.0f, 0);
+    const std::int32_t envelope = always.params().adsr1Buffer;
+    ASSERT_GE(envelope, 0);
+    always.params().selectors[S::kCVSource1] = M::kAdsr;
+    for (int c = 0; c < 6; ++c) {
+        for (KorvaneRenderRig* r : {&always, &later})
+            for (int i = 0; i < AM_CircuitContext::kWindowValues; ++i)
+                r->context().modWindows[envelope][i] = std::min(1.0f, 0.03f * static_cast<float>(4 * c + i));
+        if (c == 5) later.params().selectors[S::kCVSource1] = M::kAdsr;
+        always.chunk();
+        later.chunk();
+    }
+    // The CV window ramps from where CV1 stood before (0): its last value is the import's.
+    EXPECT_NEAR(later.cv(0, 15), always.cv(0, 15), 1e-5f);
+    EXPECT_GT(always.cv(0, 15), 0.5f);
+    always.chunk();
+    later.chunk();
+    for (int v = 0; v < 16; ++v) EXPECT_NEAR(later.cv(0, v), always.cv(0, v), 1e-5f) << v;
+}
+
 // ---------------------------------------------------------------- reference render
 
 namespace {
