@@ -136,6 +136,17 @@ inline void busyVoicePatch(KorvaneRenderRig& r) {
     for (int i = 0; i < 16; ++i) r.context().modWindows[kLfoBuffer][i] = 0.3f * std::sin(0.4f * i);
 }
 
+// The busy voice without its loops: no phase modulation from filter 1, the oscillators' FM ring
+// taken by an LFO. Every section still runs.
+inline void unloopBusyVoice(KorvaneRenderRig& r) {
+    namespace M = Korvane_ModSource;
+    namespace S = Korvane_OscSelector;
+    for (int j = 0; j < 4; ++j) {
+        r.params().selectors[S::kPhaseModSrc + j] = M::kNone;
+        r.params().selectors[S::kFreqModSrc + j] = M::kLfo1Tri;
+    }
+}
+
 inline double renderRmsDb(const std::vector<float>& x, std::size_t from = 0) {
     double sum = 0.0;
     for (std::size_t i = from; i < x.size(); ++i) sum += static_cast<double>(x[i]) * x[i];

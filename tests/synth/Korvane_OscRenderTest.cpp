@@ -751,13 +751,7 @@ SessionRender sessionRender(float rate, std::int32_t quality, int patch, std::ui
         r.params().selectors[S::kCVSource1] = M::kLowpass1;
         r.params().selectors[S::kCVSource2] = M::kMultiple + 1;
     }
-    if (patch == 4) {
-        // As busy, without its loops: no phase modulation from filter 1, the FM ring taken by an LFO.
-        for (int j = 0; j < 4; ++j) {
-            r.params().selectors[S::kPhaseModSrc + j] = M::kNone;
-            r.params().selectors[S::kFreqModSrc + j] = M::kLfo1Tri;
-        }
-    }
+    if (patch == 4) ktest::unloopBusyVoice(r);
     const std::int32_t envelope = r.params().adsr1Buffer;
     const std::int32_t pieces[][2] = {{0, 4}, {0, 4}, {1, 3}, {0, 1}, {2, 2}, {3, 1}, {0, 2}, {0, 4}};
     SessionRender out;
