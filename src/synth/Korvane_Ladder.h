@@ -33,12 +33,20 @@ constexpr float kNoise = 0.0001f;           // white noise added at the input ke
 constexpr float kMaxPitch = 150.0f;         // the calibrated lookup's range, 25 segments of 6
 constexpr float kSegmentsPerPitch = 1.0f / 6.0f;
 
-// Soft clip to (-1, 1): P(x) / sqrt(1 + P(x)^2). The cubic-quintic's two halves are summed
-// side by side (x^4 beside P3 x^2), which shortens the clip's latency, the ladder's bound.
+// Soft clip to (-1, 1): P(x) / sqrt(1 + P(x)^2), P(x) = x Q(x^2). 1 + P^2 = 1 + t Q(t)^2 (t = x^2)
+// is worked out as its own polynomial in t beside P, not after it: the clip's latency bounds the
+// ladder, whose step is a chain of five of them.
+constexpr float kD2 = 2.0f * kP3;                 // 1 + t Q(t)^2 = 1 + t + kD2 t^2 + kD3 t^3 + kD4 t^4 + kD5 t^5
+constexpr float kD3 = kP3 * kP3 + 2.0f * kP5;
+constexpr float kD4 = 2.0f * kP3 * kP5;
+constexpr float kD5 = kP5 * kP5;
 inline V sat(V x) {
-    const V x2 = x * x;
-    const V p = x * ((V::splat(1.0f) + V::splat(kP3) * x2) + V::splat(kP5) * (x2 * x2));
-    return p * rsqrt(V::splat(1.0f) + p * p);
+    const V one = V::splat(1.0f);
+    const V t = x * x;
+    const V t2 = t * t;
+    const V p = x * ((one + V::splat(kP3) * t) + V::splat(kP5) * t2);
+    const V d = ((one + t) + t2 * (V::splat(kD2) + V::splat(kD3) * t)) + (t2 * t2) * (V::splat(kD4) + V::splat(kD5) * t);
+    return p * rsqrt(d);
 }
 inline V tanSeries(V x) {
     const V x2 = x * x;
@@ -80,14 +88,17 @@ inline V calibratedCoefficient(V c, const float* table) {
 // on its states; everything that does not depend on the chain is worked out beside it: the
 // prediction is a weighted sum of the states, its division a product with a reciprocal, and
 // each stage's scaling folded into the weights of the stage before.
-[[gnu::always_inline]] inline void stepWithCoefficient(V G, V drive, V resonance, Korvane_OscVoice& voice) {
+// input and resonanceMod: the step's filter input and resonance modulation (the voice keeps them
+// as well); passed in registers, not read back from where they were just stored.
+[[gnu::always_inline]] inline void stepWithCoefficient(V G, V drive, V resonance, V input, V resonanceMod,
+                                                       Korvane_OscVoice& voice) {
     namespace M = Korvane_ModSource;
     const V one = V::splat(1.0f);
     const V v = V::splat(voice.feedbackCoefficient);
-    const V res = vmax(resonance + V::load(voice.resonanceMod), V::splat(0.0f));
+    const V res = vmax(resonance + resonanceMod, V::splat(0.0f));
     const V k = V::splat(4.0f) * res;
     const V g = one / (one + G);
-    const V a = V::splat(kNoise * voice.sourceValues[M::kWhite]) + V::load(voice.filterInput) * (one + res) * drive;
+    const V a = V::splat(kNoise * voice.sourceValues[M::kWhite]) + input * (one + res) * drive;
 
     const V s1 = V::load(voice.filterS[0]), s2 = V::load(voice.filterS[1]);
     const V s3 = V::load(voice.filterS[2]), s4 = V::load(voice.filterS[3]);
@@ -155,12 +166,13 @@ inline V calibratedCoefficient(V c, const float* table) {
 
 [[gnu::always_inline]] inline void stepDirect(const float drive[4], const float cutoff[4], const float resonance[4], Korvane_OscVoice& voice) {
     stepWithCoefficient(directCoefficient(V::load(cutoff), voice.cutoffConstants), V::load(drive), V::load(resonance),
-                        voice);
+                        V::load(voice.filterInput), V::load(voice.resonanceMod), voice);
 }
 
 [[gnu::always_inline]] inline void stepCalibrated(const float drive[4], const float cutoff[4], const float resonance[4],
                            Korvane_OscVoice& voice, const float* table) {
-    stepWithCoefficient(calibratedCoefficient(V::load(cutoff), table), V::load(drive), V::load(resonance), voice);
+    stepWithCoefficient(calibratedCoefficient(V::load(cutoff), table), V::load(drive), V::load(resonance),
+                        V::load(voice.filterInput), V::load(voice.resonanceMod), voice);
 }
 
 // The filters' selectors of a block, made safe once per block (an index outside the list reads
@@ -198,9 +210,9 @@ template <bool Calibrated>
 [[gnu::always_inline]] inline void filterStep(Korvane_OscVoice& voice, const Selectors& sel, const float* table) {
     const float* values = voice.sourceValues;
     // Lanes are put together in registers: a vector read of values just written one by one waits.
-    V::set(values[sel.inputB[0]] + values[sel.input[0]], values[sel.inputB[1]] + values[sel.input[1]],
-           values[sel.inputB[2]] + values[sel.input[2]], values[sel.inputB[3]] + values[sel.input[3]])
-        .store(voice.filterInput);
+    const V input = V::set(values[sel.inputB[0]] + values[sel.input[0]], values[sel.inputB[1]] + values[sel.input[1]],
+                           values[sel.inputB[2]] + values[sel.input[2]], values[sel.inputB[3]] + values[sel.input[3]]);
+    input.store(voice.filterInput);
     float c[4];
     float resonanceMod[2];
     for (int lane = 0; lane < 4; ++lane) c[lane] = voice.cutoffPitch.value[lane];
@@ -212,7 +224,8 @@ template <bool Calibrated>
         resonanceMod[lane] = sel.resonanceScale[lane] * values[sel.resonanceCv[lane]];
         c[lane] += voice.filterFmDepth1.value[lane] * m1 + voice.filterFmDepth2.value[lane] * m2;
     }
-    V::set(resonanceMod[0], resonanceMod[1], voice.resonanceMod[2], voice.resonanceMod[3]).store(voice.resonanceMod);
+    const V resonanceModulation = V::set(resonanceMod[0], resonanceMod[1], voice.resonanceMod[2], voice.resonanceMod[3]);
+    resonanceModulation.store(voice.resonanceMod);
     voice.latestFilter1Pitch = c[0];
     if (sel.link == 1) {
         c[1] += c[0];
@@ -223,7 +236,7 @@ template <bool Calibrated>
     }
     const V cutoff = V::set(c[0], c[1], c[2], c[3]);
     const V G = Calibrated ? calibratedCoefficient(cutoff, table) : directCoefficient(cutoff, voice.cutoffConstants);
-    stepWithCoefficient(G, V::load(voice.drive.value), V::load(voice.resonance.value), voice);
+    stepWithCoefficient(G, V::load(voice.drive.value), V::load(voice.resonance.value), input, resonanceModulation, voice);
 }
 
 template <bool Calibrated> inline void filterStep(Korvane_OscVoice& voice, const Korvane_OscParams& block) {

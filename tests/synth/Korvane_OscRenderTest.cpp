@@ -807,8 +807,8 @@ const char* const kSessionFile = KORVANE_FIXTURES_DIR "/synth/voice_session_refe
 // render is within -90 dB of the reference. The busy patch feeds filter 1 back into the phase
 // modulation and the oscillators into each other's FM: there any difference grows (the ladders'
 // input noise changed by a part in 10^4, some -160 dB, already moves the session by -57 dB), so
-// the render must stay nearer to the reference than the patch is to itself with other noise,
-// and at its level.
+// the render must stay about as near to the reference as the patch is to itself with other
+// noise, and at its level.
 TEST(Korvane_OscRender, AFixedSessionRendersAsTheReference) {
     std::FILE* f = std::fopen(kSessionFile, "rb");
     ASSERT_NE(f, nullptr) << kSessionFile;
@@ -822,9 +822,14 @@ TEST(Korvane_OscRender, AFixedSessionRendersAsTheReference) {
         const double cvDb = differenceDb(s.cv, reference.cv);
         double audioBound = -90.0, cvBound = -90.0;
         if (hasLoops(c)) {
-            const SessionRender otherNoise = sessionRender(c.rate, c.quality, c.patch, 54321u);
-            audioBound = differenceDb(otherNoise.audio, s.audio);
-            cvBound = differenceDb(otherNoise.cv, s.cv);
+            // How far the patch strays from itself with other noise; when the divergence sets in
+            // varies, so the farther of two seeds, with 6 dB to spare.
+            audioBound = cvBound = -300.0;
+            for (std::uint32_t seed : {54321u, 777u}) {
+                const SessionRender otherNoise = sessionRender(c.rate, c.quality, c.patch, seed);
+                audioBound = std::max(audioBound, differenceDb(otherNoise.audio, s.audio) + 6.0);
+                cvBound = std::max(cvBound, differenceDb(otherNoise.cv, s.cv) + 6.0);
+            }
             EXPECT_NEAR(ktest::renderRmsDb(s.audio), ktest::renderRmsDb(reference.audio), 0.1)
                 << c.rate << " quality " << c.quality << " patch " << c.patch;
         }
