@@ -108,49 +108,49 @@ void countSourceUse(Korvane_OscVoice& voice, const Korvane_OscParams& block) {
 
 // The sections of the step. One whose outputs nothing listens to (no output, CV export, the
 // sequencer's morph source, nor a selector of a section that runs) is skipped for the chunk.
-enum Section : std::uint32_t {
+enum RenderSection : std::uint32_t {
     kOscillators = 1u << 0,
     kFilters = 1u << 1,
     kMultiples = 1u << 2,
-    kLags = 1u << 3,
+    kLagSection = 1u << 3,
     kSmallSections = 1u << 4, // sample and hold, quantiser, inverters, rectifiers
-    kNoise = 1u << 5,
+    kNoiseSection = 1u << 5,
 };
 
-struct SectionSpan {
-    Section section;
+struct RenderSectionSpan {
+    RenderSection section;
     std::int32_t firstOutput, outputs;     // runs of the source list it writes
     std::int32_t firstSelector, selectors; // runs of the selector list it reads
 };
 // Several runs per section: filters write three runs, the small sections read two.
-constexpr SectionSpan kSectionSpans[] = {
+constexpr RenderSectionSpan kSectionSpans[] = {
     {kOscillators, M::kOscRaw, 8, S::kPhaseModSrc, 20},
     {kFilters, M::kLowpass1, 4, S::kFilterInput, 8},
     {kFilters, M::kBandpass1, 8, S::kFilterFreqModSrc1, 2}, // filters 3 and 4 read buffers, not sources
     {kFilters, M::kFilter3LP, 6, S::kFilterFreqModSrc2, 2},
     {kFilters, 0, 0, S::kResCVSrc, 2},
     {kMultiples, M::kMultiple, 4, S::kMultInput1, 20},
-    {kLags, M::kLag, 4, S::kLagInput, 4},
+    {kLagSection, M::kLag, 4, S::kLagInput, 4},
     {kSmallSections, M::kInverter, 4, S::kInverterSource1, 4},
     {kSmallSections, M::kQuantiser1, 2, S::kQuantiser1Src, 3},
-    {kNoise, M::kPink, 2, 0, 0},
+    {kNoiseSection, M::kPink, 2, 0, 0},
 };
 
 // A set of source-list entries.
-struct SourceSet {
+struct RenderSourceSet {
     std::uint64_t bits[2] = {0, 0};
     constexpr void add(std::int32_t i) { bits[i >> 6] |= std::uint64_t{1} << (i & 63); }
-    constexpr bool meets(const SourceSet& o) const { return ((bits[0] & o.bits[0]) | (bits[1] & o.bits[1])) != 0; }
+    constexpr bool meets(const RenderSourceSet& o) const { return ((bits[0] & o.bits[0]) | (bits[1] & o.bits[1])) != 0; }
 };
 static_assert(M::kListSize <= 128);
 
-constexpr int kSections = 6;
-static_assert(kNoise == 1u << (kSections - 1));
-constexpr int sectionIndex(Section s) { return __builtin_ctz(static_cast<unsigned>(s)); }
+constexpr int kRenderSections = 6;
+static_assert(kNoiseSection == 1u << (kRenderSections - 1));
+constexpr int sectionIndex(RenderSection s) { return __builtin_ctz(static_cast<unsigned>(s)); }
 // The entries each section writes.
-constexpr std::array<SourceSet, kSections> kSectionOutputs = [] {
-    std::array<SourceSet, kSections> out{};
-    for (const SectionSpan& span : kSectionSpans)
+constexpr std::array<RenderSourceSet, kRenderSections> kSectionOutputs = [] {
+    std::array<RenderSourceSet, kRenderSections> out{};
+    for (const RenderSectionSpan& span : kSectionSpans)
         for (std::int32_t k = 0; k < span.outputs; ++k) out[sectionIndex(span.section)].add(span.firstOutput + k);
     return out;
 }();
@@ -158,11 +158,11 @@ constexpr std::array<SourceSet, kSections> kSectionOutputs = [] {
 // The sections that run and the entries that something running (or an output) reads.
 struct SectionUse {
     std::uint32_t sections;
-    SourceSet named;
+    RenderSourceSet named;
 };
 
 SectionUse sectionsInUse(const Korvane_OscParams& block) {
-    SourceSet named;
+    RenderSourceSet named;
     const auto name = [&](std::int32_t selector) {
         if (selector >= S::kFractalModSrc && selector < S::kFractalModSrc + 4 && block.fractalType[selector - S::kFractalModSrc] == 0)
             return;
@@ -173,22 +173,22 @@ SectionUse sectionsInUse(const Korvane_OscParams& block) {
     std::uint32_t use = 0;
     for (bool grown = true; grown;) {
         grown = false;
-        for (int i = 0; i < kSections; ++i) {
+        for (int i = 0; i < kRenderSections; ++i) {
             const std::uint32_t section = 1u << i;
             if ((use & section) || !named.meets(kSectionOutputs[i])) continue;
             use |= section;
             grown = true;
-            for (const SectionSpan& span : kSectionSpans)
+            for (const RenderSectionSpan& span : kSectionSpans)
                 if (span.section == section)
                     for (std::int32_t k = 0; k < span.selectors; ++k) name(span.firstSelector + k);
         }
     }
-    if (use & kFilters) use |= kNoise; // the ladders take a little white noise at their inputs
+    if (use & kFilters) use |= kNoiseSection; // the ladders take a little white noise at their inputs
     return {use, named};
 }
 
-constexpr SourceSet setOf(std::initializer_list<std::int32_t> entries) {
-    SourceSet set;
+constexpr RenderSourceSet renderSourceSetOf(std::initializer_list<std::int32_t> entries) {
+    RenderSourceSet set;
     for (std::int32_t e : entries) set.add(e);
     return set;
 }
@@ -201,8 +201,8 @@ void jumpRamps(std::initializer_list<Korvane_Ramp4*> ramps, std::int32_t steps) 
         }
 }
 
-void clearOutputs(Korvane_OscVoice& voice, Section section) {
-    for (const SectionSpan& span : kSectionSpans)
+void clearOutputs(Korvane_OscVoice& voice, RenderSection section) {
+    for (const RenderSectionSpan& span : kSectionSpans)
         if (span.section == section)
             for (std::int32_t k = 0; k < span.outputs; ++k) voice.sourceValues[span.firstOutput + k] = 0.0f;
 }
@@ -211,7 +211,7 @@ void clearOutputs(Korvane_OscVoice& voice, Section section) {
 // their reset modes, filter states cleared; before the block set-up.
 void restartSections(Korvane_OscVoice& voice, const Korvane_OscParams& block, std::uint32_t sections, float sampleRate,
                      const float catchPhases[4]) {
-    for (Section section : {kOscillators, kFilters, kMultiples, kLags, kSmallSections})
+    for (RenderSection section : {kOscillators, kFilters, kMultiples, kLagSection, kSmallSections})
         if (sections & section) clearOutputs(voice, section);
     if (sections & kOscillators) Korvane_OscCore::resetPhases(voice, block, catchPhases);
     if (sections & kFilters) Korvane_Osc::startFilters(voice, block, sampleRate);
@@ -299,7 +299,7 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
     voice.sourceValues[M::kVelocity] = controlValue(ctx, block.velocitySource, firstValue + 3);
 
     // 7. Set-up of the sections.
-    if (use & kNoise) Korvane_VoiceUtilities::fillNoise(voice, RoutineState<Calibrated>::white, frames);
+    if (use & kNoiseSection) Korvane_VoiceUtilities::fillNoise(voice, RoutineState<Calibrated>::white, frames);
     Korvane_SeqClock::setUpRows(voice, block, ctx.tempo, fs);
     if (starting) Korvane_SeqClock::startVoice(voice, block, ctx.songPosition, ctx.tempo, fs);
     const float osc1Pitch = Korvane_OscCore::setUp(voice, block, ctx, start, units, F, fs, cosine);
@@ -309,7 +309,7 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
     Korvane_VoiceUtilities::setUpLags(voice, block, oversampledRate);
     jumpRestartedRamps(voice, restarted, steps);
     const bool runOscillators = use & kOscillators, runFilters = use & kFilters, runMultiples = use & kMultiples;
-    const bool runLags = use & kLags, runSmallSections = use & kSmallSections, runNoise = use & kNoise;
+    const bool runLags = use & kLagSection, runSmallSections = use & kSmallSections, runNoise = use & kNoiseSection;
 
     const Korvane_OscCore::Selectors oscSelectors = Korvane_OscCore::selectorsOf(block, voice);
     const Korvane_VoiceUtilities::Selectors smallSelectors = Korvane_VoiceUtilities::selectorsOf(block);
@@ -324,11 +324,11 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
     importsOf(block, imports);
     // Imports and per-value sources that nothing reads need no work per step: an import's ramp
     // then moves once per unit, the per-value sources are not read.
-    constexpr SourceSet kImportSet = setOf({M::kAdsr, M::kAdsr + 1, M::kAdsr + 2, M::kAdsr + 3, M::kModWheel,
+    constexpr RenderSourceSet kImportSet = renderSourceSetOf({M::kAdsr, M::kAdsr + 1, M::kAdsr + 2, M::kAdsr + 3, M::kModWheel,
                                             M::kPitchWheel, M::kKey1, M::kPressure, M::kBreath, M::kGate, M::kXPress,
                                             M::kRamp1, M::kRamp2, M::kKey2});
-    constexpr SourceSet kControlSet =
-        setOf({M::kLfo1Tri, M::kLfo2Tri, M::kLfo1Sqr, M::kLfo2Sqr, M::kLfo1Rnd, M::kLfo2Rnd, M::kMap1, M::kMap2});
+    constexpr RenderSourceSet kControlSet =
+        renderSourceSetOf({M::kLfo1Tri, M::kLfo2Tri, M::kLfo1Sqr, M::kLfo2Sqr, M::kLfo1Rnd, M::kLfo2Rnd, M::kMap1, M::kMap2});
     const bool importsHeard = sectionUse.named.meets(kImportSet);
     const bool controlsHeard = sectionUse.named.meets(kControlSet);
     const ControlSource controls[kControlSources] = {
