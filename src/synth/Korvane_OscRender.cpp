@@ -305,8 +305,10 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
     const float osc1Pitch = Korvane_OscCore::setUp(voice, block, ctx, start, units, F, fs, cosine);
     module->getFilterTuning().latestOsc1Pitch.store(osc1Pitch, std::memory_order_relaxed);
     module->setUpFilters(voice, block, ctx, start, units);
-    Korvane_VoiceUtilities::setUpMultiples(voice, block, steps, starting);
-    Korvane_VoiceUtilities::setUpLags(voice, block, oversampledRate);
+    // Skipped, they need no set-up: a multiple heard again jumps to its gains below, and the lag
+    // coefficients hold nothing from block to block.
+    if (use & kMultiples) Korvane_VoiceUtilities::setUpMultiples(voice, block, steps, starting);
+    if (use & kLagSection) Korvane_VoiceUtilities::setUpLags(voice, block, oversampledRate);
     jumpRestartedRamps(voice, restarted, steps);
     const bool runOscillators = use & kOscillators, runFilters = use & kFilters, runMultiples = use & kMultiples;
     const bool runLags = use & kLagSection, runSmallSections = use & kSmallSections, runNoise = use & kNoiseSection;
