@@ -10,9 +10,12 @@
 
 namespace {
 
-void renderVoice(benchmark::State& state, float rate, std::int32_t quality, bool busy) {
+// patch: 0 the default, 1 busy, 2 busy without its loops (filter 1 into the phase modulation, the
+// oscillators' FM ring): the loops make every step wait on the one before.
+void renderVoice(benchmark::State& state, float rate, std::int32_t quality, int patch) {
     ktest::KorvaneRenderRig r(rate, quality);
-    if (busy) ktest::busyVoicePatch(r);
+    if (patch > 0) ktest::busyVoicePatch(r);
+    if (patch == 2) ktest::unloopBusyVoice(r);
     AM_RunRecord record = r.recordFor(0);
     AM_CircuitContext& context = r.context();
     AM_FloatingPointGuard guard;
@@ -31,17 +34,19 @@ void renderVoice(benchmark::State& state, float rate, std::int32_t quality, bool
         64.0 * static_cast<double>(state.iterations()) / (100.0 * rate), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_OscRender_Default_Good_48k(benchmark::State& s) { renderVoice(s, 48000.0f, 0, false); }
-void BM_OscRender_Default_High_48k(benchmark::State& s) { renderVoice(s, 48000.0f, 1, false); }
-void BM_OscRender_Busy_Good_44k(benchmark::State& s) { renderVoice(s, 44100.0f, 0, true); }
-void BM_OscRender_Busy_High_44k(benchmark::State& s) { renderVoice(s, 44100.0f, 1, true); }
-void BM_OscRender_Busy_Good_48k(benchmark::State& s) { renderVoice(s, 48000.0f, 0, true); }
-void BM_OscRender_Busy_High_48k(benchmark::State& s) { renderVoice(s, 48000.0f, 1, true); }
+void BM_OscRender_Default_Good_48k(benchmark::State& s) { renderVoice(s, 48000.0f, 0, 0); }
+void BM_OscRender_Default_High_48k(benchmark::State& s) { renderVoice(s, 48000.0f, 1, 0); }
+void BM_OscRender_Busy_Good_44k(benchmark::State& s) { renderVoice(s, 44100.0f, 0, 1); }
+void BM_OscRender_Busy_High_44k(benchmark::State& s) { renderVoice(s, 44100.0f, 1, 1); }
+void BM_OscRender_Busy_Good_48k(benchmark::State& s) { renderVoice(s, 48000.0f, 0, 1); }
+void BM_OscRender_Busy_High_48k(benchmark::State& s) { renderVoice(s, 48000.0f, 1, 1); }
+void BM_OscRender_BusyUnlooped_Good_48k(benchmark::State& s) { renderVoice(s, 48000.0f, 0, 2); }
 BENCHMARK(BM_OscRender_Default_Good_48k);
 BENCHMARK(BM_OscRender_Default_High_48k);
 BENCHMARK(BM_OscRender_Busy_Good_44k);
 BENCHMARK(BM_OscRender_Busy_High_44k);
 BENCHMARK(BM_OscRender_Busy_Good_48k);
 BENCHMARK(BM_OscRender_Busy_High_48k);
+BENCHMARK(BM_OscRender_BusyUnlooped_Good_48k);
 
 } // namespace

@@ -33,14 +33,20 @@ constexpr float kNoise = 0.0001f;           // white noise added at the input ke
 constexpr float kMaxPitch = 150.0f;         // the calibrated lookup's range, 25 segments of 6
 constexpr float kSegmentsPerPitch = 1.0f / 6.0f;
 
-inline V poly(V x) {
-    const V x2 = x * x;
-    return x * (V::splat(1.0f) + x2 * (V::splat(kP3) + V::splat(kP5) * x2));
-}
-// Soft clip to (-1, 1).
+// Soft clip to (-1, 1): P(x) / sqrt(1 + P(x)^2), P(x) = x Q(x^2). 1 + P^2 = 1 + t Q(t)^2 (t = x^2)
+// is worked out as its own polynomial in t beside P, not after it: the clip's latency bounds the
+// ladder, whose step is a chain of five of them.
+constexpr float kD2 = 2.0f * kP3;                 // 1 + t Q(t)^2 = 1 + t + kD2 t^2 + kD3 t^3 + kD4 t^4 + kD5 t^5
+constexpr float kD3 = kP3 * kP3 + 2.0f * kP5;
+constexpr float kD4 = 2.0f * kP3 * kP5;
+constexpr float kD5 = kP5 * kP5;
 inline V sat(V x) {
-    const V p = poly(x);
-    return p * rsqrt(V::splat(1.0f) + p * p);
+    const V one = V::splat(1.0f);
+    const V t = x * x;
+    const V t2 = t * t;
+    const V p = x * ((one + V::splat(kP3) * t) + V::splat(kP5) * t2);
+    const V d = ((one + t) + t2 * (V::splat(kD2) + V::splat(kD3) * t)) + (t2 * t2) * (V::splat(kD4) + V::splat(kD5) * t);
+    return p * rsqrt(d);
 }
 inline V tanSeries(V x) {
     const V x2 = x * x;
@@ -78,36 +84,56 @@ inline V calibratedCoefficient(V c, const float* table) {
 
 // One oversampled step of the four filters with the given coefficient G (drive, resonance per
 // lane; the voice supplies input, resonance modulation, noise, v and the states).
-[[gnu::always_inline]] inline void stepWithCoefficient(V G, V drive, V resonance, Korvane_OscVoice& voice) {
+// The step is one long chain of clips (input, prediction, four stages) and the next step waits
+// on its states; everything that does not depend on the chain is worked out beside it: the
+// prediction is a weighted sum of the states, its division a product with a reciprocal, and
+// each stage's scaling folded into the weights of the stage before.
+// input and resonanceMod: the step's filter input and resonance modulation (the voice keeps them
+// as well); passed in registers, not read back from where they were just stored.
+[[gnu::always_inline]] inline void stepWithCoefficient(V G, V drive, V resonance, V input, V resonanceMod,
+                                                       Korvane_OscVoice& voice) {
     namespace M = Korvane_ModSource;
     const V one = V::splat(1.0f);
     const V v = V::splat(voice.feedbackCoefficient);
-    const V res = vmax(resonance + V::load(voice.resonanceMod), V::splat(0.0f));
+    const V res = vmax(resonance + resonanceMod, V::splat(0.0f));
     const V k = V::splat(4.0f) * res;
     const V g = one / (one + G);
-    const V a = V::splat(kNoise * voice.sourceValues[M::kWhite]) + V::load(voice.filterInput) * (one + res) * drive;
+    const V a = V::splat(kNoise * voice.sourceValues[M::kWhite]) + input * (one + res) * drive;
 
     const V s1 = V::load(voice.filterS[0]), s2 = V::load(voice.filterS[1]);
     const V s3 = V::load(voice.filterS[2]), s4 = V::load(voice.filterS[3]);
     const V s5 = V::load(voice.filterS[4]), s6 = V::load(voice.filterS[5]);
 
-    // The loop's output as if the stages were linear after the first clip.
+    // The loop's output as if the stages were linear after the first clip:
+    // y = (v^2 g ((Gg)^3 (G sat(a) + s1) + (Gg)^2 s2 + Gg s3 + s4) - v^2 s5 + v s6) / (1 - (Gg)^4 k v^2).
     const V Gg = G * g;
-    V S = G * sat(a);
-    S = (S + s1) * Gg;
-    S = (S + s2) * Gg;
-    S = (S + s3) * Gg;
-    S = (S + s4) * g;
-    S = ((S - s5) * v + s6) * v;
     const V Gg2 = Gg * Gg;
-    const V y = -S / (Gg2 * Gg2 * k * v * v - one);
-    const V u = a - k * sat(y);
+    const V Gg3 = Gg2 * Gg;
+    const V v2 = v * v;
+    const V r = one / (one - Gg2 * Gg2 * k * v2);
+    const V rvg = r * v2 * g;
+    const V fromStates = rvg * ((Gg3 * s1 + Gg2 * s2) + (Gg * s3 + s4)) + r * (v * s6 - v2 * s5);
+    const V y = (rvg * Gg3 * G) * sat(a) + fromStates;
+    // u / 4 = a / 4 - (k / 4) sat(y), scaled by a power of two: exact.
+    const V quarter = V::splat(0.25f);
+    const V x1 = quarter * a - (quarter * k) * sat(y);
+    const V u = V::splat(4.0f) * x1;
 
-    // The stages clip at four, three, two and one times the unit level.
-    const V y1 = (V::splat(4.0f) * G * sat(u * V::splat(0.25f)) + s1) * g;
-    const V y2 = (V::splat(3.0f) * G * sat(y1 * V::splat(1.0f / 3.0f)) + s2) * g;
-    const V y3 = (V::splat(2.0f) * G * sat(y2 * V::splat(0.5f)) + s3) * g;
-    const V y4 = (G * sat(y3) + s4) * g;
+    // The stages clip at four, three, two and one times the unit level: y1 / 3 is computed straight
+    // from the clip, beside y1 itself.
+    const V c1 = sat(x1);
+    const V gs1 = g * s1, gs2 = g * s2, gs3 = g * s3, gs4 = g * s4;
+    const V w1 = V::splat(4.0f) * Gg;
+    const V third = V::splat(1.0f / 3.0f);
+    const V x2 = (w1 * third) * c1 + gs1 * third;
+    const V y1 = w1 * c1 + gs1;
+    const V c2 = sat(x2);
+    const V half = V::splat(0.5f);
+    const V w2 = V::splat(3.0f) * Gg;
+    const V x3 = (w2 * half) * c2 + gs2 * half;
+    const V y2 = V::splat(2.0f) * x3;
+    const V y3 = (V::splat(2.0f) * Gg) * sat(x3) + gs3;
+    const V y4 = Gg * sat(y3) + gs4;
     const V two = V::splat(2.0f);
     (two * y1 - s1).store(voice.filterS[0]);
     (two * y2 - s2).store(voice.filterS[1]);
@@ -140,12 +166,13 @@ inline V calibratedCoefficient(V c, const float* table) {
 
 [[gnu::always_inline]] inline void stepDirect(const float drive[4], const float cutoff[4], const float resonance[4], Korvane_OscVoice& voice) {
     stepWithCoefficient(directCoefficient(V::load(cutoff), voice.cutoffConstants), V::load(drive), V::load(resonance),
-                        voice);
+                        V::load(voice.filterInput), V::load(voice.resonanceMod), voice);
 }
 
 [[gnu::always_inline]] inline void stepCalibrated(const float drive[4], const float cutoff[4], const float resonance[4],
                            Korvane_OscVoice& voice, const float* table) {
-    stepWithCoefficient(calibratedCoefficient(V::load(cutoff), table), V::load(drive), V::load(resonance), voice);
+    stepWithCoefficient(calibratedCoefficient(V::load(cutoff), table), V::load(drive), V::load(resonance),
+                        V::load(voice.filterInput), V::load(voice.resonanceMod), voice);
 }
 
 // The filters' selectors of a block, made safe once per block (an index outside the list reads
@@ -183,9 +210,9 @@ template <bool Calibrated>
 [[gnu::always_inline]] inline void filterStep(Korvane_OscVoice& voice, const Selectors& sel, const float* table) {
     const float* values = voice.sourceValues;
     // Lanes are put together in registers: a vector read of values just written one by one waits.
-    V::set(values[sel.inputB[0]] + values[sel.input[0]], values[sel.inputB[1]] + values[sel.input[1]],
-           values[sel.inputB[2]] + values[sel.input[2]], values[sel.inputB[3]] + values[sel.input[3]])
-        .store(voice.filterInput);
+    const V input = V::set(values[sel.inputB[0]] + values[sel.input[0]], values[sel.inputB[1]] + values[sel.input[1]],
+                           values[sel.inputB[2]] + values[sel.input[2]], values[sel.inputB[3]] + values[sel.input[3]]);
+    input.store(voice.filterInput);
     float c[4];
     float resonanceMod[2];
     for (int lane = 0; lane < 4; ++lane) c[lane] = voice.cutoffPitch.value[lane];
@@ -197,7 +224,8 @@ template <bool Calibrated>
         resonanceMod[lane] = sel.resonanceScale[lane] * values[sel.resonanceCv[lane]];
         c[lane] += voice.filterFmDepth1.value[lane] * m1 + voice.filterFmDepth2.value[lane] * m2;
     }
-    V::set(resonanceMod[0], resonanceMod[1], voice.resonanceMod[2], voice.resonanceMod[3]).store(voice.resonanceMod);
+    const V resonanceModulation = V::set(resonanceMod[0], resonanceMod[1], voice.resonanceMod[2], voice.resonanceMod[3]);
+    resonanceModulation.store(voice.resonanceMod);
     voice.latestFilter1Pitch = c[0];
     if (sel.link == 1) {
         c[1] += c[0];
@@ -208,7 +236,7 @@ template <bool Calibrated>
     }
     const V cutoff = V::set(c[0], c[1], c[2], c[3]);
     const V G = Calibrated ? calibratedCoefficient(cutoff, table) : directCoefficient(cutoff, voice.cutoffConstants);
-    stepWithCoefficient(G, V::load(voice.drive.value), V::load(voice.resonance.value), voice);
+    stepWithCoefficient(G, V::load(voice.drive.value), V::load(voice.resonance.value), input, resonanceModulation, voice);
 }
 
 template <bool Calibrated> inline void filterStep(Korvane_OscVoice& voice, const Korvane_OscParams& block) {

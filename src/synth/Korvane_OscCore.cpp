@@ -91,7 +91,7 @@ int tapMapLevel(float inc) {
     return level;
 }
 
-Selectors selectorsOf(const Korvane_OscParams& block) {
+Selectors selectorsOf(const Korvane_OscParams& block, const Korvane_OscVoice& voice) {
     namespace S = Korvane_OscSelector;
     Selectors s{};
     for (int lane = 0; lane < 4; ++lane) {
@@ -100,6 +100,31 @@ Selectors selectorsOf(const Korvane_OscParams& block) {
         s.pdMod[lane] = safeSelector(block.selectors[S::kPDModSrc + lane]);
         s.volumeMod[lane] = safeSelector(block.selectors[S::kVolumeModSrc + lane]);
         s.fractalMod[lane] = block.fractalType[lane] == 0 ? 0 : safeSelector(block.selectors[S::kFractalModSrc + lane]);
+        s.anyPhaseMod = s.anyPhaseMod || s.phaseMod[lane] != 0;
+        s.anyFreqMod = s.anyFreqMod || s.freqMod[lane] != 0;
+        s.anyPdMod = s.anyPdMod || s.pdMod[lane] != 0;
+        s.anyVolumeMod = s.anyVolumeMod || s.volumeMod[lane] != 0;
+        // Type 0's window is 1 and its value ramp stays 0: the phase passes unchanged.
+        s.anyFractal = s.anyFractal || block.fractalType[lane] != 0 || voice.fractalValue.value[lane] != 0.0f ||
+                       voice.fractalValue.step[lane] != 0.0f;
+        for (int i = 0; i < kRecordValues; ++i) s.anyBlend = s.anyBlend || voice.waveDelta[i][lane] != 0.0f;
+        // Records without a window (p8 = p9 = 0, p10 = 1) give w = 1.
+        for (int half = 0; half < 2; ++half) {
+            const auto at = [&](int i) { return voice.waveFirst[i][lane] + (half ? voice.waveDelta[i][lane] : 0.0f); };
+            s.anyWindow = s.anyWindow || at(8) != 0.0f || at(9) != 0.0f || at(10) != 1.0f;
+        }
+        for (const Korvane_Ramp4* r : {&voice.pmDepth, &voice.fmDepth, &voice.pdValue, &voice.pdDepth, &voice.volume,
+                                       &voice.volumeDepth, &voice.fractalValue, &voice.fractalDepth})
+            s.rampsMove = s.rampsMove || r->step[lane] != 0.0f;
+    }
+    s.fixedShape = !s.anyBlend && !s.anyPdMod;
+    for (int lane = 0; lane < 4; ++lane) s.fixedShape = s.fixedShape && voice.pdValue.step[lane] == 0.0f;
+    if (s.fixedShape) {
+        using V = Korvane_Vec4;
+        V p[kRecordValues];
+        for (int i = 0; i < kRecordValues; ++i) p[i] = V::load(voice.waveFirst[i]);
+        const V d = vmin(vmax(V::load(voice.pdValue.value), V::splat(0.0f)), V::splat(1.0f));
+        s.shape = shapeOf(p, shapeParameter(d, p[12]));
     }
     return s;
 }

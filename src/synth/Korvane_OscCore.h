@@ -63,28 +63,58 @@ inline Korvane_Vec4 gatherSources(const float* values, const std::int32_t select
     return Korvane_Vec4::set(values[selectors[0]], values[selectors[1]], values[selectors[2]], values[selectors[3]]);
 }
 
-// The oscillators' selectors of a block, made safe once per block.
-struct Selectors {
-    std::int32_t phaseMod[4], freqMod[4], pdMod[4], volumeMod[4], fractalMod[4];
-};
-Selectors selectorsOf(const Korvane_OscParams& block);
 
-// Table phase in [0, 1) of a half-cycle phase psi through the record p (per lane) at shape s.
-inline Korvane_Vec4 transfer(Korvane_Vec4 psi, const Korvane_Vec4 p[kRecordValues], Korvane_Vec4 s) {
+// The breakpoints and slopes of the phase transfer for a record p (per lane) at shape s. They do
+// not depend on the phase: one division serves both slopes, and it waits for nothing on the
+// phase's path.
+struct Shape {
+    Korvane_Vec4 b0, b1, b2, risingSlope, fallingSlope;
+};
+inline Shape shapeOf(const Korvane_Vec4 p[kRecordValues], Korvane_Vec4 s) {
+    using V = Korvane_Vec4;
+    const V falling = p[6] * s + p[7];
+    const V r = V::splat(1.0f) / (s * falling);
+    return {p[0] * s, p[1] * s + p[2], p[3] * s + p[4], p[5] * (falling * r), s * r};
+}
+
+// Table phase in [0, 1) of a half-cycle phase psi through a shape.
+inline Korvane_Vec4 transfer(Korvane_Vec4 psi, const Shape& k) {
     using V = Korvane_Vec4;
     const V half = V::splat(0.5f);
-    const V b0 = p[0] * s;
-    const V b1 = p[1] * s + p[2];
-    const V b2 = p[3] * s + p[4];
-    const V rising = psi * p[5] / s;
-    const V falling = half + (psi - b1) / (p[6] * s + p[7]);
-    V x = select(lessThan(psi, b2), falling, V::splat(-1.0f));
-    x = select(lessThan(psi, b1), half, x);
-    x = select(lessThan(psi, b0), rising, x);
+    const V rising = psi * k.risingSlope;
+    const V falling = half + (psi - k.b1) * k.fallingSlope;
+    V x = select(lessThan(psi, k.b2), falling, V::splat(-1.0f));
+    x = select(lessThan(psi, k.b1), half, x);
+    x = select(lessThan(psi, k.b0), rising, x);
     x = x - vfloor(x);
     // A NaN or a huge phase would index anywhere: hold the phase inside one cycle.
     return vmin(vmax(x, V::splat(0.0f)), V::splat(0.99999994f));
 }
+// The same from the record p at shape s.
+inline Korvane_Vec4 transfer(Korvane_Vec4 psi, const Korvane_Vec4 p[kRecordValues], Korvane_Vec4 s) {
+    return transfer(psi, shapeOf(p, s));
+}
+
+// The shape parameter of PD amount d (per lane) for a record's p12.
+inline Korvane_Vec4 shapeParameter(Korvane_Vec4 d, Korvane_Vec4 p12) {
+    const Korvane_Vec4 one = Korvane_Vec4::splat(1.0f);
+    const Korvane_Vec4 e = one - d;
+    return e * e * p12 + one - p12;
+}
+
+// The oscillators' selectors of a block, made safe once per block, and which of the step's parts
+// the block needs at all: a modulation whose four selectors read "none" adds nothing, fractals
+// all off leave the phase as it is, records alike in both halves need no blend, ramps standing
+// still need no step.
+struct Selectors {
+    std::int32_t phaseMod[4], freqMod[4], pdMod[4], volumeMod[4], fractalMod[4];
+    bool anyPhaseMod, anyFreqMod, anyPdMod, anyVolumeMod, anyFractal, anyBlend, anyWindow, rampsMove;
+    // A shape that holds for the whole block: no blend, no PD modulation, PDValue standing still.
+    bool fixedShape;
+    Shape shape;
+};
+// After setUp: the records and ramps are the block's.
+Selectors selectorsOf(const Korvane_OscParams& block, const Korvane_OscVoice& voice);
 
 // The four lanes' table reads at phase x in [0, 1), linearly interpolated.
 inline Korvane_Vec4 lookup(const float* const tables[4], Korvane_Vec4 x) {
@@ -110,43 +140,61 @@ inline Korvane_Vec4 lookup(const float* const tables[4], Korvane_Vec4 x) {
     const V one = V::splat(1.0f);
     const V zero = V::splat(0.0f);
 
-    const V pm = V::load(voice.pmDepth.value) * gatherSources(values, sel.phaseMod);
-    const V fm = fastExp2(V::load(voice.fmDepth.value) * gatherSources(values, sel.freqMod));
     V acc = V::load(voice.phaseAccumulator);
-    acc = acc + stepIncrement * (one + V::load(voice.relativeFm) * pm) * fm + V::load(voice.linearFm) * pm;
+    V phi = V::load(voice.phaseOffset);
+    if (sel.anyPhaseMod || sel.anyFreqMod) {
+        const V pm = sel.anyPhaseMod ? V::load(voice.pmDepth.value) * gatherSources(values, sel.phaseMod) : zero;
+        const V fm = sel.anyFreqMod ? fastExp2(V::load(voice.fmDepth.value) * gatherSources(values, sel.freqMod)) : one;
+        acc = acc + stepIncrement * (one + V::load(voice.relativeFm) * pm) * fm + V::load(voice.linearFm) * pm;
+        phi = acc + V::load(voice.pmScale) * pm + phi;
+    } else {
+        acc = acc + stepIncrement;
+        phi = acc + phi;
+    }
     acc.store(voice.phaseAccumulator);
-
-    V phi = acc + V::load(voice.pmScale) * pm + V::load(voice.phaseOffset);
     phi = phi - vfloor(phi);
     phi = phi + maskToOne(lessThan(phi, zero));
     phi = vmin(vmax(phi, zero), V::splat(0.99999994f));
 
-    // vmax(x, floor): a NaN x becomes the floor.
-    const V fractal = vmax(V::load(voice.fractalValue.value) +
-                               V::load(voice.fractalDepth.value) * gatherSources(values, sel.fractalMod),
-                           zero);
-    const V g = phi * fastExp2(fractal);
-    V psi = V::splat(2.0f) * (g - vfloor(g));
+    V psi;
+    if (sel.anyFractal) {
+        // vmax(x, floor): a NaN x becomes the floor.
+        const V fractal = vmax(V::load(voice.fractalValue.value) +
+                                   V::load(voice.fractalDepth.value) * gatherSources(values, sel.fractalMod),
+                               zero);
+        const V g = phi * fastExp2(fractal);
+        psi = V::splat(2.0f) * (g - vfloor(g));
+    } else {
+        psi = V::splat(2.0f) * phi;
+    }
     psi = vmin(vmax(psi, zero), V::splat(1.9999999f));
     const V h = maskToOne(greaterEqual(psi, one));
     psi = psi - h;
 
     V p[kRecordValues];
-    for (int i = 0; i < kRecordValues; ++i) p[i] = V::load(voice.waveFirst[i]) + h * V::load(voice.waveDelta[i]);
+    if (sel.anyBlend)
+        for (int i = 0; i < kRecordValues; ++i) p[i] = V::load(voice.waveFirst[i]) + h * V::load(voice.waveDelta[i]);
+    else
+        for (int i = 0; i < kRecordValues; ++i) p[i] = V::load(voice.waveFirst[i]);
 
-    const V d = vmin(vmax(V::load(voice.pdValue.value) + V::load(voice.pdDepth.value) * gatherSources(values, sel.pdMod),
-                          zero),
-                     one);
-    const V e = one - d;
-    const V s = e * e * p[12] + one - p[12];
-
-    const V y = lookup(voice.table, transfer(psi, p, s));
-    const V w = vmin(one, p[9] + p[10] * vabs(one - p[8] * psi));
-    const V m = vmin(one, V::load(voice.fractalWindow[0]) +
-                              V::load(voice.fractalWindow[2]) * vabs(one - V::load(voice.fractalWindow[1]) * phi));
-    const V raw = w * (y + one) * m - one;
-    const V level = vmax(V::load(voice.volume.value) + V::load(voice.volumeDepth.value) * gatherSources(values, sel.volumeMod),
-                         zero);
+    V y;
+    if (sel.fixedShape) {
+        y = lookup(voice.table, transfer(psi, sel.shape));
+    } else {
+        V d = V::load(voice.pdValue.value);
+        if (sel.anyPdMod) d = d + V::load(voice.pdDepth.value) * gatherSources(values, sel.pdMod);
+        d = vmin(vmax(d, zero), one);
+        y = lookup(voice.table, transfer(psi, shapeOf(p, shapeParameter(d, p[12]))));
+    }
+    V raw = y + one;
+    if (sel.anyWindow) raw = raw * vmin(one, p[9] + p[10] * vabs(one - p[8] * psi));
+    if (sel.anyFractal)
+        raw = raw * vmin(one, V::load(voice.fractalWindow[0]) +
+                                  V::load(voice.fractalWindow[2]) * vabs(one - V::load(voice.fractalWindow[1]) * phi));
+    raw = raw - one;
+    V level = V::load(voice.volume.value);
+    if (sel.anyVolumeMod) level = level + V::load(voice.volumeDepth.value) * gatherSources(values, sel.volumeMod);
+    level = vmax(level, zero);
     raw.store(voice.sourceValues + M::kOscRaw);
     (raw * level).store(voice.sourceValues + M::kOsc);
 }

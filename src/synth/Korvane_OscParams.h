@@ -254,5 +254,9 @@ struct Korvane_OscVoice {
     std::int32_t rowCount;
     std::uint8_t gateLanes[4];             // 1 while the lane's gate is open
 
+    // Bits of the render's sections that ran in the last chunk: one that was skipped starts again
+    // as at a voice start.
+    std::uint32_t sectionsRunning;
+
     std::int32_t needsInit;                // set at a voice start; cleared by the render
 };

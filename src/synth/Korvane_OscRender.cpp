@@ -18,9 +18,11 @@
 #include "synth/Korvane_VoiceUtilities.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -99,8 +101,132 @@ void countSourceUse(Korvane_OscVoice& voice, const Korvane_OscParams& block) {
         if (laterFilter) s = 0;
         if (i >= S::kDCBlock && i < S::kDCBlock + 4) continue; // a switch, not a selector
         if (i >= S::kFractalModSrc && i < S::kFractalModSrc + 4 && block.fractalType[i - S::kFractalModSrc] == 0) s = 0;
-        ++voice.sourceUseCounts[s];
+        // Most selectors read "none": counting them would chain every increment on the last.
+        if (s != 0) ++voice.sourceUseCounts[s];
     }
+}
+
+// The sections of the step. One whose outputs nothing listens to (no output, CV export, the
+// sequencer's morph source, nor a selector of a section that runs) is skipped for the chunk.
+enum RenderSection : std::uint32_t {
+    kOscillators = 1u << 0,
+    kFilters = 1u << 1,
+    kMultiples = 1u << 2,
+    kLagSection = 1u << 3,
+    kSmallSections = 1u << 4, // sample and hold, quantiser, inverters, rectifiers
+    kNoiseSection = 1u << 5,
+};
+
+struct RenderSectionSpan {
+    RenderSection section;
+    std::int32_t firstOutput, outputs;     // runs of the source list it writes
+    std::int32_t firstSelector, selectors; // runs of the selector list it reads
+};
+// Several runs per section: filters write three runs, the small sections read two.
+constexpr RenderSectionSpan kSectionSpans[] = {
+    {kOscillators, M::kOscRaw, 8, S::kPhaseModSrc, 20},
+    {kFilters, M::kLowpass1, 4, S::kFilterInput, 8},
+    {kFilters, M::kBandpass1, 8, S::kFilterFreqModSrc1, 2}, // filters 3 and 4 read buffers, not sources
+    {kFilters, M::kFilter3LP, 6, S::kFilterFreqModSrc2, 2},
+    {kFilters, 0, 0, S::kResCVSrc, 2},
+    {kMultiples, M::kMultiple, 4, S::kMultInput1, 20},
+    {kLagSection, M::kLag, 4, S::kLagInput, 4},
+    {kSmallSections, M::kInverter, 4, S::kInverterSource1, 4},
+    {kSmallSections, M::kQuantiser1, 2, S::kQuantiser1Src, 3},
+    {kNoiseSection, M::kPink, 2, 0, 0},
+};
+
+// A set of source-list entries.
+struct RenderSourceSet {
+    std::uint64_t bits[2] = {0, 0};
+    constexpr void add(std::int32_t i) { bits[i >> 6] |= std::uint64_t{1} << (i & 63); }
+    constexpr bool meets(const RenderSourceSet& o) const { return ((bits[0] & o.bits[0]) | (bits[1] & o.bits[1])) != 0; }
+};
+static_assert(M::kListSize <= 128);
+
+constexpr int kRenderSections = 6;
+static_assert(kNoiseSection == 1u << (kRenderSections - 1));
+constexpr int sectionIndex(RenderSection s) { return __builtin_ctz(static_cast<unsigned>(s)); }
+// The entries each section writes.
+constexpr std::array<RenderSourceSet, kRenderSections> kSectionOutputs = [] {
+    std::array<RenderSourceSet, kRenderSections> out{};
+    for (const RenderSectionSpan& span : kSectionSpans)
+        for (std::int32_t k = 0; k < span.outputs; ++k) out[sectionIndex(span.section)].add(span.firstOutput + k);
+    return out;
+}();
+
+// The sections that run and the entries that something running (or an output) reads.
+struct SectionUse {
+    std::uint32_t sections;
+    RenderSourceSet named;
+};
+
+SectionUse sectionsInUse(const Korvane_OscParams& block) {
+    RenderSourceSet named;
+    const auto name = [&](std::int32_t selector) {
+        if (selector >= S::kFractalModSrc && selector < S::kFractalModSrc + 4 && block.fractalType[selector - S::kFractalModSrc] == 0)
+            return;
+        named.add(Korvane_OscCore::safeSelector(block.selectors[selector]));
+    };
+    for (std::int32_t i = S::kOutputSource1; i <= S::kCVSource2; ++i) name(i);
+    name(S::kSnapshotModSource);
+    std::uint32_t use = 0;
+    for (bool grown = true; grown;) {
+        grown = false;
+        for (int i = 0; i < kRenderSections; ++i) {
+            const std::uint32_t section = 1u << i;
+            if ((use & section) || !named.meets(kSectionOutputs[i])) continue;
+            use |= section;
+            grown = true;
+            for (const RenderSectionSpan& span : kSectionSpans)
+                if (span.section == section)
+                    for (std::int32_t k = 0; k < span.selectors; ++k) name(span.firstSelector + k);
+        }
+    }
+    if (use & kFilters) use |= kNoiseSection; // the ladders take a little white noise at their inputs
+    return {use, named};
+}
+
+constexpr RenderSourceSet renderSourceSetOf(std::initializer_list<std::int32_t> entries) {
+    RenderSourceSet set;
+    for (std::int32_t e : entries) set.add(e);
+    return set;
+}
+
+void jumpRamps(std::initializer_list<Korvane_Ramp4*> ramps, std::int32_t steps) {
+    for (Korvane_Ramp4* r : ramps)
+        for (int lane = 0; lane < 4; ++lane) {
+            r->value[lane] += r->step[lane] * static_cast<float>(steps);
+            r->step[lane] = 0.0f;
+        }
+}
+
+void clearOutputs(Korvane_OscVoice& voice, RenderSection section) {
+    for (const RenderSectionSpan& span : kSectionSpans)
+        if (span.section == section)
+            for (std::int32_t k = 0; k < span.outputs; ++k) voice.sourceValues[span.firstOutput + k] = 0.0f;
+}
+
+// A section that was skipped and is heard again starts as at a voice start: outputs 0, phases by
+// their reset modes, filter states cleared; before the block set-up.
+void restartSections(Korvane_OscVoice& voice, const Korvane_OscParams& block, std::uint32_t sections, float sampleRate,
+                     const float catchPhases[4]) {
+    for (RenderSection section : {kOscillators, kFilters, kMultiples, kLagSection, kSmallSections})
+        if (sections & section) clearOutputs(voice, section);
+    if (sections & kOscillators) Korvane_OscCore::resetPhases(voice, block, catchPhases);
+    if (sections & kFilters) Korvane_Osc::startFilters(voice, block, sampleRate);
+    if (sections & kSmallSections) voice.previousTrigger = 0.0f;
+}
+
+// After the block set-up: a restarted section's ramps begin on their targets.
+void jumpRestartedRamps(Korvane_OscVoice& voice, std::uint32_t sections, std::int32_t steps) {
+    if (sections & kOscillators)
+        jumpRamps({&voice.pmDepth, &voice.fmDepth, &voice.pdValue, &voice.pdDepth, &voice.volume, &voice.volumeDepth,
+                   &voice.fractalValue, &voice.fractalDepth},
+                  steps);
+    if (sections & kFilters)
+        jumpRamps({&voice.drive, &voice.cutoffPitch, &voice.resonance, &voice.filterFmDepth1, &voice.filterFmDepth2}, steps);
+    if (sections & kMultiples) jumpRamps({&voice.gain12, &voice.gain34}, steps);
 }
 
 void startVoice(Korvane_OscVoice& voice, const Korvane_OscParams& block, float sampleRate, const float catchPhases[4]) {
@@ -149,12 +275,17 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
     const bool starting = voice.needsInit != 0;
     const float* cosine = RoutineState<Calibrated>::cosine.entries;
 
-    // 4. Voice start.
-    if (starting) {
+    // 4. Voice start; sections heard again after a skip start likewise.
+    const SectionUse sectionUse = sectionsInUse(block);
+    const std::uint32_t use = sectionUse.sections;
+    const std::uint32_t restarted = starting ? 0u : use & ~voice.sectionsRunning;
+    if (starting || restarted) {
         float catchPhases[4];
         for (int lane = 0; lane < 4; ++lane) catchPhases[lane] = module->catchPhases[lane].load(std::memory_order_relaxed);
-        startVoice(voice, block, fs, catchPhases);
+        if (starting) startVoice(voice, block, fs, catchPhases);
+        else restartSections(voice, block, restarted, fs, catchPhases);
     }
+    voice.sectionsRunning = use;
 
     // 5. Which sources the selectors name.
     countSourceUse(voice, block);
@@ -168,16 +299,21 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
     voice.sourceValues[M::kVelocity] = controlValue(ctx, block.velocitySource, firstValue + 3);
 
     // 7. Set-up of the sections.
-    Korvane_VoiceUtilities::fillNoise(voice, RoutineState<Calibrated>::white, frames);
+    if (use & kNoiseSection) Korvane_VoiceUtilities::fillNoise(voice, RoutineState<Calibrated>::white, frames);
     Korvane_SeqClock::setUpRows(voice, block, ctx.tempo, fs);
     if (starting) Korvane_SeqClock::startVoice(voice, block, ctx.songPosition, ctx.tempo, fs);
     const float osc1Pitch = Korvane_OscCore::setUp(voice, block, ctx, start, units, F, fs, cosine);
     module->getFilterTuning().latestOsc1Pitch.store(osc1Pitch, std::memory_order_relaxed);
     module->setUpFilters(voice, block, ctx, start, units);
-    Korvane_VoiceUtilities::setUpMultiples(voice, block, steps, starting);
-    Korvane_VoiceUtilities::setUpLags(voice, block, oversampledRate);
+    // Skipped, they need no set-up: a multiple heard again jumps to its gains below, and the lag
+    // coefficients hold nothing from block to block.
+    if (use & kMultiples) Korvane_VoiceUtilities::setUpMultiples(voice, block, steps, starting);
+    if (use & kLagSection) Korvane_VoiceUtilities::setUpLags(voice, block, oversampledRate);
+    jumpRestartedRamps(voice, restarted, steps);
+    const bool runOscillators = use & kOscillators, runFilters = use & kFilters, runMultiples = use & kMultiples;
+    const bool runLags = use & kLagSection, runSmallSections = use & kSmallSections, runNoise = use & kNoiseSection;
 
-    const Korvane_OscCore::Selectors oscSelectors = Korvane_OscCore::selectorsOf(block);
+    const Korvane_OscCore::Selectors oscSelectors = Korvane_OscCore::selectorsOf(block, voice);
     const Korvane_VoiceUtilities::Selectors smallSelectors = Korvane_VoiceUtilities::selectorsOf(block);
     const Korvane_Ladder::Selectors filterSelectors = Korvane_Ladder::selectorsOf(block);
     const float* cutoffTable = Calibrated ? cutoffTableOf(block) : nullptr;
@@ -188,6 +324,15 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
     const std::int32_t out2B = Korvane_OscCore::safeSelector(block.selectors[S::kOutputSource2B]);
     Import imports[kImports];
     importsOf(block, imports);
+    // Imports and per-value sources that nothing reads need no work per step: an import's ramp
+    // then moves once per unit, the per-value sources are not read.
+    constexpr RenderSourceSet kImportSet = renderSourceSetOf({M::kAdsr, M::kAdsr + 1, M::kAdsr + 2, M::kAdsr + 3, M::kModWheel,
+                                            M::kPitchWheel, M::kKey1, M::kPressure, M::kBreath, M::kGate, M::kXPress,
+                                            M::kRamp1, M::kRamp2, M::kKey2});
+    constexpr RenderSourceSet kControlSet =
+        renderSourceSetOf({M::kLfo1Tri, M::kLfo2Tri, M::kLfo1Sqr, M::kLfo2Sqr, M::kLfo1Rnd, M::kLfo2Rnd, M::kMap1, M::kMap2});
+    const bool importsHeard = sectionUse.named.meets(kImportSet);
+    const bool controlsHeard = sectionUse.named.meets(kControlSet);
     const ControlSource controls[kControlSources] = {
         {M::kLfo1Tri, block.vibratoSource},     {M::kLfo2Tri, block.vibratoSource + 4},
         {M::kLfo1Sqr, block.vibratoSource + 1}, {M::kLfo2Sqr, block.vibratoSource + 5},
@@ -196,8 +341,9 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
     };
 
     float* values = voice.sourceValues;
-    float dcIn[2] = {voice.dcInPrevious[0], voice.dcInPrevious[1]};
-    float dcOut[2] = {voice.dcOutPrevious[0], voice.dcOutPrevious[1]};
+    // The blockers' states in registers: through memory each step would wait on its own store.
+    float dcIn0 = voice.dcInPrevious[0], dcIn1 = voice.dcInPrevious[1];
+    float dcOut0 = voice.dcOutPrevious[0], dcOut1 = voice.dcOutPrevious[1];
     float* oversampled = voice.oversampled;
     const std::int32_t stepsPerUnit = 16 * F;
     const float importRate = 1.0f / 64.0f;
@@ -217,43 +363,47 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
         for (std::int32_t k = 0, f = 0; f < 16; ++f)
         for (std::int32_t sub = 0; sub < F; ++sub, ++k) {
             // 9.3.1 ramps and imports.
-            Korvane_OscCore::advanceRamps(voice);
-            Korvane_Ladder::advanceRamps(voice);
-            Korvane_VoiceUtilities::advanceRamps(voice);
-            advanceImports(values, voice.importSteps);
+            if (runOscillators && oscSelectors.rampsMove) Korvane_OscCore::advanceRamps(voice);
+            if (runFilters) Korvane_Ladder::advanceRamps(voice);
+            if (runMultiples) Korvane_VoiceUtilities::advanceRamps(voice);
+            if (importsHeard) advanceImports(values, voice.importSteps);
             // 9.3.2 per-frame noise and per-value buffers.
             if (sub == 0) {
                 const std::int32_t frame = 16 * u + f;
-                values[M::kWhite] = voice.white[frame];
-                values[M::kPink] = voice.pink[frame];
-                if ((f & 3) == 0) {
+                if (runNoise) {
+                    values[M::kWhite] = voice.white[frame];
+                    values[M::kPink] = voice.pink[frame];
+                }
+                if (controlsHeard && (f & 3) == 0) {
                     const std::int32_t v = 4 * unit + (f >> 2);
                     for (const ControlSource& cs : controls) values[cs.source] = controlValue(ctx, cs.buffer, v);
                 }
             }
             // 9.3.3 .. 9.3.7 the sections.
-            Korvane_VoiceUtilities::lagStep(voice, smallSelectors);
-            Korvane_OscCore::step(voice, oscSelectors, stepIncrement);
-            Korvane_VoiceUtilities::smallSectionsStep(voice, smallSelectors, q, inverseQ);
-            Korvane_VoiceUtilities::multipleStep(voice, smallSelectors);
-            Korvane_Ladder::filterStep<Calibrated>(voice, filterSelectors, cutoffTable);
+            if (runLags) Korvane_VoiceUtilities::lagStep(voice, smallSelectors);
+            if (runOscillators) Korvane_OscCore::step(voice, oscSelectors, stepIncrement);
+            if (runSmallSections) Korvane_VoiceUtilities::smallSectionsStep(voice, smallSelectors, q, inverseQ);
+            if (runMultiples) Korvane_VoiceUtilities::multipleStep(voice, smallSelectors);
+            if (runFilters) Korvane_Ladder::filterStep<Calibrated>(voice, filterSelectors, cutoffTable);
             // 9.3.8 the outputs through their DC blockers.
-            const float o[2] = {values[out1B] + values[out1], values[out2B] + values[out2]};
-            for (int c = 0; c < 2; ++c) {
-                const float y = o[c] - dcIn[c] + dcG * dcOut[c];
-                dcIn[c] = o[c];
-                dcOut[c] = y;
-            }
+            const float o0 = values[out1B] + values[out1], o1 = values[out2B] + values[out2];
+            dcOut0 = o0 - dcIn0 + dcG * dcOut0;
+            dcOut1 = o1 - dcIn1 + dcG * dcOut1;
+            dcIn0 = o0;
+            dcIn1 = o1;
             const std::int32_t n = u * stepsPerUnit + k;
-            oversampled[2 * n] = dcOut[0];
-            oversampled[2 * n + 1] = dcOut[1];
+            oversampled[2 * n] = dcOut0;
+            oversampled[2 * n + 1] = dcOut1;
         }
+        if (!importsHeard)
+            for (const Import& im : imports) values[im.source] += voice.importSteps[im.source] * static_cast<float>(stepsPerUnit);
     }
-    for (int c = 0; c < 2; ++c) {
-        // A NaN fed in once would stay in the blocker for the voice's life.
-        voice.dcInPrevious[c] = std::isfinite(dcIn[c]) ? dcIn[c] : 0.0f;
-        voice.dcOutPrevious[c] = std::isfinite(dcOut[c]) ? dcOut[c] : 0.0f;
-    }
+    // A NaN fed in once would stay in the blocker for the voice's life.
+    const auto finiteOr0 = [](float x) { return std::isfinite(x) ? x : 0.0f; };
+    voice.dcInPrevious[0] = finiteOr0(dcIn0);
+    voice.dcInPrevious[1] = finiteOr0(dcIn1);
+    voice.dcOutPrevious[0] = finiteOr0(dcOut0);
+    voice.dcOutPrevious[1] = finiteOr0(dcOut1);
 
     // 10. Decimation into the work buffers.
     const std::int32_t channel = record.outputChannel;

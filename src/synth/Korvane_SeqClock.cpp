@@ -87,7 +87,7 @@ void startVoice(Korvane_OscVoice& voice, const Korvane_OscParams& block, double 
 
 Morph morphAt(double position) {
     if (!std::isfinite(position)) position = 0.0;
-    position -= 8.0 * std::floor(position / 8.0); // only the position within the 8 snapshots counts
+    position -= 8.0 * std::floor(position * 0.125); // only the position within the 8 snapshots counts
     const double whole = std::floor(position);
     Morph m;
     m.a = static_cast<std::int32_t>(whole) & 7;

@@ -76,6 +76,9 @@ struct KorvaneRenderRig {
         return left;
     }
     float cv(int which, int value) { return context().modWindows[params().outputBuffer + which][value]; }
+    // The render skips a section nothing listens to: a test that reads a section's value from the
+    // voice state makes it heard through CV2.
+    void listenTo(std::int32_t source) { params().selectors[Korvane_OscSelector::kCVSource2] = source; }
 
     KorvaneVoiceRig rig;
     AM_ProcessRoutine routine = nullptr;
@@ -131,6 +134,17 @@ inline void busyVoicePatch(KorvaneRenderRig& r) {
     p.selectors[S::kQuantiser1Src] = M::kMultiple;
     p.quantiser1 = 8.0f;
     for (int i = 0; i < 16; ++i) r.context().modWindows[kLfoBuffer][i] = 0.3f * std::sin(0.4f * i);
+}
+
+// The busy voice without its loops: no phase modulation from filter 1, the oscillators' FM ring
+// taken by an LFO. Every section still runs.
+inline void unloopBusyVoice(KorvaneRenderRig& r) {
+    namespace M = Korvane_ModSource;
+    namespace S = Korvane_OscSelector;
+    for (int j = 0; j < 4; ++j) {
+        r.params().selectors[S::kPhaseModSrc + j] = M::kNone;
+        r.params().selectors[S::kFreqModSrc + j] = M::kLfo1Tri;
+    }
 }
 
 inline double renderRmsDb(const std::vector<float>& x, std::size_t from = 0) {

@@ -62,6 +62,7 @@ std::vector<double> octaveDensities(const std::vector<float>& x, double rate, co
 
 TEST(Korvane_VoiceNoise, WhiteFollowsTheRecurrenceFromTheSeed) {
     KorvaneRenderRig r(44100.0f, 0);
+    r.listenTo(M::kWhite);
     Korvane_Osc::whiteNoiseState(true).store(0x1234567u);
     r.chunk(0, 3);
     std::uint32_t s = 0x1234567u;
@@ -132,6 +133,7 @@ TEST(Korvane_VoiceSampleHold, TakesAValueOnRisingTriggersOnly) {
     wireMaps(r);
     r.params().selectors[S::kSampleHoldTrg1] = M::kMap1;
     r.params().selectors[S::kSampleHoldSrc1] = M::kMap2;
+    r.listenTo(M::kSampleHold1);
     struct Row {
         float trigger, source, held;
     };
@@ -163,6 +165,7 @@ TEST(Korvane_VoiceQuantiser, RoundsToTheNearestStep) {
         wireMaps(r);
         r.params().quantiser1 = row.q;
         r.params().selectors[S::kQuantiser1Src] = M::kMap1;
+        r.listenTo(M::kQuantiser1);
         r.fill(kMap1Buffer, row.in);
         r.chunk();
         EXPECT_FLOAT_EQ(r.voice().sourceValues[M::kQuantiser1], row.out) << row.q << " " << row.in;
@@ -177,6 +180,7 @@ TEST(Korvane_VoiceInverters, FlipAndRectify) {
     p.selectors[S::kInverterSource2] = M::kMap2;
     p.selectors[S::kRectifierSource1] = M::kMap1;
     p.selectors[S::kRectifierSource2] = M::kMap2;
+    r.listenTo(M::kInverter);
     r.fill(kMap1Buffer, -0.25f);
     r.fill(kMap2Buffer, 0.75f);
     r.chunk();
@@ -217,6 +221,7 @@ TEST(Korvane_VoiceMultiple, MixesRingModulatesAndClamps) {
         p.selectors[S::kMultInput4 + 2] = row.in4;
         p.gain12[2] = row.gain12;
         p.gain34[2] = row.gain34;
+        r.listenTo(M::kMultiple + 2);
         // The RM value: Ramp1, imported from a buffer the test fills.
         p.ramp1Source = ktest::kTestBuffer + 2;
         r.fill(kMap1Buffer, row.map1);
@@ -238,6 +243,7 @@ TEST_P(Korvane_VoiceLag, CoversNinetyNinePercentOfAStepInItsTime) {
     wireMaps(r);
     Korvane_OscParams& p = r.params();
     p.selectors[S::kLagInput + 3] = M::kMap1; // Lag2B
+    r.listenTo(M::kLag + 3);
     p.lagTime[1][0] = 3.0f;                    // 2^3 - 1 = 7 hundredths
     p.lagTime[1][1] = 3.0f;
     r.fill(kMap1Buffer, 0.0f);
@@ -258,6 +264,7 @@ TEST_P(Korvane_VoiceLag, AttackZeroFollowsARiseAtOnceWhileReleaseSlews) {
     Korvane_OscParams& p = r.params();
     p.selectors[S::kLagInput] = M::kMap1;
     p.selectors[S::kLagInput + 1] = M::kMap1;
+    r.listenTo(M::kLag);
     p.lagTime[0][0] = 0.0f;
     p.lagTime[0][1] = 4.0f;
     r.fill(kMap1Buffer, 0.8f);
