@@ -5,6 +5,11 @@
 #include "platform/x11/AM_X11Cursors.h"
 
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include <chrono>
 #include <poll.h>
@@ -59,11 +64,19 @@ Backend::Backend(Display* d) : dpy(d) {
         AM_printMessage("ERROR[AM_X11::Backend]: screen depth %d, pictures need 24 or 32 bits", depth);
     gc = XCreateGC(dpy, rootWindow, 0, nullptr);
     previousHandler = XSetErrorHandler(&Backend::onError);
+    int fixesError = 0;
+    if (XFixesQueryExtension(dpy, &fixesEventBase, &fixesError))
+        XFixesSelectSelectionInput(dpy, rootWindow, XInternAtom(dpy, "CLIPBOARD", False),
+                                   XFixesSetSelectionOwnerNotifyMask);
+    else
+        fixesEventBase = -1;
     previousDevice = AM_getWindowDevice();
     AM_setWindowDevice(this);
 }
 
 Backend::~Backend() {
+    services.clear(); // they make requests on the connection as they go
+    filters.clear();
     for (auto& [record, cursor] : cursors) XFreeCursor(dpy, cursor);
     cursors.clear();
     XFreeGC(dpy, gc);
@@ -108,6 +121,13 @@ std::string Backend::atomName(Atom a) {
     return s;
 }
 
+int Backend::addEventFilter(std::function<bool(XEvent&)> filter) {
+    filters.emplace(nextFilter, std::move(filter));
+    return nextFilter++;
+}
+
+void Backend::removeEventFilter(int id) { filters.erase(id); }
+
 void Backend::addHandler(Window window, EventHandler* handler) { handlers[window] = handler; }
 void Backend::removeHandler(Window window) {
     handlers.erase(window);
@@ -134,7 +154,17 @@ void Backend::route(XEvent& event) {
     case PropertyNotify: lastEventTime = event.xproperty.time; break;
     default: break;
     }
-    if (eventFilter && eventFilter(event)) return;
+    if (fixesEventBase >= 0 && event.type == fixesEventBase + XFixesSelectionNotify) {
+        ++ownerChanges;
+        return;
+    }
+    // A filter may remove itself (or add another) while it runs.
+    for (auto it = filters.begin(); it != filters.end();) {
+        const int id = it->first;
+        auto filter = it->second;
+        if (filter(event)) return;
+        it = filters.upper_bound(id);
+    }
     if (event.type == DestroyNotify) {
         if (handlers.count(event.xdestroywindow.window)) gone.insert(event.xdestroywindow.window);
         return;

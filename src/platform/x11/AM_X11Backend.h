@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -49,9 +50,19 @@ public:
     int dispatchPending();
     // Handles events until done() answers true or timeoutMs pass; false on time-out.
     bool waitUntil(const std::function<bool()>& done, int timeoutMs);
-    // Events for windows that are not ours (the clipboard owner window, XDND peers) go here first;
-    // answering true consumes the event.
-    void setEventFilter(std::function<bool(XEvent&)> filter) { eventFilter = std::move(filter); }
+    // Every event goes through the filters first (the clipboard owner, the drag source); a filter
+    // answering true consumes it. The id removes the filter again.
+    int addEventFilter(std::function<bool(XEvent&)> filter);
+    void removeEventFilter(int id);
+    // XFixes selection owner changes of CLIPBOARD seen so far (every client's, ours included).
+    uint32_t clipboardOwnerChanges() const { return ownerChanges; }
+    // Lazily made services that live as long as the connection.
+    template <typename T> T& service() {
+        static const int key = 0;
+        auto it = services.find(&key);
+        if (it == services.end()) it = services.emplace(&key, std::shared_ptr<void>(std::make_shared<T>(*this))).first;
+        return *static_cast<T*>(it->second.get());
+    }
 
     Cursor cursorFor(const AM_CursorRecord& record);
     void forgetCursor(const AM_CursorRecord* record);
@@ -86,7 +97,11 @@ private:
     std::map<std::string, Atom> atoms;
     std::map<const AM_CursorRecord*, Cursor> cursors;
     std::set<Window> gone;
-    std::function<bool(XEvent&)> eventFilter;
+    std::map<int, std::function<bool(XEvent&)>> filters;
+    int nextFilter = 1;
+    int fixesEventBase = -1;
+    uint32_t ownerChanges = 0;
+    std::map<const void*, std::shared_ptr<void>> services;
     Time lastEventTime = CurrentTime;
     int resources = 0;
     int errors = 0;
