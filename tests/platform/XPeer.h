@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <poll.h>
 #include <string>
@@ -37,10 +38,11 @@ public:
     XPeer(const XPeer&) = delete;
     XPeer& operator=(const XPeer&) = delete;
 
-    // Owns CLIPBOARD with the formats and serves requests on a thread until stopServing.
-    void serve(Formats formats) {
+    // Owns the selection with the formats and serves requests on a thread until stopServing; the
+    // client messages sent to the peer's window meanwhile are kept.
+    void serve(Formats formats, const char* selection = "CLIPBOARD") {
         offered = std::move(formats);
-        XSetSelectionOwner(dpy, atom("CLIPBOARD"), window, CurrentTime);
+        XSetSelectionOwner(dpy, atom(selection), window, CurrentTime);
         XSync(dpy, False);
         stop = false;
         server = std::thread([this] {
@@ -49,6 +51,10 @@ public:
                     XEvent e;
                     XNextEvent(dpy, &e);
                     if (e.type == SelectionRequest) answer(e.xselectionrequest);
+                    if (e.type == ClientMessage) {
+                        std::lock_guard<std::mutex> lock(mutex);
+                        messages.push_back(e.xclient);
+                    }
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
@@ -97,6 +103,43 @@ public:
     }
 
     Atom atom(const char* name) { return XInternAtom(dpy, name, False); }
+    std::string name(Atom a) {
+        if (a == 0) return {};
+        char* n = XGetAtomName(dpy, a);
+        std::string s = n ? n : "";
+        if (n) XFree(n);
+        return s;
+    }
+
+    // Sends a 32-bit client message to target (from the peer's window unless l0 is given).
+    void send(Window target, const char* type, long l1 = 0, long l2 = 0, long l3 = 0, long l4 = 0) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = target;
+        e.xclient.message_type = atom(type);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(window);
+        e.xclient.data.l[1] = l1, e.xclient.data.l[2] = l2, e.xclient.data.l[3] = l3, e.xclient.data.l[4] = l4;
+        XSendEvent(dpy, target, False, NoEventMask, &e);
+        XFlush(dpy);
+    }
+    // The client messages of that type received so far.
+    std::vector<XClientMessageEvent> received(const char* type) {
+        const Atom a = atom(type);
+        std::lock_guard<std::mutex> lock(mutex);
+        std::vector<XClientMessageEvent> out;
+        for (const auto& m : messages)
+            if (m.message_type == a) out.push_back(m);
+        return out;
+    }
+    void setAtoms(const char* property, const std::vector<const char*>& names) {
+        std::vector<Atom> atoms;
+        for (const char* n : names) atoms.push_back(atom(n));
+        XChangeProperty(dpy, window, atom(property), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
+        XSync(dpy, False);
+    }
+    int requests() const { return served; }
 
     Display* dpy = nullptr;
     Window window = 0;
@@ -130,9 +173,13 @@ private:
         }
         XSendEvent(dpy, r.requestor, False, 0, &reply);
         XFlush(dpy);
+        ++served;
     }
 
     Formats offered;
+    std::mutex mutex;
+    std::vector<XClientMessageEvent> messages;
+    std::atomic<int> served{0};
     std::atomic<bool> stop{true};
     std::thread server;
 };
