@@ -52,9 +52,13 @@ public:
                     XNextEvent(dpy, &e);
                     if (e.type == SelectionRequest) answer(e.xselectionrequest);
                     if (e.type == ClientMessage) {
-                        std::lock_guard<std::mutex> lock(mutex);
-                        messages.push_back(e.xclient);
+                        {
+                            std::lock_guard<std::mutex> lock(mutex);
+                            messages.push_back(e.xclient);
+                        }
+                        if (dropWindow) actAsTarget(e.xclient);
                     }
+                    if (e.type == SelectionNotify && dropWindow) takeDrop(e.xselection);
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
@@ -141,6 +145,23 @@ public:
     }
     int requests() const { return served; }
 
+    // A mapped top-level window at (x, y) that takes XDND drops, accepting with the action and
+    // reading the dropped text/uri-list; serves on the thread (call serve after this).
+    Window makeDropTarget(int x, int y, const char* action) {
+        dropWindow = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), x, y, 100, 100, 0, 0, 0xFFFFFF);
+        const long version = 5;
+        XChangeProperty(dpy, dropWindow, atom("XdndAware"), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&version), 1);
+        XMapRaised(dpy, dropWindow);
+        XSync(dpy, False);
+        dropAction = atom(action);
+        return dropWindow;
+    }
+    std::string droppedList() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return dropped;
+    }
+
     Display* dpy = nullptr;
     Window window = 0;
 
@@ -176,6 +197,53 @@ private:
         ++served;
     }
 
+    void actAsTarget(const XClientMessageEvent& m) {
+        const Window from = static_cast<Window>(m.data.l[0]);
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = from;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(dropWindow);
+        if (m.message_type == atom("XdndPosition")) {
+            e.xclient.message_type = atom("XdndStatus");
+            e.xclient.data.l[1] = 1;
+            e.xclient.data.l[4] = static_cast<long>(dropAction);
+            XSendEvent(dpy, from, False, NoEventMask, &e);
+        } else if (m.message_type == atom("XdndDrop")) {
+            dropSource = from;
+            XConvertSelection(dpy, atom("XdndSelection"), atom("text/uri-list"), atom("PEER_DROP"), dropWindow,
+                              static_cast<Time>(m.data.l[2]));
+        }
+        XFlush(dpy);
+    }
+    void takeDrop(const XSelectionEvent& n) {
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        if (n.property != None)
+            XGetWindowProperty(dpy, dropWindow, n.property, 0, 1 << 20, True, AnyPropertyType, &type, &format, &count,
+                               &after, &data);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            dropped = data ? std::string(reinterpret_cast<char*>(data), count) : std::string();
+        }
+        if (data) XFree(data);
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = dropSource;
+        e.xclient.message_type = atom("XdndFinished");
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(dropWindow);
+        e.xclient.data.l[1] = 1;
+        e.xclient.data.l[2] = static_cast<long>(dropAction);
+        XSendEvent(dpy, dropSource, False, NoEventMask, &e);
+        XFlush(dpy);
+    }
+
+    Window dropWindow = 0, dropSource = 0;
+    Atom dropAction = 0;
+    std::string dropped;
     Formats offered;
     std::mutex mutex;
     std::vector<XClientMessageEvent> messages;

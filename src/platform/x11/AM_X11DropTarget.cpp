@@ -193,6 +193,9 @@ void CDropTarget::dragLeave() {
     entered = false;
     if (!content) return;
     AM_DragDrop::SessionCoreWin& core = content->getDragCore();
+    // A drag begun inside the editor that leaves it becomes a drag for other programs.
+    if (core.content.initiator && core.state == AM_DragDrop::SessionCore::kGuiDrag)
+        core.startDragSession(window.getHandle(), 0, content);
     content->endDrop();
     if (!core.dragLoopRunning) core.reset();
     clearDescription();
