@@ -9,7 +9,7 @@
 #include <vector>
 
 class AM_AGG_Context;
-class AM_Cursor;
+class AM_WindowCursor;
 
 namespace AM_DragDrop {
 class SessionCoreWin;
@@ -42,7 +42,7 @@ public:
     // The window got the keyboard focus (the preset list polls its database).
     virtual void onFocus() {}
     // The cursor the pointer should show over the window; nullptr for the window's default.
-    virtual const AM_Cursor* getCurrentCursor() const { return nullptr; }
+    virtual const AM_WindowCursor* getCurrentCursor() const { return nullptr; }
 
     // Drags. The core lives inside the content; its position is kept in GUI units.
     virtual AM_DragDrop::SessionCoreWin& getDragCore() = 0;

@@ -2,7 +2,7 @@
 
 #include "foundation/AM_Log.h"
 #include "graphics/AM_AGG_Context.h"
-#include "platform/AM_Cursor.h"
+#include "platform/AM_WindowCursor.h"
 #include "platform/AM_EditorContent.h"
 #include "platform/AM_WindowInput.h"
 #include "platform/x11/AM_X11Backend.h"
@@ -188,9 +188,9 @@ void AM_WindowsWindow::onPaint() {
 }
 
 bool AM_WindowsWindow::onSetCursor() {
-    const AM_Cursor* cursor = content ? content->getCurrentCursor() : nullptr;
+    const AM_WindowCursor* cursor = content ? content->getCurrentCursor() : nullptr;
     if (!cursor) return false;
-    if (const AM_CursorRecord* r = cursor->getRecord(); r && r->hasNative() && peer) peer->showCursor(*r);
+    if (const AM_WindowCursorRecord* r = cursor->getRecord(); r && r->hasNative() && peer) peer->showCursor(*r);
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "support/LogCapture.h"
 
 #include <X11/keysym.h>
+#include <filesystem>
 
 namespace {
 
@@ -44,12 +45,19 @@ protected:
     XHost host;
 };
 
+std::size_t threadCount() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
+
 uint32_t at(const std::vector<uint32_t>& p, int w, int x, int y) { return p[static_cast<std::size_t>(y * w + x)]; }
 
 TEST_F(WindowTest, EmbedsIntoTheHostParentPaintsAndClosesWithoutTrace) {
     const int w = 320, h = 200;
     const Window parent = host.makeWindow(w, h);
     TestEditor editor(w, h);
+    const std::size_t threads = threadCount();
     {
         AM_WindowsWindow window(w, h, AM_X11::toHandle(parent), &editor);
         ASSERT_TRUE(window.isOpen());
@@ -77,6 +85,7 @@ TEST_F(WindowTest, EmbedsIntoTheHostParentPaintsAndClosesWithoutTrace) {
     EXPECT_EQ(AM_X11::Backend::instance(), nullptr) << "the connection outlived the last window";
     EXPECT_EQ(AM_WindowsWindow::windowCount(), 0);
     EXPECT_EQ(win32::timerCount(), 0);
+    EXPECT_EQ(threadCount(), threads);
     XDestroyWindow(host.dpy, parent);
 }
 
@@ -210,7 +219,7 @@ TEST_F(WindowTest, CursorsByRecord) {
     TestEditor editor(100, 100);
     AM_WindowsWindow window(100, 100, nullptr, &editor);
     EXPECT_FALSE(window.onSetCursor()) << "no current cursor: default handling";
-    AM_Cursor cursor;
+    AM_WindowCursor cursor;
     cursor.createSystem(1);
     EXPECT_EQ(cursor.getName(), "DragMove");
     ASSERT_NE(cursor.getRecord(), nullptr);
@@ -218,7 +227,7 @@ TEST_F(WindowTest, CursorsByRecord) {
     editor.cursor = &cursor;
     const int before = AM_X11::Backend::instance()->errorCount();
     EXPECT_TRUE(window.onSetCursor()) << "handled without a native cursor";
-    AM_Cursor hand;
+    AM_WindowCursor hand;
     hand.createSystem(7);
     EXPECT_EQ(hand.getName(), "PointingHand");
     EXPECT_TRUE(hand.getRecord()->hasNative());
@@ -226,13 +235,22 @@ TEST_F(WindowTest, CursorsByRecord) {
     EXPECT_TRUE(window.onSetCursor());
     settle();
     EXPECT_EQ(AM_X11::Backend::instance()->errorCount(), before);
-    AM_Cursor outside;
+    AM_WindowCursor outside;
     outside.createSystem(12);
     EXPECT_EQ(outside.getName(), "");
-    AM_Cursor empty;
+    AM_WindowCursor empty;
     EXPECT_EQ(empty.getName(), "");
+    AM_WindowCursor drawn;
+    drawn.createFromGraphic("Custom", nullptr, 3.7f, 4.2f);
+    EXPECT_EQ(drawn.getName(), "Custom");
+    EXPECT_FALSE(drawn.getRecord()->hasNative()) << "no graphic, no native cursor";
+    EXPECT_EQ(drawn.getRecord()->hotspotX, 3.0f);
+    EXPECT_EQ(drawn.getRecord()->hotspotY, 4.0f);
+    drawn.resize(16, 16);
+    EXPECT_EQ(drawn.getName(), "Custom");
+    EXPECT_EQ(drawn.getRecord()->width, 16.0f);
     // A cursor without a native one is rebuilt at the new size; a system one with a native is kept.
-    const AM_CursorRecord* kept = hand.getRecord();
+    const AM_WindowCursorRecord* kept = hand.getRecord();
     hand.resize(20, 20);
     EXPECT_EQ(hand.getRecord(), kept);
     cursor.resize(20, 20);
@@ -249,6 +267,7 @@ TEST_F(WindowTest, OneClassForAllWindowsOfTheProcess) {
     auto second = std::make_unique<AM_WindowsWindow>(50, 50, nullptr, &b);
     EXPECT_EQ(AM_X11::Backend::instance(), backend) << "the second window registers nothing new";
     EXPECT_EQ(AM_WindowsWindow::windowCount(), 2);
+    EXPECT_EQ(backend->liveResources(), 2);
     XClassHint hint{};
     ASSERT_TRUE(XGetClassHint(host.dpy, xid(*second), &hint));
     EXPECT_STREQ(hint.res_class, "com.tavr.Korvane.vst.window");
@@ -256,6 +275,7 @@ TEST_F(WindowTest, OneClassForAllWindowsOfTheProcess) {
     XFree(hint.res_class);
     first.reset();
     EXPECT_EQ(AM_X11::Backend::instance(), backend);
+    EXPECT_EQ(backend->liveResources(), 1) << "the first window's resources are gone";
     EXPECT_EQ(AM_WindowsWindow::getClassName(), "com.tavr.Korvane.vst.window");
     second.reset();
     EXPECT_EQ(AM_X11::Backend::instance(), nullptr);
@@ -275,9 +295,13 @@ TEST_F(WindowTest, AVanishedParentClosesTheWindowCleanly) {
     EXPECT_EQ(win32::timerCount(), 0);
     EXPECT_TRUE(log.contains("the native window is gone"));
     // Requests on the dead window after this must not reach the server.
+    const int errors = AM_X11::Backend::instance()->errorCount();
+    editor.paintSquareOnNextTick(5, 5, 0xFF00FFFFu);
     window.onTimer();
     window.onPaint();
     window.setSize(200, 100);
+    settle();
+    EXPECT_EQ(AM_X11::Backend::instance()->errorCount(), errors);
 }
 
 TEST_F(WindowTest, ABadParentIsLoggedNotFatal) {

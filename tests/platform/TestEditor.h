@@ -4,7 +4,7 @@
 #pragma once
 
 #include "graphics/AM_AGG_Context.h"
-#include "platform/AM_Cursor.h"
+#include "platform/AM_WindowCursor.h"
 #include "platform/AM_DragSessionWin.h"
 #include "platform/AM_EditorContent.h"
 
@@ -81,7 +81,7 @@ public:
         return true;
     }
     void onFocus() override { ++focusCount; }
-    const AM_Cursor* getCurrentCursor() const override { return cursor; }
+    const AM_WindowCursor* getCurrentCursor() const override { return cursor; }
 
     AM_DragDrop::SessionCoreWin& getDragCore() override { return core; }
     void beginDropSession() override { calls.push_back({"beginDrop", core.x, core.y, 0, 0.0f}); }
@@ -133,7 +133,7 @@ public:
     int ticks = 0, countdown = 0, focusCount = 0;
     bool takePresses = true;
     std::function<void()> onDown;
-    const AM_Cursor* cursor = nullptr;
+    const AM_WindowCursor* cursor = nullptr;
     AM_DragDrop::SessionCoreWin core;
     bool refuseDrops = false;
     uint32_t acceptAction = 4;

@@ -1,7 +1,7 @@
 #include "platform/x11/AM_X11Backend.h"
 
 #include "foundation/AM_Log.h"
-#include "platform/AM_Cursor.h"
+#include "platform/AM_WindowCursor.h"
 #include "platform/x11/AM_X11Cursors.h"
 
 #include <X11/Xutil.h>
@@ -201,7 +201,7 @@ bool Backend::waitUntil(const std::function<bool()>& done, int timeoutMs) {
     }
 }
 
-Cursor Backend::cursorFor(const AM_CursorRecord& record) {
+Cursor Backend::cursorFor(const AM_WindowCursorRecord& record) {
     auto it = cursors.find(&record);
     if (it != cursors.end()) return it->second;
     Cursor c = None;
@@ -233,14 +233,14 @@ Cursor Backend::cursorFor(const AM_CursorRecord& record) {
     return c;
 }
 
-void Backend::forgetCursor(const AM_CursorRecord* record) {
+void Backend::forgetCursor(const AM_WindowCursorRecord* record) {
     auto it = cursors.find(record);
     if (it == cursors.end()) return;
     XFreeCursor(dpy, it->second);
     cursors.erase(it);
 }
 
-void forgetCursor(const AM_CursorRecord* record) {
+void forgetCursor(const AM_WindowCursorRecord* record) {
     if (theBackend) theBackend->forgetCursor(record);
 }
 
@@ -256,7 +256,9 @@ bool Backend::setParent(AM_WindowHandle child, AM_WindowHandle parent) {
 void Backend::copyPixels(AM_DeviceContext dc, const AM_DeviceRect& destination, const uint32_t* pixels, int width,
                          int height, const AM_DeviceRect& source) {
     const Window w = toWindow(dc);
-    if (!w || !pixels || width <= 0 || height <= 0 || gone.count(w) || (depth != 24 && depth != 32)) return;
+    // Only our own live windows: a context may still hold the device of a window that vanished.
+    if (!w || !handlers.count(w) || gone.count(w) || !pixels || width <= 0 || height <= 0 || (depth != 24 && depth != 32))
+        return;
     const int sw = std::min(source.right - source.left, destination.right - destination.left);
     const int sh = std::min(source.bottom - source.top, destination.bottom - destination.top);
     const int sx = source.left, sy = height - source.bottom; // source rows count from the bottom

@@ -15,7 +15,7 @@
 #include <set>
 #include <string>
 
-struct AM_CursorRecord;
+struct AM_WindowCursorRecord;
 
 namespace AM_X11 {
 
@@ -64,8 +64,8 @@ public:
         return *static_cast<T*>(it->second.get());
     }
 
-    Cursor cursorFor(const AM_CursorRecord& record);
-    void forgetCursor(const AM_CursorRecord* record);
+    Cursor cursorFor(const AM_WindowCursorRecord& record);
+    void forgetCursor(const AM_WindowCursorRecord* record);
 
     // The server time of the last event seen (for selection requests).
     Time lastTime() const { return lastEventTime; }
@@ -95,7 +95,7 @@ private:
     Visual* visual = nullptr;
     std::map<Window, EventHandler*> handlers;
     std::map<std::string, Atom> atoms;
-    std::map<const AM_CursorRecord*, Cursor> cursors;
+    std::map<const AM_WindowCursorRecord*, Cursor> cursors;
     std::set<Window> gone;
     std::map<int, std::function<bool(XEvent&)>> filters;
     int nextFilter = 1;

@@ -1,7 +1,7 @@
 #include "platform/x11/AM_X11Window.h"
 
 #include "foundation/AM_Log.h"
-#include "platform/AM_Cursor.h"
+#include "platform/AM_WindowCursor.h"
 #include "platform/AM_WindowInput.h"
 #include "platform/AM_WindowsWindow.h"
 #include "platform/x11/AM_X11DropTarget.h"
@@ -111,7 +111,7 @@ void WindowPeer::ungrab() {
     grabbed = false;
 }
 
-void WindowPeer::showCursor(const AM_CursorRecord& record) {
+void WindowPeer::showCursor(const AM_WindowCursorRecord& record) {
     if (!isOpen()) return;
     const Cursor c = backend.cursorFor(record);
     if (c == None || c == shownCursor) return;

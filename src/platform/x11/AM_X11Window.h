@@ -8,7 +8,7 @@
 #include <string>
 
 class AM_WindowsWindow;
-struct AM_CursorRecord;
+struct AM_WindowCursorRecord;
 
 namespace AM_X11 {
 
@@ -32,7 +32,7 @@ public:
     void focus();
     void grab();
     void ungrab();
-    void showCursor(const AM_CursorRecord& record);
+    void showCursor(const AM_WindowCursorRecord& record);
     void flush();
     // The window above target and its class name; false when the query fails.
     bool parentOf(NativeWindow target, NativeWindow& parent, std::string& className);

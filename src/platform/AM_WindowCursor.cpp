@@ -1,4 +1,4 @@
-#include "platform/AM_Cursor.h"
+#include "platform/AM_WindowCursor.h"
 
 #include "graphics/AM_AGG_Context.h"
 #include "graphics/AM_Graphic.h"
@@ -15,7 +15,7 @@ struct SystemCursor {
 };
 
 // The platform's nearest cursors; the drag and hand-grab cursors have none of their own.
-constexpr SystemCursor kSystemCursors[AM_Cursor::kSystemTypes] = {
+constexpr SystemCursor kSystemCursors[AM_WindowCursor::kSystemTypes] = {
     {"Arrow", XC_left_ptr},
     {"DragMove", -1},
     {"DragCopy", -1},
@@ -30,9 +30,9 @@ constexpr SystemCursor kSystemCursors[AM_Cursor::kSystemTypes] = {
     {"OpenHand", -1},
 };
 
-std::unique_ptr<AM_CursorRecord> recordFromGraphic(const std::string& name, AM_Graphic* graphic, float hx, float hy,
+std::unique_ptr<AM_WindowCursorRecord> recordFromGraphic(const std::string& name, AM_Graphic* graphic, float hx, float hy,
                                                    std::optional<std::pair<float, float>> size) {
-    auto r = std::make_unique<AM_CursorRecord>();
+    auto r = std::make_unique<AM_WindowCursorRecord>();
     r->graphic = graphic, r->name = name;
     r->hotspotX = std::floor(hx), r->hotspotY = std::floor(hy);
     if (size) r->hasSize = true, r->width = size->first, r->height = size->second;
@@ -52,30 +52,30 @@ std::unique_ptr<AM_CursorRecord> recordFromGraphic(const std::string& name, AM_G
 
 } // namespace
 
-AM_CursorRecord::~AM_CursorRecord() { AM_X11::forgetCursor(this); }
+AM_WindowCursorRecord::~AM_WindowCursorRecord() { AM_X11::forgetCursor(this); }
 
-AM_Cursor::~AM_Cursor() = default;
+AM_WindowCursor::~AM_WindowCursor() = default;
 
-const char* AM_Cursor::systemName(int32_t type) {
+const char* AM_WindowCursor::systemName(int32_t type) {
     return type >= 0 && type < kSystemTypes ? kSystemCursors[type].name : "";
 }
 
-void AM_Cursor::createFromGraphic(const std::string& name, AM_Graphic* graphic, float hotspotX, float hotspotY,
+void AM_WindowCursor::createFromGraphic(const std::string& name, AM_Graphic* graphic, float hotspotX, float hotspotY,
                                   std::optional<std::pair<float, float>> size) {
     reset(recordFromGraphic(name, graphic, hotspotX, hotspotY, size));
 }
 
-void AM_Cursor::createSystem(int32_t type) {
-    auto r = std::make_unique<AM_CursorRecord>();
+void AM_WindowCursor::createSystem(int32_t type) {
+    auto r = std::make_unique<AM_WindowCursorRecord>();
     r->name = systemName(type);
     if (type >= 0 && type < kSystemTypes) r->systemType = type, r->systemShape = kSystemCursors[type].shape;
     reset(std::move(r));
 }
 
-void AM_Cursor::resize(float width, float height) {
+void AM_WindowCursor::resize(float width, float height) {
     if (!record || (record->graphic == nullptr && record->hasNative())) return;
     reset(recordFromGraphic(record->name, record->graphic, record->hotspotX, record->hotspotY,
                             std::make_pair(width, height)));
 }
 
-void AM_Cursor::reset(std::unique_ptr<AM_CursorRecord> r) { record = std::move(r); }
+void AM_WindowCursor::reset(std::unique_ptr<AM_WindowCursorRecord> r) { record = std::move(r); }
