@@ -215,6 +215,15 @@ TEST_F(WindowTest, KeysGoThroughTheKeyTable) {
     EXPECT_TRUE(log.contains("WM_KEYDOWN 115"));
 }
 
+TEST_F(WindowTest, KeyboardFocusLetsTheContentPoll) {
+    TestEditor editor(80, 60);
+    AM_WindowsWindow window(80, 60, nullptr, &editor);
+    ASSERT_TRUE(pumpUntil([&] { return host.viewable(xid(window)); }));
+    XSetInputFocus(host.dpy, xid(window), RevertToParent, CurrentTime);
+    XSync(host.dpy, False);
+    EXPECT_TRUE(pumpUntil([&] { return editor.focusCount == 1; }));
+}
+
 TEST_F(WindowTest, CursorsByRecord) {
     TestEditor editor(100, 100);
     AM_WindowsWindow window(100, 100, nullptr, &editor);
