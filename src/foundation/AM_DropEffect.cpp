@@ -4,6 +4,23 @@
 
 namespace AM_DragDrop {
 
+void SessionCore::reset() {
+    state = kIdle;
+    allowedEffects = 0;
+    currentDropInfo = AM_ClipboardDropInfo{};
+    previousDropInfo = AM_ClipboardDropInfo{};
+    dropFlag = 0;
+    descriptionChanged = false;
+    droppedHere = false;
+}
+
+void SessionCore::describe(const std::string& message, const std::string& insert) {
+    if (currentDropInfo.message == message && currentDropInfo.insert == insert) return;
+    currentDropInfo.message = message;
+    currentDropInfo.insert = insert;
+    descriptionChanged = true;
+}
+
 uint32_t chooseDropEffect(AM_ClipboardDropInfo& dropInfo, Session& session, uint32_t offeredEffects,
                           bool moveByDefault) {
     using namespace AM_DropEffect;
@@ -17,6 +34,7 @@ uint32_t chooseDropEffect(AM_ClipboardDropInfo& dropInfo, Session& session, uint
     for (int i = 0; i < 5 && chosen == kNone; ++i)
         if (candidates & order[i]) chosen = order[i];
     dropInfo.dropEffect = chosen;
+    if (core.currentDropInfo.dropEffect != chosen) core.descriptionChanged = true;
     core.currentDropInfo.dropEffect = chosen;
     return chosen;
 }

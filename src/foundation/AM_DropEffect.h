@@ -22,18 +22,37 @@ constexpr uint32_t kControl = 2;
 constexpr uint32_t kAlt = 4;
 } // namespace AM_DragModifier
 
+#include <string>
+
+// The drop description under the drag image: starts refused, "Not Allowed".
 struct AM_ClipboardDropInfo {
-    uint32_t dropEffect = 0;
+    uint32_t dropEffect = 0; // the chosen action
+    std::string message = "Not Allowed";
+    std::string insert; // the insert text the message may name with %1
 };
 
 namespace AM_DragDrop {
 
-// The state of the current drag, kept by the editor; only the fields used here.
+// The state of the current drag, kept by the editor. The platform layer derives its own core
+// (content, drop target) from it.
 struct SessionCore {
+    enum State : int32_t { kIdle = 0, kGuiDrag = 1, kPlatformDrag = 2 };
+
+    virtual ~SessionCore() = default;
+    // Back to idle: no effects, description refused, flags clear. Position and modifiers stay.
+    virtual void reset();
+    // Sets the description's texts; marks it changed only when they differ from what it holds.
+    void describe(const std::string& message, const std::string& insert);
+
+    int32_t state = kIdle;
     uint32_t allowedEffects = 0; // what the dragged content allows
+    float x = 0.0f, y = 0.0f;    // pointer of the last movement, GUI units
     uint32_t modifiers = 0;      // AM_DragModifier bits, refreshed while the pointer moves
     AM_ClipboardDropInfo currentDropInfo;
+    AM_ClipboardDropInfo previousDropInfo; // what the platform was told last
     uint8_t dropFlag = 0;
+    bool descriptionChanged = false;
+    bool droppedHere = false; // the drag ended on this editor's own window
 };
 
 // What receivers get for the duration of a drag; refers to the core and does not own it.

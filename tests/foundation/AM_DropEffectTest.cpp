@@ -47,6 +47,50 @@ TEST(AM_DragDrop, DropFlagKeepsTheLowEightBits) {
     EXPECT_EQ(core.dropFlag, 255);
 }
 
+TEST(AM_DragDrop, DescriptionChangesOnlyWhenItDiffers) {
+    AM_DragDrop::SessionCore core;
+    EXPECT_EQ(core.currentDropInfo.message, "Not Allowed") << "a drag starts refused";
+    core.describe("Not Allowed", "");
+    EXPECT_FALSE(core.descriptionChanged);
+    core.describe("Copy to %1", "Pads");
+    EXPECT_TRUE(core.descriptionChanged);
+    core.descriptionChanged = false;
+    core.describe("Copy to %1", "Pads");
+    EXPECT_FALSE(core.descriptionChanged);
+    core.describe("Copy to %1", "Leads");
+    EXPECT_TRUE(core.descriptionChanged);
+
+    // A new chosen action changes it too; the same one does not.
+    core.descriptionChanged = false;
+    core.allowedEffects = 4;
+    AM_DragDrop::Session session(core);
+    AM_ClipboardDropInfo info;
+    AM_DragDrop::chooseDropEffect(info, session, 4, false);
+    EXPECT_TRUE(core.descriptionChanged);
+    core.descriptionChanged = false;
+    AM_DragDrop::chooseDropEffect(info, session, 4, false);
+    EXPECT_FALSE(core.descriptionChanged);
+}
+
+TEST(AM_DragDrop, ResetReturnsToIdleKeepingThePointer) {
+    AM_DragDrop::SessionCore core;
+    core.state = AM_DragDrop::SessionCore::kPlatformDrag;
+    core.allowedEffects = 63;
+    core.x = 12.0f, core.modifiers = AM_DragModifier::kAlt;
+    core.describe("Move", "x");
+    core.droppedHere = true;
+    core.dropFlag = 3;
+    core.reset();
+    EXPECT_EQ(core.state, AM_DragDrop::SessionCore::kIdle);
+    EXPECT_EQ(core.allowedEffects, 0u);
+    EXPECT_EQ(core.currentDropInfo.message, "Not Allowed");
+    EXPECT_FALSE(core.descriptionChanged);
+    EXPECT_FALSE(core.droppedHere);
+    EXPECT_EQ(core.dropFlag, 0);
+    EXPECT_EQ(core.x, 12.0f);
+    EXPECT_EQ(core.modifiers, AM_DragModifier::kAlt);
+}
+
 TEST(AM_fitRectAspect, PlacesByOrientation) {
     struct Case {
         AM_Rect picture, frame, expected;

@@ -1,0 +1,81 @@
+#include "platform/AM_WindowCursor.h"
+
+#include "graphics/AM_AGG_Context.h"
+#include "graphics/AM_Graphic.h"
+#include "platform/x11/AM_X11Cursors.h"
+
+#include <X11/cursorfont.h>
+#include <cmath>
+
+namespace {
+
+struct SystemCursor {
+    const char* name;
+    int32_t shape; // -1: no platform cursor
+};
+
+// The platform's nearest cursors; the drag and hand-grab cursors have none of their own.
+constexpr SystemCursor kSystemCursors[AM_WindowCursor::kSystemTypes] = {
+    {"Arrow", XC_left_ptr},
+    {"DragMove", -1},
+    {"DragCopy", -1},
+    {"DragLink", -1},
+    {"NotAllowed", XC_X_cursor},
+    {"ResizeLeftRight", XC_sb_h_double_arrow},
+    {"ResizeUpDown", XC_sb_v_double_arrow},
+    {"PointingHand", XC_hand2},
+    {"Crosshair", XC_crosshair},
+    {"ContextualMenu", -1},
+    {"ClosedHand", -1},
+    {"OpenHand", -1},
+};
+
+std::unique_ptr<AM_WindowCursorRecord> recordFromGraphic(const std::string& name, AM_Graphic* graphic, float hx, float hy,
+                                                   std::optional<std::pair<float, float>> size) {
+    auto r = std::make_unique<AM_WindowCursorRecord>();
+    r->graphic = graphic, r->name = name;
+    r->hotspotX = std::floor(hx), r->hotspotY = std::floor(hy);
+    if (size) r->hasSize = true, r->width = size->first, r->height = size->second;
+    if (!graphic) return r;
+    const float w = size ? size->first : graphic->getWidth();
+    const float h = size ? size->second : graphic->getHeight();
+    const int pw = static_cast<int>(std::lround(w)), ph = static_cast<int>(std::lround(h));
+    if (pw <= 0 || ph <= 0 || pw > 256 || ph > 256) return r;
+    AM_AGG_Context context(pw, ph);
+    context.drawGraphic(*graphic, AM_Rect{0.0f, 0.0f, w, h});
+    if (const uint32_t* p = context.getPixels()) {
+        r->pixels.assign(p, p + static_cast<std::size_t>(pw) * static_cast<std::size_t>(ph));
+        r->pixelWidth = pw, r->pixelHeight = ph;
+    }
+    return r;
+}
+
+} // namespace
+
+AM_WindowCursorRecord::~AM_WindowCursorRecord() { AM_X11::forgetCursor(this); }
+
+AM_WindowCursor::~AM_WindowCursor() = default;
+
+const char* AM_WindowCursor::systemName(int32_t type) {
+    return type >= 0 && type < kSystemTypes ? kSystemCursors[type].name : "";
+}
+
+void AM_WindowCursor::createFromGraphic(const std::string& name, AM_Graphic* graphic, float hotspotX, float hotspotY,
+                                  std::optional<std::pair<float, float>> size) {
+    reset(recordFromGraphic(name, graphic, hotspotX, hotspotY, size));
+}
+
+void AM_WindowCursor::createSystem(int32_t type) {
+    auto r = std::make_unique<AM_WindowCursorRecord>();
+    r->name = systemName(type);
+    if (type >= 0 && type < kSystemTypes) r->systemType = type, r->systemShape = kSystemCursors[type].shape;
+    reset(std::move(r));
+}
+
+void AM_WindowCursor::resize(float width, float height) {
+    if (!record || (record->graphic == nullptr && record->hasNative())) return;
+    reset(recordFromGraphic(record->name, record->graphic, record->hotspotX, record->hotspotY,
+                            std::make_pair(width, height)));
+}
+
+void AM_WindowCursor::reset(std::unique_ptr<AM_WindowCursorRecord> r) { record = std::move(r); }

@@ -1,0 +1,80 @@
+// The editor's native window: a child of the window a host gives (or a top-level one without a
+// parent) sized to the editor. It draws nothing itself: it gives its handle to the content's window
+// context, drives the GUI timer at the display's rate, turns native input into content calls,
+// copies what the content drew to the screen, shows the content's cursor and takes drops.
+// The X11 calls sit in the peer below it (platform/x11). GUI thread only; the window count, key
+// table and input latches are shared by every window of the process.
+#pragma once
+
+#include "graphics/AM_WindowDevice.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class AM_IEditorContent;
+class CDropTarget;
+
+namespace AM_X11 {
+class WindowPeer;
+}
+
+class AM_WindowsWindow {
+public:
+    // parent: the host's window (nullptr: a top-level window). Without an X display the window
+    // stays closed (getHandle() is nullptr) and logs why.
+    AM_WindowsWindow(int32_t width, int32_t height, AM_WindowHandle parent, AM_IEditorContent* content);
+    virtual ~AM_WindowsWindow();
+    AM_WindowsWindow(const AM_WindowsWindow&) = delete;
+    AM_WindowsWindow& operator=(const AM_WindowsWindow&) = delete;
+
+    // Resizes the window and walks its parents outward, growing each by what it had around the
+    // child, so that hosts that cannot resize their frames still show the whole editor.
+    void setSize(int32_t width, int32_t height);
+
+    AM_WindowHandle getHandle() const;
+    bool isOpen() const { return getHandle() != nullptr; }
+    int32_t getWidth() const { return width; }
+    int32_t getHeight() const { return height; }
+    uint32_t getTimerInterval() const { return timerInterval; }
+    AM_IEditorContent* getContent() const { return content; }
+    CDropTarget* getDropTarget() const { return dropTarget.get(); }
+
+    // Handles the queued native events of every window (GUI thread); the number handled. The GUI
+    // timer does this before each tick.
+    static int pumpEvents();
+    static int32_t windowCount();
+    // The class name while a window exists, else empty.
+    static std::string getClassName();
+    static bool buttonsSwapped();
+    static int32_t buttonLatch();
+    static int32_t movementLatch();
+
+    // What the native events become (the peer calls them). Positions are the events' 16-bit halves.
+    void onButtonDown(uint32_t xHalf, uint32_t yHalf, int32_t modifiers);
+    void onButtonUp(uint32_t xHalf, uint32_t yHalf);
+    void onMotion(uint32_t xHalf, uint32_t yHalf, bool buttonHeld);
+    void onWheel(int32_t x, int32_t y, int32_t distance, int32_t modifiers);
+    // 0 when the key went to the content, 0xF00 when it has no code.
+    int32_t onKeyDown(int32_t vkey);
+    void onPaint();
+    // True when the content has a current cursor (shown when it has a native one).
+    bool onSetCursor();
+    void onTimer();
+    void onFocus();
+    // The native window vanished: stop the timer, forget the handle.
+    void onGone();
+
+private:
+    static void timerProc(void* window, uint32_t message, uintptr_t id, uint32_t time);
+    void flushDirty();
+
+    int32_t width = 0, height = 0;
+    AM_IEditorContent* content = nullptr;
+    int64_t lastForcedTick = 0; // ns, monotonic
+    uintptr_t timerId = 0;
+    uint32_t timerInterval = 0;
+    bool counted = false;
+    std::unique_ptr<AM_X11::WindowPeer> peer;
+    std::unique_ptr<CDropTarget> dropTarget;
+};
