@@ -82,6 +82,12 @@ public:
     bool databaseReadyOnce = false;
     bool withRoot = true;
     std::function<void()> duringSetState; // runs inside every state hand-over
+    struct Question {
+        std::string title, text;
+        std::vector<std::string> labels;
+    };
+    std::vector<Question> questions;
+    std::vector<std::string> answers; // taken in order; the last label once they run out
 
     EngineViewMan() {
         engine.engage();
@@ -137,9 +143,17 @@ public:
     AM_PreferencesView* preferences() override { return &prefs; }
     AM_IdleTaskList* idleTasks() override { return &idle; }
     void queueMessageBox(const std::string& title, const std::string& body) override { boxes.emplace_back(title, body); }
-    std::string askQuestion(const std::string&, const std::string&, const std::vector<std::string>& labels) override {
+    std::string askQuestion(const std::string& title, const std::string& text,
+                            const std::vector<std::string>& labels) override {
+        questions.push_back({title, text, labels});
+        if (!answers.empty()) {
+            std::string answer = answers.front();
+            answers.erase(answers.begin());
+            return answer;
+        }
         return labels.empty() ? std::string() : labels.back();
     }
+    AM_ProductNames productNames() override { return {product.maker, product.component, product.product}; }
     void beginUndoStep() override { ++undoSteps; }
     void requestControlsRefresh() override { ++controlsRefreshes; }
     void presetNameChanged() override {}
