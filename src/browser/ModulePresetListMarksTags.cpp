@@ -188,7 +188,7 @@ void ModulePresetList::updateTagMetaParameter(std::int64_t tagID) {
 namespace {
 
 // The names of the preset's tags in the groups, in the groups' order, joined for a meta parameter.
-std::string tagText(const AM_Tags::Description& model, const AM_Presets::PresetMeta& meta,
+std::string joinedTagNames(const AM_Tags::Description& model, const AM_Presets::PresetMeta& meta,
                     const std::vector<const AM_Tags::TagGroup*>& groups) {
     std::vector<std::int64_t> ids;
     for (const AM_Tags::TagGroup* g : groups) {
@@ -208,7 +208,7 @@ void ModulePresetList::writeCategoriesMeta() {
     const std::optional<std::int32_t> parameter = coreParameter("MetaCat");
     if (!categories || !parameter) return;
     const AM_Presets::PresetMeta meta = db->impl().readPresetInfo(*currentPresetID_);
-    viewMan_->setStringParameter(*parameter, tagText(model, meta, AM_Tags::subGroups(model, *categories)));
+    viewMan_->setStringParameter(*parameter, joinedTagNames(model, meta, AM_Tags::subGroups(model, *categories)));
 }
 
 void ModulePresetList::writeFeaturesMeta() {
@@ -218,7 +218,7 @@ void ModulePresetList::writeFeaturesMeta() {
     const AM_Tags::TagGroup* group = AM_Tags::findGroup(model, "Features", AM_Tags::compareBytes);
     const std::optional<std::int32_t> parameter = coreParameter("MetaF");
     if (!group || !parameter) return;
-    viewMan_->setStringParameter(*parameter, tagText(model, db->impl().readPresetInfo(*currentPresetID_), {group}));
+    viewMan_->setStringParameter(*parameter, joinedTagNames(model, db->impl().readPresetInfo(*currentPresetID_), {group}));
 }
 
 void ModulePresetList::writeCharacterMeta() {
@@ -228,7 +228,7 @@ void ModulePresetList::writeCharacterMeta() {
     const AM_Tags::TagGroup* group = AM_Tags::findGroup(model, "Character", AM_Tags::compareBytes);
     const std::optional<std::int32_t> parameter = coreParameter("MetaCha");
     if (!group || !parameter) return;
-    viewMan_->setStringParameter(*parameter, tagText(model, db->impl().readPresetInfo(*currentPresetID_), {group}));
+    viewMan_->setStringParameter(*parameter, joinedTagNames(model, db->impl().readPresetInfo(*currentPresetID_), {group}));
 }
 
 void ModulePresetList::writeBankMeta() {

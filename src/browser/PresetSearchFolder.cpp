@@ -19,7 +19,7 @@ const std::string kSaveSearch = "Save Search";
 const std::string kDelete = "Delete";
 
 // The database's searches changed: every list's search folders rebuild.
-void notifySearchesChanged(ModulePresetList* list) {
+void announceSearchesChanged(ModulePresetList* list) {
     if (list && list->sharedDatabase()) list->sharedDatabase()->impl().notifySearchesChanged();
 }
 
@@ -160,7 +160,7 @@ void PresetSearchItemFolder::rename(const std::string& newName) {
     if (!list || !list->database(1) || !parentList || !parentList->searchList() || !canRename()) return;
     ViewManMessages messages(list->viewMan());
     parentList->searchList()->rename(messages, searchItem_, newName);
-    notifySearchesChanged(list);
+    announceSearchesChanged(list);
 }
 
 bool PresetSearchItemFolder::addContextMenuItems(AM_Presets::ActionMenu* menu) {
@@ -222,7 +222,7 @@ void PresetSearchItemFolder::deleteSearch() {
     if (!list || !list->database(1) || !parentList || !parentList->searchList()) return;
     parentList->searchList()->remove(searchItem_->ID);
     // The notification destroys this folder.
-    notifySearchesChanged(list);
+    announceSearchesChanged(list);
     if (parentList->childCount() > 0) list->selectFolder(parentList, true);
 }
 
