@@ -38,7 +38,11 @@ TEST(AM_ClipboardItem, AncestorEntriesOfferTheDataUnderEveryParentKind) {
     EXPECT_EQ(json.getData(), "{\"a\":1}") << "without a kind: the first entry's";
 
     Item wav;
-    wav.entries.push_back({AM_Clipboard::Entry::kBytes, AM_FileKind::WavAudio, false, std::vector<std::uint8_t>{1, 2}});
+    AM_Clipboard::Entry bytes;
+    bytes.source = AM_Clipboard::Entry::kBytes;
+    bytes.kind = AM_FileKind::WavAudio;
+    bytes.content = std::vector<std::uint8_t>{1, 2};
+    wav.entries.emplace_back(std::move(bytes));
     EXPECT_FALSE(wav.getData(AM_FileKind::WavAudio)) << "bytes of a kind that is no text are not text";
     EXPECT_EQ(wav.getBytes(AM_FileKind::WavAudio), (std::vector<std::uint8_t>{1, 2}));
 }
