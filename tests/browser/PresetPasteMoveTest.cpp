@@ -365,3 +365,34 @@ TEST(PresetMove, LateTargetsAreNumberedAndFailuresKeepTheirRows) {
     EXPECT_TRUE(log.contains("ERROR[ModulePresetList::moveFromClipboard]: Can not move promised files."));
     EXPECT_TRUE(t.vm.questions.empty()) << "no box for a promised entry";
 }
+
+TEST(PresetPaste, WithoutADatabaseAFolderIsCopiedAsAWholeTree) {
+    ktest::EngineViewMan vm;
+    ktest::TempDir dir;
+    const char* const envPreset = "#AM=Korvane\n#cm=ENV1\nAtt=1.0\n";
+    ktest::writeFile(dir / "Source" / "Soft.vkp", envPreset);
+    ktest::writeFile(dir / "Source" / "Deep" / "Slow.vkp", envPreset);
+    fs::create_directories(dir / "Local");
+    ModulePresetList list(&vm, "Solo", "ENV1", "ENV1", 2);
+    auto* root = static_cast<PresetFolder*>(list.createRootFolder());
+    PresetFolder* local = root->adoptChild(std::make_unique<PresetFSFolder>("Local", dir / "Local"));
+    Content content;
+    content.addItem(Item(dir / "Source", AM_FileKind::Folder));
+    EXPECT_EQ(list.pasteFromClipboard(local, content), std::vector<fs::path>{dir / "Local" / "Source"});
+    EXPECT_TRUE(fs::exists(dir / "Local" / "Source" / "Deep" / "Slow.vkp"));
+
+    // Again: the clash is answered, and Keep Both numbers the folder.
+    vm.answers = {"Keep Both"};
+    EXPECT_EQ(list.pasteFromClipboard(list.rootFolder()->findByPath("\\Local", true), content),
+              std::vector<fs::path>{dir / "Local" / "Source 2"});
+    EXPECT_TRUE(fs::exists(dir / "Local" / "Source 2" / "Soft.vkp"));
+
+    // A move without a database only moves.
+    Content move;
+    move.addItem(Item(dir / "Local" / "Source 2", AM_FileKind::Folder));
+    fs::create_directories(dir / "Local" / "Target");
+    list.rebuildFileFolders();
+    EXPECT_EQ(list.moveFromClipboard(list.rootFolder()->findByPath("\\Local\\Target", true), move),
+              std::vector<fs::path>{dir / "Local" / "Target" / "Source 2"});
+    EXPECT_FALSE(fs::exists(dir / "Local" / "Source 2"));
+}
