@@ -139,7 +139,9 @@ TEST(PresetPaste, AFileIntoItsOwnFolderIsNumberedWithoutAQuestionAndKeepsItsMark
 TEST(PresetPaste, ClashesAskOnceAndCancelDoesNothing) {
     PasteList t;
     fs::create_directories(t.at("Other/Pads"));
+    fs::create_directories(t.at("Other/Deep"));
     ktest::writeFile(t.at("Other/Favs.vkp"), "#AM=Korvane\n");
+    ktest::writeFile(t.at("Other/No Author.vkp"), "#AM=Korvane\n");
     Content content = t.presets({t.at("Bass/Favs.vkp")});
     content.addItem(PasteList::folderItem(t.at("Pads")));
     t.vm.answers = {"Cancel"};
@@ -163,6 +165,15 @@ TEST(PresetPaste, ClashesAskOnceAndCancelDoesNothing) {
          "Preset 'Favs.vkp' already exists at '\\User\\Other'.\nWhat to do?"},
         {[&] { Content c; c.addItem(PasteList::folderItem(t.at("Pads"))); return c; }, "Folder 'Pads' already exists.",
          "Folder 'Pads' already exists at '\\User\\Other'.\nWhat to do?"},
+        {[&] { return t.presets({t.at("Bass/Favs.vkp"), t.at("Bass/No Author.vkp")}); }, "2 presets already exists.",
+         "2 presets already exists at '\\User\\Other'.\nWhat to do?"},
+        {[&] {
+             Content c;
+             c.addItem(PasteList::folderItem(t.at("Pads")));
+             c.addItem(PasteList::folderItem(t.at("Pads/Deep")));
+             return c;
+         },
+         "2 folders already exists.", "2 folders already exists at '\\User\\Other'.\nWhat to do?"},
     };
     for (const Case& c : cases) {
         t.vm.questions.clear();
