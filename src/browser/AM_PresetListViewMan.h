@@ -4,6 +4,8 @@
 // The GUI layer implements it; everything here runs on the GUI thread.
 #pragma once
 
+#include "foundation/AM_DataFolder.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -44,6 +46,8 @@ public:
     virtual void setPresetDatabaseReadyOnce() = 0;
     // Message 198 through the GUI manager's own object.
     virtual void sendInstallFinished() = 0;
+    // The editor's maker, main product (component) and sub-product names.
+    virtual AM_ProductNames productNames() { return {}; }
 
     // ---- view interface (the engine)
     // The id of a module's parameter; none when there is no such parameter.

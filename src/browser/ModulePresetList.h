@@ -31,6 +31,11 @@
 
 class AM_PresetListViewMan;
 class PresetDBFolder;
+namespace AM_Clipboard {
+class Content;
+class Item;
+struct ListIdentity;
+} // namespace AM_Clipboard
 
 // The messages a list broadcasts to its views (index, pointer as in each comment).
 namespace PresetListMessage {
@@ -225,14 +230,82 @@ public:
     std::optional<std::filesystem::path> nksPresetPath(const std::string& fileName);
     bool savePresetFile(const std::string& name, bool noQuestion, bool keepSelection, PresetFolder* folder);
     bool saveModulePreset(const std::string& name);
-    // The engine's meta parameters become empty texts (the host's preset file carries none).
-    void emptyMetaParameters();
     // Loads each entry and saves it again in the save format beside its file (or into the NKS
     // folder), then gives the engine its sound of before. False when empty, cancelled or when the
     // NKS folder cannot be used.
     bool convertPresets(const std::vector<const PresetListItem*>& entries);
     // Writes the current sound as an NKS file; the folder parameters are empty in its state text.
     bool saveNksPreset(const std::string& name, const std::filesystem::path& path);
+
+    // ---- marks, tags, meta fields, searches and the clipboard (ModulePresetListMarksTags.cpp,
+    // ModulePresetListMeta.cpp, ModulePresetListSearches.cpp, ModulePresetListClipboard.cpp,
+    // ModulePresetListPastePlan.cpp). Marks, tags and meta values change only while the database
+    // is ready (scan state 6) and do nothing otherwise.
+    void setMark(const std::vector<PresetListItem*>& entries, std::int32_t mark);
+    void setMarkOfPaths(const std::vector<std::filesystem::path>& paths, std::int32_t mark);
+    // mode 0 the database only; 1 also the file's meta block; 2 also the meta parameters, the
+    // views and a message box when the category limit refuses the tag.
+    bool setPresetTag(std::int64_t presetID, std::int64_t tagID, int mode);
+    bool addTag(std::int64_t presetID, std::int64_t tagID, int mode);
+    // The number of native presets handled, refused ones included.
+    std::size_t setTagOnPaths(const std::vector<std::filesystem::path>& paths, std::int64_t tagID);
+    std::size_t clearTagRangeOnPaths(const std::vector<std::filesystem::path>& paths, std::int64_t first,
+                                     std::int64_t last, bool writeBack);
+    void updateTagMetaParameter(std::int64_t tagID);
+    void writeCategoriesMeta();
+    void writeFeaturesMeta();
+    void writeCharacterMeta();
+    void writeBankMeta();
+    void clearMetaParameters();
+    bool showTagInspector() const;
+    void toggleTagInspector();
+    void importFavourites(const std::filesystem::path& path, bool replace,
+                          std::optional<std::int32_t> sourceMark = std::nullopt,
+                          std::optional<std::int32_t> targetMark = std::nullopt);
+    void consolidatePresets(const std::vector<PresetFolder*>& folders);
+    // The file kinds the list takes; raises std::runtime_error("unsupported type") for another list kind.
+    std::vector<int> supportedClipboardTypes() const;
+    std::size_t countPathsInTree(const std::vector<std::filesystem::path>& paths,
+                                 const std::function<bool(const std::filesystem::path&)>& filter) const;
+    bool isPathInTree(const std::optional<std::filesystem::path>& path,
+                      const std::function<bool(const std::filesystem::path&)>& filter) const;
+
+    // Author (1) and bank (7) values; false when refused, asked and cancelled, or not ready.
+    bool renameMetaValue(int kind, const std::string& oldValue, const std::string& newValue);
+    bool assignMetaToPaths(int kind, const std::vector<std::filesystem::path>& paths, const std::string& value,
+                           bool noQuestion);
+    unsigned setMetaOfPaths(const std::vector<std::filesystem::path>& paths, int kind, const std::string& value);
+    void writeMetaToFile(std::int64_t presetID);
+    void writeMetaOfEntries(const std::vector<const PresetListItem*>& entries);
+    void writeMetaOfFiles(const std::vector<std::filesystem::path>& paths);
+    // metaChanged on every delegate of the database, or on this list without one.
+    void broadcastMetaChanged(int kind);
+
+    // Clipboard contents: making items, what a paste would meet, pasting and moving into a folder.
+    struct PasteInfo {
+        enum : std::uint32_t { HasPackedFolders = 1, AllMovable = 2, HasOtherItems = 4 };
+        std::uint32_t flags = 0;
+        std::int64_t count = 0;
+        std::int64_t inFolder = 0;
+        std::int64_t sameVolume = 0;
+        std::int64_t packed = 0;
+        std::int64_t self = 0;
+    };
+    enum class ConflictAnswer { None, Replace, KeepBoth };
+    struct TransferJob;
+    class TransferPlan;
+    // What the clipboard items of this list name and accept.
+    AM_Clipboard::ListIdentity clipboardIdentity() const;
+    void toClipboardItems(const std::vector<std::filesystem::path>& paths, AM_Clipboard::Content& content) const;
+    PasteInfo pasteInfo(PresetFolder* destination, const AM_Clipboard::Content& content) const;
+    // The final paths of the top-level jobs; empty when nothing was planned or the user cancelled.
+    std::vector<std::filesystem::path> pasteFromClipboard(PresetFolder* destination, AM_Clipboard::Content& content);
+    std::vector<std::filesystem::path> moveFromClipboard(PresetFolder* destination, AM_Clipboard::Content& content);
+    void reportRefusedItems(const AM_Clipboard::Content& content, const std::vector<int>& kinds,
+                            const std::string& noneAcceptedTitle, const std::string& someAcceptedTitle);
+    AM_PresetListViewMan* viewMan() const { return viewMan_; }
+    // Asks the clash question of a plan; none when the user cancelled.
+    std::optional<ConflictAnswer> askTransferQuestion(const TransferPlan& plan, bool move, const std::string& destination);
 
 private:
     struct CurrentPreset {

@@ -214,7 +214,7 @@ bool ModulePresetList::savePresetFile(const std::string& name, bool noQuestion, 
         try {
             switch (target.formatCode) {
             case 0:
-                emptyMetaParameters();
+                clearMetaParameters();
                 written = writeStateFile(target.path, asText(viewMan_->savePresetAsFxp()));
                 break;
             case 3:
@@ -270,11 +270,6 @@ bool ModulePresetList::savePresetFile(const std::string& name, bool noQuestion, 
     }
     notifyFoldersChanged();
     return true;
-}
-
-void ModulePresetList::emptyMetaParameters() {
-    for (const char* name : {"MetaA", "MetaD", "MetaH", "MetaB", "MetaCat", "MetaF", "MetaCha"})
-        if (const std::optional<std::int32_t> id = coreParameter(name)) viewMan_->setStringParameter(*id, "");
 }
 
 // ---------------------------------------------------------------- module lists

@@ -1,5 +1,4 @@
-// The database's scan states as the list follows them, the work behind "ready", and the search
-// lists' changes.
+// The database's scan states as the list follows them, and the work behind "ready".
 #include "browser/AM_PresetListViewMan.h"
 #include "browser/ModulePresetList.h"
 #include "foundation/AM_Log.h"
@@ -70,10 +69,4 @@ void ModulePresetList::databaseReady(bool flag) {
     }
     if (viewMan_) viewMan_->setPresetDatabaseReadyOnce();
     countState_ = 1;
-}
-
-void ModulePresetList::searchesChanged(AM_Presets::Database*) {
-    countState_ = 1;
-    onEveryFolder([](PresetFolder& f) { f.onSearchesChanged(); });
-    sendMessage(PresetListMessage::kSearchesChanged, 0, typeName_.data());
 }

@@ -2,6 +2,7 @@
 #include "browser/PresetFolderFactory.h"
 
 #include "browser/PresetFileFolder.h"
+#include "browser/PresetSearchFolder.h"
 #include "presetdb/AM_TagModel.h"
 
 namespace {
@@ -58,7 +59,7 @@ std::unique_ptr<AM_Presets::TreeFolder> PresetFolderFactory::doubleNameFolder(co
     return grouping(name);
 }
 
-std::unique_ptr<AM_Presets::TreeFolder> PresetFolderFactory::searchFolder(const std::shared_ptr<AM_Presets::Database>&,
+std::unique_ptr<AM_Presets::TreeFolder> PresetFolderFactory::searchFolder(const std::shared_ptr<AM_Presets::Database>& database,
                                                                           int kind) {
-    return grouping(kind == 1 ? "Search History" : "Saved Searches");
+    return makeSearchFolder(database, kind);
 }

@@ -264,6 +264,7 @@ public:
 
     // --- search lists (null until the open step made them)
     DatabaseSearchLists* searchLists() const { return searchLists_.get(); }
+    const std::shared_ptr<DatabaseSearchLists>& sharedSearchLists() const { return searchLists_; }
     void setSearchLists(std::shared_ptr<DatabaseSearchLists> lists) { searchLists_ = std::move(lists); }
 
     // --- state

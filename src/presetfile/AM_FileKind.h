@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string_view>
+#include <vector>
 
 namespace AM_FileKind {
 
@@ -53,5 +54,23 @@ bool isKindOf(int a, int b);
 // (case-sensitive, with the dot) and which is a kind of restrictTo when that is not None.
 // None when the path has no extension or no kind matches.
 int kindOfPath(const std::filesystem::path& path, int restrictTo = None);
+
+// The kind, its parent, grandparent ... up to its root. An id outside the registry raises
+// std::out_of_range.
+std::vector<int> parentChain(int kind);
+
+// Whether the kind is "Text" or below it. An id outside the registry raises std::out_of_range.
+bool isTextKind(int kind);
+
+// The kinds below the given one, depth first with the most recently found kind next; all lists
+// every descendant, otherwise only those without children. An id outside the registry raises
+// std::out_of_range.
+std::vector<int> subKinds(int kind, bool all);
+
+// Whether the kind's content belongs to one product (presets, favourites, soundsets).
+bool isProductSpecific(int kind);
+
+// The kind's extensions in order, with their dots.
+std::vector<std::string_view> extensionsOf(int kind);
 
 } // namespace AM_FileKind

@@ -82,15 +82,28 @@ public:
     bool databaseReadyOnce = false;
     bool withRoot = true;
     std::function<void()> duringSetState; // runs inside every state hand-over
-    // Saving and converting: the queued answers to questions (the last label when none is left),
-    // the questions asked ("title|text|label,label"), the native error boxes ("caption|text").
-    std::vector<std::string> answers;
-    std::vector<std::string> questions;
+    // Saving and converting: the native error boxes ("caption|text") and the engine's answers.
     std::vector<std::string> errorBoxes;
     std::int32_t format = 1;
     bool instrument = true;
     std::function<void()> duringGetState; // runs inside every state request
     bool stateEmpty = false;              // the engine gives an empty state
+    struct Question {
+        std::string title, text;
+        std::vector<std::string> labels;
+    };
+    std::vector<Question> questions;
+    std::vector<std::string> answers; // taken in order; the last label once they run out
+    // The questions as "title|text|label,label" lines.
+    std::vector<std::string> questionTexts() const {
+        std::vector<std::string> texts;
+        for (const Question& q : questions) {
+            std::string asked = q.title + "|" + q.text + "|";
+            for (std::size_t i = 0; i < q.labels.size(); ++i) asked += (i ? "," : "") + q.labels[i];
+            texts.push_back(asked);
+        }
+        return texts;
+    }
 
     EngineViewMan() {
         engine.engage();
@@ -146,18 +159,17 @@ public:
     AM_PreferencesView* preferences() override { return &prefs; }
     AM_IdleTaskList* idleTasks() override { return &idle; }
     void queueMessageBox(const std::string& title, const std::string& body) override { boxes.emplace_back(title, body); }
-    std::string askQuestion(const std::string& title, const std::string& body,
+    std::string askQuestion(const std::string& title, const std::string& text,
                             const std::vector<std::string>& labels) override {
-        std::string asked = title + "|" + body + "|";
-        for (std::size_t i = 0; i < labels.size(); ++i) asked += (i ? "," : "") + labels[i];
-        questions.push_back(asked);
+        questions.push_back({title, text, labels});
         if (!answers.empty()) {
-            const std::string answer = answers.front();
+            std::string answer = answers.front();
             answers.erase(answers.begin());
             return answer;
         }
         return labels.empty() ? std::string() : labels.back();
     }
+    AM_ProductNames productNames() override { return {product.maker, product.component, product.product}; }
     void beginUndoStep() override { ++undoSteps; }
     void requestControlsRefresh() override { ++controlsRefreshes; }
     void presetNameChanged() override {}

@@ -105,7 +105,7 @@ TEST(PresetConverting, ExistingTargetsAreAskedAboutOnce) {
         std::string question = c.question;
         if (const std::size_t at = question.find("<dir>"); at != std::string::npos)
             question.replace(at, 5, (t.dir / "Local").string());
-        EXPECT_EQ(t.vm.questions, question.empty() ? std::vector<std::string>{} : std::vector<std::string>{question});
+        EXPECT_EQ(t.vm.questionTexts(), question.empty() ? std::vector<std::string>{} : std::vector<std::string>{question});
         for (const char* n : {"A", "B", "C"}) {
             const fs::path target = t.dir / "Local" / (std::string(n) + ".repatch");
             const bool fresh = std::find(c.written.begin(), c.written.end(), n) != c.written.end();
