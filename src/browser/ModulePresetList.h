@@ -30,6 +30,7 @@
 
 class AM_PresetListViewMan;
 class PresetDBFolder;
+class PresetFolderModel;
 
 // The messages a list broadcasts to its views (index, pointer as in each comment).
 namespace PresetListMessage {
@@ -119,6 +120,10 @@ public:
     void setTuneParameter(std::optional<std::int32_t> id) { tuneParameter_ = id; }
     void setGenerationalSaveSuppressed(bool suppressed) { generationalSaveSuppressed_ = suppressed; }
 
+    AM_PresetListViewMan* viewMan() const { return viewMan_; }
+    // The operations the meta, mark and tag folders hand their drops and commands to; none: nothing.
+    PresetFolderModel* folderModel() const { return folderModel_; }
+    void setFolderModel(PresetFolderModel* model) { folderModel_ = model; }
     const std::shared_ptr<AM_Presets::Database>& sharedDatabase() const { return presetDatabase_; }
     // The database while usable: mode 0 in scan states 2, 3 and 6, mode 1 only in 6; else null.
     AM_Presets::Database* database(int mode) const;
@@ -213,6 +218,7 @@ private:
     int lastPresetFrom(bool wrap);
 
     AM_PresetListViewMan* viewMan_;
+    PresetFolderModel* folderModel_ = nullptr;
     std::string listName_;
     std::string moduleName_;
     std::string folderName_;
