@@ -158,6 +158,9 @@ struct RecordingFolderModel final : PresetFolderModel {
     int clearTagRangeOnPaths(const std::vector<std::filesystem::path>& paths, std::int64_t first, std::int64_t last,
                              bool writeBack) override {
         calls.push_back({"clearTagRangeOnPaths", paths, {}, first, last, writeBack, {}, {}});
+        if (db)
+            for (const auto& f : paths)
+                if (const auto id = db->findPresetIDForFile(f)) db->removeTagsInRange(*id, first, last);
         return static_cast<int>(paths.size());
     }
     void writeMetaOfEntries(const std::vector<PresetListItem*>& entries) override {
