@@ -43,7 +43,7 @@ public:
     std::vector<std::string> drop(PresetDrag& drag) override;
     // Kind Folder: the presets as a folder at target; kind Favourites: this mark's favourites file
     // (database ready only). Any other kind: nothing.
-    void pack(PresetDragItem& item, int kind, const std::filesystem::path& target);
+    void pack(PresetDragItem& item, int kind, const std::filesystem::path& target) override;
     int supportedActions(int flag) const override { return flag ? 5 : 52; }
     std::optional<std::string> iconName(bool wanted) const override;
     bool canDelete() const override { return true; }
@@ -71,7 +71,7 @@ public:
     PresetDropInfo dropMenu(PresetDrag& drag) override;
     std::vector<std::string> drop(PresetDrag& drag) override;
     // Kind Favourites: every mark's favourites file (database ready only).
-    void pack(PresetDragItem& item, int kind, const std::filesystem::path& target);
+    void pack(PresetDragItem& item, int kind, const std::filesystem::path& target) override;
     int supportedActions(int) const override { return 5; }
     std::optional<std::string> iconName(bool wanted) const override;
     bool canDrag(int flags) const override { return (flags & 1) != 0; }

@@ -30,6 +30,8 @@ public:
     bool hasPresetsBelow() override { return true; }
     bool canBeDisplayRoot() const override { return true; }
     std::string typeName() const override { return "File Folder"; }
+    // The directory as a zip archive at target, without configuration files and "__MACOSX".
+    void pack(PresetDragItem& item, int kind, const std::filesystem::path& target) override;
 
     // Destroys the children and makes them again from the folder's source, sorted by name.
     virtual void rebuildChildren() = 0;

@@ -106,6 +106,12 @@ public:
     virtual std::vector<std::string> drop(PresetDrag& /*drag*/) { return {}; }
     // A typed author or bank name: one with "/" or "\" is refused with the "Invalid Characters" box.
     bool checkNewName(const std::string& name) const;
+    // Writes the folder into targetDir as a receiver asks: kind "Packed Folder" as a zip archive of
+    // the tree, any other kind through pack. Asks what to do about an existing entry of the name;
+    // the path written, empty when the user stopped or the writing failed.
+    std::filesystem::path getPromisedPaths(PresetDragItem& item, int kind, const std::filesystem::path& targetDir);
+    // The folder's presets and sub-folders as a folder tree at target.
+    virtual void pack(PresetDragItem& item, int kind, const std::filesystem::path& target);
 
     // ---- tree structure
     virtual std::vector<PresetFolder*> children() const;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class PresetDragItem;
 class PresetFolder;
@@ -17,3 +18,13 @@ std::string sanitizeDropName(std::string_view name);
 // file whose name is taken is copied under the next free numbered name after the sub-folders.
 // The item's user data maps every written file to its source.
 void writeTree(PresetDragItem& item, const std::filesystem::path& targetDir, PresetFolder& folder);
+
+// The tree under root in a new zip archive: every entry lies below a top directory named after
+// root; a file name met twice in one folder is numbered ("Lead 2.vkp"). False when the archive or
+// a directory could not be made (logged); files that fail are logged and left out.
+bool zipTree(const std::filesystem::path& zipPath, PresetFolder& root);
+
+class ModulePresetList;
+// Whether every dropped file may be loaded into the list; the first that may not is reported in a
+// "Drag & Drop Error" box.
+bool validateDroppedPresets(ModulePresetList& list, const std::vector<std::filesystem::path>& paths);
