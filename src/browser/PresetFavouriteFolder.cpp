@@ -248,6 +248,7 @@ PresetDropInfo PresetFavouriteFolder::dropMenu(PresetDrag& drag) {
     if (!list) return info;
     if (PresetDragItem* item = favouritesItem(drag)) {
         favouritesDropMenu(drag, *item, info, mark_);
+        drag.storeEffect(static_cast<std::uint32_t>(info.effect));
         return info;
     }
     std::vector<int> kinds = supportedClipboardTypes(list->kind());

@@ -116,7 +116,9 @@ std::vector<fs::path> collectDraggedPresetPaths(const PresetDrag& drag, const Mo
         const PresetDragEntry& entry = *found.entry;
         if (entry.kind == PresetFileKind::kFolder) {
             if (entry.promised) {
-                for (fs::path& p : draggedTreeFolderPaths(*found.item, list)) paths.push_back(std::move(p));
+                // A tree folder may list other formats too; the caller asked for these only.
+                for (fs::path& p : draggedTreeFolderPaths(*found.item, list))
+                    if (filter(p)) paths.push_back(std::move(p));
             } else if (isPathInTree(list, entry.path, filter)) {
                 collectFilesRecursive(entry.path, filter, paths);
             }

@@ -34,7 +34,7 @@ fs::path relativePath(const PresetFolder& folder, const PresetFolder& root) {
 
 // Adds one preset file; a file that cannot be read becomes an empty entry. The view must outlive
 // the next commit.
-bool addPresetFile(AM_FileArchive::Writer& writer, const fs::path& name, const fs::path& source,
+bool addZipPresetFile(AM_FileArchive::Writer& writer, const fs::path& name, const fs::path& source,
                    AM_FileView::View& view) {
     static const std::uint8_t kNothing = 0;
     view = AM_FileView::open(source);
@@ -42,7 +42,7 @@ bool addPresetFile(AM_FileArchive::Writer& writer, const fs::path& name, const f
     return writer.addBuffer(name, &kNothing, 0, false);
 }
 
-bool contains(const std::vector<std::string>& names, const std::string& name) {
+bool zipNameTaken(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
@@ -67,7 +67,7 @@ bool zipTree(const fs::path& zipPath, PresetFolder& root) {
         std::vector<std::pair<fs::path, std::string>> clashes;
         const auto add = [&](const fs::path& source, const std::string& name) {
             AM_FileView::View view;
-            if (addPresetFile(writer, rel / name, source, view))
+            if (addZipPresetFile(writer, rel / name, source, view))
                 added.push_back(name);
             else
                 zipLog("ERROR: Could not add file '{}' to archive '{}'", source.string(), zipPath.string());
@@ -76,7 +76,7 @@ bool zipTree(const fs::path& zipPath, PresetFolder& root) {
         for (const PresetListItem& entry : f->presetList()) {
             const fs::path source = entry.path();
             const std::string name = source.filename().string();
-            if (contains(added, name))
+            if (zipNameTaken(added, name))
                 clashes.emplace_back(source, name);
             else
                 add(source, name);
@@ -87,7 +87,7 @@ bool zipTree(const fs::path& zipPath, PresetFolder& root) {
             std::string candidate;
             for (int n = 2;; ++n) {
                 candidate = fmt::format("{} {}{}", stem, n, extension);
-                if (!contains(added, candidate)) break;
+                if (!zipNameTaken(added, candidate)) break;
             }
             add(source, candidate);
         }

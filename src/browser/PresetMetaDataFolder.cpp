@@ -82,7 +82,8 @@ void PresetMetaDataFolder::resetCache() {
 }
 
 void PresetMetaDataFolder::rename(const std::string& newName) {
-    if (!checkNewName(newName)) return;
+    // The placeholder names no stored value: renaming it would rename a literal "[no Author]".
+    if (isPlaceholder() || !checkNewName(newName)) return;
     if (PresetFolderModel* model = folderModelOf(*this)) model->renameMetaValue(metaKind_, name_, newName);
 }
 

@@ -123,7 +123,9 @@ TEST_F(FolderPacking, APromisedFolderAsksAboutAnExistingTarget) {
         const std::size_t after = std::distance(fs::directory_iterator(out), fs::directory_iterator());
         EXPECT_EQ(written.empty(), !c.written) << c.answer;
         EXPECT_EQ(after, before + (c.written && !c.replaced ? 1 : 0)) << c.answer;
-        if (!written.empty()) EXPECT_TRUE(fs::exists(written / "Lead.vkp")) << c.answer;
+        if (!written.empty()) {
+            EXPECT_TRUE(fs::exists(written / "Lead.vkp")) << c.answer;
+        }
         EXPECT_EQ(fs::exists(out / "Favourite 2" / "Mine.txt"), !c.replaced) << c.answer;
     }
     // Nothing is left of the entry moved aside.

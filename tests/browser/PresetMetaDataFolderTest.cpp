@@ -265,7 +265,8 @@ TEST_F(MetaFolders, RenamingAndClearingAValue) {
 
     model.calls.clear();
     author("[no Author]")->runCommand("Remove Author from Presets", {});
-    EXPECT_TRUE(model.calls.empty()) << "the placeholder is never cleared";
+    author("[no Author]")->rename("Somebody");
+    EXPECT_TRUE(model.calls.empty()) << "the placeholder is neither cleared nor renamed";
 }
 
 TEST_F(MetaFolders, MetaAFollowsAnAuthorChangeOfTheCurrentPreset) {

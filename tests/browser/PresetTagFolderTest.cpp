@@ -92,7 +92,9 @@ TEST_F(TagFolders, DropFeedbackByHowManyPresetsCarryTheTag) {
         EXPECT_EQ(info.count, c.count) << c.what;
         EXPECT_EQ(info.effect, c.effect) << c.what;
         EXPECT_EQ(static_cast<int>(rig.drag.storedEffect()), c.effect) << c.what;
-        if (info.effect) EXPECT_EQ(info.argument, sub->fileName()) << c.what;
+        if (info.effect) {
+            EXPECT_EQ(info.argument, sub->fileName()) << c.what;
+        }
     }
     ktest::DragRig notNative;
     notNative.add(ktest::pathItem(local() / "Lead" / "Other.fxp", PresetFileKind::kTavrPreset));
