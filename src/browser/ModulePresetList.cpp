@@ -1,6 +1,7 @@
 // The preset list model: construction and destruction, preferences, the folder rows and the
 // expansion level, the messages to the views, and the save-name and backup helpers.
 #include "browser/ModulePresetList.h"
+#include "browser/ModulePresetListFolderModel.h"
 
 #include "browser/AM_PresetListViewMan.h"
 #include "browser/PresetFileFolder.h"
@@ -24,6 +25,8 @@ ModulePresetList::ModulePresetList(AM_PresetListViewMan* viewMan, std::string su
       kind_(kind) {
     if (AM_IdleTaskList* tasks = idleTasks()) tasks->addIdleTask(this);
     prefs_ = std::make_unique<PresetBrowserPrefs>(viewMan_, [this](bool value) { onShowJunkChanged(value); });
+    ownFolderModel_ = std::make_unique<ModulePresetListFolderModel>(*this);
+    folderModel_ = ownFolderModel_.get();
 }
 
 ModulePresetList::~ModulePresetList() {

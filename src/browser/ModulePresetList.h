@@ -36,6 +36,7 @@ class Content;
 class Item;
 struct ListIdentity;
 } // namespace AM_Clipboard
+class PresetFolderModel;
 
 // The messages a list broadcasts to its views (index, pointer as in each comment).
 namespace PresetListMessage {
@@ -127,6 +128,10 @@ public:
     void setTuneParameter(std::optional<std::int32_t> id) { tuneParameter_ = id; }
     void setGenerationalSaveSuppressed(bool suppressed) { generationalSaveSuppressed_ = suppressed; }
 
+    AM_PresetListViewMan* viewMan() const { return viewMan_; }
+    // The operations the meta, mark and tag folders hand their drops and commands to; none: nothing.
+    PresetFolderModel* folderModel() const { return folderModel_; }
+    void setFolderModel(PresetFolderModel* model) { folderModel_ = model; }
     const std::shared_ptr<AM_Presets::Database>& sharedDatabase() const { return presetDatabase_; }
     // The database while usable: mode 0 in scan states 2, 3 and 6, mode 1 only in 6; else null.
     AM_Presets::Database* database(int mode) const;
@@ -303,7 +308,6 @@ public:
     std::vector<std::filesystem::path> moveFromClipboard(PresetFolder* destination, AM_Clipboard::Content& content);
     void reportRefusedItems(const AM_Clipboard::Content& content, const std::vector<int>& kinds,
                             const std::string& noneAcceptedTitle, const std::string& someAcceptedTitle);
-    AM_PresetListViewMan* viewMan() const { return viewMan_; }
     // Asks the clash question of a plan; none when the user cancelled.
     std::optional<ConflictAnswer> askTransferQuestion(const TransferPlan& plan, bool move, const std::string& destination);
 
@@ -323,6 +327,8 @@ private:
     int lastPresetFrom(bool wrap);
 
     AM_PresetListViewMan* viewMan_;
+    std::unique_ptr<PresetFolderModel> ownFolderModel_;
+    PresetFolderModel* folderModel_ = nullptr;
     std::string listName_;
     std::string moduleName_;
     std::string folderName_;

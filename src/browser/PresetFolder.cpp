@@ -1,6 +1,8 @@
 // The folder tree: attaching, paths, tree-order walks, lookups, grouping and counting folders.
 #include "browser/PresetFolder.h"
 
+#include "browser/AM_PresetListViewMan.h"
+#include "browser/ModulePresetList.h"
 #include "browser/PresetFileFolder.h"
 #include "foundation/AM_Log.h"
 
@@ -249,3 +251,13 @@ void PresetFolderWithCountInName::updateCount() {
 }
 
 bool PresetFolderWithCountInName::hasPresetsBelow() { return count_ != 0 || PresetFolder::hasPresetsBelow(); }
+
+// ---------------------------------------------------------------- typed names
+
+bool PresetFolder::checkNewName(const std::string& name) const {
+    if (name.find_first_of("/\\") == std::string::npos) return true;
+    if (const ModulePresetList* list = owner())
+        if (AM_PresetListViewMan* vm = list->viewMan())
+            vm->queueMessageBox("Invalid Characters", "Name can't include / or \\ characters.");
+    return false;
+}

@@ -16,6 +16,7 @@
 // same form as the preset database's folder paths. Everything runs on the GUI thread.
 #pragma once
 
+#include "browser/PresetDrag.h"
 #include "browser/PresetListItem.h"
 #include "presetdb/AM_PresetTree.h"
 
@@ -97,6 +98,20 @@ public:
     virtual const std::vector<std::string>& contextCommands() const;
     virtual void runCommand(const std::string& /*label*/, const std::vector<std::string>& /*arguments*/) {}
     virtual void rename(const std::string& /*newName*/) {}
+
+    // ---- drag and drop
+    // The feedback while a drag hovers over the folder; base: refused.
+    virtual PresetDropInfo dropMenu(PresetDrag& /*drag*/) { return {}; }
+    // Carries out the drop with the effect the feedback chose; the paths it acted on.
+    virtual std::vector<std::string> drop(PresetDrag& /*drag*/) { return {}; }
+    // A typed author or bank name: one with "/" or "\" is refused with the "Invalid Characters" box.
+    bool checkNewName(const std::string& name) const;
+    // Writes the folder into targetDir as a receiver asks: kind "Packed Folder" as a zip archive of
+    // the tree, any other kind through pack. Asks what to do about an existing entry of the name;
+    // the path written, empty when the user stopped or the writing failed.
+    std::filesystem::path getPromisedPaths(PresetDragItem& item, int kind, const std::filesystem::path& targetDir);
+    // The folder's presets and sub-folders as a folder tree at target.
+    virtual void pack(PresetDragItem& item, int kind, const std::filesystem::path& target);
 
     // ---- tree structure
     virtual std::vector<PresetFolder*> children() const;

@@ -1,6 +1,6 @@
 // The folder kinds the preset manager's tree builder asks for, made as this model's folders.
-// Mark, tag, bank, author, double-name and search folders group their children for now: they
-// count and list nothing until their own classes replace them here.
+// Search folders group their children for now: they count and list nothing until their own class
+// replaces them here.
 #pragma once
 
 #include "presetdb/AM_PresetTree.h"
