@@ -117,6 +117,8 @@ std::vector<std::string> PresetFileFolder::drop(PresetDrag& drag) {
     ModulePresetList* list = owner();
     if (!list || !drag.content) return {};
     std::vector<std::filesystem::path> done;
+    // Paste and move rebuild the file folders: this folder is gone afterwards, so nothing below
+    // touches it.
     switch (drag.storedEffect()) {
     case AM_DropEffect::kOwnAction:
     case AM_DropEffect::kCopy: done = list->pasteFromClipboard(this, *drag.content); break;
