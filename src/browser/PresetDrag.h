@@ -13,6 +13,9 @@
 #include <vector>
 
 class ModulePresetList;
+namespace AM_Clipboard {
+class Content;
+}
 
 // The file kinds of the clipboard registry that the folders ask for.
 namespace PresetFileKind {
@@ -53,6 +56,8 @@ struct PresetDrag {
     std::vector<PresetDragItem*> items;
     // The drag asks for the alternate action (a tag folder then changes the tag within its group).
     bool alternate = false;
+    // The clipboard content the items come from; a file folder pastes or moves it.
+    AM_Clipboard::Content* content = nullptr;
 
     // The effects the drag source allows.
     std::uint32_t allowedEffects() const { return session ? session->getCore().allowedEffects : 0; }

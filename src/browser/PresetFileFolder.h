@@ -35,6 +35,11 @@ public:
     void runCommand(const std::string& label, const std::vector<std::string>& arguments) override;
     // The directory as a zip archive at target, without configuration files and "__MACOSX".
     void pack(PresetDragItem& item, int kind, const std::filesystem::path& target) override;
+    // Modes 0 and 1 offer the directory itself.
+    void copyToClipboard(AM_Clipboard::Content& content, const AM_Clipboard::FileProvider& promiser, int mode) override;
+    // Move, copy or unpack the dragged clipboard content into the directory.
+    PresetDropInfo dropMenu(PresetDrag& drag) override;
+    std::vector<std::string> drop(PresetDrag& drag) override;
 
     // Destroys the children and makes them again from the folder's source, sorted by name.
     virtual void rebuildChildren() = 0;

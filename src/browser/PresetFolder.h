@@ -16,6 +16,7 @@
 // same form as the preset database's folder paths. Everything runs on the GUI thread.
 #pragma once
 
+#include "browser/AM_ClipboardItem.h"
 #include "browser/PresetDrag.h"
 #include "browser/PresetListItem.h"
 #include "presetdb/AM_PresetTree.h"
@@ -112,6 +113,9 @@ public:
     std::filesystem::path getPromisedPaths(PresetDragItem& item, int kind, const std::filesystem::path& targetDir);
     // The folder's presets and sub-folders as a folder tree at target.
     virtual void pack(PresetDragItem& item, int kind, const std::filesystem::path& target);
+    // Appends the folder's clipboard item: mode 2 a promised zip archive, else a promised folder
+    // that names its tree path; promiser makes the file when a receiver asks.
+    virtual void copyToClipboard(AM_Clipboard::Content& content, const AM_Clipboard::FileProvider& promiser, int mode);
 
     // ---- tree structure
     virtual std::vector<PresetFolder*> children() const;
