@@ -15,6 +15,7 @@
 #include <RIFF.h>
 
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 
@@ -27,6 +28,29 @@ void checkStateSize(std::uint64_t size) {
     if (size > std::numeric_limits<std::uint32_t>::max()) throw std::runtime_error("the state is too large");
 }
 
+// Where a container keeps the engine's state: none (after its own log line) when it holds none
+// worth loading; throws when the container is broken.
+using StateFinder = std::function<std::optional<PFC::Slice>(const std::uint8_t* data, std::uint64_t size)>;
+
+// Maps the file, lets find locate the state and hands it to the engine; a throw is logged as
+// "exception while trying to load <format> file: ...". True once the state reached the engine.
+bool handOverState(const fs::path& path, const char* format, AM_PresetListViewMan* viewMan,
+                   const std::string& listName, const StateFinder& find) {
+    try {
+        const AM_FileView::View view = AM_FileView::open(path);
+        if (!view || !view->data()) throw std::runtime_error("the file could not be read");
+        const std::optional<PFC::Slice> state = find(view->data(), view->size());
+        if (!state) return false;
+        checkStateSize(state->size);
+        viewMan->setStateInfo(reinterpret_cast<const char*>(view->data()) + state->offset,
+                              static_cast<std::uint32_t>(state->size), listName);
+        return true;
+    } catch (const std::exception& e) {
+        AM_printMessage("exception while trying to load %s file: %s", format, e.what());
+        return false;
+    }
+}
+
 } // namespace
 
 std::int32_t ModulePresetList::productPluginId() const {
@@ -37,77 +61,51 @@ std::int32_t ModulePresetList::productPluginId() const {
 
 bool ModulePresetList::loadFxpPreset(const fs::path& path) {
     if (!verifyPathExists(path, true)) return false;
-    try {
-        const AM_FileView::View view = AM_FileView::open(path);
-        if (!view || !view->data()) throw std::runtime_error("the file could not be read");
+    return handOverState(path, "VST2/fxp", viewMan_, listName_, [](const std::uint8_t*, std::uint64_t size) {
         std::string error;
-        const std::optional<PFC::Slice> state = PFC::fxpState(view->size(), error);
+        const std::optional<PFC::Slice> state = PFC::fxpState(size, error);
         if (!state) throw std::runtime_error(error);
-        checkStateSize(state->size);
-        viewMan_->setStateInfo(reinterpret_cast<const char*>(view->data()) + state->offset,
-                               static_cast<std::uint32_t>(state->size), listName_);
-        return true;
-    } catch (const std::exception& e) {
-        AM_printMessage("exception while trying to load VST2/fxp file: %s", e.what());
-        return false;
-    }
+        return state;
+    });
 }
 
 bool ModulePresetList::loadVst3Preset(const fs::path& path) {
     if (!verifyPathExists(path, true)) return false;
-    try {
-        const AM_FileView::View view = AM_FileView::open(path);
-        if (!view || !view->data()) throw std::runtime_error("the file could not be read");
+    return handOverState(path, "VST3/vstpreset", viewMan_, listName_, [&path](const std::uint8_t* data,
+                                                                                std::uint64_t size) {
         AM_printMessage("loading .vstpreset...");
-        const PFC::Vst3ChunkList list = PFC::readVst3ChunkList(view->data(), view->size());
+        const PFC::Vst3ChunkList list = PFC::readVst3ChunkList(data, size);
         if (!list.complete) AM_printMessage("loading failed obviously. (%s)", list.error.c_str());
         if (const PFC::Vst3Chunk* controller = PFC::findVst3Chunk(list, "Cont")) {
             AM_printMessage("loading Steinberg::Vst::kControllerState...");
             AM_printMessage("size: %d", static_cast<long long>(controller->size));
         }
         // A list that runs past the end names no chunk worth trusting.
-        if (!list.complete) return false;
+        if (!list.complete) return std::optional<PFC::Slice>();
         const PFC::Vst3Chunk* component = PFC::findVst3Chunk(list, "Comp");
         // Nothing reached the engine: the preset is not loaded, so the caller keeps the current one.
         if (!component) {
             AM_printMessage("no component state in %s", path.string().c_str());
-            return false;
+            return std::optional<PFC::Slice>();
         }
         AM_printMessage("loading Steinberg::Vst::kComponentState...");
         AM_printMessage("size: %d", static_cast<long long>(component->size));
         std::string error;
-        const std::optional<PFC::Slice> state = PFC::vst3ComponentState(view->data(), view->size(), *component, error);
+        const std::optional<PFC::Slice> state = PFC::vst3ComponentState(data, size, *component, error);
         if (!state) throw std::runtime_error(error);
-        checkStateSize(state->size);
-        viewMan_->setStateInfo(reinterpret_cast<const char*>(view->data()) + state->offset,
-                               static_cast<std::uint32_t>(state->size), listName_);
-        return true;
-    } catch (const std::exception& e) {
-        AM_printMessage("exception while trying to load VST3/vstpreset file: %s", e.what());
-        return false;
-    }
+        return state;
+    });
 }
 
 bool ModulePresetList::loadTfxPreset(const fs::path& path) {
     if (!verifyPathExists(path, true)) return false;
-    try {
-        const AM_FileView::View view = AM_FileView::open(path);
-        if (!view || !view->data()) throw std::runtime_error("the file could not be read");
+    return handOverState(path, "ProTools/tfx", viewMan_, listName_, [this, &path](const std::uint8_t* data,
+                                                                                 std::uint64_t size) {
         std::string error;
-        const std::optional<PFC::Slice> state =
-            PFC::tfxState(view->data(), view->size(), productPluginId(), path.string(), error);
-        if (!state) {
-            AM_printMessage("%s", error.c_str());
-            return false;
-        }
-        checkStateSize(state->size);
-        viewMan_->setStateInfo(reinterpret_cast<const char*>(view->data()) + state->offset,
-                               static_cast<std::uint32_t>(state->size), listName_);
-        return true;
-    } catch (const std::exception& e) {
-        AM_printMessage("exception while trying to load ProTools/tfx file: %s", e.what());
-        return false;
-    }
+        const std::optional<PFC::Slice> state = PFC::tfxState(data, size, productPluginId(), path.string(), error);
+        if (!state) AM_printMessage("%s", error.c_str());
+        return state;
+    });
 }
 
 bool ModulePresetList::loadNksPreset(const fs::path& path) {

@@ -2,6 +2,7 @@
 // merging marks, importing dropped favourites files and writing them when a receiver asks.
 #include "browser/PresetFavouriteFolder.h"
 
+#include "browser/AM_ClipboardPromises.h"
 #include "browser/AM_PresetListViewMan.h"
 #include "browser/ModulePresetList.h"
 #include "browser/PresetFolderDrops.h"
@@ -20,12 +21,11 @@
 
 #include <algorithm>
 #include <fmt/format.h>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* kPromiseFolderName = "com.tavr.clipboard-promises";
 
 // The folder this process made for the last promised favourites file; it goes when another item's
 // file is made. Folders of other instances are never touched. GUI thread only.
@@ -34,16 +34,10 @@ fs::path& lastPromiseFolder() {
     return folder;
 }
 
-// A folder of its own in the temporary directory: "<name>.<n>" for the first n that can be made.
+// A numbered promise folder of its own in the temporary directory.
 fs::path freshPromiseFolder() {
-    const fs::path temp = fs::temp_directory_path();
-    for (int n = 1; n < 100000; ++n) {
-        const fs::path candidate = temp / (std::string(kPromiseFolderName) + "." + std::to_string(n));
-        std::error_code ec;
-        if (fs::create_directory(candidate, ec)) return candidate;
-        if (ec && !fs::exists(candidate)) throw fs::filesystem_error("boost::filesystem::create_directory", candidate, ec);
-    }
-    throw std::runtime_error("no free promise folder");
+    if (std::optional<fs::path> folder = AM_Clipboard::tempFolder()) return *folder;
+    throw std::runtime_error("no promise folder could be made");
 }
 
 // The marks of the file, each once, in the file's order.

@@ -44,6 +44,9 @@ public:
     // Kind Folder: the presets as a folder at target; kind Favourites: this mark's favourites file
     // (database ready only). Any other kind: nothing.
     void pack(PresetDragItem& item, int kind, const std::filesystem::path& target) override;
+    // Mode 1 a promised favourites file of this mark, mode 2 the packed folder, mode 0 the folder.
+    void copyToClipboard(AM_Clipboard::Content& content, const AM_Clipboard::FileProvider& promiser,
+                         int mode) override;
     int supportedActions(int flag) const override { return flag ? 5 : 52; }
     std::optional<std::string> iconName(bool wanted) const override;
     bool canDelete() const override { return true; }
@@ -72,6 +75,9 @@ public:
     std::vector<std::string> drop(PresetDrag& drag) override;
     // Kind Favourites: every mark's favourites file (database ready only).
     void pack(PresetDragItem& item, int kind, const std::filesystem::path& target) override;
+    // Mode 1 a promised favourites file of every mark, mode 2 the packed folder, mode 0 nothing.
+    void copyToClipboard(AM_Clipboard::Content& content, const AM_Clipboard::FileProvider& promiser,
+                         int mode) override;
     int supportedActions(int) const override { return 5; }
     std::optional<std::string> iconName(bool wanted) const override;
     bool canDrag(int flags) const override { return (flags & 1) != 0; }

@@ -1,8 +1,10 @@
 // A folder on the clipboard or in a drag, and the drops onto a file folder: a folder that is no
 // single directory is promised (written on demand through getPromisedPaths), a file folder offers
-// its directory; drops onto a file folder go through the list's paste and move.
+// its directory, a mark folder or "Favourites" can also offer a favourites file; drops onto a file
+// folder go through the list's paste and move.
 #include "browser/AM_ClipboardItem.h"
 #include "browser/ModulePresetList.h"
+#include "browser/PresetFavouriteFolder.h"
 #include "browser/PresetFileFolder.h"
 #include "browser/PresetFolder.h"
 #include "browser/PresetFolderPacking.h"
@@ -18,13 +20,23 @@ void addOwnerProductEntries(const PresetFolder& folder, AM_Clipboard::Item& item
     if (const ModulePresetList* list = folder.owner()) item.addProductEntries(list->clipboardIdentity());
 }
 
-// The zip promise of modes 2; its name is made safe when the archive is written.
-AM_Clipboard::Item packedFolderItem(const PresetFolder& folder, const AM_Clipboard::FileProvider& promiser) {
+// One promised file of the kind named after the folder; the name is made safe when the file is
+// written (getPromisedPaths).
+AM_Clipboard::Item promisedFileItem(const PresetFolder& folder, const AM_Clipboard::FileProvider& promiser,
+                                    AM_Clipboard::Type kind, const char* extension) {
     AM_Clipboard::Item item;
-    item.addProvider(promiser, AM_FileKind::PackedFolder);
-    item.setUserData("DropName", folder.fileName() + ".zip");
+    item.addProvider(promiser, kind);
+    item.setUserData("DropName", folder.fileName() + extension);
     addOwnerProductEntries(folder, item);
     return item;
+}
+
+AM_Clipboard::Item packedFolderItem(const PresetFolder& folder, const AM_Clipboard::FileProvider& promiser) {
+    return promisedFileItem(folder, promiser, AM_FileKind::PackedFolder, ".zip");
+}
+
+AM_Clipboard::Item favouritesFileItem(const PresetFolder& folder, const AM_Clipboard::FileProvider& promiser) {
+    return promisedFileItem(folder, promiser, AM_FileKind::Favourites, ".tavr-fav");
 }
 
 } // namespace
@@ -52,6 +64,22 @@ void PresetFileFolder::copyToClipboard(AM_Clipboard::Content& content, const AM_
     AM_Clipboard::Item item(fsPath(), AM_FileKind::Folder);
     addOwnerProductEntries(*this, item);
     content.addItem(std::move(item));
+}
+
+void PresetFavouriteFolder::copyToClipboard(AM_Clipboard::Content& content,
+                                            const AM_Clipboard::FileProvider& promiser, int mode) {
+    if (mode == 1)
+        content.addItem(favouritesFileItem(*this, promiser));
+    else
+        PresetFolder::copyToClipboard(content, promiser, mode);
+}
+
+void PresetFavouriteParentFolder::copyToClipboard(AM_Clipboard::Content& content,
+                                                  const AM_Clipboard::FileProvider& promiser, int mode) {
+    if (mode == 1)
+        content.addItem(favouritesFileItem(*this, promiser));
+    else if (mode == 2)
+        content.addItem(packedFolderItem(*this, promiser));
 }
 
 PresetDropInfo PresetFileFolder::dropMenu(PresetDrag& drag) {

@@ -58,23 +58,13 @@ std::vector<fs::path> resolvePaths(const PresetDrag& drag, const ModulePresetLis
     return paths;
 }
 
+// The list holds the rule; the folders ask it through these.
 int countPathsInTree(const ModulePresetList& list, const std::vector<fs::path>& paths, const PresetPathFilter& filter) {
-    const PresetFolder* root = list.rootFolder();
-    if (!root) return 0;
-    int count = 0;
-    for (const fs::path& path : paths) {
-        std::error_code ec;
-        if (fs::is_directory(path, ec)) {
-            if (root->findFileFolder(path)) ++count;
-        } else if ((!filter || filter(path)) && root->findFileFolder(path.parent_path())) {
-            ++count;
-        }
-    }
-    return count;
+    return static_cast<int>(list.countPathsInTree(paths, filter));
 }
 
 bool isPathInTree(const ModulePresetList& list, const fs::path& path, const PresetPathFilter& filter) {
-    return !path.empty() && countPathsInTree(list, {path}, filter) > 0;
+    return !path.empty() && list.isPathInTree(path, filter);
 }
 
 PresetFolder* findDraggedTreeFolder(const PresetDragItem& item, const ModulePresetList& list) {

@@ -71,6 +71,17 @@ std::string promisedName(const PresetDragItem& item, const PresetFolder& folder)
 std::string stemOf(const std::string& name) { return fs::path(name).stem().string(); }
 std::string extensionOf(const std::string& name) { return fs::path(name).extension().string(); }
 
+// Puts the entry that was moved aside back at target, dropping whatever half of the new one is there.
+void restoreAside(const fs::path& aside, const fs::path& target) {
+    if (aside.empty()) return;
+    std::error_code ec;
+    fs::remove_all(target, ec);
+    fs::rename(aside, target, ec);
+    if (ec)
+        AM_printMessage("%s", fmt::format("ERROR: Could not restore '{}' from '{}' - {}", target.string(),
+                                          aside.string(), ec.message()));
+}
+
 } // namespace
 
 fs::path PresetFolder::getPromisedPaths(PresetDragItem& item, int kind, const fs::path& targetDir) {
@@ -78,6 +89,15 @@ fs::path PresetFolder::getPromisedPaths(PresetDragItem& item, int kind, const fs
     const std::string name = promisedName(item, *this);
     const ModulePresetList* list = owner();
     AM_PresetListViewMan* vm = list ? list->viewMan() : nullptr;
+    const auto replaceFailed = [&](const fs::path& path, const std::error_code& error) {
+        AM_printMessage("%s",
+                        fmt::format("ERROR: Could not delete {} '{}' - {}", kindWord, path.string(), error.message()));
+        if (vm)
+            vm->queueMessageBox(fmt::format("Error replacing {} {}", kindWord, name),
+                                "Make sure target folder can be accessed.");
+    };
+    // A replaced entry waits here until the new one is written, so a failed write loses nothing.
+    fs::path aside;
     try {
         fs::path target = targetDir / name;
         std::error_code ec;
@@ -99,18 +119,14 @@ fs::path PresetFolder::getPromisedPaths(PresetDragItem& item, int kind, const fs
                                          "What to do?", options)
                        : kStop;
                 if (answer == kReplace && canReplace) {
-                    fs::path aside = targetDir / (".delete." + name);
+                    aside = targetDir / (".delete." + name);
                     if (fs::exists(fs::symlink_status(aside, ec)))
                         aside = AM_STD::nextNumberedPath(targetDir, ".delete." + name, static_cast<std::size_t>(-1), "");
                     std::error_code moveError;
                     fs::rename(target, aside, moveError);
-                    if (!moveError) fs::remove_all(aside, moveError);
                     if (moveError) {
-                        AM_printMessage("%s", fmt::format("ERROR: Could not delete {} '{}' - {}", kindWord,
-                                                          target.string(), moveError.message()));
-                        if (vm)
-                            vm->queueMessageBox(fmt::format("Error replacing {} {}", kindWord, name),
-                                                "Make sure target folder can be accessed.");
+                        aside.clear();
+                        replaceFailed(target, moveError);
                         // Whatever is still there is not ours to write into.
                         if (fs::exists(fs::symlink_status(target, ec))) return {};
                     }
@@ -124,15 +140,30 @@ fs::path PresetFolder::getPromisedPaths(PresetDragItem& item, int kind, const fs
                 }
             }
         }
-        if (kind == PresetFileKind::kPackedFolder) {
-            if (!zipTree(target, *this)) return {};
-        } else {
+        bool written = true;
+        if (kind == PresetFileKind::kPackedFolder)
+            written = zipTree(target, *this);
+        else
             pack(item, kind, target);
+        // A folder that cannot write the kind (a favourites file while the database is not ready)
+        // leaves nothing: no path to hand out.
+        if (!written || !fs::exists(fs::symlink_status(target, ec))) {
+            if (written)
+                AM_printMessage("%s", fmt::format("Error: getPromisedPaths at '{}' for {} {} failed - {}.",
+                                                  targetDir.string(), kindWord, name, "nothing was written"));
+            restoreAside(aside, target);
+            return {};
+        }
+        if (!aside.empty()) {
+            std::error_code removeError;
+            fs::remove_all(aside, removeError);
+            if (removeError) replaceFailed(aside, removeError);
         }
         return target;
     } catch (const std::exception& e) {
         AM_printMessage("%s", fmt::format("Error: getPromisedPaths at '{}' for {} {} failed - {}.", targetDir.string(),
                                           kindWord, name, e.what()));
+        restoreAside(aside, targetDir / name);
         return {};
     }
 }

@@ -209,6 +209,7 @@ public:
     AM_PreferencesView* preferences() override { return inner_.preferences(); }
     AM_IdleTaskList* idleTasks() override { return inner_.idleTasks(); }
     void queueMessageBox(const std::string& t, const std::string& b) override { inner_.queueMessageBox(t, b); }
+    AM_ProductNames productNames() override { return inner_.productNames(); }
     void beginUndoStep() override { inner_.beginUndoStep(); }
     void requestControlsRefresh() override { inner_.requestControlsRefresh(); }
     void presetNameChanged() override { inner_.presetNameChanged(); }

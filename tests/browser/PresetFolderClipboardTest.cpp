@@ -5,10 +5,13 @@
 #include "browser/AM_ClipboardItem.h"
 #include "browser/ClipboardDragItem.h"
 #include "browser/ModulePresetList.h"
+#include "browser/PresetFavouriteFolder.h"
 #include "browser/PresetFileFolder.h"
 #include "browser/PresetFolder.h"
 #include "browser/PresetFolderDrops.h"
+#include "presetdb/AM_FavouritesFile.h"
 #include "presetfile/AM_FileKind.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +19,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +40,11 @@ struct FolderClipList {
         root->adoptChild(std::make_unique<PresetDBFolder>("User", lib.library));
         for (const char* name : {"Pads: Bright?", ".x", "???"})
             root->adoptChild(std::make_unique<PresetVirtualFolder>(name, std::nullopt));
+        // The marks as the tree builder places them: "Favourites" with the numbered marks, "Junk".
+        PresetFolder* favourites = root->adoptChild(std::make_unique<PresetFavouriteParentFolder>("Favourites"));
+        for (std::int32_t m = 1; m <= 3; ++m)
+            favourites->adoptChild(std::make_unique<PresetFavouriteFolder>(PresetFavouriteFolder::markName(m), m));
+        root->adoptChild(std::make_unique<PresetFavouriteFolder>("Junk", 0));
         list.setDatabase(lib.shared);
         lib.db->addUpdatesDelegate(&list, list.idleTasks());
     }
@@ -74,13 +83,14 @@ TEST(PresetFolderClipboard, EveryFolderClassAndModeGivesItsItem) {
     struct Case {
         const char* folder;
         int mode;
-        int kind;
+        int kind; // 0: no item at all
         bool promise;
         std::optional<std::string> dropName;
         std::optional<std::string> dbPath;
         std::optional<fs::path> realPath;
     };
     const fs::path bass = t.at("Bass");
+    const char* const two = "\\Favourites\\Favourite 2";
     const Case cases[] = {
         {"\\Pads: Bright?", 0, AM_FileKind::Folder, true, "Pads  Bright", "\\Pads: Bright?", {}},
         {"\\Pads: Bright?", 1, AM_FileKind::Folder, true, "Pads  Bright", "\\Pads: Bright?", {}},
@@ -90,6 +100,13 @@ TEST(PresetFolderClipboard, EveryFolderClassAndModeGivesItsItem) {
         {"\\User\\Bass", 0, AM_FileKind::Folder, false, {}, {}, bass},
         {"\\User\\Bass", 1, AM_FileKind::Folder, false, {}, {}, bass},
         {"\\User\\Bass", 2, AM_FileKind::PackedFolder, true, "Bass.zip", {}, {}},
+        {two, 0, AM_FileKind::Folder, true, "Favourite 2", two, {}},
+        {two, 1, AM_FileKind::Favourites, true, "Favourite 2.tavr-fav", {}, {}},
+        {two, 2, AM_FileKind::PackedFolder, true, "Favourite 2.zip", {}, {}},
+        {"\\Junk", 1, AM_FileKind::Favourites, true, "Junk.tavr-fav", {}, {}},
+        {"\\Favourites", 0, 0, false, {}, {}, {}},
+        {"\\Favourites", 1, AM_FileKind::Favourites, true, "Favourites.tavr-fav", {}, {}},
+        {"\\Favourites", 2, AM_FileKind::PackedFolder, true, "Favourites.zip", {}, {}},
     };
     for (const Case& c : cases) {
         const std::string what = std::string(c.folder) + " mode " + std::to_string(c.mode);
@@ -97,9 +114,18 @@ TEST(PresetFolderClipboard, EveryFolderClassAndModeGivesItsItem) {
         ASSERT_NE(folder, nullptr) << what;
         Content content;
         folder->copyToClipboard(content, promiser, c.mode);
+        if (c.kind == 0) {
+            EXPECT_TRUE(content.items.empty()) << what;
+            continue;
+        }
         ASSERT_EQ(content.items.size(), 1u) << what;
         const Item& item = content.items[0];
         ASSERT_FALSE(item.entries.empty()) << what;
+        if (c.promise) {
+            const auto promisedEntry = [](const AM_Clipboard::Entry& e) { return e.promised; };
+            EXPECT_EQ(std::count_if(item.entries.begin(), item.entries.end(), promisedEntry), 1)
+                << what << ": one promised file";
+        }
         const auto& first = item.entries[0];
         EXPECT_EQ(first.kind, c.kind) << what;
         EXPECT_EQ(first.promised, c.promise) << what;
@@ -279,4 +305,271 @@ TEST(PresetFolderClipboard, ACopiedFolderReadsBackAsADragAndWritesItsPromise) {
     const std::vector<fs::path> paths = collectDraggedPresetPaths(drag.drag, t.list, false);
     EXPECT_NE(std::find(paths.begin(), paths.end(), t.at("Bass/Favs.vkp")), paths.end())
         << "the dragged directory's presets";
+}
+
+namespace {
+
+// The folder view's promiser: when a receiver asks, the folder writes itself through the item, as
+// the kind of the item's promise says.
+AM_Clipboard::FileProvider folderViewPromiser(PresetFolder& folder, int& calls) {
+    return [&folder, &calls](const Item& item, const fs::path& dir) -> std::optional<fs::path> {
+        ++calls;
+        int kind = 0;
+        for (const auto& e : item.entries)
+            if (e.promised) {
+                kind = e.kind;
+                break;
+            }
+        // The content owns the item; the folder records what it wrote in the item's user data.
+        ClipboardDragItem asked(const_cast<Item&>(item));
+        const fs::path written = folder.getPromisedPaths(asked, kind, dir);
+        return written.empty() ? std::nullopt : std::optional<fs::path>(written);
+    };
+}
+
+// The marks of the fixture presets, none where a preset carries no mark.
+using FixtureMarks = std::map<std::string, std::optional<std::int32_t>>;
+
+struct MarkedClipList : FolderClipList {
+    const std::vector<std::string> names{"Warm Pad", "Favs", "Legacy", "No Author"};
+    AM_DragDrop::SessionCore core;
+    AM_DragDrop::Session session{core};
+
+    MarkedClipList() { core.allowedEffects = 1 | 4 | 16; }
+    AM_Presets::Database::Impl& db() { return lib.impl(); }
+    void setMarks(const FixtureMarks& marks) {
+        for (const std::string& name : names) {
+            const auto found = marks.find(name);
+            db().setTagInRange(lib.presetIdOf(name), found == marks.end() ? -1 : found->second.value_or(-1));
+        }
+    }
+    FixtureMarks marks() {
+        FixtureMarks out;
+        for (const std::string& name : names) out[name] = db().tagInRange(lib.presetIdOf(name));
+        return out;
+    }
+    // The folder copied as the folder view copies it.
+    Content copied(const char* treePath, int mode, int& promiserCalls) {
+        Content content;
+        PresetFolder* f = folder(treePath);
+        EXPECT_NE(f, nullptr) << treePath;
+        if (f) f->copyToClipboard(content, folderViewPromiser(*f, promiserCalls), mode);
+        return content;
+    }
+};
+
+const FixtureMarks kFixtureMarks = {{"Warm Pad", 2}, {"Favs", 2}, {"Legacy", 1}, {"No Author", 0}};
+
+} // namespace
+
+TEST(PresetFavouriteFolderClipboard, ACopiedMarkFolderPromisesAFavouritesFileThatImportsBackItsMarks) {
+    MarkedClipList t;
+    struct Case {
+        const char* folder;
+        const char* fileName;
+        std::vector<std::int32_t> marks;
+        FixtureMarks imported; // after every mark was cleared and the file imported
+    };
+    const Case cases[] = {
+        {"\\Favourites\\Favourite 2", "Favourite 2.tavr-fav", {2},
+         {{"Warm Pad", 2}, {"Favs", 2}, {"Legacy", std::nullopt}, {"No Author", std::nullopt}}},
+        {"\\Favourites", "Favourites.tavr-fav", {1, 2, 3},
+         {{"Warm Pad", 2}, {"Favs", 2}, {"Legacy", 1}, {"No Author", std::nullopt}}},
+        {"\\Junk", "Junk.tavr-fav", {0},
+         {{"Warm Pad", std::nullopt}, {"Favs", std::nullopt}, {"Legacy", std::nullopt}, {"No Author", 0}}},
+    };
+    fs::path earlierFolder;
+    for (const Case& c : cases) {
+        t.setMarks(kFixtureMarks);
+        int calls = 0;
+        Content content = t.copied(c.folder, 1, calls);
+        ASSERT_EQ(content.items.size(), 1u) << c.folder;
+        ClipboardDrag drag(content, &t.session);
+        const fs::path file = PresetFavouriteFolder::favouritesFileOfItem(*drag.drag.items[0]);
+        ASSERT_FALSE(file.empty()) << c.folder;
+        EXPECT_EQ(file.filename().string(), c.fileName) << c.folder;
+        EXPECT_EQ(file.parent_path().filename().string().rfind("com.tavr.clipboard-promises.", 0), 0u)
+            << c.folder << ": a numbered promise folder of its own";
+        EXPECT_NE(file.parent_path(), earlierFolder) << c.folder;
+        if (!earlierFolder.empty()) {
+            EXPECT_FALSE(fs::exists(earlierFolder)) << c.folder << ": the earlier item's folder is gone";
+        }
+        earlierFolder = file.parent_path();
+        EXPECT_EQ(PresetFavouriteFolder::favouritesFileOfItem(*drag.drag.items[0]), file) << c.folder;
+        EXPECT_EQ(calls, 1) << c.folder << ": made once per item";
+        EXPECT_EQ(drag.drag.items[0]->userText("PromisedPath"), file.string()) << c.folder;
+
+        const AM_Presets::FavouritesFileInfo read = AM_Presets::readFavouritesFile(file);
+        ASSERT_FALSE(read.error) << c.folder << ": " << *read.error;
+        EXPECT_EQ(read.marks, c.marks) << c.folder;
+        EXPECT_EQ(read.manufacturer, t.vm.product.maker) << c.folder << ": the engine's names";
+        EXPECT_EQ(read.subProduct, t.vm.product.product) << c.folder;
+
+        t.setMarks({});
+        t.list.importFavourites(file, false, std::nullopt, std::nullopt);
+        EXPECT_TRUE(t.vm.questions.empty()) << c.folder << ": the import reports no error";
+        EXPECT_EQ(t.marks(), c.imported) << c.folder;
+    }
+    fs::remove_all(earlierFolder);
+}
+
+TEST(PresetFavouriteFolderClipboard, ACopiedFavouritesFileGetsTheImportTextsOfTheMarkFolders) {
+    MarkedClipList t;
+    t.setMarks(kFixtureMarks);
+    struct Case {
+        const char* copiedFrom;
+        const char* target;
+        std::string text;
+        std::string argument;
+        std::int32_t count;
+    };
+    const Case cases[] = {
+        {"\\Favourites\\Favourite 2", "\\Favourites\\Favourite 2", "Import %1", "Favourite 2", 1},
+        {"\\Favourites\\Favourite 2", "\\Favourites\\Favourite 3", "Import Favourite 2 to %1", "Favourite 3", 1},
+        {"\\Favourites\\Favourite 2", "\\Favourites", "Import Favourites", "", 1},
+        {"\\Favourites", "\\Favourites\\Favourite 2", "Not Allowed", "", 0},
+        {"\\Favourites", "\\Favourites", "Import Favourites", "", 1},
+        {"\\Junk", "\\Favourites", "Not Allowed", "", 0},
+        {"\\Junk", "\\Junk", "Import %1", "Junk", 1},
+    };
+    fs::path lastFolder;
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.copiedFrom) + " on " + c.target;
+        int calls = 0;
+        Content content = t.copied(c.copiedFrom, 1, calls);
+        ClipboardDrag drag(content, &t.session);
+        const PresetDropInfo info = t.folder(c.target)->dropMenu(drag.drag);
+        EXPECT_EQ(info.text, c.text) << what;
+        EXPECT_EQ(info.argument, c.argument) << what;
+        EXPECT_EQ(info.count, c.count) << what;
+        EXPECT_EQ(info.effect, c.count ? 1 : 0) << what;
+        EXPECT_EQ(calls, 1) << what << ": the feedback reads the promised file";
+        if (const auto made = drag.drag.items[0]->userText("PromisedPath")) lastFolder = fs::path(*made).parent_path();
+    }
+    fs::remove_all(lastFolder);
+}
+
+TEST(PresetFavouriteFolderClipboard, DroppedCopiesImportOrMoveTheMarks) {
+    MarkedClipList t;
+    const auto countAll = [&] {
+        for (const char* f : {"\\Favourites\\Favourite 1", "\\Favourites\\Favourite 2", "\\Favourites\\Favourite 3"})
+            t.folder(f)->updateCount();
+    };
+    fs::path lastFolder;
+    const auto remember = [&](ClipboardDrag& drag) {
+        if (const auto made = drag.drag.items[0]->userText("PromisedPath")) lastFolder = fs::path(*made).parent_path();
+    };
+
+    // The whole favourites file dropped on "Favourites": the file is made while the drag hovers;
+    // afterwards Warm Pad lost its mark and No Author got mark 3.
+    struct Case {
+        const char* answer;
+        FixtureMarks after;
+    };
+    const Case cases[] = {
+        {"Replace", {{"Warm Pad", 2}, {"Favs", 2}, {"Legacy", 1}, {"No Author", std::nullopt}}},
+        {"Merge", {{"Warm Pad", 2}, {"Favs", 2}, {"Legacy", 1}, {"No Author", 3}}},
+        {"Stop", {{"Warm Pad", std::nullopt}, {"Favs", 2}, {"Legacy", 1}, {"No Author", 3}}},
+    };
+    for (const Case& c : cases) {
+        t.setMarks(kFixtureMarks);
+        countAll();
+        int calls = 0;
+        Content content = t.copied("\\Favourites", 1, calls);
+        ClipboardDrag drag(content, &t.session);
+        PresetFolder* favourites = t.folder("\\Favourites");
+        ASSERT_EQ(favourites->dropMenu(drag.drag).text, "Import Favourites") << c.answer;
+        t.db().setTagInRange(t.lib.presetIdOf("Warm Pad"), -1);
+        t.db().setTagInRange(t.lib.presetIdOf("No Author"), 3);
+        t.vm.questions.clear();
+        t.vm.answers = {c.answer};
+        EXPECT_TRUE(favourites->drop(drag.drag).empty()) << c.answer;
+        ASSERT_EQ(t.vm.questions.size(), 1u) << c.answer;
+        EXPECT_EQ(t.vm.questions[0].title, "Import all Favourites") << c.answer;
+        EXPECT_EQ(t.vm.questions[0].text, "What to do with old Favourites?") << c.answer;
+        EXPECT_EQ(t.vm.questions[0].labels, (std::vector<std::string>{"Replace", "Merge", "Stop"})) << c.answer;
+        EXPECT_EQ(t.marks(), c.after) << c.answer;
+        EXPECT_EQ(calls, 1) << c.answer << ": the drop reuses the file of the feedback";
+        remember(drag);
+    }
+
+    // Mark 2's file dropped on the empty mark 3 imports unasked into mark 3.
+    t.setMarks(kFixtureMarks);
+    countAll();
+    {
+        int calls = 0;
+        Content content = t.copied("\\Favourites\\Favourite 2", 1, calls);
+        ClipboardDrag drag(content, &t.session);
+        PresetFolder* three = t.folder("\\Favourites\\Favourite 3");
+        ASSERT_EQ(three->dropMenu(drag.drag).text, "Import Favourite 2 to %1");
+        t.vm.questions.clear();
+        three->drop(drag.drag);
+        EXPECT_EQ(calls, 1) << "the file of the feedback";
+        EXPECT_TRUE(t.vm.questions.empty());
+        EXPECT_EQ(t.marks(), (FixtureMarks{{"Warm Pad", 3}, {"Favs", 3}, {"Legacy", 1}, {"No Author", 0}}));
+        remember(drag);
+    }
+
+    // Mark 1 copied as a folder and dropped on mark 2 merges: its presets move to mark 2.
+    {
+        int calls = 0;
+        Content content = t.copied("\\Favourites\\Favourite 1", 0, calls);
+        ClipboardDrag drag(content, &t.session);
+        PresetFolder* two = t.folder("\\Favourites\\Favourite 2");
+        const PresetDropInfo info = two->dropMenu(drag.drag);
+        EXPECT_EQ(info.text, "Merge Favourite 1 With Favourite 2");
+        EXPECT_EQ(info.effect, 16);
+        two->drop(drag.drag);
+        EXPECT_EQ(t.marks()["Legacy"], 2);
+        EXPECT_EQ(calls, 0) << "a tree folder is read from the tree, not written out";
+    }
+    fs::remove_all(lastFolder);
+}
+
+TEST(PresetFavouriteFolderClipboard, APromisedFavouritesFileAsksBeforeReplacingAndKeepsTheOldWhenNothingIsMade) {
+    MarkedClipList t;
+    t.setMarks(kFixtureMarks);
+    const fs::path out = t.lib.dir / "Desktop";
+    const fs::path existing = out / "Favourite 2.tavr-fav";
+    struct Case {
+        const char* answer;
+        int scanState;
+        bool written;
+        bool atTheOldPath;
+    };
+    const Case cases[] = {
+        {"Stop", 6, false, false},
+        {"Keep Both", 6, true, false},
+        {"Replace", 6, true, true},
+        {"Replace", 3, false, false}, // the database cannot export: the old file stays
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.answer) + " in state " + std::to_string(c.scanState);
+        fs::remove_all(out);
+        ktest::writeFile(existing, "old");
+        int calls = 0;
+        Content content = t.copied("\\Favourites\\Favourite 2", 1, calls);
+        t.vm.questions.clear();
+        t.vm.answers = {c.answer};
+        t.db().setScanState(c.scanState);
+        ktest::LogCapture log;
+        const std::optional<fs::path> made = content.items[0].callProvider(out, AM_FileKind::Favourites);
+        t.db().setScanState(6);
+        ASSERT_EQ(t.vm.questions.size(), 1u) << what;
+        EXPECT_EQ(t.vm.questions[0].title, "At '" + out.string() + "' File 'Favourite 2.tavr-fav' already exists.");
+        EXPECT_EQ(t.vm.questions[0].labels, (std::vector<std::string>{"Replace", "Keep Both", "Stop"})) << what;
+        ASSERT_EQ(made.has_value(), c.written) << what;
+        if (made) {
+            EXPECT_EQ(*made == existing, c.atTheOldPath) << what;
+            EXPECT_EQ(AM_Presets::readFavouritesFile(*made).marks, std::vector<std::int32_t>{2}) << what;
+        }
+        if (!c.atTheOldPath) {
+            EXPECT_EQ(ktest::readFile(existing), "old") << what << ": the old file is kept";
+        }
+        for (const auto& e : fs::directory_iterator(out))
+            EXPECT_EQ(e.path().filename().string().rfind(".delete.", 0), std::string::npos) << what;
+        if (c.scanState != 6) {
+            EXPECT_TRUE(log.contains("nothing was written")) << log.joined();
+        }
+    }
 }
