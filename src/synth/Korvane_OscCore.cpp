@@ -117,6 +117,9 @@ Selectors selectorsOf(const Korvane_OscParams& block, const Korvane_OscVoice& vo
                                        &voice.volumeDepth, &voice.fractalValue, &voice.fractalDepth})
             s.rampsMove = s.rampsMove || r->step[lane] != 0.0f;
     }
+    bool fractalModulated = false;
+    for (int lane = 0; lane < 4; ++lane) fractalModulated = fractalModulated || s.fractalMod[lane] != 0;
+    s.readsNoSource = !s.anyPhaseMod && !s.anyFreqMod && !s.anyPdMod && !s.anyVolumeMod && !fractalModulated;
     s.fixedShape = !s.anyBlend && !s.anyPdMod;
     for (int lane = 0; lane < 4; ++lane) s.fixedShape = s.fixedShape && voice.pdValue.step[lane] == 0.0f;
     if (s.fixedShape) {

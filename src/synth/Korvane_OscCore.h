@@ -109,6 +109,9 @@ inline Korvane_Vec4 shapeParameter(Korvane_Vec4 d, Korvane_Vec4 p12) {
 struct Selectors {
     std::int32_t phaseMod[4], freqMod[4], pdMod[4], volumeMod[4], fractalMod[4];
     bool anyPhaseMod, anyFreqMod, anyPdMod, anyVolumeMod, anyFractal, anyBlend, anyWindow, rampsMove;
+    // The step reads no entry of sourceValues but "none" (always 0): the oscillators depend on no
+    // other section and can run ahead of the rest of the step.
+    bool readsNoSource;
     // A shape that holds for the whole block: no blend, no PD modulation, PDValue standing still.
     bool fixedShape;
     Shape shape;
@@ -119,21 +122,18 @@ Selectors selectorsOf(const Korvane_OscParams& block, const Korvane_OscVoice& vo
 // The four lanes' table reads at phase x in [0, 1), linearly interpolated.
 inline Korvane_Vec4 lookup(const float* const tables[4], Korvane_Vec4 x) {
     const Korvane_Vec4 position = x * Korvane_Vec4::splat(static_cast<float>(kTableSize));
-    const Korvane_Vec4 whole = truncate(position);
-    const Korvane_Vec4 fraction = position - whole;
     alignas(16) std::int32_t index[4];
-    truncateToInts(whole, index);
-    const float* t0 = tables[0] + (index[0] & (kTableSize - 1));
-    const float* t1 = tables[1] + (index[1] & (kTableSize - 1));
-    const float* t2 = tables[2] + (index[2] & (kTableSize - 1));
-    const float* t3 = tables[3] + (index[3] & (kTableSize - 1));
-    const Korvane_Vec4 ya = Korvane_Vec4::set(t0[0], t1[0], t2[0], t3[0]);
-    return ya + (Korvane_Vec4::set(t0[1], t1[1], t2[1], t3[1]) - ya) * fraction;
+    const Korvane_Vec4 fraction = position - truncateWithInts(position, index);
+    Korvane_Vec4 ya, yb;
+    gatherPairs(tables[0] + (index[0] & (kTableSize - 1)), tables[1] + (index[1] & (kTableSize - 1)),
+                tables[2] + (index[2] & (kTableSize - 1)), tables[3] + (index[3] & (kTableSize - 1)), ya, yb);
+    return ya + (yb - ya) * fraction;
 }
 
-// One oversampled step of the four oscillators, after the ramps advanced. Writes "Osc1 raw wave"
-// .. "Osc4 raw wave" and "Osc1" .. "Osc4". stepIncrement = increment / F per lane.
-[[gnu::always_inline]] inline void step(Korvane_OscVoice& voice, const Selectors& sel, Korvane_Vec4 stepIncrement) {
+// One oversampled step of the four oscillators, after the ramps advanced: the raw waves and the
+// outputs after volume. stepIncrement = increment / F per lane.
+[[gnu::always_inline]] inline void stepOutputs(Korvane_OscVoice& voice, const Selectors& sel, Korvane_Vec4 stepIncrement,
+                                               Korvane_Vec4& rawOut, Korvane_Vec4& levelOut) {
     using V = Korvane_Vec4;
     namespace M = Korvane_ModSource;
     const float* values = voice.sourceValues;
@@ -195,8 +195,99 @@ inline Korvane_Vec4 lookup(const float* const tables[4], Korvane_Vec4 x) {
     V level = V::load(voice.volume.value);
     if (sel.anyVolumeMod) level = level + V::load(voice.volumeDepth.value) * gatherSources(values, sel.volumeMod);
     level = vmax(level, zero);
+    rawOut = raw;
+    levelOut = raw * level;
+}
+
+// The same, writing "Osc1 raw wave" .. "Osc4 raw wave" and "Osc1" .. "Osc4".
+[[gnu::always_inline]] inline void step(Korvane_OscVoice& voice, const Selectors& sel, Korvane_Vec4 stepIncrement) {
+    namespace M = Korvane_ModSource;
+    Korvane_Vec4 raw, level;
+    stepOutputs(voice, sel, stepIncrement, raw, level);
     raw.store(voice.sourceValues + M::kOscRaw);
-    (raw * level).store(voice.sourceValues + M::kOsc);
+    level.store(voice.sourceValues + M::kOsc);
+}
+
+// Steps ahead for oscillators that read no source and whose ramps stand still: each heard lane's
+// steps go four at a time through one vector (lane i = step k + i), the same operations on the same
+// values as the four-lane step, so the results are the same; lanes nobody hears only accumulate
+// and read 0. out[k] = the raw waves (0..3) and outputs (4..7) of step k; steps a multiple of 4,
+// at most 64.
+inline void stepsAhead(Korvane_OscVoice& voice, const Selectors& sel, Korvane_Vec4 stepIncrement, std::int32_t steps,
+                       unsigned heardLanes, float (*out)[8]) {
+    using V = Korvane_Vec4;
+    const V one = V::splat(1.0f);
+    const V zero = V::splat(0.0f);
+    alignas(16) float accumulated[64][4];
+    V acc = V::load(voice.phaseAccumulator);
+    for (std::int32_t k = 0; k < steps; ++k) {
+        acc = acc + stepIncrement;
+        acc.store(accumulated[k]);
+    }
+    acc.store(voice.phaseAccumulator);
+    for (std::int32_t k = 0; k < steps; ++k) {
+        V::splat(0.0f).store(out[k]);
+        V::splat(0.0f).store(out[k] + 4);
+    }
+    for (int lane = 0; lane < 4; ++lane) {
+        if (!(heardLanes & (1u << lane))) continue;
+        const auto splatOf = [lane](const float* p) { return V::splat(p[lane]); };
+        const V offset = splatOf(voice.phaseOffset);
+        const V fractal = vmax(splatOf(voice.fractalValue.value) + splatOf(voice.fractalDepth.value) * zero, zero);
+        const V fractalScale = sel.anyFractal ? fastExp2(fractal) : one;
+        V first[kRecordValues], delta[kRecordValues];
+        for (int i = 0; i < kRecordValues; ++i) {
+            first[i] = splatOf(voice.waveFirst[i]);
+            delta[i] = splatOf(voice.waveDelta[i]);
+        }
+        const float* const tables[4] = {voice.table[lane], voice.table[lane], voice.table[lane], voice.table[lane]};
+        Shape shape{};
+        if (sel.fixedShape) {
+            const auto laneOf = [lane](V x) { return V::splat(x.lane(lane)); };
+            shape = {laneOf(sel.shape.b0), laneOf(sel.shape.b1), laneOf(sel.shape.b2), laneOf(sel.shape.risingSlope),
+                     laneOf(sel.shape.fallingSlope)};
+        }
+        const V d = vmin(vmax(splatOf(voice.pdValue.value), zero), one);
+        const V window[3] = {splatOf(voice.fractalWindow[0]), splatOf(voice.fractalWindow[1]), splatOf(voice.fractalWindow[2])};
+        V level = splatOf(voice.volume.value);
+        level = vmax(level, zero);
+        for (std::int32_t k = 0; k < steps; k += 4) {
+            V phi = V::set(accumulated[k][lane], accumulated[k + 1][lane], accumulated[k + 2][lane],
+                           accumulated[k + 3][lane]) + offset;
+            phi = phi - vfloor(phi);
+            phi = phi + maskToOne(lessThan(phi, zero));
+            phi = vmin(vmax(phi, zero), V::splat(0.99999994f));
+            V psi;
+            if (sel.anyFractal) {
+                const V g = phi * fractalScale;
+                psi = V::splat(2.0f) * (g - vfloor(g));
+            } else {
+                psi = V::splat(2.0f) * phi;
+            }
+            psi = vmin(vmax(psi, zero), V::splat(1.9999999f));
+            const V h = maskToOne(greaterEqual(psi, one));
+            psi = psi - h;
+            V p[kRecordValues];
+            if (sel.anyBlend)
+                for (int i = 0; i < kRecordValues; ++i) p[i] = first[i] + h * delta[i];
+            else
+                for (int i = 0; i < kRecordValues; ++i) p[i] = first[i];
+            const V y = sel.fixedShape ? lookup(tables, transfer(psi, shape))
+                                       : lookup(tables, transfer(psi, shapeOf(p, shapeParameter(d, p[12]))));
+            V raw = y + one;
+            if (sel.anyWindow) raw = raw * vmin(one, p[9] + p[10] * vabs(one - p[8] * psi));
+            if (sel.anyFractal) raw = raw * vmin(one, window[0] + window[2] * vabs(one - window[1] * phi));
+            raw = raw - one;
+            const V scaled = raw * level;
+            alignas(16) float r[4], o[4];
+            raw.store(r);
+            scaled.store(o);
+            for (int i = 0; i < 4; ++i) {
+                out[k + i][lane] = r[i];
+                out[k + i][4 + lane] = o[i];
+            }
+        }
+    }
 }
 
 // Adds one step to the oscillators' eight ramps.

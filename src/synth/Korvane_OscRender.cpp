@@ -341,12 +341,17 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
     };
 
     float* values = voice.sourceValues;
-    // The blockers' states in registers: through memory each step would wait on its own store.
     float dcIn0 = voice.dcInPrevious[0], dcIn1 = voice.dcInPrevious[1];
     float dcOut0 = voice.dcOutPrevious[0], dcOut1 = voice.dcOutPrevious[1];
     float* oversampled = voice.oversampled;
     const std::int32_t stepsPerUnit = 16 * F;
     const float importRate = 1.0f / 64.0f;
+    const bool oscillatorsAhead = runOscillators && oscSelectors.readsNoSource;
+    alignas(16) float ahead[64][8]; // one unit's raw waves and outputs, at most 64 steps
+    // Oscillators whose raw wave and output nobody hears need only their phases.
+    unsigned heardOscillators = 0;
+    for (int lane = 0; lane < 4; ++lane)
+        if (sectionUse.named.meets(renderSourceSetOf({M::kOscRaw + lane, M::kOsc + lane}))) heardOscillators |= 1u << lane;
 
     // 9. The units.
     for (std::int32_t u = 0; u < units; ++u) {
@@ -359,11 +364,23 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
             if (starting && u == 0) values[im.source] = t;
             voice.importSteps[im.source] = (t - values[im.source]) * importRate;
         }
+        // Oscillators that read no other section run the whole unit ahead, in a loop of their own
+        // (the same steps in the same order): nothing in it waits on the other sections' stores.
+        if (oscillatorsAhead && !oscSelectors.rampsMove)
+            Korvane_OscCore::stepsAhead(voice, oscSelectors, stepIncrement, stepsPerUnit, heardOscillators, ahead);
+        else if (oscillatorsAhead)
+            for (std::int32_t k = 0; k < stepsPerUnit; ++k) {
+                if (oscSelectors.rampsMove) Korvane_OscCore::advanceRamps(voice);
+                V raw, level;
+                Korvane_OscCore::stepOutputs(voice, oscSelectors, stepIncrement, raw, level);
+                raw.store(ahead[k]);
+                level.store(ahead[k] + 4);
+            }
         // Frame by frame, F steps each: no division in the step.
         for (std::int32_t k = 0, f = 0; f < 16; ++f)
         for (std::int32_t sub = 0; sub < F; ++sub, ++k) {
             // 9.3.1 ramps and imports.
-            if (runOscillators && oscSelectors.rampsMove) Korvane_OscCore::advanceRamps(voice);
+            if (runOscillators && !oscillatorsAhead && oscSelectors.rampsMove) Korvane_OscCore::advanceRamps(voice);
             if (runFilters) Korvane_Ladder::advanceRamps(voice);
             if (runMultiples) Korvane_VoiceUtilities::advanceRamps(voice);
             if (importsHeard) advanceImports(values, voice.importSteps);
@@ -381,22 +398,34 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
             }
             // 9.3.3 .. 9.3.7 the sections.
             if (runLags) Korvane_VoiceUtilities::lagStep(voice, smallSelectors);
-            if (runOscillators) Korvane_OscCore::step(voice, oscSelectors, stepIncrement);
+            if (oscillatorsAhead) {
+                static_assert(M::kOsc == M::kOscRaw + 4);
+                V::load(ahead[k]).store(values + M::kOscRaw);
+                V::load(ahead[k] + 4).store(values + M::kOsc);
+            } else if (runOscillators) {
+                Korvane_OscCore::step(voice, oscSelectors, stepIncrement);
+            }
             if (runSmallSections) Korvane_VoiceUtilities::smallSectionsStep(voice, smallSelectors, q, inverseQ);
             if (runMultiples) Korvane_VoiceUtilities::multipleStep(voice, smallSelectors);
             if (runFilters) Korvane_Ladder::filterStep<Calibrated>(voice, filterSelectors, cutoffTable);
-            // 9.3.8 the outputs through their DC blockers.
-            const float o0 = values[out1B] + values[out1], o1 = values[out2B] + values[out2];
-            dcOut0 = o0 - dcIn0 + dcG * dcOut0;
-            dcOut1 = o1 - dcIn1 + dcG * dcOut1;
-            dcIn0 = o0;
-            dcIn1 = o1;
+            // 9.3.8 the outputs; their DC blockers run after the steps.
             const std::int32_t n = u * stepsPerUnit + k;
-            oversampled[2 * n] = dcOut0;
-            oversampled[2 * n + 1] = dcOut1;
+            oversampled[2 * n] = values[out1B] + values[out1];
+            oversampled[2 * n + 1] = values[out2B] + values[out2];
         }
         if (!importsHeard)
             for (const Import& im : imports) values[im.source] += voice.importSteps[im.source] * static_cast<float>(stepsPerUnit);
+    }
+    // The DC blockers over the chunk, in a loop of their own: inside the step loop their states
+    // would not stay in registers, and each step would wait on the last one's store.
+    for (std::int32_t n = 0; n < steps; ++n) {
+        const float o0 = oversampled[2 * n], o1 = oversampled[2 * n + 1];
+        dcOut0 = o0 - dcIn0 + dcG * dcOut0;
+        dcOut1 = o1 - dcIn1 + dcG * dcOut1;
+        dcIn0 = o0;
+        dcIn1 = o1;
+        oversampled[2 * n] = dcOut0;
+        oversampled[2 * n + 1] = dcOut1;
     }
     // A NaN fed in once would stay in the blocker for the voice's life.
     const auto finiteOr0 = [](float x) { return std::isfinite(x) ? x : 0.0f; };

@@ -90,6 +90,25 @@ inline void truncateToInts(Korvane_Vec4 a, std::int32_t out[4]) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_cvttps_epi32(a.v));
 }
 inline Korvane_Vec4 truncate(Korvane_Vec4 a) { return {_mm_cvtepi32_ps(_mm_cvttps_epi32(a.v))}; }
+// Both at once: the truncated lanes as floats, and as ints in out.
+inline Korvane_Vec4 truncateWithInts(Korvane_Vec4 a, std::int32_t out[4]) {
+    const __m128i i = _mm_cvttps_epi32(a.v);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), i);
+    return {_mm_cvtepi32_ps(i)};
+}
+// Two neighbouring floats from each of four places, transposed: first lane j = p[j][0], second
+// lane j = p[j][1]. Four 64-bit loads instead of eight scalar ones.
+inline void gatherPairs(const float* p0, const float* p1, const float* p2, const float* p3, Korvane_Vec4& first,
+                        Korvane_Vec4& second) {
+    // Unaligned 64-bit loads: a float pair need not sit on 8 bytes.
+    const __m128 a = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)));
+    const __m128 b = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1)));
+    const __m128 c = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p2)));
+    const __m128 d = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p3)));
+    const __m128 ab = _mm_movelh_ps(a, b), cd = _mm_movelh_ps(c, d);
+    first.v = _mm_shuffle_ps(ab, cd, _MM_SHUFFLE(2, 0, 2, 0));
+    second.v = _mm_shuffle_ps(ab, cd, _MM_SHUFFLE(3, 1, 3, 1));
+}
 // All-ones lanes where the comparison holds, else zero (a NaN compares false).
 inline Korvane_Vec4 lessThan(Korvane_Vec4 a, Korvane_Vec4 b) { return {_mm_cmplt_ps(a.v, b.v)}; }
 inline Korvane_Vec4 greaterEqual(Korvane_Vec4 a, Korvane_Vec4 b) { return {_mm_cmpge_ps(a.v, b.v)}; }
@@ -164,6 +183,15 @@ inline void truncateToInts(Korvane_Vec4 a, std::int32_t out[4]) {
     for (int i = 0; i < 4; ++i) out[i] = static_cast<std::int32_t>(a.v[i]);
 }
 inline Korvane_Vec4 truncate(Korvane_Vec4 a) { return Korvane_Vec4Detail::map1(a, [](float x) { return static_cast<float>(static_cast<std::int32_t>(x)); }); }
+inline Korvane_Vec4 truncateWithInts(Korvane_Vec4 a, std::int32_t out[4]) {
+    truncateToInts(a, out);
+    return truncate(a);
+}
+inline void gatherPairs(const float* p0, const float* p1, const float* p2, const float* p3, Korvane_Vec4& first,
+                        Korvane_Vec4& second) {
+    first = Korvane_Vec4::set(p0[0], p1[0], p2[0], p3[0]);
+    second = Korvane_Vec4::set(p0[1], p1[1], p2[1], p3[1]);
+}
 inline Korvane_Vec4 lessThan(Korvane_Vec4 a, Korvane_Vec4 b) {
     return Korvane_Vec4Detail::map2(a, b, [](float x, float y) { return x < y ? Korvane_Vec4Detail::allOnes() : 0.0f; });
 }
