@@ -127,7 +127,12 @@ Selectors selectorsOf(const Korvane_OscParams& block, const Korvane_OscVoice& vo
         V p[kRecordValues];
         for (int i = 0; i < kRecordValues; ++i) p[i] = V::load(voice.waveFirst[i]);
         const V d = vmin(vmax(V::load(voice.pdValue.value), V::splat(0.0f)), V::splat(1.0f));
-        s.shape = shapeOf(p, shapeParameter(d, p[12]));
+        const Shape shape = shapeOf(p, shapeParameter(d, p[12]));
+        shape.b0.store(s.shape[0]);
+        shape.b1.store(s.shape[1]);
+        shape.b2.store(s.shape[2]);
+        shape.risingSlope.store(s.shape[3]);
+        shape.fallingSlope.store(s.shape[4]);
     }
     return s;
 }

@@ -29,9 +29,6 @@ constexpr int kRecords = 8;
 // The waveform records p0..p12, "Saw" .. "Res III".
 extern const float kWaveRecords[kRecords][kRecordValues];
 
-// 2^x by the render's polynomial, for block set-up.
-inline float exp2(float x) { return fastExp2(Korvane_Vec4::splat(x)).lane(0); }
-
 // The phase rate of oscillator lane in Hz from its pitch L (semitones) and the block's tuning
 // fields (TuneModus, Tune, FineTuneType, FineTune). Not yet limited to half the sample rate.
 float frequency(const Korvane_OscParams& block, int lane, float pitch, double tempo);
@@ -54,6 +51,34 @@ float setUp(Korvane_OscVoice& voice, const Korvane_OscParams& block, const AM_Ci
 // A voice start: each accumulator by its PhaseReset mode ("random" from the process-wide fast
 // random generator, "gate" 0, "catch" the module's catch phase); other modes keep it.
 void resetPhases(Korvane_OscVoice& voice, const Korvane_OscParams& block, const float catchPhases[4]);
+
+// The oscillators' selectors of a block, made safe once per block, and which of the step's parts
+// the block needs at all: a modulation whose four selectors read "none" adds nothing, fractals
+// all off leave the phase as it is, records alike in both halves need no blend, ramps standing
+// still need no step.
+struct Selectors {
+    std::int32_t phaseMod[4], freqMod[4], pdMod[4], volumeMod[4], fractalMod[4];
+    bool anyPhaseMod, anyFreqMod, anyPdMod, anyVolumeMod, anyFractal, anyBlend, anyWindow, rampsMove;
+    // The step reads no entry of sourceValues but "none" (always 0): the oscillators depend on no
+    // other section and can run ahead of the rest of the step.
+    bool readsNoSource;
+    // A shape that holds for the whole block: no blend, no PD modulation, PDValue standing still.
+    // Its breakpoints b0, b1, b2 and slopes (rising, falling) per lane.
+    bool fixedShape;
+    alignas(16) float shape[5][4];
+};
+// After setUp: the records and ramps are the block's.
+Selectors selectorsOf(const Korvane_OscParams& block, const Korvane_OscVoice& voice);
+
+// The accumulators reduced to [0, 1) at the end of a chunk; one that is no longer finite restarts
+// at 0.
+void reduceAccumulators(Korvane_OscVoice& voice);
+
+// The kernels: built once per instruction set (see Korvane_Vec4.h).
+inline namespace KORVANE_SIMD_NAMESPACE {
+
+// 2^x by the render's polynomial, for block set-up.
+inline float exp2(float x) { return fastExp2(Korvane_Vec4::splat(x)).lane(0); }
 
 // A selector's entry of sourceValues; one that is out of the list reads "none".
 inline std::int32_t safeSelector(std::int32_t selector) {
@@ -95,29 +120,18 @@ inline Korvane_Vec4 transfer(Korvane_Vec4 psi, const Korvane_Vec4 p[kRecordValue
     return transfer(psi, shapeOf(p, s));
 }
 
+// The block's fixed shape (Selectors::fixedShape).
+inline Shape fixedShapeOf(const Selectors& sel) {
+    using V = Korvane_Vec4;
+    return {V::load(sel.shape[0]), V::load(sel.shape[1]), V::load(sel.shape[2]), V::load(sel.shape[3]), V::load(sel.shape[4])};
+}
+
 // The shape parameter of PD amount d (per lane) for a record's p12.
 inline Korvane_Vec4 shapeParameter(Korvane_Vec4 d, Korvane_Vec4 p12) {
     const Korvane_Vec4 one = Korvane_Vec4::splat(1.0f);
     const Korvane_Vec4 e = one - d;
     return e * e * p12 + one - p12;
 }
-
-// The oscillators' selectors of a block, made safe once per block, and which of the step's parts
-// the block needs at all: a modulation whose four selectors read "none" adds nothing, fractals
-// all off leave the phase as it is, records alike in both halves need no blend, ramps standing
-// still need no step.
-struct Selectors {
-    std::int32_t phaseMod[4], freqMod[4], pdMod[4], volumeMod[4], fractalMod[4];
-    bool anyPhaseMod, anyFreqMod, anyPdMod, anyVolumeMod, anyFractal, anyBlend, anyWindow, rampsMove;
-    // The step reads no entry of sourceValues but "none" (always 0): the oscillators depend on no
-    // other section and can run ahead of the rest of the step.
-    bool readsNoSource;
-    // A shape that holds for the whole block: no blend, no PD modulation, PDValue standing still.
-    bool fixedShape;
-    Shape shape;
-};
-// After setUp: the records and ramps are the block's.
-Selectors selectorsOf(const Korvane_OscParams& block, const Korvane_OscVoice& voice);
 
 // The four lanes' table reads at phase x in [0, 1), linearly interpolated.
 inline Korvane_Vec4 lookup(const float* const tables[4], Korvane_Vec4 x) {
@@ -179,7 +193,7 @@ inline Korvane_Vec4 lookup(const float* const tables[4], Korvane_Vec4 x) {
 
     V y;
     if (sel.fixedShape) {
-        y = lookup(voice.table, transfer(psi, sel.shape));
+        y = lookup(voice.table, transfer(psi, fixedShapeOf(sel)));
     } else {
         V d = V::load(voice.pdValue.value);
         if (sel.anyPdMod) d = d + V::load(voice.pdDepth.value) * gatherSources(values, sel.pdMod);
@@ -241,12 +255,8 @@ inline void stepsAhead(Korvane_OscVoice& voice, const Selectors& sel, Korvane_Ve
             delta[i] = splatOf(voice.waveDelta[i]);
         }
         const float* const tables[4] = {voice.table[lane], voice.table[lane], voice.table[lane], voice.table[lane]};
-        Shape shape{};
-        if (sel.fixedShape) {
-            const auto laneOf = [lane](V x) { return V::splat(x.lane(lane)); };
-            shape = {laneOf(sel.shape.b0), laneOf(sel.shape.b1), laneOf(sel.shape.b2), laneOf(sel.shape.risingSlope),
-                     laneOf(sel.shape.fallingSlope)};
-        }
+        const Shape shape = {splatOf(sel.shape[0]), splatOf(sel.shape[1]), splatOf(sel.shape[2]), splatOf(sel.shape[3]),
+                             splatOf(sel.shape[4])};
         const V d = vmin(vmax(splatOf(voice.pdValue.value), zero), one);
         const V window[3] = {splatOf(voice.fractalWindow[0]), splatOf(voice.fractalWindow[1]), splatOf(voice.fractalWindow[2])};
         V level = splatOf(voice.volume.value);
@@ -297,8 +307,6 @@ inline void advanceRamps(Korvane_OscVoice& voice) {
     for (Korvane_Ramp4* r : ramps) (Korvane_Vec4::load(r->value) + Korvane_Vec4::load(r->step)).store(r->value);
 }
 
-// The accumulators reduced to [0, 1) at the end of a chunk; one that is no longer finite restarts
-// at 0.
-void reduceAccumulators(Korvane_OscVoice& voice);
+} // inline namespace KORVANE_SIMD_NAMESPACE
 
 } // namespace Korvane_OscCore
