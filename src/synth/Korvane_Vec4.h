@@ -17,9 +17,21 @@
 #define KORVANE_VEC4_SSE 0
 #endif
 #endif
+// KORVANE_SIMD_AVX2_FMA: set by the file that builds the render for AVX2 + FMA under a target
+// pragma (which leaves the compiler's own __AVX2__ unset); the rounding instructions come with it.
+#if KORVANE_VEC4_SSE && (defined(KORVANE_SIMD_AVX2_FMA) || (defined(__AVX2__) && defined(__FMA__)))
+#define KORVANE_VEC4_AVX2_FMA 1
+#else
+#define KORVANE_VEC4_AVX2_FMA 0
+#endif
+#if KORVANE_VEC4_SSE && (KORVANE_VEC4_AVX2_FMA || defined(__SSE4_1__))
+#define KORVANE_VEC4_ROUNDING 1
+#else
+#define KORVANE_VEC4_ROUNDING 0
+#endif
 #if KORVANE_VEC4_SSE
 #include <emmintrin.h>
-#if defined(__SSE4_1__)
+#if KORVANE_VEC4_ROUNDING
 #include <smmintrin.h>
 #endif
 #else
@@ -32,9 +44,9 @@
 // and in the render's kernels lives in an inline namespace named after the instruction set.
 #if !KORVANE_VEC4_SSE
 #define KORVANE_SIMD_NAMESPACE Korvane_SimdPlain
-#elif defined(__AVX2__) && defined(__FMA__)
+#elif KORVANE_VEC4_AVX2_FMA
 #define KORVANE_SIMD_NAMESPACE Korvane_SimdAvx2Fma
-#elif defined(__SSE4_1__)
+#elif KORVANE_VEC4_ROUNDING
 #define KORVANE_SIMD_NAMESPACE Korvane_SimdSse41
 #else
 #define KORVANE_SIMD_NAMESPACE Korvane_SimdSse2
@@ -101,7 +113,7 @@ inline Korvane_Vec4 scaleByPowerOfTwo(Korvane_Vec4 p, Korvane_Vec4 n) {
 }
 // x - 0.5 rounded to the nearest whole number, ties to even, through the 1.5 x 2^23 shift (the
 // same as the rounding instruction for |x| < 2^22, where every caller stays).
-#if defined(__SSE4_1__)
+#if KORVANE_VEC4_ROUNDING
 inline Korvane_Vec4 roundBelowHalf(Korvane_Vec4 x) {
     return {_mm_round_ps(_mm_sub_ps(x.v, _mm_set1_ps(0.5f)), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC)};
 }
@@ -115,7 +127,7 @@ inline Korvane_Vec4 roundBelowHalf(Korvane_Vec4 x) {
 inline void truncateToInts(Korvane_Vec4 a, std::int32_t out[4]) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_cvttps_epi32(a.v));
 }
-#if defined(__SSE4_1__)
+#if KORVANE_VEC4_ROUNDING
 inline Korvane_Vec4 truncate(Korvane_Vec4 a) { return {_mm_round_ps(a.v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC)}; }
 #else
 inline Korvane_Vec4 truncate(Korvane_Vec4 a) { return {_mm_cvtepi32_ps(_mm_cvttps_epi32(a.v))}; }
@@ -152,7 +164,7 @@ inline Korvane_Vec4 vabs(Korvane_Vec4 a) { return {_mm_andnot_ps(_mm_set1_ps(-0.
 // The whole number at or below a for |a| < 2^31. Beyond that range and for a NaN the result
 // depends on the instructions (-2^31 through truncation, a itself by rounding): callers clamp what
 // they derive from it.
-#if defined(__SSE4_1__)
+#if KORVANE_VEC4_ROUNDING
 inline Korvane_Vec4 vfloor(Korvane_Vec4 a) { return {_mm_floor_ps(a.v)}; }
 #else
 inline Korvane_Vec4 vfloor(Korvane_Vec4 a) {
