@@ -82,17 +82,29 @@ struct ControlSource {
 };
 constexpr int kControlSources = 8;
 
+// How each selector counts: 0 not at all (the filters' DCBlock switch, the FM and resonance
+// selectors of filters 3 and 4, which name buffers), 1 always, 2 while its oscillator's fractal
+// type is not "off".
+constexpr std::array<std::uint8_t, S::kCount> kSelectorCounting = [] {
+    std::array<std::uint8_t, S::kCount> out{};
+    for (std::int32_t i = 0; i < S::kCount; ++i) {
+        const std::int32_t lane = (i - S::kFilterFreqModSrc1) & 3;
+        const bool laterFilter = lane >= 2 && i >= S::kFilterFreqModSrc1 && i < S::kDCBlock;
+        const bool dcBlock = i >= S::kDCBlock && i < S::kDCBlock + 4;
+        const bool fractal = i >= S::kFractalModSrc && i < S::kFractalModSrc + 4;
+        out[i] = laterFilter || dcBlock ? 0 : fractal ? 2 : 1;
+    }
+    return out;
+}();
+
 inline void countSourceUse(Korvane_OscVoice& voice, const Korvane_OscParams& block) {
     std::memset(voice.sourceUseCounts, 0, sizeof voice.sourceUseCounts);
     for (std::int32_t i = 0; i < S::kCount; ++i) {
-        std::int32_t s = Korvane_OscCore::safeSelector(block.selectors[i]);
-        const std::int32_t lane = (i - S::kFilterFreqModSrc1) & 3;
-        const bool laterFilter = lane >= 2 && i >= S::kFilterFreqModSrc1 && i < S::kDCBlock;
-        if (laterFilter) s = 0;
-        if (i >= S::kDCBlock && i < S::kDCBlock + 4) continue; // a switch, not a selector
-        if (i >= S::kFractalModSrc && i < S::kFractalModSrc + 4 && block.fractalType[i - S::kFractalModSrc] == 0) s = 0;
+        const std::int32_t s = Korvane_OscCore::safeSelector(block.selectors[i]);
+        std::uint8_t counting = kSelectorCounting[i];
+        if (counting == 2) counting = block.fractalType[i - S::kFractalModSrc] != 0;
         // Most selectors read "none": counting them would chain every increment on the last.
-        if (s != 0) ++voice.sourceUseCounts[s];
+        if (s != 0 && counting != 0) ++voice.sourceUseCounts[s];
     }
 }
 
@@ -339,6 +351,21 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
     const float importRate = 1.0f / 64.0f;
     const bool oscillatorsAhead = runOscillators && oscSelectors.readsNoSource;
     alignas(16) float ahead[64][8]; // one unit's raw waves and outputs, at most 64 steps
+    // The outputs straight from the steps ahead: each a column of them (stride 8) or "none" (0).
+    const bool onlyOscillators =
+        !runFilters && !runMultiples && !runLags && !runSmallSections && !runNoise && !controlsHeard && !importsHeard;
+    const std::int32_t outputSelectors[4] = {out1B, out1, out2B, out2};
+    const float* outputColumns[4];
+    std::int32_t outputStrides[4];
+    bool outputsFromAhead = oscillatorsAhead && onlyOscillators;
+    static constexpr float kNoOutput = 0.0f;
+    for (int c = 0; c < 4; ++c) {
+        const std::int32_t o = outputSelectors[c];
+        const bool fromAhead = o >= M::kOscRaw && o < M::kOscRaw + 8;
+        outputColumns[c] = fromAhead ? &ahead[0][o - M::kOscRaw] : &kNoOutput;
+        outputStrides[c] = fromAhead ? 8 : 0;
+        outputsFromAhead = outputsFromAhead && (fromAhead || o == M::kNone);
+    }
     // Oscillators whose raw wave and output nobody hears need only their phases.
     unsigned heardOscillators = 0;
     for (int lane = 0; lane < 4; ++lane)
@@ -355,6 +382,10 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
             if (starting && u == 0) values[im.source] = t;
             voice.importSteps[im.source] = (t - values[im.source]) * importRate;
         }
+        // Imports nobody hears need no step: they move the unit's way at once (read by nothing
+        // before the unit's end).
+        if (!importsHeard)
+            for (const Import& im : imports) values[im.source] += voice.importSteps[im.source] * static_cast<float>(stepsPerUnit);
         // Oscillators that read no other section run the whole unit ahead, in a loop of their own
         // (the same steps in the same order): nothing in it waits on the other sections' stores.
         if (oscillatorsAhead && !oscSelectors.rampsMove)
@@ -367,6 +398,18 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
                 raw.store(ahead[k]);
                 level.store(ahead[k] + 4);
             }
+        if (outputsFromAhead) {
+            // Nothing but the oscillators runs and the outputs name them or "none": the outputs
+            // come straight from the steps ahead, and the source list takes the last step.
+            for (std::int32_t k = 0; k < stepsPerUnit; ++k) {
+                const std::int32_t n = u * stepsPerUnit + k;
+                oversampled[2 * n] = outputColumns[0][k * outputStrides[0]] + outputColumns[1][k * outputStrides[1]];
+                oversampled[2 * n + 1] = outputColumns[2][k * outputStrides[2]] + outputColumns[3][k * outputStrides[3]];
+            }
+            V::load(ahead[stepsPerUnit - 1]).store(values + M::kOscRaw);
+            V::load(ahead[stepsPerUnit - 1] + 4).store(values + M::kOsc);
+            continue; // imports nobody hears moved once for the unit above
+        }
         // Frame by frame, F steps each: no division in the step.
         for (std::int32_t k = 0, f = 0; f < 16; ++f)
         for (std::int32_t sub = 0; sub < F; ++sub, ++k) {
@@ -404,8 +447,6 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
             oversampled[2 * n] = values[out1B] + values[out1];
             oversampled[2 * n + 1] = values[out2B] + values[out2];
         }
-        if (!importsHeard)
-            for (const Import& im : imports) values[im.source] += voice.importSteps[im.source] * static_cast<float>(stepsPerUnit);
     }
     // The DC blockers over the chunk, in a loop of their own: inside the step loop their states
     // would not stay in registers, and each step would wait on the last one's store.

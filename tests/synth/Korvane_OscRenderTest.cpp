@@ -735,6 +735,41 @@ TEST(Korvane_OscRender, ASectionHeardAgainStartsAsAtAVoiceStart) {
 
 // An import nobody reads moves once per unit instead of once per step: heard again, it stands
 // where it would have stood.
+// Within a running section an oscillator nobody hears is not computed, but its phase runs on: heard
+// again, it reads as if it had been heard all along.
+TEST(Korvane_OscRender, AnOscillatorHeardAgainStandsWhereItWouldHave) {
+    const auto patch = [](KorvaneRenderRig& r) {
+        r.params().selectors[S::kOutputSource1] = M::kOsc; // oscillator 1 keeps the section running
+        r.params().tune[1] = 7.0f;
+        r.params().pdValue[1] = 60.0f;
+    };
+    const auto listen = [](KorvaneRenderRig& r, bool on) { r.params().selectors[S::kCVSource1] = on ? M::kOscRaw + 1 : M::kNone; };
+    KorvaneRenderRig always(48000.0f, 0), r(48000.0f, 0);
+    patch(always);
+    patch(r);
+    listen(always, true);
+    listen(r, true);
+    for (int k = 0; k < 2; ++k) {
+        always.chunk();
+        r.chunk();
+    }
+    listen(r, false);
+    for (int k = 0; k < 5; ++k) // in chunks of other lengths as well
+        for (KorvaneRenderRig* rig : {&always, &r}) {
+            rig->chunk(0, 3);
+            rig->chunk(3, 1);
+        }
+    listen(r, true);
+    const float before = always.cv(0, 15);
+    for (int k = 0; k < 3; ++k) {
+        always.chunk();
+        r.chunk();
+        // The first chunk's CV ramp starts from what CV1 read before (nothing): its end must agree.
+        for (int i = k == 0 ? 15 : 0; i < 16; ++i) EXPECT_NEAR(r.cv(0, i), always.cv(0, i), 1e-6f) << "chunk " << k << " value " << i;
+    }
+    EXPECT_GT(std::fabs(always.cv(0, 15) - before), 1e-3f) << "the case shows nothing";
+}
+
 TEST(Korvane_OscRender, AnImportHeardAgainStandsWhereItWouldHave) {
     KorvaneRenderRig always(48000.0f, 0), later(48000.0f, 0);
     const std::int32_t envelope = always.params().adsr1Buffer;
