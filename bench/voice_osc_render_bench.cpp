@@ -2,9 +2,12 @@
 // busy voice (four oscillators with FM, phase distortion and fractals, four resonant filters fed
 // by them, multiples, lags, the sequencer), at "Good" and "High", 44.1 and 48 kHz. The share of a
 // core is ns per frame x sample rate / 1e9: at 48 kHz 0.5 % of a core is 104 ns per frame.
+// The plain names run the instruction set chosen at load (AVX2 + FMA where the processor has it),
+// the "_Baseline" ones the baseline x86-64 build of the same render.
 #include "../tests/synth/KorvaneRenderRig.h"
 
 #include "engine/AM_FloatingPointGuard.h"
+#include "synth/Korvane_OscRenderPath.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +15,12 @@ namespace {
 
 // patch: 0 the default, 1 busy, 2 busy without its loops (filter 1 into the phase modulation, the
 // oscillators' FM ring): the loops make every step wait on the one before.
-void renderVoice(benchmark::State& state, float rate, std::int32_t quality, int patch) {
+void renderVoice(benchmark::State& state, float rate, std::int32_t quality, int patch,
+                 Korvane_RenderPath path = Korvane_OscRenderPath::best()) {
+    if (!Korvane_OscRenderPath::use(path)) {
+        state.SkipWithError("instruction set not available");
+        return;
+    }
     ktest::KorvaneRenderRig r(rate, quality);
     if (patch > 0) ktest::busyVoicePatch(r);
     if (patch == 2) ktest::unloopBusyVoice(r);
@@ -41,6 +49,11 @@ void BM_OscRender_Busy_High_44k(benchmark::State& s) { renderVoice(s, 44100.0f, 
 void BM_OscRender_Busy_Good_48k(benchmark::State& s) { renderVoice(s, 48000.0f, 0, 1); }
 void BM_OscRender_Busy_High_48k(benchmark::State& s) { renderVoice(s, 48000.0f, 1, 1); }
 void BM_OscRender_BusyUnlooped_Good_48k(benchmark::State& s) { renderVoice(s, 48000.0f, 0, 2); }
+constexpr Korvane_RenderPath kBaseline = Korvane_RenderPath::kBaseline;
+void BM_OscRender_Default_Good_48k_Baseline(benchmark::State& s) { renderVoice(s, 48000.0f, 0, 0, kBaseline); }
+void BM_OscRender_Default_High_48k_Baseline(benchmark::State& s) { renderVoice(s, 48000.0f, 1, 0, kBaseline); }
+void BM_OscRender_Busy_Good_48k_Baseline(benchmark::State& s) { renderVoice(s, 48000.0f, 0, 1, kBaseline); }
+void BM_OscRender_Busy_High_48k_Baseline(benchmark::State& s) { renderVoice(s, 48000.0f, 1, 1, kBaseline); }
 BENCHMARK(BM_OscRender_Default_Good_48k);
 BENCHMARK(BM_OscRender_Default_High_48k);
 BENCHMARK(BM_OscRender_Busy_Good_44k);
@@ -48,5 +61,9 @@ BENCHMARK(BM_OscRender_Busy_High_44k);
 BENCHMARK(BM_OscRender_Busy_Good_48k);
 BENCHMARK(BM_OscRender_Busy_High_48k);
 BENCHMARK(BM_OscRender_BusyUnlooped_Good_48k);
+BENCHMARK(BM_OscRender_Default_Good_48k_Baseline);
+BENCHMARK(BM_OscRender_Default_High_48k_Baseline);
+BENCHMARK(BM_OscRender_Busy_Good_48k_Baseline);
+BENCHMARK(BM_OscRender_Busy_High_48k_Baseline);
 
 } // namespace

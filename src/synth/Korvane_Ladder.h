@@ -16,6 +16,8 @@
 #include <cstdint>
 
 namespace Korvane_Ladder {
+// Built once per instruction set (see Korvane_Vec4.h).
+inline namespace KORVANE_SIMD_NAMESPACE {
 
 using V = Korvane_Vec4;
 
@@ -250,4 +252,5 @@ inline void advanceRamps(Korvane_OscVoice& voice) {
     for (Korvane_Ramp4* r : ramps) (V::load(r->value) + V::load(r->step)).store(r->value);
 }
 
+} // inline namespace KORVANE_SIMD_NAMESPACE
 } // namespace Korvane_Ladder

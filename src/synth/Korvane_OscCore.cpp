@@ -117,6 +117,9 @@ Selectors selectorsOf(const Korvane_OscParams& block, const Korvane_OscVoice& vo
                                        &voice.volumeDepth, &voice.fractalValue, &voice.fractalDepth})
             s.rampsMove = s.rampsMove || r->step[lane] != 0.0f;
     }
+    bool fractalModulated = false;
+    for (int lane = 0; lane < 4; ++lane) fractalModulated = fractalModulated || s.fractalMod[lane] != 0;
+    s.readsNoSource = !s.anyPhaseMod && !s.anyFreqMod && !s.anyPdMod && !s.anyVolumeMod && !fractalModulated;
     s.fixedShape = !s.anyBlend && !s.anyPdMod;
     for (int lane = 0; lane < 4; ++lane) s.fixedShape = s.fixedShape && voice.pdValue.step[lane] == 0.0f;
     if (s.fixedShape) {
@@ -124,7 +127,12 @@ Selectors selectorsOf(const Korvane_OscParams& block, const Korvane_OscVoice& vo
         V p[kRecordValues];
         for (int i = 0; i < kRecordValues; ++i) p[i] = V::load(voice.waveFirst[i]);
         const V d = vmin(vmax(V::load(voice.pdValue.value), V::splat(0.0f)), V::splat(1.0f));
-        s.shape = shapeOf(p, shapeParameter(d, p[12]));
+        const Shape shape = shapeOf(p, shapeParameter(d, p[12]));
+        shape.b0.store(s.shape[0]);
+        shape.b1.store(s.shape[1]);
+        shape.b2.store(s.shape[2]);
+        shape.risingSlope.store(s.shape[3]);
+        shape.fallingSlope.store(s.shape[4]);
     }
     return s;
 }

@@ -29,9 +29,6 @@ constexpr int kRecords = 8;
 // The waveform records p0..p12, "Saw" .. "Res III".
 extern const float kWaveRecords[kRecords][kRecordValues];
 
-// 2^x by the render's polynomial, for block set-up.
-inline float exp2(float x) { return fastExp2(Korvane_Vec4::splat(x)).lane(0); }
-
 // The phase rate of oscillator lane in Hz from its pitch L (semitones) and the block's tuning
 // fields (TuneModus, Tune, FineTuneType, FineTune). Not yet limited to half the sample rate.
 float frequency(const Korvane_OscParams& block, int lane, float pitch, double tempo);
@@ -54,6 +51,34 @@ float setUp(Korvane_OscVoice& voice, const Korvane_OscParams& block, const AM_Ci
 // A voice start: each accumulator by its PhaseReset mode ("random" from the process-wide fast
 // random generator, "gate" 0, "catch" the module's catch phase); other modes keep it.
 void resetPhases(Korvane_OscVoice& voice, const Korvane_OscParams& block, const float catchPhases[4]);
+
+// The oscillators' selectors of a block, made safe once per block, and which of the step's parts
+// the block needs at all: a modulation whose four selectors read "none" adds nothing, fractals
+// all off leave the phase as it is, records alike in both halves need no blend, ramps standing
+// still need no step.
+struct Selectors {
+    std::int32_t phaseMod[4], freqMod[4], pdMod[4], volumeMod[4], fractalMod[4];
+    bool anyPhaseMod, anyFreqMod, anyPdMod, anyVolumeMod, anyFractal, anyBlend, anyWindow, rampsMove;
+    // The step reads no entry of sourceValues but "none" (always 0): the oscillators depend on no
+    // other section and can run ahead of the rest of the step.
+    bool readsNoSource;
+    // A shape that holds for the whole block: no blend, no PD modulation, PDValue standing still.
+    // Its breakpoints b0, b1, b2 and slopes (rising, falling) per lane.
+    bool fixedShape;
+    alignas(16) float shape[5][4];
+};
+// After setUp: the records and ramps are the block's.
+Selectors selectorsOf(const Korvane_OscParams& block, const Korvane_OscVoice& voice);
+
+// The accumulators reduced to [0, 1) at the end of a chunk; one that is no longer finite restarts
+// at 0.
+void reduceAccumulators(Korvane_OscVoice& voice);
+
+// The kernels: built once per instruction set (see Korvane_Vec4.h).
+inline namespace KORVANE_SIMD_NAMESPACE {
+
+// 2^x by the render's polynomial, for block set-up.
+inline float exp2(float x) { return fastExp2(Korvane_Vec4::splat(x)).lane(0); }
 
 // A selector's entry of sourceValues; one that is out of the list reads "none".
 inline std::int32_t safeSelector(std::int32_t selector) {
@@ -95,6 +120,12 @@ inline Korvane_Vec4 transfer(Korvane_Vec4 psi, const Korvane_Vec4 p[kRecordValue
     return transfer(psi, shapeOf(p, s));
 }
 
+// The block's fixed shape (Selectors::fixedShape).
+inline Shape fixedShapeOf(const Selectors& sel) {
+    using V = Korvane_Vec4;
+    return {V::load(sel.shape[0]), V::load(sel.shape[1]), V::load(sel.shape[2]), V::load(sel.shape[3]), V::load(sel.shape[4])};
+}
+
 // The shape parameter of PD amount d (per lane) for a record's p12.
 inline Korvane_Vec4 shapeParameter(Korvane_Vec4 d, Korvane_Vec4 p12) {
     const Korvane_Vec4 one = Korvane_Vec4::splat(1.0f);
@@ -102,38 +133,21 @@ inline Korvane_Vec4 shapeParameter(Korvane_Vec4 d, Korvane_Vec4 p12) {
     return e * e * p12 + one - p12;
 }
 
-// The oscillators' selectors of a block, made safe once per block, and which of the step's parts
-// the block needs at all: a modulation whose four selectors read "none" adds nothing, fractals
-// all off leave the phase as it is, records alike in both halves need no blend, ramps standing
-// still need no step.
-struct Selectors {
-    std::int32_t phaseMod[4], freqMod[4], pdMod[4], volumeMod[4], fractalMod[4];
-    bool anyPhaseMod, anyFreqMod, anyPdMod, anyVolumeMod, anyFractal, anyBlend, anyWindow, rampsMove;
-    // A shape that holds for the whole block: no blend, no PD modulation, PDValue standing still.
-    bool fixedShape;
-    Shape shape;
-};
-// After setUp: the records and ramps are the block's.
-Selectors selectorsOf(const Korvane_OscParams& block, const Korvane_OscVoice& voice);
-
 // The four lanes' table reads at phase x in [0, 1), linearly interpolated.
 inline Korvane_Vec4 lookup(const float* const tables[4], Korvane_Vec4 x) {
     const Korvane_Vec4 position = x * Korvane_Vec4::splat(static_cast<float>(kTableSize));
-    const Korvane_Vec4 whole = truncate(position);
-    const Korvane_Vec4 fraction = position - whole;
     alignas(16) std::int32_t index[4];
-    truncateToInts(whole, index);
-    const float* t0 = tables[0] + (index[0] & (kTableSize - 1));
-    const float* t1 = tables[1] + (index[1] & (kTableSize - 1));
-    const float* t2 = tables[2] + (index[2] & (kTableSize - 1));
-    const float* t3 = tables[3] + (index[3] & (kTableSize - 1));
-    const Korvane_Vec4 ya = Korvane_Vec4::set(t0[0], t1[0], t2[0], t3[0]);
-    return ya + (Korvane_Vec4::set(t0[1], t1[1], t2[1], t3[1]) - ya) * fraction;
+    const Korvane_Vec4 fraction = position - truncateWithInts(position, index);
+    Korvane_Vec4 ya, yb;
+    gatherPairs(tables[0] + (index[0] & (kTableSize - 1)), tables[1] + (index[1] & (kTableSize - 1)),
+                tables[2] + (index[2] & (kTableSize - 1)), tables[3] + (index[3] & (kTableSize - 1)), ya, yb);
+    return ya + (yb - ya) * fraction;
 }
 
-// One oversampled step of the four oscillators, after the ramps advanced. Writes "Osc1 raw wave"
-// .. "Osc4 raw wave" and "Osc1" .. "Osc4". stepIncrement = increment / F per lane.
-[[gnu::always_inline]] inline void step(Korvane_OscVoice& voice, const Selectors& sel, Korvane_Vec4 stepIncrement) {
+// One oversampled step of the four oscillators, after the ramps advanced: the raw waves and the
+// outputs after volume. stepIncrement = increment / F per lane.
+[[gnu::always_inline]] inline void stepOutputs(Korvane_OscVoice& voice, const Selectors& sel, Korvane_Vec4 stepIncrement,
+                                               Korvane_Vec4& rawOut, Korvane_Vec4& levelOut) {
     using V = Korvane_Vec4;
     namespace M = Korvane_ModSource;
     const float* values = voice.sourceValues;
@@ -179,7 +193,7 @@ inline Korvane_Vec4 lookup(const float* const tables[4], Korvane_Vec4 x) {
 
     V y;
     if (sel.fixedShape) {
-        y = lookup(voice.table, transfer(psi, sel.shape));
+        y = lookup(voice.table, transfer(psi, fixedShapeOf(sel)));
     } else {
         V d = V::load(voice.pdValue.value);
         if (sel.anyPdMod) d = d + V::load(voice.pdDepth.value) * gatherSources(values, sel.pdMod);
@@ -195,8 +209,95 @@ inline Korvane_Vec4 lookup(const float* const tables[4], Korvane_Vec4 x) {
     V level = V::load(voice.volume.value);
     if (sel.anyVolumeMod) level = level + V::load(voice.volumeDepth.value) * gatherSources(values, sel.volumeMod);
     level = vmax(level, zero);
+    rawOut = raw;
+    levelOut = raw * level;
+}
+
+// The same, writing "Osc1 raw wave" .. "Osc4 raw wave" and "Osc1" .. "Osc4".
+[[gnu::always_inline]] inline void step(Korvane_OscVoice& voice, const Selectors& sel, Korvane_Vec4 stepIncrement) {
+    namespace M = Korvane_ModSource;
+    Korvane_Vec4 raw, level;
+    stepOutputs(voice, sel, stepIncrement, raw, level);
     raw.store(voice.sourceValues + M::kOscRaw);
-    (raw * level).store(voice.sourceValues + M::kOsc);
+    level.store(voice.sourceValues + M::kOsc);
+}
+
+// Steps ahead for oscillators that read no source and whose ramps stand still: each heard lane's
+// steps go four at a time through one vector (lane i = step k + i), the same operations on the same
+// values as the four-lane step, so the results are the same; lanes nobody hears only accumulate
+// and read 0. out[k] = the raw waves (0..3) and outputs (4..7) of step k; steps a multiple of 4,
+// at most 64.
+inline void stepsAhead(Korvane_OscVoice& voice, const Selectors& sel, Korvane_Vec4 stepIncrement, std::int32_t steps,
+                       unsigned heardLanes, float (*out)[8]) {
+    using V = Korvane_Vec4;
+    const V one = V::splat(1.0f);
+    const V zero = V::splat(0.0f);
+    alignas(16) float accumulated[64][4];
+    V acc = V::load(voice.phaseAccumulator);
+    for (std::int32_t k = 0; k < steps; ++k) {
+        acc = acc + stepIncrement;
+        acc.store(accumulated[k]);
+    }
+    acc.store(voice.phaseAccumulator);
+    for (std::int32_t k = 0; k < steps; ++k) {
+        V::splat(0.0f).store(out[k]);
+        V::splat(0.0f).store(out[k] + 4);
+    }
+    for (int lane = 0; lane < 4; ++lane) {
+        if (!(heardLanes & (1u << lane))) continue;
+        const auto splatOf = [lane](const float* p) { return V::splat(p[lane]); };
+        const V offset = splatOf(voice.phaseOffset);
+        const V fractal = vmax(splatOf(voice.fractalValue.value) + splatOf(voice.fractalDepth.value) * zero, zero);
+        const V fractalScale = sel.anyFractal ? fastExp2(fractal) : one;
+        V first[kRecordValues], delta[kRecordValues];
+        for (int i = 0; i < kRecordValues; ++i) {
+            first[i] = splatOf(voice.waveFirst[i]);
+            delta[i] = splatOf(voice.waveDelta[i]);
+        }
+        const float* const tables[4] = {voice.table[lane], voice.table[lane], voice.table[lane], voice.table[lane]};
+        const Shape shape = {splatOf(sel.shape[0]), splatOf(sel.shape[1]), splatOf(sel.shape[2]), splatOf(sel.shape[3]),
+                             splatOf(sel.shape[4])};
+        const V d = vmin(vmax(splatOf(voice.pdValue.value), zero), one);
+        const V window[3] = {splatOf(voice.fractalWindow[0]), splatOf(voice.fractalWindow[1]), splatOf(voice.fractalWindow[2])};
+        V level = splatOf(voice.volume.value);
+        level = vmax(level, zero);
+        for (std::int32_t k = 0; k < steps; k += 4) {
+            V phi = V::set(accumulated[k][lane], accumulated[k + 1][lane], accumulated[k + 2][lane],
+                           accumulated[k + 3][lane]) + offset;
+            phi = phi - vfloor(phi);
+            phi = phi + maskToOne(lessThan(phi, zero));
+            phi = vmin(vmax(phi, zero), V::splat(0.99999994f));
+            V psi;
+            if (sel.anyFractal) {
+                const V g = phi * fractalScale;
+                psi = V::splat(2.0f) * (g - vfloor(g));
+            } else {
+                psi = V::splat(2.0f) * phi;
+            }
+            psi = vmin(vmax(psi, zero), V::splat(1.9999999f));
+            const V h = maskToOne(greaterEqual(psi, one));
+            psi = psi - h;
+            V p[kRecordValues];
+            if (sel.anyBlend)
+                for (int i = 0; i < kRecordValues; ++i) p[i] = first[i] + h * delta[i];
+            else
+                for (int i = 0; i < kRecordValues; ++i) p[i] = first[i];
+            const V y = sel.fixedShape ? lookup(tables, transfer(psi, shape))
+                                       : lookup(tables, transfer(psi, shapeOf(p, shapeParameter(d, p[12]))));
+            V raw = y + one;
+            if (sel.anyWindow) raw = raw * vmin(one, p[9] + p[10] * vabs(one - p[8] * psi));
+            if (sel.anyFractal) raw = raw * vmin(one, window[0] + window[2] * vabs(one - window[1] * phi));
+            raw = raw - one;
+            const V scaled = raw * level;
+            alignas(16) float r[4], o[4];
+            raw.store(r);
+            scaled.store(o);
+            for (int i = 0; i < 4; ++i) {
+                out[k + i][lane] = r[i];
+                out[k + i][4 + lane] = o[i];
+            }
+        }
+    }
 }
 
 // Adds one step to the oscillators' eight ramps.
@@ -206,8 +307,6 @@ inline void advanceRamps(Korvane_OscVoice& voice) {
     for (Korvane_Ramp4* r : ramps) (Korvane_Vec4::load(r->value) + Korvane_Vec4::load(r->step)).store(r->value);
 }
 
-// The accumulators reduced to [0, 1) at the end of a chunk; one that is no longer finite restarts
-// at 0.
-void reduceAccumulators(Korvane_OscVoice& voice);
+} // inline namespace KORVANE_SIMD_NAMESPACE
 
 } // namespace Korvane_OscCore

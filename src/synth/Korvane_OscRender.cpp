@@ -5,32 +5,20 @@
 // The two routines differ only in where the filters take their cutoff coefficient from (the
 // formula while the sample rate is unknown, the calibrated table afterwards); each has its own
 // cosine table (built at load, before any voice can read it) and its own white-noise generator.
+// The body runs on baseline x86-64 or, where the processor has them, on AVX2 + FMA: chosen once
+// at load (the state above stays here, in the baseline build, for both).
 #include "synth/Korvane_Osc.h"
 
-#include "engine/AM_CircuitContext.h"
 #include "engine/AM_FloatingPointGuard.h"
-#include "engine/AM_Polyphase.h"
-#include "params/AM_RunRecord.h"
 #include "synth/Korvane_FilterCalibration.h"
-#include "synth/Korvane_Ladder.h"
-#include "synth/Korvane_OscCore.h"
-#include "synth/Korvane_SeqClock.h"
-#include "synth/Korvane_VoiceUtilities.h"
+#include "synth/Korvane_OscRenderBody.h"
+#include "synth/Korvane_OscRenderPath.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cmath>
-#include <cstring>
-#include <initializer_list>
 
 namespace {
-
-namespace M = Korvane_ModSource;
-namespace S = Korvane_OscSelector;
-using V = Korvane_Vec4;
-
-constexpr float kFallbackRate = 44100.0f; // a voice rendered before the rate is known
 
 struct CosineTable {
     alignas(16) float entries[Korvane_OscCore::kTableEntries];
@@ -46,421 +34,75 @@ template <bool Calibrated> struct RoutineState {
     static inline std::atomic<std::uint32_t> white{0};
 };
 
-// The per-unit imports: list index and source buffer.
-struct Import {
-    std::int32_t source, buffer;
-};
-constexpr int kImports = 14; // "unused" imports nothing and stays 0
-
-void importsOf(const Korvane_OscParams& b, Import out[kImports]) {
-    const Import list[kImports] = {
-        {M::kAdsr, b.adsr1Buffer},         {M::kAdsr + 1, b.adsr1Buffer + 1}, {M::kAdsr + 2, b.adsr1Buffer + 2},
-        {M::kAdsr + 3, b.adsr1Buffer + 3}, {M::kModWheel, b.modWheelBuffer},  {M::kPitchWheel, b.pitchWheelBuffer},
-        {M::kKey1, b.keySource},           {M::kPressure, b.pressureBuffer},  {M::kBreath, b.breathBuffer},
-        {M::kGate, b.gateBuffer},          {M::kXPress, b.xpressBuffer},      {M::kRamp1, b.ramp1Source},
-        {M::kRamp2, b.ramp2Source},        {M::kKey2, b.keySource + 1},
-    };
-    std::copy(list, list + kImports, out);
+bool processorHasAvx2Fma() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init(); // may run before the library's own initialisers
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+#else
+    return false;
+#endif
 }
 
-// One step of the imports' ramps. They lie in four runs of the source list (the ADSR outputs, the
-// wheels, Key1 to XPress, Ramp1 to Key2 with "unused" after them, whose step stays 0): added four
-// lanes at a time where a run is four long.
-static_assert(M::kModWheel == M::kAdsr + 4 && M::kPitchWheel == M::kAdsr + 5 && M::kPressure == M::kKey1 + 1 &&
-              M::kBreath == M::kKey1 + 2 && M::kGate == M::kKey1 + 3 && M::kXPress == M::kKey1 + 4 &&
-              M::kRamp2 == M::kRamp1 + 1 && M::kKey2 == M::kRamp1 + 2 && M::kUnused == M::kRamp1 + 3);
-[[gnu::always_inline]] inline void advanceImports(float* values, const float* steps) {
-    (V::load(values + M::kAdsr) + V::load(steps + M::kAdsr)).store(values + M::kAdsr);
-    values[M::kModWheel] += steps[M::kModWheel];
-    values[M::kPitchWheel] += steps[M::kPitchWheel];
-    (V::load(values + M::kKey1) + V::load(steps + M::kKey1)).store(values + M::kKey1);
-    values[M::kXPress] += steps[M::kXPress];
-    (V::load(values + M::kRamp1) + V::load(steps + M::kRamp1)).store(values + M::kRamp1);
+// Asked on first use, which may come from another file's initialiser.
+bool avx2FmaAvailable() {
+    static const bool available = Korvane_OscRenderAvx2Fma::built() && processorHasAvx2Fma();
+    return available;
 }
 
-// Control value v of a source buffer; 0 for a buffer or value out of range.
-float controlValue(const AM_CircuitContext& c, std::int32_t buffer, std::int32_t v) {
-    if (buffer < 0 || buffer >= AM_CircuitContext::kMaxSources || v < 0 || v >= AM_CircuitContext::kWindowValues)
-        return 0.0f;
-    return c.modWindows[buffer][v];
-}
+constexpr std::int32_t kNotChosen = -1;
+std::atomic<std::int32_t> renderPath{kNotChosen};
 
-// The sources read from buffers at every control value: LFO triangles, squares and randoms and
-// the two mappers.
-struct ControlSource {
-    std::int32_t source, buffer;
-};
-constexpr int kControlSources = 8;
-
-void countSourceUse(Korvane_OscVoice& voice, const Korvane_OscParams& block) {
-    std::memset(voice.sourceUseCounts, 0, sizeof voice.sourceUseCounts);
-    for (std::int32_t i = 0; i < S::kCount; ++i) {
-        std::int32_t s = Korvane_OscCore::safeSelector(block.selectors[i]);
-        const std::int32_t lane = (i - S::kFilterFreqModSrc1) & 3;
-        const bool laterFilter = lane >= 2 && i >= S::kFilterFreqModSrc1 && i < S::kDCBlock;
-        if (laterFilter) s = 0;
-        if (i >= S::kDCBlock && i < S::kDCBlock + 4) continue; // a switch, not a selector
-        if (i >= S::kFractalModSrc && i < S::kFractalModSrc + 4 && block.fractalType[i - S::kFractalModSrc] == 0) s = 0;
-        // Most selectors read "none": counting them would chain every increment on the last.
-        if (s != 0) ++voice.sourceUseCounts[s];
+// The path renders take: the best one until a test or benchmark picks another.
+Korvane_RenderPath activePath() {
+    std::int32_t path = renderPath.load(std::memory_order_relaxed);
+    if (path == kNotChosen) {
+        path = static_cast<std::int32_t>(avx2FmaAvailable() ? Korvane_RenderPath::kAvx2Fma : Korvane_RenderPath::kBaseline);
+        renderPath.store(path, std::memory_order_relaxed);
     }
+    return static_cast<Korvane_RenderPath>(path);
 }
-
-// The sections of the step. One whose outputs nothing listens to (no output, CV export, the
-// sequencer's morph source, nor a selector of a section that runs) is skipped for the chunk.
-enum RenderSection : std::uint32_t {
-    kOscillators = 1u << 0,
-    kFilters = 1u << 1,
-    kMultiples = 1u << 2,
-    kLagSection = 1u << 3,
-    kSmallSections = 1u << 4, // sample and hold, quantiser, inverters, rectifiers
-    kNoiseSection = 1u << 5,
-};
-
-struct RenderSectionSpan {
-    RenderSection section;
-    std::int32_t firstOutput, outputs;     // runs of the source list it writes
-    std::int32_t firstSelector, selectors; // runs of the selector list it reads
-};
-// Several runs per section: filters write three runs, the small sections read two.
-constexpr RenderSectionSpan kSectionSpans[] = {
-    {kOscillators, M::kOscRaw, 8, S::kPhaseModSrc, 20},
-    {kFilters, M::kLowpass1, 4, S::kFilterInput, 8},
-    {kFilters, M::kBandpass1, 8, S::kFilterFreqModSrc1, 2}, // filters 3 and 4 read buffers, not sources
-    {kFilters, M::kFilter3LP, 6, S::kFilterFreqModSrc2, 2},
-    {kFilters, 0, 0, S::kResCVSrc, 2},
-    {kMultiples, M::kMultiple, 4, S::kMultInput1, 20},
-    {kLagSection, M::kLag, 4, S::kLagInput, 4},
-    {kSmallSections, M::kInverter, 4, S::kInverterSource1, 4},
-    {kSmallSections, M::kQuantiser1, 2, S::kQuantiser1Src, 3},
-    {kNoiseSection, M::kPink, 2, 0, 0},
-};
-
-// A set of source-list entries.
-struct RenderSourceSet {
-    std::uint64_t bits[2] = {0, 0};
-    constexpr void add(std::int32_t i) { bits[i >> 6] |= std::uint64_t{1} << (i & 63); }
-    constexpr bool meets(const RenderSourceSet& o) const { return ((bits[0] & o.bits[0]) | (bits[1] & o.bits[1])) != 0; }
-};
-static_assert(M::kListSize <= 128);
-
-constexpr int kRenderSections = 6;
-static_assert(kNoiseSection == 1u << (kRenderSections - 1));
-constexpr int sectionIndex(RenderSection s) { return __builtin_ctz(static_cast<unsigned>(s)); }
-// The entries each section writes.
-constexpr std::array<RenderSourceSet, kRenderSections> kSectionOutputs = [] {
-    std::array<RenderSourceSet, kRenderSections> out{};
-    for (const RenderSectionSpan& span : kSectionSpans)
-        for (std::int32_t k = 0; k < span.outputs; ++k) out[sectionIndex(span.section)].add(span.firstOutput + k);
-    return out;
-}();
-
-// The sections that run and the entries that something running (or an output) reads.
-struct SectionUse {
-    std::uint32_t sections;
-    RenderSourceSet named;
-};
-
-SectionUse sectionsInUse(const Korvane_OscParams& block) {
-    RenderSourceSet named;
-    const auto name = [&](std::int32_t selector) {
-        if (selector >= S::kFractalModSrc && selector < S::kFractalModSrc + 4 && block.fractalType[selector - S::kFractalModSrc] == 0)
-            return;
-        named.add(Korvane_OscCore::safeSelector(block.selectors[selector]));
-    };
-    for (std::int32_t i = S::kOutputSource1; i <= S::kCVSource2; ++i) name(i);
-    name(S::kSnapshotModSource);
-    std::uint32_t use = 0;
-    for (bool grown = true; grown;) {
-        grown = false;
-        for (int i = 0; i < kRenderSections; ++i) {
-            const std::uint32_t section = 1u << i;
-            if ((use & section) || !named.meets(kSectionOutputs[i])) continue;
-            use |= section;
-            grown = true;
-            for (const RenderSectionSpan& span : kSectionSpans)
-                if (span.section == section)
-                    for (std::int32_t k = 0; k < span.selectors; ++k) name(span.firstSelector + k);
-        }
-    }
-    if (use & kFilters) use |= kNoiseSection; // the ladders take a little white noise at their inputs
-    return {use, named};
-}
-
-constexpr RenderSourceSet renderSourceSetOf(std::initializer_list<std::int32_t> entries) {
-    RenderSourceSet set;
-    for (std::int32_t e : entries) set.add(e);
-    return set;
-}
-
-void jumpRamps(std::initializer_list<Korvane_Ramp4*> ramps, std::int32_t steps) {
-    for (Korvane_Ramp4* r : ramps)
-        for (int lane = 0; lane < 4; ++lane) {
-            r->value[lane] += r->step[lane] * static_cast<float>(steps);
-            r->step[lane] = 0.0f;
-        }
-}
-
-void clearOutputs(Korvane_OscVoice& voice, RenderSection section) {
-    for (const RenderSectionSpan& span : kSectionSpans)
-        if (span.section == section)
-            for (std::int32_t k = 0; k < span.outputs; ++k) voice.sourceValues[span.firstOutput + k] = 0.0f;
-}
-
-// A section that was skipped and is heard again starts as at a voice start: outputs 0, phases by
-// their reset modes, filter states cleared; before the block set-up.
-void restartSections(Korvane_OscVoice& voice, const Korvane_OscParams& block, std::uint32_t sections, float sampleRate,
-                     const float catchPhases[4]) {
-    for (RenderSection section : {kOscillators, kFilters, kMultiples, kLagSection, kSmallSections})
-        if (sections & section) clearOutputs(voice, section);
-    if (sections & kOscillators) Korvane_OscCore::resetPhases(voice, block, catchPhases);
-    if (sections & kFilters) Korvane_Osc::startFilters(voice, block, sampleRate);
-    if (sections & kSmallSections) voice.previousTrigger = 0.0f;
-}
-
-// After the block set-up: a restarted section's ramps begin on their targets.
-void jumpRestartedRamps(Korvane_OscVoice& voice, std::uint32_t sections, std::int32_t steps) {
-    if (sections & kOscillators)
-        jumpRamps({&voice.pmDepth, &voice.fmDepth, &voice.pdValue, &voice.pdDepth, &voice.volume, &voice.volumeDepth,
-                   &voice.fractalValue, &voice.fractalDepth},
-                  steps);
-    if (sections & kFilters)
-        jumpRamps({&voice.drive, &voice.cutoffPitch, &voice.resonance, &voice.filterFmDepth1, &voice.filterFmDepth2}, steps);
-    if (sections & kMultiples) jumpRamps({&voice.gain12, &voice.gain34}, steps);
-}
-
-void startVoice(Korvane_OscVoice& voice, const Korvane_OscParams& block, float sampleRate, const float catchPhases[4]) {
-    voice.sourceValues[M::kNone] = 0.0f;
-    voice.sourceValues[M::kCurrent] = 1.0f;
-    for (std::int32_t i = 2; i < M::kOffered; ++i) voice.sourceValues[i] = 0.0f;
-    std::memset(voice.importSteps, 0, sizeof voice.importSteps);
-    voice.decimatorLow.reset();
-    voice.decimatorHigh.reset();
-    voice.dcInPrevious[0] = voice.dcInPrevious[1] = 0.0f;
-    voice.dcOutPrevious[0] = voice.dcOutPrevious[1] = 0.0f;
-    voice.previousTrigger = 0.0f;
-    Korvane_OscCore::resetPhases(voice, block, catchPhases);
-    Korvane_Osc::startFilters(voice, block, sampleRate);
-}
+// Chosen at load, not on some voice's first render.
+[[maybe_unused]] const Korvane_RenderPath kChosenAtLoad = activePath();
 
 template <bool Calibrated>
-void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record, AM_ProcessContext& context) {
-    auto* voicePointer = static_cast<Korvane_OscVoice*>(record.voiceState);
-    const auto* blockPointer = static_cast<const Korvane_OscParams*>(record.parameterBlock);
-    auto* module = static_cast<Korvane_Osc*>(record.module);
-    const std::int32_t start = chunkStart;
-    const std::int32_t units = chunkLength;
-    if (!voicePointer || !blockPointer || !module || start < 0 || units < 1 || start + units > 4) return;
-    Korvane_OscVoice& voice = *voicePointer;
-    const Korvane_OscParams& block = *blockPointer;
-    auto& ctx = static_cast<AM_CircuitContext&>(context);
+void render(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record, AM_ProcessContext& context) {
     AM_FloatingPointGuard guard;
-
-    // 2. A new rate or Quality. Below 36 kHz the table is the one for 36000, so compare with that:
-    // the rate itself would look changed on every call and log from every render thread.
-    const float wanted = std::max(ctx.sampleRate, Korvane_FilterCalibration::kLowestRate);
-    if (block.uncalibrated == 0 &&
-        (std::fabs(wanted - block.calibratedRate) > 1.0f || block.quality != block.calibratedQuality))
-        module->calibrate(wanted);
-
-    // 3. Block constants.
-    const int F = block.quality == 1 ? 4 : 2;
-    const float fs = ctx.sampleRate >= 1.0f ? ctx.sampleRate : kFallbackRate;
-    const double oversampledRate = static_cast<double>(fs) * F;
-    const std::int32_t frames = 16 * units;
-    const std::int32_t steps = frames * F;
-    const float q = std::clamp(std::isnan(block.quantiser1) ? 1.0f : block.quantiser1, 1.0f, 50.0f);
-    const float inverseQ = 1.0f / q;
-    const float dcG = static_cast<float>(1.0 - 126.0 / oversampledRate);
-    const bool starting = voice.needsInit != 0;
     const float* cosine = RoutineState<Calibrated>::cosine.entries;
-
-    // 4. Voice start; sections heard again after a skip start likewise.
-    const SectionUse sectionUse = sectionsInUse(block);
-    const std::uint32_t use = sectionUse.sections;
-    const std::uint32_t restarted = starting ? 0u : use & ~voice.sectionsRunning;
-    if (starting || restarted) {
-        float catchPhases[4];
-        for (int lane = 0; lane < 4; ++lane) catchPhases[lane] = module->catchPhases[lane].load(std::memory_order_relaxed);
-        if (starting) startVoice(voice, block, fs, catchPhases);
-        else restartSections(voice, block, restarted, fs, catchPhases);
+    std::atomic<std::uint32_t>& white = RoutineState<Calibrated>::white;
+    if (activePath() == Korvane_RenderPath::kAvx2Fma) {
+        if (Calibrated) Korvane_OscRenderAvx2Fma::renderVoicesCalibrated(chunkStart, chunkLength, record, context, cosine, white);
+        else Korvane_OscRenderAvx2Fma::renderVoices(chunkStart, chunkLength, record, context, cosine, white);
+        return;
     }
-    voice.sectionsRunning = use;
-
-    // 5. Which sources the selectors name.
-    countSourceUse(voice, block);
-
-    // 6. Once-per-block imports.
-    const std::int32_t firstValue = 4 * start;
-    const std::int32_t lastValue = 4 * (start + units) - 1;
-    voice.sourceValues[M::kRandom] = controlValue(ctx, block.randomSource, lastValue);
-    voice.sourceValues[M::kAlternate] = controlValue(ctx, block.alternateSource, lastValue);
-    voice.sourceValues[M::kStackIndex] = controlValue(ctx, block.stackSource, lastValue);
-    voice.sourceValues[M::kVelocity] = controlValue(ctx, block.velocitySource, firstValue + 3);
-
-    // 7. Set-up of the sections.
-    if (use & kNoiseSection) Korvane_VoiceUtilities::fillNoise(voice, RoutineState<Calibrated>::white, frames);
-    Korvane_SeqClock::setUpRows(voice, block, ctx.tempo, fs);
-    if (starting) Korvane_SeqClock::startVoice(voice, block, ctx.songPosition, ctx.tempo, fs);
-    const float osc1Pitch = Korvane_OscCore::setUp(voice, block, ctx, start, units, F, fs, cosine);
-    module->getFilterTuning().latestOsc1Pitch.store(osc1Pitch, std::memory_order_relaxed);
-    module->setUpFilters(voice, block, ctx, start, units);
-    // Skipped, they need no set-up: a multiple heard again jumps to its gains below, and the lag
-    // coefficients hold nothing from block to block.
-    if (use & kMultiples) Korvane_VoiceUtilities::setUpMultiples(voice, block, steps, starting);
-    if (use & kLagSection) Korvane_VoiceUtilities::setUpLags(voice, block, oversampledRate);
-    jumpRestartedRamps(voice, restarted, steps);
-    const bool runOscillators = use & kOscillators, runFilters = use & kFilters, runMultiples = use & kMultiples;
-    const bool runLags = use & kLagSection, runSmallSections = use & kSmallSections, runNoise = use & kNoiseSection;
-
-    const Korvane_OscCore::Selectors oscSelectors = Korvane_OscCore::selectorsOf(block, voice);
-    const Korvane_VoiceUtilities::Selectors smallSelectors = Korvane_VoiceUtilities::selectorsOf(block);
-    const Korvane_Ladder::Selectors filterSelectors = Korvane_Ladder::selectorsOf(block);
-    const float* cutoffTable = Calibrated ? cutoffTableOf(block) : nullptr;
-    const V stepIncrement = V::load(voice.increment) * V::splat(1.0f / static_cast<float>(F));
-    const std::int32_t out1 = Korvane_OscCore::safeSelector(block.selectors[S::kOutputSource1]);
-    const std::int32_t out1B = Korvane_OscCore::safeSelector(block.selectors[S::kOutputSource1B]);
-    const std::int32_t out2 = Korvane_OscCore::safeSelector(block.selectors[S::kOutputSource2]);
-    const std::int32_t out2B = Korvane_OscCore::safeSelector(block.selectors[S::kOutputSource2B]);
-    Import imports[kImports];
-    importsOf(block, imports);
-    // Imports and per-value sources that nothing reads need no work per step: an import's ramp
-    // then moves once per unit, the per-value sources are not read.
-    constexpr RenderSourceSet kImportSet = renderSourceSetOf({M::kAdsr, M::kAdsr + 1, M::kAdsr + 2, M::kAdsr + 3, M::kModWheel,
-                                            M::kPitchWheel, M::kKey1, M::kPressure, M::kBreath, M::kGate, M::kXPress,
-                                            M::kRamp1, M::kRamp2, M::kKey2});
-    constexpr RenderSourceSet kControlSet =
-        renderSourceSetOf({M::kLfo1Tri, M::kLfo2Tri, M::kLfo1Sqr, M::kLfo2Sqr, M::kLfo1Rnd, M::kLfo2Rnd, M::kMap1, M::kMap2});
-    const bool importsHeard = sectionUse.named.meets(kImportSet);
-    const bool controlsHeard = sectionUse.named.meets(kControlSet);
-    const ControlSource controls[kControlSources] = {
-        {M::kLfo1Tri, block.vibratoSource},     {M::kLfo2Tri, block.vibratoSource + 4},
-        {M::kLfo1Sqr, block.vibratoSource + 1}, {M::kLfo2Sqr, block.vibratoSource + 5},
-        {M::kLfo1Rnd, block.vibratoSource + 2}, {M::kLfo2Rnd, block.vibratoSource + 6},
-        {M::kMap1, block.modMap1Source},        {M::kMap2, block.modMap2Source},
-    };
-
-    float* values = voice.sourceValues;
-    // The blockers' states in registers: through memory each step would wait on its own store.
-    float dcIn0 = voice.dcInPrevious[0], dcIn1 = voice.dcInPrevious[1];
-    float dcOut0 = voice.dcOutPrevious[0], dcOut1 = voice.dcOutPrevious[1];
-    float* oversampled = voice.oversampled;
-    const std::int32_t stepsPerUnit = 16 * F;
-    const float importRate = 1.0f / 64.0f;
-
-    // 9. The units.
-    for (std::int32_t u = 0; u < units; ++u) {
-        const std::int32_t unit = start + u;
-        Korvane_SeqClock::advanceUnit(voice, block, module->sequencer, module, record.voiceNumber, ctx.tempo, fs,
-                                      starting && u == 0);
-        const std::int32_t target = 4 * unit + 3;
-        for (const Import& im : imports) {
-            const float t = im.buffer < 0 ? 0.0f : controlValue(ctx, im.buffer, target);
-            if (starting && u == 0) values[im.source] = t;
-            voice.importSteps[im.source] = (t - values[im.source]) * importRate;
-        }
-        // Frame by frame, F steps each: no division in the step.
-        for (std::int32_t k = 0, f = 0; f < 16; ++f)
-        for (std::int32_t sub = 0; sub < F; ++sub, ++k) {
-            // 9.3.1 ramps and imports.
-            if (runOscillators && oscSelectors.rampsMove) Korvane_OscCore::advanceRamps(voice);
-            if (runFilters) Korvane_Ladder::advanceRamps(voice);
-            if (runMultiples) Korvane_VoiceUtilities::advanceRamps(voice);
-            if (importsHeard) advanceImports(values, voice.importSteps);
-            // 9.3.2 per-frame noise and per-value buffers.
-            if (sub == 0) {
-                const std::int32_t frame = 16 * u + f;
-                if (runNoise) {
-                    values[M::kWhite] = voice.white[frame];
-                    values[M::kPink] = voice.pink[frame];
-                }
-                if (controlsHeard && (f & 3) == 0) {
-                    const std::int32_t v = 4 * unit + (f >> 2);
-                    for (const ControlSource& cs : controls) values[cs.source] = controlValue(ctx, cs.buffer, v);
-                }
-            }
-            // 9.3.3 .. 9.3.7 the sections.
-            if (runLags) Korvane_VoiceUtilities::lagStep(voice, smallSelectors);
-            if (runOscillators) Korvane_OscCore::step(voice, oscSelectors, stepIncrement);
-            if (runSmallSections) Korvane_VoiceUtilities::smallSectionsStep(voice, smallSelectors, q, inverseQ);
-            if (runMultiples) Korvane_VoiceUtilities::multipleStep(voice, smallSelectors);
-            if (runFilters) Korvane_Ladder::filterStep<Calibrated>(voice, filterSelectors, cutoffTable);
-            // 9.3.8 the outputs through their DC blockers.
-            const float o0 = values[out1B] + values[out1], o1 = values[out2B] + values[out2];
-            dcOut0 = o0 - dcIn0 + dcG * dcOut0;
-            dcOut1 = o1 - dcIn1 + dcG * dcOut1;
-            dcIn0 = o0;
-            dcIn1 = o1;
-            const std::int32_t n = u * stepsPerUnit + k;
-            oversampled[2 * n] = dcOut0;
-            oversampled[2 * n + 1] = dcOut1;
-        }
-        if (!importsHeard)
-            for (const Import& im : imports) values[im.source] += voice.importSteps[im.source] * static_cast<float>(stepsPerUnit);
-    }
-    // A NaN fed in once would stay in the blocker for the voice's life.
-    const auto finiteOr0 = [](float x) { return std::isfinite(x) ? x : 0.0f; };
-    voice.dcInPrevious[0] = finiteOr0(dcIn0);
-    voice.dcInPrevious[1] = finiteOr0(dcIn1);
-    voice.dcOutPrevious[0] = finiteOr0(dcOut0);
-    voice.dcOutPrevious[1] = finiteOr0(dcOut1);
-
-    // 10. Decimation into the work buffers.
-    const std::int32_t channel = record.outputChannel;
-    if (channel + 1 < AM_CircuitContext::kWorkChannels) {
-        float* left = ctx.work[channel] + 16 * start;
-        float* right = ctx.work[channel + 1] + 16 * start;
-        if (F == 4) AM_Polyphase::downsample4x(left, right, oversampled, frames, voice.decimatorLow, voice.decimatorHigh);
-        else AM_Polyphase::downsample2x(left, right, oversampled, frames, voice.decimatorLow);
-    }
-
-    // 11. CV outputs: a ramp over the chunk's control values from one step above the last end.
-    const std::int32_t cvSelectors[2] = {Korvane_OscCore::safeSelector(block.selectors[S::kCVSource1]),
-                                         Korvane_OscCore::safeSelector(block.selectors[S::kCVSource2])};
-    const std::int32_t valueCount = 4 * units;
-    for (int c = 0; c < 2; ++c) {
-        const float now = values[cvSelectors[c]];
-        const float before = starting ? now : voice.cvEnd[c];
-        const std::int32_t buffer = block.outputBuffer + c;
-        if (buffer > 0 && buffer < AM_CircuitContext::kMaxSources) {
-            float* window = ctx.modWindows[buffer] + firstValue;
-            const float stepSize = (now - before) / static_cast<float>(valueCount);
-            for (std::int32_t i = 0; i < valueCount; ++i) window[i] = before + stepSize * static_cast<float>(i + 1);
-            window[valueCount - 1] = now;
-        }
-        voice.cvEnd[c] = now;
-    }
-
-    // 12. State kept: accumulators in [0, 1), the catch phases (last voice wins).
-    Korvane_OscCore::reduceAccumulators(voice);
-    for (int lane = 0; lane < 4; ++lane) {
-        float p = voice.phaseAccumulator[lane] + voice.phaseOffset[lane];
-        p -= std::floor(p);
-        if (!(p >= 0.0f && p < 1.0f)) p = 0.0f;
-        module->catchPhases[lane].store(p, std::memory_order_relaxed);
-    }
-    module->publishFilterTuning(voice);
-
-    // 13. The displayed voice refreshes the sequencer's editor data.
-    if (ctx.currentVoice == record.voiceNumber) {
-        const std::uint64_t mark = static_cast<std::uint64_t>(std::max<std::int64_t>(0, ctx.samplePosition + start));
-        Korvane_SeqClock::writeDisplay(voice, block, module->sequencer, mark);
-    }
-
-    // 14.
-    voice.needsInit = 0;
+    Korvane_OscRenderBody::renderVoice<Calibrated>(chunkStart, chunkLength, record, context, cosine, white);
 }
 
 } // namespace
 
+namespace Korvane_OscRenderPath {
+
+bool available(Korvane_RenderPath path) { return path == Korvane_RenderPath::kBaseline || avx2FmaAvailable(); }
+
+Korvane_RenderPath current() { return activePath(); }
+
+bool use(Korvane_RenderPath path) {
+    if (!available(path)) return false;
+    renderPath.store(static_cast<std::int32_t>(path), std::memory_order_relaxed);
+    return true;
+}
+
+Korvane_RenderPath best() { return avx2FmaAvailable() ? Korvane_RenderPath::kAvx2Fma : Korvane_RenderPath::kBaseline; }
+
+} // namespace Korvane_OscRenderPath
+
 void Korvane_Osc::renderVoices(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
                                AM_ProcessContext& context) {
-    renderVoice<false>(chunkStart, chunkLength, record, context);
+    render<false>(chunkStart, chunkLength, record, context);
 }
 
 void Korvane_Osc::renderVoicesCalibrated(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
                                          AM_ProcessContext& context) {
-    renderVoice<true>(chunkStart, chunkLength, record, context);
+    render<true>(chunkStart, chunkLength, record, context);
 }
 
 AM_ProcessRoutine Korvane_Osc::getProcessRoutine(AM_ProcessContext& context) {

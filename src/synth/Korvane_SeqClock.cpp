@@ -38,6 +38,14 @@ float stepValue(const Korvane_SequencerData& steps, const Morph& m, std::int32_t
     return (a + (b - a) * m.fraction) * 0.01f;
 }
 
+// floor without the library call (a baseline x86-64 build has no rounding instruction); the same
+// result wherever a double still has a fraction, std::floor beyond.
+double floorOf(double x) {
+    if (!(std::fabs(x) < 4.0e15)) return std::floor(x);
+    const double t = static_cast<double>(static_cast<std::int64_t>(x));
+    return t > x ? t - 1.0 : t;
+}
+
 } // namespace
 
 double stepsPerUnit(std::int32_t time, float divide, double tempo, double sampleRate) {
@@ -87,8 +95,8 @@ void startVoice(Korvane_OscVoice& voice, const Korvane_OscParams& block, double 
 
 Morph morphAt(double position) {
     if (!std::isfinite(position)) position = 0.0;
-    position -= 8.0 * std::floor(position * 0.125); // only the position within the 8 snapshots counts
-    const double whole = std::floor(position);
+    position -= 8.0 * floorOf(position * 0.125); // only the position within the 8 snapshots counts
+    const double whole = floorOf(position);
     Morph m;
     m.a = static_cast<std::int32_t>(whole) & 7;
     m.b = (m.a + 1) & 7;

@@ -17,11 +17,42 @@
 #define KORVANE_VEC4_SSE 0
 #endif
 #endif
+// KORVANE_SIMD_AVX2_FMA: set by the file that builds the render for AVX2 + FMA under a target
+// pragma (which leaves the compiler's own __AVX2__ unset); the rounding instructions come with it.
+#if KORVANE_VEC4_SSE && (defined(KORVANE_SIMD_AVX2_FMA) || (defined(__AVX2__) && defined(__FMA__)))
+#define KORVANE_VEC4_AVX2_FMA 1
+#else
+#define KORVANE_VEC4_AVX2_FMA 0
+#endif
+#if KORVANE_VEC4_SSE && (KORVANE_VEC4_AVX2_FMA || defined(__SSE4_1__))
+#define KORVANE_VEC4_ROUNDING 1
+#else
+#define KORVANE_VEC4_ROUNDING 0
+#endif
 #if KORVANE_VEC4_SSE
 #include <emmintrin.h>
+#if KORVANE_VEC4_ROUNDING
+#include <smmintrin.h>
+#endif
 #else
 #include <cmath>
 #endif
+
+// The render is built once for baseline x86-64 and once, in a file of its own, for AVX2 + FMA
+// (chosen at run time). Inline functions and templates built with other instructions must not
+// share names, or the linker could keep the AVX2 copy for the baseline's callers: everything here
+// and in the render's kernels lives in an inline namespace named after the instruction set.
+#if !KORVANE_VEC4_SSE
+#define KORVANE_SIMD_NAMESPACE Korvane_SimdPlain
+#elif KORVANE_VEC4_AVX2_FMA
+#define KORVANE_SIMD_NAMESPACE Korvane_SimdAvx2Fma
+#elif KORVANE_VEC4_ROUNDING
+#define KORVANE_SIMD_NAMESPACE Korvane_SimdSse41
+#else
+#define KORVANE_SIMD_NAMESPACE Korvane_SimdSse2
+#endif
+
+inline namespace KORVANE_SIMD_NAMESPACE {
 
 struct Korvane_Vec4 {
 #if KORVANE_VEC4_SSE
@@ -80,16 +111,46 @@ inline Korvane_Vec4 scaleByPowerOfTwo(Korvane_Vec4 p, Korvane_Vec4 n) {
     const __m128i e = _mm_slli_epi32(_mm_cvtps_epi32(n.v), 23);
     return {_mm_castsi128_ps(_mm_add_epi32(_mm_castps_si128(p.v), e))};
 }
-// x - 0.5 rounded to the nearest whole number, ties to even, through the 1.5 x 2^23 shift.
+// x - 0.5 rounded to the nearest whole number, ties to even, through the 1.5 x 2^23 shift (the
+// same as the rounding instruction for |x| < 2^22, where every caller stays).
+#if KORVANE_VEC4_ROUNDING
+inline Korvane_Vec4 roundBelowHalf(Korvane_Vec4 x) {
+    return {_mm_round_ps(_mm_sub_ps(x.v, _mm_set1_ps(0.5f)), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC)};
+}
+#else
 inline Korvane_Vec4 roundBelowHalf(Korvane_Vec4 x) {
     const __m128 shift = _mm_set1_ps(12582912.0f);
     return {_mm_sub_ps(_mm_add_ps(_mm_sub_ps(x.v, _mm_set1_ps(0.5f)), shift), shift)};
 }
+#endif
 // Truncated lane values as ints (the caller keeps them in a small range).
 inline void truncateToInts(Korvane_Vec4 a, std::int32_t out[4]) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_cvttps_epi32(a.v));
 }
+#if KORVANE_VEC4_ROUNDING
+inline Korvane_Vec4 truncate(Korvane_Vec4 a) { return {_mm_round_ps(a.v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC)}; }
+#else
 inline Korvane_Vec4 truncate(Korvane_Vec4 a) { return {_mm_cvtepi32_ps(_mm_cvttps_epi32(a.v))}; }
+#endif
+// Both at once: the truncated lanes as floats, and as ints in out.
+inline Korvane_Vec4 truncateWithInts(Korvane_Vec4 a, std::int32_t out[4]) {
+    const __m128i i = _mm_cvttps_epi32(a.v);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), i);
+    return {_mm_cvtepi32_ps(i)};
+}
+// Two neighbouring floats from each of four places, transposed: first lane j = p[j][0], second
+// lane j = p[j][1]. Four 64-bit loads instead of eight scalar ones.
+inline void gatherPairs(const float* p0, const float* p1, const float* p2, const float* p3, Korvane_Vec4& first,
+                        Korvane_Vec4& second) {
+    // Unaligned 64-bit loads: a float pair need not sit on 8 bytes.
+    const __m128 a = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)));
+    const __m128 b = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1)));
+    const __m128 c = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p2)));
+    const __m128 d = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p3)));
+    const __m128 ab = _mm_movelh_ps(a, b), cd = _mm_movelh_ps(c, d);
+    first.v = _mm_shuffle_ps(ab, cd, _MM_SHUFFLE(2, 0, 2, 0));
+    second.v = _mm_shuffle_ps(ab, cd, _MM_SHUFFLE(3, 1, 3, 1));
+}
 // All-ones lanes where the comparison holds, else zero (a NaN compares false).
 inline Korvane_Vec4 lessThan(Korvane_Vec4 a, Korvane_Vec4 b) { return {_mm_cmplt_ps(a.v, b.v)}; }
 inline Korvane_Vec4 greaterEqual(Korvane_Vec4 a, Korvane_Vec4 b) { return {_mm_cmpge_ps(a.v, b.v)}; }
@@ -100,12 +161,18 @@ inline Korvane_Vec4 select(Korvane_Vec4 mask, Korvane_Vec4 a, Korvane_Vec4 b) {
 // 1.0 where the mask is set, else 0.
 inline Korvane_Vec4 maskToOne(Korvane_Vec4 mask) { return {_mm_and_ps(mask.v, _mm_set1_ps(1.0f))}; }
 inline Korvane_Vec4 vabs(Korvane_Vec4 a) { return {_mm_andnot_ps(_mm_set1_ps(-0.0f), a.v)}; }
-// The whole number at or below a for |a| < 2^31 (truncation, one less where it rounded up).
-// Beyond that range and for a NaN the result is -2^31: callers clamp what they derive from it.
+// The whole number at or below a for |a| < 2^31. Beyond that range and for a NaN the result
+// depends on the instructions (-2^31 through truncation, a itself by rounding): callers clamp what
+// they derive from it.
+#if KORVANE_VEC4_ROUNDING
+inline Korvane_Vec4 vfloor(Korvane_Vec4 a) { return {_mm_floor_ps(a.v)}; }
+#else
 inline Korvane_Vec4 vfloor(Korvane_Vec4 a) {
+    // Truncation, one less where it rounded up.
     const __m128 t = _mm_cvtepi32_ps(_mm_cvttps_epi32(a.v));
     return {_mm_sub_ps(t, _mm_and_ps(_mm_cmpgt_ps(t, a.v), _mm_set1_ps(1.0f)))};
 }
+#endif
 #else
 namespace Korvane_Vec4Detail {
 template <typename F> Korvane_Vec4 map2(Korvane_Vec4 a, Korvane_Vec4 b, F f) {
@@ -164,6 +231,15 @@ inline void truncateToInts(Korvane_Vec4 a, std::int32_t out[4]) {
     for (int i = 0; i < 4; ++i) out[i] = static_cast<std::int32_t>(a.v[i]);
 }
 inline Korvane_Vec4 truncate(Korvane_Vec4 a) { return Korvane_Vec4Detail::map1(a, [](float x) { return static_cast<float>(static_cast<std::int32_t>(x)); }); }
+inline Korvane_Vec4 truncateWithInts(Korvane_Vec4 a, std::int32_t out[4]) {
+    truncateToInts(a, out);
+    return truncate(a);
+}
+inline void gatherPairs(const float* p0, const float* p1, const float* p2, const float* p3, Korvane_Vec4& first,
+                        Korvane_Vec4& second) {
+    first = Korvane_Vec4::set(p0[0], p1[0], p2[0], p3[0]);
+    second = Korvane_Vec4::set(p0[1], p1[1], p2[1], p3[1]);
+}
 inline Korvane_Vec4 lessThan(Korvane_Vec4 a, Korvane_Vec4 b) {
     return Korvane_Vec4Detail::map2(a, b, [](float x, float y) { return x < y ? Korvane_Vec4Detail::allOnes() : 0.0f; });
 }
@@ -215,3 +291,5 @@ inline Korvane_Vec4 fastExp2(Korvane_Vec4 x) {
                                 f * (Korvane_Vec4::splat(0.2244943380355835f) + f * Korvane_Vec4::splat(0.07944023609161377f)));
     return scaleByPowerOfTwo(p, n);
 }
+
+} // inline namespace KORVANE_SIMD_NAMESPACE

@@ -12,6 +12,8 @@
 #include <cstdint>
 
 namespace Korvane_VoiceUtilities {
+// Built once per instruction set (see Korvane_Vec4.h).
+inline namespace KORVANE_SIMD_NAMESPACE {
 
 // The white-noise recurrence: s = s x 1645983751 - 483207709 (mod 2^32); the value is the float
 // with bits (s & 0x7fffff) | 0x40000000 (in [2, 4)) minus 3, so it lies in [-1, 1).
@@ -27,6 +29,8 @@ inline float whiteValue(std::uint32_t& s) {
 // The pink row a frame renews: 2 + the trailing zero bits of (counter & 255) + 1, so 2, 3, 2, 4,
 // .. and 10 once every 256 frames.
 inline int pinkRow(std::uint32_t counter) { return 2 + __builtin_ctz((counter & 255u) + 1u); }
+
+} // inline namespace KORVANE_SIMD_NAMESPACE
 
 // frames values of white and pink noise into voice.white and voice.pink, drawing white from the
 // shared generator state (read once, written back once: concurrent voices leave it a valid state).
@@ -46,6 +50,8 @@ struct Selectors {
     std::int32_t inverter[2], rectifier[2];
 };
 Selectors selectorsOf(const Korvane_OscParams& block);
+
+inline namespace KORVANE_SIMD_NAMESPACE {
 
 // The four lag lanes: y = x + c (y - x), attack coefficient while y < x, else release.
 inline void lagStep(Korvane_OscVoice& voice, const Selectors& sel) {
@@ -94,4 +100,5 @@ inline void advanceRamps(Korvane_OscVoice& voice) {
         (Korvane_Vec4::load(r->value) + Korvane_Vec4::load(r->step)).store(r->value);
 }
 
+} // inline namespace KORVANE_SIMD_NAMESPACE
 } // namespace Korvane_VoiceUtilities

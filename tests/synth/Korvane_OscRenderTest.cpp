@@ -5,6 +5,7 @@
 #include "support/AllocationCounter.h"
 #include "support/LogCapture.h"
 #include "synth/Korvane_OscCore.h"
+#include "synth/Korvane_OscRenderPath.h"
 
 #include <gtest/gtest.h>
 
@@ -19,19 +20,43 @@ using ktest::KorvaneRenderRig;
 namespace M = Korvane_ModSource;
 namespace S = Korvane_OscSelector;
 
-// A sample rate and Quality of the parameterised suites (outside the anonymous namespace: the
-// suites' base classes name it).
+// A sample rate, Quality and instruction set of the parameterised suites (outside the anonymous
+// namespace: the suites' base classes name it).
 struct RenderMode {
     float rate;
     std::int32_t quality;
+    Korvane_RenderPath path;
+};
+
+// The suites render on their mode's instruction set and leave the one chosen at load behind.
+class RenderModeTest : public testing::TestWithParam<RenderMode> {
+protected:
+    void SetUp() override { ASSERT_TRUE(Korvane_OscRenderPath::use(GetParam().path)); }
+    void TearDown() override { Korvane_OscRenderPath::use(Korvane_OscRenderPath::best()); }
 };
 
 namespace {
 
 std::string renderModeName(const testing::TestParamInfo<RenderMode>& info) {
-    return std::to_string(static_cast<int>(info.param.rate)) + (info.param.quality ? "_High" : "_Good");
+    return std::to_string(static_cast<int>(info.param.rate)) + (info.param.quality ? "_High" : "_Good") +
+           (info.param.path == Korvane_RenderPath::kAvx2Fma ? "_Avx2Fma" : "_Baseline");
 }
-const RenderMode kRenderModes[] = {{44100.0f, 0}, {44100.0f, 1}, {48000.0f, 0}, {48000.0f, 1}};
+// Every rate and quality on every instruction set this processor runs.
+std::vector<Korvane_RenderPath> renderPaths() {
+    std::vector<Korvane_RenderPath> paths;
+    for (Korvane_RenderPath p : {Korvane_RenderPath::kBaseline, Korvane_RenderPath::kAvx2Fma})
+        if (Korvane_OscRenderPath::available(p)) paths.push_back(p);
+    return paths;
+}
+std::vector<RenderMode> renderModes() {
+    std::vector<RenderMode> modes;
+    for (Korvane_RenderPath p : renderPaths())
+        for (const RenderMode m : {RenderMode{44100.0f, 0, p}, RenderMode{44100.0f, 1, p}, RenderMode{48000.0f, 0, p},
+                                   RenderMode{48000.0f, 1, p}})
+            modes.push_back(m);
+    return modes;
+}
+const std::vector<RenderMode> kRenderModes = renderModes();
 
 // Oscillator 1 alone at output 1, volume 100 unless a case says otherwise.
 void soloOscillator(KorvaneRenderRig& r) {
@@ -94,7 +119,7 @@ TEST(Korvane_OscRender, OneUnitAtGoodRunsThirtyTwoStepsAndWritesSixteenFrames) {
 
 // ---------------------------------------------------------------- pitch
 
-class Korvane_OscPitch : public testing::TestWithParam<RenderMode> {};
+class Korvane_OscPitch : public RenderModeTest {};
 
 struct PitchCase {
     const char* name;
@@ -166,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, Korvane_OscPitch, testing::ValuesIn(kRenderModes
 
 // ---------------------------------------------------------------- spectra
 
-class Korvane_OscSpectrum : public testing::TestWithParam<RenderMode> {};
+class Korvane_OscSpectrum : public RenderModeTest {};
 
 TEST_P(Korvane_OscSpectrum, UndistortedRecordsArePlainCosines) {
     struct Pair {
@@ -450,7 +475,7 @@ TEST(Korvane_OscRender, ConstantThroughTheDcBlockerDecaysToZero) {
     EXPECT_GT(r.right[8], 1.0f); // output 2 carries both of its sources
 }
 
-class Korvane_OscPipeline : public testing::TestWithParam<RenderMode> {};
+class Korvane_OscPipeline : public RenderModeTest {};
 
 TEST_P(Korvane_OscPipeline, ImportedEnvelopeMovesAFixedStepPerOversampledStep) {
     KorvaneRenderRig r(GetParam().rate, GetParam().quality);
@@ -710,6 +735,41 @@ TEST(Korvane_OscRender, ASectionHeardAgainStartsAsAtAVoiceStart) {
 
 // An import nobody reads moves once per unit instead of once per step: heard again, it stands
 // where it would have stood.
+// Within a running section an oscillator nobody hears is not computed, but its phase runs on: heard
+// again, it reads as if it had been heard all along.
+TEST(Korvane_OscRender, AnOscillatorHeardAgainStandsWhereItWouldHave) {
+    const auto patch = [](KorvaneRenderRig& r) {
+        r.params().selectors[S::kOutputSource1] = M::kOsc; // oscillator 1 keeps the section running
+        r.params().tune[1] = 7.0f;
+        r.params().pdValue[1] = 60.0f;
+    };
+    const auto listen = [](KorvaneRenderRig& r, bool on) { r.params().selectors[S::kCVSource1] = on ? M::kOscRaw + 1 : M::kNone; };
+    KorvaneRenderRig always(48000.0f, 0), r(48000.0f, 0);
+    patch(always);
+    patch(r);
+    listen(always, true);
+    listen(r, true);
+    for (int k = 0; k < 2; ++k) {
+        always.chunk();
+        r.chunk();
+    }
+    listen(r, false);
+    for (int k = 0; k < 5; ++k) // in chunks of other lengths as well
+        for (KorvaneRenderRig* rig : {&always, &r}) {
+            rig->chunk(0, 3);
+            rig->chunk(3, 1);
+        }
+    listen(r, true);
+    const float before = always.cv(0, 15);
+    for (int k = 0; k < 3; ++k) {
+        always.chunk();
+        r.chunk();
+        // The first chunk's CV ramp starts from what CV1 read before (nothing): its end must agree.
+        for (int i = k == 0 ? 15 : 0; i < 16; ++i) EXPECT_NEAR(r.cv(0, i), always.cv(0, i), 1e-6f) << "chunk " << k << " value " << i;
+    }
+    EXPECT_GT(std::fabs(always.cv(0, 15) - before), 1e-3f) << "the case shows nothing";
+}
+
 TEST(Korvane_OscRender, AnImportHeardAgainStandsWhereItWouldHave) {
     KorvaneRenderRig always(48000.0f, 0), later(48000.0f, 0);
     const std::int32_t envelope = always.params().adsr1Buffer;
@@ -808,36 +868,42 @@ const char* const kSessionFile = KORVANE_FIXTURES_DIR "/synth/voice_session_refe
 // modulation and the oscillators into each other's FM: there any difference grows (the ladders'
 // input noise changed by a part in 10^4, some -160 dB, already moves the session by -57 dB), so
 // the render must stay about as near to the reference as the patch is to itself with other
-// noise, and at its level.
+// noise, and at its level. On every instruction set this processor runs (FMA rounds differently
+// again).
 TEST(Korvane_OscRender, AFixedSessionRendersAsTheReference) {
-    std::FILE* f = std::fopen(kSessionFile, "rb");
-    ASSERT_NE(f, nullptr) << kSessionFile;
-    for (const SessionCase& c : kSessionCases) {
-        const SessionRender s = sessionRender(c.rate, c.quality, c.patch);
-        SessionRender reference{std::vector<float>(s.audio.size()), std::vector<float>(s.cv.size())};
-        ASSERT_EQ(std::fread(reference.audio.data(), sizeof(float), reference.audio.size(), f), reference.audio.size());
-        ASSERT_EQ(std::fread(reference.cv.data(), sizeof(float), reference.cv.size(), f), reference.cv.size());
-        for (float x : s.audio) ASSERT_TRUE(std::isfinite(x));
-        const double audioDb = differenceDb(s.audio, reference.audio);
-        const double cvDb = differenceDb(s.cv, reference.cv);
-        double audioBound = -90.0, cvBound = -90.0;
-        if (hasLoops(c)) {
-            // How far the patch strays from itself with other noise; when the divergence sets in
-            // varies, so the farther of two seeds, with 6 dB to spare.
-            audioBound = cvBound = -300.0;
-            for (std::uint32_t seed : {54321u, 777u}) {
-                const SessionRender otherNoise = sessionRender(c.rate, c.quality, c.patch, seed);
-                audioBound = std::max(audioBound, differenceDb(otherNoise.audio, s.audio) + 6.0);
-                cvBound = std::max(cvBound, differenceDb(otherNoise.cv, s.cv) + 6.0);
+    for (Korvane_RenderPath path : renderPaths()) {
+        ASSERT_TRUE(Korvane_OscRenderPath::use(path));
+        const char* pathName = path == Korvane_RenderPath::kAvx2Fma ? "AVX2+FMA" : "baseline";
+        std::FILE* f = std::fopen(kSessionFile, "rb");
+        ASSERT_NE(f, nullptr) << kSessionFile;
+        for (const SessionCase& c : kSessionCases) {
+            const SessionRender s = sessionRender(c.rate, c.quality, c.patch);
+            SessionRender reference{std::vector<float>(s.audio.size()), std::vector<float>(s.cv.size())};
+            ASSERT_EQ(std::fread(reference.audio.data(), sizeof(float), reference.audio.size(), f), reference.audio.size());
+            ASSERT_EQ(std::fread(reference.cv.data(), sizeof(float), reference.cv.size(), f), reference.cv.size());
+            for (float x : s.audio) ASSERT_TRUE(std::isfinite(x));
+            const double audioDb = differenceDb(s.audio, reference.audio);
+            const double cvDb = differenceDb(s.cv, reference.cv);
+            double audioBound = -90.0, cvBound = -90.0;
+            if (hasLoops(c)) {
+                // How far the patch strays from itself with other noise; when the divergence sets in
+                // varies, so the farther of two seeds, with 6 dB to spare.
+                audioBound = cvBound = -300.0;
+                for (std::uint32_t seed : {54321u, 777u}) {
+                    const SessionRender otherNoise = sessionRender(c.rate, c.quality, c.patch, seed);
+                    audioBound = std::max(audioBound, differenceDb(otherNoise.audio, s.audio) + 6.0);
+                    cvBound = std::max(cvBound, differenceDb(otherNoise.cv, s.cv) + 6.0);
+                }
+                EXPECT_NEAR(ktest::renderRmsDb(s.audio), ktest::renderRmsDb(reference.audio), 0.1)
+                    << c.rate << " quality " << c.quality << " patch " << c.patch;
             }
-            EXPECT_NEAR(ktest::renderRmsDb(s.audio), ktest::renderRmsDb(reference.audio), 0.1)
-                << c.rate << " quality " << c.quality << " patch " << c.patch;
+            EXPECT_LT(audioDb, audioBound) << pathName << " " << c.rate << " quality " << c.quality << " patch " << c.patch;
+            EXPECT_LT(cvDb, cvBound) << pathName << " " << c.rate << " quality " << c.quality << " patch " << c.patch;
+            std::printf("%s session %g Hz quality %d patch %d: audio %.1f dB (bound %.1f), CV %.1f dB (bound %.1f)\n",
+                        pathName, c.rate, c.quality, c.patch, audioDb, audioBound, cvDb, cvBound);
         }
-        EXPECT_LT(audioDb, audioBound) << c.rate << " quality " << c.quality << " patch " << c.patch;
-        EXPECT_LT(cvDb, cvBound) << c.rate << " quality " << c.quality << " patch " << c.patch;
-        std::printf("session %g Hz quality %d patch %d: audio %.1f dB (bound %.1f), CV %.1f dB (bound %.1f)\n", c.rate,
-                    c.quality, c.patch, audioDb, audioBound, cvDb, cvBound);
+        EXPECT_EQ(std::fgetc(f), EOF) << "the reference holds more sessions than the test renders";
+        std::fclose(f);
     }
-    EXPECT_EQ(std::fgetc(f), EOF) << "the reference holds more sessions than the test renders";
-    std::fclose(f);
+    Korvane_OscRenderPath::use(Korvane_OscRenderPath::best());
 }

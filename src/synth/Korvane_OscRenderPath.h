@@ -1,0 +1,38 @@
+// Which instruction set the voice module's render runs on: baseline x86-64 (SSE2) everywhere, or
+// AVX2 + FMA where the processor has both (chosen once at load). The two round differently (FMA,
+// the processor's approximate reciprocal square root), never audibly.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+struct AM_ProcessContext;
+struct AM_RunRecord;
+
+enum class Korvane_RenderPath : std::int32_t { kBaseline = 0, kAvx2Fma = 1 };
+
+namespace Korvane_OscRenderPath {
+
+// Built into this binary and supported by this processor.
+bool available(Korvane_RenderPath path);
+// The path every render takes from now on.
+Korvane_RenderPath current();
+// The one chosen at load.
+Korvane_RenderPath best();
+// For tests and benchmarks: render on path from now on. An unavailable path is refused (false).
+bool use(Korvane_RenderPath path);
+
+} // namespace Korvane_OscRenderPath
+
+// The AVX2 + FMA build of the routines' body (Korvane_OscRenderAvx2.cpp), with the routine's cosine
+// table and noise generator. Call only where Korvane_OscRenderPath::available says so.
+namespace Korvane_OscRenderAvx2Fma {
+
+// Whether the file was built with those instructions at all.
+bool built();
+void renderVoices(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record, AM_ProcessContext& context,
+                  const float* cosine, std::atomic<std::uint32_t>& white);
+void renderVoicesCalibrated(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
+                            AM_ProcessContext& context, const float* cosine, std::atomic<std::uint32_t>& white);
+
+} // namespace Korvane_OscRenderAvx2Fma
