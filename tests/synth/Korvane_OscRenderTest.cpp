@@ -887,12 +887,13 @@ TEST(Korvane_OscRender, AFixedSessionRendersAsTheReference) {
             double audioBound = -90.0, cvBound = -90.0;
             if (hasLoops(c)) {
                 // How far the patch strays from itself with other noise; when the divergence sets in
-                // varies, so the farther of two seeds, with 6 dB to spare.
+                // varies (and with it the processor's own rsqrt), so the farther of two seeds, with
+                // 12 dB to spare: a wrong render differs by about 0 dB.
                 audioBound = cvBound = -300.0;
                 for (std::uint32_t seed : {54321u, 777u}) {
                     const SessionRender otherNoise = sessionRender(c.rate, c.quality, c.patch, seed);
-                    audioBound = std::max(audioBound, differenceDb(otherNoise.audio, s.audio) + 6.0);
-                    cvBound = std::max(cvBound, differenceDb(otherNoise.cv, s.cv) + 6.0);
+                    audioBound = std::max(audioBound, differenceDb(otherNoise.audio, s.audio) + 12.0);
+                    cvBound = std::max(cvBound, differenceDb(otherNoise.cv, s.cv) + 12.0);
                 }
                 EXPECT_NEAR(ktest::renderRmsDb(s.audio), ktest::renderRmsDb(reference.audio), 0.1)
                     << c.rate << " quality " << c.quality << " patch " << c.patch;
