@@ -6,7 +6,7 @@
 #include "engine/AM_PluginDefinition.h"
 #include "engine/Korvane_AudioMan.h"
 #include "foundation/AM_Log.h"
-#include "params/AM_NameSlot.h"
+#include "foundation/AM_NameSlot.h"
 #include "params/ParameterInfo.h"
 
 #include <algorithm>
