@@ -5,11 +5,11 @@
 #include "foundation/AM_FileView.h"
 #include "foundation/AM_Log.h"
 #include "foundation/AM_Memory.h"
+#include "foundation/AM_MidiControllerNames.h"
 #include "foundation/AM_ReplaceFile.h"
 #include "foundation/AM_STD_Scan.h"
 #include "foundation/AM_TextReader.h"
 #include "params/ParameterInfo.h"
-#include "voices/AM_MidiControllerNames.h"
 
 #include <fmt/format.h>
 
