@@ -1,6 +1,6 @@
 #include "foundation/AM_PreferencesAudio.h"
 
-#include "engine/AM_IInterComSender.h"
+#include "foundation/AM_IInterComSender.h"
 #include "foundation/AM_Log.h"
 #include "foundation/AM_ObjectHost.h"
 #include "voices/AM_MidiAssignMap.h"
