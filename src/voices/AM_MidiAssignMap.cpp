@@ -1,6 +1,5 @@
 #include "voices/AM_MidiAssignMap.h"
 
-#include "engine/AM_IParameterProvider.h"
 #include "foundation/AM_DataFolder.h"
 #include "foundation/AM_FileView.h"
 #include "foundation/AM_Log.h"
@@ -9,6 +8,7 @@
 #include "foundation/AM_ReplaceFile.h"
 #include "foundation/AM_STD_Scan.h"
 #include "foundation/AM_TextReader.h"
+#include "params/AM_IParameterProvider.h"
 #include "params/ParameterInfo.h"
 
 #include <fmt/format.h>
