@@ -30,6 +30,9 @@ endif()
 # korvane_add_library(name DIRS d1 d2 ...): a static layer from every source under the given src folders.
 function(korvane_add_library name)
     cmake_parse_arguments(ARG "" "" "DIRS;LINK" ${ARGN})
+    # The layers bottom up, for the include check: one entry per library, its folders joined by ','.
+    list(JOIN ARG_DIRS "," layer_dirs)
+    set_property(GLOBAL APPEND PROPERTY KORVANE_LAYERS "${layer_dirs}")
     set(sources)
     foreach(d IN LISTS ARG_DIRS)
         file(GLOB_RECURSE found CONFIGURE_DEPENDS

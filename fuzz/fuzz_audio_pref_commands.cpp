@@ -20,7 +20,7 @@ struct Rig {
     Rig() : prefs(product()) {
         ktest::addFixtureInstrument(provider);
         prefs.setSupportFolder(kfuzz::ScratchFolder::get().path());
-        prefs.getOrCreateMidiAssignMap();
+        MidiAssignMap::obtain(prefs);
     }
     static AM_ProductRecord product() {
         AM_ProductRecord p;
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     rig.intercom.sent.clear();
 
-    MidiAssignMap* map = rig.prefs.getMidiAssignMap();
+    MidiAssignMap* map = MidiAssignMap::find(rig.prefs);
     if (!map || map->getNumberOfMIDIassigns() < 0 || map->getNumberOfMIDIassigns() > MidiAssignMap::kMaxRows) std::abort();
     // Keep the map small so that inputs do not pile rows up over the run.
     if (map->getNumberOfMIDIassigns() > 64) {

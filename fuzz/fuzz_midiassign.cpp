@@ -1,7 +1,7 @@
 // The MIDI assignment file is user-editable: any bytes must parse without a fault, and a map that
 // was read must write out and read back to the same number of rows and pages.
-#include "engine/AM_IParameterProvider.h"
 #include "foundation/AM_PreferenceFile.h"
+#include "params/AM_IParameterProvider.h"
 #include "params/ParameterInfo.h"
 #include "voices/AM_MidiAssignMap.h"
 

@@ -1,6 +1,6 @@
 // The public parameter file is user-editable: any text must cross-reference without a fault, and
 // afterwards every slot holds one published parameter and every published parameter one slot.
-#include "engine/AM_IParameterProvider.h"
+#include "params/AM_IParameterProvider.h"
 #include "params/CustomParamTable.h"
 #include "params/ParameterInfo.h"
 

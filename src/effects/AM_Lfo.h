@@ -13,8 +13,8 @@
 // multiply-with-carry pair by compare-exchange; the module's own counters are relaxed atomics.
 #pragma once
 
+#include "foundation/AM_NameSlot.h"
 #include "params/AM_AudioObject.h"
-#include "params/AM_NameSlot.h"
 #include "params/ParameterInfo.h"
 
 #include <atomic>

@@ -5,7 +5,7 @@
 
 #include "engine/AM_CircuitContext.h"
 #include "foundation/AM_Log.h"
-#include "params/AM_NameSlot.h"
+#include "foundation/AM_NameSlot.h"
 #include "params/AM_RelaxedAccess.h"
 #include "params/ParameterInfo.h"
 

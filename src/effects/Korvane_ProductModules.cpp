@@ -10,7 +10,7 @@
 #include "engine/AM_GridCircuit.h"
 #include "engine/AM_MainLoopCircuit.h"
 #include "engine/Korvane_AudioMan.h"
-#include "params/AM_NameSlot.h"
+#include "foundation/AM_NameSlot.h"
 #include "params/AM_VoiceServices.h"
 #include "synth/Korvane_ADSR.h"
 #include "synth/Korvane_Filter.h"

@@ -6,7 +6,7 @@
 
 #include "effects/Mirel_FastExp2.h"
 #include "engine/AM_CircuitContext.h"
-#include "params/AM_NameSlot.h"
+#include "foundation/AM_NameSlot.h"
 #include "params/ParameterInfo.h"
 
 #include <algorithm>

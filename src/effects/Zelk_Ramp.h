@@ -6,8 +6,8 @@
 // Threads: each voice's state is touched only by the thread that renders the voice.
 #pragma once
 
+#include "foundation/AM_NameSlot.h"
 #include "params/AM_AudioObject.h"
-#include "params/AM_NameSlot.h"
 #include "params/ParameterInfo.h"
 
 #include <cstdint>

@@ -23,11 +23,11 @@
 #include "engine/AM_BlockProcessing.h"
 #include "engine/AM_FFT.h"
 #include "engine/AM_IModuleDirectory.h"
-#include "engine/AM_IParameterProvider.h"
 #include "engine/AM_InterCom.h"
 #include "foundation/AM_Object.h"
 #include "foundation/AM_ProductRecord.h"
 #include "params/AM_EventChains.h"
+#include "params/AM_IParameterProvider.h"
 #include "params/AM_ParaManEngine.h"
 #include "params/AM_RandomState.h"
 

@@ -54,8 +54,8 @@ MidiAssignMap* AM_AudioMan::getMidiAssignMap() {
     AM_PreferencesAudio* prefs = getSharedPreferences();
     if (!prefs) return nullptr;
     // The audio thread never creates it: engage does.
-    if (AM_AudioThread::isCurrent()) return prefs->getMidiAssignMap();
-    return &prefs->getOrCreateMidiAssignMap();
+    if (AM_AudioThread::isCurrent()) return MidiAssignMap::find(*prefs);
+    return &MidiAssignMap::obtain(*prefs);
 }
 
 double AM_AudioMan::renderedSeconds() const {

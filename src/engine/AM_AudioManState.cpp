@@ -260,7 +260,7 @@ void AM_AudioMan::saveMidiAssignments() {
     if (AM_PreferencesAudio* prefs = getSharedPreferences()) {
         const auto path = MidiAssignMap::getFilePath(description.maker.c_str(), description.component.c_str(),
                                                      description.product.c_str());
-        if (path) MidiAssignMap::writeFile(*path, prefs->getOrCreateMidiAssignMap(), this);
+        if (path) MidiAssignMap::writeFile(*path, MidiAssignMap::obtain(*prefs), this);
         prefs->sendUpdateMessage(interCom);
     }
     const auto folder = AM_findProductDirectory(kMidiProgramsFolder, kSharedDomain, &description, kAM_CreateFolder);

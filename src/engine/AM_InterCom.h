@@ -13,8 +13,8 @@
 // runs on the writing thread without the mutex.
 #pragma once
 
-#include "engine/AM_IInterComSender.h"
 #include "engine/AM_InterComText.h"
+#include "foundation/AM_IInterComSender.h"
 #include "params/AM_AudioObject.h"
 #include "params/ParameterInfo.h"
 

@@ -1,7 +1,7 @@
 #include "foundation/AM_AudioPrefEnums.h"
 
+#include "foundation/AM_MidiControllerNames.h"
 #include "foundation/AM_NameTables.h"
-#include "voices/AM_MidiControllerNames.h"
 
 #include <cstring>
 #include <memory>

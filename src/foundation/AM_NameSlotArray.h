@@ -1,7 +1,7 @@
 // A growable array of 32-byte name slots, handed out like the constant lists: first slot and count.
 #pragma once
 
-#include "params/AM_NameSlot.h"
+#include "foundation/AM_NameSlot.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "foundation/AM_NameTables.h"
 
-#include "voices/AM_MidiControllerNames.h"
+#include "foundation/AM_MidiControllerNames.h"
 
 #include <cstring>
 

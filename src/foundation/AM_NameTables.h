@@ -3,8 +3,8 @@
 // only read afterwards, so readers on any thread use them without locks.
 #pragma once
 
+#include "foundation/AM_NameSlot.h"
 #include "foundation/AM_NameSlotArray.h"
-#include "params/AM_NameSlot.h"
 
 #include <cstdint>
 

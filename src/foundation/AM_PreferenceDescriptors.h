@@ -2,7 +2,7 @@
 // default text and value-name list of each preference the editor offers.
 #pragma once
 
-#include "params/AM_NameSlot.h"
+#include "foundation/AM_NameSlot.h"
 
 #include <cstdint>
 

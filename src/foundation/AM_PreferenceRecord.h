@@ -2,7 +2,7 @@
 // from a file.
 #pragma once
 
-#include "params/AM_NameSlot.h"
+#include "foundation/AM_NameSlot.h"
 
 #include <cstdint>
 #include <memory>

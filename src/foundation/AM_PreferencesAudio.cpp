@@ -1,9 +1,8 @@
 #include "foundation/AM_PreferencesAudio.h"
 
-#include "engine/AM_IInterComSender.h"
+#include "foundation/AM_IInterComSender.h"
 #include "foundation/AM_Log.h"
 #include "foundation/AM_ObjectHost.h"
-#include "voices/AM_MidiAssignMap.h"
 
 #include <fmt/format.h>
 
@@ -90,10 +89,10 @@ bool AM_PreferencesAudio::choose(const AudioPrefEnum* value) {
     return false;
 }
 
-MidiAssignMap& AM_PreferencesAudio::getOrCreateMidiAssignMap() {
-    if (MidiAssignMap* map = assignMap.load()) return *map;
+AM_IMidiAssignMap& AM_PreferencesAudio::getOrCreateMidiAssignMap(AM_MidiAssignMapFactory create) {
+    if (AM_IMidiAssignMap* map = assignMap.load()) return *map;
     std::lock_guard<std::mutex> guard(mapCreation);
-    if (!assignMap.load()) assignMap.store(new MidiAssignMap);
+    if (!assignMap.load()) assignMap.store(create());
     return *assignMap.load();
 }
 
@@ -111,14 +110,14 @@ void AM_PreferencesAudio::writeAssignFile(int32_t which, AM_IParameterProvider* 
     static const char* const failures[] = {"ERROR: Can't write MIDI Assign file. (1)",
                                            "ERROR: Can't write MIDI Assign file. (2)",
                                            "ERROR: Can't write MIDI Assign file. (3)"};
-    MidiAssignMap* map = assignMap.load();
-    auto path = folderOverride ? MidiAssignMap::getFilePath(*folderOverride, makerName, productName)
-                               : MidiAssignMap::getFilePath(makerName, componentName, productName);
+    AM_IMidiAssignMap* map = assignMap.load();
+    auto path = folderOverride ? AM_IMidiAssignMap::getFilePath(*folderOverride, makerName, productName)
+                               : AM_IMidiAssignMap::getFilePath(makerName, componentName, productName);
     if (!path || !map) {
         AM_printMessage(failures[which - 1]);
         return;
     }
-    MidiAssignMap::writeFile(*path, *map, provider);
+    map->writeToFile(*path, provider);
 }
 
 void AM_PreferencesAudio::receiveCom(const char* command, const char* body, AM_IInterComSender* intercom,
@@ -126,7 +125,8 @@ void AM_PreferencesAudio::receiveCom(const char* command, const char* body, AM_I
     if (!command) return;
     const std::string text(body ? body : "");
     AM_printMessage("AM_PreferencesAudio::receiveCom %d, %s %s", liveRecords.load(), command, text.c_str());
-    MidiAssignMap* map = assignMap.load();
+    AM_IMidiAssignMap* map = assignMap.load();
+    using LineEdit = AM_IMidiAssignMap::LineEdit;
 
     if (std::strcmp(command, "SINGLE_MIDI_ASSIGN_CHANGED") == 0) {
         size_t arrow = text.find("->");
@@ -141,10 +141,10 @@ void AM_PreferencesAudio::receiveCom(const char* command, const char* body, AM_I
             AM_printMessage("ERROR: AM_PreferencesAudio::receiveCom -> no parameter provider set, can't update midi assign");
             return;
         }
-        MidiAssignment row{};
-        bool parsed = MidiAssignMap::parseAssignment(line.c_str(), &row, provider);
-        // The index is checked against the count under the map's lock, inside replaceAssignment.
-        if (!map || !indexRead || !parsed || !map->replaceAssignment(index, row)) {
+        // The index is checked against the count under the map's lock, inside the map; an index
+        // that could not be read is -1, which no row has.
+        const int32_t at = indexRead ? index : -1;
+        if (!map || map->replaceAssignmentLine(at, line.c_str(), provider) != LineEdit::kDone) {
             AM_printMessage("ERROR: AM_PreferencesAudio::receiveCom -> wtf are you sending me?");
             return;
         }
@@ -156,10 +156,10 @@ void AM_PreferencesAudio::receiveCom(const char* command, const char* body, AM_I
             AM_printMessage("ERROR: AM_PreferencesAudio::receiveCom -> no parameter provider set, can't update midi assign");
             return;
         }
-        MidiAssignment row{};
-        if (!MidiAssignMap::parseAssignment(line.c_str(), &row, provider)) return; // nothing to add
         if (!map) return;
-        if (!map->appendAssignment(row)) AM_printMessage("error: too many midi assigns. cannot set any more!");
+        const LineEdit added = map->appendAssignmentLine(line.c_str(), provider);
+        if (added == LineEdit::kNoAssignment) return; // nothing to add
+        if (added == LineEdit::kRefused) AM_printMessage("error: too many midi assigns. cannot set any more!");
         writeAssignFile(2, provider);
         sendUpdateMessage(intercom);
     } else if (std::strcmp(command, "SINGLE_MIDI_ASSIGN_DELETED") == 0) {
@@ -172,7 +172,7 @@ void AM_PreferencesAudio::receiveCom(const char* command, const char* body, AM_I
 }
 
 void AM_PreferencesAudio::sendUpdateMessage(AM_IInterComSender* intercom) {
-    std::string count = std::to_string(MidiAssignMap::getChangeCount());
+    std::string count = std::to_string(AM_IMidiAssignMap::getChangeCount());
     if (!intercom) {
         AM_printMessage("AM_PreferencesAudio::sendUpdateMessage: can't send message because intercom pointer is NULL!");
         return;

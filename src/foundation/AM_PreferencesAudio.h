@@ -1,12 +1,15 @@
 // The engine's audio preferences: one record per product name per process, shared by every engine
 // instance of that product. It holds the current value of each preference the product offers and
 // the product's engine-side MIDI assignment map, and applies the editor's assignment commands.
+// The map is made above the foundation (voices' MidiAssignMap); the record owns it through
+// AM_IMidiAssignMap.
 //
 // Items are read and replaced by the main and editor threads without a common lock; each item is
 // one atomic pointer. The assignment map is changed only under its own lock.
 #pragma once
 
 #include "foundation/AM_AudioPrefEnums.h"
+#include "foundation/AM_IMidiAssignMap.h"
 #include "foundation/AM_Object.h"
 #include "foundation/AM_PreferenceFile.h"
 #include "foundation/AM_PreferenceRecord.h"
@@ -20,7 +23,6 @@
 
 class AM_IInterComSender;
 class AM_IParameterProvider;
-class MidiAssignMap;
 
 class AM_PreferencesAudio : public AM_Object {
 public:
@@ -51,9 +53,9 @@ public:
     void sendUpdateMessage(AM_IInterComSender* intercom);
 
     // The map, or nullptr before anyone created it.
-    MidiAssignMap* getMidiAssignMap() const { return assignMap.load(); }
-    // The map, created by the first caller that finds none. Any thread.
-    MidiAssignMap& getOrCreateMidiAssignMap();
+    AM_IMidiAssignMap* getMidiAssignMap() const { return assignMap.load(); }
+    // The map, made with create by the first caller that finds none. Any thread.
+    AM_IMidiAssignMap& getOrCreateMidiAssignMap(AM_MidiAssignMapFactory create);
 
     const char* getMakerName() const { return makerName; }
     const char* getComponentName() const { return componentName; }
@@ -74,7 +76,7 @@ private:
     int32_t itemCount = 0;
     std::optional<AM_Preferences::Folder> folderOverride;
     std::mutex mapCreation;
-    std::atomic<MidiAssignMap*> assignMap{nullptr}; // owned
+    std::atomic<AM_IMidiAssignMap*> assignMap{nullptr}; // owned
 };
 
 // Lets the preference file reader set audio preferences (group "AudioPrefs", kind 3).

@@ -2,7 +2,6 @@
 
 #include "foundation/AM_Log.h"
 #include "foundation/AM_ObjectHost.h"
-#include "voices/AM_MidiAssignMap.h"
 
 #include <algorithm>
 #include <atomic>
@@ -130,8 +129,8 @@ void AM_PreferencesView::attachValueNames(AM_PreferenceRecord* record, const AM_
     record->descriptorState = 2;
 }
 
-MidiAssignMap& AM_PreferencesView::getMidiAssignMap() {
-    if (!assignMap) assignMap = std::make_unique<MidiAssignMap>();
+AM_IMidiAssignMap& AM_PreferencesView::getMidiAssignMap(AM_MidiAssignMapFactory create) {
+    if (!assignMap) assignMap.reset(create());
     return *assignMap;
 }
 

@@ -1,14 +1,14 @@
 // The editor's store of preference records, with change listeners and the editor's own MIDI
-// assignment map. Used from the editor's thread only; writes go to the preference file.
+// assignment map (made above the foundation, owned through AM_IMidiAssignMap). Used from the
+// editor's thread only; writes go to the preference file.
 #pragma once
 
+#include "foundation/AM_IMidiAssignMap.h"
 #include "foundation/AM_Object.h"
 #include "foundation/AM_PreferenceFile.h"
 #include "foundation/AM_PreferenceRecord.h"
 
 #include <memory>
-
-class MidiAssignMap;
 
 class AM_PreferencesView : public AM_Object {
 public:
@@ -39,8 +39,8 @@ public:
     AM_PreferenceRecord* firstList() const { return first; }
     AM_PreferenceRecord* secondList() const { return second; }
 
-    // The editor's assignment map, created on first use.
-    MidiAssignMap& getMidiAssignMap();
+    // The editor's assignment map, made with create on first use.
+    AM_IMidiAssignMap& getMidiAssignMap(AM_MidiAssignMapFactory create);
 
     void receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) override;
     const char* getName() const override { return "Preferences"; }
@@ -51,7 +51,7 @@ public:
 private:
     char viewName[32] = {};
     std::optional<AM_Preferences::Folder> folderOverride;
-    std::unique_ptr<MidiAssignMap> assignMap;
+    std::unique_ptr<AM_IMidiAssignMap> assignMap;
     AM_PreferenceRecord* first = nullptr;
     AM_PreferenceRecord* second = nullptr;
 };

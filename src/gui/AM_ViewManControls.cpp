@@ -6,6 +6,7 @@
 #include "foundation/AM_PreferencesView.h"
 #include "gui/AM_ViewPreferenceItem.h"
 #include "gui/AM_View_Interface.h"
+#include "voices/AM_MidiAssignMap.h"
 
 int32_t AM_ViewMan::createMainMenu(AM_ViewControl* control, float x, float y, int32_t contextValue) {
     createMainMenu(static_cast<void*>(control), static_cast<int32_t>(x), static_cast<int32_t>(y), contextValue);
@@ -54,7 +55,7 @@ void AM_ViewMan::unregisterPreferenceListener(const char* section, const char* n
 
 MidiAssignMap* AM_ViewMan::getMidiAssignMap() {
     AM_PreferencesView* view = getPreferencesView();
-    return view ? &view->getMidiAssignMap() : nullptr;
+    return view ? &MidiAssignMap::obtain(*view) : nullptr;
 }
 
 const ParameterInfo* AM_ViewMan::getParameterInfo(int32_t id) {

@@ -1,6 +1,6 @@
 #include "gui/AM_ViewModuleRecord.h"
 
-#include "engine/AM_IParameterProvider.h"
+#include "params/AM_IParameterProvider.h"
 
 #include <cstring>
 

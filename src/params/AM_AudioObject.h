@@ -20,9 +20,9 @@
 // access may come from GUI and host threads. The base class takes no lock.
 #pragma once
 
+#include "foundation/AM_NameSlot.h"
 #include "foundation/AM_Tree.h"
 #include "params/AM_EventChains.h"
-#include "params/AM_NameSlot.h"
 #include "params/AM_RunRecord.h"
 
 #include <cstdint>

@@ -1,7 +1,6 @@
 #include "params/AM_CoreParameters.h"
 
-#include "voices/AM_MidiControllerNames.h"
-
+#include "foundation/AM_MidiControllerNames.h"
 #include "foundation/AM_Utf8.h"
 #include "params/AM_SyncLists.h"
 

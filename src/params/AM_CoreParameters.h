@@ -7,7 +7,7 @@
 // The records are built once per process (thread-safe) and only read afterwards.
 #pragma once
 
-#include "params/AM_NameSlot.h"
+#include "foundation/AM_NameSlot.h"
 #include "params/ParameterInfo.h"
 
 #include <cstddef>

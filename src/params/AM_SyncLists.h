@@ -4,7 +4,7 @@
 // An integer parameter offering a list maps its value v to entry v - minValue.
 #pragma once
 
-#include "params/AM_NameSlot.h"
+#include "foundation/AM_NameSlot.h"
 
 constexpr int kSyncNoteCount = 24;
 constexpr int kSyncTimeNoteCount = 27; // three free time bases, then the 24 note values

@@ -1,12 +1,12 @@
 #include "params/CustomParamTable.h"
 
-#include "engine/AM_IParameterProvider.h"
 #include "foundation/AM_DataFolder.h"
 #include "foundation/AM_FileView.h"
 #include "foundation/AM_Log.h"
 #include "foundation/AM_Memory.h"
 #include "foundation/AM_STD_Scan.h"
 #include "foundation/AM_TextReader.h"
+#include "params/AM_IParameterProvider.h"
 #include "params/ParameterInfo.h"
 
 #include <cstring>

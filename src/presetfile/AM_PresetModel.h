@@ -8,7 +8,7 @@
 // Thread: whichever thread writes or applies the state; the interface takes no lock.
 #pragma once
 
-#include "params/AM_NameSlot.h"
+#include "foundation/AM_NameSlot.h"
 #include "params/ParameterInfo.h"
 #include "presetfile/AM_ScriptHandOver.h"
 

@@ -1,8 +1,8 @@
 #include "script/AM_ParamProperty.h"
 
-#include "engine/AM_IParameterProvider.h"
 #include "foundation/AM_Log.h"
 #include "params/AM_AudioObject.h"
+#include "params/AM_IParameterProvider.h"
 #include "params/AM_ParaMan.h"
 #include "params/ParameterInfo.h"
 

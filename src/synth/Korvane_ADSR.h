@@ -13,7 +13,7 @@
 #pragma once
 
 #include "params/AM_AudioObject.h"
-#include "params/AM_NameSlot.h"
+#include "foundation/AM_NameSlot.h"
 #include "params/ParameterInfo.h"
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 // entries; selectors offer the first 75 ("none" .. "StackIndex"), never the final "n/a".
 #pragma once
 
-#include "params/AM_NameSlot.h"
+#include "foundation/AM_NameSlot.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // The patch-wide parameter table of the voice module (37 records) and its value-name lists.
 #pragma once
 
-#include "params/AM_NameSlot.h"
+#include "foundation/AM_NameSlot.h"
 #include "params/ParameterInfo.h"
 
 #include <cstdint>

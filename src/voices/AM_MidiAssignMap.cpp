@@ -1,15 +1,16 @@
 #include "voices/AM_MidiAssignMap.h"
 
-#include "engine/AM_IParameterProvider.h"
-#include "foundation/AM_DataFolder.h"
 #include "foundation/AM_FileView.h"
 #include "foundation/AM_Log.h"
 #include "foundation/AM_Memory.h"
+#include "foundation/AM_MidiControllerNames.h"
+#include "foundation/AM_PreferencesAudio.h"
+#include "foundation/AM_PreferencesView.h"
 #include "foundation/AM_ReplaceFile.h"
 #include "foundation/AM_STD_Scan.h"
 #include "foundation/AM_TextReader.h"
+#include "params/AM_IParameterProvider.h"
 #include "params/ParameterInfo.h"
-#include "voices/AM_MidiControllerNames.h"
 
 #include <fmt/format.h>
 
@@ -59,8 +60,7 @@ bool shortNameMatches(const char* field, size_t fieldSize, bool alternatives, co
     return false;
 }
 
-std::mutex changeCountMutex;
-int32_t changeCount = 0;
+AM_IMidiAssignMap* makeMidiAssignMap() { return new MidiAssignMap; }
 
 } // namespace
 
@@ -81,6 +81,19 @@ MidiAssignMap::MidiAssignMap()
 MidiAssignMap::~MidiAssignMap() {
     AM_TRACKED_FREE(rows);
     AM_TRACKED_FREE(pages);
+}
+
+MidiAssignMap* MidiAssignMap::find(const AM_PreferencesAudio& record) {
+    // A record's map is made by whoever asks for it first: in the product always obtain, below.
+    return static_cast<MidiAssignMap*>(record.getMidiAssignMap());
+}
+
+MidiAssignMap& MidiAssignMap::obtain(AM_PreferencesAudio& record) {
+    return static_cast<MidiAssignMap&>(record.getOrCreateMidiAssignMap(&makeMidiAssignMap));
+}
+
+MidiAssignMap& MidiAssignMap::obtain(AM_PreferencesView& view) {
+    return static_cast<MidiAssignMap&>(view.getMidiAssignMap(&makeMidiAssignMap));
 }
 
 std::mutex& MidiAssignMap::fileMutex() {
@@ -124,6 +137,19 @@ bool MidiAssignMap::removeAssignmentAt(int32_t index) {
     return true;
 }
 
+AM_IMidiAssignMap::LineEdit MidiAssignMap::replaceAssignmentLine(int32_t index, const char* line,
+                                                                AM_IParameterProvider* provider) {
+    MidiAssignment r{};
+    if (!parseAssignment(line, &r, provider)) return LineEdit::kNoAssignment;
+    return replaceAssignment(index, r) ? LineEdit::kDone : LineEdit::kRefused;
+}
+
+AM_IMidiAssignMap::LineEdit MidiAssignMap::appendAssignmentLine(const char* line, AM_IParameterProvider* provider) {
+    MidiAssignment r{};
+    if (!parseAssignment(line, &r, provider)) return LineEdit::kNoAssignment;
+    return appendAssignment(r) ? LineEdit::kDone : LineEdit::kRefused;
+}
+
 bool MidiAssignMap::appendPage(const MidiAssignPage& p) {
     std::lock_guard<std::mutex> guard(mutex);
     if (pageCount >= kMaxPages) return false;
@@ -159,19 +185,6 @@ void MidiAssignMap::removeIf_NoLock(const MidiAssignment* only, int32_t paramete
         rows[rowCount] = MidiAssignment{};
         if (only) return;
     }
-}
-
-std::optional<std::filesystem::path> MidiAssignMap::getFilePath(const char* maker, const char* product,
-                                                                const char* plugInName) {
-    return getFilePath(SFindDirectory(8, 1, maker ? maker : "", product ? product : "",
-                                      plugInName ? plugInName : "", kAM_CreateFolder),
-                       maker, plugInName);
-}
-
-std::optional<std::filesystem::path> MidiAssignMap::getFilePath(const std::optional<std::filesystem::path>& folder,
-                                                                const char* maker, const char* plugInName) {
-    if (!folder) return std::nullopt;
-    return *folder / fmt::format("com.{}.{}.midiassign.txt", maker ? maker : "", plugInName ? plugInName : "");
 }
 
 bool MidiAssignMap::readFile(const std::filesystem::path& path, MidiAssignMap& map, AM_IParameterProvider* provider) {
@@ -348,12 +361,6 @@ bool MidiAssignMap::writeFile(const std::filesystem::path& path, MidiAssignMap& 
         AM_printMessage("write bytes to midimap file failed a bit");
         return false;
     }
-    std::lock_guard<std::mutex> countGuard(changeCountMutex);
-    ++changeCount;
+    countWrittenFile();
     return true;
-}
-
-int32_t MidiAssignMap::getChangeCount() {
-    std::lock_guard<std::mutex> countGuard(changeCountMutex);
-    return changeCount;
 }

@@ -6,7 +6,12 @@
 // has its own mutex around its tables; a third mutex guards the change count. The file mutex is
 // always taken before a map's mutex; none is recursive, so callers of readFile, writeFile,
 // parseText, removeParameter, removeAssignment and the row edits below must not hold the map's lock.
+//
+// The preference records of the foundation hold the maps through AM_IMidiAssignMap; find and
+// obtain hand out the map a record holds, made here.
 #pragma once
+
+#include "foundation/AM_IMidiAssignMap.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -15,6 +20,8 @@
 #include <string>
 
 class AM_IParameterProvider;
+class AM_PreferencesAudio;
+class AM_PreferencesView;
 
 struct MidiAssignment {
     uint8_t channel = 0;    // 1..16, 0 = any channel
@@ -34,7 +41,7 @@ struct MidiAssignPage {
     uint8_t left = 0, right = 0, up = 0, down = 0; // neighbour page numbers, 0 = none
 };
 
-class MidiAssignMap {
+class MidiAssignMap : public AM_IMidiAssignMap {
 public:
     static constexpr int32_t kRowCapacity = 1024;
     static constexpr int32_t kMaxRows = 1023; // every count set is clamped to this
@@ -44,9 +51,16 @@ public:
     static constexpr int32_t kLineLimit = 127;
 
     MidiAssignMap();
-    ~MidiAssignMap();
+    ~MidiAssignMap() override;
     MidiAssignMap(const MidiAssignMap&) = delete;
     MidiAssignMap& operator=(const MidiAssignMap&) = delete;
+
+    // The engine-side map of a product's record; nullptr before one was made. Any thread.
+    static MidiAssignMap* find(const AM_PreferencesAudio& record);
+    // The same, made by the first caller that finds none. Any thread.
+    static MidiAssignMap& obtain(AM_PreferencesAudio& record);
+    // The editor's map of a preferences view, made on first use. Editor thread.
+    static MidiAssignMap& obtain(AM_PreferencesView& view);
 
     // The map's mutex, for code that edits rows in place (MIDI learn, clear).
     void lock();
@@ -69,7 +83,10 @@ public:
     // replace and removeAt refuse an index outside 0..count-1. Each returns whether it changed the map.
     bool appendAssignment(const MidiAssignment& row);
     bool replaceAssignment(int32_t index, const MidiAssignment& row);
-    bool removeAssignmentAt(int32_t index);
+    bool removeAssignmentAt(int32_t index) override;
+    // The same by assignment line (see AM_IMidiAssignMap).
+    LineEdit replaceAssignmentLine(int32_t index, const char* line, AM_IParameterProvider* provider) override;
+    LineEdit appendAssignmentLine(const char* line, AM_IParameterProvider* provider) override;
     // Appends a page (name cut to 23 characters); false once 127 pages exist.
     bool appendPage(const MidiAssignPage& page);
 
@@ -78,19 +95,18 @@ public:
     // Removes the row at that address of the row table; any other address changes nothing.
     void removeAssignment(const MidiAssignment* row);
 
-    // The product's Support folder (created when missing) joined with
-    // "com.<maker>.<plugin>.midiassign.txt"; nothing when the folder cannot be found.
-    static std::optional<std::filesystem::path> getFilePath(const char* maker, const char* product,
-                                                            const char* plugInName);
-    // supportFolder joined with "com.<maker>.<plugin>.midiassign.txt"; nothing without the folder.
-    static std::optional<std::filesystem::path> getFilePath(const std::optional<std::filesystem::path>& supportFolder,
-                                                            const char* maker, const char* plugInName);
+    // The file's name (getFilePath) and the count of written files (getChangeCount) come with
+    // AM_IMidiAssignMap.
+
     // Replaces the map's pages and rows with the file's; false (map unchanged) when the file is
     // missing or empty.
     static bool readFile(const std::filesystem::path& path, MidiAssignMap& map, AM_IParameterProvider* provider);
     // Writes the whole map beside the file and renames it over the old one, then raises the change
     // count. False on any error; the old file and the count then stay as they were.
     static bool writeFile(const std::filesystem::path& path, MidiAssignMap& map, AM_IParameterProvider* provider);
+    bool writeToFile(const std::filesystem::path& path, AM_IParameterProvider* provider) override {
+        return writeFile(path, *this, provider);
+    }
     // Replaces the map's pages and rows with those of a whole file's text (length bytes, or up to a
     // NUL). Returns true.
     static bool parseText(const char* text, size_t length, MidiAssignMap& map, AM_IParameterProvider* provider);
@@ -102,8 +118,6 @@ public:
     // Writes the line into buffer (cut to size - 1 and terminated); returns the full line's length.
     static int32_t formatAssignment(char* buffer, size_t size, const MidiAssignment& row,
                                     AM_IParameterProvider* provider);
-
-    static int32_t getChangeCount();
 
     // "// Global MidiCC Map" and two empty lines.
     const std::string& headerText();

@@ -12,8 +12,8 @@
 #pragma once
 
 #include "engine/AM_FFT.h"
+#include "foundation/AM_NameSlot.h"
 #include "params/AM_AudioObject.h"
-#include "params/AM_NameSlot.h"
 
 #include <atomic>
 #include <cstdint>

@@ -11,8 +11,8 @@
 // touched only by the thread that renders the voice. Gate events and reset come on the audio thread.
 #pragma once
 
+#include "foundation/AM_NameSlot.h"
 #include "params/AM_AudioObject.h"
-#include "params/AM_NameSlot.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // settings-block field behind each parameter.
 #pragma once
 
-#include "params/AM_NameSlot.h"
+#include "foundation/AM_NameSlot.h"
 
 #include <cstdint>
 

@@ -4,6 +4,7 @@
 
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
+#include "voices/AM_MidiAssignMap.h"
 
 #include <gtest/gtest.h>
 
@@ -224,7 +225,7 @@ TEST(AM_PreferencesView, EmptyViewLogsAndDestructionIsCounted) {
         EXPECT_EQ(AM_PreferencesView::getInstanceCount(), before + 1);
         EXPECT_EQ(view.getSetupPreferences("a", "b", 0), nullptr);
         EXPECT_STREQ(view.getName(), "Preferences");
-        view.getMidiAssignMap(); // created on first use, released with the view
+        MidiAssignMap::obtain(view); // created on first use, released with the view
     }
     EXPECT_EQ(AM_PreferencesView::getInstanceCount(), before);
     EXPECT_TRUE(log.contains("AM_PreferencesView::getSetupPreferences: NO PREFS LOADED"));
@@ -268,7 +269,6 @@ TEST(AM_PreferenceDescriptors, TwentyDescriptorsWithTheirListsAndDefaults) {
 
 #include "sdk/win32/ModulePath.h"
 #include "sdk/win32/SettingsStore.h"
-#include "voices/AM_MidiAssignMap.h"
 
 TEST(AM_Preferences, FilesLiveInTheProductsSupportFolder) {
     ktest::TempDir dir;

@@ -39,6 +39,25 @@ template <typename Cls> std::vector<std::string> audioValueTexts() {
 
 using AudioTexts = std::vector<std::string>;
 
+// A map that only counts itself: the records hold whatever map the factory they are handed makes.
+class CountedAssignMap : public AM_IMidiAssignMap {
+public:
+    CountedAssignMap() {
+        ++live;
+        ++made;
+    }
+    ~CountedAssignMap() override { --live; }
+    LineEdit replaceAssignmentLine(int32_t, const char*, AM_IParameterProvider*) override {
+        return LineEdit::kRefused;
+    }
+    LineEdit appendAssignmentLine(const char*, AM_IParameterProvider*) override { return LineEdit::kRefused; }
+    bool removeAssignmentAt(int32_t) override { return false; }
+    bool writeToFile(const std::filesystem::path&, AM_IParameterProvider*) override { return false; }
+    static AM_IMidiAssignMap* make() { return new CountedAssignMap; }
+    static inline int live = 0;
+    static inline int made = 0;
+};
+
 } // namespace
 
 TEST(AM_PreferencesAudio, NewRecordHoldsTheDefaultsOfItsProductKind) {
@@ -131,12 +150,31 @@ TEST(AM_PreferencesAudioTable, OneRecordPerProductAndAtMost32) {
     EXPECT_EQ(table.obtain(product("P31", true, true))->getProductName(), std::string("P31"));
 }
 
+TEST(AM_PreferencesAudio, MakesItsMapOnceWithTheGivenFactoryAndReleasesIt) {
+    CountedAssignMap::made = 0;
+    {
+        AM_PreferencesAudio prefs(product("Korvane", true, true));
+        EXPECT_EQ(prefs.getMidiAssignMap(), nullptr);
+        AM_IMidiAssignMap& first = prefs.getOrCreateMidiAssignMap(&CountedAssignMap::make);
+        EXPECT_EQ(&prefs.getOrCreateMidiAssignMap(&CountedAssignMap::make), &first);
+        EXPECT_EQ(prefs.getMidiAssignMap(), &first);
+        EXPECT_EQ(CountedAssignMap::made, 1);
+        EXPECT_EQ(CountedAssignMap::live, 1);
+    }
+    EXPECT_EQ(CountedAssignMap::live, 0);
+
+    AM_PreferencesAudio prefs(product("Korvane", true, true));
+    MidiAssignMap& real = MidiAssignMap::obtain(prefs);
+    EXPECT_EQ(MidiAssignMap::find(prefs), &real);
+    EXPECT_EQ(&MidiAssignMap::obtain(prefs), &real);
+}
+
 class AssignCommands : public testing::Test {
 protected:
     void SetUp() override {
         ktest::addFixtureInstrument(provider);
         prefs.setSupportFolder(dir.path());
-        map = &prefs.getOrCreateMidiAssignMap();
+        map = &MidiAssignMap::obtain(prefs);
     }
     std::string file() { return ktest::readFile(dir / "com.tavr.Korvane.midiassign.txt"); }
     std::vector<std::string> updateMessages(int32_t count) {

@@ -1,7 +1,7 @@
 #include "params/CustomParamTable.h"
 
-#include "engine/AM_IParameterProvider.h"
 #include "foundation/AM_DataFolder.h"
+#include "params/AM_IParameterProvider.h"
 #include "params/ParameterInfo.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"

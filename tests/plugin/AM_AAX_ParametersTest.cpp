@@ -3,7 +3,7 @@
 #include "AaxTestHost.h"
 #include "engine/AM_CircuitContext.h"
 #include "engine/Korvane_AudioMan.h"
-#include "params/AM_NameSlot.h"
+#include "foundation/AM_NameSlot.h"
 #include "params/ParameterInfo.h"
 #include "support/LogCapture.h"
 

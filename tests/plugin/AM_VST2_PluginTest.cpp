@@ -6,7 +6,7 @@
 #include "engine/AM_MidiEvent.h"
 #include "engine/Korvane_AudioMan.h"
 #include "engine/KorvaneRig.h"
-#include "params/AM_NameSlot.h"
+#include "foundation/AM_NameSlot.h"
 #include "params/ParameterInfo.h"
 #include "plugin/vst2/AM_VST2_Main.h"
 #include "plugin/vst2/AM_VST2_Midi.h"

@@ -1,7 +1,7 @@
 // Records what is sent through the InterCom interface.
 #pragma once
 
-#include "engine/AM_IInterComSender.h"
+#include "foundation/AM_IInterComSender.h"
 
 #include <mutex>
 #include <string>

@@ -1,7 +1,7 @@
 // A small parameter directory for tests of code that looks parameters up by module and short name.
 #pragma once
 
-#include "engine/AM_IParameterProvider.h"
+#include "params/AM_IParameterProvider.h"
 #include "params/ParameterInfo.h"
 
 #include <cstring>

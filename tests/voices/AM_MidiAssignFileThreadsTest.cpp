@@ -71,7 +71,7 @@ TEST(MidiAssignFileThreads, EditorCommandsWhileTheFileIsReadAndWrittenDoNotDeadl
     product.product = "Korvane";
     AM_PreferencesAudio prefs(product);
     prefs.setSupportFolder(dir.path());
-    MidiAssignMap& engineMap = prefs.getOrCreateMidiAssignMap();
+    MidiAssignMap& engineMap = MidiAssignMap::obtain(prefs);
     ktest::FakeInterCom intercom;
     const std::filesystem::path file = *MidiAssignMap::getFilePath(dir.path(), "tavr", "Korvane");
 

@@ -2,11 +2,11 @@
 // which the editor reaches the engine. Every block is written only into a buffer that holds it.
 #include "plugin/aax/AM_AAX_Parameters.h"
 
-#include "engine/AM_IParameterProvider.h"
 #include "engine/AM_PluginDefinition.h"
 #include "engine/Korvane_AudioMan.h"
 #include "foundation/AM_Log.h"
-#include "params/AM_NameSlot.h"
+#include "foundation/AM_NameSlot.h"
+#include "params/AM_IParameterProvider.h"
 #include "params/ParameterInfo.h"
 
 #include <algorithm>

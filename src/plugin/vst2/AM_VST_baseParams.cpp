@@ -2,7 +2,7 @@
 // program with its name.
 #include "engine/Korvane_AudioMan.h"
 #include "foundation/AM_Log.h"
-#include "params/AM_NameSlot.h"
+#include "foundation/AM_NameSlot.h"
 #include "params/ParameterInfo.h"
 #include "plugin/vst2/AM_VST_base.h"
 

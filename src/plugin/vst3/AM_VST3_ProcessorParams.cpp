@@ -4,7 +4,7 @@
 #include "engine/Korvane_AudioMan.h"
 #include "engine/AM_MidiEvent.h"
 #include "foundation/AM_Log.h"
-#include "params/AM_NameSlot.h"
+#include "foundation/AM_NameSlot.h"
 #include "params/ParameterInfo.h"
 #include "plugin/vst3/AM_VST3_Processor.h"
 #include "plugin/vst3/AM_VST3_Text.h"

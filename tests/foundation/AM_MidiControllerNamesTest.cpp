@@ -1,4 +1,4 @@
-#include "voices/AM_MidiControllerNames.h"
+#include "foundation/AM_MidiControllerNames.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // filled while the library loads and only read afterwards, so no lock guards them.
 #pragma once
 
+#include "foundation/AM_NameSlot.h"
 #include "foundation/AM_NameSlotArray.h"
-#include "params/AM_NameSlot.h"
 
 #include <cstdint>
 #include <vector>

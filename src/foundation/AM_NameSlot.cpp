@@ -1,4 +1,4 @@
-#include "params/AM_NameSlot.h"
+#include "foundation/AM_NameSlot.h"
 
 void AM_fillNameSlot(AM_NameSlot& slot, const char* text) {
     int n = 0;
