@@ -146,6 +146,22 @@ inline Korvane_Vec4 lookup(const float* const tables[4], Korvane_Vec4 x) {
 
 // One oversampled step of the four oscillators, after the ramps advanced: the raw waves and the
 // outputs after volume. stepIncrement = increment / F per lane.
+// A phase reduced to [0, 1) whatever it was (a NaN becomes 0).
+[[gnu::always_inline]] inline Korvane_Vec4 wrappedPhase(Korvane_Vec4 phi) {
+    const Korvane_Vec4 zero = Korvane_Vec4::splat(0.0f);
+    phi = phi - vfloor(phi);
+    phi = phi + maskToOne(lessThan(phi, zero));
+    return vmin(vmax(phi, zero), Korvane_Vec4::splat(0.99999994f));
+}
+
+// The doubled phase psi in [0, 2) split into its half-cycle flag h (0 or 1) and the phase within it.
+[[gnu::always_inline]] inline Korvane_Vec4 halfCycle(Korvane_Vec4& psi) {
+    psi = vmin(vmax(psi, Korvane_Vec4::splat(0.0f)), Korvane_Vec4::splat(1.9999999f));
+    const Korvane_Vec4 h = maskToOne(greaterEqual(psi, Korvane_Vec4::splat(1.0f)));
+    psi = psi - h;
+    return h;
+}
+
 [[gnu::always_inline]] inline void stepOutputs(Korvane_OscVoice& voice, const Selectors& sel, Korvane_Vec4 stepIncrement,
                                                Korvane_Vec4& rawOut, Korvane_Vec4& levelOut) {
     using V = Korvane_Vec4;
@@ -166,9 +182,7 @@ inline Korvane_Vec4 lookup(const float* const tables[4], Korvane_Vec4 x) {
         phi = acc + phi;
     }
     acc.store(voice.phaseAccumulator);
-    phi = phi - vfloor(phi);
-    phi = phi + maskToOne(lessThan(phi, zero));
-    phi = vmin(vmax(phi, zero), V::splat(0.99999994f));
+    phi = wrappedPhase(phi);
 
     V psi;
     if (sel.anyFractal) {
@@ -181,9 +195,7 @@ inline Korvane_Vec4 lookup(const float* const tables[4], Korvane_Vec4 x) {
     } else {
         psi = V::splat(2.0f) * phi;
     }
-    psi = vmin(vmax(psi, zero), V::splat(1.9999999f));
-    const V h = maskToOne(greaterEqual(psi, one));
-    psi = psi - h;
+    const V h = halfCycle(psi);
 
     V p[kRecordValues];
     if (sel.anyBlend)
@@ -264,9 +276,7 @@ inline void stepsAhead(Korvane_OscVoice& voice, const Selectors& sel, Korvane_Ve
         for (std::int32_t k = 0; k < steps; k += 4) {
             V phi = V::set(accumulated[k][lane], accumulated[k + 1][lane], accumulated[k + 2][lane],
                            accumulated[k + 3][lane]) + offset;
-            phi = phi - vfloor(phi);
-            phi = phi + maskToOne(lessThan(phi, zero));
-            phi = vmin(vmax(phi, zero), V::splat(0.99999994f));
+            phi = wrappedPhase(phi);
             V psi;
             if (sel.anyFractal) {
                 const V g = phi * fractalScale;
@@ -274,9 +284,7 @@ inline void stepsAhead(Korvane_OscVoice& voice, const Selectors& sel, Korvane_Ve
             } else {
                 psi = V::splat(2.0f) * phi;
             }
-            psi = vmin(vmax(psi, zero), V::splat(1.9999999f));
-            const V h = maskToOne(greaterEqual(psi, one));
-            psi = psi - h;
+            const V h = halfCycle(psi);
             V p[kRecordValues];
             if (sel.anyBlend)
                 for (int i = 0; i < kRecordValues; ++i) p[i] = first[i] + h * delta[i];
