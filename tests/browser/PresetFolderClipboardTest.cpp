@@ -18,6 +18,7 @@
 #include <boost/any.hpp>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -360,10 +361,29 @@ struct MarkedClipList : FolderClipList {
 
 const FixtureMarks kFixtureMarks = {{"Warm Pad", 2}, {"Favs", 2}, {"Legacy", 1}, {"No Author", 0}};
 
+// Promise folders are numbered in the shared temporary folder, so a test program running beside
+// this one may take a number this one just freed: the test gets a temporary folder of its own.
+class PrivateTempFolder {
+public:
+    PrivateTempFolder() {
+        if (const char* old = std::getenv("TMPDIR")) saved_ = old;
+        ::setenv("TMPDIR", dir_.path().c_str(), 1);
+    }
+    ~PrivateTempFolder() {
+        if (saved_) ::setenv("TMPDIR", saved_->c_str(), 1);
+        else ::unsetenv("TMPDIR");
+    }
+
+private:
+    ktest::TempDir dir_;
+    std::optional<std::string> saved_;
+};
+
 } // namespace
 
 TEST(PresetFavouriteFolderClipboard, ACopiedMarkFolderPromisesAFavouritesFileThatImportsBackItsMarks) {
     MarkedClipList t;
+    PrivateTempFolder temp;
     struct Case {
         const char* folder;
         const char* fileName;
@@ -415,6 +435,7 @@ TEST(PresetFavouriteFolderClipboard, ACopiedMarkFolderPromisesAFavouritesFileTha
 
 TEST(PresetFavouriteFolderClipboard, ACopiedFavouritesFileGetsTheImportTextsOfTheMarkFolders) {
     MarkedClipList t;
+    PrivateTempFolder temp;
     t.setMarks(kFixtureMarks);
     struct Case {
         const char* copiedFrom;
@@ -451,6 +472,7 @@ TEST(PresetFavouriteFolderClipboard, ACopiedFavouritesFileGetsTheImportTextsOfTh
 
 TEST(PresetFavouriteFolderClipboard, DroppedCopiesImportOrMoveTheMarks) {
     MarkedClipList t;
+    PrivateTempFolder temp;
     const auto countAll = [&] {
         for (const char* f : {"\\Favourites\\Favourite 1", "\\Favourites\\Favourite 2", "\\Favourites\\Favourite 3"})
             t.folder(f)->updateCount();
@@ -528,6 +550,7 @@ TEST(PresetFavouriteFolderClipboard, DroppedCopiesImportOrMoveTheMarks) {
 
 TEST(PresetFavouriteFolderClipboard, APromisedFavouritesFileAsksBeforeReplacingAndKeepsTheOldWhenNothingIsMade) {
     MarkedClipList t;
+    PrivateTempFolder temp;
     t.setMarks(kFixtureMarks);
     const fs::path out = t.lib.dir / "Desktop";
     const fs::path existing = out / "Favourite 2.tavr-fav";
