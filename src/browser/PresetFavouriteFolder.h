@@ -54,10 +54,6 @@ public:
     std::uint32_t presetCount() override;
     std::vector<PresetListItem> presetList() override;
     void resetCache() override;
-    void onDatabaseReady() override { markCountStale(); }
-    void onTagsChanged(bool) override { markCountStale(); }
-    void onDisplayRootChanged() override { markCountStale(); }
-    void onFolderContentChanged() override { markCountStale(); }
     void runCommand(const std::string& label, const std::vector<std::string>& arguments) override;
     std::optional<std::int64_t> tagId() const override { return mark_; }
     std::string typeName() const override { return "Favourite"; }

@@ -210,6 +210,11 @@ public:
     void updateCount() override;
     bool hasPresetsBelow() override;
     std::int32_t cachedCount() const { return count_; }
+    // Any of these may change what the folder counts.
+    void onDatabaseReady() override { markCountStale(); }
+    void onTagsChanged(bool) override { markCountStale(); }
+    void onDisplayRootChanged() override { markCountStale(); }
+    void onFolderContentChanged() override { markCountStale(); }
 
 protected:
     // The change hooks call this: the next display name shows " (*)" until counted again.

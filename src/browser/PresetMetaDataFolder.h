@@ -33,10 +33,6 @@ public:
     std::uint32_t presetCount() override;
     std::vector<PresetListItem> presetList() override;
     void resetCache() override;
-    void onDatabaseReady() override { markCountStale(); }
-    void onTagsChanged(bool) override { markCountStale(); }
-    void onDisplayRootChanged() override { markCountStale(); }
-    void onFolderContentChanged() override { markCountStale(); }
     void rename(const std::string& newName) override;
     void runCommand(const std::string& label, const std::vector<std::string>& arguments) override;
     std::string typeName() const override { return metaKindName(metaKind_); }

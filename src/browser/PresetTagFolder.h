@@ -25,10 +25,6 @@ public:
     std::uint32_t presetCount() override;
     std::vector<PresetListItem> presetList() override;
     void resetCache() override;
-    void onDatabaseReady() override { markCountStale(); }
-    void onTagsChanged(bool) override { markCountStale(); }
-    void onDisplayRootChanged() override { markCountStale(); }
-    void onFolderContentChanged() override { markCountStale(); }
     std::optional<std::int64_t> tagId() const override { return tagID_; }
     std::string typeName() const override { return "Tag"; }
 
@@ -47,10 +43,6 @@ public:
     std::uint32_t presetCount() override;
     std::vector<PresetListItem> presetList() override;
     void resetCache() override;
-    void onDatabaseReady() override { markCountStale(); }
-    void onTagsChanged(bool) override { markCountStale(); }
-    void onDisplayRootChanged() override { markCountStale(); }
-    void onFolderContentChanged() override { markCountStale(); }
     std::string typeName() const override { return "Untagged"; }
 };
 
@@ -64,9 +56,8 @@ public:
     std::uint32_t presetCount() override;
     std::vector<PresetListItem> presetList() override;
     void resetCache() override;
-    void onDatabaseReady() override { markCountStale(); }
-    void onDisplayRootChanged() override { markCountStale(); }
-    void onFolderContentChanged() override { markCountStale(); }
+    // Tags do not change which names are doubled.
+    void onTagsChanged(bool) override {}
     void onMetaChanged(int kind) override {
         if (kind == 4) markCountStale();
     }

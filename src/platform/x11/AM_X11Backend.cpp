@@ -110,6 +110,18 @@ Atom Backend::atom(const char* name) {
     return a;
 }
 
+void Backend::sendClientMessage(Window to, const char* type, Window from, long l1, long l2, long l3, long l4) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = to;
+    e.xclient.message_type = atom(type);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(from);
+    e.xclient.data.l[1] = l1, e.xclient.data.l[2] = l2, e.xclient.data.l[3] = l3, e.xclient.data.l[4] = l4;
+    XSendEvent(dpy, to, False, NoEventMask, &e);
+    XFlush(dpy);
+}
+
 std::string Backend::atomName(Atom a) {
     for (const auto& [name, value] : atoms)
         if (value == a) return name;

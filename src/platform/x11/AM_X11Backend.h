@@ -43,6 +43,9 @@ public:
     Window root() const { return rootWindow; }
     Atom atom(const char* name);
     std::string atomName(Atom atom);
+    // Sends a format-32 client message of the given type to a window (flushed): data l[0] is the
+    // sender's window, then the four values, as the drag-and-drop messages carry them.
+    void sendClientMessage(Window to, const char* type, Window from, long l1, long l2, long l3, long l4);
 
     void addHandler(Window window, EventHandler* handler);
     void removeHandler(Window window);

@@ -46,15 +46,7 @@ public:
     }
 
     void send(Window to, const char* type, long l1, long l2, long l3, long l4) {
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = to;
-        e.xclient.message_type = backend.atom(type);
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = static_cast<long>(source);
-        e.xclient.data.l[1] = l1, e.xclient.data.l[2] = l2, e.xclient.data.l[3] = l3, e.xclient.data.l[4] = l4;
-        XSendEvent(backend.display(), to, False, NoEventMask, &e);
-        XFlush(backend.display());
+        backend.sendClientMessage(to, type, source, l1, l2, l3, l4);
     }
 
     long requestedAction() const {

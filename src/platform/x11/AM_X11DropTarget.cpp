@@ -139,15 +139,7 @@ void CDropTarget::onDrop(const XClientMessageEvent& m) {
 
 void CDropTarget::sendToSource(const char* type, long l1, long l2, long l3, long l4) {
     if (!source) return;
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = source;
-    e.xclient.message_type = backend.atom(type);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(xwindow);
-    e.xclient.data.l[1] = l1, e.xclient.data.l[2] = l2, e.xclient.data.l[3] = l3, e.xclient.data.l[4] = l4;
-    XSendEvent(backend.display(), source, False, NoEventMask, &e);
-    XFlush(backend.display());
+    backend.sendClientMessage(source, type, xwindow, l1, l2, l3, l4);
 }
 
 uint32_t CDropTarget::dragEnter(const AM_Win::DataObject* data, uint32_t offered) {
