@@ -13,6 +13,16 @@ endif()
 if(KORVANE_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
+    # The sanitizer suite is a correctness run: -O1 is AddressSanitizer's usual level and compiles far
+    # faster than -O2; line tables (-g1) are all the symbolised stacks need.
+    if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+        set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
+        set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
+    endif()
+endif()
+# lld links the large test programs in a fraction of the time of the default linker.
+if(KORVANE_LINKER)
+    add_link_options(-fuse-ld=${KORVANE_LINKER})
 endif()
 if(KORVANE_TSAN)
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
