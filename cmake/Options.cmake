@@ -27,6 +27,10 @@ endif()
 if(KORVANE_TSAN)
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
     add_link_options(-fsanitize=thread)
+    if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+        set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
+        set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
+    endif()
 endif()
 if(KORVANE_FUZZ)
     if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
@@ -36,6 +40,18 @@ if(KORVANE_FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
     add_link_options(-fsanitize=address,undefined)
 endif()
+
+# Precompiled headers: the standard library headers (and GoogleTest in the test programs) most of
+# our files include, parsed once per target instead of once per file or unity batch. Only headers
+# that never change here, so a PCH is rebuilt only when the flags change.
+option(KORVANE_PCH "Precompile the standard library (and GoogleTest) headers" ON)
+set(KORVANE_PCH_HEADERS <algorithm> <array> <atomic> <cmath> <cstdint> <cstdio> <cstring> <filesystem>
+    <functional> <map> <memory> <mutex> <string> <string_view> <vector>)
+function(korvane_precompile target)
+    if(KORVANE_PCH)
+        target_precompile_headers(${target} PRIVATE ${KORVANE_PCH_HEADERS} ${ARGN})
+    endif()
+endfunction()
 
 # korvane_add_library(name DIRS d1 d2 ...): a static layer from every source under the given src folders.
 function(korvane_add_library name)
@@ -60,4 +76,5 @@ function(korvane_add_library name)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_compile_options(${name} PRIVATE ${KORVANE_WARNINGS})
     target_link_libraries(${name} PUBLIC ${ARG_LINK})
+    korvane_precompile(${name})
 endfunction()

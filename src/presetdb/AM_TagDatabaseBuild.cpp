@@ -62,6 +62,9 @@ void buildInto(const std::filesystem::path& target, const std::filesystem::path&
     const AM_FileView::View view = AM_FileView::open(definitionFile);
     const std::string_view text(reinterpret_cast<const char*>(AM_FileView::getData(view)),
                                 static_cast<std::size_t>(AM_FileView::getSize(view)));
+    // Each tag is first looked up by name in its group; without an index that is a scan of every
+    // tag so far. The index serves the build only and is gone from the finished file.
+    AM_Sqlite::exec(connection, "CREATE INDEX buildTagNames ON tags(name, tagGroupID);");
     DatabaseCreationDelegate delegate(connection);
     AM_Parser::parseMeta(text, delegate);
     if (readers.nksMap && fileExists(nksMapFile)) readers.nksMap(nksMapFile, connection);
@@ -70,6 +73,7 @@ void buildInto(const std::filesystem::path& target, const std::filesystem::path&
         searches += "_PredefinedSearches.json";
         readers.predefinedSearches(searches, connection);
     }
+    AM_Sqlite::exec(connection, "DROP INDEX buildTagNames;");
     transaction.commit();
 }
 

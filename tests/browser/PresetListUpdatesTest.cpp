@@ -314,8 +314,11 @@ TEST(PresetListThreads, PresetsPostedFromAnotherThreadBecomeCurrentOnTheTicks) {
     ModulePresetList list(&vm, "Solo", "Presets", "main", 0);
     list.createRootFolder();
     std::atomic<bool> done{false};
+    std::atomic<bool> ticking{false};
     bool firstPosted = false;
     std::thread poster([&] {
+        // Post only once the timer runs, so the posts meet ticks however the threads are scheduled.
+        while (!ticking) std::this_thread::yield();
         firstPosted = list.postPresetFromStateName("Lead.vkp");
         for (int i = 0; i < 200; ++i) {
             (void)list.showsStartName();
@@ -327,6 +330,7 @@ TEST(PresetListThreads, PresetsPostedFromAnotherThreadBecomeCurrentOnTheTicks) {
     while (!done) {
         list.onTimer();
         ++ticks;
+        ticking = true;
         std::this_thread::yield();
     }
     poster.join();
