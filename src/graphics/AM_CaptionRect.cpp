@@ -43,7 +43,7 @@ void AM_CaptionRect::drawFrame(AM_Context& context, const AM_Rect& rect, float, 
     cornerAndBorder(rect, r, b);
     AM_Colour* body = first ? first : colours[0];
     AM_Colour* band = second ? second : colours[1];
-    if (static_cast<int>(r) != 0)
+    if (AM_truncClamped(r, 0, 1) != 0)
         drawRounded(context, rect, r, b, body, band);
     else
         drawSquare(context, rect, b, body, band);

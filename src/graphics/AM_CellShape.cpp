@@ -1,6 +1,7 @@
 #include "graphics/AM_CellShape.h"
 
 #include "graphics/AM_Context.h"
+#include "graphics/AM_ShapeOutlines.h"
 
 #include <algorithm>
 #include <bit>
@@ -76,9 +77,9 @@ void AM_CellShape::readProperty(const char* propertyName, int32_t id, const char
 
 void AM_CellShape::step() {
     // Radii beyond what a script may set would only repeat the torus; keep the work bounded.
-    const int64_t R = static_cast<int64_t>(std::clamp(radius1 + radius2, 0.0f, 1024.0f));
+    const int64_t R = AM_truncClamped(radius1 + radius2, 0, 1024);
     const int64_t R2 = R * R;
-    const int64_t r2 = static_cast<int64_t>(std::clamp(radius1 * radius1, 0.0f, 1.0e6f));
+    const int64_t r2 = AM_truncClamped(radius1 * radius1, 0, 1000000);
     const double inner = static_cast<double>(weight1) + static_cast<double>(weight2);
     const double outer = weight2;
 

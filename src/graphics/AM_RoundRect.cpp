@@ -73,7 +73,7 @@ void AM_RoundRect::drawFrame(AM_Context& context, const AM_Rect& rect, float, fl
     if (fill && opacity > 0.0f && opacity < 1.0f) AM_printMessage("making a copy of BG");
     AM_ShapePaint fillPaint(context, fill, opacity);
     AM_ShapePaint linePaint(context, line, opacity);
-    if (static_cast<int>(r) != 0) {
+    if (AM_truncClamped(r, 0, 1) != 0) {
         const AM_Rect inner = {rect.x + b / 2.0f, rect.y + b / 2.0f, rect.width - b, rect.height - b};
         AM_Point points[256];
         const int n = AM_makeRoundRectOutline(points, inner, r - b / 2.0f);

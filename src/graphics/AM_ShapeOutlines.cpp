@@ -7,6 +7,12 @@
 #include <cmath>
 #include <numbers>
 
+int AM_truncClamped(float v, int lo, int hi) {
+    if (!(v >= static_cast<float>(lo))) return lo;
+    if (v >= static_cast<float>(hi)) return hi;
+    return std::clamp(static_cast<int>(v), lo, hi);
+}
+
 AM_Point AM_pointAtClockAngle(const AM_Point& centre, float degrees, float r) {
     const float a = degrees * std::numbers::pi_v<float> / 180.0f;
     return {centre.x + std::sin(a) * r, centre.y - std::cos(a) * r};
@@ -21,7 +27,7 @@ int AM_makeRoundRectOutline(AM_Point* points, const AM_Rect& rect, float r) {
         points[3] = {x + w, y};
         return 4;
     }
-    const int k = std::clamp(static_cast<int>(std::min(r, 1000.0f)), 2, 63);
+    const int k = AM_truncClamped(r, 2, 63);
     const float g = (std::numbers::pi_v<float> / 2.0f) / static_cast<float>(k - 1);
     AM_Point* tl = points;
     AM_Point* tr = points + k;
@@ -96,7 +102,7 @@ int AM_makeStarOutline(AM_Point* points, int capacity, AM_Point centre, float ra
     constexpr float pi = std::numbers::pi_v<float>;
     const float n = static_cast<float>(corners);
     const float sweep = e * (pi - (n - 2.0f) * pi / n);
-    int m = static_cast<int>(std::clamp(d * e, -1.0f, 1000.0f));
+    int m = AM_truncClamped(d * e, -1, 1000);
     float h = 0.0f;
     if (m > 10) {
         m = 10;

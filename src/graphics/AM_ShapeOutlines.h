@@ -11,6 +11,10 @@
 // The most points AM_makeRoundRectOutline writes (63 per corner).
 constexpr int kAM_RoundRectOutlineMax = 252;
 
+// trunc(v) held to lo..hi; lo for a value that is not a number. Counts and sizes from float
+// parameters go through it, so no value can overflow a conversion or a buffer.
+int AM_truncClamped(float v, int lo, int hi);
+
 // The point at degrees clockwise from straight up and distance r from the centre.
 AM_Point AM_pointAtClockAngle(const AM_Point& centre, float degrees, float r);
 

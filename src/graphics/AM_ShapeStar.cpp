@@ -76,7 +76,7 @@ int AM_ShapeStar::buildOutline(AM_Point* points, int capacity, const AM_Rect& re
     const float e = params[kEdgeBow] * 0.002f * params[kNumEdges] + 1.0f;
     const float f = (params[kMinAngle] + (params[kMaxAngle] - params[kMinAngle]) * x) *
                     std::numbers::pi_v<float> / 180.0f;
-    const int N = static_cast<int>(std::clamp(params[kNumEdges], 0.0f, 1000.0f));
+    const int N = AM_truncClamped(params[kNumEdges], 0, 1000);
     return AM_makeStarOutline(points, capacity, centre, R, d, e, f, N);
 }
 

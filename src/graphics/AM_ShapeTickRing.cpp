@@ -43,12 +43,12 @@ void AM_ShapeTickRing::computeTicks(const AM_Rect& rect, std::vector<Tick>& out)
     const float b = rect.width / 2.0f;
     const AM_Point centre = {rect.x + b, rect.y + rect.height / 2.0f};
     // Counts are held to what a script may set, so a field set by hand cannot make millions.
-    const int c = static_cast<int>(std::clamp(numDivs, 0.0f, 1000.0f)) + 1;
-    const int n = c * (static_cast<int>(std::clamp(numTicks, -1000.0f, 1000.0f)) - 1);
+    const int c = AM_truncClamped(numDivs, 0, 1000) + 1;
+    const int n = c * (AM_truncClamped(numTicks, -1000, 1000) - 1);
     if (n + 1 > 0) {
         const float step = n > 0 ? (maxAngle - minAngle) / static_cast<float>(n) : 0.0f;
         const float inner = b * innerRadius / 100.0f;
-        const int form = static_cast<int>(shape);
+        const int form = AM_truncClamped(shape, -1, 2);
         for (int i = 0; i <= n; ++i) {
             if (used == out.size()) out.emplace_back();
             Tick& tick = out[used++];
@@ -69,7 +69,7 @@ void AM_ShapeTickRing::computeTicks(const AM_Rect& rect, std::vector<Tick>& out)
                     {P.x + dx, P.y + dy}, {P.x - dx, P.y - dy}, {Q.x - dx, Q.y - dy}, {Q.x + dx, Q.y + dy}};
             } else if (form == 1) {
                 const AM_Point at = AM_pointAtClockAngle(centre, angle, inner);
-                const int k = std::clamp(static_cast<int>(std::clamp(2.0f * outer, 0.0f, 1000.0f)), 5, 30);
+                const int k = AM_truncClamped(2.0f * outer, 5, 30);
                 for (int j = 0; j < k; ++j)
                     tick.points.push_back(AM_pointAtClockAngle(
                         at, static_cast<float>(j) * 360.0f / static_cast<float>(k), outer));

@@ -311,6 +311,31 @@ TEST(AM_ShapeDraw, HexaRectLogsWhatItPaints) {
     EXPECT_EQ(alphaAt(c, 50, 20), 255);
 }
 
+TEST(AM_ShapeDraw, ParametersThatAreNotNumbersDrawWithoutHarm) {
+    ktest::ShapeOwner owner;
+    AM_Colour* red = owner.colour("red", 0xff0000ff);
+    const float nan = std::nanf("");
+    for (const char* type : ktest::kShapeTypes) {
+        auto shape = colouredShape(type, owner, red);
+        AM_ViewProperty list[16];
+        const int n = shape->listProperties(list, 16);
+        for (int i = 0; i < n; ++i)
+            if (list[i].kind == AM_ViewProperty::kFloat && list[i].value)
+                *static_cast<float*>(list[i].value) = nan;
+        if (auto* circ = dynamic_cast<AM_ShapeCirc*>(shape.get()))
+            std::fill(std::begin(circ->params), std::end(circ->params), nan);
+        if (auto* star = dynamic_cast<AM_ShapeStar*>(shape.get()))
+            std::fill(std::begin(star->params), std::end(star->params), nan);
+        if (auto* rr = dynamic_cast<AM_RoundRect*>(shape.get())) rr->border = rr->radius = nan;
+        if (auto* cr = dynamic_cast<AM_CaptionRect*>(shape.get())) cr->caption = nan;
+        AM_AGG_Context c(32, 32);
+        shape->drawFrame(c, {0, 0, 32, 32}, 0.5f, 0, 0.7f);
+        AM_Point outline[AM_ShapeStar::kMaxPoints];
+        EXPECT_LE(shape->makeOutline(outline, {0, 0, 32, 32}, 0.5f, 0, AM_ShapeStar::kMaxPoints), 600)
+            << type;
+    }
+}
+
 // Eight rows (one shape each), six columns: positions 0, 0.5, 1 at opacity 1, then at 0.5; the
 // hexagon and star outlines stroked over their rows.
 TEST(AM_ShapeDraw, SheetOfTheEightShapes) {
