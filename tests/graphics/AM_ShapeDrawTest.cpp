@@ -373,6 +373,11 @@ TEST(AM_ShapeDraw, SheetOfTheEightShapes) {
             star->params[AM_ShapeStar::kOutline] = 2;
         }
         if (auto* hexa = dynamic_cast<AM_ShapeHexaRect*>(shape.get())) hexa->hexOut = 20;
+        if (auto* cells = dynamic_cast<AM_CellShape*>(shape.get())) { // the pattern, whatever drew before
+            cells->restart = cells->restartReference;
+            for (int i = 0; i < 3; ++i)
+                cells->step();
+        }
         for (int column = 0; column < 6; ++column) {
             const AM_Rect rect = {static_cast<float>(column * kCell + 8), static_cast<float>(row * kCell + 8),
                                   kCell - 16, kCell - 16};
