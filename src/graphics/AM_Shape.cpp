@@ -2,10 +2,12 @@
 
 #include "foundation/AM_Log.h"
 #include "foundation/AM_STD_Print.h"
+#include "foundation/AM_STD_Scan.h"
 #include "graphics/AM_Colour.h"
 #include "gui/AM_IViewMan.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fmt/format.h>
 
@@ -118,3 +120,43 @@ int AM_Shape::findParam(const char* text) {
 }
 
 int AM_Shape::makeOutline(AM_Point*, const AM_Rect&, float, int, int) { return 0; }
+
+void AM_Shape::publishOwnReadout(const char* key, const char* parameterName, float value) {
+    if (viewMan) {
+        if (AM_ParameterReadout* readout = viewMan->getParameterReadout(1)) {
+            readout->reference = this;
+            AM_STD::sprintv(readout->key, "%s", key);
+            if (parameterName) AM_STD::sprintv(readout->text, "%s: %.2f", parameterName, value);
+            viewMan->publishParameterReadout(1, 0);
+        }
+    }
+    notifyChanged();
+}
+
+void AM_Shape::writeValueLine(std::FILE* stream, const char* property, int id, float value) const {
+    std::fputs(
+        fmt::format("\nGR_PROPERTY graphic='{}' name='{}' id='{}' value='{:.2f}'", name, property, id, value)
+            .c_str(),
+        stream);
+}
+
+void AM_Shape::scanValue(const char* text, float& field) {
+    float v = 0.0f;
+    if (AM_STD::SScanf(text ? text : "", "%f", &v) == 1 && std::isfinite(v)) field = v;
+}
+
+void AM_Shape::readPropertyWithinRanges(const char* propertyName, int32_t id, const char* value) {
+    AM_ViewProperty list[kMaxProperties];
+    const int count = std::clamp(listProperties(list, kMaxProperties), 0, kMaxProperties);
+    float before[kMaxProperties] = {};
+    for (int i = 0; i < count; ++i)
+        if (list[i].kind == AM_ViewProperty::kFloat && !list[i].choiceNames && list[i].value)
+            before[i] = *static_cast<float*>(list[i].value);
+    AM_Shape::readProperty(propertyName, id, value);
+    for (int i = 0; i < count; ++i) {
+        const AM_ViewProperty& p = list[i];
+        if (p.kind != AM_ViewProperty::kFloat || p.choiceNames || !p.value) continue;
+        float& v = *static_cast<float*>(p.value);
+        v = std::isfinite(v) ? std::clamp(v, p.minimum, p.maximum) : before[i];
+    }
+}

@@ -45,9 +45,31 @@ public:
 
     void setColour(int i, AM_Colour* colour);
 
+    // The graphic's drawing is the shape's with no overrides.
+    void drawFrame(AM_Context& context, const AM_Rect& rect, float position, float degrees,
+                   float opacity) final {
+        drawFrame(context, rect, position, degrees, opacity, nullptr, nullptr);
+    }
+    // The shape's drawing: position 0..1 (the control value), rotation unused, opacity 0..1; a
+    // non-null first (second) override replaces the first (second) colour slot the shape draws
+    // with, for this call only. Subclasses add `using AM_Shape::drawFrame;` for the plain form.
+    virtual void drawFrame(AM_Context& context, const AM_Rect& rect, float position, float degrees,
+                           float opacity, AM_Colour* first, AM_Colour* second) = 0;
+
 protected:
     // Tells the controls showing the shape to redraw.
     void notifyChanged();
+    // Readout record 1 of a shape with its own parameters: owner this, key, "<name>: <value>" with
+    // two decimals (key only when name is null), published; then the controls are told.
+    void publishOwnReadout(const char* key, const char* parameterName, float value);
+    // One "\nGR_PROPERTY graphic='<name>' name='<property>' id='<id>' value='%.2f'" line.
+    void writeValueLine(std::FILE* stream, const char* property, int id, float value) const;
+    // Reads a script value with "%f" into field; no value or one that is not finite leaves field as it is.
+    static void scanValue(const char* text, float& field);
+    // readProperty for shapes whose parameters are their inspector list: after the line, a listed
+    // float that is not finite gets its value from before back and every other one is held to its
+    // inspector range, so a script cannot push a count past what the drawing's buffers hold.
+    void readPropertyWithinRanges(const char* propertyName, int32_t id, const char* value);
 
     AM_Colour* colours[kColourSlots] = {};
 

@@ -255,7 +255,8 @@ void AM_View_SVG::updateColours() {
     adjusted = inEffect;
 }
 
-void AM_View_SVG::drawFrame(AM_Context& context, const AM_Rect& rect, float value, float /*degrees*/, float opacity) {
+void AM_View_SVG::drawFrame(AM_Context& context, const AM_Rect& rect, float value, float /*degrees*/, float opacity,
+                            AM_Colour*, AM_Colour*) {
     if (dirty || opacity != lastOpacity) {
         adjusted = true;
         lastOpacity = opacity;

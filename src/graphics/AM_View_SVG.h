@@ -53,7 +53,10 @@ public:
     const char* getTypeName() const override { return "scalable vector graphic"; }
     // Colours are recomputed at the next draw; the controls are asked to redraw.
     bool reload(bool withSiblings) override;
-    void drawFrame(AM_Context& context, const AM_Rect& rect, float value, float degrees, float opacity) override;
+    // The colour overrides are not used.
+    void drawFrame(AM_Context& context, const AM_Rect& rect, float value, float degrees, float opacity,
+                   AM_Colour* first, AM_Colour* second) override;
+    using AM_Shape::drawFrame;
     void writeGraphicLines(std::FILE* stream) override;
     void readProperty(const char* propertyName, int32_t id, const char* value) override;
 

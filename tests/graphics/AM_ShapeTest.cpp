@@ -18,7 +18,7 @@ class TwoParamShape : public AM_Shape {
 public:
     explicit TwoParamShape(AM_IViewMan* owner, float first = 5.0f) : AM_Shape(owner, 0), width(first) {}
     int getColourCount() const override { return 3; }
-    void drawFrame(AM_Context&, const AM_Rect&, float, float, float) override {}
+    void drawFrame(AM_Context&, const AM_Rect&, float, float, float, AM_Colour*, AM_Colour*) override {}
     int listProperties(AM_ViewProperty* out, int capacity) override {
         const AM_ViewProperty own[] = {AM_ViewProperty::makeFloat("width", &width, 1, 10, 5, 0.5f),
                                        AM_ViewProperty::makeInt("count", &count, 0, 9, 2)};
@@ -36,7 +36,7 @@ class OtherShape : public AM_Shape {
 public:
     explicit OtherShape(AM_IViewMan* owner) : AM_Shape(owner, 0) {}
     int getColourCount() const override { return 1; }
-    void drawFrame(AM_Context&, const AM_Rect&, float, float, float) override {}
+    void drawFrame(AM_Context&, const AM_Rect&, float, float, float, AM_Colour*, AM_Colour*) override {}
     int listProperties(AM_ViewProperty* out, int capacity) override {
         if (capacity < 1) return 0;
         out[0] = AM_ViewProperty::makeFloat("depth", &depth, 0, 100, 0, 1);
