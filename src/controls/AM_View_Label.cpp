@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 namespace {
 
@@ -30,7 +31,8 @@ std::size_t cutLength(const char* value, std::size_t limit) {
     return n;
 }
 
-bool isYes(const char* value) { return value && std::strcmp(value, "yes") == 0; }
+// Script switches are written "yes"; the inspector's own lines write "YES".
+bool isYes(const char* value) { return value && strcasecmp(value, "yes") == 0; }
 
 uint32_t labelItem(uint32_t index) { return (index << 16) | 5u; }
 
@@ -263,8 +265,9 @@ void AM_View_Label::readProperty(const char* propertyName, int32_t id, const cha
         hasShadow = isYes(value);
     } else if (key == "clickThrough") {
         clickThrough = isYes(value);
+    } else {
+        AM_FontControl::readProperty(propertyName, id, value);
     }
-    AM_FontControl::readProperty(propertyName, id, value);
 }
 
 void AM_View_Label::writeProperties(std::FILE* file) {

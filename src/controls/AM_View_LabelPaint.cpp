@@ -11,6 +11,9 @@
 
 namespace {
 
+// Tall enough for any wrapped text (the context draws at most 2000 lines).
+constexpr float kMeasureHeight = 1.0e6f;
+
 bool isLabelBreakAfter(char c) {
     return c == ' ' || c == ',' || c == '-' || c == '.' || c == ':' || c == ';';
 }
@@ -138,11 +141,14 @@ void AM_View_Label::paint(AM_Context& context) {
     } else if (!usesLongBuffer()) {
         const std::string& shown = pickShortText(context, maxWidth);
         if (fitTextToRect)
-            measuredHeight = context.drawTextWrapped(shown.c_str(), textRect, alignment, wrapHeight) + 10.0f;
+            measuredHeight = context.drawTextWrapped(shown.c_str(), {textRect.x, textRect.y, textRect.width, kMeasureHeight},
+                                                     alignment, wrapHeight) +
+                             10.0f;
         else
             drawAligned(context, shown.c_str(), textRect);
     } else {
-        const AM_Rect tall{textRect.x, textRect.y, textRect.width, std::max(textRect.height, clip.height)};
+        // Measured over the whole text; the clip keeps the drawing inside the label.
+        const AM_Rect tall{textRect.x, textRect.y, textRect.width, kMeasureHeight};
         measuredHeight = context.drawTextWrapped(getLongText(), tall, alignment, wrapHeight) + 10.0f;
         if (metaDisplay && measuredHeight != bounds.height && !wantsTimer()) {
             setWantsTimer(true);
