@@ -107,7 +107,8 @@ void AM_FontControl::buildEditMenu(float x, float y, bool open) {
 
 bool AM_FontControl::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
     if (!chosen) return true;
-    if (mode == kEditMenuContext && (item & 0xffffu) == kFontCommand) {
+    const bool fontItem = mode == kEditMenuContext && (item & 0xffffu) == kFontCommand;
+    if (fontItem) {
         if (item < 0x10000u || item > 0x1ffffu) {
             setFont(static_cast<AM_Font*>(pointer));
         } else if (pointer) {
@@ -117,7 +118,8 @@ bool AM_FontControl::handleEditCommand(float x, float y, int32_t mode, bool chos
         }
         invalidate();
     }
-    return AM_ViewControl::handleEditCommand(x, y, mode, chosen, item, pointer);
+    // The base still sees the command; a font or size item counts as handled either way.
+    return AM_ViewControl::handleEditCommand(x, y, mode, chosen, item, pointer) || fontItem;
 }
 
 void AM_FontControl::acquireFontList(const std::optional<std::filesystem::path>& fontFolder) {
