@@ -372,6 +372,8 @@ TEST_F(AM_View_LabelWithManager, ChildLabelsCarryTheControlsNameAndContainersSki
     auto* caption = dynamic_cast<AM_View_Label*>(knob->getFirstChildControl());
     ASSERT_NE(caption, nullptr) << "a real Label";
     EXPECT_STREQ(caption->getText(), "Cutoff Knob");
+    EXPECT_TRUE(caption->isParentLabel());
+    EXPECT_EQ(caption->getColour(1), manager->findColour("black")) << "no default Text colour: black";
     EXPECT_TRUE(caption->isVisible(false));
     EXPECT_TRUE(caption->hasEditFlag());
     knob->setLabelText("Resonance");
