@@ -130,6 +130,31 @@ TEST_F(AM_View_LabelTest, PresetInformationJoinsThePCoreFieldsInReadingOrder) {
     EXPECT_EQ(std::string(label->getLongText()).substr(0, 20), "described\n\nused so\n\n");
 }
 
+// The rig's view interface with one parameter left out, as a product without that field.
+class HidingViewInterface : public kvc::TouchingViewInterface {
+public:
+    using kvc::TouchingViewInterface::TouchingViewInterface;
+    ParameterInfo* getParameterInfo(std::int32_t id, bool automatableOnly) override {
+        return id == hidden ? nullptr : kvc::TouchingViewInterface::getParameterInfo(id, automatableOnly);
+    }
+    std::int32_t hidden = -1;
+};
+
+TEST_F(AM_View_LabelTest, AMissingInformationFieldIsLoggedAndLeftOut) {
+    HidingViewInterface hiding(r.rig.engine);
+    hiding.attach(&r.rig.viewMan);
+    r.rig.viewMan.vi = &hiding;
+    r.setText("PCore", "MetaD", "described");
+    hiding.hidden = static_cast<std::int32_t>(r.rig.param("PCore", "MetaA")->ParamID) + 2;
+    ktest::LogCapture log;
+    label->buildMetaText();
+    EXPECT_TRUE(log.contains("Usage Param is not available"));
+    EXPECT_FALSE(log.contains("Author Param is not available"));
+    EXPECT_STREQ(label->getLongText(), "described");
+    r.rig.viewMan.vi = &r.rig.vi;
+    r.rig.vi.attach(&r.rig.viewMan);
+}
+
 TEST_F(AM_View_LabelTest, AMetaDisplayLabelGrowsItselfAndItsPanelBy16PerTickThenLeavesTheTimerChain) {
     if (!klabel::FallbackFont::available()) GTEST_SKIP() << "no DejaVu font";
     auto* panel = r.rig.add(r.root, {0, 100, 120, 20}, "panel");
