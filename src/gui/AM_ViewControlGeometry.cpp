@@ -45,6 +45,8 @@ void AM_ViewControl::addLabel(int32_t alignment) {
     AM_ViewControl* label = viewMan ? viewMan->createControl("Label", nullptr) : nullptr;
     if (!label) return;
     label->setText(name);
+    // The label learns through its script switch that it is this control's caption.
+    label->readProperty("parentLabel", 0, "yes");
     addChild(label, kAllLayers, true);
     label->alignTo(bounds, (alignment >> 8) & 0xff, false);
     label->controlFlags |= kEditFlag;

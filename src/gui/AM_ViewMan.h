@@ -40,6 +40,9 @@ class AM_View_Interface;
 struct AM_NameTableEntry;
 struct ParameterInfo;
 struct AM_ViewInstanceRecord;
+namespace AM_Menu {
+class Menu;
+}
 
 // What the manager keeps of the plug-in instance's description.
 struct AM_ViewPluginDescription {
@@ -287,6 +290,12 @@ public:
     // The chosen item goes to the menu model; true when it took it or when there is no control.
     // Otherwise the control (or, for a selected control and an item flagged for the selection,
     // every selected control) gets the command through dispatchEditCommand.
+    // A menu model shown at the point (AM_ViewManMenus.cpp): the table starts afresh, then
+    // appendMenuModelAndShow builds the model's entries into it (identifiers from 36), takes the
+    // model over (deleting one still held) and shows the popup with the show flags (4 alternate
+    // mode). The chosen identifier reaches the model through handleMenuResult; endMenu deletes it.
+    bool openMenu(float x, float y, uint32_t showFlags, AM_Menu::Menu&& menu);
+    bool appendMenuModelAndShow(AM_Menu::Menu&& menu, uint32_t showFlags);
     virtual bool handleMenuResult(AM_GuiObject* control, int32_t command, int32_t subValue, int32_t extraValue,
                                   const AM_ViewMenuItem* item);
     virtual void endMenu();
