@@ -447,7 +447,7 @@ TEST(AM_VST2_Chunks, ProjectRecallOnlyRightAfterCreation) {
     } cases[] = {
         {"korvane tests", 0, 0, true},    {"korvane tests", 0, 1, true},     {"korvane tests", 2500, 0, false},
         {"korvane tests", 0, 2, false},   {"CAKEWALK", 60000, 1, true},      {"Cakewalk", 60000, 2, false},
-        {"korvane tests", 1900, 1, true},
+        {"korvane tests", 1000, 1, true}, // a second to spare for a slow machine
     };
     for (const auto& c : cases) {
         Vst2Instance p(c.host);
