@@ -419,11 +419,12 @@ TEST(AM_VST2_Chunks, ABankChunkLeadsWithTheProgramAProgramChunkDoesNot) {
     EXPECT_EQ(bank.rfind("#pgm=" + forty + "\n", 0), 0u);
 }
 
-TEST(AM_VST2_Chunks, ShortChunksAreIgnoredAndTheProgramLineRenames) {
+TEST(AM_VST2_Chunks, ShortChunksAreRefusedAndTheProgramLineRenames) {
     Vst2Instance p;
     std::string bank;
     ASSERT_TRUE(p.host.saveState(bank));
-    EXPECT_EQ(p.d(effSetChunk, 0, 8, const_cast<char*>("#pgm=abc")), 1);
+    // 0: the host learns the chunk was not taken.
+    EXPECT_EQ(p.d(effSetChunk, 0, 8, const_cast<char*>("#pgm=abc")), 0);
     EXPECT_STREQ(p.plugin->storedProgramName(), "initialize");
     const std::string renamed = "#pgm=Warm Pad\n" + bank.substr(bank.find('\n') + 1);
     ASSERT_TRUE(p.host.loadState(renamed));
