@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::string_view kProgramLine = "#pgm=";
 constexpr std::string_view kProductKey = "#AM=";
+constexpr std::string_view kMetaOpen = "/*@";
 constexpr std::string_view kSectionMark = "$$$$";
 constexpr std::size_t kMaxProductName = 32;
 constexpr long kMaxSectionBytes = 1000000; // the reader refuses larger sections
@@ -73,6 +74,9 @@ bool AM_HostStateCheck::isOwnState(std::string_view text, std::string_view produ
         if (newline == std::string_view::npos) return fail(why, "a program line and nothing else");
         body.remove_prefix(newline + 1);
     }
+    // The text opens with a directive line (its product line, as written) or with the meta block.
+    if ((body.empty() || body[0] != '#') && body.substr(0, kMetaOpen.size()) != kMetaOpen)
+        return fail(why, "no preset text");
     const std::size_t product = findProductLine(body);
     if (product == std::string_view::npos) return fail(why, "no product line");
     std::size_t end = product + kProductKey.size();

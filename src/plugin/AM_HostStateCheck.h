@@ -3,9 +3,10 @@
 // so an empty, random, foreign or cut-off state would otherwise "load" and change nothing (or
 // half the patch) while the host is told it worked.
 //
-// A state is: an optional "#pgm=" line, the preset text with its "#AM=" line naming the product,
-// and either a complete data section ("$$$$" and a size, then the encoded records, whose
-// checksum and record chain must hold), or, for a text without one, its terminating zero.
+// A state is: an optional "#pgm=" line, then the preset text, which opens with its meta block or
+// a directive line, has an "#AM=" line naming the product, and ends with either a complete data
+// section ("$$$$" and a size, then the encoded records, whose checksum and record chain must
+// hold) or, for a text without one, its line feed and terminating zero.
 #pragma once
 
 #include <string>

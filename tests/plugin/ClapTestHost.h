@@ -150,6 +150,7 @@ public:
         if (!expectMisbehaviour) {
             EXPECT_EQ(misbehaviour, 0) << joinedLog();
         }
+        for (const std::string& call : offMainThreadCalls) ADD_FAILURE() << call << " called off the main thread";
     }
     TestHost(const TestHost&) = delete;
     TestHost& operator=(const TestHost&) = delete;
@@ -226,15 +227,24 @@ public:
     clap_host_t record{};
     const clap_plugin_t* plugin = nullptr;
     bool active = false, processing = false;
-    bool offerThreadCheck = true, offerTimer = true, offerPool = false;
+    bool offerThreadCheck = true, offerTimer = true, offerPool = false, offerVoiceInfo = false;
     bool expectMisbehaviour = false;
-    int misbehaviour = 0, restarts = 0, callbacks = 0, rescans = 0, dirty = 0, latencyChanges = 0, timers = 0;
+    int misbehaviour = 0, restarts = 0, callbacks = 0, rescans = 0, dirty = 0, latencyChanges = 0, timers = 0,
+        voiceInfoChanges = 0;
+    // Host functions CLAP allows on the main thread only, called from another role.
+    std::vector<std::string> offMainThreadCalls;
     std::vector<std::string> log;
     std::vector<float> left, right;
     OutputEvents discard;
 
 private:
     static TestHost* self(const clap_host_t* h) { return static_cast<TestHost*>(h->host_data); }
+    // The host's side of a main-thread function: note a call from any other role.
+    static TestHost* onMain(const clap_host_t* h, const char* name) {
+        TestHost* t = self(h);
+        if (currentRole() != Role::kMain) t->offMainThreadCalls.push_back(name);
+        return t;
+    }
     static const void* extensionCall(const clap_host_t* h, const char* id) {
         static const clap_host_log_t logExt = {[](const clap_host_t* host, clap_log_severity s, const char* m) {
             TestHost* t = self(host);
@@ -244,19 +254,23 @@ private:
         static const clap_host_thread_check_t checkExt = {
             [](const clap_host_t*) { return currentRole() == Role::kMain; },
             [](const clap_host_t*) { return currentRole() == Role::kAudio; }};
-        static const clap_host_params_t paramsExt = {[](const clap_host_t* host, std::uint32_t) { self(host)->rescans++; },
-                                                     [](const clap_host_t*, clap_id, std::uint32_t) {},
-                                                     [](const clap_host_t*) {}};
-        static const clap_host_state_t stateExt = {[](const clap_host_t* host) { self(host)->dirty++; }};
-        static const clap_host_latency_t latencyExt = {[](const clap_host_t* host) { self(host)->latencyChanges++; }};
+        static const clap_host_params_t paramsExt = {
+            [](const clap_host_t* host, std::uint32_t) { onMain(host, "params.rescan")->rescans++; },
+            [](const clap_host_t* host, clap_id, std::uint32_t) { onMain(host, "params.clear"); },
+            [](const clap_host_t*) {}};
+        static const clap_host_state_t stateExt = {[](const clap_host_t* host) { onMain(host, "state.mark_dirty")->dirty++; }};
+        static const clap_host_latency_t latencyExt = {
+            [](const clap_host_t* host) { onMain(host, "latency.changed")->latencyChanges++; }};
+        static const clap_host_voice_info_t voiceInfoExt = {
+            [](const clap_host_t* host) { onMain(host, "voice_info.changed")->voiceInfoChanges++; }};
         static const clap_host_timer_support_t timerExt = {
             [](const clap_host_t* host, std::uint32_t, clap_id* id) {
                 *id = 7;
-                self(host)->timers++;
+                onMain(host, "timer_support.register_timer")->timers++;
                 return true;
             },
             [](const clap_host_t* host, clap_id) {
-                self(host)->timers--;
+                onMain(host, "timer_support.unregister_timer")->timers--;
                 return true;
             }};
         TestHost* t = self(h);
@@ -266,6 +280,7 @@ private:
         if (std::strcmp(id, CLAP_EXT_STATE) == 0) return &stateExt;
         if (std::strcmp(id, CLAP_EXT_LATENCY) == 0) return &latencyExt;
         if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0 && t->offerTimer) return &timerExt;
+        if (std::strcmp(id, CLAP_EXT_VOICE_INFO) == 0 && t->offerVoiceInfo) return &voiceInfoExt;
         return nullptr;
     }
 };
