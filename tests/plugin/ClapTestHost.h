@@ -131,7 +131,10 @@ struct OutputEvents {
 
 class TestHost {
 public:
-    explicit TestHost(const char* name = "korvane-tests", clap_version_t version = {1, 1, 1}) {
+    // loaded: the clap_entry of a library the test loaded, instead of the one linked in.
+    explicit TestHost(const char* name = "korvane-tests", clap_version_t version = {1, 1, 1},
+                      const clap_plugin_entry_t* loaded = nullptr)
+        : entry_(loaded != nullptr ? loaded : &clap_entry) {
         record.clap_version = version;
         record.host_data = this;
         record.name = name;
@@ -142,11 +145,11 @@ public:
         record.request_restart = [](const clap_host_t* h) { self(h)->restarts++; };
         record.request_process = [](const clap_host_t*) {};
         record.request_callback = [](const clap_host_t* h) { self(h)->callbacks++; };
-        entry().init("/tests/Korvane.clap");
+        entry_->init("/tests/Korvane.clap");
     }
     ~TestHost() {
         destroy();
-        entry().deinit();
+        entry_->deinit();
         if (!expectMisbehaviour) {
             EXPECT_EQ(misbehaviour, 0) << joinedLog();
         }
@@ -162,7 +165,8 @@ public:
 
     // Creates and initialises com.tavr.Korvane.
     const clap_plugin_t* create() {
-        plugin = factory()->create_plugin(factory(), &record, "com.tavr.Korvane");
+        const auto* f = static_cast<const clap_plugin_factory_t*>(entry_->get_factory(CLAP_PLUGIN_FACTORY_ID));
+        plugin = f->create_plugin(f, &record, "com.tavr.Korvane");
         if (plugin != nullptr && !plugin->init(plugin)) ADD_FAILURE() << "init failed";
         return plugin;
     }
@@ -238,6 +242,7 @@ public:
     OutputEvents discard;
 
 private:
+    const clap_plugin_entry_t* entry_;
     static TestHost* self(const clap_host_t* h) { return static_cast<TestHost*>(h->host_data); }
     // The host's side of a main-thread function: note a call from any other role.
     static TestHost* onMain(const clap_host_t* h, const char* name) {
