@@ -183,8 +183,9 @@ private:
     std::atomic<bool> logLatency{false};
     std::int64_t creationTime = 0; // wall clock, whole seconds
     bool initialized = false;
-    bool active = false;
-    bool setUp = false;
+    // Set by controller calls of any thread, read by process.
+    std::atomic<bool> active{false};
+    std::atomic<bool> setUp{false};
     std::recursive_mutex controllerMutex;
     std::thread::id creatingThread;
     std::atomic<bool> otherThreadLogged{false};

@@ -45,9 +45,10 @@ tresult AM_VST3_Processor::process(ProcessData& data) { return VST3Process(data)
 
 tresult AM_VST3_Processor::VST3Process(ProcessData& data) {
     AM_AudioThread::Scope audioScope;
-    if (!engine || !setUp || !active) {
-        AM_printMessage("VST3 process refused: engine %d setup %d active %d", engine ? 1 : 0, setUp ? 1 : 0,
-                        active ? 1 : 0);
+    const bool isSetUp = setUp.load(), isActive = active.load();
+    if (!engine || !isSetUp || !isActive) {
+        AM_printMessage("VST3 process refused: engine %d setup %d active %d", engine ? 1 : 0, isSetUp ? 1 : 0,
+                        isActive ? 1 : 0);
         return kNotInitialized;
     }
     const std::thread::id self = std::this_thread::get_id();
