@@ -120,7 +120,8 @@ void AM_AudioMan::releaseInstanceRec() {
         if (--rec->instanceCount <= 0) {
             rec->instanceCount = 0;
             AM_printMessage("AM_InstanceRecs[ i ].preferences == NULL: %d", rec->preferences == nullptr ? 1 : 0);
-            rec->clearLists(); // the shared preferences stay for the next instance
+            rec->clearLists(); // the shared preferences stay for the next instance, their MIDI map does not
+            if (rec->preferences != nullptr) rec->preferences->releaseMidiAssignMap();
         }
     }
 }

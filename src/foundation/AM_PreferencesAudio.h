@@ -56,6 +56,9 @@ public:
     AM_IMidiAssignMap* getMidiAssignMap() const { return assignMap.load(); }
     // The map, made with create by the first caller that finds none. Any thread.
     AM_IMidiAssignMap& getOrCreateMidiAssignMap(AM_MidiAssignMapFactory create);
+    // Frees the map once no instance of the product is left (the next first instance reads the
+    // file again); otherwise its blocks would outlive the library's memory report.
+    void releaseMidiAssignMap() { delete assignMap.exchange(nullptr); }
 
     const char* getMakerName() const { return makerName; }
     const char* getComponentName() const { return componentName; }

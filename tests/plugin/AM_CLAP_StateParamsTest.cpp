@@ -130,6 +130,75 @@ TEST(AM_CLAP_State, LoadRestoresValuesAndTheNameAndAFailedReadChangesNothing) {
     EXPECT_EQ(b.getParameterValue(index, false), before);
 }
 
+// Bytes this plug-in did not write answer false, log one line each and leave the sound and the
+// program name as they were; the state it wrote still loads.
+TEST(AM_CLAP_State, LoadRefusesWhatThisPlugInDidNotWrite) {
+    TestHost host;
+    host.create();
+    Korvane_AudioMan& engine = engineIn(host);
+    const std::int32_t index = engine.getParameter("ENV1", "Atk");
+    ASSERT_GE(index, 0);
+    const ParameterInfo* info = engine.getParameterInfo(index, false);
+    const float saved = info->minValue + 0.37f * (info->maxValue - info->minValue);
+    const float current = info->minValue + 0.81f * (info->maxValue - info->minValue);
+    engine.setParameterValue(index, saved, false);
+    setFileName(engine, "Saved");
+    const std::string good = save(host);
+    const std::string text = good.substr(good.find('\n') + 1);
+    auto makeCurrent = [&] {
+        engine.setParameterValue(index, current, false);
+        setFileName(engine, "Current");
+    };
+    makeCurrent();
+
+    std::string noise(1 << 20, '\0');
+    std::uint32_t x = 12345;
+    for (char& c : noise) c = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
+    std::string foreign = good;
+    foreign.replace(foreign.find("#AM=Korvane"), 11, "#AM=Grennik");
+    const struct {
+        const char* what;
+        std::string bytes;
+    } bad[] = {
+        {"empty", ""},
+        {"random", noise},
+        {"a line of text", "Hello, this is not a state\n"},
+        {"the program line alone", "#pgm=Saved\n"},
+        {"another product's state", foreign},
+        {"another plug-in's binary state", std::string("VC2!\x10\0\0\0<?xml version=\"1.0\"?><state/>", 36)},
+        {"a VST3 frame around our state", std::string(4, '\x7f') + good},
+    };
+    for (const auto& b : bad) {
+        ktest::LogCapture log;
+        EXPECT_FALSE(load(host, b.bytes)) << b.what;
+        EXPECT_EQ(log.count("AM_CLAP_Plugin::stateLoad refused"), 1) << b.what;
+        EXPECT_EQ(engine.getParameterValue(index, false), current) << b.what;
+        EXPECT_EQ(fileName(engine), "Current") << b.what;
+    }
+    // Cut after every tenth byte: only a cut into the trailing zeros leaves the state whole.
+    int refused = 0;
+    for (std::size_t cut = 10; cut < good.size(); cut += 10) {
+        const bool whole = good.find_first_not_of('\0', cut) == std::string::npos;
+        EXPECT_EQ(load(host, good.substr(0, cut)), whole) << "cut at " << cut << " of " << good.size();
+        if (whole) {
+            makeCurrent();
+            continue;
+        }
+        ++refused;
+        ASSERT_EQ(engine.getParameterValue(index, false), current) << "cut at " << cut;
+    }
+    EXPECT_GT(refused, 100);
+    EXPECT_EQ(fileName(engine), "Current");
+
+    // What this plug-in wrote loads, with or without its program line.
+    ASSERT_TRUE(load(host, good));
+    EXPECT_NEAR(engine.getParameterValue(index, false), saved, 1e-4f * (info->maxValue - info->minValue));
+    EXPECT_EQ(fileName(engine), "Saved");
+    makeCurrent();
+    ASSERT_TRUE(load(host, text));
+    EXPECT_NEAR(engine.getParameterValue(index, false), saved, 1e-4f * (info->maxValue - info->minValue));
+}
+
 TEST(AM_CLAP_Params, InfoFlagsNamesAndModules) {
     TestHost host;
     host.create();

@@ -419,11 +419,12 @@ TEST(AM_VST2_Chunks, ABankChunkLeadsWithTheProgramAProgramChunkDoesNot) {
     EXPECT_EQ(bank.rfind("#pgm=" + forty + "\n", 0), 0u);
 }
 
-TEST(AM_VST2_Chunks, ShortChunksAreIgnoredAndTheProgramLineRenames) {
+TEST(AM_VST2_Chunks, ShortChunksAreRefusedAndTheProgramLineRenames) {
     Vst2Instance p;
     std::string bank;
     ASSERT_TRUE(p.host.saveState(bank));
-    EXPECT_EQ(p.d(effSetChunk, 0, 8, const_cast<char*>("#pgm=abc")), 1);
+    // 0: the host learns the chunk was not taken.
+    EXPECT_EQ(p.d(effSetChunk, 0, 8, const_cast<char*>("#pgm=abc")), 0);
     EXPECT_STREQ(p.plugin->storedProgramName(), "initialize");
     const std::string renamed = "#pgm=Warm Pad\n" + bank.substr(bank.find('\n') + 1);
     ASSERT_TRUE(p.host.loadState(renamed));
@@ -436,6 +437,31 @@ TEST(AM_VST2_Chunks, ShortChunksAreIgnoredAndTheProgramLineRenames) {
     p.host.setParam(attack, saved > 0.5f ? 0.1f : 0.9f);
     ASSERT_TRUE(p.host.loadState(renamed));
     EXPECT_NEAR(p.host.getParam(attack), saved, 1e-5);
+}
+
+// Chunks this plug-in did not write answer 0 and leave the sound and the program name alone.
+TEST(AM_VST2_Chunks, ChunksThisPlugInDidNotWriteAreRefused) {
+    Vst2Instance p;
+    std::string bank, program;
+    ASSERT_TRUE(p.host.saveState(bank));
+    ASSERT_TRUE(p.host.saveState(program, true));
+    std::string noise(65536, '\0');
+    std::uint32_t x = 4242;
+    for (char& c : noise) c = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
+    std::string foreign = "#pgm=Other\n" + program;
+    foreign.replace(foreign.find("#AM=Korvane"), 11, "#AM=Grennik");
+    const std::string rows[] = {noise, "#pgm=Renamed\nA line of text\n", foreign, bank.substr(0, bank.size() / 3),
+                                program.substr(0, program.size() - 40)};
+    for (const std::string& chunk : rows) {
+        EXPECT_EQ(p.d(effSetChunk, 0, static_cast<VstIntPtr>(chunk.size()), const_cast<char*>(chunk.data())), 0)
+            << chunk.substr(0, 24);
+        EXPECT_STREQ(p.plugin->storedProgramName(), "initialize");
+        std::string now;
+        ASSERT_TRUE(p.host.saveState(now));
+        EXPECT_EQ(now, bank);
+    }
+    EXPECT_EQ(p.d(effSetChunk, 0, static_cast<VstIntPtr>(bank.size()), bank.data()), 1);
+    EXPECT_EQ(p.d(effSetChunk, 1, static_cast<VstIntPtr>(program.size()), program.data()), 1);
 }
 
 TEST(AM_VST2_Chunks, ProjectRecallOnlyRightAfterCreation) {
@@ -467,6 +493,29 @@ TEST(AM_VST2_Chunks, ProjectRecallOnlyRightAfterCreation) {
         const bool locked = (p.engine().getParameterInfo(internal, false)->flags & AM_ParamFlag::kLocked) != 0;
         EXPECT_EQ(locked, c.recall) << c.host << " " << c.ageMs << " ms, " << c.blocks << " blocks";
     }
+}
+
+// Hosts may pass no output table, or null channels in one: each such call is reported as the
+// host's fault and writes nothing, at any length; events still reach the next block.
+TEST(AM_VST2_Process, MissingOutputBuffersAreSafe) {
+    Vst2Instance p;
+    p.expectedBadCalls = 12;
+    p.resume();
+    float* nulls[2] = {nullptr, nullptr};
+    double* doubleNulls[2] = {nullptr, nullptr};
+    for (VstInt32 frames : {0, 64, 300}) {
+        p.e()->processReplacing(p.e(), nullptr, nullptr, frames);
+        p.e()->processReplacing(p.e(), nullptr, nulls, frames);
+        p.e()->processDoubleReplacing(p.e(), nullptr, nullptr, frames);
+        p.e()->processDoubleReplacing(p.e(), nullptr, doubleNulls, frames);
+    }
+    p.midi(0x90, 60, 100);
+    double sum = 0.0;
+    for (int b = 0; b < 8; ++b) {
+        p.run(256);
+        for (int i = 0; i < 256; ++i) sum += static_cast<double>(p.left[static_cast<std::size_t>(i)]) * p.left[static_cast<std::size_t>(i)];
+    }
+    EXPECT_GT(sum, 1e-3);
 }
 
 // ---------------------------------------------------------------- MIDI and time

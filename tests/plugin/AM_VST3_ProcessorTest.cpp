@@ -372,6 +372,16 @@ TEST(AM_VST3_State, BadStatesAreRefusedAndTheSoundKept) {
         return std::string{static_cast<char>(n & 0xFF), static_cast<char>(n >> 8 & 0xFF), static_cast<char>(n >> 16 & 0xFF),
                            static_cast<char>(n >> 24 & 0xFF)};
     };
+    const auto noise = [](std::size_t n) {
+        std::string bytes(n, '\0');
+        std::uint32_t x = 99;
+        for (char& c : bytes) c = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
+        return bytes;
+    };
+    const std::string text = good.bytes.substr(4);
+    std::string foreign = text;
+    foreign.replace(foreign.find("#AM=Korvane"), 11, "#AM=Grennik");
+    const std::string half = text.substr(0, text.size() / 2);
     const struct {
         const char* what;
         std::string bytes;
@@ -382,6 +392,11 @@ TEST(AM_VST3_State, BadStatesAreRefusedAndTheSoundKept) {
         {"huge length", lengthBytes(0x7FFFFFFF) + "#pgm=x\n", kInvalidArgument},
         {"negative length", lengthBytes(0xFFFFFFF0u) + "#pgm=x\n", kInvalidArgument},
         {"short text", lengthBytes(5000) + "#pgm=cut\nshort", kResultFalse},
+        // Whole by its length, but not a state this plug-in wrote.
+        {"random bytes", lengthBytes(4096) + noise(4096), kResultFalse},
+        {"a line of text", lengthBytes(27) + "Hello, this is not a state\n", kResultFalse},
+        {"another product's state", lengthBytes(static_cast<std::uint32_t>(foreign.size())) + foreign, kResultFalse},
+        {"a state cut in half", lengthBytes(static_cast<std::uint32_t>(half.size())) + half, kResultFalse},
     };
     ktest::LogCapture log;
     for (const auto& row : rows) {

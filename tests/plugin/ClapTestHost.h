@@ -131,7 +131,10 @@ struct OutputEvents {
 
 class TestHost {
 public:
-    explicit TestHost(const char* name = "korvane-tests", clap_version_t version = {1, 1, 1}) {
+    // loaded: the clap_entry of a library the test loaded, instead of the one linked in.
+    explicit TestHost(const char* name = "korvane-tests", clap_version_t version = {1, 1, 1},
+                      const clap_plugin_entry_t* loaded = nullptr)
+        : entry_(loaded != nullptr ? loaded : &clap_entry) {
         record.clap_version = version;
         record.host_data = this;
         record.name = name;
@@ -142,14 +145,15 @@ public:
         record.request_restart = [](const clap_host_t* h) { self(h)->restarts++; };
         record.request_process = [](const clap_host_t*) {};
         record.request_callback = [](const clap_host_t* h) { self(h)->callbacks++; };
-        entry().init("/tests/Korvane.clap");
+        entry_->init("/tests/Korvane.clap");
     }
     ~TestHost() {
         destroy();
-        entry().deinit();
+        entry_->deinit();
         if (!expectMisbehaviour) {
             EXPECT_EQ(misbehaviour, 0) << joinedLog();
         }
+        for (const std::string& call : offMainThreadCalls) ADD_FAILURE() << call << " called off the main thread";
     }
     TestHost(const TestHost&) = delete;
     TestHost& operator=(const TestHost&) = delete;
@@ -161,7 +165,8 @@ public:
 
     // Creates and initialises com.tavr.Korvane.
     const clap_plugin_t* create() {
-        plugin = factory()->create_plugin(factory(), &record, "com.tavr.Korvane");
+        const auto* f = static_cast<const clap_plugin_factory_t*>(entry_->get_factory(CLAP_PLUGIN_FACTORY_ID));
+        plugin = f->create_plugin(f, &record, "com.tavr.Korvane");
         if (plugin != nullptr && !plugin->init(plugin)) ADD_FAILURE() << "init failed";
         return plugin;
     }
@@ -226,15 +231,25 @@ public:
     clap_host_t record{};
     const clap_plugin_t* plugin = nullptr;
     bool active = false, processing = false;
-    bool offerThreadCheck = true, offerTimer = true, offerPool = false;
+    bool offerThreadCheck = true, offerTimer = true, offerPool = false, offerVoiceInfo = false;
     bool expectMisbehaviour = false;
-    int misbehaviour = 0, restarts = 0, callbacks = 0, rescans = 0, dirty = 0, latencyChanges = 0, timers = 0;
+    int misbehaviour = 0, restarts = 0, callbacks = 0, rescans = 0, dirty = 0, latencyChanges = 0, timers = 0,
+        voiceInfoChanges = 0;
+    // Host functions CLAP allows on the main thread only, called from another role.
+    std::vector<std::string> offMainThreadCalls;
     std::vector<std::string> log;
     std::vector<float> left, right;
     OutputEvents discard;
 
 private:
+    const clap_plugin_entry_t* entry_;
     static TestHost* self(const clap_host_t* h) { return static_cast<TestHost*>(h->host_data); }
+    // The host's side of a main-thread function: note a call from any other role.
+    static TestHost* onMain(const clap_host_t* h, const char* name) {
+        TestHost* t = self(h);
+        if (currentRole() != Role::kMain) t->offMainThreadCalls.push_back(name);
+        return t;
+    }
     static const void* extensionCall(const clap_host_t* h, const char* id) {
         static const clap_host_log_t logExt = {[](const clap_host_t* host, clap_log_severity s, const char* m) {
             TestHost* t = self(host);
@@ -244,19 +259,23 @@ private:
         static const clap_host_thread_check_t checkExt = {
             [](const clap_host_t*) { return currentRole() == Role::kMain; },
             [](const clap_host_t*) { return currentRole() == Role::kAudio; }};
-        static const clap_host_params_t paramsExt = {[](const clap_host_t* host, std::uint32_t) { self(host)->rescans++; },
-                                                     [](const clap_host_t*, clap_id, std::uint32_t) {},
-                                                     [](const clap_host_t*) {}};
-        static const clap_host_state_t stateExt = {[](const clap_host_t* host) { self(host)->dirty++; }};
-        static const clap_host_latency_t latencyExt = {[](const clap_host_t* host) { self(host)->latencyChanges++; }};
+        static const clap_host_params_t paramsExt = {
+            [](const clap_host_t* host, std::uint32_t) { onMain(host, "params.rescan")->rescans++; },
+            [](const clap_host_t* host, clap_id, std::uint32_t) { onMain(host, "params.clear"); },
+            [](const clap_host_t*) {}};
+        static const clap_host_state_t stateExt = {[](const clap_host_t* host) { onMain(host, "state.mark_dirty")->dirty++; }};
+        static const clap_host_latency_t latencyExt = {
+            [](const clap_host_t* host) { onMain(host, "latency.changed")->latencyChanges++; }};
+        static const clap_host_voice_info_t voiceInfoExt = {
+            [](const clap_host_t* host) { onMain(host, "voice_info.changed")->voiceInfoChanges++; }};
         static const clap_host_timer_support_t timerExt = {
             [](const clap_host_t* host, std::uint32_t, clap_id* id) {
                 *id = 7;
-                self(host)->timers++;
+                onMain(host, "timer_support.register_timer")->timers++;
                 return true;
             },
             [](const clap_host_t* host, clap_id) {
-                self(host)->timers--;
+                onMain(host, "timer_support.unregister_timer")->timers--;
                 return true;
             }};
         TestHost* t = self(h);
@@ -266,6 +285,7 @@ private:
         if (std::strcmp(id, CLAP_EXT_STATE) == 0) return &stateExt;
         if (std::strcmp(id, CLAP_EXT_LATENCY) == 0) return &latencyExt;
         if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0 && t->offerTimer) return &timerExt;
+        if (std::strcmp(id, CLAP_EXT_VOICE_INFO) == 0 && t->offerVoiceInfo) return &voiceInfoExt;
         return nullptr;
     }
 };

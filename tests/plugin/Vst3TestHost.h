@@ -216,9 +216,11 @@ public:
 // One instance made through the factory, initialized with a host of that name, set up and active.
 class Instance {
 public:
-    explicit Instance(std::u16string hostName = u"Korvane Test Host", double rate = 48000.0, int32 block = 512)
+    // loaded: the factory of a library the test loaded, instead of the one linked in.
+    explicit Instance(std::u16string hostName = u"Korvane Test Host", double rate = 48000.0, int32 block = 512,
+                      IPluginFactory* loaded = nullptr)
         : app(std::move(hostName)) {
-        IPluginFactory* factory = GetPluginFactory();
+        IPluginFactory* factory = loaded != nullptr ? loaded : GetPluginFactory();
         void* obj = nullptr;
         factory->createInstance(AM_VST3_Factory::kClassId, IComponent::iid.bytes, &obj);
         factory->release();

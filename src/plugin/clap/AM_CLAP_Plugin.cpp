@@ -6,6 +6,7 @@
 #include "engine/AM_CircuitContext.h"
 #include "engine/AM_PluginDefinition.h"
 #include "engine/Korvane_AudioMan.h"
+#include "foundation/AM_AudioThread.h"
 #include "foundation/AM_Log.h"
 #include "params/AM_ParaMan.h"
 #include "plugin/AM_PluginCommon.h"
@@ -134,6 +135,13 @@ void AM_CLAP_Plugin::audioManHostCallback(std::int32_t kind, std::int32_t index,
         self->threadCheckWarned = true;
         AM_printMessage("%s", "AM_CLAP_Plugin::audioManHostCallback: Cannot use thread checks!");
     }
+    // Inside process the thread is the audio thread whatever the host's check says (or when it
+    // has none): main-thread work waits for on_main_thread.
+    if (AM_AudioThread::isCurrent()) {
+        audio = true;
+        main = false;
+        known = true;
+    }
     const HostMessage message{kind, index, self};
     switch (kind) {
     case 1:
@@ -150,10 +158,8 @@ void AM_CLAP_Plugin::audioManHostCallback(std::int32_t kind, std::int32_t index,
             self->handleMainMessage(kind, index);
         } else if (!self->mainRing.push(message)) {
             AM_printMessage("%s", "CLAP: Host Callback couldn't be enqueued and will be dropped!");
-        } else if (self->hostTimerSupport == nullptr && self->host->request_callback != nullptr &&
-                   !self->callbackRequested.exchange(true)) {
-            // Without a timer nothing would drain the ring: ask for a main-thread call.
-            self->host->request_callback(self->host);
+        } else {
+            self->requestMainCallback();
         }
         break;
     default: AM_printMessage("%s", "Detecting thread for hostcallback message failed!"); break;
@@ -202,14 +208,29 @@ void AM_CLAP_Plugin::drainMainRing() {
     while (mainRing.pop(message)) handleMainMessage(message.kind, message.index);
 }
 
+void AM_CLAP_Plugin::requestMainCallback() {
+    // request_callback may be called from any thread; one request stands until it is served.
+    if (host->request_callback != nullptr && !callbackRequested.exchange(true)) host->request_callback(host);
+}
+
+bool AM_CLAP_Plugin::onMainThreadNow() const {
+    if (AM_AudioThread::isCurrent()) return false;
+    return hostThreadCheck == nullptr || hostThreadCheck->is_main_thread(host);
+}
+
 void AM_CLAP_Plugin::idleCallback(void* user) {
     auto* self = static_cast<AM_CLAP_Plugin*>(user);
     if (self == nullptr) return;
-    self->drainMainRing();
-    if (self->voiceCount != self->lastReportedVoiceCount) {
-        self->lastReportedVoiceCount = self->voiceCount;
-        if (self->hostVoiceInfo != nullptr) self->hostVoiceInfo->changed(self->host);
+    // The engine also runs its idle work on the audio thread (offline, before the first block):
+    // what belongs to the main thread is asked for and done in on_main_thread.
+    if (!self->onMainThreadNow()) {
+        if (!self->mainRing.empty()) self->requestMainCallback();
+        return;
     }
+    self->drainMainRing();
+    // The voice count stays with us: this product offers no voice-info extension, so the host's
+    // voice-info "changed" is never called.
+    self->lastReportedVoiceCount = self->voiceCount;
 }
 
 void AM_CLAP_Plugin::parameterChanged(std::int32_t id, float value) { changes.add(id, value); }

@@ -81,6 +81,10 @@ private:
     void handleAudioMessage(std::int32_t kind, std::int32_t index);
     void handleMainMessage(std::int32_t kind, std::int32_t index);
     void drainMainRing();
+    // Asks the host, once until it answers, for on_main_thread (any thread).
+    void requestMainCallback();
+    // Whether the calling thread may call the host's main-thread functions.
+    bool onMainThreadNow() const;
     bool isProjectRecall() const;
 
     // ---- processing (AM_CLAP_PluginProcess.cpp) ----

@@ -85,21 +85,22 @@ clap_process_status AM_CLAP_Plugin::process(const clap_process_t* p) {
         AM_HostBlock& io = engine->getHostBlock();
         io = AM_HostBlock();
         io.frames = static_cast<std::int32_t>(p->frames_count);
-        if (p->audio_inputs_count >= 1 && p->audio_inputs[0].channel_count >= 1) {
-            const clap_audio_buffer_t& b = p->audio_inputs[0];
-            io.inputs[0] = b.data32[0];
-            io.inputs[1] = b.channel_count >= 2 ? b.data32[1] : b.data32[0];
+        // A port the host left out, a null channel table or a null channel is no channel.
+        auto channel = [](const clap_audio_buffer_t* ports, std::uint32_t count, std::uint32_t port,
+                          std::uint32_t c) -> float* {
+            if (ports == nullptr || port >= count) return nullptr;
+            const clap_audio_buffer_t& b = ports[port];
+            return b.data32 != nullptr && c < b.channel_count ? b.data32[c] : nullptr;
+        };
+        for (std::uint32_t port = 0; port < 2; ++port) {
+            const float* left = channel(p->audio_inputs, p->audio_inputs_count, port, 0);
+            const float* right = channel(p->audio_inputs, p->audio_inputs_count, port, 1);
+            const float** to = port == 0 ? io.inputs : io.sideChains;
+            to[0] = left;
+            to[1] = right != nullptr ? right : left;
         }
-        if (p->audio_inputs_count >= 2 && p->audio_inputs[1].channel_count >= 1) {
-            const clap_audio_buffer_t& b = p->audio_inputs[1];
-            io.sideChains[0] = b.data32[0];
-            io.sideChains[1] = b.channel_count >= 2 ? b.data32[1] : b.data32[0];
-        }
-        if (p->audio_outputs_count >= 1 && p->audio_outputs[0].channel_count >= 1) {
-            const clap_audio_buffer_t& b = p->audio_outputs[0];
-            io.outputs[0] = b.data32[0];
-            io.outputs[1] = b.channel_count >= 2 ? b.data32[1] : nullptr;
-        }
+        io.outputs[0] = channel(p->audio_outputs, p->audio_outputs_count, 0, 0);
+        io.outputs[1] = channel(p->audio_outputs, p->audio_outputs_count, 0, 1);
         engine->process();
         eventQueue->applyRest(true);
         currentEventTime = p->frames_count - 1;

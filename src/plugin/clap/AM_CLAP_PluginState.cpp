@@ -3,6 +3,7 @@
 #include "engine/Korvane_AudioMan.h"
 #include "foundation/AM_Log.h"
 #include "params/ParameterInfo.h"
+#include "plugin/AM_HostStateCheck.h"
 #include "plugin/clap/AM_CLAP_Plugin.h"
 
 #include <cstring>
@@ -60,6 +61,12 @@ bool AM_CLAP_Plugin::stateLoad(const clap_istream_t* stream) {
             }
             text.append(piece, static_cast<std::size_t>(got));
             if (text.size() > 0x7FFFFFF0u) return false; // more than the engine's lengths can hold
+        }
+        // Refused before the engine reads any of it: the sound stays as it was.
+        std::string why;
+        if (!AM_HostStateCheck::isOwnState(text, engine->getProductName(), &why)) {
+            AM_printMessage("AM_CLAP_Plugin::stateLoad refused %d bytes: %s", static_cast<int>(text.size()), why);
+            return false;
         }
         std::string program;
         if (text.rfind("#pgm=", 0) == 0) {

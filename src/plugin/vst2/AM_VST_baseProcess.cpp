@@ -47,9 +47,12 @@ void AM_VST_base::processDoubleReplacing(double** inputs, double** outputs, VstI
                 in[c][i] = inputs != nullptr && inputs[c] != nullptr ? static_cast<float>(inputs[c][done + i]) : 0.0f;
         renderFloat(in, out, frames);
         for (VstInt32 c = 0; c < outs; ++c)
-            for (VstInt32 i = 0; i < frames; ++i) outputs[c][done + i] = out[c][i];
+            if (outputs != nullptr && outputs[c] != nullptr)
+                for (VstInt32 i = 0; i < frames; ++i) outputs[c][done + i] = out[c][i];
     }
-    for (VstInt32 c = outs; c < cEffect->numOutputs; ++c) std::fill(outputs[c], outputs[c] + sampleFrames, 0.0);
+    if (outputs == nullptr) return;
+    for (VstInt32 c = outs; c < cEffect->numOutputs; ++c)
+        if (outputs[c] != nullptr) std::fill(outputs[c], outputs[c] + sampleFrames, 0.0);
 }
 
 void AM_VST_base::process(float** inputs, float** outputs, VstInt32 sampleFrames) {
@@ -68,7 +71,8 @@ void AM_VST_base::process(float** inputs, float** outputs, VstInt32 sampleFrames
             in[c] = inputs != nullptr && inputs[c] != nullptr ? inputs[c] + done : nullptr;
         renderFloat(in, out, frames);
         for (VstInt32 c = 0; c < outs; ++c)
-            for (VstInt32 i = 0; i < frames; ++i) outputs[c][done + i] += out[c][i];
+            if (outputs != nullptr && outputs[c] != nullptr)
+                for (VstInt32 i = 0; i < frames; ++i) outputs[c][done + i] += out[c][i];
     }
 }
 
@@ -89,7 +93,8 @@ void AM_VST_base::renderFloat(float** inputs, float** outputs, VstInt32 frames) 
     io = AM_HostBlock();
     io.frames = frames;
     const VstInt32 hostInputs = inputs != nullptr ? std::min<VstInt32>(cEffect->numInputs, AM_HostBlock::kChannels) : 0;
-    const VstInt32 hostOutputs = std::min<VstInt32>(cEffect->numOutputs, AM_HostBlock::kChannels);
+    // A null table is no channels; a null channel in one is no channel (the engine skips it).
+    const VstInt32 hostOutputs = outputs != nullptr ? std::min<VstInt32>(cEffect->numOutputs, AM_HostBlock::kChannels) : 0;
     if (!surroundAware.load(std::memory_order_relaxed)) {
         if (inputBusses > 0 && hostInputs >= 2) {
             io.inputs[0] = inputs[0];

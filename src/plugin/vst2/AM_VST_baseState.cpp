@@ -2,6 +2,7 @@
 // the pins and the speaker arrangements.
 #include "engine/Korvane_AudioMan.h"
 #include "foundation/AM_Log.h"
+#include "plugin/AM_HostStateCheck.h"
 #include "plugin/vst2/AM_VST_base.h"
 
 #include <algorithm>
@@ -55,12 +56,22 @@ VstInt32 AM_VST_base::getChunk(void** data, bool isPreset) {
 
 VstInt32 AM_VST_base::setChunk(void* data, VstInt32 byteSize, bool) {
     if (!engine) return 0;
-    if (data == nullptr || byteSize < 9) return 1;
+    // 0 tells the host the chunk was not taken; the sound and the program name stay.
+    if (data == nullptr || byteSize < 9) {
+        AM_printMessage("AM_VST_base::setChunk refused %d bytes: too short", byteSize);
+        return 0;
+    }
     if (byteSize > kMaxChunkBytes) {
         badCall("effSetChunk", byteSize);
-        return 1;
+        return 0;
     }
     const char* text = static_cast<const char*>(data);
+    std::string why;
+    if (!AM_HostStateCheck::isOwnState(std::string_view(text, static_cast<std::size_t>(byteSize)), engine->getProductName(),
+                                       &why)) {
+        AM_printMessage("AM_VST_base::setChunk refused %d bytes: %s", byteSize, why);
+        return 0;
+    }
     std::int64_t seconds = (steadyMillisecondsNow() - creationTimeMs) / 1000;
     if (strcasecmp(engine->getHostName(), "Cakewalk") == 0) seconds = 0;
     const bool recall = seconds < 2 && blockCounter.load(std::memory_order_relaxed) <= 1;
@@ -77,9 +88,13 @@ VstInt32 AM_VST_base::setChunk(void* data, VstInt32 byteSize, bool) {
         updateDisplay();
     }
     try {
-        if (!engine->setStateInfo(text, byteSize, recall ? 1 : 0)) AM_printMessage("%s", "AM_VST_base::setChunk: the state was not applied");
+        if (!engine->setStateInfo(text, byteSize, recall ? 1 : 0)) {
+            AM_printMessage("%s", "AM_VST_base::setChunk: the state was not applied");
+            return 0;
+        }
     } catch (const std::exception& error) {
         AM_printMessage("AM_VST_base::setChunk failed: %s", error.what());
+        return 0;
     }
     if (named && std::strcmp(name, "...") == 0) AM_printMessage("%s", "Program Name is ...");
     return 1;

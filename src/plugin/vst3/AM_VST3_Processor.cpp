@@ -5,6 +5,7 @@
 #include "engine/AM_CircuitContext.h"
 #include "engine/AM_PluginDefinition.h"
 #include "engine/Korvane_AudioMan.h"
+#include "foundation/AM_AudioThread.h"
 #include "foundation/AM_Log.h"
 #include "params/AM_ParaMan.h"
 #include "params/ParameterInfo.h"
@@ -23,7 +24,7 @@
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-AM_VST3_Processor::AM_VST3_Processor(std::int32_t pluginId_) : pluginId(pluginId_), mainThread(std::this_thread::get_id()) {}
+AM_VST3_Processor::AM_VST3_Processor(std::int32_t pluginId_) : pluginId(pluginId_), creatingThread(std::this_thread::get_id()) {}
 
 AM_VST3_Processor_TpQ4::AM_VST3_Processor_TpQ4() : AM_VST3_Processor(AM_fourCharCode("TpQ4")) {}
 
@@ -63,34 +64,36 @@ uint32 AM_VST3_Processor::release() {
 
 // ---------------------------------------------------------------- checks
 
-bool AM_VST3_Processor::mainThreadCall(const char* call) {
-    if (std::this_thread::get_id() != mainThread) {
-        AM_printMessage("VST3 %s called off the main thread", call);
-        return false;
+AM_VST3_Processor::ControllerCall::ControllerCall(AM_VST3_Processor& p, const char* call, bool needsEngine)
+    : lock(p.controllerMutex, std::defer_lock) {
+    const std::thread::id self = std::this_thread::get_id();
+    // The audio thread never waits: a call it makes goes on without the lock when it is taken.
+    if (AM_AudioThread::isCurrent() || self == p.audioThread.load(std::memory_order_relaxed)) lock.try_lock();
+    else lock.lock();
+    if (self != p.creatingThread && !p.otherThreadLogged.exchange(true))
+        AM_printMessage("VST3 %s called from a thread other than the creating one; answered as from it", call);
+    if (needsEngine && !p.engine) {
+        AM_printMessage("VST3 %s called without an engine (initialized %d)", call, p.initialized ? 1 : 0);
+        ok = false;
+        return;
     }
-    // No message loop drives the engine's timers: the host's main-thread calls do.
-    if (engine) win32::pumpTimers();
-    passRestartFlags();
-    return true;
-}
-
-bool AM_VST3_Processor::engineCall(const char* call) {
-    if (!mainThreadCall(call)) return false;
-    if (!engine) {
-        AM_printMessage("VST3 %s called without an engine (initialized %d)", call, initialized ? 1 : 0);
-        return false;
-    }
-    return true;
+    if (!lock.owns_lock()) return;
+    // No message loop drives the engine's timers: the host's controller calls do.
+    if (p.engine) win32::pumpTimers();
+    p.passRestartFlags_NoLock();
 }
 
 void AM_VST3_Processor::requestRestart(std::int32_t flags) {
     pendingRestart.fetch_or(flags);
-    if (std::this_thread::get_id() == mainThread) passRestartFlags();
+    // From process the flags wait for the next controller call; from any other thread they go now
+    // unless a controller call of another thread is running (it passes them on its next call).
+    if (AM_AudioThread::isCurrent()) return;
+    std::unique_lock<std::recursive_mutex> lock(controllerMutex, std::try_to_lock);
+    if (lock.owns_lock()) passRestartFlags_NoLock();
 }
 
-void AM_VST3_Processor::passRestartFlags() {
-    // The host wants restartComponent on its UI thread only.
-    if (componentHandler == nullptr || std::this_thread::get_id() != mainThread) return;
+void AM_VST3_Processor::passRestartFlags_NoLock() {
+    if (componentHandler == nullptr || AM_AudioThread::isCurrent()) return;
     const std::int32_t flags = pendingRestart.exchange(0);
     if (flags != 0) componentHandler->restartComponent(flags);
 }
@@ -98,7 +101,8 @@ void AM_VST3_Processor::passRestartFlags() {
 // ---------------------------------------------------------------- life cycle
 
 tresult AM_VST3_Processor::initialize(FUnknown* context) {
-    if (!mainThreadCall("initialize")) return kResultFalse;
+    const ControllerCall call(*this, "initialize", false);
+    if (!call) return kResultFalse;
     if (getHostContext() != nullptr || initialized) return kResultFalse;
     AudioEffect::initialize(context);
     initialized = true;
@@ -165,7 +169,8 @@ void AM_VST3_Processor::deleteAudioMan() {
 }
 
 tresult AM_VST3_Processor::terminate() {
-    if (!mainThreadCall("terminate")) return kResultFalse;
+    const ControllerCall call(*this, "terminate", false);
+    if (!call) return kResultFalse;
     AM_printMessage("%s", "AM_VST3_Processor::terminate");
     deleteAudioMan();
     initialized = false;
@@ -175,7 +180,8 @@ tresult AM_VST3_Processor::terminate() {
 }
 
 tresult AM_VST3_Processor::setActive(TBool state) {
-    if (!engineCall("setActive")) return kNotInitialized;
+    const ControllerCall call(*this, "setActive", true);
+    if (!call) return kNotInitialized;
     active = state != 0;
     return kResultOk;
 }
@@ -184,7 +190,8 @@ tresult AM_VST3_Processor::setActive(TBool state) {
 
 tresult AM_VST3_Processor::setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
                                               int32 numOuts) {
-    if (!mainThreadCall("setBusArrangements")) return kResultFalse;
+    const ControllerCall call(*this, "setBusArrangements", false);
+    if (!call) return kResultFalse;
     if (!engine) {
         AM_printMessage("%s", "AudioMan == NULL in AM_VST3_Processor::setBusArrangements");
         return kResultFalse;
@@ -202,14 +209,16 @@ tresult AM_VST3_Processor::setBusArrangements(SpeakerArrangement* inputs, int32 
 }
 
 uint32 AM_VST3_Processor::getLatencySamples() {
-    if (!engineCall("getLatencySamples")) return 0;
+    const ControllerCall call(*this, "getLatencySamples", true);
+    if (!call) return 0;
     const std::int32_t latency = engine->getPluginInfo().latency;
     if (logLatency.exchange(false)) AM_printMessage("AM_VST3_Processor::getLatencySamples (%d)", latency);
     return latency > 0 ? static_cast<uint32>(latency) : 0;
 }
 
 tresult AM_VST3_Processor::setupProcessing(ProcessSetup& setup) {
-    if (!engineCall("setupProcessing")) return kNotInitialized;
+    const ControllerCall call(*this, "setupProcessing", true);
+    if (!call) return kNotInitialized;
     if (setup.symbolicSampleSize != kSample32) {
         AM_printMessage("VST3 setupProcessing refused sample size %d", setup.symbolicSampleSize);
         return kResultFalse;
@@ -229,22 +238,23 @@ tresult AM_VST3_Processor::setupProcessing(ProcessSetup& setup) {
 // ---------------------------------------------------------------- controller odds and ends
 
 tresult AM_VST3_Processor::setComponentState(IBStream*) {
-    mainThreadCall("setComponentState");
+    const ControllerCall call(*this, "setComponentState", false);
     return kResultOk;
 }
 
 tresult AM_VST3_Processor::setComponentHandler(IComponentHandler* handler) {
-    if (!mainThreadCall("setComponentHandler")) return kResultFalse;
+    const ControllerCall call(*this, "setComponentHandler", false);
+    if (!call) return kResultFalse;
     if (handler == componentHandler) return kResultOk;
     if (componentHandler != nullptr) componentHandler->release();
     componentHandler = handler;
     if (componentHandler != nullptr) componentHandler->addRef();
-    passRestartFlags();
+    passRestartFlags_NoLock();
     return kResultOk;
 }
 
 IPlugView* AM_VST3_Processor::createView(FIDString) {
-    mainThreadCall("createView");
+    const ControllerCall call(*this, "createView", false);
     return nullptr; // no editor yet
 }
 

@@ -2,11 +2,14 @@
 // owns the engine root (created in initialize, deleted in terminate) and answers the component,
 // processor, controller, MIDI-mapping and unit interfaces.
 //
-// Threads. process runs on one audio thread; everything else on the host's main thread. Each
-// entry checks its thread and the life-cycle state and logs a bad call with its name and value.
-// Restart requests raised off the main thread are collected atomically and passed to the host at
-// the next main-thread call; main-thread calls also pump the engine's timer service, since no
-// message loop drives it.
+// Threads. process runs on the host's audio thread. Every other call may come from any other
+// thread (hosts such as Ardour make controller and component calls from threads of their own):
+// those calls are answered the same from every thread and run one at a time under the
+// controller lock, which process never takes. A controller call that arrives on the audio thread
+// only tries the lock and goes on without it rather than wait. Each entry checks the life-cycle
+// state and logs a bad call with its name. Restart requests raised during process are collected
+// atomically and passed to the host at the next controller call; controller calls also pump the
+// engine's timer service, since no message loop drives it.
 //
 // Parameter ids: 0..99999 published index, 100000 + internal index, 200000 + controller x 16 +
 // channel for the MIDI mapping (controllers 0..129), 400000 bypass, 400001 program.
@@ -16,6 +19,7 @@
 // AM_VST3_ProcessorParams.cpp (parameters, MIDI mapping, units and the program list).
 #pragma once
 
+#include "engine/AM_MidiQueue.h"
 #include "params/AM_ParaManEngine.h"
 #include "sdk/vst3/AudioEffect.h"
 
@@ -23,6 +27,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 class Korvane_AudioMan;
@@ -47,6 +52,9 @@ public:
     static constexpr ParamID kBypassId = 400000;
     static constexpr ParamID kProgramId = 400001;
     static constexpr int32 kChangeSlots = 1024;
+    // Host parameter points one block may hold for the chunks they fall in; beyond, points apply
+    // at the block's start.
+    static constexpr int32 kPointSlots = 2048;
     // The largest state we accept: far above any real state text, well below what a bad length
     // would make us allocate.
     static constexpr std::int64_t kMaxStateBytes = 256ll * 1024 * 1024;
@@ -125,8 +133,6 @@ public:
     std::int32_t getCurrentProgram() const { return currentProgram.load(std::memory_order_relaxed); }
     std::uint8_t getMidiMapValue(int32 offset) const { return midiMap[static_cast<std::size_t>(offset)].load(std::memory_order_relaxed); }
     std::int32_t pendingRestartFlags() const { return pendingRestart.load(); }
-    // The thread that counts as the host's main thread (the creating one until told otherwise).
-    void setMainThread(std::thread::id id) { mainThread = id; }
 
 protected:
     ~AM_VST3_Processor() override;
@@ -136,15 +142,30 @@ private:
     void createAudioMan();
     void deleteAudioMan();
     void tellHostName();
-    // Thread and state checks; false (logged with the call's name) when the call must not run.
-    bool mainThreadCall(const char* call);
-    bool engineCall(const char* call);
-    void passRestartFlags();
+    // A call other than process, held for its whole run: the controller lock (tried only, on the
+    // audio thread), the timer pump and pending restart flags; false (logged with the call's
+    // name) when the call must not run because the engine it needs is missing.
+    class ControllerCall {
+    public:
+        ControllerCall(AM_VST3_Processor& processor, const char* call, bool needsEngine);
+        ControllerCall(const ControllerCall&) = delete;
+        ControllerCall& operator=(const ControllerCall&) = delete;
+        explicit operator bool() const { return ok; }
+
+    private:
+        std::unique_lock<std::recursive_mutex> lock;
+        bool ok = true;
+    };
+    // Caller holds the controller lock.
+    void passRestartFlags_NoLock();
     void requestRestart(std::int32_t flags);
 
     // ---- processing (AM_VST3_ProcessorProcess.cpp) ----
     void applyParameterChanges(Steinberg::Vst::ProcessData& data);
     void applyParameterChange(ParamID id, ParamValue value, int32 sampleOffset);
+    // The waiting points whose host frame falls before end on the rendered timeline (a host frame
+    // t falls on t + delay), in order; all of them when end is the largest value.
+    void applyPointsBefore(std::uint32_t end, std::uint32_t delay);
     void applyEvents(Steinberg::Vst::ProcessData& data);
     void applyTransport(Steinberg::Vst::ProcessData& data);
     void renderAudio(Steinberg::Vst::ProcessData& data);
@@ -162,10 +183,13 @@ private:
     std::atomic<bool> logLatency{false};
     std::int64_t creationTime = 0; // wall clock, whole seconds
     bool initialized = false;
-    bool active = false;
-    bool setUp = false;
-    std::thread::id mainThread;
-    std::thread::id audioThread;
+    // Set by controller calls of any thread, read by process.
+    std::atomic<bool> active{false};
+    std::atomic<bool> setUp{false};
+    std::recursive_mutex controllerMutex;
+    std::thread::id creatingThread;
+    std::atomic<bool> otherThreadLogged{false};
+    std::atomic<std::thread::id> audioThread{}; // the last thread in process
 
     struct Change {
         std::int32_t index = 0;
@@ -173,6 +197,27 @@ private:
     };
     std::array<Change, kChangeSlots> changes{};
     std::int32_t changeCount = 0;
+
+    // The host's parameter points of the running block, sorted by offset (stable: the host's order
+    // within one offset), applied chunk by chunk as the engine renders (audio thread).
+    struct ParameterPoint {
+        ParamID id = 0;
+        int32 offset = 0;
+        ParamValue value = 0.0;
+    };
+    class PointDispatch : public AM_MidiDispatchListener {
+    public:
+        explicit PointDispatch(AM_VST3_Processor& p) : processor(p) {}
+        void midiDispatched(std::uint32_t, std::uint32_t end, std::uint32_t delay, std::int32_t) override {
+            processor.applyPointsBefore(end, delay);
+        }
+
+    private:
+        AM_VST3_Processor& processor;
+    };
+    std::array<ParameterPoint, kPointSlots> points{};
+    std::int32_t pointCount = 0, pointsApplied = 0;
+    PointDispatch pointDispatch{*this};
 
     Steinberg::Vst::IComponentHandler* componentHandler = nullptr;
     bool lastPlaying = false;

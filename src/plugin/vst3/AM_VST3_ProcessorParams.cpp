@@ -48,12 +48,14 @@ const ::ParameterInfo* AM_VST3_Processor::publishedRecord(ParamID id) const {
 }
 
 int32 AM_VST3_Processor::getParameterCount() {
-    if (!engineCall("getParameterCount")) return 0;
+    const ControllerCall call(*this, "getParameterCount", true);
+    if (!call) return 0;
     return engine->getNumParameters(true) + kMidiMapCount + (programsOff ? 0 : 1);
 }
 
 tresult AM_VST3_Processor::getParameterInfo(int32 index, Vst::ParameterInfo& info) {
-    if (!engineCall("getParameterInfo")) return kNotInitialized;
+    const ControllerCall call(*this, "getParameterInfo", true);
+    if (!call) return kNotInitialized;
     const int32 published = engine->getNumParameters(true);
     info = Vst::ParameterInfo{};
     if (!programsOff && index == published + kMidiMapCount) {
@@ -90,7 +92,8 @@ tresult AM_VST3_Processor::getParameterInfo(int32 index, Vst::ParameterInfo& inf
 }
 
 tresult AM_VST3_Processor::getParamStringByValue(ParamID id, ParamValue normalized, String128 string) {
-    if (!engineCall("getParamStringByValue")) return kNotInitialized;
+    const ControllerCall call(*this, "getParamStringByValue", true);
+    if (!call) return kNotInitialized;
     if (string == nullptr) return kInvalidArgument;
     char text[128];
     if (isProgramId(id) || isMidiMapId(id)) {
@@ -119,7 +122,8 @@ tresult AM_VST3_Processor::getParamStringByValue(ParamID id, ParamValue normaliz
 }
 
 tresult AM_VST3_Processor::getParamValueByString(ParamID id, TChar* string, ParamValue& normalized) {
-    if (!engineCall("getParamValueByString")) return kNotInitialized;
+    const ControllerCall call(*this, "getParamValueByString", true);
+    if (!call) return kNotInitialized;
     const std::string text = AM_VST3_Text::toUtf8(string, 128);
     if (isProgramId(id) || isMidiMapId(id)) {
         if (text.empty()) return kInvalidArgument;
@@ -137,7 +141,8 @@ tresult AM_VST3_Processor::getParamValueByString(ParamID id, TChar* string, Para
 }
 
 ParamValue AM_VST3_Processor::normalizedParamToPlain(ParamID id, ParamValue normalized) {
-    if (!engineCall("normalizedParamToPlain")) return 0.0;
+    const ControllerCall call(*this, "normalizedParamToPlain", true);
+    if (!call) return 0.0;
     if (isProgramId(id)) return std::min(normalized * 127.0, 127.0);
     if (isMidiMapId(id)) return round127(normalized);
     const ::ParameterInfo* record = publishedRecord(id);
@@ -145,14 +150,16 @@ ParamValue AM_VST3_Processor::normalizedParamToPlain(ParamID id, ParamValue norm
 }
 
 ParamValue AM_VST3_Processor::plainParamToNormalized(ParamID id, ParamValue plain) {
-    if (!engineCall("plainParamToNormalized")) return 0.0;
+    const ControllerCall call(*this, "plainParamToNormalized", true);
+    if (!call) return 0.0;
     if (isProgramId(id) || isMidiMapId(id)) return plain / 127.0;
     const ::ParameterInfo* record = publishedRecord(id);
     return record != nullptr ? normalizedOfRecord(*record, plain) : 0.0;
 }
 
 ParamValue AM_VST3_Processor::getParamNormalized(ParamID id) {
-    if (!engineCall("getParamNormalized")) return 0.0;
+    const ControllerCall call(*this, "getParamNormalized", true);
+    if (!call) return 0.0;
     if (isProgramId(id)) return currentProgram.load(std::memory_order_relaxed) / 127.0;
     if (isMidiMapId(id)) return midiMap[id - kMidiMapBase].load(std::memory_order_relaxed) / 127.0;
     const ::ParameterInfo* record = publishedRecord(id);
@@ -161,7 +168,8 @@ ParamValue AM_VST3_Processor::getParamNormalized(ParamID id) {
 }
 
 tresult AM_VST3_Processor::setParamNormalized(ParamID id, ParamValue value) {
-    if (!engineCall("setParamNormalized")) return kNotInitialized;
+    const ControllerCall call(*this, "setParamNormalized", true);
+    if (!call) return kNotInitialized;
     if (!std::isfinite(value)) {
         AM_printMessage("VST3 setParamNormalized refused a value that is no number for %d", static_cast<int>(id));
         return kInvalidArgument;
@@ -195,12 +203,14 @@ tresult AM_VST3_Processor::getMidiControllerAssignment(int32, int16 channel, Ctr
 // ---------------------------------------------------------------- units and the program list
 
 int32 AM_VST3_Processor::getUnitCount() {
-    if (!engineCall("getUnitCount")) return 1;
+    const ControllerCall call(*this, "getUnitCount", true);
+    if (!call) return 1;
     return engine->getNumModules() + 1;
 }
 
 tresult AM_VST3_Processor::getUnitInfo(int32 unitIndex, UnitInfo& info) {
-    if (!engineCall("getUnitInfo")) return kNotInitialized;
+    const ControllerCall call(*this, "getUnitInfo", true);
+    if (!call) return kNotInitialized;
     info = UnitInfo{};
     if (unitIndex == 0) {
         info.id = kRootUnitId;
@@ -222,12 +232,12 @@ tresult AM_VST3_Processor::getUnitInfo(int32 unitIndex, UnitInfo& info) {
 }
 
 int32 AM_VST3_Processor::getProgramListCount() {
-    mainThreadCall("getProgramListCount");
+    const ControllerCall call(*this, "getProgramListCount", false);
     return programsOff ? 0 : 1;
 }
 
 tresult AM_VST3_Processor::getProgramListInfo(int32 listIndex, ProgramListInfo& info) {
-    mainThreadCall("getProgramListInfo");
+    const ControllerCall call(*this, "getProgramListInfo", false);
     if (programsOff) return kNotImplemented;
     if (listIndex != 0) return kInvalidArgument;
     info = ProgramListInfo{};
@@ -238,7 +248,8 @@ tresult AM_VST3_Processor::getProgramListInfo(int32 listIndex, ProgramListInfo& 
 }
 
 tresult AM_VST3_Processor::getProgramName(ProgramListID, int32 programIndex, String128 name) {
-    if (!mainThreadCall("getProgramName")) return kResultFalse;
+    const ControllerCall call(*this, "getProgramName", false);
+    if (!call) return kResultFalse;
     if (programsOff) return kNotImplemented;
     if (name == nullptr) return kInvalidArgument;
     if (engine)

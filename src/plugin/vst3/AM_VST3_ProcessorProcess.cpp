@@ -1,5 +1,6 @@
-// The VST3 process call: the host's parameter changes (last point per queue), note events,
-// transport, the audio buffers and the engine-side changes that go back to the host.
+// The VST3 process call: the host's parameter changes (every point, applied in the chunk it
+// falls in), note events, transport, the audio buffers and the engine-side changes that go back
+// to the host.
 #include "engine/AM_CircuitContext.h"
 #include "engine/AM_HostBlock.h"
 #include "engine/AM_MidiEvent.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -43,14 +45,16 @@ tresult AM_VST3_Processor::process(ProcessData& data) { return VST3Process(data)
 
 tresult AM_VST3_Processor::VST3Process(ProcessData& data) {
     AM_AudioThread::Scope audioScope;
-    if (!engine || !setUp || !active) {
-        AM_printMessage("VST3 process refused: engine %d setup %d active %d", engine ? 1 : 0, setUp ? 1 : 0,
-                        active ? 1 : 0);
+    const bool isSetUp = setUp.load(), isActive = active.load();
+    if (!engine || !isSetUp || !isActive) {
+        AM_printMessage("VST3 process refused: engine %d setup %d active %d", engine ? 1 : 0, isSetUp ? 1 : 0,
+                        isActive ? 1 : 0);
         return kNotInitialized;
     }
     const std::thread::id self = std::this_thread::get_id();
-    if (audioThread == std::thread::id()) audioThread = self;
-    else if (audioThread != self) AM_printMessage("VST3 process called on a second audio thread (%d samples)", data.numSamples);
+    const std::thread::id last = audioThread.exchange(self, std::memory_order_relaxed);
+    if (last != self && last != std::thread::id())
+        AM_printMessage("VST3 process called on a second audio thread (%d samples)", data.numSamples);
     if (data.numSamples < 0) {
         AM_printMessage("VST3 process refused %d samples", data.numSamples);
         return kInvalidArgument;
@@ -64,19 +68,45 @@ tresult AM_VST3_Processor::VST3Process(ProcessData& data) {
 }
 
 void AM_VST3_Processor::applyParameterChanges(ProcessData& data) {
+    pointCount = pointsApplied = 0;
     IParameterChanges* changesIn = data.inputParameterChanges;
     if (changesIn == nullptr) return;
     const int32 queues = changesIn->getParameterCount();
     for (int32 q = 0; q < queues; ++q) {
         IParamValueQueue* queue = changesIn->getParameterData(q);
         if (queue == nullptr) continue;
-        const int32 points = queue->getPointCount();
-        if (points <= 0) continue;
-        int32 offset = 0;
-        ParamValue value = 0.0;
-        if (queue->getPoint(points - 1, offset, value) != kResultOk) continue;
-        if (!std::isfinite(value)) continue;
-        applyParameterChange(queue->getParameterId(), value, std::max<int32>(0, offset));
+        const ParamID id = queue->getParameterId();
+        const int32 count = queue->getPointCount();
+        // Bypass and program switch once per block: their last point counts.
+        const bool lastOnly = id == kBypassId || isProgramId(id);
+        for (int32 i = lastOnly ? count - 1 : 0; i < count; ++i) {
+            if (i < 0) break;
+            int32 offset = 0;
+            ParamValue value = 0.0;
+            if (queue->getPoint(i, offset, value) != kResultOk || !std::isfinite(value)) continue;
+            offset = std::max<int32>(0, offset);
+            // Parameters wait for the chunk their point falls in; MIDI-mapping points become
+            // events at their offset now, and the engine's queue times them.
+            if (id < kMidiMapBase && pointCount < kPointSlots) {
+                std::int32_t at = pointCount++;
+                while (at > 0 && points[static_cast<std::size_t>(at - 1)].offset > offset) {
+                    points[static_cast<std::size_t>(at)] = points[static_cast<std::size_t>(at - 1)];
+                    --at;
+                }
+                points[static_cast<std::size_t>(at)] = ParameterPoint{id, offset, value};
+            } else {
+                applyParameterChange(id, value, offset);
+            }
+        }
+    }
+}
+
+void AM_VST3_Processor::applyPointsBefore(std::uint32_t end, std::uint32_t delay) {
+    while (pointsApplied < pointCount) {
+        const ParameterPoint& p = points[static_cast<std::size_t>(pointsApplied)];
+        if (AM_MidiQueue::delayedTime(static_cast<std::uint32_t>(p.offset), delay) >= end) break;
+        ++pointsApplied;
+        applyParameterChange(p.id, p.value, p.offset);
     }
 }
 
@@ -201,11 +231,18 @@ void AM_VST3_Processor::renderAudio(ProcessData& data) {
         const AudioBusBuffers& b = buses[index];
         return b.channelBuffers32 != nullptr && b.numChannels > 0 ? b.numChannels : 0;
     };
+    // Every call describes its own block: a block of no frames runs the engine over no buffers
+    // (its changes and events are applied), never over the previous call's, which the host may
+    // have freed.
+    AM_HostBlock& io = engine->getHostBlock();
+    io = AM_HostBlock();
     if (data.numSamples > 0) {
         const int32 outChannels = channelsOf(data.outputs, data.numOutputs, 0);
-        if (outChannels == 0) return; // the engine waits, and so do the queued changes
-        AM_HostBlock& io = engine->getHostBlock();
-        io = AM_HostBlock();
+        if (outChannels == 0) {
+            // The engine waits, and so do the queued changes; the host's points still count.
+            applyPointsBefore(UINT32_MAX, 0);
+            return;
+        }
         io.frames = data.numSamples;
         const ProcessDescription& info = engine->getPluginInfo();
         const int32 inChannels = channelsOf(data.inputs, data.numInputs, 0);
@@ -233,7 +270,11 @@ void AM_VST3_Processor::renderAudio(ProcessData& data) {
             if (outChannels == 1) io.outputs[1] = io.outputs[0];
         }
     }
+    engine->setMidiDispatchListener(&pointDispatch);
     engine->process();
+    engine->setMidiDispatchListener(nullptr);
+    // Points past what the block rendered (short blocks render no chunk) apply after it.
+    applyPointsBefore(UINT32_MAX, 0);
 
     if (IParameterChanges* out = data.outputParameterChanges) {
         for (std::int32_t n = 0; n < changeCount; ++n) {

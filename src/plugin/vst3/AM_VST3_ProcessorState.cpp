@@ -2,6 +2,7 @@
 // "#pgm=" and the preset name.
 #include "engine/Korvane_AudioMan.h"
 #include "foundation/AM_Log.h"
+#include "plugin/AM_HostStateCheck.h"
 #include "plugin/vst3/AM_VST3_Processor.h"
 #include "plugin/vst3/AM_VST3_Text.h"
 
@@ -50,7 +51,8 @@ std::string presetNameOfPath(std::string path) {
 } // namespace
 
 tresult AM_VST3_Processor::getState(IBStream* state) {
-    if (!engineCall("getState")) return kNotInitialized;
+    const ControllerCall call(*this, "getState", true);
+    if (!call) return kNotInitialized;
     if (state == nullptr) return kInvalidArgument;
     try {
         std::string name;
@@ -78,7 +80,8 @@ tresult AM_VST3_Processor::getState(IBStream* state) {
 }
 
 tresult AM_VST3_Processor::setState(IBStream* state) {
-    if (!engineCall("setState")) return kNotInitialized;
+    const ControllerCall call(*this, "setState", true);
+    if (!call) return kNotInitialized;
     if (state == nullptr) return kInvalidArgument;
     AM_printMessage("%s", "setState called on processor");
     unsigned char head[4] = {};
@@ -101,6 +104,12 @@ tresult AM_VST3_Processor::setState(IBStream* state) {
         if (r != kResultOk) {
             AM_printMessage("%s", "Failed to read plugin state");
             return r == kResultOk ? kResultFalse : r;
+        }
+        // Refused before the engine reads any of it: the sound stays as it was.
+        std::string why;
+        if (!AM_HostStateCheck::isOwnState(std::string_view(text.data(), text.size()), engine->getProductName(), &why)) {
+            AM_printMessage("AM_VST3_Processor::setState refused %d bytes: %s", length, why);
+            return kResultFalse;
         }
         const bool recall = strcasecmp(engine->getHostName(), "cakewalk") == 0 ||
                             static_cast<std::int64_t>(std::time(nullptr)) - creationTime < 1;

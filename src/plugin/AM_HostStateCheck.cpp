@@ -1,0 +1,107 @@
+// The check of a host's state bytes before the engine reads them.
+#include "plugin/AM_HostStateCheck.h"
+
+#include "presetfile/AM_DataCodec.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view kProgramLine = "#pgm=";
+constexpr std::string_view kProductKey = "#AM=";
+constexpr std::string_view kMetaOpen = "/*@";
+constexpr std::string_view kSectionMark = "$$$$";
+constexpr std::size_t kMaxProductName = 32;
+constexpr long kMaxSectionBytes = 1000000; // the reader refuses larger sections
+constexpr std::uint32_t kRecordMagic = 0x414D6263; // 'AMbc'
+constexpr std::size_t kRecordHeader = 16;
+
+bool fail(std::string* why, const char* reason) {
+    if (why != nullptr) *why = reason;
+    return false;
+}
+
+// The first "#AM=" that begins a line.
+std::size_t findProductLine(std::string_view body) {
+    for (std::size_t at = body.find(kProductKey); at != std::string_view::npos; at = body.find(kProductKey, at + 1))
+        if (at == 0 || body[at - 1] == '\n' || body[at - 1] == '\r') return at;
+    return std::string_view::npos;
+}
+
+std::uint32_t word(const std::uint8_t* p, bool bigEndian) {
+    return bigEndian ? (std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3])
+                     : (std::uint32_t{p[3]} << 24 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0]);
+}
+
+// The decoded block is a chain of records that ends exactly at its end.
+bool recordsChain(const std::vector<std::uint8_t>& block) {
+    std::size_t at = 0;
+    while (at < block.size()) {
+        if (block.size() - at < kRecordHeader) return false;
+        const std::uint8_t* r = block.data() + at;
+        const bool big = std::memcmp(r, "AMbc", 4) == 0;
+        if (!big && word(r, false) != kRecordMagic) return false;
+        const auto size = static_cast<std::int32_t>(word(r + 4, big));
+        if (size < 0 || static_cast<std::size_t>(size) > block.size() - at - kRecordHeader) return false;
+        at += kRecordHeader + static_cast<std::size_t>(size);
+    }
+    return true;
+}
+
+// "$$$$" and a decimal size at pos; the size, or -1 when the mark carries none.
+long sectionSize(std::string_view body, std::size_t pos, std::size_t* digitsEnd) {
+    std::size_t p = pos + kSectionMark.size();
+    long n = 0;
+    std::size_t digits = 0;
+    while (p < body.size() && body[p] >= '0' && body[p] <= '9' && digits < 8) {
+        n = n * 10 + (body[p] - '0');
+        ++p;
+        ++digits;
+    }
+    *digitsEnd = p;
+    return digits == 0 ? -1 : n;
+}
+
+} // namespace
+
+bool AM_HostStateCheck::isOwnState(std::string_view text, std::string_view productName, std::string* why) {
+    if (text.empty()) return fail(why, "empty");
+    std::string_view body = text;
+    if (body.substr(0, kProgramLine.size()) == kProgramLine) {
+        const std::size_t newline = body.find('\n');
+        if (newline == std::string_view::npos) return fail(why, "a program line and nothing else");
+        body.remove_prefix(newline + 1);
+    }
+    // The text opens with a directive line (its product line, as written) or with the meta block.
+    if ((body.empty() || body[0] != '#') && body.substr(0, kMetaOpen.size()) != kMetaOpen)
+        return fail(why, "no preset text");
+    const std::size_t product = findProductLine(body);
+    if (product == std::string_view::npos) return fail(why, "no product line");
+    std::size_t end = product + kProductKey.size();
+    const std::size_t nameStart = end;
+    while (end < body.size() && end - nameStart < kMaxProductName && static_cast<unsigned char>(body[end]) >= 0x20 &&
+           static_cast<unsigned char>(body[end]) <= 0x7F)
+        ++end;
+    if (body.substr(nameStart, end - nameStart) != productName) return fail(why, "another product's state");
+
+    // The data section, where one is marked: the first "$$$$" with a size, as the reader finds it.
+    for (std::size_t mark = body.find(kSectionMark, end); mark != std::string_view::npos;
+         mark = body.find(kSectionMark, mark + 1)) {
+        std::size_t digitsEnd = 0;
+        const long size = sectionSize(body, mark, &digitsEnd);
+        if (size <= 0 || size > kMaxSectionBytes) continue;
+        std::vector<std::uint8_t> block(static_cast<std::size_t>(size));
+        std::size_t produced = 0;
+        if (!AM_decodeBinaryChunk(block.data(), body.substr(digitsEnd), block.size(), &produced))
+            return fail(why, "its data section does not decode (cut off or damaged)");
+        if (produced != block.size()) return fail(why, "its data section is shorter than it says");
+        if (!recordsChain(block)) return fail(why, "its data section holds no valid records");
+        return true;
+    }
+    // Without a data section the writer still ends the text with its line feed and zero.
+    const std::size_t zero = body.find('\0', end);
+    if (zero == std::string_view::npos || zero == 0 || body[zero - 1] != '\n') return fail(why, "cut off");
+    return true;
+}
