@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "XHost.h"
+#include "graphics/AM_Context.h"
 #include "graphics/PngWriter.h"
 #include "gui/AM_AGG_ViewMan.h"
 #include "gui/AM_ViewControl.h"
