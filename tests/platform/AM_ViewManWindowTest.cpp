@@ -39,14 +39,6 @@ public:
     uint32_t fill, pressedFill;
 };
 
-std::size_t threadCount() {
-    std::size_t n = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
-    return n;
-}
-
-uint32_t at(const std::vector<uint32_t>& p, int w, int x, int y) { return p[static_cast<std::size_t>(y * w + x)]; }
-
 TEST(ViewManWindow, AClickRepaintsTheControlInTheWindowAndClosingLeavesNothing) {
     std::string why;
     ASSERT_TRUE(ktest::ensureXvfb(&why)) << why;
@@ -54,7 +46,7 @@ TEST(ViewManWindow, AClickRepaintsTheControlInTheWindowAndClosingLeavesNothing) 
     ASSERT_NE(host.dpy, nullptr);
     const int w = 240, h = 160;
     const Window parent = host.makeWindow(w, h);
-    const std::size_t threads = threadCount();
+    const std::size_t threads = ktest::threadCount();
     AM_View_Interface vi;
     {
         auto manager = std::make_unique<AM_AGG_ViewMan>(&vi, AM_X11::toHandle(parent), nullptr);
@@ -81,9 +73,9 @@ TEST(ViewManWindow, AClickRepaintsTheControlInTheWindowAndClosingLeavesNothing) 
         win32::advanceTimers(window->getTimerInterval());
         auto pixels = host.pixels(xid, w, h);
         ASSERT_EQ(pixels.size(), static_cast<std::size_t>(w * h));
-        EXPECT_EQ(at(pixels, w, 50, 40), 0xFFFF0000u);
-        EXPECT_EQ(at(pixels, w, 160, 100), 0xFF0000FFu);
-        EXPECT_EQ(at(pixels, w, 100, 10), 0xFF203040u);
+        EXPECT_EQ(ktest::pixelAt(pixels, w, 50, 40), 0xFFFF0000u);
+        EXPECT_EQ(ktest::pixelAt(pixels, w, 160, 100), 0xFF0000FFu);
+        EXPECT_EQ(ktest::pixelAt(pixels, w, 100, 10), 0xFF203040u);
 
         host.sendButton(xid, ButtonPress, Button1, 50, 40);
         host.sendButton(xid, ButtonRelease, Button1, 50, 40);
@@ -91,8 +83,8 @@ TEST(ViewManWindow, AClickRepaintsTheControlInTheWindowAndClosingLeavesNothing) 
         ASSERT_TRUE(backend->waitUntil([&] { return red->fill == 0x00FF00FFu; }, 3000));
         win32::advanceTimers(window->getTimerInterval());
         pixels = host.pixels(xid, w, h);
-        EXPECT_EQ(at(pixels, w, 50, 40), 0xFF00FF00u);
-        EXPECT_EQ(at(pixels, w, 160, 100), 0xFF0000FFu) << "the other control is as it was";
+        EXPECT_EQ(ktest::pixelAt(pixels, w, 50, 40), 0xFF00FF00u);
+        EXPECT_EQ(ktest::pixelAt(pixels, w, 160, 100), 0xFF0000FFu) << "the other control is as it was";
         EXPECT_FALSE(ktest::writePng("viewman-window", pixels.data(), w, h, w).empty());
 
         manager->beforeDelete();
@@ -101,7 +93,7 @@ TEST(ViewManWindow, AClickRepaintsTheControlInTheWindowAndClosingLeavesNothing) 
     EXPECT_TRUE(host.children(parent).empty());
     EXPECT_EQ(AM_WindowsWindow::windowCount(), 0);
     EXPECT_EQ(win32::timerCount(), 0);
-    EXPECT_EQ(threadCount(), threads) << "the image loader is gone too";
+    EXPECT_EQ(ktest::threadCount(), threads) << "the image loader is gone too";
     XDestroyWindow(host.dpy, parent);
 }
 
