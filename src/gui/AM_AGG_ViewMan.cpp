@@ -3,6 +3,8 @@
 #include "foundation/AM_Log.h"
 #include "graphics/AM_AGG_Context.h"
 #include "gui/AM_Cursor.h"
+#include "gui/AM_IModulePresetList.h"
+#include "gui/AM_View_Interface.h"
 #include "gui/AM_ScopedValue.h"
 #include "gui/AM_ViewControl.h"
 #include "platform/AM_WindowCursor.h"
@@ -110,6 +112,16 @@ AM_MonitorWorkSize AM_AGG_ViewMan::getMonitorWorkSize() const {
     AM_MonitorWorkSize size;
     size.valid = AM_WindowsWindow::monitorWorkArea(parentWindow, size.width, size.height);
     return size;
+}
+
+uint32_t AM_View_readModifierKeys(const AM_AGG_ViewMan& manager) { return manager.readModifierKeys(); }
+
+void AM_AGG_ViewMan::announcePresetPath() {
+    AM_ViewControl* head = getDisplayChainHead();
+    AM_View_Interface* vi = getViewInterface();
+    AM_IModulePresetList* list = vi ? vi->findPresetList("Presets") : nullptr;
+    if (!head || !list) return;
+    head->receiveMessage(this, kMsgPresetPath, 0, const_cast<char*>(list->getCurrentPresetName()));
 }
 
 uint32_t AM_AGG_ViewMan::readModifierKeys() const {

@@ -38,6 +38,10 @@ struct AM_MonitorWorkSize {
     bool valid = false;
 };
 
+class AM_AGG_ViewMan;
+// The modifier flags of the moment (1 Shift, 2 right button or Super, 4 Control, 8 Alt).
+uint32_t AM_View_readModifierKeys(const AM_AGG_ViewMan& manager);
+
 class AM_AGG_ViewMan : public AM_ViewMan, public AM_IEditorContent {
 public:
     using Clock = std::chrono::steady_clock;
@@ -70,6 +74,8 @@ public:
     // The drag-start test, then the base drag; whether a drag out of the editor started.
     bool beginDragIfMoved(AM_Point point);
     void onTimer() override;
+    // Sends the display chain's head message 63 with the current preset of the list "Presets".
+    void announcePresetPath() override;
     // The number of ticks after which the whole editor is redrawn once more (the window sets it).
     void setDeferredRedraw(int32_t count) { deferredRedraw = count; }
     int32_t getDeferredRedraw() const { return deferredRedraw; }
@@ -81,6 +87,7 @@ public:
     // The modifier source (AAX) answers the modifier flags; without it the pointer's state does.
     void setModifierSource(std::function<uint32_t()> source) { modifierSource = std::move(source); }
     uint32_t readModifierKeys() const;
+    static constexpr int32_t kMsgPresetPath = 63;
     // The process-wide double-click time in milliseconds (400 unless set).
     static void setDoubleClickTime(int32_t ms);
     static int32_t getDoubleClickTime();

@@ -359,6 +359,8 @@ public:
     void requestScriptFile(int32_t number) { pendingScript = number; }
     int32_t getPendingScript() const { return pendingScript; }
     virtual void readScriptFile(int32_t number) { (void)number; }
+    // Tells the display chain the preset path; the window level has it.
+    virtual void announcePresetPath() {}
     // Applies the GUI scale (0.7 .. 2.0) to the manager and its context and repaints everything.
     virtual void setGuiScale(float scale);
     // The image loader: allowed once the preset database is ready, started by the next tick after a

@@ -156,6 +156,21 @@ TEST(AGG_ViewMan, TheDestructorLogsAndStopsTheImageLoader) {
     EXPECT_TRUE(capture.contains("AM_AGG_ViewMan::~AM_AGG_ViewMan()"));
 }
 
+TEST(AGG_ViewMan, ThePresetPathGoesToTheDisplayChain) {
+    Editor e;
+    e.manager->announcePresetPath();
+    auto* display = new PaintControl(e.manager.get(), "display", {0, 0, 20, 20}, 0, &e.log,
+                                     AM_ViewControl::kStateDisplayChain);
+    e.top->addChild(display, AM_ViewControl::kAllLayers, false);
+    e.show();
+    e.manager->announcePresetPath();
+    EXPECT_EQ(e.log, (Log{"preset ..."}));
+    const uint32_t fromSource = AM_View_readModifierKeys(*e.manager);
+    EXPECT_EQ(fromSource, 0u) << "no display: no keys held";
+    e.manager->setModifierSource([] { return 9u; });
+    EXPECT_EQ(AM_View_readModifierKeys(*e.manager), 9u);
+}
+
 TEST(AGG_ViewMan, OffscreenContextsBelongToTheCaller) {
     Editor e;
     std::unique_ptr<AM_Context> made(e.manager->createContext(32, 16));

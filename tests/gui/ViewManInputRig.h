@@ -131,6 +131,7 @@ public:
     }
     void receiveMessage(AM_Object* sender, std::int32_t kind, std::int32_t index, void* data) override {
         if (kind == 60) note("readout " + std::to_string(index));
+        else if (kind == 63) note(std::string("preset ") + static_cast<const char*>(data));
         else AM_ViewControl::receiveMessage(sender, kind, index, data);
     }
 
