@@ -20,4 +20,7 @@ public:
     virtual void setPendingCurrentPreset(const char* name, const char* extension) = 0;
     // The parameter (global id + 1) whose value names the list's entries; 0 for none.
     virtual void setBoundParameter(std::int32_t idPlusOne) = 0;
+    // Preset stepping of the view manager's tick; nothing for lists that cannot step.
+    virtual void loadPreviousPreset() {}
+    virtual void loadNextPreset() {}
 };

@@ -129,6 +129,8 @@ public:
     virtual void removeFromZLayers(AM_ViewControl* control) { (void)control; }
     // The timer chain is rebuilt at the next tick.
     virtual void requestTimerChainUpdate() {}
+    // The control is being destroyed: the manager forgets every reference it holds to it.
+    virtual void controlDestroyed(AM_ViewControl* control) { (void)control; }
     // Rebuild the chains now.
     virtual void updateTimerChain() {}
     virtual void updateDisplayChain() {}

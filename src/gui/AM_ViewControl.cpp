@@ -137,6 +137,7 @@ AM_ViewControl::~AM_ViewControl() {
                 }
         if (zLayer > 0) viewMan->removeFromZLayers(this);
         if (viewMan->getTemplateControl() == this) viewMan->setTemplateControl(nullptr);
+        viewMan->controlDestroyed(this);
     }
     if (renamedControl == this) renamedControl = nullptr;
     delete[] graphics;

@@ -211,6 +211,12 @@ public:
     virtual void beginParameterGesture();
     virtual void endParameterGesture();
     virtual bool wantsWheelGestures() const { return wheelGestures != 0; }
+    bool hasOpenWheelGesture() const { return wheelGestureOpen != 0; }
+    // Whether a press at the point is the control's (the window asks before it takes the focus).
+    virtual bool acceptsClick(float x, float y, uint32_t modifiers) {
+        (void)x, (void)y, (void)modifiers;
+        return true;
+    }
     virtual bool mouseEntered(float x, float y) {
         (void)x, (void)y;
         return false;
@@ -219,6 +225,10 @@ public:
     virtual void mouseExited() {}
     // Typed value entry on port 0 (3 and 13 Enter, '+', '-', '.', digits; modifiers 1 fine, 4 coarse).
     virtual bool handleValueKey(int32_t key, uint32_t modifiers);
+    // The control takes value keys when no control is active (the manager's key receiver).
+    virtual bool isKeyReceiver() const { return false; }
+    // The control is redrawn when it stops being the active control.
+    virtual bool highlightsWhenActive() const { return false; }
     virtual void timer() {}
     virtual bool wantsTimer() const { return (messageMask & kStateWantsTimer) != 0; }
     virtual void setWantsTimer(bool on);
@@ -373,6 +383,13 @@ public:
     // Calls timer on this control and the rest of the chain; a control met twice stops the walk.
     void runTimerChain();
     AM_ViewControl* getNextInTimerChain() const { return nextInTimerChain; }
+    // The busy byte of the manager's timer walk: false when the control is already being visited.
+    bool beginTimerVisit() {
+        if (timerVisitGuard) return false;
+        timerVisitGuard = 1;
+        return true;
+    }
+    void endTimerVisit() { timerVisitGuard = 0; }
     AM_ViewControl* getNextInDisplayChain() const { return nextInDisplayChain; }
 
     // ---- accessors ----

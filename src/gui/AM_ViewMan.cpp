@@ -15,6 +15,7 @@
 #include "gui/AM_View_Interface.h"
 #include "params/ParameterInfo.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 
@@ -59,6 +60,7 @@ AM_ViewMan::AM_ViewMan(AM_View_Interface* vi, void* secondArgument, void* ownerO
             updateComplexParameter = static_cast<int32_t>(complex->ParamID);
     }
 
+    startSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     AM_printMessage("create viewMan 0x%x", addressBits(this));
     constructing = false;
     if (viewInterface && viewInterface->getAudioMan()) AM_printMessage("Running View with AudioMan access.");
@@ -71,6 +73,7 @@ AM_ViewMan::~AM_ViewMan() {
     destructing = true;
     if (constructing) AM_printMessage("ALERT: MultiThreaded UI constrcution/deconstruction");
     destructing = false;
+    stopImageLoader();
     // A manager destroyed without beforeDelete still frees what it owns.
     if (!shuttingDown) beforeDelete();
     menuModel.reset();
@@ -87,6 +90,7 @@ void AM_ViewMan::initialize() {
 
 void AM_ViewMan::beforeDelete() {
     AM_printMessage("AM_ViewMan::beforeDelete()");
+    stopImageLoader();
     shuttingDown = true;
     saveAndReleaseInstanceRecord();
     if (viewInterface) viewInterface->editorClosing();
@@ -100,6 +104,10 @@ void AM_ViewMan::beforeDelete() {
     delete colourRoot;
     colourRoot = nullptr;
     dirtySlots.reset();
+    timerChainHead = displayChainHead = nullptr;
+    zLayers.reset();
+    zLayerCompanions.reset();
+    hoveredControl = wheelTarget = keyReceiver = navigationAnchor = nullptr;
 
     --viewManCount;
     setHost(nullptr);
@@ -210,11 +218,6 @@ void AM_ViewMan::receiveMessage(AM_Object* sender, int32_t kind, int32_t index, 
         return;
     default: AM_Object::receiveMessage(sender, kind, index, data);
     }
-}
-
-bool AM_ViewMan::handleKeyEvent(int32_t code, uint32_t modifiers) {
-    (void)code, (void)modifiers;
-    return false;
 }
 
 // ---------------------------------------------------------------- accessors

@@ -11,7 +11,10 @@
 // Files: AM_ViewMan.cpp (construction, shutdown, instance records, messages, accessors),
 // AM_ViewManRegistry.cpp (control creation, colours, graphics, formatters, cursors, paths),
 // AM_ViewManBuiltIns.cpp (built-in colours, formatters, cursors and control types),
-// AM_ViewManMenu.cpp (menu table and dispatch), AM_ViewManUndo.cpp (undo history).
+// AM_ViewManMenu.cpp (menu table and dispatch), AM_ViewManUndo.cpp (undo history),
+// AM_ViewManTick.cpp (timer tick, chains, idle tasks, message boxes, image loader),
+// AM_ViewManPaint.cpp (dirty rectangles, paint, z-layers), AM_ViewManPointer.cpp (pointer input,
+// hover, drop targets), AM_ViewManKeys.cpp (keys, navigation, edit-mode shortcuts).
 //
 // Threads: the editor's (host's main) thread only; nothing here is locked.
 #pragma once
@@ -20,17 +23,29 @@
 #include "foundation/AM_Object.h"
 #include "foundation/AM_PreferenceRecord.h"
 #include "foundation/AM_ProductRecord.h"
+#include "foundation/AM_TimerClient.h"
+#include "graphics/AM_Point.h"
 #include "gui/AM_IViewInterfaceHost.h"
 #include "gui/AM_ViewMenuTable.h"
+#include "gui/AM_ViewModalMessageBox.h"
 #include "gui/AM_View_ControlsRegistrar.h"
 #include "params/AM_ValueToStringObject.h"
 
+#include <atomic>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
+class AM_Context;
 class AM_Cursor;
+class AM_ViewControl;
+namespace AM_DragDrop {
+class Receiver;
+}
 class AM_GuiObject;
 class AM_ObjectHost;
 class AM_PreferencesView;
@@ -49,13 +64,16 @@ struct AM_ViewPluginDescription {
     AM_ProductRecord product;
     // The plug-in's name: editors with the same key share one instance record.
     std::string instanceKey;
+    // The skin-editing shortcuts of the keyboard are on.
+    bool skinTools = false;
 };
 
 class AM_ViewMan : public AM_Object,
                    public AM_View_IPreferenceListener,
                    public AM_IPreferencesStorage,
                    public AM_IViewInterfaceHost,
-                   public AM_FormatContext {
+                   public AM_FormatContext,
+                   public AM_IdleTaskList {
 public:
     static constexpr int32_t kObjectHostEntries = 10000;
     static constexpr int32_t kUndoLimit = 30;
@@ -121,7 +139,6 @@ public:
     AM_ObjectHost* getObjectHost() const { return objectHost.get(); }
     AM_GuiObject* getTopView() const { return topView; }
     AM_GuiObject* getActiveControl() const { return activeControl; }
-    void setActiveControl(AM_GuiObject* control) { activeControl = control; }
     AM_GuiObject* getSelection() const { return selectionHead; }
     void setSelection(AM_GuiObject* control) { selectionHead = control; }
     void setStatusText(const char* text) { statusText = text; }
@@ -161,8 +178,6 @@ public:
     virtual bool isParameterRefreshRequested() const { return parameterRefreshRequested; }
     virtual void requestIndicatorRefresh(bool force);
     bool isIndicatorRefreshRequested() const { return indicatorRefreshRequested; }
-    // The key handler of the editor; the base answers false (keyboard input comes later).
-    virtual bool handleKeyEvent(int32_t code, uint32_t modifiers);
     bool isFallbackMessageShown() const { return fallbackMessagePane != nullptr; }
 
     // ---------------------------------------------------------------- AM_IViewMan
@@ -198,6 +213,7 @@ public:
     void setSelectionHead(AM_ViewControl* control) override;
     int32_t getControlTypeSize(AM_ControlFactory factory) override { return getControlTypeValue(factory); }
     void requestTimerChainUpdate() override { timerChainRequested = true; }
+    void controlDestroyed(AM_ViewControl* control) override;
     bool isTimerChainUpdateRequested() const { return timerChainRequested; }
     bool isFullRefreshPending() const override { return parameterRefreshRequested; }
     // The record joins the pending group (openUndo).
@@ -320,6 +336,138 @@ public:
     void setSecondUndoHold(bool on) { secondUndoHold = on; }
     bool isUndoHeld() const { return undoHold || secondUndoHold; }
 
+
+    // ================================================================ tick, paint, pointer and keys
+    // (AM_ViewManTick.cpp, AM_ViewManPaint.cpp, AM_ViewManPointer.cpp, AM_ViewManKeys.cpp)
+
+    // ---- tick ----
+    // One window-timer tick: engine messages, deferred work, idle tasks, the timer chain, then the
+    // paint of what became dirty.
+    virtual void onTimer();
+    void updateTimerChain() override;
+    void updateDisplayChain() override;
+    AM_ViewControl* getTimerChainHead() const { return timerChainHead; }
+    AM_ViewControl* getDisplayChainHead() const { return displayChainHead; }
+    bool isInTimer() const { return inTimer; }
+    // The box is shown by a later tick, after the boxes queued before it.
+    virtual void queueModal(std::unique_ptr<AM_View_BaseModalMessageBox> box);
+    AM_View_BaseModalMessageBox* getCurrentMessageBox() const { return currentMessageBox.get(); }
+    std::size_t getQueuedModalCount() const { return messageBoxQueue.size(); }
+    // AM_IdleTaskList.
+    void addIdleTask(AM_TimerClient* task) override;
+    void removeIdleTask(AM_TimerClient* task) override;
+    std::size_t getIdleTaskCount() const { return idleTasks.size(); }
+    void publishParameterReadout(int i, int32_t state) override;
+    // Negative: that many previous presets, positive: next presets, one per tick.
+    void setPresetStepCount(int32_t count) { presetStepCount = count; }
+    int32_t getPresetStepCount() const { return presetStepCount; }
+    // "absolutelyNoDrawing": ticks and presses are refused while it is set.
+    void setNoDrawing(bool on) { noDrawing = on; }
+    bool isNoDrawing() const { return noDrawing; }
+    // A script file read by the next tick.
+    void requestScriptFile(int32_t number) { pendingScript = number; }
+    int32_t getPendingScript() const { return pendingScript; }
+    virtual void readScriptFile(int32_t number) { (void)number; }
+    // Tells the display chain the preset path; the window level has it.
+    virtual void announcePresetPath() {}
+    // Applies the GUI scale (0.7 .. 2.0) to the manager and its context and repaints everything.
+    virtual void setGuiScale(float scale);
+    // The image loader: allowed once the preset database is ready, started by the next tick after a
+    // reload request; colour-profile changes unload the graphics first.
+    void setImageLoaderAllowed(bool on) { imageLoaderAllowed = on; }
+    void requestImageReload() { imageReloadRequested = true; }
+    bool isImageReloadRequested() const { return imageReloadRequested; }
+    void noteColourProfileUpdate() { ++colourProfileUpdates; }
+    int32_t getColourProfileUpdates() const { return colourProfileUpdates; }
+    bool isImageLoaderRunning() const { return imageLoaderRunning.load() != 0; }
+    int32_t getImageLoaderStarts() const { return imageLoaderStarts; }
+    // Clears the running flag and waits for the loader thread; whether it was running.
+    virtual bool stopImageLoader();
+
+    // ---- dirty rectangles and paint ----
+    void redrawArea(const AM_Rect& area) override { invalidateRect(&area); }
+    // nullptr: the whole top view.
+    virtual void invalidateRect(const AM_Rect* rect);
+    bool addDirtyRect(const AM_Rect& area) override;
+    // Paints rect at once, or (nullptr) every dirty slot.
+    virtual void draw(const AM_Rect* rect);
+    virtual void redrawAll();
+    // nullptr sets the rectangle to zero.
+    virtual void setPaintClipRect(const AM_Rect* rect);
+    virtual void setInputExclusionRect(const AM_Rect* rect);
+    const AM_Rect& getInputExclusionRect() const { return exclusionRect; }
+    // The window's drawing context; none in the base.
+    virtual AM_Context* getContext() { return nullptr; }
+    AM_Rect getDirtySlot(int i) const;
+    // Sorted: before the first control of a greater z-layer number; else at the first free entry.
+    void setZLayer(AM_ViewControl* control, bool sorted) override;
+    void removeFromZLayers(AM_ViewControl* control) override { removeFromZLayerTable(control); }
+    bool removeFromZLayerTable(const AM_ViewControl* control);
+    int32_t getZLayerIndex(const AM_ViewControl* control) const override;
+    AM_ViewControl* getZLayerEntry(int i) const;
+    virtual void setRedrawHold(bool hold);
+    int32_t getRedrawHold() const { return redrawHold; }
+    static constexpr int kZLayerEntries = 128;
+
+    // ---- pointer ----
+    // Points are window pixels on the way in and layout units (written back) on the way out.
+    // True when a control tracks the pointer.
+    virtual bool handleMouseDown(AM_Point& point, uint32_t flags);
+    virtual void handleMouseDrag(AM_Point& point);
+    virtual void handleMouseUp(AM_Point& point);
+    virtual void handleDoubleClick(AM_Point& point, uint32_t flags);
+    virtual void handleMouseWheel(AM_Point& point, uint32_t flags, float amount);
+    virtual void handleMouseMove(AM_Point& point);
+    virtual bool acceptsClickAt(AM_Point& point, uint32_t flags);
+    // Window pixels to layout units: origin off, inverse scale, rounded.
+    void toLayoutPoint(AM_Point& point) const;
+    void setViewOrigin(float x, float y) { viewOrigin = {x, y}; }
+    AM_Point getViewOrigin() const { return viewOrigin; }
+    // The control keeps the wheel for 20 ticks.
+    virtual void setWheelTarget(AM_ViewControl* control);
+    void setWheelGestureControl(AM_ViewControl* control) override { setWheelTarget(control); }
+    AM_ViewControl* getWheelTarget() const { return wheelTarget; }
+    int32_t getWheelTicks() const { return wheelTicks; }
+    virtual void setActiveControl(AM_GuiObject* control);
+    void selectControl(AM_ViewControl* control, bool add) override;
+    AM_ViewControl* getCurrentControl() const override;
+    AM_ViewControl* getHoveredControl() const { return hoveredControl; }
+    bool isTracking() const { return tracking; }
+    int32_t getInputPhase() const { return inputPhase; }
+    uint32_t getLastModifiers() const { return lastModifiers; }
+    int32_t getPointerPresses() const { return pointerPresses; }
+    bool isInputBusy() const { return inputBusy; }
+    // Drop target: the receiver under the session's point (layout units) takes the drag. A drop
+    // handler, when set, takes every call instead.
+    virtual uint32_t dropEnter(AM_DragDrop::Session& session, AM_Point point);
+    virtual bool dropPerform(AM_DragDrop::Session& session, AM_Point point);
+    virtual void dropLeave(AM_DragDrop::Session& session);
+    virtual void dropFinished(AM_DragDrop::Session& session, AM_Point point);
+    void setDropHandler(AM_DragDrop::Receiver* handler) { dropHandler = handler; }
+
+    // ---- keys ----
+    // The key handler of the editor: text input, undo, skin tools, the active control, navigation,
+    // the key receiver.
+    virtual bool handleKeyEvent(int32_t code, uint32_t modifiers);
+    virtual bool handleTextInputKey(int32_t code, uint32_t modifiers);
+    virtual bool passKeyToReceiver(int32_t code, uint32_t modifiers);
+    virtual bool isKeyControlEnabled();
+    virtual void setKeyControlEnabled(bool on);
+    bool hasMultipleSelection() const;
+    virtual void setEditMode(bool on);
+    AM_ViewControl* getKeyReceiver() const { return keyReceiver; }
+    AM_ViewControl* getKeyTargetControl() const override { return keyReceiver; }
+    AM_ViewControl* getNavigationAnchor() const { return navigationAnchor; }
+    int32_t getNavigationAxis() const { return navigationAxis; }
+    // 0 none, 1 and 2 single line, 4 multi line; the native text input sets it.
+    void setTextInputMode(int32_t mode) { textInputMode = mode; }
+    int32_t getTextInputMode() const { return textInputMode; }
+    // The native text input's ends; the window level has one.
+    virtual void commitTextInputIfOpen() {}
+    virtual void cancelTextInputIfOpen(int32_t mode) { (void)mode; }
+    // The inspector data the skin tools hand the root control with message 74.
+    void setInspectorData(void* data) { inspectorData = data; }
+
 protected:
     // The control base's side of creation, selection, menu commands and the undo buttons.
     virtual void placeCreatedControl(AM_GuiObject* control, const AM_Rect& bounds);
@@ -328,8 +476,8 @@ protected:
     virtual bool dispatchEditCommand(AM_GuiObject* control, int32_t command, int32_t subValue, int32_t extraValue,
                                      const AM_ViewMenuItem* item);
     virtual void showUndoState(AM_GuiObject* button, AM_Graphic* highlight);
-    // Draws the dirty region at once; the paint cycle comes with the window.
-    virtual void drawNow() {}
+    // Draws the dirty region at once.
+    virtual void drawNow();
     // Whether a dirty rectangle waits for the next paint.
     bool hasDirtyRegion() const { return dirtyRegion; }
 
@@ -401,4 +549,62 @@ private:
     float guiScale = 1.0f;
     float inverseGuiScale = 1.0f;
     float lastPointer[2] = {0.0f, 0.0f};
+    // ---- tick, paint, pointer and keys ----
+    struct ImageLoaderThread;
+    void runTimerChainFrom(AM_ViewControl* head);
+    void startImageLoader();
+    void imageLoaderThread();
+    void paintRegion(AM_Context& context, const AM_Rect& rect, bool given);
+    void paintPart(AM_Context& context, const AM_Rect& part, bool given);
+    bool zEntryTouches(const AM_ViewControl* entry, const AM_Rect& rect) const;
+    AM_ViewControl* topControl() const;
+    AM_ViewControl* activeViewControl() const;
+    AM_ViewControl* controlAt(float x, float y) const;
+    void endWheelTarget();
+    void rebuildSelection(AM_ViewControl* target, bool clear);
+    void selectAlone(AM_ViewControl* control);
+    bool runShortcut(int32_t code, uint32_t modifiers, bool& commit);
+    bool togglePane(const char* paneName);
+    bool showToolPane(const char* paneName, bool raiseFirst, bool sendInspector);
+    bool navigate(int32_t code, uint32_t modifiers);
+    AM_DragDrop::Receiver* receiverOf(AM_GuiObject* control) const;
+
+    AM_ViewControl* timerChainHead = nullptr;
+    AM_ViewControl* displayChainHead = nullptr;
+    std::deque<std::unique_ptr<AM_View_BaseModalMessageBox>> messageBoxQueue;
+    std::unique_ptr<AM_View_BaseModalMessageBox> currentMessageBox;
+    std::vector<AM_TimerClient*> idleTasks;
+    std::vector<AM_TimerClient*> idleRemovals;
+    bool walkingIdleTasks = false;
+    bool noDrawing = false;
+    int32_t presetStepCount = 0;
+    bool imageLoaderAllowed = false;
+    bool imageReloadRequested = false;
+    int32_t colourProfileUpdates = 0;
+    int32_t imageLoaderStarts = 0;
+    std::atomic<uint8_t> imageLoaderRunning{0};
+    std::thread imageLoader;
+    int32_t nextDirtySlot = 0;
+    AM_Rect paintClipRect;
+    AM_Rect exclusionRect;
+    std::unique_ptr<AM_ViewControl*[]> zLayers;
+    std::unique_ptr<AM_ViewControl*[]> zLayerCompanions;
+    int32_t redrawHold = 0;
+    double startSeconds = 0.0;
+    AM_Point viewOrigin;
+    AM_ViewControl* wheelTarget = nullptr;
+    int32_t wheelTicks = 0;
+    bool tracking = false;
+    int32_t inputPhase = 0;
+    uint32_t lastModifiers = 0;
+    int32_t pointerPresses = 0;
+    AM_ViewControl* hoveredControl = nullptr;
+    bool hoverWantsMoves = false;
+    AM_Point lastPointerPosition{-1.0f, -1.0f};
+    AM_DragDrop::Receiver* dropHandler = nullptr;
+    AM_ViewControl* keyReceiver = nullptr;
+    AM_ViewControl* navigationAnchor = nullptr;
+    int32_t navigationAxis = 0;
+    int32_t textInputMode = 0;
+    void* inspectorData = nullptr;
 };

@@ -15,6 +15,8 @@ AM_ViewControl* AM_ViewMan::createControl(const char* typeName, const AM_Rect* r
 void AM_ViewMan::registerControl(AM_ViewControl* control, AM_ViewControl* parent) {
     if (!control) return;
     registerControlObject(control, parent);
+    // A later key receiver replaces an earlier one.
+    if (control->isKeyReceiver()) keyReceiver = control;
     if (control->getMessageMask() & AM_ViewControl::kStateWantsTimer) updateTimerChain();
     if (control->getMessageMask() & AM_ViewControl::kStateDisplayChain) updateDisplayChain();
 }

@@ -158,6 +158,13 @@ public:
     virtual void externSetPresetName(const char* name) { (void)name; }
     // The editor is closing (its view manager shuts down).
     virtual void editorClosing() {}
+    // The view manager's tick is over.
+    virtual void timerDone() {}
+    // A press on a control whose parameter the host may take (automatable); true when it took it.
+    virtual bool handleParameterClick(std::int32_t id, std::uint32_t modifiers) {
+        (void)id, (void)modifiers;
+        return false;
+    }
 
     // The product's export rows: module short name, parameter short name, property name.
     struct ExportRow {
@@ -179,7 +186,7 @@ protected:
     // Delivers one polled message text (at most kComTextLimit characters are read).
     void deliverComText(const char* text);
 
-    bool ready = false;
+    bool ready = true; // a format may hold the tick off until its engine is up
     AM_IViewInterfaceHost* viewMan = nullptr;
     std::vector<AM_ViewPort*> connections; // 8 per parameter, parameter-major
     std::vector<std::unique_ptr<AM_IModulePresetList>> presetLists;

@@ -171,7 +171,7 @@ int32_t AM_WindowsWindow::onKeyDown(int32_t vkey) {
     const int32_t code = AM_WindowInput::getCharcodeFromWindowsKey(vkey);
     if (code == 0 || !content) return 0xF00;
     AM_printMessage("WM_KEYDOWN %d", code);
-    content->handleKeyEvent(code, 0);
+    content->handleKeyEvent(code, static_cast<int32_t>(pointerModifiers()));
     return 0;
 }
 

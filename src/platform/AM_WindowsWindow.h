@@ -40,6 +40,18 @@ public:
     AM_IEditorContent* getContent() const { return content; }
     CDropTarget* getDropTarget() const { return dropTarget.get(); }
 
+    // The pointer, its buttons and the keyboard (AM_WindowPointer.cpp).
+    // The drop target leaves the window for good.
+    void revokeDropTarget();
+    // Moves the pointer to where it is, so that the window shows a new cursor at once.
+    void nudgePointer();
+    // The work area of the screen that shows parent (the root window's _NET_WORKAREA when present,
+    // else the screen's size); false without a display.
+    static bool monitorWorkArea(AM_WindowHandle parent, int32_t& width, int32_t& height);
+    // Modifier flags of the pointer's and keyboard's state: 1 Shift, 2 right button (the left one
+    // when the buttons are swapped) or Super, 4 Control, 8 Alt; 0 without a display.
+    static uint32_t pointerModifiers();
+
     // Handles the queued native events of every window (GUI thread); the number handled. The GUI
     // timer does this before each tick.
     static int pumpEvents();

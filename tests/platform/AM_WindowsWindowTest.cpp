@@ -45,19 +45,11 @@ protected:
     XHost host;
 };
 
-std::size_t threadCount() {
-    std::size_t n = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
-    return n;
-}
-
-uint32_t at(const std::vector<uint32_t>& p, int w, int x, int y) { return p[static_cast<std::size_t>(y * w + x)]; }
-
 TEST_F(WindowTest, EmbedsIntoTheHostParentPaintsAndClosesWithoutTrace) {
     const int w = 320, h = 200;
     const Window parent = host.makeWindow(w, h);
     TestEditor editor(w, h);
-    const std::size_t threads = threadCount();
+    const std::size_t threads = ktest::threadCount();
     {
         AM_WindowsWindow window(w, h, AM_X11::toHandle(parent), &editor);
         ASSERT_TRUE(window.isOpen());
@@ -66,26 +58,26 @@ TEST_F(WindowTest, EmbedsIntoTheHostParentPaintsAndClosesWithoutTrace) {
         ASSERT_TRUE(pumpUntil([&] { return editor.countdown == 10; })) << "no expose was painted";
         const auto pixels = host.pixels(xid(window), w, h);
         ASSERT_EQ(pixels.size(), static_cast<std::size_t>(w * h));
-        EXPECT_EQ(at(pixels, w, 20, 20), 0xFFFF0000u);
-        EXPECT_EQ(at(pixels, w, w - 20, 20), 0xFF00FF00u);
-        EXPECT_EQ(at(pixels, w, 20, h - 20), 0xFF0000FFu);
-        EXPECT_EQ(at(pixels, w, w - 20, h - 20), 0xFFFFFFFFu);
-        EXPECT_EQ(at(pixels, w, w / 2, h / 2), 0xFF203040u);
+        EXPECT_EQ(ktest::pixelAt(pixels, w, 20, 20), 0xFFFF0000u);
+        EXPECT_EQ(ktest::pixelAt(pixels, w, w - 20, 20), 0xFF00FF00u);
+        EXPECT_EQ(ktest::pixelAt(pixels, w, 20, h - 20), 0xFF0000FFu);
+        EXPECT_EQ(ktest::pixelAt(pixels, w, w - 20, h - 20), 0xFFFFFFFFu);
+        EXPECT_EQ(ktest::pixelAt(pixels, w, w / 2, h / 2), 0xFF203040u);
         EXPECT_FALSE(ktest::writePng("editor-window", pixels.data(), w, h, w).empty());
 
         // A tick copies exactly what was drawn since the last one.
         editor.paintSquareOnNextTick(100, 60, 0xFFFF00FFu);
         win32::advanceTimers(window.getTimerInterval());
         const auto after = host.pixels(xid(window), w, h);
-        EXPECT_EQ(at(after, w, 120, 80), 0xFFFFFF00u);
-        EXPECT_EQ(at(after, w, 99, 80), 0xFF203040u);
+        EXPECT_EQ(ktest::pixelAt(after, w, 120, 80), 0xFFFFFF00u);
+        EXPECT_EQ(ktest::pixelAt(after, w, 99, 80), 0xFF203040u);
         EXPECT_GT(AM_X11::Backend::instance()->liveResources(), 0);
     }
     EXPECT_TRUE(host.children(parent).empty());
     EXPECT_EQ(AM_X11::Backend::instance(), nullptr) << "the connection outlived the last window";
     EXPECT_EQ(AM_WindowsWindow::windowCount(), 0);
     EXPECT_EQ(win32::timerCount(), 0);
-    EXPECT_EQ(threadCount(), threads);
+    EXPECT_EQ(ktest::threadCount(), threads);
     XDestroyWindow(host.dpy, parent);
 }
 

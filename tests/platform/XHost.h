@@ -8,6 +8,7 @@
 #include <X11/Xutil.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
 namespace ktest {
@@ -105,5 +106,17 @@ public:
 
     Display* dpy = nullptr;
 };
+
+// The threads of this process now.
+inline std::size_t threadCount() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
+
+// The pixel (x, y) of a read-back image w pixels wide.
+inline uint32_t pixelAt(const std::vector<uint32_t>& p, int w, int x, int y) {
+    return p[static_cast<std::size_t>(y * w + x)];
+}
 
 } // namespace ktest

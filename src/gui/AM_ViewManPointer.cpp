@@ -1,0 +1,402 @@
+// Pointer input: presses, drags, releases, double-clicks, the wheel and plain moves reach the control
+// under the pointer, with the edit-mode selection gestures, hover and the drop target.
+#include "gui/AM_ViewMan.h"
+
+#include "foundation/AM_Log.h"
+#include "gui/AM_DragReceiver.h"
+#include "gui/AM_ScopedValue.h"
+#include "gui/AM_ViewControl.h"
+#include "gui/AM_View_Interface.h"
+#include "params/ParameterInfo.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Per process: a drag that comes back into the drag handler is refused.
+bool dragRecursionGuard = false;
+
+bool pointInsideRect(const AM_Rect& r, float x, float y) {
+    return r.x <= x && x <= r.x + r.width && r.y <= y && y <= r.y + r.height;
+}
+
+// The first selected control in pre-order that is not inside a selected one: the chain's head.
+AM_ViewControl* firstSelectedIn(AM_ViewControl* c) {
+    for (; c; c = c->getNextSiblingControl()) {
+        if (c->isSelected()) return c;
+        if (AM_ViewControl* inner = firstSelectedIn(c->getFirstChildControl())) return inner;
+    }
+    return nullptr;
+}
+
+int depthOf(const AM_ViewControl* c) {
+    int depth = 0;
+    for (const AM_ViewControl* up = c ? c->getParentControl() : nullptr; up; up = up->getParentControl()) ++depth;
+    return depth;
+}
+
+} // namespace
+
+void AM_ViewMan::toLayoutPoint(AM_Point& p) const {
+    float x = p.x - viewOrigin.x, y = p.y - viewOrigin.y;
+    if (guiScale != 1.0f) x *= inverseGuiScale, y *= inverseGuiScale;
+    p = {std::floor(x + 0.5f), std::floor(y + 0.5f)};
+}
+
+AM_ViewControl* AM_ViewMan::activeViewControl() const { return dynamic_cast<AM_ViewControl*>(activeControl); }
+
+AM_ViewControl* AM_ViewMan::getCurrentControl() const { return activeViewControl(); }
+
+AM_ViewControl* AM_ViewMan::controlAt(float x, float y) const {
+    AM_ViewControl* top = topControl();
+    return top ? top->getControlInPoint(x, y, false, nullptr) : nullptr;
+}
+
+void AM_ViewMan::endWheelTarget() {
+    AM_ViewControl* target = wheelTarget;
+    wheelTarget = nullptr;
+    wheelTicks = 0;
+    if (target) target->endParameterGesture();
+}
+
+void AM_ViewMan::setWheelTarget(AM_ViewControl* control) {
+    wheelTarget = control;
+    wheelTicks = control ? 20 : 0;
+}
+
+void AM_ViewMan::rebuildSelection(AM_ViewControl* target, bool clear) {
+    AM_ViewControl* top = topControl();
+    selectionHead = nullptr;
+    if (!top) return;
+    AM_ViewControl* tail = nullptr;
+    top->setSelected(tail, target, false, clear);
+    selectionHead = firstSelectedIn(top);
+}
+
+void AM_ViewMan::selectAlone(AM_ViewControl* control) {
+    rebuildSelection(control == topControl() ? nullptr : control, true);
+}
+
+void AM_ViewMan::setActiveControl(AM_GuiObject* control) {
+    AM_ViewControl* old = activeViewControl();
+    activeControl = nullptr;
+    if (isUndoHeld()) {
+        undoHold = secondUndoHold = false;
+        addUndo();
+    }
+    auto* c = dynamic_cast<AM_ViewControl*>(control);
+    if (topView) activeControl = control;
+    if (old && c && old != c && old->highlightsWhenActive()) old->invalidate();
+    if (c) {
+        if (isKeyControlEnabled() && !c->hasEditFlag()) c->refreshFromParameter();
+        c->describeBounds();
+    }
+}
+
+bool AM_ViewMan::handleMouseDown(AM_Point& point, uint32_t flags) {
+    ++pointerPresses;
+    if (nativeDialogOpen) return false;
+    if (inputBusy) {
+        AM_printMessage("not taking handleMouseDown Event");
+        return false;
+    }
+    AM_ScopedValue<bool> busy(inputBusy, true, false);
+    AM_ScopedValue<int32_t> phase(inputPhase, 1, 0);
+    lastModifiers = flags;
+    toLayoutPoint(point);
+    lastPointer[0] = point.x, lastPointer[1] = point.y;
+    if (wheelTarget) endWheelTarget();
+
+    if (exclusionRect.width > 0.0f && pointInsideRect(exclusionRect, point.x, point.y)) return false;
+    if (pendingScript >= 0) {
+        AM_printMessage("omg... handleMouseDown during timed setup");
+        return false;
+    }
+    if (noDrawing) {
+        AM_printMessage("omg... handleMouseDown during absolutelyNoDrawing");
+        return false;
+    }
+    if (tracking && activeViewControl()) {
+        AM_printMessage("dragging was interrupted. sending mouse up");
+        activeViewControl()->editModeMouseUp(point.x, point.y, flags);
+    }
+    tracking = false;
+    dragSelectActive = false;
+    if (topView) {
+        navigationAxis = 0;
+        setActiveControl(controlAt(point.x, point.y));
+    }
+    AM_ViewControl* active = activeViewControl();
+    if (!active) return false;
+
+    const bool normal = !active->hasEditFlag();
+    AM_ViewControl* root = topControl();
+    if (normal && active->getNumPorts() > 0) {
+        const ParameterInfo* info = active->getParamInfo(0);
+        if (info && (info->flags & AM_ParamFlag::kAutomatable) && viewInterface &&
+            viewInterface->handleParameterClick(static_cast<int32_t>(info->ParamID), flags))
+            return false;
+    }
+    if (!normal && !(flags & 2u)) {
+        if (flags & 1u) {
+            if (active == root) return false;
+            const bool wasSelected = active->isSelected();
+            active->setControlFlags(active->getControlFlags() ^ AM_ViewControl::kSelected);
+            active->invalidate();
+            rebuildSelection(nullptr, false);
+            if (wasSelected) {
+                dragSelectSelects = false;
+            } else {
+                active->showColourAndGraphicRiders();
+                dragSelectSelects = true;
+            }
+            dragSelectActive = true;
+            return true;
+        }
+        bool newlySelected = false;
+        if (!active->isSelected()) {
+            selectAlone(active);
+            if (AM_GuiObject* tree = root ? AM_GuiObject::findDescendantByName(root, "*i*TreeView") : nullptr)
+                if (auto* view = dynamic_cast<AM_ViewControl*>(tree)) {
+                    view->receiveMessage(this, AM_ViewControl::kMsgReplyIfSelected, 0, active->getParentControl());
+                    view->invalidate();
+                }
+            newlySelected = true;
+        } else {
+            while ((active->getControlFlags() & AM_ViewControl::kInsideSelected) && active->getParentControl()) {
+                active = active->getParentControl();
+                activeControl = active;
+            }
+        }
+        if ((flags & 4u) && selectionHead) {
+            if (flags & 8u) cloneDrag = true;
+            if (cloneDrag) {
+                AM_ViewControl* head = getSelectionHead();
+                AM_ViewControl* copy = head ? head->cloneChildren(false, nullptr, 0.0f, 0.0f) : nullptr;
+                rebuildSelection(copy, true);
+                if (copy) {
+                    active = copy;
+                    activeControl = copy;
+                }
+                cloneDrag = false;
+            }
+        } else if (newlySelected && firstClickSelects) {
+            dragSelectActive = dragSelectSelects = true;
+            return true;
+        } else if (!newlySelected && firstClickSelects) {
+            AM_printMessage("firstClickEnabled");
+        }
+    }
+    if (active->lacksMarkB() && normal) selectAlone(active);
+    const bool result = active->editModeMouseDown(point.x, point.y, flags, 0);
+    tracking = result;
+    if (active->getNumPorts() > 0)
+        if (const ParameterInfo* info = active->getParamInfo(0)) noteRecentParameter(info);
+    return result;
+}
+
+void AM_ViewMan::handleMouseDrag(AM_Point& point) {
+    AM_ScopedValue<int32_t> phase(inputPhase, 6, 0);
+    if (dragSelectActive) {
+        toLayoutPoint(point);
+        AM_ViewControl* hit = controlAt(point.x, point.y);
+        AM_ViewControl* active = activeViewControl();
+        if (hit && active && hit != active && depthOf(hit) == depthOf(active) &&
+            hit->isSelected() != dragSelectSelects) {
+            hit->setControlFlags(hit->getControlFlags() ^ AM_ViewControl::kSelected);
+            hit->invalidate();
+            rebuildSelection(nullptr, false);
+        }
+        dragRecursionGuard = false;
+        return;
+    }
+    if (!tracking) {
+        handleMouseMove(point);
+        return;
+    }
+    if (nativeDialogOpen) return;
+    if (dragRecursionGuard) {
+        AM_printMessage("MOUSE DRAGS TWICE");
+        return;
+    }
+    AM_ScopedValue<bool> guard(dragRecursionGuard, true, false);
+    toLayoutPoint(point);
+    lastPointer[0] = point.x, lastPointer[1] = point.y;
+    if (AM_ViewControl* active = activeViewControl()) active->editModeMouseDrag(point.x, point.y, lastModifiers);
+}
+
+void AM_ViewMan::handleMouseUp(AM_Point& point) {
+    AM_ScopedValue<int32_t> phase(inputPhase, 2, 0);
+    if (!tracking) {
+        inputBusy = false;
+        std::printf("MouseUp Without Tracking\n");
+        AM_printMessage("MouseUp Without Tracking\n");
+        return;
+    }
+    if (nativeDialogOpen) return;
+    toLayoutPoint(point);
+    lastPointer[0] = point.x, lastPointer[1] = point.y;
+    if (AM_ViewControl* active = activeViewControl()) active->editModeMouseUp(point.x, point.y, lastModifiers);
+    if (pendingUndo) addUndo();
+    tracking = false;
+    inputBusy = false;
+}
+
+void AM_ViewMan::handleDoubleClick(AM_Point& point, uint32_t flags) {
+    if (nativeDialogOpen) return;
+    if (inputBusy) {
+        AM_printMessage("not taking handleDoubleClick Event");
+        return;
+    }
+    AM_ScopedValue<bool> busy(inputBusy, true, false);
+    lastModifiers = flags;
+    toLayoutPoint(point);
+    if (AM_ViewControl* c = controlAt(point.x, point.y)) {
+        const char* type = c->getTypeName();
+        if (c->hasEditFlag() && type && std::strcmp(type, "Label") != 0) {
+            char* buffer = nullptr;
+            beginTextInput(c, 32, buffer, c->getName(), 0);
+        } else {
+            c->dispatchDoubleClick(point.x, point.y, flags);
+        }
+    }
+    if (pendingUndo) addUndo();
+}
+
+void AM_ViewMan::handleMouseWheel(AM_Point& point, uint32_t flags, float amount) {
+    if (nativeDialogOpen || inputBusy) return;
+    AM_ScopedValue<bool> busy(inputBusy, true, false);
+    AM_ScopedValue<int32_t> phase(inputPhase, 7, 0);
+    lastModifiers = flags;
+    toLayoutPoint(point);
+    lastPointer[0] = point.x, lastPointer[1] = point.y;
+    if (exclusionRect.width > 0.0f && pointInsideRect(exclusionRect, point.x, point.y)) return;
+    bool done = false;
+    if (wheelTarget) {
+        if (pointInsideRect(wheelTarget->getBounds(), point.x, point.y)) {
+            wheelTarget->mouseWheel(point.x, point.y, flags, std::trunc(amount));
+            if (wheelTarget->hasOpenWheelGesture()) wheelTicks = 20;
+            done = true;
+        } else {
+            endWheelTarget();
+        }
+    }
+    if (!done)
+        if (AM_ViewControl* c = controlAt(point.x, point.y)) {
+            c->beginParameterGesture();
+            c->mouseWheel(point.x, point.y, flags, amount);
+            if (c->hasOpenWheelGesture()) setWheelTarget(c);
+        }
+    if (pendingUndo && !secondUndoHold && !wheelTarget) addUndo();
+}
+
+void AM_ViewMan::handleMouseMove(AM_Point& point) {
+    if (nativeDialogOpen) return;
+    toLayoutPoint(point);
+    if (wheelTarget) endWheelTarget();
+    if (exclusionRect.width > 0.0f && pointInsideRect(exclusionRect, point.x, point.y)) return;
+    if (pendingScript >= 0) {
+        AM_printMessage("omg... handleMouseDown during timed setup");
+        return;
+    }
+    if (noDrawing) {
+        AM_printMessage("omg... handleMouseDown during absolutelyNoDrawing");
+        return;
+    }
+    if (tracking) {
+        AM_printMessage("dragging was interrupted. sending mouse up");
+        return;
+    }
+    AM_ViewControl* r = controlAt(point.x, point.y);
+    const AM_Point prev = lastPointerPosition;
+    lastPointerPosition = point;
+    AM_ViewControl* h = hoveredControl;
+    if (h && r != h) {
+        inputPhase = 5;
+        if (hoverWantsMoves) h->mouseExited();
+        hoveredControl = nullptr;
+        h = nullptr;
+    }
+    if (r && r == h) {
+        inputPhase = 3;
+        if (hoverWantsMoves) h->mouseMoved(point.x, point.y);
+    } else if (r) {
+        inputPhase = 4;
+        hoverWantsMoves = r->mouseEntered(prev.x, prev.y);
+        hoveredControl = r;
+    }
+    inputPhase = 0;
+}
+
+bool AM_ViewMan::acceptsClickAt(AM_Point& point, uint32_t flags) {
+    if (nativeDialogOpen) return false;
+    toLayoutPoint(point);
+    AM_ViewControl* c = controlAt(point.x, point.y);
+    if (c && !c->hasEditFlag()) return c->acceptsClick(point.x, point.y, flags);
+    return true;
+}
+
+void AM_ViewMan::selectControl(AM_ViewControl* control, bool add) {
+    if (control) {
+        if (!control->lacksMarkB()) {
+            AM_printMessage("Can't select immutable control");
+            return;
+        }
+        const uint32_t f = control->getControlFlags();
+        if ((f & (AM_ViewControl::kEditLocked | AM_ViewControl::kLockFixed)) || control == topControl()) return;
+        control->setControlFlags(add ? (f | AM_ViewControl::kSelected) : (f & ~AM_ViewControl::kSelected));
+        control->invalidate();
+    }
+    selectionHead = nullptr;
+    rebuildSelection(nullptr, control == nullptr);
+}
+
+// ---------------------------------------------------------------- drop target
+
+AM_DragDrop::Receiver* AM_ViewMan::receiverOf(AM_GuiObject* control) const {
+    return dynamic_cast<AM_DragDrop::Receiver*>(control);
+}
+
+uint32_t AM_ViewMan::dropEnter(AM_DragDrop::Session& session, AM_Point point) {
+    AM_DragDrop::SessionCore& core = session.getCore();
+    if (dropHandler) {
+        dropHandler->dragOver(session);
+        return core.currentDropInfo.dropEffect;
+    }
+    AM_ViewControl* hit = controlAt(point.x, point.y);
+    AM_DragDrop::Receiver* now = receiverOf(hit);
+    AM_DragDrop::Receiver* before = receiverOf(activeControl);
+    if (now != before) {
+        core.currentDropInfo.dropEffect = 0;
+        core.describe("Not Allowed", "");
+        if (before) before->dragLeave(session);
+        activeControl = hit;
+        if (now) now->dragEnter(session);
+    }
+    if (now) {
+        now->dragOver(session);
+    } else {
+        core.currentDropInfo.dropEffect = 0;
+        core.describe("Not Allowed", "");
+    }
+    return core.currentDropInfo.dropEffect;
+}
+
+bool AM_ViewMan::dropPerform(AM_DragDrop::Session& session, AM_Point point) {
+    if (dropHandler) return dropHandler->drop(session);
+    AM_DragDrop::Receiver* receiver = receiverOf(controlAt(point.x, point.y));
+    return receiver && receiver->drop(session);
+}
+
+void AM_ViewMan::dropLeave(AM_DragDrop::Session& session) {
+    if (dropHandler) dropHandler->dragLeave(session);
+    if (AM_DragDrop::Receiver* receiver = receiverOf(activeControl)) receiver->dragLeave(session);
+    session.getCore().reset();
+    tracking = false;
+}
+
+void AM_ViewMan::dropFinished(AM_DragDrop::Session& session, AM_Point point) {
+    (void)session;
+    handleMouseMove(point);
+}

@@ -1,0 +1,206 @@
+// The window-timer tick: engine messages, preset stepping, message boxes, deferred requests, idle
+// tasks and the timer chain, then the paint, the deferred rescale and the image loader's restart.
+#include "gui/AM_ViewMan.h"
+
+#include "foundation/AM_Log.h"
+#include "foundation/AM_ObjectHost.h"
+#include "graphics/AM_Context.h"
+#include "graphics/AM_Graphic.h"
+#include "gui/AM_IModulePresetList.h"
+#include "gui/AM_ScopedValue.h"
+#include "gui/AM_ViewControl.h"
+#include "gui/AM_ViewModalMessageBox.h"
+#include "gui/AM_View_Interface.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace {
+
+int32_t readIntegerValue(const void* value) {
+    if (!value) return 0;
+    float f = 0.0f;
+    std::memcpy(&f, value, sizeof f);
+    return static_cast<int32_t>(f);
+}
+
+} // namespace
+
+void AM_ViewMan::onTimer() {
+    if (shuttingDown) return;
+    if (noDrawing) {
+        AM_printMessage("absolutelyNoDrawing");
+        return;
+    }
+    if (inTimer) return;
+    if (!viewInterface || !viewInterface->isReady()) return;
+
+    if (parameterRefreshRequested) {
+        parameterRefreshRequested = false;
+        viewInterface->refreshAllParameters();
+    }
+    if (presetStepCount != 0) {
+        const bool back = presetStepCount < 0;
+        presetStepCount += back ? 1 : -1;
+        if (AM_IModulePresetList* list = viewInterface->findPresetList("Presets")) {
+            if (back) list->loadPreviousPreset();
+            else list->loadNextPreset();
+        }
+    }
+    viewInterface->pollInterCom();
+
+    if (currentMessageBox && currentMessageBox->isFinished()) currentMessageBox.reset();
+    if (!messageBoxQueue.empty() && !currentMessageBox) {
+        std::unique_ptr<AM_View_BaseModalMessageBox> box = std::move(messageBoxQueue.front());
+        messageBoxQueue.pop_front();
+        if (box && box->init()) {
+            box->show();
+            currentMessageBox = std::move(box);
+        }
+    }
+
+    if (updateComplexParameter > 0) {
+        const int32_t m = readIntegerValue(viewInterface->getParameterValue(updateComplexParameter));
+        if (m > 0) viewInterface->extern_setParameter(m, viewInterface->getParameterValue(m), false);
+    }
+
+    {
+        AM_ScopedValue<bool> scope(inTimer, true, false);
+        if (pendingScript >= 0) {
+            const int32_t script = pendingScript;
+            pendingScript = -1;
+            readScriptFile(script);
+        }
+        if (indicatorRefreshRequested) {
+            viewInterface->updateModulationIndicators(indicatorRefreshForce);
+            indicatorRefreshRequested = indicatorRefreshForce = false;
+        }
+        if (wheelTarget && --wheelTicks <= 0) endWheelTarget();
+        if (timerChainRequested) {
+            updateTimerChain();
+            timerChainRequested = false;
+        }
+
+        walkingIdleTasks = true;
+        for (std::size_t i = 0; i < idleTasks.size(); ++i) {
+            AM_TimerClient* task = idleTasks[i];
+            if (task && !task->onTimer()) idleRemovals.push_back(task);
+        }
+        walkingIdleTasks = false;
+        for (AM_TimerClient* task : idleRemovals) removeIdleTask(task);
+        idleRemovals.clear();
+
+        if (timerChainHead) runTimerChainFrom(timerChainHead);
+    }
+
+    draw(nullptr);
+
+    AM_ScopedValue<bool> scope(inTimer, true, false);
+    if (deferredRescaleCountdown != 0 && --deferredRescaleCountdown == 0) setGuiScale(guiScale);
+    if (imageLoaderAllowed && imageReloadRequested) {
+        uint8_t idle = 0;
+        if (imageLoaderRunning.compare_exchange_strong(idle, 1)) {
+            if (colourProfileUpdates > 0 && graphicHead) {
+                AM_printMessage("ColorProfileUpdated %d times: unload graphics", colourProfileUpdates);
+                graphicHead->visitTree(true, nullptr, nullptr);
+            }
+            colourProfileUpdates = 0;
+            imageReloadRequested = false;
+            startImageLoader();
+        }
+    }
+    viewInterface->timerDone();
+}
+
+void AM_ViewMan::runTimerChainFrom(AM_ViewControl* head) {
+    // Iterative over the chain; each control's busy byte catches a walk that comes back to it.
+    for (AM_ViewControl* c = head; c; c = c->getNextInTimerChain()) {
+        if (!c->beginTimerVisit()) {
+            AM_printMessage("circular timer!");
+            // The controls marked so far are cleared by the walks that marked them.
+            for (AM_ViewControl* m = head; m != c; m = m->getNextInTimerChain()) m->endTimerVisit();
+            return;
+        }
+        c->timer();
+    }
+    for (AM_ViewControl* c = head; c; c = c->getNextInTimerChain()) c->endTimerVisit();
+}
+
+void AM_ViewMan::updateTimerChain() {
+    AM_ViewControl* head = nullptr;
+    AM_ViewControl* tail = nullptr;
+    if (AM_ViewControl* top = topControl()) top->collectTimerChain(head, tail);
+    timerChainHead = head;
+}
+
+void AM_ViewMan::updateDisplayChain() {
+    AM_ViewControl* head = nullptr;
+    AM_ViewControl* tail = nullptr;
+    if (AM_ViewControl* top = topControl()) top->collectDisplayChain(head, tail);
+    displayChainHead = head;
+}
+
+void AM_ViewMan::queueModal(std::unique_ptr<AM_View_BaseModalMessageBox> box) {
+    if (box) messageBoxQueue.push_back(std::move(box));
+}
+
+void AM_ViewMan::addIdleTask(AM_TimerClient* task) {
+    if (task && std::find(idleTasks.begin(), idleTasks.end(), task) == idleTasks.end()) idleTasks.push_back(task);
+}
+
+void AM_ViewMan::removeIdleTask(AM_TimerClient* task) {
+    if (walkingIdleTasks) {
+        // The walk goes on over the list as it is; the task leaves after it.
+        if (std::find(idleRemovals.begin(), idleRemovals.end(), task) == idleRemovals.end())
+            idleRemovals.push_back(task);
+        auto it = std::find(idleTasks.begin(), idleTasks.end(), task);
+        if (it != idleTasks.end()) *it = nullptr;
+        return;
+    }
+    idleTasks.erase(std::remove(idleTasks.begin(), idleTasks.end(), task), idleTasks.end());
+    idleTasks.erase(std::remove(idleTasks.begin(), idleTasks.end(), nullptr), idleTasks.end());
+}
+
+void AM_ViewMan::publishParameterReadout(int i, int32_t state) {
+    AM_ParameterReadout* record = getParameterReadout(i);
+    if (!record) return;
+    record->state = state;
+    if (displayChainHead) displayChainHead->receiveMessage(this, 60, i, record);
+}
+
+void AM_ViewMan::setGuiScale(float scale) {
+    if (!(scale >= 0.7f && scale <= 2.0f)) scale = 1.0f;
+    guiScale = scale;
+    inverseGuiScale = 1.0f / scale;
+    if (AM_Context* context = getContext()) context->setScale(scale);
+    redrawAll();
+}
+
+// ---------------------------------------------------------------- image loader
+
+void AM_ViewMan::startImageLoader() {
+    if (imageLoader.joinable()) imageLoader.join();
+    ++imageLoaderStarts;
+    imageLoader = std::thread([this] { imageLoaderThread(); });
+}
+
+void AM_ViewMan::imageLoaderThread() {
+    using namespace std::chrono_literals;
+    // Graphics load themselves on selector 127 and count what they loaded into the counter; a
+    // round that loads nothing ends the loader.
+    for (int waited = 0; waited < 50 && imageLoaderRunning.load(); ++waited) std::this_thread::sleep_for(10ms);
+    while (imageLoaderRunning.load()) {
+        int32_t counter = 0;
+        if (AM_ObjectHost* host = objectHost.get()) host->broadcast(this, 0x1000, 127, 0, &counter);
+        if (counter == 0) break;
+        std::this_thread::sleep_for(10ms);
+    }
+    imageLoaderRunning.store(0);
+}
+
+bool AM_ViewMan::stopImageLoader() {
+    const bool was = imageLoaderRunning.exchange(0) != 0;
+    if (imageLoader.joinable()) imageLoader.join();
+    return was;
+}

@@ -1,0 +1,185 @@
+// The view manager's timer tick against a recording view interface and painting test controls.
+#include "ViewManInputRig.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using kvm::Editor;
+using kvm::Log;
+using kvm::PaintControl;
+
+TEST(ViewManTick, NoDrawingLogsAndDoesNothingElse) {
+    ktest::LogCapture capture;
+    Editor e;
+    PaintControl* a = e.add("a", {10, 10, 20, 20}, 0xFF0000FFu);
+    a->setWantsTimer(true);
+    e.show();
+    e.manager->setNoDrawing(true);
+    e.manager->onTimer();
+    EXPECT_TRUE(capture.contains("absolutelyNoDrawing"));
+    EXPECT_EQ(e.vi.polls, 0);
+    EXPECT_EQ(e.vi.ticksDone, 0);
+    EXPECT_TRUE(e.log.empty());
+}
+
+TEST(ViewManTick, ATickInsideATickDoesNothing) {
+    Editor e;
+    PaintControl* a = e.add("a", {10, 10, 20, 20}, 0xFF0000FFu);
+    a->setWantsTimer(true);
+    a->onTimer = [&] { e.manager->onTimer(); };
+    e.show();
+    e.manager->onTimer();
+    EXPECT_EQ(e.count("timer a"), 1);
+    EXPECT_EQ(e.vi.polls, 1);
+    EXPECT_EQ(e.vi.ticksDone, 1);
+    EXPECT_FALSE(e.manager->isInTimer());
+}
+
+TEST(ViewManTick, OnePresetPerTick) {
+    Editor e;
+    e.show();
+    e.manager->setPresetStepCount(-2);
+    for (int i = 0; i < 3; ++i) e.manager->onTimer();
+    EXPECT_EQ(e.vi.presets.steps, (Log{"previous", "previous"}));
+    e.manager->setPresetStepCount(1);
+    e.manager->onTimer();
+    EXPECT_EQ(e.vi.presets.steps.back(), "next");
+    EXPECT_EQ(e.manager->getPresetStepCount(), 0);
+}
+
+TEST(ViewManTick, AMessageBoxWhoseInitFailsIsDeletedUnshownAndTheNextIsShown) {
+    Editor e;
+    e.show();
+    Log boxes;
+    e.manager->queueModal(std::make_unique<kvm::PlainBox>(&boxes, "broken", false));
+    auto second = std::make_unique<kvm::PlainBox>(&boxes, "second", true);
+    kvm::PlainBox* shown = second.get();
+    e.manager->queueModal(std::move(second));
+    e.manager->onTimer();
+    EXPECT_EQ(boxes, (Log{"deleted broken"}));
+    e.manager->onTimer();
+    EXPECT_EQ(boxes, (Log{"deleted broken", "shown second"}));
+    EXPECT_EQ(e.manager->getCurrentMessageBox(), shown);
+    shown->finished = true;
+    e.manager->onTimer();
+    EXPECT_EQ(boxes.back(), "deleted second");
+    EXPECT_EQ(e.manager->getCurrentMessageBox(), nullptr);
+}
+
+TEST(ViewManTick, TheTimerChainRunsInPreOrderWithoutControlsInEditMode) {
+    Editor e;
+    PaintControl* a = e.add("a", {0, 0, 50, 50}, 0xFF0000FFu);
+    a->setContainer(true);
+    PaintControl* a1 = e.add("a1", {5, 5, 10, 10}, 0x00FF00FFu, a);
+    PaintControl* b = e.add("b", {60, 0, 50, 50}, 0x0000FFFFu);
+    for (PaintControl* c : {b, a1, a}) c->setWantsTimer(true);
+    e.show();
+    e.manager->onTimer();
+    EXPECT_EQ(e.log, (Log{"timer a", "timer a1", "timer b"}));
+
+    a1->setControlFlags(a1->getControlFlags() | AM_ViewControl::kEditFlag);
+    e.manager->requestTimerChainUpdate();
+    e.log.clear();
+    e.manager->onTimer();
+    EXPECT_EQ(e.log, (Log{"timer a", "timer b"}));
+}
+
+TEST(ViewManTick, AControlThatReentersTheChainLogsCircularTimer) {
+    ktest::LogCapture capture;
+    Editor e;
+    PaintControl* a = e.add("a", {0, 0, 20, 20}, 0xFF0000FFu);
+    PaintControl* b = e.add("b", {30, 0, 20, 20}, 0xFF0000FFu);
+    a->setWantsTimer(true);
+    b->setWantsTimer(true);
+    b->onTimer = [&] { e.manager->getTimerChainHead()->runTimerChain(); };
+    e.show();
+    for (int tick = 0; tick < 2; ++tick) e.manager->onTimer();
+    // The nested walk meets the busy head and stops; each tick still visits both once.
+    EXPECT_EQ(e.log, (Log{"timer a", "timer b", "timer a", "timer b"}));
+    EXPECT_EQ(capture.count("circular timer!"), 2);
+}
+
+class Task : public AM_TimerClient {
+public:
+    Task(Log* log, const char* name, bool keep) : log(log), name(name), keep(keep) {}
+    bool onTimer() override {
+        log->push_back(name);
+        if (then) then();
+        return keep;
+    }
+    Log* log;
+    const char* name;
+    bool keep;
+    std::function<void()> then;
+};
+
+TEST(ViewManTick, IdleTasksRemovedDuringTheWalkLeaveAfterIt) {
+    Editor e;
+    e.show();
+    Log ran;
+    Task first(&ran, "first", true), second(&ran, "second", true), done(&ran, "done", false);
+    first.then = [&] { e.manager->removeIdleTask(&second); };
+    for (Task* t : {&first, &second, &done}) e.manager->addIdleTask(t);
+    e.manager->addIdleTask(&first); // listed once
+    e.manager->onTimer();
+    // A removed task is not called again, not even later in the same walk.
+    EXPECT_EQ(ran, (Log{"first", "done"}));
+    EXPECT_EQ(e.manager->getIdleTaskCount(), 1u);
+    e.manager->onTimer();
+    EXPECT_EQ(ran, (Log{"first", "done", "first"}));
+}
+
+TEST(ViewManTick, TheDeferredRescaleRunsInTheFifthTickOnly) {
+    Editor e;
+    e.show();
+    std::vector<int> changes;
+    for (int tick = 1; tick <= 8; ++tick) {
+        e.manager->onTimer();
+        changes.push_back(e.manager->scaleChanges);
+    }
+    EXPECT_EQ(changes, (std::vector<int>{0, 0, 0, 0, 1, 1, 1, 1}));
+}
+
+TEST(ViewManTick, TheImageLoaderStartsOncePerReloadWhileItRuns) {
+    ktest::LogCapture capture;
+    Editor e;
+    e.show();
+    e.manager->addGraphic(new kvm::NoGraphic(e.manager.get()));
+    e.manager->requestImageReload();
+    e.manager->onTimer();
+    EXPECT_EQ(e.manager->getImageLoaderStarts(), 0) << "not before the preset database allows it";
+
+    e.manager->setImageLoaderAllowed(true);
+    for (int i = 0; i < 3; ++i) e.manager->noteColourProfileUpdate();
+    e.manager->onTimer();
+    EXPECT_EQ(e.manager->getImageLoaderStarts(), 1);
+    EXPECT_TRUE(capture.contains("ColorProfileUpdated 3 times: unload graphics"));
+    EXPECT_EQ(e.manager->getColourProfileUpdates(), 0);
+    EXPECT_FALSE(e.manager->isImageReloadRequested());
+
+    // The loader waits before its first round, so it still runs: a new request waits for it.
+    ASSERT_TRUE(e.manager->isImageLoaderRunning());
+    e.manager->requestImageReload();
+    e.manager->onTimer();
+    EXPECT_EQ(e.manager->getImageLoaderStarts(), 1);
+    EXPECT_TRUE(e.manager->stopImageLoader());
+    e.manager->onTimer();
+    EXPECT_EQ(e.manager->getImageLoaderStarts(), 2);
+}
+
+TEST(ViewManTick, ReadoutsGoToTheDisplayChainHead) {
+    Editor e;
+    e.add("display", {0, 0, 20, 20}, 0xFF0000FFu, nullptr);
+    auto* shown = new PaintControl(e.manager.get(), "shown", {30, 0, 20, 20}, 0, &e.log,
+                                   AM_ViewControl::kStateDisplayChain);
+    e.top->addChild(shown, AM_ViewControl::kAllLayers, false);
+    e.show();
+    ASSERT_EQ(e.manager->getDisplayChainHead(), shown);
+    e.manager->publishParameterReadout(1, 7);
+    EXPECT_EQ(e.log, (Log{"readout 1"}));
+    EXPECT_EQ(e.manager->getParameterReadout(1)->state, 7);
+}
+
+} // namespace

@@ -1,0 +1,100 @@
+// A real view manager in a real editor window under a private Xvfb: a click on a control repaints
+// it on the tick, read back from the X server, and closing leaves no window and no loader thread.
+// GoogleTest ahead of Xlib, whose macros (None, Bool) would break its templates.
+#include <gtest/gtest.h>
+
+#include "XHost.h"
+#include "graphics/AM_Context.h"
+#include "graphics/PngWriter.h"
+#include "gui/AM_AGG_ViewMan.h"
+#include "gui/AM_ViewControl.h"
+#include "gui/AM_View_Interface.h"
+#include "platform/AM_WindowsWindow.h"
+#include "platform/x11/AM_X11Backend.h"
+#include "sdk/win32/Timers.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Fills its bounds; a press switches it to its second colour.
+class ColourControl : public AM_ViewControl {
+public:
+    ColourControl(AM_IViewMan* manager, const AM_Rect& rect, uint32_t rgba, uint32_t pressed)
+        : AM_ViewControl(manager, rect), fill(rgba), pressedFill(pressed) {
+        setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, false);
+    }
+    const char* getTypeName() const override { return "ColourControl"; }
+    void paint(AM_Context& context) override {
+        context.setColourHex(fill);
+        context.fillRect(bounds);
+    }
+    bool mouseDown(float, float, uint32_t) override {
+        fill = pressedFill;
+        invalidate();
+        return true;
+    }
+    uint32_t fill, pressedFill;
+};
+
+TEST(ViewManWindow, AClickRepaintsTheControlInTheWindowAndClosingLeavesNothing) {
+    std::string why;
+    ASSERT_TRUE(ktest::ensureXvfb(&why)) << why;
+    ktest::XHost host;
+    ASSERT_NE(host.dpy, nullptr);
+    const int w = 240, h = 160;
+    const Window parent = host.makeWindow(w, h);
+    const std::size_t threads = ktest::threadCount();
+    AM_View_Interface vi;
+    {
+        auto manager = std::make_unique<AM_AGG_ViewMan>(&vi, AM_X11::toHandle(parent), nullptr);
+        manager->initialize(AM_Rect{0, 0, static_cast<float>(w), static_cast<float>(h)});
+        auto* top = new ColourControl(manager.get(), {0, 0, static_cast<float>(w), static_cast<float>(h)},
+                                      0x203040FFu, 0x203040FFu);
+        top->setContainer(true);
+        manager->registerControl(top, nullptr);
+        auto* red = new ColourControl(manager.get(), {20, 20, 60, 40}, 0xFF0000FFu, 0x00FF00FFu);
+        auto* blue = new ColourControl(manager.get(), {120, 80, 80, 50}, 0x0000FFFFu, 0xFFFF00FFu);
+        top->addChild(red, AM_ViewControl::kAllLayers, false);
+        top->addChild(blue, AM_ViewControl::kAllLayers, false);
+        top->setVisible(true, AM_ViewControl::kAllLayers, false);
+        top->setScriptPersistent(false);
+        manager->setImageLoaderAllowed(true);
+        manager->requestImageReload();
+
+        ASSERT_TRUE(manager->openWindow());
+        AM_WindowsWindow* window = manager->getWindow();
+        const Window xid = AM_X11::toWindow(window->getHandle());
+        EXPECT_EQ(host.parentOf(xid), parent);
+        AM_X11::Backend* backend = AM_X11::Backend::instance();
+        ASSERT_TRUE(backend->waitUntil([&] { return host.viewable(xid); }, 3000));
+        win32::advanceTimers(window->getTimerInterval());
+        auto pixels = host.pixels(xid, w, h);
+        ASSERT_EQ(pixels.size(), static_cast<std::size_t>(w * h));
+        EXPECT_EQ(ktest::pixelAt(pixels, w, 50, 40), 0xFFFF0000u);
+        EXPECT_EQ(ktest::pixelAt(pixels, w, 160, 100), 0xFF0000FFu);
+        EXPECT_EQ(ktest::pixelAt(pixels, w, 100, 10), 0xFF203040u);
+
+        host.sendButton(xid, ButtonPress, Button1, 50, 40);
+        host.sendButton(xid, ButtonRelease, Button1, 50, 40);
+        // The release runs a tick of its own; the timer's next tick finds nothing left to paint.
+        ASSERT_TRUE(backend->waitUntil([&] { return red->fill == 0x00FF00FFu; }, 3000));
+        win32::advanceTimers(window->getTimerInterval());
+        pixels = host.pixels(xid, w, h);
+        EXPECT_EQ(ktest::pixelAt(pixels, w, 50, 40), 0xFF00FF00u);
+        EXPECT_EQ(ktest::pixelAt(pixels, w, 160, 100), 0xFF0000FFu) << "the other control is as it was";
+        EXPECT_FALSE(ktest::writePng("viewman-window", pixels.data(), w, h, w).empty());
+
+        manager->beforeDelete();
+        manager.reset();
+    }
+    EXPECT_TRUE(host.children(parent).empty());
+    EXPECT_EQ(AM_WindowsWindow::windowCount(), 0);
+    EXPECT_EQ(win32::timerCount(), 0);
+    EXPECT_EQ(ktest::threadCount(), threads) << "the image loader is gone too";
+    XDestroyWindow(host.dpy, parent);
+}
+
+} // namespace
