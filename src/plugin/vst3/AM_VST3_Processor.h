@@ -17,6 +17,7 @@
 #pragma once
 
 #include "params/AM_ParaManEngine.h"
+#include "plugin/AM_HostParameters.h"
 #include "sdk/vst3/AudioEffect.h"
 
 #include <array>
@@ -157,6 +158,7 @@ private:
 
     std::atomic<std::int32_t> refCount{1};
     std::unique_ptr<Korvane_AudioMan> engine;
+    AM_StartupValues startupValues; // the defaults the host is told
     std::int32_t pluginId = 0;
     std::int32_t renderMode = -1;
     std::atomic<bool> logLatency{false};
