@@ -55,6 +55,22 @@ void copyText(char* out, std::size_t size, const char* text) {
 
 std::int64_t roundUp16(std::int64_t n) { return (n + 15) & ~std::int64_t(15); }
 
+// The first line of an engine that starts its own object host: the system this build runs on.
+constexpr const char* kPlatformName =
+#if defined(_WIN64)
+    "Win64";
+#elif defined(_WIN32)
+    "Win32";
+#elif defined(__APPLE__)
+    "Mac";
+#elif defined(__linux__) && defined(__x86_64__)
+    "Linux64";
+#elif defined(__linux__)
+    "Linux";
+#else
+    "unknown platform";
+#endif
+
 } // namespace
 
 AM_AudioMan::AM_AudioMan(AM_ObjectHost* host, std::int32_t channels) : internalChannels(channels) {
@@ -62,7 +78,7 @@ AM_AudioMan::AM_AudioMan(AM_ObjectHost* host, std::int32_t channels) : internalC
     midiWork = std::make_unique<QueuedMidiWork>();
     messageMask = 0x1; // "AudioMan"
     if (!host) {
-        AM_printMessage("Win64");
+        AM_printMessage("%s", kPlatformName);
         ownHost = new AM_ObjectHost(256);
         ownHost->setName("AudioHost");
         setHost(ownHost);

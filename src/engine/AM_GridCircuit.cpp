@@ -251,6 +251,10 @@ void AM_GridCircuit::setShortNamesToCurrent() {
 
 void AM_GridCircuit::setShortNamesLocked() {
     if (!directory) return; // the children's names are the current ones
+    // Before the engine has its module records (the grid is prepared first) the names are still
+    // the ones the children were added with: nothing to look up, nothing missing.
+    AM_ModuleRow first;
+    if (!directory->getModuleInfo(0, first)) return;
     for (auto& row : param.cells)
         for (AM_GridCell& cell : row) {
             if (!cell.isNamed()) continue;

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -24,6 +25,8 @@ namespace {
 // Named after the data folder: "Korvane.data" + ".log".
 constexpr const char* kLogFileName = "Korvane.data.log";
 constexpr const char* kLogFolderName = "tavr-log";
+// The folder below the user's state folder that holds the log.
+constexpr const char* kLogFolderParent = "Korvane";
 // The first 100001 messages of a process are written.
 constexpr int kMaxMessages = 100000;
 // A chunk is emitted once the buffer holds more than this many characters.
@@ -76,27 +79,46 @@ struct RingText {
     }
 };
 
+// The sink's own notes about the search go to standard error only when the user asked for it.
+void searchNote(const char* format, const std::filesystem::path& path) {
+    if (win32::debugOutputToStderr()) std::fprintf(stderr, format, path.c_str());
+}
+
+// On Linux the desktop log's place is the user's state folder: there the folder is created and
+// the file opened, so a user has a log without preparing anything. A test's stand-in folder keeps
+// the prepared-file rule (the file or a "tavr-log" folder must exist beforehand).
 void searchLogFile() {
     AM_AudioThread::forbid("AM_vprintMessage log file search");
     std::lock_guard<std::mutex> lock(searchMutex);
     if (!firstUse.load() || logFile.load()) return;
-    const std::optional<std::filesystem::path> desktop = desktopOverride ? desktopOverride : win32::desktopFolder();
-    if (desktop) {
-        const std::filesystem::path path = *desktop / kLogFileName;
-        std::fprintf(stderr, "log path:'%s'\n", path.c_str());
+    const char* requested = std::getenv("KORVANE_LOG");
+    win32::setDebugOutputToStderr(requested != nullptr && std::strcmp(requested, "stderr") == 0);
+    std::optional<std::filesystem::path> folder = desktopOverride;
+    const bool createFile = !folder;
+    if (createFile) {
+        if (const auto state = win32::stateFolder()) {
+            std::error_code ec;
+            std::filesystem::create_directories(*state / kLogFolderParent, ec);
+            if (!ec) folder = *state / kLogFolderParent;
+        }
+    }
+    if (folder) {
+        const std::filesystem::path path = *folder / kLogFileName;
+        searchNote("log path:'%s'\n", path);
         std::FILE* probe = std::fopen(path.c_str(), "r");
-        std::fprintf(stderr, "checking deskTopFile at: %s\n", path.c_str());
+        searchNote("checking deskTopFile at: %s\n", path);
         std::error_code ec;
-        if (probe) {
-            std::fclose(probe);
+        const bool inFolder = std::filesystem::is_directory(*folder / kLogFolderName, ec);
+        if (probe || (createFile && !inFolder)) {
+            if (probe) std::fclose(probe);
             logFile.store(std::fopen(path.c_str(), "w"));
-            std::fprintf(stderr, "deskTopFile found at: %s\n", path.c_str());
-            if (!logFile.load()) std::fprintf(stderr, "deskTopFile write protected\n");
-        } else if (std::filesystem::exists(std::filesystem::symlink_status(*desktop / kLogFolderName, ec))) {
-            const std::filesystem::path inFolder = *desktop / kLogFolderName / kLogFileName;
-            std::fprintf(stderr, "log path:'%s'\n", inFolder.c_str());
-            logFile.store(std::fopen(inFolder.c_str(), "w"));
-            std::fprintf(stderr, "no deskTopFile found\n");
+            searchNote("deskTopFile found at: %s\n", path);
+            if (!logFile.load()) searchNote("deskTopFile write protected%s\n", "");
+        } else if (std::filesystem::exists(std::filesystem::symlink_status(*folder / kLogFolderName, ec))) {
+            const std::filesystem::path insideFolder = *folder / kLogFolderName / kLogFileName;
+            searchNote("log path:'%s'\n", insideFolder);
+            logFile.store(std::fopen(insideFolder.c_str(), "w"));
+            searchNote("no deskTopFile found%s\n", "");
         }
     }
     firstUse.store(false);
@@ -105,7 +127,7 @@ void searchLogFile() {
 // The line buffer of one sink call. Never holds more than kLineBufferSize - 1 characters.
 class LineBuffer {
 public:
-    explicit LineBuffer(std::FILE* file) : file_(file) {}
+    explicit LineBuffer(std::FILE* file) : file_(file), mirror_(file != nullptr && win32::debugOutputToStderr()) {}
     explicit LineBuffer(RingText* capture) : file_(nullptr), capture_(capture) {}
 
     // Literal text and %s/%S text: a line end or a full chunk emits the buffer.
@@ -138,6 +160,10 @@ public:
             // boundary still ends its line.
             if (lastWritten_ != 0 && lastWritten_ != '\n') std::fputs("\n", file_);
             std::fflush(file_);
+            if (mirror_) {
+                if (length_ > 0) win32::outputDebugString(text_);
+                if (lastWritten_ != 0 && lastWritten_ != '\n') win32::outputDebugString("\n");
+            }
         } else {
             if (length_ > 0) win32::outputDebugString(text_);
             win32::outputDebugString("\n");
@@ -155,6 +181,7 @@ private:
             std::fputs(text_, file_);
             if (length_ > 0) lastWritten_ = text_[length_ - 1];
             if (flush) std::fflush(file_);
+            if (mirror_) win32::outputDebugString(text_);
         } else {
             win32::outputDebugString(text_);
         }
@@ -162,6 +189,7 @@ private:
     }
 
     std::FILE* file_;
+    bool mirror_ = false; // also to standard error (KORVANE_LOG=stderr)
     RingText* capture_ = nullptr;
     char text_[kLineBufferSize];
     int length_ = 0;
@@ -357,6 +385,12 @@ void reset(std::optional<std::filesystem::path> desktop) {
     messageCounter.store(0);
     firstUse.store(true);
     desktopOverride = std::move(desktop);
+}
+
+void useDebuggerOutputOnly() {
+    std::lock_guard<std::mutex> lock(searchMutex);
+    if (std::FILE* file = logFile.exchange(nullptr)) std::fclose(file);
+    firstUse.store(false);
 }
 
 void setMessageCount(int count) { messageCounter.store(count); }

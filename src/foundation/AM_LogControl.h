@@ -1,5 +1,10 @@
 // Control of the log sink's process state, for tests only: the sink otherwise keeps its counter,
 // its log file and its first-use search for the life of the process.
+//
+// Where the log goes: at first use the sink opens "Korvane.data.log" in the user's state folder
+// ($XDG_STATE_HOME/Korvane, else ~/.local/state/Korvane; into its "tavr-log" folder when the user
+// made one). With KORVANE_LOG=stderr in the environment every line also goes to standard error;
+// otherwise nothing does.
 #pragma once
 
 #include <filesystem>
@@ -8,8 +13,12 @@
 namespace AM_LogControl {
 
 // Closes the log file (when one is open), clears the counter and arms the first-use search again.
-// desktop, when given, replaces the user's desktop folder for the search; without it the real one is used.
+// desktop, when given, replaces the log folder for the search, and there the file is only used when
+// it (or the "tavr-log" folder) exists beforehand; without it the real one is used.
 void reset(std::optional<std::filesystem::path> desktop = std::nullopt);
+
+// From now on every message goes to the debugger output (a hook, when installed), none to a file.
+void useDebuggerOutputOnly();
 
 // Sets the message counter, so the cap can be reached without 100000 messages.
 void setMessageCount(int count);

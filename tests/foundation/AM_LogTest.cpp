@@ -3,7 +3,11 @@
 #include "support/LogCapture.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <limits>
 #include <string>
 #include <vector>
@@ -186,4 +190,79 @@ TEST(AM_Log, TestFloatClassifies) {
     for (const auto& c : cases) EXPECT_EQ(AM_STD::testFloat(c.value, nullptr), c.expected) << c.value;
     // Without a check name only the denormal is reported.
     EXPECT_EQ(log.joined(), "test_Float denormal at check NULL\n");
+}
+
+namespace {
+
+// Standard error of this process, caught in a file while it lives.
+class StderrCatcher {
+public:
+    StderrCatcher() : file_(dir_.path() / "stderr.txt") {
+        std::fflush(stderr);
+        saved_ = ::dup(2);
+        const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+    ~StderrCatcher() { restore(); }
+    std::string text() {
+        restore();
+        return ktest::readFile(file_);
+    }
+
+private:
+    void restore() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        ::dup2(saved_, 2);
+        ::close(saved_);
+        saved_ = -1;
+    }
+    ktest::TempDir dir_;
+    fs::path file_;
+    int saved_ = -1;
+};
+
+// The sink as a plug-in in a host meets it: no test folder, a state folder of its own.
+class RealSink {
+public:
+    explicit RealSink(const char* korvaneLog) {
+        ::setenv("XDG_STATE_HOME", state_.path().c_str(), 1);
+        if (korvaneLog) ::setenv("KORVANE_LOG", korvaneLog, 1);
+        else ::unsetenv("KORVANE_LOG");
+        AM_LogControl::reset();
+    }
+    ~RealSink() {
+        AM_LogControl::reset();
+        ::unsetenv("KORVANE_LOG");
+        ::setenv("XDG_STATE_HOME", (fs::path(std::getenv("HOME")) / ".local" / "state").c_str(), 1);
+    }
+    fs::path logFile() const { return state_.path() / "Korvane" / kLogName; }
+
+private:
+    ktest::TempDir state_;
+};
+
+} // namespace
+
+TEST(AM_Log, AHostsTerminalGetsNothingUnlessKorvaneLogAsksForStandardError) {
+    const struct {
+        const char* korvaneLog;
+        bool toStderr;
+    } cases[] = {{nullptr, false}, {"stderr", true}, {"file", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.korvaneLog ? c.korvaneLog : "unset");
+        RealSink sink(c.korvaneLog);
+        StderrCatcher err;
+        AM_printMessage("ALERT! one %d", 1);
+        AM_printMessage("Note Released\n");
+        const std::string said = err.text();
+        // The lines as they are, in the log file of the state folder.
+        EXPECT_EQ(ktest::readFile(sink.logFile()), "ALERT! one 1\nNote Released\n");
+        if (c.toStderr) {
+            EXPECT_NE(said.find("ALERT! one 1\nNote Released\n"), std::string::npos) << said;
+        } else {
+            EXPECT_EQ(said, "");
+        }
+    }
 }

@@ -9,11 +9,14 @@
 #include "plugin/clap/AM_CLAP_Plugin.h"
 #include "support/AllocationCounter.h"
 #include "support/LogCapture.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 using ctest::InputEvents;
@@ -68,6 +71,49 @@ TEST(AM_CLAP_Plugin, OffersTheExtensionsOfItsTable) {
     EXPECT_EQ(engineOf(host).getRenderMode(), 0);
     EXPECT_FALSE(render->set(host.plugin, 2));
     EXPECT_EQ(host.ext<clap_plugin_latency_t>(CLAP_EXT_LATENCY)->get(host.plugin), 16u);
+}
+
+// Start-up lines are for the log file: no alerts about effects that exist, no foreign system name.
+TEST(AM_CLAP_Plugin, StartsWithoutFalseAlertsOrAForeignPlatformName) {
+    ktest::LogCapture log;
+    TestHost host;
+    ASSERT_NE(host.create(), nullptr);
+    EXPECT_FALSE(log.contains("can not find")) << log.joined();
+    EXPECT_FALSE(log.contains("Win64"));
+#if defined(__linux__) && defined(__x86_64__)
+    EXPECT_TRUE(log.contains("Linux64\n"));
+#endif
+}
+
+// Hosts built on CLAP 1.2 ask for the final ids of the preset-load and quick-controls drafts.
+TEST(AM_CLAP_Plugin, AnswersTheFinalPresetLoadAndRemoteControlsIds) {
+    ktest::TempDir dir;
+    TestHost host;
+    ASSERT_NE(host.create(), nullptr);
+    const auto* load = host.ext<clap_plugin_preset_load_final_t>(CLAP_EXT_PRESET_LOAD_FINAL);
+    const auto* remote = host.ext<clap_plugin_remote_controls_t>(CLAP_EXT_REMOTE_CONTROLS);
+    ASSERT_NE(load, nullptr);
+    ASSERT_NE(remote, nullptr);
+    EXPECT_EQ(remote->count(host.plugin), 0u);
+    clap_remote_controls_page_t page{};
+    EXPECT_FALSE(remote->get(host.plugin, 0, &page));
+
+    Korvane_AudioMan& engine = engineOf(host);
+    const std::int32_t transpose = engine.getParameter("VCC", "Trsp");
+    ASSERT_GE(transpose, 0);
+    engine.setParameterValue(transpose, 7.0f, false);
+    std::int32_t length = 0;
+    const char* text = engine.getStateInfo(&length, 0, nullptr);
+    const std::filesystem::path preset = dir.path() / "seven.vkp";
+    std::ofstream(preset, std::ios::binary).write(text, length);
+    engine.setParameterValue(transpose, 1.0f, false);
+
+    EXPECT_FALSE(load->from_location(host.plugin, CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, nullptr, nullptr));
+    EXPECT_FALSE(load->from_location(host.plugin, CLAP_PRESET_DISCOVERY_LOCATION_FILE, preset.c_str(), "inner"));
+    EXPECT_FALSE(load->from_location(host.plugin, CLAP_PRESET_DISCOVERY_LOCATION_FILE, nullptr, nullptr));
+    EXPECT_FLOAT_EQ(engine.getParameterValue(transpose, false), 1.0f);
+    EXPECT_TRUE(load->from_location(host.plugin, CLAP_PRESET_DISCOVERY_LOCATION_FILE, preset.c_str(), nullptr));
+    EXPECT_FLOAT_EQ(engine.getParameterValue(transpose, false), 7.0f);
 }
 
 TEST(AM_CLAP_Plugin, PortsAreOneStereoOutputAndOneNoteInput) {

@@ -217,7 +217,8 @@ TEST(AM_CLAP_Params, InfoFlagsNamesAndModules) {
         EXPECT_EQ(info.id, i);
         EXPECT_EQ(info.min_value, r->minValue);
         EXPECT_EQ(info.max_value, r->maxValue);
-        EXPECT_EQ(info.default_value, r->defaultValue);
+        // The default is the fresh instance's value (the start-up state's), not the table's.
+        EXPECT_EQ(info.default_value, engine.getParameterValue(static_cast<std::int32_t>(i), true)) << info.name;
         const bool isStepped = r->kind() == AM_ParamKind::kInteger || r->kind() == AM_ParamKind::kReference;
         EXPECT_EQ((info.flags & CLAP_PARAM_IS_STEPPED) != 0, isStepped) << info.name;
         EXPECT_EQ((info.flags & CLAP_PARAM_IS_READONLY) != 0, (r->flags & AM_ParamFlag::kLocked) != 0) << info.name;
@@ -275,7 +276,7 @@ TEST(AM_CLAP_Params, ValuesAreClampedAndTextsConvertBothWays) {
         const char* text;
         bool ok;
         double value;
-    } texts[] = {{"0,5", true, 0.5}, {"0.25", true, 0.25}, {" -3", true, -3.0}, {"12 ms", true, 12.0},
+    } texts[] = {{"0,5", true, 0.5}, {"0.25", true, 0.25}, {" -3", true, r->minValue}, {"12 ms", true, 12.0},
                  {"", false, 0.0},   {"abc", false, 0.0},  {",", false, 0.0}};
     for (const auto& t : texts) {
         double v = 99.0;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <smf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -190,6 +191,39 @@ TEST(ClapEndToEnd, TheToolWritesAWavOrOneClearFailureAndNoFile) {
         EXPECT_EQ(entry.path().string().find(".tmp-"), std::string::npos) << entry.path();
 }
 
+// What the tool says: --help is its usage on standard output; a folder given as a state and a MIDI
+// track that claims more bytes than the file holds are one line each and exit 1.
+TEST(ClapEndToEnd, TheToolExplainsItselfAndRefusesFoldersAndOversizedMidiTracks) {
+    ktest::TempDir dir;
+    const std::string plugin = kPluginFile;
+    const std::string said = (dir.path() / "said.txt").string();
+    auto runSaying = [&](const std::string& args) {
+        const int status = std::system((std::string(KORVANE_HOST_TOOL) + " " + args + " >'" + said + "' 2>&1").c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    ASSERT_EQ(runSaying("--help"), 0);
+    std::string usage = ktest::readFile(said);
+    for (const char* part : {"usage: korvane-host", ".clap", ".vst3", "--notes", "--params", "--load-state", "examples"})
+        EXPECT_NE(usage.find(part), std::string::npos) << part;
+    EXPECT_EQ(runSaying(plugin + " --out x.wav --help"), 0);
+
+    // A valid header and one track chunk whose length is 0xFFFFFFFF.
+    const unsigned char track[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96,
+                                   'M', 'T', 'r', 'k', 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0x2F, 0x00};
+    const std::string midi = (dir.path() / "huge.mid").string();
+    ktest::writeFile(midi, std::string(reinterpret_cast<const char*>(track), sizeof track));
+    const std::string missing = (dir.path() / "missing.wav").string();
+    for (const std::string& args : {plugin + " --out " + missing + " --load-state " + dir.path().string(),
+                                    plugin + " --out " + missing + " --midi " + midi,
+                                    plugin + " --out " + missing + " --midi " + dir.path().string()}) {
+        EXPECT_EQ(runSaying(args), 1) << args;
+        const std::string line = ktest::readFile(said);
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+        EXPECT_EQ(line.rfind("korvane-host: ", 0), 0u) << line;
+        EXPECT_FALSE(std::filesystem::exists(missing)) << args;
+    }
+}
+
 TEST(ClapEndToEnd, NoteListsAreCheckedEntryByEntry) {
     const struct {
         const char* text;
@@ -252,8 +286,8 @@ std::size_t firstSoundingFrame(const std::vector<float>& left, const std::vector
 
 } // namespace
 
-// The default patch plays an octave under the key (Transpose -12): A4 sounds at 220 Hz, and at
-// 440 Hz with Transpose 0. A note falls on the rendered timeline at its time plus the reported
+// The start-up patch plays at concert pitch: A4 sounds at 440 Hz, and at 220 Hz with Transpose
+// -12 (the parameter's own default, which presets without the value get). A note falls on the rendered timeline at its time plus the reported
 // latency, like the audio, and starts on the 16-frame unit that frame lies in: the onset lies
 // from up to 15 frames (and the few frames the oversampling filters ring ahead of a step) before
 // the note's time plus the latency up to the few frames the attack needs to cross the threshold.
@@ -262,7 +296,7 @@ TEST_P(ClapEndToEndRates, WithVoicesA4SoundsAtItsPitchAndNotesStartAtTheirTimePl
     const struct {
         double transpose; // NAN: the default state's
         double hz;
-    } cases[] = {{NAN, 220.0}, {0.0, 440.0}};
+    } cases[] = {{NAN, 440.0}, {-12.0, 220.0}};
     for (const auto& c : cases) {
         Loaded p;
         if (!std::isnan(c.transpose)) {

@@ -105,6 +105,10 @@ TEST(ClapLayout, RecordsMatchThePublishedSizesAndOffsets) {
         KL_SIZE(clap_voice_info_t, 16), KL_AT(clap_voice_info_t, voice_capacity, 4), KL_AT(clap_voice_info_t, flags, 8),
         KL_SIZE(clap_plugin_voice_info_t, 8), KL_SIZE(clap_host_voice_info_t, 8),
         KL_SIZE(clap_host_log_t, 8), KL_SIZE(clap_plugin_preset_load_t, 8),
+        KL_SIZE(clap_plugin_preset_load_final_t, 8), KL_SIZE(clap_plugin_remote_controls_t, 16),
+        KL_SIZE(clap_remote_controls_page_t, 552), KL_AT(clap_remote_controls_page_t, page_id, 256),
+        KL_AT(clap_remote_controls_page_t, page_name, 260), KL_AT(clap_remote_controls_page_t, param_ids, 516),
+        KL_AT(clap_remote_controls_page_t, is_for_preset, 548),
     };
     for (const LayoutRow& r : rows) EXPECT_EQ(r.actual, r.expected) << r.field;
 }
@@ -116,6 +120,8 @@ TEST(ClapLayout, IdsAndConstantsAreThePublishedOnes) {
     EXPECT_STREQ(CLAP_EXT_NOTE_PORTS, "clap.note-ports");
     EXPECT_STREQ(CLAP_EXT_TIMER_SUPPORT, "clap.timer-support");
     EXPECT_STREQ(CLAP_EXT_PRESET_LOAD, "clap.preset-load.draft/0");
+    EXPECT_STREQ(CLAP_EXT_PRESET_LOAD_FINAL, "clap.preset-load/2");
+    EXPECT_STREQ(CLAP_EXT_REMOTE_CONTROLS, "clap.remote-controls/2");
     EXPECT_EQ(CLAP_INVALID_ID, 0xFFFFFFFFu);
     EXPECT_EQ(CLAP_BEATTIME_FACTOR, 2147483648LL);
     EXPECT_EQ(CLAP_EVENT_MIDI2, 12);

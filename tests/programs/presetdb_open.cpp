@@ -8,6 +8,7 @@
 //   presetdb_open --manager DATABASE
 //     prints every log line, from the preset manager's creation through opening the database and
 //     two SQLite log events.
+#include "foundation/AM_LogControl.h"
 #include "presetdb/AM_DatabaseSteps.h"
 #include "presetdb/AM_PresetDatabase.h"
 #include "presetdb/AM_PresetDatabaseImpl.h"
@@ -79,6 +80,7 @@ void printLog(const char* text, void*) { std::fputs(text, stdout); }
 
 int managerLog(const char* database) {
     win32::setDebugOutputHook(&printLog, nullptr);
+    AM_LogControl::useDebuggerOutputOnly(); // the lines to the hook, not to the log file
     AM_PresetManagerImpl& manager = AM_PresetManager::instance();
     const auto db = manager.findOpenDatabase(database);
     sqlite3_log(284, "automatic index");

@@ -7,7 +7,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 namespace khost {
@@ -28,6 +33,53 @@ bool parseNumber(const std::string& text, double& out) {
     char* end = nullptr;
     out = std::strtod(t.c_str(), &end);
     return end != nullptr && *end == 0 && std::isfinite(out);
+}
+
+std::uint32_t bigEndian32(const unsigned char* p) {
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | std::uint32_t(p[3]);
+}
+
+// The chunk structure of a standard MIDI file: "MThd" of at least 6 bytes first, then chunks whose
+// declared lengths all lie inside the file, and as many "MTrk" chunks as the header counts.
+// libsmf takes a track length beyond the file as valid, so the host checks it first.
+bool checkChunks(const std::string& path, std::string& why) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        why = "not a file";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        why = "cannot be read";
+        return false;
+    }
+    if (bytes.size() < 14 || std::memcmp(bytes.data(), "MThd", 4) != 0 || bigEndian32(bytes.data() + 4) < 6) {
+        why = "not a standard MIDI file (no MThd header)";
+        return false;
+    }
+    const unsigned tracks = unsigned(bytes[10]) << 8 | bytes[11];
+    unsigned found = 0;
+    std::uint64_t at = 0;
+    while (at < bytes.size()) {
+        if (bytes.size() - at < 8) {
+            why = "a chunk header is cut off at byte " + std::to_string(at);
+            return false;
+        }
+        const std::uint64_t length = bigEndian32(bytes.data() + at + 4);
+        if (length > bytes.size() - at - 8) {
+            why = "the chunk at byte " + std::to_string(at) + " declares " + std::to_string(length) +
+                  " bytes, more than the file holds";
+            return false;
+        }
+        if (at > 0 && std::memcmp(bytes.data() + at, "MTrk", 4) == 0) ++found;
+        at += 8 + length;
+    }
+    if (found != tracks) {
+        why = "the header counts " + std::to_string(tracks) + " tracks, the file holds " + std::to_string(found);
+        return false;
+    }
+    return true;
 }
 
 // libsmf reports broken files through glib's log as well; the host prints one line of its own.
@@ -104,6 +156,11 @@ bool parseNoteList(const std::string& text, std::vector<NoteEvent>& events, std:
 
 bool readMidiFile(const std::string& path, std::vector<NoteEvent>& events, std::vector<TempoPoint>& tempoMap,
                   std::string& error) {
+    std::string why;
+    if (!checkChunks(path, why)) {
+        error = "cannot read MIDI file " + path + ": " + why;
+        return false;
+    }
     const guint handler = g_log_set_handler(nullptr, static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK), &quietLog, nullptr);
     std::unique_ptr<smf_t, void (*)(smf_t*)> smf(smf_load(path.c_str()), &smf_delete);
     g_log_remove_handler(nullptr, handler);

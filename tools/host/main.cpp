@@ -3,8 +3,9 @@
 //
 //   korvane-host PLUGIN.clap|BUNDLE.vst3|PLUGIN.so --out OUT.wav [--notes LIST | --notes-file FILE | --midi FILE]
 //                [--rate 44100|48000|96000] [--block N|random] [--seed N] [--seconds S]
-//                [--param NAME_OR_ID=VALUE]... [--load-state FILE] [--save-state FILE]
-//                [--plugin-id ID] [--strict] [--verbose]
+//                [--param NAME_OR_ID=VALUE]... [--params "NAME=VALUE, ..."] [--load-state FILE]
+//                [--save-state FILE] [--plugin-id ID] [--strict] [--verbose]
+//   korvane-host --help
 //
 // Bad input (an unknown plug-in, a broken MIDI file, an unreadable state, a bad option) prints one
 // line and exits with 1 without writing the WAV file.
@@ -14,6 +15,7 @@
 #include "NoteSource.h"
 #include "WavFile.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +34,48 @@ int fail(const std::string& message) {
     return 1;
 }
 
+const char kUsage[] = R"(usage: korvane-host PLUGIN --out OUT.wav [options]
+       korvane-host PLUGIN --save-state FILE [options]
+       korvane-host --help
+
+Loads a plug-in the way a host does, plays notes through it and writes a stereo 32-bit WAV file.
+
+PLUGIN is one of
+  FILE.clap            a CLAP plug-in (clap_entry)
+  BUNDLE.vst3          a VST3 bundle (GetPluginFactory); notes only
+  FILE.so              the library as a VST2 plug-in (VSTPluginMain)
+
+options
+  --out FILE           the WAV file to write
+  --notes LIST         notes "start:key:velocity:length, ..." (seconds, 0..127 or A4/C#3/Eb5, 0..1, seconds)
+  --notes-file FILE    the same list from a file (entries by commas or lines)
+  --midi FILE          a standard MIDI file instead (with its tempo map)
+  --rate R             sample rate 44100, 48000 (default) or 96000
+  --block N|random     frames per process call, 1..4096 (default 512), or random sizes
+  --seed N             seed of the random block sizes
+  --seconds S          length of the render (default: the last note + 1 s)
+  --param NAME=VALUE   set a parameter (CLAP name as the host shows it, or its id; VST2: 0..1); repeatable
+  --params LIST        several at once: "NAME=VALUE, NAME=VALUE, ..."
+  --load-state FILE    load a saved plug-in state before playing (CLAP, VST2)
+  --save-state FILE    save the plug-in's state after playing (CLAP, VST2)
+  --plugin-id ID       the CLAP plug-in id when the file holds several
+  --list-params        print the CLAP parameters (id, name, range, value, its text) and stop
+  --strict             exit 1 when the plug-in logged misbehaviour
+  --verbose            show the plug-in's log on standard error (as KORVANE_LOG=stderr does) and
+                       print its host log lines afterwards
+  --help               this text
+
+examples
+  korvane-host build/demo/src/Korvane.clap --out chord.wav --notes "0:C4:0.8:2, 0:E4:0.8:2, 0:G4:0.8:2"
+  korvane-host Korvane.vst3 --out a4.wav --notes "0:A4:1:1" --rate 44100
+  korvane-host Korvane.clap --out song.wav --midi song.mid --params "VCC: Transpose=0, FILT1: Cutoff=80"
+
+Bad input prints one line and exits with 1 without writing the WAV file.
+)";
+
 bool readFile(const std::string& path, std::string& bytes) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false; // a folder opens but reads nothing
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     std::ostringstream s;
@@ -70,8 +113,28 @@ struct Options {
     std::uint32_t seed = 1;
     double seconds = -1.0;
     std::vector<std::pair<std::string, double>> params;
-    bool strict = false, verbose = false;
+    bool strict = false, verbose = false, help = false, listParams = false;
 };
+
+// One "NAME_OR_ID=VALUE" setting; the name may hold '=' ("A=B=1" sets "A=B").
+bool parseSetting(const std::string& text, Options& o, std::string& error) {
+    std::size_t a = 0, b = text.size();
+    while (a < b && std::isspace(static_cast<unsigned char>(text[a]))) ++a;
+    while (b > a && std::isspace(static_cast<unsigned char>(text[b - 1]))) --b;
+    const std::string v = text.substr(a, b - a);
+    const std::size_t eq = v.rfind('=');
+    char* end = nullptr;
+    const double x = eq != std::string::npos ? std::strtod(v.c_str() + eq + 1, &end) : 0.0;
+    if (eq == std::string::npos || eq == 0 || end == nullptr || end == v.c_str() + eq + 1 || *end != 0 ||
+        !std::isfinite(x)) {
+        error = "a parameter setting must be NAME_OR_ID=VALUE, not " + v;
+        return false;
+    }
+    std::string name = v.substr(0, eq);
+    while (!name.empty() && std::isspace(static_cast<unsigned char>(name.back()))) name.pop_back();
+    o.params.emplace_back(name, x);
+    return true;
+}
 
 bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
     for (int i = 1; i < argc; ++i) {
@@ -85,6 +148,10 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
             return true;
         };
         std::string v;
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+            return true;
+        }
         if (a == "--out") { if (!value(o.out)) return false; }
         else if (a == "--notes") { if (!value(o.notes)) return false; }
         else if (a == "--notes-file") { if (!value(o.notesFile)) return false; }
@@ -93,6 +160,7 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
         else if (a == "--save-state") { if (!value(o.saveState)) return false; }
         else if (a == "--plugin-id") { if (!value(o.pluginId)) return false; }
         else if (a == "--strict") o.strict = true;
+        else if (a == "--list-params") o.listParams = true;
         else if (a == "--verbose") o.verbose = true;
         else if (a == "--rate") {
             if (!value(v)) return false;
@@ -125,15 +193,24 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
                 return false;
             }
         } else if (a == "--param") {
+            if (!value(v) || !parseSetting(v, o, error)) return false;
+        } else if (a == "--params") {
             if (!value(v)) return false;
-            const std::size_t eq = v.rfind('=');
-            char* end = nullptr;
-            const double x = eq != std::string::npos ? std::strtod(v.c_str() + eq + 1, &end) : 0.0;
-            if (eq == std::string::npos || eq == 0 || end == nullptr || *end != 0 || !std::isfinite(x)) {
-                error = "--param must be NAME_OR_ID=VALUE, not " + v;
+            std::size_t start = 0;
+            int settings = 0;
+            while (start <= v.size()) {
+                std::size_t comma = v.find(',', start);
+                if (comma == std::string::npos) comma = v.size();
+                const std::string one = v.substr(start, comma - start);
+                start = comma + 1;
+                if (one.find_first_not_of(" \t") == std::string::npos) continue;
+                if (!parseSetting(one, o, error)) return false;
+                ++settings;
+            }
+            if (settings == 0) {
+                error = "--params needs at least one NAME=VALUE";
                 return false;
             }
-            o.params.emplace_back(v.substr(0, eq), x);
         } else if (!a.empty() && a[0] == '-') {
             error = "unknown option " + a;
             return false;
@@ -145,12 +222,11 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
         }
     }
     if (o.plugin.empty()) {
-        error = "usage: korvane-host PLUGIN.clap|BUNDLE.vst3|PLUGIN.so --out OUT.wav [--notes LIST | --notes-file FILE | --midi FILE] "
-                "[--rate R] [--block N|random] [--seconds S] [--param NAME=VALUE] [--load-state F] [--save-state F]";
+        error = "usage: korvane-host PLUGIN.clap|BUNDLE.vst3|PLUGIN.so --out OUT.wav [options] (--help lists them)";
         return false;
     }
-    if (o.out.empty() && o.saveState.empty()) {
-        error = "nothing to do: give --out and/or --save-state";
+    if (o.out.empty() && o.saveState.empty() && !o.listParams) {
+        error = "nothing to do: give --out, --save-state or --list-params";
         return false;
     }
     if ((!o.notes.empty()) + (!o.notesFile.empty()) + (!o.midi.empty()) > 1) {
@@ -166,6 +242,12 @@ int main(int argc, char** argv) {
     Options o;
     std::string error;
     if (!parseOptions(argc, argv, o, error)) return fail(error);
+    if (o.help) {
+        std::cout << kUsage;
+        return 0;
+    }
+    // The plug-in's own log goes to its log file; --verbose also shows it here.
+    if (o.verbose) ::setenv("KORVANE_LOG", "stderr", 0);
 
     khost::RenderPlan plan;
     plan.sampleRate = o.rate;
@@ -176,7 +258,8 @@ int main(int argc, char** argv) {
     if (!listText.empty() && !khost::parseNoteList(listText, plan.events, error)) return fail(error);
     if (!o.midi.empty() && !khost::readMidiFile(o.midi, plan.events, plan.tempoMap, error)) return fail(error);
     std::string state;
-    if (!o.loadState.empty() && !readFile(o.loadState, state)) return fail("cannot read state " + o.loadState);
+    if (!o.loadState.empty() && !readFile(o.loadState, state))
+        return fail("cannot read state " + o.loadState + ": not a readable file");
 
     if (std::filesystem::path(o.plugin).extension() == ".vst3") {
         // The VST3 path renders notes only: no state files or parameter settings yet.
@@ -228,6 +311,22 @@ int main(int argc, char** argv) {
         const clap_id id = host.findParam(name);
         if (id == CLAP_INVALID_ID) return fail("the plug-in has no parameter " + name);
         host.setParam(id, value);
+    }
+    if (o.listParams) {
+        const auto* params = host.extension<clap_plugin_params_t>(CLAP_EXT_PARAMS);
+        const std::uint32_t n = params != nullptr ? params->count(host.plugin()) : 0;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            clap_param_info_t info{};
+            double value = 0.0;
+            char text[256] = "?";
+            if (!params->get_info(host.plugin(), i, &info)) continue;
+            params->get_value(host.plugin(), info.id, &value);
+            params->value_to_text(host.plugin(), info.id, value, text, sizeof text);
+            std::cout << info.id << "\t" << info.name << "\t" << info.min_value << ".." << info.max_value << "\t"
+                      << value << "\t" << text << "\n";
+        }
+        host.unload();
+        return 0;
     }
     if (!o.out.empty()) {
         const double seconds = o.seconds > 0.0 ? o.seconds : khost::endOf(plan.events) + 1.0;

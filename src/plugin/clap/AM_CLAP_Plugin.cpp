@@ -72,6 +72,7 @@ bool AM_CLAP_Plugin::init() {
     if (AM_ParaMan* manager = engine->getParameterManager()) manager->setChangeListener(this);
     fileParameter = engine->getParameter("PCore", "PFile");
     AM_PluginCommon::nameInitialPreset(*engine);
+    startupValues.capture(*engine);
     engine->renderModeChanged(0);
     engine->setHostCallback(&AM_CLAP_Plugin::audioManHostCallback, this);
     engine->setIdleCallback(&AM_CLAP_Plugin::idleCallback, this);

@@ -15,6 +15,7 @@
 
 #include "engine/AM_MidiQueue.h"
 #include "params/AM_ParaManEngine.h"
+#include "plugin/AM_HostParameters.h"
 #include "plugin/clap/AM_CLAP_OutgoingLists.h"
 #include "plugin/clap/AM_CLAP_PluginBase.h"
 #include "plugin/clap/AM_CLAP_Ring.h"
@@ -146,6 +147,7 @@ private:
     AM_CLAP_Ring<HostMessage, kRingSlots> mainRing;
     AM_CLAP_Ring<GuiMessage, kGuiRingSlots> guiRing;
     std::vector<clap_id> guiHeld; // room for every parameter, reserved in init
+    AM_StartupValues startupValues; // the defaults the host is told
     bool hasViewInterface = false; // the editor comes later
     bool lastPlaying = false;
     std::atomic<bool> callbackRequested{false};

@@ -1,6 +1,7 @@
 // The extension records the CLAP plug-in offers: each entry finds the instance behind the CLAP
 // record and calls its operation. What is not listed here (gui until the editor exists, state
 // context, track info, audio-ports config, note name, tail, voice info) is answered with none.
+// The preset-load and quick-controls drafts are also answered under their final CLAP 1.2 ids.
 #include "plugin/clap/AM_CLAP_Plugin.h"
 
 #include <cstring>
@@ -24,6 +25,13 @@ struct AM_CLAP_PluginCalls {
     static bool presetFromFile(const clap_plugin_t* p, const char* path) {
         AM_CLAP_Plugin* s = mainSelf(p, "clap_plugin_preset_load.from_file");
         return s != nullptr && s->presetLoadFromFile(path);
+    }
+    // Only preset files: the plug-in holds no presets of its own and no file holds several.
+    static bool presetFromLocation(const clap_plugin_t* p, std::uint32_t kind, const char* location, const char* key) {
+        AM_CLAP_Plugin* s = mainSelf(p, "clap_plugin_preset_load.from_location");
+        if (s == nullptr || kind != CLAP_PRESET_DISCOVERY_LOCATION_FILE || location == nullptr) return false;
+        if (key != nullptr && key[0] != 0) return false;
+        return s->presetLoadFromFile(location);
     }
     static bool hardRealtime(const clap_plugin_t*) { return false; }
     static bool renderSet(const clap_plugin_t* p, clap_plugin_render_mode mode) {
@@ -86,6 +94,7 @@ struct AM_CLAP_PluginCalls {
     }
     static std::uint32_t quickControlsCount(const clap_plugin_t*) { return 0; } // the product has no pages
     static bool quickControlsGet(const clap_plugin_t*, std::uint32_t, void*) { return false; }
+    static bool remoteControlsGet(const clap_plugin_t*, std::uint32_t, clap_remote_controls_page_t*) { return false; }
 };
 
 namespace {
@@ -99,6 +108,7 @@ struct QuickControlsRecord {
 using C = AM_CLAP_PluginCalls;
 const clap_plugin_state_t stateRecord = {&C::stateSave, &C::stateLoad};
 const clap_plugin_preset_load_t presetLoadRecord = {&C::presetFromFile};
+const clap_plugin_preset_load_final_t presetLoadFinalRecord = {&C::presetFromLocation};
 const clap_plugin_render_t renderRecord = {&C::hardRealtime, &C::renderSet};
 const clap_plugin_latency_t latencyRecord = {&C::latency};
 const clap_plugin_audio_ports_t audioPortsRecord = {&C::audioPortsCount, &C::audioPortsGet};
@@ -109,6 +119,8 @@ const clap_plugin_posix_fd_support_t posixFdRecord = {&C::onFd};
 const clap_plugin_params_t paramsRecord = {&C::paramsCount,  &C::paramsInfo,     &C::paramsValue,
                                            &C::paramsToText, &C::paramsFromText, &C::paramsFlush};
 const QuickControlsRecord quickControlsRecord = {&C::quickControlsCount, &C::quickControlsGet};
+// The same page count; the final page record differs from the draft's, but with no pages neither is written.
+const clap_plugin_remote_controls_t remoteControlsRecord = {&C::quickControlsCount, &C::remoteControlsGet};
 
 } // namespace
 
@@ -124,6 +136,7 @@ const void* AM_CLAP_Plugin::extension(const char* id) {
         {CLAP_EXT_QUICK_CONTROLS, &quickControlsRecord}, {CLAP_EXT_NOTE_PORTS, &notePortsRecord},
         {CLAP_EXT_THREAD_POOL, &threadPoolRecord}, {CLAP_EXT_TIMER_SUPPORT, &timerRecord},
         {CLAP_EXT_POSIX_FD_SUPPORT, &posixFdRecord},
+        {CLAP_EXT_PRESET_LOAD_FINAL, &presetLoadFinalRecord}, {CLAP_EXT_REMOTE_CONTROLS, &remoteControlsRecord},
     };
     for (const Row& r : rows)
         if (std::strcmp(id, r.id) == 0) return r.record;

@@ -5,6 +5,7 @@
 #include "foundation/AM_Log.h"
 #include "foundation/AM_NameSlot.h"
 #include "params/ParameterInfo.h"
+#include "plugin/AM_HostParameters.h"
 #include "plugin/clap/AM_CLAP_Plugin.h"
 
 #include <algorithm>
@@ -37,7 +38,7 @@ bool AM_CLAP_Plugin::paramsInfo(std::uint32_t index, clap_param_info_t* info) {
     info->id = index;
     info->min_value = r->minValue;
     info->max_value = r->maxValue;
-    info->default_value = r->defaultValue;
+    info->default_value = startupValues.valueOf(static_cast<std::int32_t>(index), r->defaultValue);
     const char* module = engine->getModuleName(r->moduleIndex);
     const char* colon = module != nullptr ? std::strstr(module, ": ") : nullptr;
     if (colon != nullptr) {
@@ -75,48 +76,16 @@ bool AM_CLAP_Plugin::paramsValue(clap_id id, double* value) {
 bool AM_CLAP_Plugin::paramsValueToText(clap_id id, double value, char* buffer, std::uint32_t size) {
     const ParameterInfo* r = recordOfId(id);
     if (buffer == nullptr || size == 0 || r == nullptr) return false;
-    if (r->kind() == AM_ParamKind::kInteger) {
-        const AM_NameSlot* names = nullptr;
-        const std::int32_t n = engine->getParameterValueNames(static_cast<std::int32_t>(id), names, true);
-        const double position = std::floor(value - r->minValue + 0.5);
-        if (names != nullptr && position >= 0.0 && position < n) {
-            std::snprintf(buffer, size, "%s", names[static_cast<std::int32_t>(position)]);
-            return true;
-        }
-    }
-    std::snprintf(buffer, size, "%.2f", value);
+    const auto names = AM_HostParameters::valueNamesOf(*engine, *r, static_cast<std::int32_t>(id));
+    AM_HostParameters::valueToText(*r, names, value, buffer, size);
     return true;
 }
 
 bool AM_CLAP_Plugin::paramsTextToValue(clap_id id, const char* text, double* value) {
-    if (recordOfId(id) == nullptr || text == nullptr || value == nullptr) return false;
-    std::string t(text);
-    std::replace(t.begin(), t.end(), ',', '.');
-    // Locale-independent: the decimal point is always '.'.
-    const char* s = t.c_str();
-    while (*s == ' ' || *s == '\t') ++s;
-    double sign = 1.0;
-    if (*s == '-' || *s == '+') sign = *s++ == '-' ? -1.0 : 1.0;
-    double whole = 0.0, scale = 1.0;
-    bool digits = false, point = false;
-    for (; *s; ++s) {
-        if (*s >= '0' && *s <= '9') {
-            digits = true;
-            if (point) {
-                scale /= 10.0;
-                whole += (*s - '0') * scale;
-            } else {
-                whole = whole * 10.0 + (*s - '0');
-            }
-        } else if (*s == '.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
-    }
-    if (!digits) return false;
-    *value = sign * whole;
-    return true;
+    const ParameterInfo* r = recordOfId(id);
+    if (r == nullptr || text == nullptr || value == nullptr) return false;
+    const auto names = AM_HostParameters::valueNamesOf(*engine, *r, static_cast<std::int32_t>(id));
+    return AM_HostParameters::textToValue(*r, names, text, *value);
 }
 
 void AM_CLAP_Plugin::applyHostParameterValue(const clap_event_param_value_t& event) {

@@ -142,6 +142,7 @@ void AM_VST3_Processor::createAudioMan() {
     engine->engage();
     if (AM_ParaMan* manager = engine->getParameterManager()) manager->setChangeListener(this);
     AM_PluginCommon::nameInitialPreset(*engine);
+    startupValues.capture(*engine);
     creationTime = static_cast<std::int64_t>(std::time(nullptr));
     engine->setHostCallback(&AM_VST3_Processor::handleAudioManCallback, this);
     AM_printMessage("Created AudioMan at %d", static_cast<int>(creationTime));

@@ -21,6 +21,7 @@
 
 #include "engine/AM_MidiQueue.h"
 #include "params/AM_ParaManEngine.h"
+#include "plugin/AM_HostParameters.h"
 #include "sdk/vst3/AudioEffect.h"
 
 #include <array>
@@ -178,6 +179,7 @@ private:
 
     std::atomic<std::int32_t> refCount{1};
     std::unique_ptr<Korvane_AudioMan> engine;
+    AM_StartupValues startupValues; // the defaults the host is told
     std::int32_t pluginId = 0;
     std::int32_t renderMode = -1;
     std::atomic<bool> logLatency{false};

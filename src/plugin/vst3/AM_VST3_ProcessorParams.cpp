@@ -6,6 +6,7 @@
 #include "foundation/AM_Log.h"
 #include "foundation/AM_NameSlot.h"
 #include "params/ParameterInfo.h"
+#include "plugin/AM_HostParameters.h"
 #include "plugin/vst3/AM_VST3_Processor.h"
 #include "plugin/vst3/AM_VST3_Text.h"
 #include "plugin/vst3/TavrParameter.h"
@@ -82,6 +83,7 @@ tresult AM_VST3_Processor::getParameterInfo(int32 index, Vst::ParameterInfo& inf
     const TavrParameter parameter(*record, engine->getInternalIndex(index));
     info = parameter.getInfo();
     info.id = static_cast<ParamID>(record->publishedIndex);
+    info.defaultNormalizedValue = normalizedOfRecord(*record, startupValues.valueOf(index, record->defaultValue));
     info.stepCount = 0;
     info.flags = (record->flags & AM_ParamFlag::kAutomatable) ? Vst::ParameterInfo::kCanAutomate : 0;
     if (strcasecmp(record->longName, "Bypass") == 0 || strcasecmp(record->shortName, "Bypass") == 0) {
@@ -105,18 +107,8 @@ tresult AM_VST3_Processor::getParamStringByValue(ParamID id, ParamValue normaliz
     if (record == nullptr) return kInvalidArgument;
     const std::int32_t index = static_cast<std::int32_t>(id);
     const TavrParameter parameter(*record, engine->getInternalIndex(index));
-    const double plain = parameter.toPlain(normalized);
-    if (record->kind() == AM_ParamKind::kInteger) {
-        const AM_NameSlot* names = nullptr;
-        const std::int32_t count = engine->getParameterValueNames(index, names, true);
-        const double position = plain - record->minValue;
-        if (count > 0 && names != nullptr && position >= 0.0 && position < count) {
-            std::snprintf(text, sizeof text, "%s", names[static_cast<std::int32_t>(position)]);
-            AM_VST3_Text::toUtf16(text, string, 128);
-            return kResultOk;
-        }
-    }
-    parameter.toString(normalized, text, 32);
+    const auto names = AM_HostParameters::valueNamesOf(*engine, *record, index);
+    AM_HostParameters::valueToText(*record, names, parameter.toPlain(normalized), text, 32);
     AM_VST3_Text::toUtf16(text, string, 128);
     return kResultOk;
 }
@@ -133,10 +125,12 @@ tresult AM_VST3_Processor::getParamValueByString(ParamID id, TChar* string, Para
     }
     const ::ParameterInfo* record = publishedRecord(id);
     if (record == nullptr) return kInvalidArgument;
-    const TavrParameter parameter(*record, engine->getInternalIndex(static_cast<std::int32_t>(id)));
-    double value = normalized;
-    // An empty text leaves the value as it is.
-    if (parameter.fromString(text.c_str(), value)) normalized = value;
+    // An empty text leaves the value as it is; a text that names no value is refused.
+    if (text.empty()) return kResultOk;
+    const auto names = AM_HostParameters::valueNamesOf(*engine, *record, static_cast<std::int32_t>(id));
+    double plain = 0.0;
+    if (!AM_HostParameters::textToValue(*record, names, text.c_str(), plain)) return kResultFalse;
+    normalized = normalizedOfRecord(*record, plain);
     return kResultOk;
 }
 

@@ -1,11 +1,12 @@
 // TavrParameter (see TavrParameter.h).
 #include "plugin/vst3/TavrParameter.h"
 
+#include "plugin/AM_HostParameters.h"
 #include "plugin/vst3/AM_VST3_Text.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <cstdint>
 
 using namespace Steinberg;
 using Steinberg::Vst::ParamID;
@@ -46,13 +47,13 @@ double TavrParameter::toNormalized(double plain) const {
 
 void TavrParameter::toString(double normalized, char* text, int capacity) const {
     if (text == nullptr || capacity <= 0) return;
-    std::snprintf(text, static_cast<std::size_t>(std::min(capacity, 32)), "%.2f", toPlain(normalized));
+    AM_HostParameters::valueToText(record, {}, toPlain(normalized), text, static_cast<std::uint32_t>(std::min(capacity, 32)));
 }
 
 bool TavrParameter::fromString(const char* text, double& normalized) const {
     if (text == nullptr || text[0] == 0) return false;
-    double number = 0.0;
-    if (std::sscanf(text, "%lf", &number) != 1) number = 0.0;
-    normalized = toNormalized(number);
+    double plain = 0.0;
+    if (!AM_HostParameters::textToValue(record, {}, text, plain)) return false;
+    normalized = toNormalized(plain);
     return true;
 }

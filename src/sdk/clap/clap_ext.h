@@ -25,6 +25,9 @@ static constexpr const char CLAP_EXT_VOICE_INFO[] = "clap.voice-info";
 static constexpr const char CLAP_EXT_LOG[] = "clap.log";
 static constexpr const char CLAP_EXT_PRESET_LOAD[] = "clap.preset-load.draft/0";
 static constexpr const char CLAP_EXT_QUICK_CONTROLS[] = "clap.quick-controls.draft/0";
+// The final ids of CLAP 1.2 for the two drafts above.
+static constexpr const char CLAP_EXT_PRESET_LOAD_FINAL[] = "clap.preset-load/2";
+static constexpr const char CLAP_EXT_REMOTE_CONTROLS[] = "clap.remote-controls/2";
 
 // ---- params ----
 enum : std::uint32_t {
@@ -233,5 +236,29 @@ typedef struct clap_host_log {
 typedef struct clap_plugin_preset_load {
     bool (*from_file)(const clap_plugin_t* plugin, const char* path);
 } clap_plugin_preset_load_t;
+
+// ---- preset load, final ----
+enum : std::uint32_t {
+    CLAP_PRESET_DISCOVERY_LOCATION_FILE = 0,   // location is a file path
+    CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN = 1, // presets inside the plug-in; location is null
+};
+typedef struct clap_plugin_preset_load_final {
+    bool (*from_location)(const clap_plugin_t* plugin, std::uint32_t location_kind, const char* location,
+                          const char* load_key);
+} clap_plugin_preset_load_final_t;
+
+// ---- remote controls (final form of quick controls) ----
+static constexpr std::uint32_t CLAP_REMOTE_CONTROLS_COUNT = 8;
+typedef struct clap_remote_controls_page {
+    char section_name[CLAP_NAME_SIZE];
+    clap_id page_id;
+    char page_name[CLAP_NAME_SIZE];
+    clap_id param_ids[CLAP_REMOTE_CONTROLS_COUNT];
+    bool is_for_preset;
+} clap_remote_controls_page_t;
+typedef struct clap_plugin_remote_controls {
+    std::uint32_t (*count)(const clap_plugin_t* plugin);
+    bool (*get)(const clap_plugin_t* plugin, std::uint32_t page_index, clap_remote_controls_page_t* page);
+} clap_plugin_remote_controls_t;
 
 } // extern "C"

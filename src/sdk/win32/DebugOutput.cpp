@@ -1,5 +1,6 @@
 #include "sdk/win32/DebugOutput.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
@@ -8,7 +9,11 @@ namespace {
 std::mutex hookMutex;
 DebugOutputHook currentHook = nullptr;
 void* currentUser = nullptr;
+std::atomic<bool> toStderr{false};
 } // namespace
+
+void setDebugOutputToStderr(bool on) { toStderr.store(on, std::memory_order_relaxed); }
+bool debugOutputToStderr() { return toStderr.load(std::memory_order_relaxed); }
 
 void outputDebugString(const char* text) {
     if (!text) return;
@@ -19,7 +24,7 @@ void outputDebugString(const char* text) {
             return;
         }
     }
-    std::fputs(text, stderr);
+    if (toStderr.load(std::memory_order_relaxed)) std::fputs(text, stderr);
 }
 
 void setDebugOutputHook(DebugOutputHook hook, void* user) {

@@ -36,6 +36,12 @@ std::optional<std::filesystem::path> configFolder() {
     return std::nullopt;
 }
 
+std::optional<std::filesystem::path> stateFolder() {
+    if (auto p = fromEnv("XDG_STATE_HOME")) return p;
+    if (auto h = homeFolder()) return *h / ".local" / "state";
+    return std::nullopt;
+}
+
 std::optional<std::filesystem::path> dataFolder() {
     if (auto p = fromEnv("XDG_DATA_HOME")) return p;
     if (auto h = homeFolder()) return *h / ".local" / "share";

@@ -15,6 +15,9 @@ std::optional<std::filesystem::path> configFolder();
 // $XDG_DATA_HOME, else $HOME/.local/share.
 std::optional<std::filesystem::path> dataFolder();
 
+// $XDG_STATE_HOME, else $HOME/.local/state: where programs keep their logs.
+std::optional<std::filesystem::path> stateFolder();
+
 // XDG_DESKTOP_DIR from the environment or from user-dirs.dirs, else $HOME/Desktop.
 // The folder need not exist.
 std::optional<std::filesystem::path> desktopFolder();
