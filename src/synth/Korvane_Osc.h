@@ -10,6 +10,7 @@
 #pragma once
 
 #include "params/AM_AudioObject.h"
+#include "params/AM_SourceReader.h"
 #include "synth/Korvane_FilterCalibration.h"
 #include "synth/Korvane_FilterTuning.h"
 #include "synth/Korvane_OscParams.h"
@@ -33,7 +34,7 @@ struct Korvane_SequencerData {
     std::atomic<std::uint64_t> morphMark{0};  // sample position up to which the morph was done
 };
 
-class Korvane_Osc : public AM_AudioObject {
+class Korvane_Osc : public AM_AudioObject, public AM_SourceReader {
 public:
     static constexpr std::int32_t kParameterCount = 37;
     static constexpr std::int32_t kOutputCount = 2;
@@ -80,6 +81,11 @@ public:
     // Gate event 1 (a voice starts) closes the voice's four lanes and marks it for a fresh start.
     void receiveGateEvent(std::int32_t& voice, std::int32_t& kind, float& velocity, float& pitch,
                           AM_ProcessContext& context) override;
+
+    // ---- AM_SourceReader ----
+    // The envelopes, wheels, LFOs, mappers and ramps it imports that its sections or outputs
+    // name, and the mappers whose tap maps an oscillator takes.
+    void addSourcesRead(std::uint32_t words[2]) const override;
 
     // ---- voice module ----
     // Sends 80 (on) or 81 (off) with the voice and the lane mask 1 << lane when the lane's stored

@@ -105,6 +105,47 @@ void Korvane_Osc::renderVoicesCalibrated(std::int32_t& chunkStart, std::int32_t&
     render<true>(chunkStart, chunkLength, record, context);
 }
 
+void Korvane_Osc::addSourcesRead(std::uint32_t words[2]) const {
+    const auto* block = static_cast<const Korvane_OscParams*>(sharedState);
+    if (block == nullptr) return;
+    namespace M = Korvane_ModSource;
+    const auto add = [words](std::int32_t source) {
+        if (source >= 1 && source <= 23) words[0] |= 1u << (source - 1);
+        else if (source >= 24 && source <= 46) words[1] |= 1u << (source - 24);
+    };
+    const Korvane_OscRenderBody::SectionUse use = Korvane_OscRenderBody::sectionsInUse(*block);
+    Korvane_OscRenderBody::Import imports[Korvane_OscRenderBody::kImports];
+    Korvane_OscRenderBody::importsOf(*block, imports);
+    Korvane_OscRenderBody::RenderSourceSet entry;
+    for (const Korvane_OscRenderBody::Import& im : imports) {
+        entry = {};
+        entry.add(im.source);
+        if (use.named.meets(entry)) add(im.buffer);
+    }
+    const std::int32_t controls[][2] = {{M::kLfo1Tri, block->vibratoSource},     {M::kLfo2Tri, block->vibratoSource + 4},
+                                        {M::kLfo1Sqr, block->vibratoSource + 1}, {M::kLfo2Sqr, block->vibratoSource + 5},
+                                        {M::kLfo1Rnd, block->vibratoSource + 2}, {M::kLfo2Rnd, block->vibratoSource + 6},
+                                        {M::kMap1, block->modMap1Source},        {M::kMap2, block->modMap2Source}};
+    for (const auto& c : controls) {
+        entry = {};
+        entry.add(c[0]);
+        if (use.named.meets(entry)) add(c[1]);
+    }
+    // Read once per chunk: the vibrato (LFO1's triangle) and filters 3 and 4's block-rate FM.
+    if (block->vibrato != 0.0f) add(block->vibratoSource);
+    namespace S = Korvane_OscSelector;
+    if (use.sections & Korvane_OscRenderBody::kFilters)
+        for (std::int32_t k = 2; k < 4; ++k) {
+            add(block->selectors[S::kFilterFreqModSrc1 + k]);
+            add(block->selectors[S::kFilterFreqModSrc2 + k]);
+        }
+    // The mappers rebuild their tap maps in their own render.
+    for (std::int32_t map : block->tapTheMap) {
+        if (map == 1) add(block->modMap1Source);
+        if (map == 2) add(block->modMap2Source);
+    }
+}
+
 AM_ProcessRoutine Korvane_Osc::getProcessRoutine(AM_ProcessContext& context) {
     Korvane_OscParams* p = getParams();
     const float rate = context.sampleRate;

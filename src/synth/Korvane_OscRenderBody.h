@@ -13,6 +13,7 @@
 
 #include "engine/AM_CircuitContext.h"
 #include "engine/AM_Polyphase.h"
+#include "params/AM_RunFlags.h"
 #include "params/AM_RunRecord.h"
 #include "synth/Korvane_FilterCalibration.h"
 #include "synth/Korvane_Ladder.h"
@@ -163,14 +164,16 @@ struct SectionUse {
     RenderSourceSet named;
 };
 
-inline SectionUse sectionsInUse(const Korvane_OscParams& block) {
+// audioHeard false: a silent voice, of which only the CV outputs are read.
+inline SectionUse sectionsInUse(const Korvane_OscParams& block, bool audioHeard = true) {
     RenderSourceSet named;
     const auto name = [&](std::int32_t selector) {
         if (selector >= S::kFractalModSrc && selector < S::kFractalModSrc + 4 && block.fractalType[selector - S::kFractalModSrc] == 0)
             return;
         named.add(Korvane_OscCore::safeSelector(block.selectors[selector]));
     };
-    for (std::int32_t i = S::kOutputSource1; i <= S::kCVSource2; ++i) name(i);
+    static_assert(S::kCVSource1 == S::kOutputSource2B + 1 && S::kCVSource2 == S::kCVSource1 + 1);
+    for (std::int32_t i = audioHeard ? S::kOutputSource1 : S::kCVSource1; i <= S::kCVSource2; ++i) name(i);
     name(S::kSnapshotModSource);
     std::uint32_t use = 0;
     for (bool grown = true; grown;) {
@@ -277,9 +280,13 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
     const float inverseQ = 1.0f / q;
     const float dcG = static_cast<float>(1.0 - 126.0 / oversampledRate);
     const bool starting = voice.needsInit != 0;
+    // A silent voice (the circuit's current one after its note ended) is rendered for its CV
+    // outputs alone: no audio, so no sections but those the CVs name, no DC blockers, no
+    // decimation, and it leaves the shared catch phases and the tuning aid to the voices heard.
+    const bool silent = (record.flags & AM_RunFlag::kSilentVoice) != 0;
 
     // 4. Voice start; sections heard again after a skip start likewise.
-    const SectionUse sectionUse = sectionsInUse(block);
+    const SectionUse sectionUse = sectionsInUse(block, !silent);
     const std::uint32_t use = sectionUse.sections;
     const std::uint32_t restarted = starting ? 0u : use & ~voice.sectionsRunning;
     if (starting || restarted) {
@@ -305,9 +312,12 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
     if (use & kNoiseSection) Korvane_VoiceUtilities::fillNoise(voice, white, frames);
     Korvane_SeqClock::setUpRows(voice, block, ctx.tempo, fs);
     if (starting) Korvane_SeqClock::startVoice(voice, block, ctx.songPosition, ctx.tempo, fs);
-    const float osc1Pitch = Korvane_OscCore::setUp(voice, block, ctx, start, units, F, fs, cosine);
-    module->getFilterTuning().latestOsc1Pitch.store(osc1Pitch, std::memory_order_relaxed);
-    module->setUpFilters(voice, block, ctx, start, units);
+    // A silent voice starts afresh with its next note: sections it does not run need no set-up.
+    if (!silent || (use & kOscillators)) {
+        const float osc1Pitch = Korvane_OscCore::setUp(voice, block, ctx, start, units, F, fs, cosine);
+        if (!silent) module->getFilterTuning().latestOsc1Pitch.store(osc1Pitch, std::memory_order_relaxed);
+    }
+    if (!silent || (use & kFilters)) module->setUpFilters(voice, block, ctx, start, units);
     // Skipped, they need no set-up: a multiple heard again jumps to its gains below, and the lag
     // coefficients hold nothing from block to block.
     if (use & kMultiples) Korvane_VoiceUtilities::setUpMultiples(voice, block, steps, starting);
@@ -336,6 +346,8 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
         renderSourceSetOf({M::kLfo1Tri, M::kLfo2Tri, M::kLfo1Sqr, M::kLfo2Sqr, M::kLfo1Rnd, M::kLfo2Rnd, M::kMap1, M::kMap2});
     const bool importsHeard = sectionUse.named.meets(kImportSet);
     const bool controlsHeard = sectionUse.named.meets(kControlSet);
+    // Nothing to step: a silent voice whose CVs name no section, import or control source.
+    const bool noSteps = silent && use == 0 && !importsHeard && !controlsHeard;
     const ControlSource controls[kControlSources] = {
         {M::kLfo1Tri, block.vibratoSource},     {M::kLfo2Tri, block.vibratoSource + 4},
         {M::kLfo1Sqr, block.vibratoSource + 1}, {M::kLfo2Sqr, block.vibratoSource + 5},
@@ -386,6 +398,7 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
         // before the unit's end).
         if (!importsHeard)
             for (const Import& im : imports) values[im.source] += voice.importSteps[im.source] * static_cast<float>(stepsPerUnit);
+        if (noSteps) continue;
         // Oscillators that read no other section run the whole unit ahead, in a loop of their own
         // (the same steps in the same order): nothing in it waits on the other sections' stores.
         if (oscillatorsAhead && !oscSelectors.rampsMove)
@@ -450,7 +463,7 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
     }
     // The DC blockers over the chunk, in a loop of their own: inside the step loop their states
     // would not stay in registers, and each step would wait on the last one's store.
-    for (std::int32_t n = 0; n < steps; ++n) {
+    for (std::int32_t n = 0; n < (silent ? 0 : steps); ++n) {
         const float o0 = oversampled[2 * n], o1 = oversampled[2 * n + 1];
         dcOut0 = o0 - dcIn0 + dcG * dcOut0;
         dcOut1 = o1 - dcIn1 + dcG * dcOut1;
@@ -468,7 +481,7 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
 
     // 10. Decimation into the work buffers.
     const std::int32_t channel = record.outputChannel;
-    if (channel + 1 < AM_CircuitContext::kWorkChannels) {
+    if (!silent && channel + 1 < AM_CircuitContext::kWorkChannels) {
         float* left = ctx.work[channel] + 16 * start;
         float* right = ctx.work[channel + 1] + 16 * start;
         if (F == 4) AM_Polyphase::downsample4x(left, right, oversampled, frames, voice.decimatorLow, voice.decimatorHigh);
@@ -498,9 +511,9 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
         float p = voice.phaseAccumulator[lane] + voice.phaseOffset[lane];
         p -= std::floor(p);
         if (!(p >= 0.0f && p < 1.0f)) p = 0.0f;
-        module->catchPhases[lane].store(p, std::memory_order_relaxed);
+        if (!silent) module->catchPhases[lane].store(p, std::memory_order_relaxed);
     }
-    module->publishFilterTuning(voice);
+    if (!silent) module->publishFilterTuning(voice);
 
     // 13. The displayed voice refreshes the sequencer's editor data.
     if (ctx.currentVoice == record.voiceNumber) {

@@ -41,6 +41,7 @@
 #include <vector>
 
 class AM_AudioMan;
+class AM_SourceReader;
 class AM_VoiceClusters;
 struct AM_CircuitContext;
 struct MTSClient;
@@ -228,6 +229,16 @@ private:
     void applyPendingWriteBack();
     RecordWriteBack pendingWriteBack[kMaxRunRecords] = {};
     bool deferRecordWriteBack = false;
+
+    // Per chunk, by run record: 1 for a modulation source none of whose outputs anything reads
+    // (no selector in use, no module's fixed wiring): the voices skip it.
+    void markUnheardSources(AM_CircuitContext& context, bool planChanged);
+    std::uint8_t unheardSource[kMaxRunRecords] = {};
+    // The children that read sources by fixed wiring, found again when the run plan changes.
+    static constexpr std::int32_t kMaxSourceReaders = 8;
+    const AM_SourceReader* sourceReaders[kMaxSourceReaders] = {};
+    std::int32_t sourceReaderCount = -1; // -1: not looked for yet
+    bool optionalSources = false;        // a source child that is not always active
 
     void renderChunk(std::int32_t start, std::int32_t length, AM_RunRecord& record, AM_CircuitContext& context);
     // One voice's event in the chunk: release, retrigger fade or start. s and n: the rest of the

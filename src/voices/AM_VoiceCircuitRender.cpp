@@ -7,6 +7,8 @@
 #include "foundation/AM_FastRandom.h"
 #include "foundation/AM_Log.h"
 #include "params/AM_RelaxedAccess.h"
+#include "params/AM_RunFlags.h"
+#include "params/AM_SourceReader.h"
 #include "voices/AM_VoicePitch.h"
 
 #include <algorithm>
@@ -90,7 +92,8 @@ void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_Ru
         own->chunkStart = start;
     }
     applyPendingChanges();
-    takePublishedPlan();
+    const bool planChanged = takePublishedPlan();
+    markUnheardSources(ctx, planChanged);
     const bool clusters = beginClusters(start, length, record, ctx);
     deferRecordWriteBack = clusters;
 
@@ -181,6 +184,40 @@ void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_Ru
     if (sounding != noteState->soundingVoices && sounding == 0) sendToHost(0, kVrMessageAllEnded, 0, nullptr);
     noteState->soundingVoices = sounding;
     reportNoteEnds();
+}
+
+void AM_VoiceCircuit::markUnheardSources(AM_CircuitContext& ctx, bool planChanged) {
+    SharedState* shared = getCircuitState();
+    if (shared == nullptr) return;
+    const auto optional = [](const AM_AudioObject* child) {
+        return child != nullptr && (child->getMessageMask() & AM_ModuleFlag::kModulationSource) &&
+               !(child->getMessageMask() & AM_ModuleFlag::kAlwaysActive) && child->numOutputs > 0;
+    };
+    if (planChanged || sourceReaderCount < 0) {
+        sourceReaderCount = 0;
+        optionalSources = false;
+        for (std::int32_t pos = 0; pos < shared->runOrderLength; ++pos) {
+            const AM_AudioObject* child = shared->runRecords[shared->runOrder[pos]].module;
+            if (const auto* reader = dynamic_cast<const AM_SourceReader*>(child))
+                if (sourceReaderCount < kMaxSourceReaders) sourceReaders[sourceReaderCount++] = reader;
+            optionalSources = optionalSources || optional(child);
+        }
+        std::fill(std::begin(unheardSource), std::end(unheardSource), std::uint8_t{0});
+    }
+    // Always-active sources run regardless (the product's envelopes, LFOs, ramps and mappers).
+    if (!optionalSources) return;
+    std::uint32_t words[2] = {ctx.modUsageBits(0), ctx.modUsageBits(1)};
+    for (std::int32_t i = 0; i < sourceReaderCount; ++i) sourceReaders[i]->addSourcesRead(words);
+    for (std::int32_t pos = 0; pos < shared->runOrderLength; ++pos) {
+        const std::int32_t index = shared->runOrder[pos];
+        const AM_AudioObject* child = shared->runRecords[index].module;
+        bool unheard = optional(child);
+        // Sources above 46 have no usage bit: whoever reads them cannot be told.
+        for (std::int32_t src = child != nullptr ? child->firstOutput : 0; unheard && src < child->firstOutput + child->numOutputs; ++src)
+            if (src < 1 || src >= kVrFirstUnflaggedSource || ((words[src <= 23 ? 0 : 1] >> (src <= 23 ? src - 1 : src - 24)) & 1u))
+                unheard = false;
+        unheardSource[index] = unheard ? 1 : 0;
+    }
 }
 
 void AM_VoiceCircuit::takeVoiceEvent(voiceData& v, std::int32_t& s, std::int32_t& t, std::int32_t length,
@@ -573,11 +610,14 @@ void AM_VoiceCircuit::runVoiceChain(voiceData& v, std::int32_t& s, std::int32_t&
         AM_AudioObject* child = base.module;
         if (child == nullptr) continue;
         if (idle && !child->hasModulationOutputs()) continue;
+        if (unheardSource[recordIndex]) continue;
         AM_RunRecord copy = base;
         if (copy.voiceState != nullptr) copy.voiceState = static_cast<char*>(copy.voiceState) + static_cast<std::ptrdiff_t>(v.index) * stride;
         copy.voiceOffset = v.index * stride / 4;
         copy.voiceNumber = static_cast<std::uint8_t>(v.index);
-        copy.flags = (copy.flags & ~kVrEndedFlag) | ended;
+        copy.flags = (copy.flags & ~(kVrEndedFlag | AM_RunFlag::kSilentVoice)) | ended;
+        // Only its modulation outputs are read: the child may leave its audio out.
+        if (idle) copy.flags |= AM_RunFlag::kSilentVoice;
         if (child->hasInputConnections() && !child->isCircuit()) {
             runModule(s, n, copy, ctx);
         } else {
@@ -586,6 +626,7 @@ void AM_VoiceCircuit::runVoiceChain(voiceData& v, std::int32_t& s, std::int32_t&
             storeModulationOutputs(child, ctx, s, n);
         }
         ended = copy.flags & kVrEndedFlag;
+        copy.flags &= ~AM_RunFlag::kSilentVoice;
         if (current) {
             if (deferRecordWriteBack) {
                 // Workers copy the shared records right now: the current voice's updates wait for the join.

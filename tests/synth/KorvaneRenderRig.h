@@ -7,6 +7,7 @@
 
 #include "KorvaneVoiceRig.h"
 #include "engine/AM_FFT.h"
+#include "params/AM_RunFlags.h"
 #include "synth/Korvane_ModSources.h"
 
 #include <algorithm>
@@ -59,6 +60,7 @@ struct KorvaneRenderRig {
     // One call of the routine; the frames it wrote are appended to left and right.
     void chunk(std::int32_t start = 0, std::int32_t units = 4, std::int32_t v = 0) {
         AM_RunRecord r = recordFor(v);
+        if (silent) r.flags |= AM_RunFlag::kSilentVoice;
         std::int32_t s = start, n = units;
         routine(s, n, r, context());
         for (std::int32_t i = 16 * start; i < 16 * (start + units); ++i) {
@@ -83,6 +85,7 @@ struct KorvaneRenderRig {
     KorvaneVoiceRig rig;
     AM_ProcessRoutine routine = nullptr;
     std::vector<float> left, right;
+    bool silent = false; // render as the voice circuit renders its silent current voice
 };
 
 // A fully busy voice: four oscillators with FM, phase distortion and fractals, four resonant filters

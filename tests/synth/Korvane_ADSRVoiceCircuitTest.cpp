@@ -14,6 +14,8 @@ struct PlayedEnvelope {
     Korvane_ADSR* env = nullptr;
     ktest::RenderRig rig{48000.0f, [this](AM_VoiceCircuit& vc) {
                              env = new Korvane_ADSR(vc.owner, "ENV1: Env1");
+                             // As the product has it: no selector reads it here, the tap does.
+                             env->setAlwaysActive(true);
                              vc.add(env);
                          }};
     PlayedEnvelope() {

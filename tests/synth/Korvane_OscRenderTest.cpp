@@ -733,6 +733,47 @@ TEST(Korvane_OscRender, ASectionHeardAgainStartsAsAtAVoiceStart) {
     }
 }
 
+// The voice circuit's silent current voice is rendered for its CV outputs alone. With CVs that name
+// nothing no oscillator, blocker or decimator runs: phases, blocker states, the work rows and the
+// shared catch phases stay as they were. With a CV on an oscillator only what it needs runs, and
+// the CV reads exactly as from the voice heard.
+TEST(Korvane_OscRender, ASilentVoiceRendersOnlyWhatItsCvOutputsName) {
+    for (Korvane_RenderPath path : renderPaths()) {
+        ASSERT_TRUE(Korvane_OscRenderPath::use(path));
+        SCOPED_TRACE(path == Korvane_RenderPath::kAvx2Fma ? "AVX2+FMA" : "baseline");
+        KorvaneRenderRig r(48000.0f, 1);
+        for (int k = 0; k < 4; ++k) r.chunk();
+        r.silent = true;
+        const Korvane_OscVoice before = r.voice();
+        float catchBefore[4];
+        for (int lane = 0; lane < 4; ++lane) catchBefore[lane] = r.rig.osc->catchPhases[lane].load();
+        for (int row = 0; row < 2; ++row) std::fill(std::begin(r.context().work[row]), std::end(r.context().work[row]), 0.25f);
+        r.chunk();
+        r.chunk(1, 2);
+        for (int lane = 0; lane < 4; ++lane) {
+            EXPECT_EQ(r.voice().phaseAccumulator[lane], before.phaseAccumulator[lane]) << lane;
+            EXPECT_EQ(r.rig.osc->catchPhases[lane].load(), catchBefore[lane]) << lane;
+        }
+        EXPECT_EQ(r.voice().dcOutPrevious[0], before.dcOutPrevious[0]);
+        EXPECT_EQ(r.voice().filterY[0][0], before.filterY[0][0]);
+        for (int row = 0; row < 2; ++row)
+            for (float x : r.context().work[row]) ASSERT_EQ(x, 0.25f) << row;
+
+        KorvaneRenderRig heard(48000.0f, 1), silent(48000.0f, 1);
+        silent.silent = true;
+        for (KorvaneRenderRig* rig : {&heard, &silent}) rig->params().selectors[S::kCVSource1] = M::kOsc + 1;
+        for (int k = 0; k < 6; ++k) {
+            heard.chunk();
+            silent.chunk();
+            for (int v = 0; v < 16; ++v) ASSERT_EQ(silent.cv(0, v), heard.cv(0, v)) << k << " " << v;
+        }
+        EXPECT_NE(heard.cv(0, 15), heard.cv(0, 0)); // the oscillator moves
+        EXPECT_GT(ktest::renderRmsDb(heard.left), -40.0);
+        EXPECT_NE(silent.voice().phaseAccumulator[1], 0.0f);
+    }
+    Korvane_OscRenderPath::use(Korvane_OscRenderPath::best());
+}
+
 // An import nobody reads moves once per unit instead of once per step: heard again, it stands
 // where it would have stood.
 // Within a running section an oscillator nobody hears is not computed, but its phase runs on: heard

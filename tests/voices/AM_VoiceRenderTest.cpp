@@ -2,6 +2,8 @@
 // fades send and do, the voice's control-rate sources, and its module chain.
 #include "engine/AM_ParameterProcessor.h"
 #include "foundation/AM_Log.h"
+#include "params/AM_RunFlags.h"
+#include "params/AM_SourceReader.h"
 #include "support/AllocationCounter.h"
 #include "support/LogCapture.h"
 #include "voices/VoiceCircuitRig.h"
@@ -198,6 +200,77 @@ TEST(AM_VoiceRender, ASilentCurrentVoiceRunsOnlyChildrenWithModulationOutputs) {
     rig.chunk();
     EXPECT_EQ(rig.tap->spans(), "");
     EXPECT_EQ(rig.tap2->spans(), "0:0+4");
+}
+
+// The silent current voice's children are told that nobody hears their audio; the voices heard
+// are not, and the circuit's own records never keep the mark.
+TEST(AM_VoiceRender, OnlyTheSilentCurrentVoicesChildrenAreMarkedSilent) {
+    RenderRig rig(48000.0f, {}, 1);
+    rig.chunk();
+    ASSERT_EQ(rig.tap->runs.size(), 1u);
+    EXPECT_NE(rig.tap->runs.back().flags & AM_RunFlag::kSilentVoice, 0);
+    rig.on(0, 60);
+    rig.chunk();
+    EXPECT_EQ(rig.tap->runs.back().flags & AM_RunFlag::kSilentVoice, 0);
+    const auto* shared = rig.vc->getCircuitState();
+    for (std::int32_t i = 0; i < shared->runRecordCount; ++i)
+        EXPECT_EQ(shared->runRecords[i].flags & AM_RunFlag::kSilentVoice, 0) << i;
+}
+
+namespace {
+
+// A child that reads a source by fixed wiring, as the product's voice module reads its envelopes.
+class WiredReader : public ktest::SourceTap, public AM_SourceReader {
+public:
+    using SourceTap::SourceTap;
+    void addSourcesRead(std::uint32_t words[2]) const override {
+        if (reads >= 1 && reads <= 23) words[0] |= 1u << (reads - 1);
+    }
+    std::int32_t reads = 0;
+};
+
+void setUsageWord(AM_CircuitContext& ctx, std::uint32_t bits) {
+    const std::uint32_t word = 0x3F800000u | (bits & 0x7FFFFFu);
+    std::memcpy(&ctx.modUsageWords[0], &word, sizeof word);
+}
+
+} // namespace
+
+// A modulation source runs while a selector (its usage bit) or a module's fixed wiring reads one
+// of its outputs, and not otherwise; other children run regardless.
+TEST(AM_VoiceRender, AModulationSourceNobodyReadsDoesNotRun) {
+    WiredReader* reader = nullptr;
+    RenderRig rig(48000.0f, {}, 1, false, [&](ktest::TestEngine& e) {
+        auto* vc = new AM_VoiceCircuit(&e);
+        reader = new WiredReader(&e, "Wire: Wire", 0);
+        vc->add(reader);
+        return vc;
+    });
+    rig.tap->becomeSource();
+    const std::int32_t source = rig.tap->firstOutput;
+    ASSERT_GE(source, 1);
+    ASSERT_LE(source, 23);
+    rig.on(0, 60);
+    const struct {
+        const char* name;
+        std::uint32_t usage;
+        std::int32_t wired;
+        bool runs;
+    } cases[] = {
+        {"unread", 0, 0, false},
+        {"selected", 1u << (source - 1), 0, true},
+        {"wired", 0, source, true},
+        {"another source selected", 1u << (rig.b - 1), 0, false},
+    };
+    for (const auto& c : cases) {
+        setUsageWord(rig.context(), c.usage);
+        reader->reads = c.wired;
+        rig.tap->runs.clear();
+        reader->runs.clear();
+        rig.chunk();
+        EXPECT_EQ(rig.tap->runs.empty(), !c.runs) << c.name;
+        EXPECT_EQ(reader->runs.size(), 1u) << c.name;
+    }
 }
 
 TEST(AM_VoiceRender, ASoundingVoiceWhoseKeyIsNoLongerHeldIsReleased) {

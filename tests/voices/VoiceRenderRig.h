@@ -41,6 +41,7 @@ public:
         std::int32_t voice, start, length;
         std::vector<std::vector<float>> values; // per watched source, the span's values
         std::int32_t key, velocity;
+        std::int32_t flags; // of the record the circuit ran the tap with
     };
     struct Gate {
         std::int32_t voice, kind;
@@ -68,7 +69,7 @@ public:
             for (std::int32_t i = 4 * start; i < 4 * (start + length); ++i) sum += ctx.modWindows[watchedQuiet][i];
             return;
         }
-        Run run{record.voiceNumber, start, length, {}, ctx.currentKey, ctx.currentVelocity};
+        Run run{record.voiceNumber, start, length, {}, ctx.currentKey, ctx.currentVelocity, record.flags};
         for (std::int32_t source : watched)
             run.values.emplace_back(ctx.modWindows[source] + 4 * start, ctx.modWindows[source] + 4 * (start + length));
         runs.push_back(std::move(run));
@@ -81,6 +82,8 @@ public:
                 ctx.modWindows[firstOutput][i] = 1000.0f * (record.voiceNumber + 1) + static_cast<float>(*count);
         if (endVoice == record.voiceNumber) record.flags |= 0x20;
     }
+    // A modulation source: it runs only while something reads one of its outputs.
+    void becomeSource() { messageMask |= AM_ModuleFlag::kModulationSource; }
     // The latest run of a voice; runs.back() when it has none.
     const Run& lastRunOf(std::int32_t voice) const {
         for (auto it = runs.rbegin(); it != runs.rend(); ++it)

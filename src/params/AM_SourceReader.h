@@ -1,0 +1,15 @@
+// A module that reads modulation sources by fixed wiring, beside its selectors: the circuit that
+// runs it asks which, so that the source modules it reads run although no selector names them.
+#pragma once
+
+#include <cstdint>
+
+class AM_SourceReader {
+public:
+    // Sets, in the two usage words (source s: word 0 bit s - 1 up to 23, word 1 bit s - 24 up to
+    // 46), the sources the module's current settings read. Audio thread; no allocation.
+    virtual void addSourcesRead(std::uint32_t words[2]) const = 0;
+
+protected:
+    ~AM_SourceReader() = default;
+};
