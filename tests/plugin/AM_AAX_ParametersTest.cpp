@@ -560,6 +560,10 @@ TEST(AM_AAX_Parameters, SetCustomDataSetsParametersAndCutsDataToTheirSize) {
     std::uint32_t written = 0;
     ASSERT_EQ(p.GetCustomData(static_cast<std::uint32_t>(text), textSize, back.data(), &written), AAX_SUCCESS);
     EXPECT_STREQ(back.data(), "abcd");
+    // No bytes change nothing (the 4-byte input "21 00 00 00" of a host or editor).
+    ASSERT_EQ(p.SetCustomData(static_cast<std::uint32_t>(text), 0, "x"), AAX_SUCCESS);
+    ASSERT_EQ(p.GetCustomData(static_cast<std::uint32_t>(text), textSize, back.data(), &written), AAX_SUCCESS);
+    EXPECT_STREQ(back.data(), "abcd");
 
     // Binary data longer than the parameter is cut to its size, not refused.
     const std::int32_t binary = findInternal(e, [](const ParameterInfo& i) {
@@ -575,6 +579,12 @@ TEST(AM_AAX_Parameters, SetCustomDataSetsParametersAndCutsDataToTheirSize) {
     ASSERT_EQ(p.SetCustomData(static_cast<std::uint32_t>(binary), static_cast<std::uint32_t>(longer.size()), longer.data()), AAX_SUCCESS);
     EXPECT_FALSE(log.contains("TOO BIG"));
     std::vector<unsigned char> after(maximum);
+    ASSERT_EQ(p.GetCustomData(static_cast<std::uint32_t>(binary), maximum, after.data(), &written), AAX_SUCCESS);
+    EXPECT_EQ(after, current);
+    const std::vector<unsigned char> empty;
+    const unsigned char one = 0xEE;
+    ASSERT_EQ(p.SetCustomData(static_cast<std::uint32_t>(binary), 0, &one), AAX_SUCCESS);
+    ASSERT_EQ(p.SetCustomData(static_cast<std::uint32_t>(binary), 0, empty.data()), AAX_SUCCESS);
     ASSERT_EQ(p.GetCustomData(static_cast<std::uint32_t>(binary), maximum, after.data(), &written), AAX_SUCCESS);
     EXPECT_EQ(after, current);
 
