@@ -278,12 +278,17 @@ TEST(AM_AAX_Parameters, ResetFieldDataHandsTheEngineOutOnlyThroughItsField) {
         EXPECT_EQ(data[0], nullptr);
     }
     struct Case {
-        float hostRate, contextRate;
+        float hostRate, contextRate; // 0: the rate the engine had (one it cannot run is refused)
     };
-    for (const Case c : {Case{48000.0f, 48000.0f}, Case{44100.0f, 44100.0f}, Case{0.0f, 1.0f}}) {
+    for (const Case c : {Case{48000.0f, 48000.0f}, Case{44100.0f, 44100.0f}, Case{0.0f, 0.0f}, Case{1.0f, 0.0f},
+                         Case{100.0f, 0.0f}}) {
+        SCOPED_TRACE(c.hostRate);
         Instance host(false);
         host.controller.sampleRate = c.hostRate;
         ASSERT_EQ(host.init(), AAX_SUCCESS);
+        const float before = host.params->getEngine()->getCircuitContext()->sampleRate;
+        ASSERT_GE(before, 8000.0f);
+        const float expected = c.contextRate > 0.0f ? c.contextRate : before;
         ktest::LogCapture log;
         AM_AudioMan* data[3] = {nullptr, nullptr, nullptr};
         ASSERT_EQ(host.params->ResetFieldData(4, data, 2 * sizeof(void*)), AAX_SUCCESS);
@@ -292,9 +297,10 @@ TEST(AM_AAX_Parameters, ResetFieldDataHandsTheEngineOutOnlyThroughItsField) {
         EXPECT_EQ(data[1], host.params->getEngine());
         EXPECT_EQ(data[2], nullptr);
         const AM_CircuitContext& ctx = *host.params->getEngine()->getCircuitContext();
-        EXPECT_EQ(ctx.sampleRate, c.contextRate);
-        EXPECT_FLOAT_EQ(ctx.inverseSampleRate, 1.0f / c.contextRate);
-        EXPECT_DOUBLE_EQ(ctx.secondsPerFrame, 1.0 / c.contextRate);
+        EXPECT_EQ(ctx.sampleRate, expected);
+        EXPECT_FLOAT_EQ(ctx.inverseSampleRate, 1.0f / expected);
+        EXPECT_DOUBLE_EQ(ctx.secondsPerFrame, 1.0 / static_cast<double>(expected));
+        EXPECT_EQ(log.contains("sample rate"), c.contextRate == 0.0f);
         for (AAX_CFieldIndex other : {0, 1, 3, 5, 8, 9}) {
             unsigned char bytes[8] = {9, 9, 9, 9, 9, 9, 9, 9};
             EXPECT_EQ(host.params->ResetFieldData(other, bytes, sizeof bytes), AAX_ERROR_INVALID_FIELD_INDEX) << other;
