@@ -14,6 +14,8 @@ void nameInitialPreset(AM_AudioMan& engine);
 // they are built for; above, the filters no longer follow the rate. Hosts offer 8 to 384 kHz.
 constexpr double kMinSampleRate = 8000.0;
 constexpr double kMaxSampleRate = 384000.0;
+// Where a host leaves the rate unset.
+constexpr double kDefaultSampleRate = 44100.0;
 // False for NaN and infinities too.
 inline bool isSupportedSampleRate(double rate) { return rate >= kMinSampleRate && rate <= kMaxSampleRate; }
 // The rate and its inverse into the processing block (main thread, before the engine's reset); a

@@ -278,7 +278,7 @@ TEST(AM_AAX_Parameters, ResetFieldDataHandsTheEngineOutOnlyThroughItsField) {
         EXPECT_EQ(data[0], nullptr);
     }
     struct Case {
-        float hostRate, contextRate; // 0: the rate the engine had (one it cannot run is refused)
+        float hostRate, contextRate; // 0: refused, the default rate stays
     };
     for (const Case c : {Case{48000.0f, 48000.0f}, Case{44100.0f, 44100.0f}, Case{0.0f, 0.0f}, Case{1.0f, 0.0f},
                          Case{100.0f, 0.0f}}) {
@@ -286,9 +286,7 @@ TEST(AM_AAX_Parameters, ResetFieldDataHandsTheEngineOutOnlyThroughItsField) {
         Instance host(false);
         host.controller.sampleRate = c.hostRate;
         ASSERT_EQ(host.init(), AAX_SUCCESS);
-        const float before = host.params->getEngine()->getCircuitContext()->sampleRate;
-        ASSERT_GE(before, 8000.0f);
-        const float expected = c.contextRate > 0.0f ? c.contextRate : before;
+        const float expected = c.contextRate > 0.0f ? c.contextRate : 44100.0f;
         ktest::LogCapture log;
         AM_AudioMan* data[3] = {nullptr, nullptr, nullptr};
         ASSERT_EQ(host.params->ResetFieldData(4, data, 2 * sizeof(void*)), AAX_SUCCESS);

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <thread>
@@ -18,7 +19,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile
 
 namespace clapaudiothreadtest {
 
-thread_local bool counting = false;
+thread_local volatile bool counting = false; // volatile: malloc is assumed not to read it
 thread_local bool isAudio = false;
 std::atomic<int> mallocs{0};
 
@@ -67,7 +68,7 @@ TEST(ClapEndToEnd, TheFirstBlockOnANewThreadAllocatesNothing) {
 
     std::vector<float> left(512), right(512);
     int counted = -1;
-    bool processed = false;
+    bool processed = false, hookSees = false;
     std::thread audio([&] {
         isAudio = true;
         float* channels[2] = {left.data(), right.data()};
@@ -93,10 +94,17 @@ TEST(ClapEndToEnd, TheFirstBlockOnANewThreadAllocatesNothing) {
         counting = false;
         counted = mallocs.load();
         if (started) plugin->stop_processing(plugin);
+        // The hook sees this thread's allocations: the zero above is a measurement.
+        counting = true;
+        void* volatile probe = std::malloc(64);
+        std::free(probe);
+        counting = false;
+        hookSees = mallocs.load() > counted;
     });
     audio.join();
     EXPECT_TRUE(processed);
     EXPECT_EQ(counted, 0);
+    EXPECT_TRUE(hookSees);
     plugin->deactivate(plugin);
     plugin->destroy(plugin);
     entry->deinit();

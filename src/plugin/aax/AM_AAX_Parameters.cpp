@@ -294,8 +294,14 @@ AAX_Result AM_AAX_Parameters::ResetFieldData(AAX_CFieldIndex field, void* data, 
     }
     AAX_CSampleRate rate = 0.0f;
     if (controller->GetSampleRate(&rate) != AAX_SUCCESS) rate = 0.0f;
-    // A rate the engine cannot run (none, 0, 1 Hz) leaves the one it runs at.
-    if (!AM_PluginCommon::isSupportedSampleRate(rate)) AM_printMessage("AAX ResetFieldData: sample rate %f refused", static_cast<double>(rate));
+    // A rate the engine cannot run (none, 0, 1 Hz) leaves the one it runs at, or the default one.
+    if (!AM_PluginCommon::isSupportedSampleRate(rate)) {
+        AM_printMessage("AAX ResetFieldData: sample rate %f refused", static_cast<double>(rate));
+        const AM_CircuitContext* c = engine->getCircuitContext();
+        rate = c != nullptr && AM_PluginCommon::isSupportedSampleRate(c->sampleRateDouble)
+                   ? static_cast<AAX_CSampleRate>(c->sampleRateDouble)
+                   : static_cast<AAX_CSampleRate>(AM_PluginCommon::kDefaultSampleRate);
+    }
     AM_PluginCommon::setSampleRate(*engine, rate);
     engine->reset();
     const std::uint32_t copies = size / sizeof(void*);
