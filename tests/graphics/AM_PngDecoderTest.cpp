@@ -124,6 +124,7 @@ TEST(AM_PngDecoder, ChunksCannotMakeItAllocateTheLengthTheyDeclare) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Decoded d = decodeWatched(c.file);
+        EXPECT_GT(d.largestAllocation, 0u); // the hook saw libpng's own allocations
         EXPECT_LE(d.largestAllocation, AM_PngDecoder::kMaxChunkBytes);
         ASSERT_EQ(d.map != nullptr, c.decodes) << d.error;
         if (!d.map) {
