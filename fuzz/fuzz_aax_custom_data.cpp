@@ -43,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (block == AM_AAX_Parameters::kEditorInterface) block = AM_AAX_Parameters::kState;
     const std::uint32_t n = static_cast<std::uint32_t>(size - 4);
     p.SetCustomData(block, n, data + 4);
-    std::vector<std::uint8_t> out(n);
-    std::memcpy(out.data(), data + 4, n);
+    // Copied, not memcpy'd: an empty vector's data() may be null.
+    std::vector<std::uint8_t> out(data + 4, data + size);
     std::uint32_t written = 0;
     p.GetCustomData(block, n, out.data(), &written);
     if (written > n) __builtin_trap();

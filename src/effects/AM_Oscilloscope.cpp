@@ -65,8 +65,12 @@ inline std::int32_t loadWord(const std::int32_t& at) {
     return std::atomic_ref<std::int32_t>(const_cast<std::int32_t&>(at)).load(std::memory_order_relaxed);
 }
 
-// 127 is the centre line, 0 the bottom (-1), 254 the top (+1); v must lie in [-1, 1].
-inline std::uint8_t displayByte(float v) { return static_cast<std::uint8_t>((v + 1.0f) * 127.0f + 0.5f); }
+// 127 is the centre line, 0 the bottom (-1), 254 the top (+1); v is clamped to [-1, 1], and NaN
+// (from NaN or infinite input) draws on the centre line: converting it to a byte is undefined.
+inline std::uint8_t displayByte(float v) {
+    if (std::isnan(v)) return AM_Oscilloscope::kCentre;
+    return static_cast<std::uint8_t>((std::clamp(v, -1.0f, 1.0f) + 1.0f) * 127.0f + 0.5f);
+}
 inline std::uint8_t extremeByte(float v) {
     if (v > 1.0f) return 254;
     if (v < -1.0f) return 0;

@@ -38,7 +38,9 @@ public:
 
 private:
     static bool& current() {
-        thread_local bool marked = false;
+        // In the static TLS block: a dynamically loaded library's own block would be allocated by
+        // the first access on each thread, which is the audio thread's first block.
+        thread_local bool marked __attribute__((tls_model("initial-exec"))) = false;
         return marked;
     }
     static std::atomic<ViolationHook>& violationHook() {

@@ -40,11 +40,25 @@ void onError(png_structp png, png_const_charp message) {
 
 void onWarning(png_structp, png_const_charp) {}
 
+// libpng takes an ancillary chunk's declared length at its word (an oversized one is only a
+// warning) and allocates it before reading a byte; nothing our images need comes near this.
+void* boundedAlloc(png_structp, png_alloc_size_t size) {
+    return size <= AM_PngDecoder::kMaxChunkBytes ? std::malloc(size) : nullptr;
+}
+
+void freeAlloc(png_structp, png_voidp p) { std::free(p); }
+
+// Text chunks are never read: skipped unread instead of buffered and inflated.
+constexpr png_byte kSkippedChunks[] = {'t', 'E', 'X', 't', 0, 'z', 'T', 'X', 't', 0, 'i', 'T', 'X', 't', 0};
+
 // Returns false with s.error set; on every way out the caller frees what s holds.
 bool decodeInto(DecodeState& s, double screenGamma) {
     if (setjmp(png_jmpbuf(s.png))) return false;
     png_set_read_fn(s.png, &s, readBytes);
     png_set_user_limits(s.png, AM_PixelMap::kMaxSide, AM_PixelMap::kMaxSide);
+    png_set_chunk_malloc_max(s.png, AM_PngDecoder::kMaxChunkBytes);
+    png_set_chunk_cache_max(s.png, AM_PngDecoder::kMaxStoredChunks);
+    png_set_keep_unknown_chunks(s.png, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks, 3);
     png_read_info(s.png, s.info);
 
     png_uint_32 w = 0, h = 0;
@@ -108,7 +122,7 @@ AM_PixelMap* AM_PngDecoder::decode(const uint8_t* data, std::size_t size, double
     DecodeState s;
     s.data = data;
     s.size = size;
-    s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s, onError, onWarning);
+    s.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &s, onError, onWarning, nullptr, boundedAlloc, freeAlloc);
     if (!s.png) {
         error = "png_ptr == NULL";
         return nullptr;

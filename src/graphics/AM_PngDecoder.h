@@ -19,4 +19,9 @@ AM_PixelMap* decode(const uint8_t* data, std::size_t size, double screenGamma, s
 // libpng's file gamma for the default (sRGB) case.
 constexpr double kDefaultFileGamma = 0.45455;
 
+// The most libpng may allocate at once (an ancillary chunk, a colour profile, a row: a row of the
+// widest image is 128 KB) and how many ancillary chunks it keeps; the pixels are ours.
+constexpr std::size_t kMaxChunkBytes = std::size_t{4} << 20;
+constexpr int kMaxStoredChunks = 64;
+
 } // namespace AM_PngDecoder

@@ -444,6 +444,11 @@ void AM_ParaMan::setParameterValueComplex(std::int32_t id, const void* data, std
         return;
     }
     if (info->kind() != AM_ParamKind::kComplex) return;
+    if (length <= 0) {
+        // Nothing to copy: a length of 0 never stands for the whole capacity of a shorter source.
+        AM_printMessage("AM_ParaMan::setParameterValueComplex: no data for %s (%d bytes)", info->longName, length);
+        return;
+    }
     const std::int32_t capacity = static_cast<std::int32_t>(info->maxValue);
     const bool text = AM_ParamKind::isText(info->type);
     AM_AudioObject* module = moduleOf(id);
@@ -452,7 +457,7 @@ void AM_ParaMan::setParameterValueComplex(std::int32_t id, const void* data, std
                         module ? module->getName() : "", info->longName);
         return;
     }
-    const std::int32_t n = (length > 0 && length < capacity) ? length : capacity;
+    const std::int32_t n = length < capacity ? length : capacity;
     if (n <= 0) return;
     if (text && strnlen(static_cast<const char*>(data), static_cast<std::size_t>(n)) > static_cast<std::size_t>(n - 1)) {
         // No terminator inside n bytes: refused, never measured past them.

@@ -19,7 +19,7 @@ void nameInitialPreset(AM_AudioMan& engine) {
 
 void setSampleRate(AM_AudioMan& engine, double rate) {
     AM_CircuitContext* context = engine.getCircuitContext();
-    if (context == nullptr || !(rate > 0.0)) return;
+    if (context == nullptr || !isSupportedSampleRate(rate)) return;
     context->sampleRate = static_cast<float>(rate);
     context->inverseSampleRate = static_cast<float>(1.0 / rate);
     context->sampleRateDouble = rate;

@@ -10,7 +10,16 @@ namespace AM_PluginCommon {
 
 // A current preset name of "default.vkp" or "..." becomes "initialize" (right after engage).
 void nameInitialPreset(AM_AudioMan& engine);
-// The rate and its inverse into the processing block (main thread, before the engine's reset).
+// The rates the engine runs at: below, its filters and the reverb's reduced rate leave the ranges
+// they are built for; above, the filters no longer follow the rate. Hosts offer 8 to 384 kHz.
+constexpr double kMinSampleRate = 8000.0;
+constexpr double kMaxSampleRate = 384000.0;
+// Where a host leaves the rate unset.
+constexpr double kDefaultSampleRate = 44100.0;
+// False for NaN and infinities too.
+inline bool isSupportedSampleRate(double rate) { return rate >= kMinSampleRate && rate <= kMaxSampleRate; }
+// The rate and its inverse into the processing block (main thread, before the engine's reset); a
+// rate that is not supported changes nothing.
 void setSampleRate(AM_AudioMan& engine, double rate);
 // The file name of the running program ("" when the system does not tell).
 std::string hostExecutableName();

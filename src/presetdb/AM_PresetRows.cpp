@@ -3,13 +3,20 @@
 #include "presetdb/AM_PresetDatabaseImpl.h"
 #include "presetdb/AM_PresetFormats.h"
 
+#include <chrono>
 #include <sqlite3.h>
+#include <stdexcept>
+#include <thread>
 
 namespace AM_Presets {
 
 namespace {
 
 constexpr int kMaxCategoryTags = 10;
+// Each attempt waits up to the connection's busy timeout for the other writers.
+constexpr int kInsertAttempts = 5;
+
+bool isBusy(int rc) { return (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED; }
 
 // The first group named "Favourites": the range of the favourite marks.
 const AM_Tags::TagGroup* favouritesGroup(const AM_Tags::Description& model) {
@@ -23,25 +30,52 @@ std::int64_t Database::Impl::insertPreset(std::optional<std::int64_t> presetID, 
                                           const std::string& databaseFolder, std::int64_t lastWrite,
                                           const std::string& author, const std::string& description,
                                           const std::string& usage, const std::string& bank) {
+    sqlite3* db = connection_.get();
+    // Another process may write the same file. Outside a caller's transaction the new id is read
+    // and its row written inside one immediate transaction, so no other writer can take the id in
+    // between; a busy database is waited for (the connection's busy timeout) and tried again.
+    const bool ownTransaction = sqlite3_get_autocommit(db) != 0;
+    int rc = SQLITE_OK;
     std::int64_t id = 0;
-    if (presetID) {
-        id = *presetID;
-    } else {
-        id = AM_Sqlite::queryInt(connection_, "SELECT MAX(presetID) FROM main.presets;") + 1;
-        nextPresetId_ = id;
+    for (int attempt = 0; attempt < kInsertAttempts; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5 * attempt));
+        if (ownTransaction) {
+            rc = sqlite3_exec(db, "BEGIN IMMEDIATE TRANSACTION", nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK) {
+                if (isBusy(rc)) continue;
+                break;
+            }
+        }
+        try {
+            id = presetID ? *presetID : AM_Sqlite::queryInt(connection_, "SELECT MAX(presetID) FROM main.presets;") + 1;
+            insert_.acquire();
+            insert_.bind(id).bind(name).bind(static_cast<std::int64_t>(format)).bind(databaseFolder).bind(lastWrite);
+            insert_.bind(author).bind(description).bind(usage).bind(bank);
+            insert_.setPosition(0);
+            rc = insert_.step();
+            insert_.release();
+        } catch (const std::runtime_error&) {
+            insert_.release();
+            rc = sqlite3_errcode(db);
+            if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) rc = SQLITE_ERROR;
+        }
+        if (ownTransaction) {
+            if (rc == SQLITE_DONE) {
+                rc = sqlite3_exec(db, "COMMIT TRANSACTION", nullptr, nullptr, nullptr);
+                if (rc == SQLITE_OK) rc = SQLITE_DONE;
+            }
+            if (rc != SQLITE_DONE && sqlite3_get_autocommit(db) == 0)
+                sqlite3_exec(db, "ROLLBACK TRANSACTION", nullptr, nullptr, nullptr);
+        }
+        // Inside a caller's transaction a busy result is the caller's to handle.
+        if (rc == SQLITE_DONE || !ownTransaction || !isBusy(rc)) break;
     }
-    insert_.acquire();
-    insert_.bind(id).bind(name).bind(static_cast<std::int64_t>(format)).bind(databaseFolder).bind(lastWrite);
-    insert_.bind(author).bind(description).bind(usage).bind(bank);
-    insert_.setPosition(0);
-    const int rc = insert_.step();
-    insert_.release();
     if (rc != SQLITE_DONE) {
         AM_printMessage("preset %s @ %s format: %d could not be saved with error code: %d\n", name, databaseFolder,
                         format, rc);
         return -1;
     }
-    if (!presetID) ++nextPresetId_;
+    if (!presetID) nextPresetId_ = id + 1;
     return id;
 }
 

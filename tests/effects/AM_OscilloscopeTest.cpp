@@ -150,7 +150,9 @@ TEST(AM_Oscilloscope, DisplayBytesClampTheAverageAndPinTheExtremes) {
         float value;
         int average, maximum, minimum;
     } cases[] = {{0.0f, 127, 127, 127},  {0.5f, 191, 191, 191}, {-0.5f, 64, 64, 64},  {1.0f, 254, 254, 254},
-                 {-1.0f, 0, 0, 0},       {2.0f, 254, 254, 254}, {-3.0f, 0, 0, 0},     {0.999f, 254, 254, 254}};
+                 {-1.0f, 0, 0, 0},       {2.0f, 254, 254, 254}, {-3.0f, 0, 0, 0},     {0.999f, 254, 254, 254},
+                 // NaN averages on the centre line; the extremes keep their starting values.
+                 {std::nanf(""), 127, 0, 254}, {INFINITY, 254, 254, 254}, {-INFINITY, 0, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         ScopeRig rig;

@@ -345,6 +345,18 @@ TEST(AM_ParaMan, BinaryStateRoundTripsTextsKeepsLockedValuesAndTheProgram) {
     EXPECT_EQ(pm.getTable()->activeRampCount, -1); // every set until the next chunk is immediate
 }
 
+TEST(AM_ParaMan, AComplexValueOfNoBytesCopiesNothing) {
+    auto* m = new TextModule(nullptr);
+    ParaManRig rig(0, 0, {m});
+    AM_ParaMan& pm = *rig.manager;
+    pm.setParameterValueComplex(rig.id(m, 2), "Nine char", 10);
+    ktest::LogCapture log;
+    // A source of two bytes: taking length 0 as the whole capacity would read ten.
+    for (const std::int32_t length : {0, -1}) pm.setParameterValueComplex(rig.id(m, 2), "x", length);
+    EXPECT_STREQ(m->text, "Nine char");
+    EXPECT_TRUE(log.contains("no data for Name"));
+}
+
 TEST(AM_ParaMan, CorruptBinaryStateIsRefusedAndChangesNothing) {
     auto* m = new TextModule(nullptr);
     ParaManRig rig(0, 0, {m});

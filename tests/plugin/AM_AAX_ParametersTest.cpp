@@ -278,12 +278,15 @@ TEST(AM_AAX_Parameters, ResetFieldDataHandsTheEngineOutOnlyThroughItsField) {
         EXPECT_EQ(data[0], nullptr);
     }
     struct Case {
-        float hostRate, contextRate;
+        float hostRate, contextRate; // 0: refused, the default rate stays
     };
-    for (const Case c : {Case{48000.0f, 48000.0f}, Case{44100.0f, 44100.0f}, Case{0.0f, 1.0f}}) {
+    for (const Case c : {Case{48000.0f, 48000.0f}, Case{44100.0f, 44100.0f}, Case{0.0f, 0.0f}, Case{1.0f, 0.0f},
+                         Case{100.0f, 0.0f}}) {
+        SCOPED_TRACE(c.hostRate);
         Instance host(false);
         host.controller.sampleRate = c.hostRate;
         ASSERT_EQ(host.init(), AAX_SUCCESS);
+        const float expected = c.contextRate > 0.0f ? c.contextRate : 44100.0f;
         ktest::LogCapture log;
         AM_AudioMan* data[3] = {nullptr, nullptr, nullptr};
         ASSERT_EQ(host.params->ResetFieldData(4, data, 2 * sizeof(void*)), AAX_SUCCESS);
@@ -292,9 +295,10 @@ TEST(AM_AAX_Parameters, ResetFieldDataHandsTheEngineOutOnlyThroughItsField) {
         EXPECT_EQ(data[1], host.params->getEngine());
         EXPECT_EQ(data[2], nullptr);
         const AM_CircuitContext& ctx = *host.params->getEngine()->getCircuitContext();
-        EXPECT_EQ(ctx.sampleRate, c.contextRate);
-        EXPECT_FLOAT_EQ(ctx.inverseSampleRate, 1.0f / c.contextRate);
-        EXPECT_DOUBLE_EQ(ctx.secondsPerFrame, 1.0 / c.contextRate);
+        EXPECT_EQ(ctx.sampleRate, expected);
+        EXPECT_FLOAT_EQ(ctx.inverseSampleRate, 1.0f / expected);
+        EXPECT_DOUBLE_EQ(ctx.secondsPerFrame, 1.0 / static_cast<double>(expected));
+        EXPECT_EQ(log.contains("sample rate"), c.contextRate == 0.0f);
         for (AAX_CFieldIndex other : {0, 1, 3, 5, 8, 9}) {
             unsigned char bytes[8] = {9, 9, 9, 9, 9, 9, 9, 9};
             EXPECT_EQ(host.params->ResetFieldData(other, bytes, sizeof bytes), AAX_ERROR_INVALID_FIELD_INDEX) << other;
@@ -560,6 +564,10 @@ TEST(AM_AAX_Parameters, SetCustomDataSetsParametersAndCutsDataToTheirSize) {
     std::uint32_t written = 0;
     ASSERT_EQ(p.GetCustomData(static_cast<std::uint32_t>(text), textSize, back.data(), &written), AAX_SUCCESS);
     EXPECT_STREQ(back.data(), "abcd");
+    // No bytes change nothing (the 4-byte input "21 00 00 00" of a host or editor).
+    ASSERT_EQ(p.SetCustomData(static_cast<std::uint32_t>(text), 0, "x"), AAX_SUCCESS);
+    ASSERT_EQ(p.GetCustomData(static_cast<std::uint32_t>(text), textSize, back.data(), &written), AAX_SUCCESS);
+    EXPECT_STREQ(back.data(), "abcd");
 
     // Binary data longer than the parameter is cut to its size, not refused.
     const std::int32_t binary = findInternal(e, [](const ParameterInfo& i) {
@@ -575,6 +583,12 @@ TEST(AM_AAX_Parameters, SetCustomDataSetsParametersAndCutsDataToTheirSize) {
     ASSERT_EQ(p.SetCustomData(static_cast<std::uint32_t>(binary), static_cast<std::uint32_t>(longer.size()), longer.data()), AAX_SUCCESS);
     EXPECT_FALSE(log.contains("TOO BIG"));
     std::vector<unsigned char> after(maximum);
+    ASSERT_EQ(p.GetCustomData(static_cast<std::uint32_t>(binary), maximum, after.data(), &written), AAX_SUCCESS);
+    EXPECT_EQ(after, current);
+    const std::vector<unsigned char> empty;
+    const unsigned char one = 0xEE;
+    ASSERT_EQ(p.SetCustomData(static_cast<std::uint32_t>(binary), 0, &one), AAX_SUCCESS);
+    ASSERT_EQ(p.SetCustomData(static_cast<std::uint32_t>(binary), 0, empty.data()), AAX_SUCCESS);
     ASSERT_EQ(p.GetCustomData(static_cast<std::uint32_t>(binary), maximum, after.data(), &written), AAX_SUCCESS);
     EXPECT_EQ(after, current);
 

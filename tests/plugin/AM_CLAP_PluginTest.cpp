@@ -161,6 +161,9 @@ TEST(AM_CLAP_Plugin, TheBaseRefusesCallsOutOfOrderOrOnTheWrongThread) {
         {"start before activate", [&] { ctest::AsRole a(ctest::Role::kAudio); return p->start_processing(p); }},
         {"deactivate before activate", [&] { p->deactivate(p); return host.misbehaviour == 0; }},
         {"activate at rate 0", [&] { return p->activate(p, 0.0, 1, 512); }},
+        {"activate at 1 Hz", [&] { return p->activate(p, 1.0, 1, 512); }},
+        {"activate at 100 Hz", [&] { return p->activate(p, 100.0, 1, 512); }},
+        {"activate at 1 MHz", [&] { return p->activate(p, 1e6, 1, 512); }},
         {"activate with min above max", [&] { return p->activate(p, 48000.0, 512, 64); }},
         {"activate on the audio thread", [&] { ctest::AsRole a(ctest::Role::kAudio); return p->activate(p, 48000.0, 1, 512); }},
     };
@@ -170,6 +173,7 @@ TEST(AM_CLAP_Plugin, TheBaseRefusesCallsOutOfOrderOrOnTheWrongThread) {
         EXPECT_GT(host.misbehaviour, 0) << c.what;
     }
     EXPECT_TRUE(host.logged("sample rate: 0.0"));
+    EXPECT_TRUE(host.logged("sample rate: 100.0"));
     EXPECT_TRUE(host.logged("min 512 max 64"));
     EXPECT_TRUE(host.logged("thread-error: this code must be running on the main thread"));
 
@@ -184,6 +188,22 @@ TEST(AM_CLAP_Plugin, TheBaseRefusesCallsOutOfOrderOrOnTheWrongThread) {
     EXPECT_EQ(host.misbehaviour, 3);
     ASSERT_TRUE(host.startProcessing());
     EXPECT_EQ(host.process(64), CLAP_PROCESS_CONTINUE);
+}
+
+TEST(AM_CLAP_Plugin, TheLowestAndHighestRatesTheEngineRunsAreTaken) {
+    for (const double rate : {8000.0, 384000.0}) {
+        SCOPED_TRACE(rate);
+        TestHost host;
+        ASSERT_NE(host.create(), nullptr);
+        ASSERT_TRUE(host.activate(rate));
+        ASSERT_TRUE(host.startProcessing());
+        EXPECT_EQ(engineOf(host).getCircuitContext()->sampleRateDouble, rate);
+        InputEvents in;
+        in.note(CLAP_EVENT_NOTE_ON, 0, 0, 60, 0.9);
+        ASSERT_EQ(host.process(512, &in), CLAP_PROCESS_CONTINUE);
+        for (int b = 0; b < 8; ++b) host.process(512);
+        for (std::size_t i = 0; i < 512; ++i) ASSERT_TRUE(std::isfinite(host.left[i]) && std::fabs(host.left[i]) < 4.0f) << i;
+    }
 }
 
 TEST(AM_CLAP_Plugin, NoteEventsReachTheEngineAsTheHostMeantThem) {
@@ -227,6 +247,36 @@ TEST(AM_CLAP_Plugin, EventsOfShortBlocksAndBackwardTimesAreStillApplied) {
     ASSERT_EQ(host.process(5, &small), CLAP_PROCESS_CONTINUE);
     host.process(64);
     EXPECT_EQ(pressed(host, 0, 52), 1);
+}
+
+TEST(AM_CLAP_Plugin, EventsTimedPastTheBlockKeepTheirOrderAndEndTheirNotes) {
+    const auto rmsDb = [](const std::vector<float>& v, std::size_t n) {
+        double sum = 0.0;
+        for (std::size_t i = 0; i < n; ++i) sum += static_cast<double>(v[i]) * v[i];
+        return 10.0 * std::log10(sum / static_cast<double>(n) + 1e-30);
+    };
+    struct Case {
+        const char* what;
+        int offTime; // below 128: in the next block; 128 and above: after the on in its block; -1: none
+    };
+    for (const Case c : {Case{"on past the block, off at the next block's start", 0},
+                         Case{"on and then an earlier off, both past the block", 200},
+                         Case{"a note never ended still sounds", -1}}) {
+        SCOPED_TRACE(c.what);
+        ktest::LogCapture log;
+        TestHost host;
+        host.ready();
+        InputEvents first, second;
+        first.note(CLAP_EVENT_NOTE_ON, 300, 0, 64, 0.9);
+        if (c.offTime >= 128) first.note(CLAP_EVENT_NOTE_OFF, static_cast<std::uint32_t>(c.offTime), 0, 64, 0.0);
+        else if (c.offTime >= 0) second.note(CLAP_EVENT_NOTE_OFF, static_cast<std::uint32_t>(c.offTime), 0, 64, 0.0);
+        ASSERT_EQ(host.process(128, &first), CLAP_PROCESS_CONTINUE);
+        ASSERT_EQ(host.process(128, &second), CLAP_PROCESS_CONTINUE);
+        // The release fades out; a note that never ended still sounds.
+        for (int b = 0; b < 200; ++b) host.process(512);
+        if (c.offTime >= 0) EXPECT_LT(rmsDb(host.left, 512), -90.0);
+        else EXPECT_GT(rmsDb(host.left, 512), -60.0);
+    }
 }
 
 TEST(AM_CLAP_Plugin, NoTransportMeans110BeatsPerMinuteInFourFour) {

@@ -740,6 +740,19 @@ TEST(AM_VST2_Checks, BadCallsAreRefusedAndNamed) {
     p.expectedBadCalls = 8;
 }
 
+TEST(AM_VST2_Checks, RatesTheEngineCannotRunAreRefused) {
+    ktest::LogCapture log;
+    Vst2Instance p;
+    p.resume(44100.0f);
+    const AM_CircuitContext& context = *p.engine().getCircuitContext();
+    for (const float rate : {0.0f, 1.0f, 100.0f, 1e6f, std::nanf("")}) {
+        p.d(effSetSampleRate, 0, 0, nullptr, rate);
+        EXPECT_EQ(context.sampleRateDouble, 44100.0) << rate;
+    }
+    EXPECT_TRUE(log.contains("AM_VST_base::setSampleRate refused rate 100.0"));
+    p.expectedBadCalls = 5;
+}
+
 TEST(AM_VST2_Checks, NothingHappensAfterClose) {
     khost::Vst2Host host;
     host.setEntry(&VSTPluginMain);

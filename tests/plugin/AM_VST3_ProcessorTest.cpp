@@ -199,6 +199,21 @@ TEST(AM_VST3_Processor, ProcessBeforeSetupAndActivationIsRefused) {
     processor->release();
 }
 
+TEST(AM_VST3_Processor, SetupProcessingRefusesRatesTheEngineCannotRun) {
+    Instance p;
+    const AM_CircuitContext& context = *p.object().getEngine()->getCircuitContext();
+    ktest::LogCapture log;
+    for (const double rate : {0.0, 1.0, 100.0, 1e6, std::nan("")}) {
+        ProcessSetup setup{kRealtime, kSample32, 512, rate};
+        EXPECT_EQ(p.processor->setupProcessing(setup), kInvalidArgument) << rate;
+        EXPECT_EQ(context.sampleRateDouble, 48000.0) << rate;
+    }
+    EXPECT_TRUE(log.contains("VST3 setupProcessing refused rate 100.0"));
+    ProcessSetup low{kRealtime, kSample32, 512, 8000.0};
+    EXPECT_EQ(p.processor->setupProcessing(low), kResultOk);
+    EXPECT_EQ(context.sampleRateDouble, 8000.0);
+}
+
 TEST(AM_VST3_Processor, ANoteSoundsAndStopsAndEmptyBlocksStillRun) {
     Instance p(u"Test", 48000.0, 256);
     const std::vector<float> silence = renderVst3(p, 4, 256);

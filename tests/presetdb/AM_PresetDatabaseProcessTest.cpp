@@ -129,6 +129,31 @@ TEST(AM_PresetDatabaseProcesses, TwoProcessesOpeningOneNewFileAtOnceScanItOnce) 
     EXPECT_EQ(intOf(c, "SELECT dbcc FROM main.globals;"), raised);
 }
 
+TEST(AM_PresetDatabaseProcesses, TwoProcessesSavingNewPresetsAtOnceKeepEveryRow) {
+    ktest::TempDir dir;
+    const fs::path dbPath = dir / "Presets.presetsdb";
+    const fs::path tags = dir / "Korvane_Presets.tags";
+    ktest::makeTagsDatabase(dir / "Korvane_Presets.tagsdb", 5);
+    {
+        Database creator(dbPath, std::make_shared<ktest::ScriptedSteps>());
+        ASSERT_TRUE(creator.open(tags, "", false, false, false));
+        creator.impl().abortScan();
+    }
+    constexpr int kEach = 1000;
+    const fs::path go = dir / "go";
+    const std::vector<std::string> args{"--insert", dbPath.string(), tags.string(), std::to_string(kEach), go.string()};
+    FILE* first = startProcess(args);
+    FILE* second = startProcess(args);
+    ktest::writeFile(go, "");
+    const std::string outputs[2] = {finishProcess(first), finishProcess(second)};
+    for (const std::string& out : outputs) EXPECT_EQ(out, "inserted=1000 failed=0\n");
+
+    const auto c = AM_Sqlite::open(dbPath.string());
+    EXPECT_EQ(intOf(c, "SELECT count(*) FROM main.presets;"), 2 * kEach);
+    EXPECT_EQ(intOf(c, "SELECT count(DISTINCT name) FROM main.presets;"), 2 * kEach);
+    EXPECT_EQ(intOf(c, "SELECT MAX(presetID) FROM main.presets;"), 2 * kEach);
+}
+
 TEST(AM_PresetDatabaseProcesses, TheManagerInstallsTheSqliteLogBeforeAnyDatabaseOpens) {
     ktest::TempDir dir;
     const std::string out = finishProcess(startProcess({"--manager", (dir / "Korvane_Presets.presetsdb").string()}));

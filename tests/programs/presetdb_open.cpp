@@ -7,7 +7,10 @@
 //     once the holder's scan has saved its folders; prints holder, state and its own raises;
 //   presetdb_open --manager DATABASE
 //     prints every log line, from the preset manager's creation through opening the database and
-//     two SQLite log events.
+//     two SQLite log events;
+//   presetdb_open --insert DATABASE TAGS COUNT GOFILE
+//     opens the database, waits for GOFILE and inserts COUNT new preset rows named after its
+//     process id, as saving a new preset does; prints how many were inserted and how many failed.
 #include "foundation/AM_LogControl.h"
 #include "presetdb/AM_DatabaseSteps.h"
 #include "presetdb/AM_PresetDatabase.h"
@@ -19,11 +22,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <sqlite3.h>
+#include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -76,6 +82,22 @@ int scanTogether(const char* database, const char* tags, const char* nksMap, con
     return 0;
 }
 
+int insertRows(const char* database, const char* tags, int count, const char* go) {
+    namespace fs = std::filesystem;
+    AM_Presets::Database db(database, std::make_shared<CountingSteps>());
+    db.open(tags, "", false, true, false);
+    db.impl().abortScan();
+    while (!fs::exists(go)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    int inserted = 0, failed = 0;
+    const std::string stem = "p" + std::to_string(::getpid()) + "-";
+    for (int i = 0; i < count; ++i) {
+        const std::int64_t id = db.impl().insertPreset(std::nullopt, stem + std::to_string(i), 1, "/User", 0, "", "", "", "");
+        (id > 0 ? inserted : failed)++;
+    }
+    std::printf("inserted=%d failed=%d\n", inserted, failed);
+    return 0;
+}
+
 void printLog(const char* text, void*) { std::fputs(text, stdout); }
 
 int managerLog(const char* database) {
@@ -98,6 +120,8 @@ int main(int argc, char** argv) {
         if (argc == 7 && std::strcmp(argv[1], "--scan") == 0)
             return scanTogether(argv[2], argv[3], argv[4], argv[5], argv[6]);
         if (argc == 3 && std::strcmp(argv[1], "--manager") == 0) return managerLog(argv[2]);
+        if (argc == 6 && std::strcmp(argv[1], "--insert") == 0)
+            return insertRows(argv[2], argv[3], std::atoi(argv[4]), argv[5]);
         if (argc == 3) return openOnly(argv[1], argv[2]);
         std::fprintf(stderr, "usage: %s DATABASE TAGS | --scan DATABASE TAGS NKSMAP LIBRARY GOFILE | --manager "
                              "DATABASE\n",

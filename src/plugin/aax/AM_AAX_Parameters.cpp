@@ -7,6 +7,7 @@
 #include "engine/Korvane_AudioMan.h"
 #include "foundation/AM_Log.h"
 #include "params/ParameterInfo.h"
+#include "plugin/AM_PluginCommon.h"
 #include "sdk/win32/Timers.h"
 
 #include <climits>
@@ -291,14 +292,17 @@ AAX_Result AM_AAX_Parameters::ResetFieldData(AAX_CFieldIndex field, void* data, 
         AM_printMessage("%s", "Failed acquiring AAX Controller!");
         return AAX_ERROR_INVALID_FIELD_INDEX;
     }
-    AAX_CSampleRate rate = 1.0f;
-    if (controller->GetSampleRate(&rate) != AAX_SUCCESS || !(rate > 0.0f) || !std::isfinite(rate)) rate = 1.0f;
-    if (AM_CircuitContext* c = engine->getCircuitContext()) {
-        c->sampleRate = rate;
-        c->inverseSampleRate = 1.0f / rate;
-        c->sampleRateDouble = rate;
-        c->secondsPerFrame = 1.0 / static_cast<double>(rate);
+    AAX_CSampleRate rate = 0.0f;
+    if (controller->GetSampleRate(&rate) != AAX_SUCCESS) rate = 0.0f;
+    // A rate the engine cannot run (none, 0, 1 Hz) leaves the one it runs at, or the default one.
+    if (!AM_PluginCommon::isSupportedSampleRate(rate)) {
+        AM_printMessage("AAX ResetFieldData: sample rate %f refused", static_cast<double>(rate));
+        const AM_CircuitContext* c = engine->getCircuitContext();
+        rate = c != nullptr && AM_PluginCommon::isSupportedSampleRate(c->sampleRateDouble)
+                   ? static_cast<AAX_CSampleRate>(c->sampleRateDouble)
+                   : static_cast<AAX_CSampleRate>(AM_PluginCommon::kDefaultSampleRate);
     }
+    AM_PluginCommon::setSampleRate(*engine, rate);
     engine->reset();
     const std::uint32_t copies = size / sizeof(void*);
     AM_printMessage("AM_AAX_Parameters::ResetFieldData AudioMen: %d", static_cast<int>(copies));

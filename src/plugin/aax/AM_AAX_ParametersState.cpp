@@ -331,6 +331,10 @@ AAX_Result AM_AAX_Parameters::SetCustomData(AAX_CTypeID block, std::uint32_t siz
         return AAX_SUCCESS;
     }
     if (info->kind() == AM_ParamKind::kComplex) {
+        if (size == 0) {
+            AM_printMessage("AAX SetCustomData: no data for parameter %d", index);
+            return AAX_SUCCESS;
+        }
         const std::uint32_t maximum = static_cast<std::uint32_t>(std::max(info->maxValue, 0.0f));
         engine->setParameterValueComplex(index, data, static_cast<std::int32_t>(std::min(size, maximum)));
         return AAX_SUCCESS;

@@ -2,6 +2,7 @@
 #include "plugin/clap/AM_CLAP_PluginBase.h"
 
 #include "foundation/AM_Log.h"
+#include "plugin/AM_PluginCommon.h"
 
 #include <cmath>
 #include <cstdio>
@@ -153,7 +154,7 @@ bool AM_CLAP_PluginBase::activateCall(const clap_plugin_t* plugin, double sample
         self->hostMisbehaving("clap_plugin.activate() was called while the plugin is already active");
         return false;
     }
-    if (!(sampleRate > 0.0) || !std::isfinite(sampleRate)) {
+    if (!AM_PluginCommon::isSupportedSampleRate(sampleRate)) {
         std::snprintf(text, sizeof text, "clap_plugin.activate() called with an invalid sample rate: %f", sampleRate);
         self->hostMisbehaving(text);
         return false;

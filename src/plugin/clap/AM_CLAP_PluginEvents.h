@@ -10,9 +10,10 @@
 class AM_CLAP_Plugin::EventQueue : public AM_MidiDispatchListener {
 public:
     explicit EventQueue(AM_CLAP_Plugin& plugin_) : plugin(plugin_) {}
-    void begin(const clap_input_events_t* in_, const clap_output_events_t* out_) {
+    void begin(const clap_input_events_t* in_, const clap_output_events_t* out_, std::uint32_t frames_) {
         in = in_;
         out = out_;
+        frames = frames_;
         handled = 0;
         total = in != nullptr && in->size != nullptr ? in->size(in) : 0;
         renderedEnd = 0;
@@ -22,8 +23,8 @@ public:
     // timeline (a host frame t falls on t + delay).
     void midiDispatched(std::uint32_t start, std::uint32_t end, std::uint32_t delay, std::int32_t eventCount) override;
     // The events left after the block (blocks shorter than a chunk render none), kept by the engine
-    // for its next block at their place on the rendered timeline; after a block of no frames, at
-    // the next block's start.
+    // for its next block at their place on the rendered timeline, in the host's order; a time past
+    // the block counts as its last frame. After a block of no frames, at the next block's start.
     void applyRest(bool afterBlock);
     void end() {
         in = nullptr;
@@ -41,6 +42,7 @@ private:
     const clap_input_events_t* in = nullptr;
     const clap_output_events_t* out = nullptr;
     std::uint32_t handled = 0, total = 0;
+    std::uint32_t frames = 0; // of the host's block
     std::uint32_t renderedEnd = 0; // where the engine's rendering of this block ended so far
     std::uint32_t delay = 0;
 };

@@ -50,10 +50,14 @@ void AM_CLAP_Plugin::EventQueue::applyRest(bool afterBlock) {
     // Without the listener the engine queues these.
     plugin.engine->setMidiDispatchListener(nullptr);
     plugin.engine->setMidiLateDelivery(afterBlock);
+    // Kept events are sorted by time in the next block, which must not turn an off before its on:
+    // a time past the block counts as its last frame, and no event goes before the one ahead of it.
+    const std::uint32_t lastFrame = frames > 0 ? frames - 1 : 0;
+    std::uint32_t at = renderedEnd;
     while (in != nullptr && handled < total) {
         const clap_event_header_t* e = in->get(in, handled);
-        const std::uint32_t at = afterBlock && e != nullptr ? rendered(e->time) : renderedEnd;
-        applyOne(at > renderedEnd ? static_cast<std::int32_t>(std::min<std::uint32_t>(at - renderedEnd, INT32_MAX)) : 0);
+        if (afterBlock && e != nullptr) at = std::max(at, rendered(std::min(e->time, lastFrame)));
+        applyOne(static_cast<std::int32_t>(std::min<std::uint32_t>(at - renderedEnd, INT32_MAX)));
     }
     plugin.engine->setMidiLateDelivery(false);
 }
@@ -79,7 +83,7 @@ clap_process_status AM_CLAP_Plugin::process(const clap_process_t* p) {
     while (audioRing.pop(message)) handleAudioMessage(message.kind, message.index);
 
     const bool hasEvents = p->in_events != nullptr && p->in_events->size != nullptr && p->in_events->get != nullptr;
-    eventQueue->begin(hasEvents ? p->in_events : nullptr, outEvents);
+    eventQueue->begin(hasEvents ? p->in_events : nullptr, outEvents, p->frames_count);
     engine->setMidiDispatchListener(eventQueue.get());
     if (p->frames_count > 0) {
         AM_HostBlock& io = engine->getHostBlock();

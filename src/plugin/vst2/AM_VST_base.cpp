@@ -231,6 +231,12 @@ VstInt32 AM_VST_base::stopProcess() {
 }
 
 void AM_VST_base::setSampleRate(float rate) {
+    if (!AM_PluginCommon::isSupportedSampleRate(rate)) {
+        // The engine keeps the rate it runs at.
+        AM_printMessage("AM_VST_base::setSampleRate refused rate %f", static_cast<double>(rate));
+        badCall("effSetSampleRate", std::isfinite(rate) ? static_cast<long long>(std::clamp(rate, -1e9f, 1e9f)) : -1);
+        return;
+    }
     AudioEffectX::setSampleRate(rate);
     if (!engine) return;
     AM_PluginCommon::setSampleRate(*engine, rate);

@@ -224,7 +224,7 @@ tresult AM_VST3_Processor::setupProcessing(ProcessSetup& setup) {
         AM_printMessage("VST3 setupProcessing refused sample size %d", setup.symbolicSampleSize);
         return kResultFalse;
     }
-    if (!(setup.sampleRate > 0.0) || setup.maxSamplesPerBlock < 0) {
+    if (!AM_PluginCommon::isSupportedSampleRate(setup.sampleRate) || setup.maxSamplesPerBlock < 0) {
         AM_printMessage("VST3 setupProcessing refused rate %f", setup.sampleRate);
         return kInvalidArgument;
     }
