@@ -42,7 +42,7 @@ DefaultState makeDefaultState() {
     {
         DefaultSection vcc{"VCC", {"Voices=4", "Voicing=1", "Mode=0", "PortaM=0", "Porta=0.00", "Porta2=0.00",
                                    "PRange=100.00", "PB=2", "PBD=2", "Drft=1", "MTunS=0", "MTunN=@7", "MTunT=@8",
-                                   "Trsp=0", "FTun=0.00"}};
+                                   "Trsp=-12", "FTun=0.00"}};
         for (int i = 1; i <= 8; ++i) vcc.values.push_back(numbered("Vc", i) + "=0.00");
         for (const char* v : {"Prior=0", "MuCore=0", "ContEn=0", "RNote=0", "RVel=0"}) vcc.values.push_back(v);
         s.sections.push_back(vcc);

@@ -257,7 +257,7 @@ TEST(AM_AudioManState, MidiProgramsFromTheFolderWithBankCache) {
         EXPECT_FALSE(rec->midiPrograms[i].state.empty());
     }
     // Building the list left the engine's own state as it was.
-    EXPECT_FLOAT_EQ(engine.value("VCC", "Trsp"), 0.0f);
+    EXPECT_FLOAT_EQ(engine.value("VCC", "Trsp"), -12.0f);
 
     engine.saveMidiAssignments();
     EXPECT_EQ(ktest::readFile(folder.midiPrograms() / "Midi.Bank.Cache.txt"),

@@ -209,7 +209,7 @@ TEST(Korvane_ProductTree, DefaultStateValuesReadBackOnEveryModule) {
         {"PCore", "PAGE", 0},      {"VCC", "Mode", 0},         {"VCC", "PBD", 2},         {"VCC", "FTun", 0},
         {"VCC", "Vc3", 0},         {"VCC", "Prior", 0},
         {"VCC", "Voices", 4},      {"VCC", "Voicing", 1},      {"VCC", "PRange", 100},    {"VCC", "PB", 2},
-        {"VCC", "Drft", 1},        {"VCC", "Trsp", 0},         {"ENV1", "Atk", 1},        {"ENV1", "Dec", 50},
+        {"VCC", "Drft", 1},        {"VCC", "Trsp", -12},       {"ENV1", "Atk", 1},        {"ENV1", "Dec", 50},
         {"ENV1", "Sus", 100},      {"ENV1", "Rel", 15},        {"ENV1", "FRRng", 100},    {"ENV2", "Sus", 50},
         {"ENV3", "Rel", 20},       {"ENV4", "Sus", 50},        {"ENV4", "Trig", 0},       {"LFO1", "Sync", -2},
         {"LFO1", "Trig", 1},       {"LFO1", "Sym", 50},        {"LFO1", "DMS1", 1},       {"LFO1", "Rate", 2.5f},

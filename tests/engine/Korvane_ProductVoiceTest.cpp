@@ -117,14 +117,14 @@ double risingCrossingsHz(const std::vector<float>& x, std::size_t from, std::siz
 
 } // namespace
 
-// The start-up patch plays at concert pitch: A4 sounds at 440 Hz, an octave down with Transpose
-// -12 (the parameter's own default).
+// The default patch plays an octave under the key (Transpose -12): A4 sounds at 220 Hz, and at
+// 440 Hz with Transpose 0 or an octave up.
 TEST(Korvane_ProductVoice, HeldNoteOfTheDefaultPatchSoundsAtItsPitchAndFallsSilentAfterRelease) {
     const struct {
         float key;
         float transpose; // NAN: the default state's
         double hz;
-    } cases[] = {{69.0f, NAN, 440.0}, {69.0f, -12.0f, 220.0}, {81.0f, NAN, 880.0}, {57.0f, NAN, 220.0}};
+    } cases[] = {{69.0f, NAN, 220.0}, {69.0f, 0.0f, 440.0}, {81.0f, NAN, 440.0}, {57.0f, NAN, 110.0}};
     for (const float rate : {44100.0f, 48000.0f})
         for (const auto& c : cases) {
             SCOPED_TRACE(testing::Message() << "rate " << rate << " key " << c.key << " transpose " << c.transpose);

@@ -286,8 +286,8 @@ std::size_t firstSoundingFrame(const std::vector<float>& left, const std::vector
 
 } // namespace
 
-// The start-up patch plays at concert pitch: A4 sounds at 440 Hz, and at 220 Hz with Transpose
-// -12 (the parameter's own default, which presets without the value get). A note falls on the rendered timeline at its time plus the reported
+// The default patch plays an octave under the key (Transpose -12): A4 sounds at 220 Hz, and at
+// 440 Hz with Transpose 0. A note falls on the rendered timeline at its time plus the reported
 // latency, like the audio, and starts on the 16-frame unit that frame lies in: the onset lies
 // from up to 15 frames (and the few frames the oversampling filters ring ahead of a step) before
 // the note's time plus the latency up to the few frames the attack needs to cross the threshold.
@@ -296,7 +296,7 @@ TEST_P(ClapEndToEndRates, WithVoicesA4SoundsAtItsPitchAndNotesStartAtTheirTimePl
     const struct {
         double transpose; // NAN: the default state's
         double hz;
-    } cases[] = {{NAN, 440.0}, {-12.0, 220.0}};
+    } cases[] = {{NAN, 220.0}, {0.0, 440.0}};
     for (const auto& c : cases) {
         Loaded p;
         if (!std::isnan(c.transpose)) {
