@@ -467,6 +467,9 @@ private:
     void carveProcessBlock();
     void attachBlockProcessing();
     void prepareBlock();
+    // Around every block entry: false while a state loads (the block was skipped, leave nothing).
+    bool enterBlock();
+    void leaveBlock();
     void checkModuleTree();
     void checkModule(AM_AudioObject* module);
     void removeTimer();

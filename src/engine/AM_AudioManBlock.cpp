@@ -30,24 +30,43 @@ void AM_AudioMan::prepareBlock() {
     if (modulationRebuildPending.exchange(false, std::memory_order_acq_rel)) block.rebuildModulationPending = true;
 }
 
+// Every block entry renders only while no state loads (see AM_StateLoadGate).
+bool AM_AudioMan::enterBlock() {
+    if (!paraMan || paraMan->getStateLoadGate().enterBlock()) return true;
+    block.skipWhileLoading();
+    return false;
+}
+
+void AM_AudioMan::leaveBlock() {
+    if (paraMan) paraMan->getStateLoadGate().leaveBlock();
+}
+
 void AM_AudioMan::process() {
+    if (!enterBlock()) return;
     prepareBlock();
     block.process();
+    leaveBlock();
 }
 
 void AM_AudioMan::processMultiChannel() {
+    if (!enterBlock()) return;
     prepareBlock();
     block.processMultiChannel();
+    leaveBlock();
 }
 
 void AM_AudioMan::processMultiOut() {
+    if (!enterBlock()) return;
     prepareBlock();
     block.processMultiOut();
+    leaveBlock();
 }
 
 void AM_AudioMan::processChunks16() {
+    if (!enterBlock()) return;
     prepareBlock();
     block.processChunks16();
+    leaveBlock();
 }
 
 void AM_AudioMan::reset() {
@@ -64,14 +83,23 @@ void AM_AudioMan::presetFade() { block.presetFade(); }
 // Hosts deliver events and parameter changes on their audio thread, inside or between blocks: the
 // marker makes everything they reach (parameter manager, modules, queue, log) take its
 // non-blocking path.
+// With a dispatch listener (the adapter's block) events go straight to the modules: they pass the
+// state gate as a block does, and are dropped while a state loads (the fade resets the tree after).
 void AM_AudioMan::receiveMidiEvent(std::int32_t type, std::int32_t id, float field1, float field2, std::int32_t timestamp) {
     AM_AudioThread::Scope audioThread;
+    const bool direct = block.midiInput.getDispatchListener() != nullptr && paraMan;
+    if (direct && !paraMan->getStateLoadGate().enterBlock()) return;
     block.midiInput.receiveMidiEvent(type, id, field1, field2, timestamp);
+    if (direct) paraMan->getStateLoadGate().leaveBlock();
 }
 
 std::int32_t AM_AudioMan::receiveMidiBytes(const std::uint8_t* bytes, std::int32_t length, std::int32_t timestamp) {
     AM_AudioThread::Scope audioThread;
-    return block.midiInput.receiveMidiBytes(bytes, length, timestamp);
+    const bool direct = block.midiInput.getDispatchListener() != nullptr && paraMan;
+    if (direct && !paraMan->getStateLoadGate().enterBlock()) return 0;
+    const std::int32_t used = block.midiInput.receiveMidiBytes(bytes, length, timestamp);
+    if (direct) paraMan->getStateLoadGate().leaveBlock();
+    return used;
 }
 
 void AM_AudioMan::setParameterNow(std::int32_t id, float value) {

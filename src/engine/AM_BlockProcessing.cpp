@@ -136,6 +136,16 @@ void AM_BlockProcessor::process() {
     rendering = false;
 }
 
+void AM_BlockProcessor::skipWhileLoading() {
+    rendering = true;
+    AM_AudioThread::Scope audioThread;
+    midiQueue.swapMidiBuffers();
+    writeSilence();
+    // Only the loading stage holds still; a fade further on goes on with the next rendered block.
+    if (isAttached() && !firstBlock && fade.stage() == presetFade_Loading) fade.apply(io.outputs, outputCount, io.frames);
+    rendering = false;
+}
+
 void AM_BlockProcessor::writeSilence() {
     const std::int32_t n = std::max(io.frames, 0);
     for (float* out : io.outputs) clearFrames(out, 0, n);

@@ -73,6 +73,9 @@ public:
 
     // The per-block entry: reads io, writes the host outputs.
     void process();
+    // A block while a state loads: no module is touched. The host gets silence under the fade's
+    // tail; MIDI of the block is dropped, as the fade resets the module tree after the load.
+    void skipWhileLoading();
     // Without latency, for blocks that are multiples of 16 frames.
     void processChunks16();
     // The latency path for three or more outputs, through the speaker layouts.

@@ -3,6 +3,7 @@
 #include "engine/AM_CircuitContext.h"
 #include "engine/AM_IModuleDirectory.h"
 #include "foundation/AM_Log.h"
+#include "params/AM_RelaxedAccess.h"
 #include "script/AM_AudioObjectMethod.h"
 
 #include <algorithm>
@@ -135,7 +136,7 @@ std::int32_t* AM_GridCircuit::bypassValue() {
 }
 
 float AM_GridCircuit::moduleState(std::int32_t record) const {
-    return record >= 0 && record < kMaxModules ? moduleStates[record] : 0.0f;
+    return record >= 0 && record < kMaxModules ? AM_Relaxed::load(moduleStates[record]) : 0.0f;
 }
 
 void AM_GridCircuit::prepare(AM_ProcessContext& context_) {
@@ -416,7 +417,8 @@ bool AM_GridCircuit::applyLocked() {
                         buffer = static_cast<AM_CircuitContext*>(context)->work[side];
                     if (AM_AudioObject* m = getRecordModule(record)) m->setSideChainBuffer(side, buffer);
                 }
-                if (record < kMaxModules) moduleStates[record] = askedActive(record) ? 1.0f : 0.0f;
+                // A meter the audio thread polls.
+                if (record < kMaxModules) AM_Relaxed::store(moduleStates[record], askedActive(record) ? 1.0f : 0.0f);
             }
         publishPlan();
     }

@@ -422,6 +422,7 @@ bool AM_ParaMan::setStateInfo(const char* text, std::int32_t length, std::int32_
         AM_printMessage("ERROR AM_ParaMan::setStateInfo without a preset text reader");
         return false;
     }
+    AM_StateLoadGate::Scope gate(stateLoadGate);
     ++loadNesting;
     presetLoading = true;
     const bool ok = presetText->setStateInfo(*this, text, length, mode);

@@ -20,6 +20,7 @@
 #include "params/AM_ParaManEngine.h"
 #include "params/AM_ParaManLock.h"
 #include "params/AM_ParameterTable.h"
+#include "params/AM_StateLoadGate.h"
 
 #include <atomic>
 #include <cstdint>
@@ -87,6 +88,8 @@ public:
     void reserveBinaryState(std::int32_t capacity);
     // Applies a binary state; a corrupt one is refused with a log line and changes nothing.
     bool setBinaryParameterState(const void* data, std::int32_t length);
+    // Both loads above apply behind this gate: the engine's blocks skip while it is closed.
+    AM_StateLoadGate& getStateLoadGate() { return stateLoadGate; }
     void setParam(std::int32_t id, float value, float sampleRate, bool immediate);
     void queueComplexUpdate(std::int32_t id);
     using AM_AudioObject::getParameterValue; // the module-local form stays visible
@@ -251,6 +254,7 @@ private:
     // Raised by a preset load on a host thread while the audio thread's sets read them.
     std::atomic<std::int32_t> loadNesting{-1};
     std::atomic<bool> presetLoading{false};
+    AM_StateLoadGate stateLoadGate;
     std::int32_t stateInfoLevel = 0;
     std::uint8_t readerOption = 0;
     bool message41Flag = false, message106Flag = false;

@@ -9,6 +9,7 @@
 #include "params/AM_RelaxedAccess.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -348,15 +349,39 @@ void AM_ParaMan::updateMetaParameters() {
 
 namespace {
 
-void writeUsageBit(AM_ProcessContext* context, std::int32_t source, bool on) {
-    if (!context || source < 1 || source > 46) return;
-    const int word = source <= 23 ? 0 : 1;
-    const int bit = source <= 23 ? source - 1 : source - 24;
-    std::uint32_t raw;
-    std::memcpy(&raw, &context->modUsageWords[word], 4);
+// The usage words are read by the audio thread while another thread sets parameters: each word
+// is read and written whole (relaxed), and a rebuild stores its result at once.
+constexpr std::uint32_t kUsageWordBase = 0x3f800000u;
+
+bool usageBitPlace(std::int32_t source, int& word, int& bit) {
+    if (source < 1 || source > 46) return false;
+    word = source <= 23 ? 0 : 1;
+    bit = source <= 23 ? source - 1 : source - 24;
+    return true;
+}
+
+void markUsageBit(std::uint32_t (&words)[2], std::int32_t source, bool on) {
+    int word = 0, bit = 0;
+    if (!usageBitPlace(source, word, bit)) return;
+    std::uint32_t raw = words[word];
     raw = on ? (raw | 1u << bit) : (raw & ~(1u << bit));
-    raw = 0x3f800000u | (raw & 0x7fffffu);
-    std::memcpy(&context->modUsageWords[word], &raw, 4);
+    words[word] = kUsageWordBase | (raw & 0x7fffffu);
+}
+
+void loadUsageWords(const AM_ProcessContext& context, std::uint32_t (&words)[2]) {
+    for (int w = 0; w < 2; ++w) words[w] = std::bit_cast<std::uint32_t>(AM_Relaxed::load(context.modUsageWords[w]));
+}
+
+void storeUsageWords(AM_ProcessContext& context, const std::uint32_t (&words)[2]) {
+    for (int w = 0; w < 2; ++w) AM_Relaxed::store(context.modUsageWords[w], std::bit_cast<float>(words[w]));
+}
+
+void writeUsageBit(AM_ProcessContext* context, std::int32_t source, bool on) {
+    if (!context) return;
+    std::uint32_t words[2];
+    loadUsageWords(*context, words);
+    markUsageBit(words, source, on);
+    storeUsageWords(*context, words);
 }
 
 } // namespace
@@ -386,37 +411,46 @@ void AM_ParaMan::countModUsage(std::int32_t source, bool add) {
 }
 
 void AM_ParaMan::recomputeModUsage(bool resetUnused) {
-    if (context) context->modUsageWords[0] = context->modUsageWords[1] = 1.0f;
+    // Built aside and stored whole: the audio thread never sees the words half rebuilt.
+    std::uint32_t words[2] = {kUsageWordBase, kUsageWordBase};
+    const auto countUsed = [&](std::int32_t source) {
+        if (source < 1 || source > 64) return;
+        std::int32_t& counter = usage[source];
+        if (counter == 255 || counter == 0) markUsageBit(words, source, true);
+        if (counter != 255 && counter < 254) ++counter;
+    };
     for (std::int32_t n = 1; n <= 64; ++n) {
-        if (usage[n] == 255) writeUsageBit(context, n, true);
+        if (usage[n] == 255) markUsageBit(words, n, true);
         else usage[n] = 0;
     }
-    if (!table || count == 0) return;
-    const std::int32_t start = std::clamp(fixedId(0), 0, count - 1);
-    std::int32_t runModule = -0x7fffffff;
-    bool runActive = true;
-    for (std::int32_t k = 0; k < count; ++k) {
-        const std::int32_t id = ((start - k) % count + count) % count;
-        const ParameterInfo& info = infos[id];
-        if (!(info.flags & AM_ParamFlag::kModSource)) continue;
-        if (info.moduleIndex != runModule) {
-            runModule = info.moduleIndex;
-            runActive = moduleActive(moduleOf(id));
-        }
-        void* variable = table->valuePointers[id];
-        if (!variable) continue;
-        const std::int32_t source = AM_Relaxed::loadInt(variable);
-        if (source == 0) continue;
-        if (runActive) {
-            std::int32_t number = source;
-            if (info.flags & AM_ParamFlag::kRangeSelectable)
-                number = source >= 0 && source < selectableCount ? selectableSources[source] : 0;
-            countModUsage(number, true);
-        } else if (resetUnused) {
-            AM_Relaxed::store(table->values[id], info.defaultValue);
-            AM_Relaxed::storeInt(variable, static_cast<std::int32_t>(info.defaultValue));
+    if (table && count > 0) {
+        const std::int32_t start = std::clamp(fixedId(0), 0, count - 1);
+        std::int32_t runModule = -0x7fffffff;
+        bool runActive = true;
+        for (std::int32_t k = 0; k < count; ++k) {
+            const std::int32_t id = ((start - k) % count + count) % count;
+            const ParameterInfo& info = infos[id];
+            if (!(info.flags & AM_ParamFlag::kModSource)) continue;
+            if (info.moduleIndex != runModule) {
+                runModule = info.moduleIndex;
+                runActive = moduleActive(moduleOf(id));
+            }
+            void* variable = table->valuePointers[id];
+            if (!variable) continue;
+            const std::int32_t source = AM_Relaxed::loadInt(variable);
+            if (source == 0) continue;
+            if (runActive) {
+                std::int32_t number = source;
+                if (info.flags & AM_ParamFlag::kRangeSelectable)
+                    number = source >= 0 && source < selectableCount ? selectableSources[source] : 0;
+                countUsed(number);
+            } else if (resetUnused) {
+                AM_Relaxed::store(table->values[id], info.defaultValue);
+                AM_Relaxed::storeInt(variable, static_cast<std::int32_t>(info.defaultValue));
+            }
         }
     }
+    if (context) storeUsageWords(*context, words);
 }
 
 // ---------------------------------------------------------------- complex values
@@ -599,6 +633,7 @@ bool AM_ParaMan::setBinaryParameterState(const void* data, std::int32_t length) 
         }
     }
     if (!table) return false;
+    AM_StateLoadGate::Scope gate(stateLoadGate);
     TableGuard guard(tableLock);
     sendToHost(0, 89, 0, nullptr);
     const std::uint8_t savedLoading = loading;

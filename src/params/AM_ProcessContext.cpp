@@ -1,6 +1,7 @@
 #include "params/AM_ProcessContext.h"
 
 #include <atomic>
+#include <bit>
 
 #include "foundation/AM_Log.h"
 
@@ -146,7 +147,7 @@ void AM_ProcessContext::endChunk() {
 }
 
 std::uint32_t AM_ProcessContext::modUsageBits(int word) const {
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &modUsageWords[word & 1], sizeof bits);
-    return bits & 0x7FFFFFu;
+    // The parameter manager rewrites the words from other threads: read each one whole.
+    const float raw = std::atomic_ref<float>(const_cast<float&>(modUsageWords[word & 1])).load(std::memory_order_relaxed);
+    return std::bit_cast<std::uint32_t>(raw) & 0x7FFFFFu;
 }

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -93,14 +94,16 @@ private:
         const int i = core(shortName);
         if (i >= 0) model_.setComplexData(i, "", 1);
     }
-    void markAll(bool on) {
-        for (int i = 0; i < model_.parameterCount(); ++i)
-            if (ParameterInfo* p = model_.parameter(i)) {
-                if (on)
-                    p->flags |= AM_ParamFlag::kPresetBinaryMark;
-                else
-                    p->flags &= ~AM_ParamFlag::kPresetBinaryMark;
-            }
+    // Marks every parameter as not yet read (on) or forgets the marks.
+    void markAll(bool on) { unseen_.assign(static_cast<std::size_t>(std::max(model_.parameterCount(), 0)), on ? 1 : 0); }
+    void markSeen(int index) {
+        if (index >= 0 && static_cast<std::size_t>(index) < unseen_.size()) unseen_[static_cast<std::size_t>(index)] = 0;
+    }
+    bool takeUnseen(int index) {
+        if (index < 0 || static_cast<std::size_t>(index) >= unseen_.size() || !unseen_[static_cast<std::size_t>(index)])
+            return false;
+        unseen_[static_cast<std::size_t>(index)] = 0;
+        return true;
     }
     std::string moduleName(int m) const {
         const char* s = model_.moduleShortName(m);
@@ -137,6 +140,9 @@ private:
     std::uint32_t skipMask_ = 0x500;
     bool end_ = false;
     Defaults defaults_ = Defaults::Undecided;
+    // Parameters the text has not set, by index: they return to their defaults at the end. Kept
+    // here, not in the records' flags, which the audio thread reads while a host thread loads.
+    std::vector<std::uint8_t> unseen_;
     int currentModule_ = -1;
     int cursor_ = -1;
     AM_PresetAdapter* adapter_ = nullptr;
@@ -398,7 +404,7 @@ void Reading::valueLine(std::string_view nameIn, std::string_view value) {
     }
     cursor_ = index;
     ParameterInfo& info = *model_.parameter(index);
-    info.flags &= ~AM_ParamFlag::kPresetBinaryMark;
+    markSeen(index);
     if ((info.flags & (AM_ParamFlag::kLocked | AM_ParamFlag::kNotStored)) && mode_ != AM_PresetReader::kProjectRecall)
         return;
     if ((info.extraFlags & 0x2) && selected_ != 0) return;
@@ -492,8 +498,7 @@ void Reading::finish() {
         if (version_ != 0) model_.setEngineVersion(version_);
         for (int i = 0; i < model_.parameterCount(); ++i) {
             ParameterInfo* p = model_.parameter(i);
-            if (!p || !(p->flags & AM_ParamFlag::kPresetBinaryMark)) continue;
-            p->flags &= ~AM_ParamFlag::kPresetBinaryMark;
+            if (!p || !takeUnseen(i)) continue;
             if (p->flags & (0x100u | 0x400u | AM_ParamFlag::kLocked | AM_ParamFlag::kNotStored)) continue;
             switch (p->kind()) {
             case AM_ParamKind::kInteger:

@@ -3,6 +3,7 @@
 #include "foundation/AM_Log.h"
 #include "foundation/AM_STD_Print.h"
 #include "foundation/AM_STD_Text.h"
+#include "params/AM_RelaxedAccess.h"
 #include "presetfile/AM_DataCodec.h"
 #include "presetfile/AM_DataRecords.h"
 #include "presetfile/AM_PresetNames.h"
@@ -42,6 +43,20 @@ bool quotedNameReadsBack(const AM_NameSlot* names, int entry) {
     for (int k = 0; k < entry; ++k)
         if (name == std::string_view(names[k], strnlen(names[k], kNameSlotSize))) return false;
     return true;
+}
+
+// Copies a complex value that the audio thread may be writing meanwhile (the rendered time): its
+// aligned 4-byte words are read whole.
+void copyWhileWritten(std::uint8_t* to, const void* from, std::size_t size) {
+    const auto* in = static_cast<const std::uint8_t*>(from);
+    std::size_t at = 0;
+    if (reinterpret_cast<std::uintptr_t>(in) % alignof(std::int32_t) == 0) {
+        for (; at + 4 <= size; at += 4) {
+            const std::int32_t word = AM_Relaxed::loadInt(in + at);
+            std::memcpy(to + at, &word, 4);
+        }
+    }
+    std::memcpy(to + at, in + at, size - at);
 }
 
 } // namespace
@@ -155,7 +170,7 @@ void AM_PresetWriter::writeValueLine(int index, const ParameterInfo& info, bool 
     }
     case AM_ParamKind::kComplex: {
         dataSize_ += static_cast<int>(info.maxValue) + static_cast<int>(AM_DataRecords::kHeaderSize);
-        model_.parameter(index)->flags |= AM_ParamFlag::kPresetBinaryMark;
+        markForData(index);
         if (annotated)
             AM_STD::sprint(line, "%s=%d\t\t\t\t// binary data for %s\n", name, recordNumber_, longName);
         else
@@ -185,6 +200,14 @@ void AM_PresetWriter::writeValueLine(int index, const ParameterInfo& info, bool 
     }
     if (line[0]) report(model_, line, user);
 }
+
+void AM_PresetWriter::markForData(int index) {
+    if (index < 0) return;
+    if (static_cast<std::size_t>(index) >= dataMarks_.size()) dataMarks_.resize(static_cast<std::size_t>(index) + 1, 0);
+    dataMarks_[static_cast<std::size_t>(index)] = 1;
+}
+
+void AM_PresetWriter::clearDataMarks() { std::fill(dataMarks_.begin(), dataMarks_.end(), std::uint8_t{0}); }
 
 void AM_PresetWriter::createSetting(ReportProc report, void* user) {
     if (report == nullptr) {
@@ -286,12 +309,17 @@ void AM_PresetWriter::collectRecords(std::vector<std::uint8_t>& block) {
     const int count = model_.parameterCount();
     for (int i = 0; i < count; ++i) {
         ParameterInfo* info = model_.parameter(i);
-        if (!info || !(info->flags & AM_ParamFlag::kPresetBinaryMark)) continue;
-        info->flags &= ~AM_ParamFlag::kPresetBinaryMark;
+        if (!info || static_cast<std::size_t>(i) >= dataMarks_.size() || !dataMarks_[static_cast<std::size_t>(i)]) continue;
+        dataMarks_[static_cast<std::size_t>(i)] = 0;
         const void* data = model_.complexData(i);
         if (!data) AM_printMessage("dataPtr == NULL");
-        AM_DataRecords::append(block, data, static_cast<std::int32_t>(info->maxValue), info->minValue,
-                               info->defaultValue);
+        const auto size = static_cast<std::int32_t>(info->maxValue);
+        if (data && size > 0) {
+            copied_.resize(static_cast<std::size_t>(size));
+            copyWhileWritten(copied_.data(), data, copied_.size());
+            data = copied_.data();
+        }
+        AM_DataRecords::append(block, data, size, info->minValue, info->defaultValue);
     }
 }
 
@@ -302,8 +330,7 @@ const char* AM_PresetWriter::getStateInfo(int* length, bool /*projectSave*/, con
     resetDataSize();
     createSetting(&AM_PresetWriter::countSettingBytes, &textLength);
     // The count pass marked the complex parameters too; the writing pass marks them again.
-    for (int i = 0; i < model_.parameterCount(); ++i)
-        if (ParameterInfo* info = model_.parameter(i)) info->flags &= ~AM_ParamFlag::kPresetBinaryMark;
+    clearDataMarks();
     const int form = coreInt("PForm");
     const int selected = coreInt("SelMod");
 
@@ -328,8 +355,7 @@ const char* AM_PresetWriter::getStateInfo(int* length, bool /*projectSave*/, con
         collectRecords(scratch_);
         records.swap(scratch_);
     } else {
-        for (int i = 0; i < model_.parameterCount(); ++i)
-            if (ParameterInfo* info = model_.parameter(i)) info->flags &= ~AM_ParamFlag::kPresetBinaryMark;
+        clearDataMarks();
     }
 
     char header[160];

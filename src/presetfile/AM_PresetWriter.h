@@ -49,10 +49,16 @@ private:
     void writeMeta(ReportProc report, void* user);
     void writeValueLine(int index, const ParameterInfo& info, bool annotated, ReportProc report, void* user);
     void collectRecords(std::vector<std::uint8_t>& block);
+    void markForData(int index);
+    void clearDataMarks();
 
     AM_PresetModel& model_;
     int dataSize_ = 0;
     int recordNumber_ = 0;
     std::vector<char> state_;
     std::vector<std::uint8_t> scratch_;
+    // The complex values the text numbered, by parameter index. Kept here, not in the records'
+    // flags: the audio thread reads those flags while a host thread saves.
+    std::vector<std::uint8_t> dataMarks_;
+    std::vector<std::uint8_t> copied_; // one value's data, read whole while the audio thread runs
 };

@@ -117,10 +117,10 @@ public:
         return id;
     }
     void leave(std::uint64_t id) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            running_.erase(id);
-        }
+        // Notified under the lock: the last job's thread is detached, and a waiter woken by the
+        // empty map may go on to destroy this object (library teardown) as soon as it holds the lock.
+        std::lock_guard<std::mutex> lock(mutex_);
+        running_.erase(id);
         ended_.notify_all();
     }
     int count() {
