@@ -45,7 +45,7 @@ bool pasteCurve(const ClipboardEntries& content, Array& curve, const SvgCurveRea
     } else if (const int t = findEntry(content, AM_FileKind::Text); t >= 0) {
         std::string text = content.entryBytes(t);
         if (text.find("tavr Bezier Curve") != std::string::npos) {
-            *pasted = Array::fromText(std::move(text));
+            *pasted = Array::fromText(text); // a copy: GCC warns falsely on the moved short string
             read = true;
         } else if (holdsSvgElement(text) && svgReader) {
             *pasted = svgReader(std::move(text));
