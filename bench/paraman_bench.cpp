@@ -21,7 +21,7 @@ public:
     RampModule() : AM_AudioObject(nullptr, "Ramp: Ramps") {
         numParameters = 64;
         for (int i = 0; i < 64; ++i) {
-            char name[8];
+            char name[16];
             std::snprintf(name, sizeof name, "R%d", i);
             records[i] = ParameterInfo(name, name, AM_ParamKind::kFloat, 0, 100, 0, "");
             records[i].flags = AM_ParamFlag::kSmoothed;

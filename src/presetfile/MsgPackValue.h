@@ -4,7 +4,16 @@
 
 #include "presetfile/MsgPackStream.h"
 
+// GCC 12 takes msgpack's own zone operator new and delete (malloc and free) for a mismatched pair
+// where it inlines them at -Og.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 #include <msgpack.hpp>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 #include <stdexcept>
 #include <string>

@@ -375,7 +375,7 @@ TEST(AM_VST2_Program, NamesAreCutTo63AndShownIn24Bytes) {
     char shown[64];
     std::memset(shown, 0x55, sizeof shown);
     p.d(effGetProgramName, 0, 0, shown);
-    EXPECT_EQ(std::string(shown), std::string(20, 'n') + "...");
+    EXPECT_EQ(std::string(shown), "nnnnnnnnnnnnnnnnnnnn...");
     EXPECT_EQ(shown[24], 0x55); // nothing written past the 24 bytes
     EXPECT_GE(p.host.updateDisplays(), 1);
 

@@ -72,7 +72,7 @@ TEST(AM_ParaManThreads, AudioThreadNeverWaitsForAHostThreadInsideTheTable) {
 
 TEST(AM_ParaManThreads, HostAndEditorSetsWhileRampsRunKeepTheTableConsistent) {
     std::vector<ParameterInfo> records;
-    static char names[16][8];
+    static char names[16][16];
     for (int i = 0; i < 16; ++i) {
         std::snprintf(names[i], sizeof names[i], "P%d", i);
         records.push_back(floatParam(names[i], 0, 100, 0, AM_ParamFlag::kSmoothed));

@@ -6,6 +6,7 @@
 #include "params/ParameterInfo.h"
 #include "plugin/vst2/AM_VST_base.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -52,7 +53,10 @@ void AM_VST_base::getParameterName(VstInt32 index, char* text) {
     char name[128];
     std::snprintf(name, sizeof name, "%s: %s", moduleName, info->longName);
     if (std::strlen(name) > 23) std::snprintf(name, sizeof name, "%s: %s", moduleName, info->shortName);
-    std::snprintf(text, kParameterText, "%s", name);
+    // Cut to the host's field (a bounded copy: snprintf would warn of the cut it is asked for).
+    const std::size_t n = std::min(std::strlen(name), kParameterText - 1);
+    std::memcpy(text, name, n);
+    text[n] = '\0';
 }
 
 void AM_VST_base::getParameterLabel(VstInt32 index, char* label) {

@@ -39,7 +39,7 @@ std::string presetNameOfPath(std::string path) {
     for (const char* ext : kExtensions) {
         const std::size_t n = std::strlen(ext);
         if (path.size() > n && strcasecmp(path.c_str() + path.size() - n, ext) == 0) {
-            path.resize(path.size() - n);
+            path.erase(path.size() - n);
             break;
         }
     }
