@@ -95,14 +95,27 @@ void AM_View_MultiStage::fillEnvelope(AM_Context& context) {
 
 void AM_View_MultiStage::strokeEnvelope(AM_Context& context, const MSEGEnvelope& env, int count, int highlighted,
                                         AM_Colour* colour) {
-    std::vector<AM_BezierSegment> one(1);
+    // The segments join end to end: one stroke for all but the highlighted one, which goes on top.
+    const bool separate = highlighted >= 0 && highlighted < count && colours[kSelectDot];
+    std::vector<AM_BezierSegment> path;
+    path.reserve(static_cast<std::size_t>(count));
     AM_Point c[4];
+    const AM_Point sep = AM_separatorPoint();
     for (int i = 0; i < count; ++i) {
+        if (separate && i == highlighted) {
+            // A separator, so that the stroke does not bridge the highlighted segment.
+            if (!path.empty()) path.push_back({sep.x, sep.y, sep.x, sep.y, sep.x, sep.y, sep.x, sep.y});
+            continue;
+        }
         segmentBezier(env, i, c);
-        one[0] = amMultiStage::toSegment(c);
-        context.setColour(i == highlighted && colours[kSelectDot] ? colours[kSelectDot] : colour);
-        context.strokeCurveClipped(one, lineWidth, false);
+        path.push_back(amMultiStage::toSegment(c));
     }
+    context.setColour(colour);
+    if (!path.empty()) context.strokeCurveClipped(path, lineWidth, false);
+    if (!separate) return;
+    segmentBezier(env, highlighted, c);
+    context.setColour(colours[kSelectDot]);
+    context.strokeCurveClipped({amMultiStage::toSegment(c)}, lineWidth, false);
 }
 
 void AM_View_MultiStage::paint(AM_Context& context) {

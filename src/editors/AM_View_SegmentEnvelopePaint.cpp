@@ -18,13 +18,26 @@ bool meets(const AM_Rect& a, const AM_Rect& b) {
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
-// Keeps the pieces of the path whose middle lies inside the outline.
+// Keeps the pieces of the path whose middle lies inside the outline; where pieces were dropped
+// between kept ones a separator keeps the stroke from bridging the gap.
 void clipToOutline(std::vector<AM_BezierSegment>& path, const std::vector<AM_Point>& outline) {
     AM_splitCurvesAtPolygon(path, outline);
-    std::erase_if(path, [&](const AM_BezierSegment& s) {
+    std::vector<AM_BezierSegment> kept;
+    bool dropped = false;
+    for (const AM_BezierSegment& s : path) {
         const UnoSpline::Vec2 m = s.pointAt(0.5f);
-        return !AM_isInsidePolygon({m.x, m.y}, outline);
-    });
+        if (!AM_isInsidePolygon({m.x, m.y}, outline)) {
+            dropped = true;
+            continue;
+        }
+        if (dropped && !kept.empty()) {
+            const AM_Point sep = AM_separatorPoint();
+            kept.push_back({sep.x, sep.y, sep.x, sep.y, sep.x, sep.y, sep.x, sep.y});
+        }
+        dropped = false;
+        kept.push_back(s);
+    }
+    path.swap(kept);
 }
 
 } // namespace amSegmentEnvelope
