@@ -129,6 +129,8 @@ public:
     virtual void removeFromZLayers(AM_ViewControl* control) { (void)control; }
     // The timer chain is rebuilt at the next tick.
     virtual void requestTimerChainUpdate() {}
+    // Panes over the overlays count themselves in (shown) and out (hidden) while visible.
+    virtual void countAboveOverlayPane(bool shown) { (void)shown; }
     // The control is being destroyed: the manager forgets every reference it holds to it.
     virtual void controlDestroyed(AM_ViewControl* control) { (void)control; }
     // Rebuild the chains now.

@@ -213,6 +213,8 @@ public:
     void setSelectionHead(AM_ViewControl* control) override;
     int32_t getControlTypeSize(AM_ControlFactory factory) override { return getControlTypeValue(factory); }
     void requestTimerChainUpdate() override { timerChainRequested = true; }
+    void countAboveOverlayPane(bool shown) override { aboveOverlayPanes += shown ? 1 : -1; }
+    int32_t getAboveOverlayPaneCount() const { return aboveOverlayPanes; }
     void controlDestroyed(AM_ViewControl* control) override;
     bool isTimerChainUpdateRequested() const { return timerChainRequested; }
     bool isFullRefreshPending() const override { return parameterRefreshRequested; }
@@ -532,6 +534,7 @@ private:
     bool cloneDrag = false;
     bool parameterRefreshRequested = false;
     bool timerChainRequested = false;
+    int32_t aboveOverlayPanes = 0;
     bool indicatorRefreshRequested = false;
     bool indicatorRefreshForce = false;
     bool nativeDialogOpen = false;
