@@ -2,6 +2,9 @@
 
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
+#include "gui/AM_ViewProperty.h"
+
+#include <algorithm>
 
 const char AM_editorColourNames[kEditorColourCount][32] = {"Background", "Border",    "Dot",   "Line",
                                                            "Text",       "SelectDot", "Meter", "Fill"};
@@ -23,4 +26,13 @@ void AM_paintEditorFrame(AM_Context& context, const AM_Rect& bounds, AM_Colour* 
 
 bool AM_rectsTouch(const AM_Rect& a, const AM_Rect& b) {
     return a.x + a.width >= b.x && a.x <= b.x + b.width && a.y + a.height >= b.y && a.y <= b.y + b.height;
+}
+
+int AM_listEditorDotProperties(AM_ViewProperty* out, int capacity, float& lineWidth, float& dotSize, int32_t& dotShape) {
+    const AM_ViewProperty all[] = {AM_ViewProperty::makeFloat("line width", &lineWidth, 1, 10, 1, 0.1f),
+                                   AM_ViewProperty::makeFloat("dot size", &dotSize, 3, 10, 5, 0.1f),
+                                   AM_ViewProperty::makeInt("dot shape", &dotShape, 0, 1, 0, AM_editorDotShapes)};
+    const int n = std::clamp(capacity, 0, 3);
+    for (int i = 0; i < n; ++i) out[i] = all[i];
+    return n;
 }

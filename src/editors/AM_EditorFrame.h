@@ -4,9 +4,12 @@
 
 #include "foundation/AM_DropEffect.h"
 
+#include <cstdint>
+
 class AM_Colour;
 class AM_Context;
 class AM_Graphic;
+struct AM_ViewProperty;
 
 enum AM_EditorColourSlot : int {
     kEditorBackground = 0,
@@ -28,3 +31,5 @@ extern const char AM_editorDotShapes[3][32]; // "square", "circle"
 void AM_paintEditorFrame(AM_Context& context, const AM_Rect& bounds, AM_Colour* background, AM_Colour* border,
                          AM_Graphic* graphic);
 bool AM_rectsTouch(const AM_Rect& a, const AM_Rect& b);
+// The inspector entries "line width" (1..10), "dot size" (3..10) and "dot shape".
+int AM_listEditorDotProperties(AM_ViewProperty* out, int capacity, float& lineWidth, float& dotSize, int32_t& dotShape);

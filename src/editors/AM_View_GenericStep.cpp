@@ -82,12 +82,7 @@ AM_View_GenericStep::AM_View_GenericStep(AM_IViewMan* viewMan, const AM_Rect& re
 AM_GuiObject* AM_View_GenericStep::create(AM_IViewMan* viewMan) { return new AM_View_GenericStep(viewMan); }
 
 int AM_View_GenericStep::listProperties(AM_ViewProperty* out, int capacity) {
-    const AM_ViewProperty all[] = {AM_ViewProperty::makeFloat("line width", &lineWidth, 1, 10, 1, 0.1f),
-                                   AM_ViewProperty::makeFloat("dot size", &dotSize, 3, 10, 5, 0.1f),
-                                   AM_ViewProperty::makeInt("dot shape", &dotShape, 0, 1, 0, AM_editorDotShapes)};
-    const int n = std::min(capacity, 3);
-    for (int i = 0; i < n; ++i) out[i] = all[i];
-    return n;
+    return AM_listEditorDotProperties(out, capacity, lineWidth, dotSize, dotShape);
 }
 
 // ---------------------------------------------------------------- geometry
