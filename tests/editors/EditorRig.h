@@ -149,6 +149,11 @@ struct EditorRig {
     kvc::TestControl* root = nullptr;
 };
 
+inline constexpr std::uint32_t kBackgroundRGB = 0x1E2228, kLineRGB = 0x4FA3E0, kSelectRGB = 0xF0B040,
+                               kMeterRGB = 0xF04060, kFillRGB = 0x2A4A6A, kDotRGB = 0xE8EEF4;
+// 0xRRGGBB of a pixel (premultiplied 0xAARRGGBB; the tests read opaque ones).
+inline std::uint32_t rgbAt(const AM_Context& c, int x, int y) { return c.getPixels()[y * c.getRowLength() + x] & 0xFFFFFFu; }
+
 // The pointer position of step i at value v in an editor (the middle of the step).
 inline AM_Point at(AM_View_GenericStep* c, int i, float v) {
     const AM_Rect inner = c->getInnerRect();
