@@ -15,43 +15,43 @@
 
 namespace {
 
-constexpr uint32_t kOwnEntry = 5;
-constexpr uint32_t kSeparatorFlag = AM_ViewMenuItem::kSeparator;
-constexpr uint32_t kCheckableFlag = AM_ViewMenuItem::kCheckable;
-constexpr uint32_t kCheckedFlag = AM_ViewMenuItem::kCheckable | AM_ViewMenuItem::kChecked;
+constexpr uint32_t kStepEntryKind = 5;
+constexpr uint32_t kStepSeparator = AM_ViewMenuItem::kSeparator;
+constexpr uint32_t kStepCheckable = AM_ViewMenuItem::kCheckable;
+constexpr uint32_t kStepChecked = AM_ViewMenuItem::kCheckable | AM_ViewMenuItem::kChecked;
 
 enum : uint32_t {
-    kCopy = 1,
-    kPaste = 2,
-    kRandomize = 10,
-    kSoften = 11,
-    kNormalize = 12,
-    kStraighten = 13,
-    kReset = 14,
-    kReverse = 15,
-    kInvert = 16,
-    kUnipolar = 17,
-    kQuantiseFirst = 20,
-    kShapeFirst = 50,
-    kSpectralize = 56,
-    kAltDrawFirst = 60,
-    kDeselectAll = 70,
-    kInvertSelection = 71,
-    kSelectionLeft = 72,
-    kSelectionRight = 73,
-    kEvery2nd = 74,
-    kEvery4th = 76,
-    kCountFirst = 100,
-    kCountLast = 117,
+    kCmdCopy = 1,
+    kCmdPaste = 2,
+    kCmdRandomize = 10,
+    kCmdSoften = 11,
+    kCmdNormalize = 12,
+    kCmdStraighten = 13,
+    kCmdReset = 14,
+    kCmdReverse = 15,
+    kCmdInvert = 16,
+    kCmdUnipolar = 17,
+    kCmdQuantiseFirst = 20,
+    kCmdShapeFirst = 50,
+    kCmdSpectralize = 56,
+    kCmdAltDrawFirst = 60,
+    kCmdDeselectAll = 70,
+    kCmdInvertSelection = 71,
+    kCmdSelectionLeft = 72,
+    kCmdSelectionRight = 73,
+    kCmdEvery2nd = 74,
+    kCmdEvery4th = 76,
+    kCmdCountFirst = 100,
+    kCmdCountLast = 117,
 };
 
-constexpr int kQuantiseLevels[6] = {4, 6, 8, 12, 16, 24};
-const char* const kShapeNames[7] = {"Ramp", "Triangle", "Sine", "Cosine", "Root", "Quadric", "Spectralize"};
-const char* const kAltDrawNames[5] = {"Erase", "Scale", "Shift", "Warp", "Fine"};
-const char* const kSelectionNames[7] = {"Deselect",         "Invert",           "Shift Left",      "Shift Right",
+constexpr int kStepQuantiseLevels[6] = {4, 6, 8, 12, 16, 24};
+const char* const kStepShapeNames[7] = {"Ramp", "Triangle", "Sine", "Cosine", "Root", "Quadric", "Spectralize"};
+const char* const kStepAltDrawNames[5] = {"Erase", "Scale", "Shift", "Warp", "Fine"};
+const char* const kStepSelectionNames[7] = {"Deselect",         "Invert",           "Shift Left",      "Shift Right",
                                         "Select every 2nd", "Select every 3rd", "Select every 4th"};
 
-uint32_t entry(uint32_t command) { return (command << 16) | kOwnEntry; }
+uint32_t stepEntry(uint32_t command) { return (command << 16) | kStepEntryKind; }
 
 } // namespace
 
@@ -65,41 +65,41 @@ bool AM_View_GenericStep::showStepMenu(float x, float y) {
 
 void AM_View_GenericStep::buildMenu(int32_t menu) {
     AM_IViewMan& vm = *viewMan;
-    auto separator = [&](int32_t into) { vm.addMenuItem(into, 0, "-", nullptr, kSeparatorFlag); };
+    auto separator = [&](int32_t into) { vm.addMenuItem(into, 0, "-", nullptr, kStepSeparator); };
     const bool tableCount = portBound(kPortNumSteps) && countFromTable;
-    vm.addMenuItem(menu, entry(kCopy), "Copy", nullptr, 0);
-    if (copyFilled) vm.addMenuItem(menu, entry(kPaste), "Paste", nullptr, 0);
+    vm.addMenuItem(menu, stepEntry(kCmdCopy), "Copy", nullptr, 0);
+    if (copyFilled) vm.addMenuItem(menu, stepEntry(kCmdPaste), "Paste", nullptr, 0);
     separator(menu);
     const int32_t shapes = vm.addSubMenu(menu, "Shapes");
     for (uint32_t k = 0; k < 7; ++k)
-        if (k < 6 || tableCount) vm.addMenuItem(shapes, entry(kShapeFirst + k), kShapeNames[k], nullptr, 0);
+        if (k < 6 || tableCount) vm.addMenuItem(shapes, stepEntry(kCmdShapeFirst + k), kStepShapeNames[k], nullptr, 0);
     separator(menu);
     const int32_t alt = vm.addSubMenu(menu, "Alt-Draw");
     for (uint32_t k = 0; k < 5; ++k)
-        vm.addMenuItem(alt, entry(kAltDrawFirst + k), kAltDrawNames[k], nullptr,
-                       static_cast<int32_t>(k) == altDrawMode ? kCheckedFlag : kCheckableFlag);
+        vm.addMenuItem(alt, stepEntry(kCmdAltDrawFirst + k), kStepAltDrawNames[k], nullptr,
+                       static_cast<int32_t>(k) == altDrawMode ? kStepChecked : kStepCheckable);
     const int32_t selection = vm.addSubMenu(menu, "Selection");
     for (uint32_t k = hasSelection ? 0 : 4; k < 7; ++k)
-        vm.addMenuItem(selection, entry(kDeselectAll + k), kSelectionNames[k], nullptr, 0);
+        vm.addMenuItem(selection, stepEntry(kCmdDeselectAll + k), kStepSelectionNames[k], nullptr, 0);
     static constexpr struct {
         uint32_t command;
         const char* text;
-    } kTransforms[] = {{kReverse, "Reverse"},      {kInvert, "Invert"},         {kRandomize, "Randomize"},
-                       {kSoften, "Soften"},        {kNormalize, "Normalize"},   {kUnipolar, "Make Unipolar"},
-                       {kStraighten, "Straighten"}, {kReset, "Reset"}};
-    for (const auto& t : kTransforms) vm.addMenuItem(menu, entry(t.command), t.text, nullptr, 0);
+    } kTransforms[] = {{kCmdReverse, "Reverse"},      {kCmdInvert, "Invert"},         {kCmdRandomize, "Randomize"},
+                       {kCmdSoften, "Soften"},        {kCmdNormalize, "Normalize"},   {kCmdUnipolar, "Make Unipolar"},
+                       {kCmdStraighten, "Straighten"}, {kCmdReset, "Reset"}};
+    for (const auto& t : kTransforms) vm.addMenuItem(menu, stepEntry(t.command), t.text, nullptr, 0);
     separator(menu);
     for (uint32_t k = 0; k < 6; ++k) {
         char text[32];
-        std::snprintf(text, sizeof text, "Quantise %d", kQuantiseLevels[k]);
-        vm.addMenuItem(menu, entry(kQuantiseFirst + k), text, nullptr, 0);
+        std::snprintf(text, sizeof text, "Quantise %d", kStepQuantiseLevels[k]);
+        vm.addMenuItem(menu, stepEntry(kCmdQuantiseFirst + k), text, nullptr, 0);
     }
     if (tableCount) {
         separator(menu);
         for (uint32_t k = 0; k < static_cast<uint32_t>(kCountTableSize); ++k) {
             char text[8];
             std::snprintf(text, sizeof text, "%d", countForIndex(static_cast<int32_t>(k)));
-            vm.addMenuItem(menu, entry(kCountFirst + k), text, nullptr, 0);
+            vm.addMenuItem(menu, stepEntry(kCmdCountFirst + k), text, nullptr, 0);
         }
     }
     separator(menu);
@@ -110,11 +110,11 @@ bool AM_View_GenericStep::handleEditCommand(float x, float y, int32_t mode, bool
     if (!chosen) return true;
     std::memcpy(pressCopy, steps, sizeof steps);
     const uint32_t kind = item & 0xffffu, command = item >> 16;
-    if (mode == kEditMenuContext && kind == kOwnEntry) {
+    if (mode == kEditMenuContext && kind == kStepEntryKind) {
         if (command == 1) invalidate();
         return true;
     }
-    if (mode != 0 || kind != kOwnEntry) return AM_ViewControl::handleEditCommand(x, y, mode, chosen, item, pointer);
+    if (mode != 0 || kind != kStepEntryKind) return AM_ViewControl::handleEditCommand(x, y, mode, chosen, item, pointer);
     runCommand(command);
     return true;
 }
@@ -205,29 +205,29 @@ void AM_View_GenericStep::normalize(bool unipolar) {
 void AM_View_GenericStep::runCommand(uint32_t command) {
     const int n = stepCount;
     switch (command) {
-    case kCopy:
+    case kCmdCopy:
         for (int i = 0; i < kMaxSteps; ++i) copyBuffer[i] = i < n ? steps[i] : 0.0f;
         copyFilled = true;
         return;
-    case kPaste:
+    case kCmdPaste:
         if (!copyFilled) return;
         std::memcpy(steps, copyBuffer, sizeof steps);
         finish();
         return;
-    case kRandomize:
+    case kCmdRandomize:
         for (float& s : steps) s = std::clamp(s + nextRandom() - 0.5f, -1.0f, 1.0f);
         protectAndFinish();
         return;
-    case kSoften: {
+    case kCmdSoften: {
         float old[kMaxSteps];
         std::memcpy(old, steps, sizeof old);
         for (int i = 1; i < kMaxSteps - 1; ++i) steps[i] = 0.2f * (old[i - 1] + old[i + 1]) + 0.6f * old[i];
         protectAndFinish();
         return;
     }
-    case kNormalize: normalize(false); return;
-    case kUnipolar: normalize(true); return;
-    case kStraighten: {
+    case kCmdNormalize: normalize(false); return;
+    case kCmdUnipolar: normalize(true); return;
+    case kCmdStraighten: {
         if (n <= 1) return;
         prepareWorkbench();
         const int m = workbenchCount;
@@ -240,11 +240,11 @@ void AM_View_GenericStep::runCommand(uint32_t command) {
         finish();
         return;
     }
-    case kReset:
+    case kCmdReset:
         std::fill(std::begin(steps), std::end(steps), 0.0f);
         protectAndFinish();
         return;
-    case kReverse: {
+    case kCmdReverse: {
         prepareWorkbench();
         const int m = workbenchCount;
         for (int i = 0; i < m; ++i) workbenchOut[i] = workbenchIn[m - 1 - i];
@@ -252,46 +252,46 @@ void AM_View_GenericStep::runCommand(uint32_t command) {
         finish();
         return;
     }
-    case kInvert:
+    case kCmdInvert:
         for (float& s : steps) s = -s;
         protectAndFinish();
         return;
     default: break;
     }
-    if (command >= kQuantiseFirst && command < kQuantiseFirst + 6) {
-        const float levels = static_cast<float>(kQuantiseLevels[command - kQuantiseFirst]);
+    if (command >= kCmdQuantiseFirst && command < kCmdQuantiseFirst + 6) {
+        const float levels = static_cast<float>(kStepQuantiseLevels[command - kCmdQuantiseFirst]);
         for (float& s : steps) s = std::trunc((s + 1.0f) * levels + 0.5f) / levels - 1.0f;
         finish();
-    } else if (command >= kShapeFirst && command < kSpectralize) {
-        fillShape(static_cast<int>(command - kShapeFirst));
+    } else if (command >= kCmdShapeFirst && command < kCmdSpectralize) {
+        fillShape(static_cast<int>(command - kCmdShapeFirst));
         protectAndFinish();
-    } else if (command == kSpectralize) {
+    } else if (command == kCmdSpectralize) {
         spectralize();
-    } else if (command >= kAltDrawFirst && command < kAltDrawFirst + 5) {
-        altDrawMode = static_cast<int32_t>(command - kAltDrawFirst);
-    } else if (command >= kDeselectAll && command <= kEvery4th) {
+    } else if (command >= kCmdAltDrawFirst && command < kCmdAltDrawFirst + 5) {
+        altDrawMode = static_cast<int32_t>(command - kCmdAltDrawFirst);
+    } else if (command >= kCmdDeselectAll && command <= kCmdEvery4th) {
         switch (command) {
-        case kDeselectAll:
+        case kCmdDeselectAll:
             std::fill(selected, selected + n, 0);
             hasSelection = false;
             break;
-        case kInvertSelection:
+        case kCmdInvertSelection:
             for (int i = 0; i < n; ++i) selected[i] = selected[i] ? 0 : 1;
             break;
-        case kSelectionLeft: std::rotate(selected, selected + 1, selected + n); break;
-        case kSelectionRight: std::rotate(selected, selected + n - 1, selected + n); break;
+        case kCmdSelectionLeft: std::rotate(selected, selected + 1, selected + n); break;
+        case kCmdSelectionRight: std::rotate(selected, selected + n - 1, selected + n); break;
         default: {
-            const int every = static_cast<int>(command - kEvery2nd) + 2;
+            const int every = static_cast<int>(command - kCmdEvery2nd) + 2;
             for (int i = 0; i < n; ++i) selected[i] = i % every == 0 ? 1 : 0;
             hasSelection = true;
             break;
         }
         }
         invalidate();
-    } else if (command >= kCountFirst && command <= kCountLast) {
+    } else if (command >= kCmdCountFirst && command <= kCmdCountLast) {
         if (!portBound(kPortNumSteps)) return;
         recordUndoFor(kPortNumSteps);
-        setNumStepsIndex(static_cast<int32_t>(command - kCountFirst));
+        setNumStepsIndex(static_cast<int32_t>(command - kCmdCountFirst));
         if (viewMan) viewMan->addUndo();
     }
 }

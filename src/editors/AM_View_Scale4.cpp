@@ -19,7 +19,7 @@ namespace {
 const std::int32_t kScaleTypes[] = {0x304};
 const std::int32_t kScaleMeterTypes[] = {AM_ParamKind::kMeter};
 const AM_ViewPortDescriptor kScalePorts[2] = {{0, "Scale", 1, kScaleTypes}, {1, "Meter", 1, kScaleMeterTypes}};
-const char* const kNoteNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+const char* const kScaleNoteNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 constexpr float kGrabDistance = 49.0f;   // squared: 7 units
 constexpr float kNearestLimit = 1000.0f; // squared
 
@@ -104,7 +104,7 @@ void AM_View_Scale4::showHint(int input, int output) {
     } else {
         // MIDI key 60 is C4, the piano's lowest key 21 is A0.
         std::snprintf(info->key, sizeof info->key, "%s", "Key Scale");
-        std::snprintf(info->text, sizeof info->text, "%s%d -> %d", kNoteNames[((input % 12) + 12) % 12], input / 12 - 1,
+        std::snprintf(info->text, sizeof info->text, "%s%d -> %d", kScaleNoteNames[((input % 12) + 12) % 12], input / 12 - 1,
                       output);
     }
     viewMan->publishParameterReadout(0, 1);

@@ -12,12 +12,12 @@ namespace {
 // Rows in registration order (BumpFilter, Button On-Off, CollPane, …, CursorsDetailView), each
 // added with its control class.
 constexpr AM_ViewBuiltInType kRows[] = {
-    {"GenericStep", &AM_View_GenericStep::create, 132.0f, 68.0f, 0, 3, sizeof(AM_View_GenericStep)},
+    {"GenericStep", &AM_View_GenericStep::create, 132.0f, 68.0f, 0x1700, 3, sizeof(AM_View_GenericStep)},
     {"Label", &AM_View_Label::create, 64.0f, 12.0f, 0, 0, sizeof(AM_View_Label)},
     {"Layout-LineFlow", &AM_Layout::LineFlow::create, 100.0f, 100.0f, 0, 4, sizeof(AM_Layout::LineFlow)},
     {"Layout-Spacer", &AM_Layout::Spacer::create, 10.0f, 10.0f, 0, 4, sizeof(AM_Layout::Spacer)},
     {"Layout-Stack", &AM_Layout::Stack::create, 100.0f, 100.0f, 0, 4, sizeof(AM_Layout::Stack)},
-    {"Scale4", &AM_View_Scale4::create, 132.0f, 68.0f, 0, 3, sizeof(AM_View_Scale4)},
+    {"Scale4", &AM_View_Scale4::create, 132.0f, 68.0f, 0x1700, 3, sizeof(AM_View_Scale4)},
     {nullptr, nullptr, 0.0f, 0.0f, 0, 0, 0}, // end of the table
 };
 

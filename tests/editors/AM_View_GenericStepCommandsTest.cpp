@@ -173,7 +173,9 @@ TEST_F(GenericStepCommands, RandomizeAddsRandomAmountsWithinRangeAndProtectsUnse
     int changed = 0;
     for (int i = 0; i < 128; ++i) {
         EXPECT_LE(std::fabs(c->getSteps()[i]), 1.0f);
-        if (i >= 8) EXPECT_EQ(c->getSteps()[i], 0.9f) << i;
+        if (i >= 8) {
+            EXPECT_EQ(c->getSteps()[i], 0.9f) << i;
+        }
         changed += c->getSteps()[i] != 0.9f;
     }
     EXPECT_GE(changed, 6);

@@ -95,6 +95,8 @@ TEST_F(GenericStepPaint, AnUnknownStepModeDrawsOnlyTheFrameAndZeroLineAndLogs) {
     EXPECT_TRUE(log.contains("unknown step mode in generic Step view"));
     for (int y = 6; y < 62; ++y)
         for (int x = 6; x < 126; ++x)
-            if (y < 32 || y > 36) ASSERT_EQ(rgbAt(context, x, y), keditor::kBackgroundRGB) << x << "," << y;
+            if (y < 32 || y > 36) {
+                ASSERT_EQ(rgbAt(context, x, y), keditor::kBackgroundRGB) << x << "," << y;
+            }
     EXPECT_NE(rgbAt(context, 60, 34), keditor::kBackgroundRGB) << "the zero line";
 }

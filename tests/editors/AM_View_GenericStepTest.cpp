@@ -274,8 +274,11 @@ TEST_F(GenericStep, TheSelectionRestrictsStrokesAndAClickOnAnUnselectedStepDrops
     drag(15, 0.9f);
     release(15, 0.9f);
     for (int i = 0; i < 16; ++i) {
-        if (i >= 2 && i <= 5) EXPECT_NEAR(c->getSteps()[i], 0.9f, 0.03f) << i;
-        else EXPECT_EQ(c->getSteps()[i], row[i]) << i;
+        if (i >= 2 && i <= 5) {
+            EXPECT_NEAR(c->getSteps()[i], 0.9f, 0.03f) << i;
+        } else {
+            EXPECT_EQ(c->getSteps()[i], row[i]) << i;
+        }
     }
 
     const Row before = r.engineRow();

@@ -4,6 +4,7 @@
 #include "editors/AM_View_Scale4.h"
 
 #include "EditorRig.h"
+#include "gui/AM_ViewBuiltInTypes.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,10 @@ protected:
 
 TEST_F(Scale4, TheDefaultRecordIsFlatAt127WithInputs48To96OnBothScales) {
     EXPECT_EQ(std::string(c->getTypeName()), "Scale4");
+    int listed = 0;
+    for (const AM_ViewBuiltInType& type : AM_viewBuiltInTypes())
+        if (std::string(type.name) == "Scale4") listed += type.width == 132.0f && type.height == 68.0f;
+    EXPECT_EQ(listed, 1);
     EXPECT_EQ(c->getCurves().keyX, 0x30405060u);
     EXPECT_EQ(c->getCurves().velY, 0x7f7f7f7fu);
     for (bool velocity : {false, true}) {
