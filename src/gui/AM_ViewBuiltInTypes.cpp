@@ -6,6 +6,8 @@
 #include "editors/AM_View_MultiStage.h"
 #include "editors/AM_View_MultiXY.h"
 #include "editors/AM_View_SegmentEnvelope.h"
+#include "editors/AM_View_GenericStep.h"
+#include "editors/AM_View_Scale4.h"
 #include "layout/AM_LayoutLineFlow.h"
 #include "layout/AM_LayoutSpacer.h"
 #include "layout/AM_LayoutStack.h"
@@ -16,6 +18,7 @@ namespace {
 // added with its control class.
 constexpr AM_ViewBuiltInType kRows[] = {
     {"CollPane", &AM_View_Pane::createCollapsible, 200.0f, 200.0f, 0, 5, sizeof(AM_View_Pane)},
+    {"GenericStep", &AM_View_GenericStep::create, 132.0f, 68.0f, 0x1700, 3, sizeof(AM_View_GenericStep)},
     {"Label", &AM_View_Label::create, 64.0f, 12.0f, 0, 0, sizeof(AM_View_Label)},
     {"Layout-LineFlow", &AM_Layout::LineFlow::create, 100.0f, 100.0f, 0, 4, sizeof(AM_Layout::LineFlow)},
     {"Layout-Spacer", &AM_Layout::Spacer::create, 10.0f, 10.0f, 0, 4, sizeof(AM_Layout::Spacer)},
@@ -24,6 +27,7 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"MultiXY", &AM_View_MultiXY::create, 128.0f, 128.0f, 0x1100, 5, sizeof(AM_View_MultiXY)},
     {"Pane", &AM_View_Pane::create, 200.0f, 200.0f, 0, 0, sizeof(AM_View_Pane)},
     {"RoundedPane", &AM_View_Pane::createRounded, 200.0f, 200.0f, 0, 5, sizeof(AM_View_Pane)},
+    {"Scale4", &AM_View_Scale4::create, 132.0f, 68.0f, 0x1700, 3, sizeof(AM_View_Scale4)},
     {"SegmentEnvelope", &AM_View_SegmentEnvelope::create, 256.0f, 64.0f, 0x1700, 3, sizeof(AM_View_SegmentEnvelope)},
     {"Surface", &AM_View_Surface::create, 32.0f, 32.0f, 0, 6, sizeof(AM_View_Surface)},
     {nullptr, nullptr, 0.0f, 0.0f, 0, 0, 0}, // end of the table
