@@ -19,7 +19,7 @@ using ktest::KorvaneEngine;
 
 namespace {
 
-std::string stateOf(KorvaneEngine& engine) {
+std::string savedStateText(KorvaneEngine& engine) {
     std::int32_t length = 0;
     const char* text = engine.getStateInfo(&length, 1, nullptr);
     return std::string(text, static_cast<std::size_t>(length));
@@ -59,12 +59,12 @@ TEST(AM_AudioManStateThreads, SavesAndLoadsWhileNotesRenderReachTheBlocksWhole) 
     ASSERT_GE(transpose, 0);
     engine.setParameterValue(tune, 0.0f, false);
     engine.setParameterValue(transpose, 0.0f, false);
-    const std::string zero = stateOf(engine);
+    const std::string zero = savedStateText(engine);
     engine.setParameterValue(tune, 3.0f, false);
     engine.setParameterValue(transpose, 5.0f, false);
     ASSERT_EQ(engine.value("Osc1", "Tune"), 3.0f);
     ASSERT_EQ(engine.value("VCC", "Trsp"), 5.0f);
-    const std::string moved = stateOf(engine);
+    const std::string moved = savedStateText(engine);
 
     PairWatch watch(manager, tune, transpose);
     engine.setMidiDispatchListener(&watch);
@@ -90,7 +90,7 @@ TEST(AM_AudioManStateThreads, SavesAndLoadsWhileNotesRenderReachTheBlocksWhole) 
         }
     });
     for (int i = 0; i < 200; ++i) {
-        const std::string saved = stateOf(engine);
+        const std::string saved = savedStateText(engine);
         EXPECT_FALSE(saved.empty());
         const std::string& next = i % 2 == 0 ? zero : moved;
         EXPECT_TRUE(engine.setStateInfo(next.data(), static_cast<std::int32_t>(next.size()), 0)) << i;
