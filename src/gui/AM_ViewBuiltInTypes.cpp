@@ -4,6 +4,7 @@
 #include "editors/AM_View_EQ6_View.h"
 #include "editors/AM_View_EQView.h"
 #include "editors/AM_View_GenericEQ_View.h"
+#include "editors/AM_View_SplineEQ.h"
 #include "layout/AM_LayoutLineFlow.h"
 #include "layout/AM_LayoutSpacer.h"
 #include "layout/AM_LayoutStack.h"
@@ -16,6 +17,7 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"EQ6_View", &AM_View_EQ6_View::create, 221.0f, 117.0f, 0, 0, sizeof(AM_View_EQ6_View)},
     {"EQView", &AM_View_EQView::create, 221.0f, 117.0f, 0, 0, sizeof(AM_View_EQView)},
     {"GenericEQ_View", &AM_View_GenericEQ_View::create, 221.0f, 117.0f, 0, 0, sizeof(AM_View_GenericEQ_View)},
+    {"SplineEQ_View", &AM_View_SplineEQ::create, 221.0f, 117.0f, 0, 0, sizeof(AM_View_SplineEQ)},
     {"Label", &AM_View_Label::create, 64.0f, 12.0f, 0, 0, sizeof(AM_View_Label)},
     {"Layout-LineFlow", &AM_Layout::LineFlow::create, 100.0f, 100.0f, 0, 4, sizeof(AM_Layout::LineFlow)},
     {"Layout-Spacer", &AM_Layout::Spacer::create, 10.0f, 10.0f, 0, 4, sizeof(AM_Layout::Spacer)},
