@@ -80,7 +80,9 @@ void AM_View_SplineEQ::drawBandHandle(AM_Context& context, std::size_t k, AM_Col
         if (colour) context.setColour(colour);
         context.setFont(font);
         context.setFontSize(fontSize);
-        context.drawText(label, {x - 10.0f, y, 20.0f, 10.0f}, 1);
+        // Centred on the 20 x 10 label box, wide enough for the whole text.
+        const float w = std::max(20.0f, context.getTextWidthInUnits(label) + 4.0f);
+        context.drawText(label, {x - w / 2.0f, y, w, 10.0f}, 1);
     }
     if (!colour) return;
     context.setColour(colour);

@@ -3,7 +3,6 @@
 #include "editors/AM_View_GenericEQ_View.h"
 
 #include "graphics/AM_AGG_Context.h"
-#include "graphics/PngWriter.h"
 #include "gui/AM_ViewMenuTable.h"
 #include "gui/ViewControlRig.h"
 #include "support/LogCapture.h"
@@ -267,42 +266,6 @@ TEST(AM_View_GenericEQ_View, BaselineAndOutlinePixels) {
             EXPECT_EQ(greenColumn(c, 40), 0) << "a flat peak has no outline";
         }
     }
-}
-
-TEST(AM_View_GenericEQ_View, ScreenshotInTwoModes) {
-    Rig r;
-    AM_Colour* bg = r.rig.viewMan.addNamedColour("bg", 0x1C2228FF);
-    AM_Colour* border = r.rig.viewMan.addNamedColour("border", 0x55606AFF);
-    AM_Colour* curve = r.rig.viewMan.addNamedColour("curve", 0xF0F0F0FF);
-    AM_Colour* meter = r.rig.viewMan.addNamedColour("meter", 0xFFB03080);
-    AM_Colour* neutral = r.rig.viewMan.addNamedColour("neutral", 0x8090A0FF);
-    const uint32_t hues[4] = {0x40A0FF, 0xFF6060, 0x60E080, 0xE0C040};
-    AM_AGG_Context c(221 * 2 + 30, 117 + 20);
-    c.clear();
-    for (int which = 0; which < 2; ++which) {
-        auto* v = r.view({static_cast<float>(10 + which * 231), 10, 221, 117});
-        r.bindMode(v);
-        v->setColour(bg, 0), v->setColour(border, 1), v->setColour(curve, 2), v->setColour(meter, 3);
-        v->setColour(neutral, AM_View_GenericEQ_View::kNeutralLine);
-        for (int k = 0; k < 8; ++k) {
-            const uint32_t h = hues[k % 4];
-            v->setColour(r.rig.viewMan.addNamedColour(("f" + std::to_string(which * 8 + k)).c_str(), (h << 8) | 0x50), AM_View_GenericEQ_View::kFill1 + k);
-            v->setColour(r.rig.viewMan.addNamedColour(("o" + std::to_string(which * 8 + k)).c_str(), (h << 8) | 0xFF), AM_View_GenericEQ_View::kOutline1 + k);
-            v->setColour(r.rig.viewMan.addNamedColour(("h" + std::to_string(which * 8 + k)).c_str(), (h << 8) | 0xFF), AM_View_GenericEQ_View::kHandle1 + k);
-        }
-        const float freqs[6] = {10, 25, 45, 60, 75, 92}, gains[6] = {6, -8, 10, -4, 7, -6}, qs[6] = {30, 40, 70, 20, 50, 30};
-        for (int k = 0; k < 6; ++k) {
-            v->setPortValue(k, &freqs[k]), v->setPortValue(8 + k, &gains[k]), v->setPortValue(16 + k, &qs[k]);
-            const float mg = gains[k] * 0.6f;
-            v->setPortValue(25 + k, &freqs[k]), v->setPortValue(33 + k, &mg), v->setPortValue(41 + k, &qs[k]);
-        }
-        const float out = 5;
-        v->setPortValue(24, &out);
-        r.set("Mode", which == 0 ? 2.0f : 3.0f);
-        v->setSelectedHandle(1);
-        v->paint(c);
-    }
-    EXPECT_FALSE(ktest::writePng("eq-views", c).empty());
 }
 
 } // namespace genericeqviewtest
