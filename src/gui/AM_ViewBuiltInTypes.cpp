@@ -14,14 +14,14 @@ namespace {
 // Rows in registration order (BumpFilter, Button On-Off, CollPane, …, CursorsDetailView), each
 // added with its control class.
 constexpr AM_ViewBuiltInType kRows[] = {
-    {"EQ6_View", &AM_View_EQ6_View::create, 221.0f, 117.0f, 0, 0, sizeof(AM_View_EQ6_View)},
-    {"EQView", &AM_View_EQView::create, 221.0f, 117.0f, 0, 0, sizeof(AM_View_EQView)},
-    {"GenericEQ_View", &AM_View_GenericEQ_View::create, 221.0f, 117.0f, 0, 0, sizeof(AM_View_GenericEQ_View)},
-    {"SplineEQ_View", &AM_View_SplineEQ::create, 221.0f, 117.0f, 0, 0, sizeof(AM_View_SplineEQ)},
+    {"EQ6_View", &AM_View_EQ6_View::create, 221.0f, 117.0f, 0x1700, 3, sizeof(AM_View_EQ6_View)},
+    {"EQView", &AM_View_EQView::create, 221.0f, 117.0f, 0x1700, 3, sizeof(AM_View_EQView)},
+    {"GenericEQ_View", &AM_View_GenericEQ_View::create, 221.0f, 117.0f, 0x1700, 3, sizeof(AM_View_GenericEQ_View)},
     {"Label", &AM_View_Label::create, 64.0f, 12.0f, 0, 0, sizeof(AM_View_Label)},
     {"Layout-LineFlow", &AM_Layout::LineFlow::create, 100.0f, 100.0f, 0, 4, sizeof(AM_Layout::LineFlow)},
     {"Layout-Spacer", &AM_Layout::Spacer::create, 10.0f, 10.0f, 0, 4, sizeof(AM_Layout::Spacer)},
     {"Layout-Stack", &AM_Layout::Stack::create, 100.0f, 100.0f, 0, 4, sizeof(AM_Layout::Stack)},
+    {"SplineEQ_View", &AM_View_SplineEQ::create, 221.0f, 117.0f, 0x1700, 3, sizeof(AM_View_SplineEQ)},
     {nullptr, nullptr, 0.0f, 0.0f, 0, 0, 0}, // end of the table
 };
 
