@@ -11,24 +11,24 @@
 
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float kShapePi = std::numbers::pi_v<float>;
 
 // int() of a float that may be huge or not a number: far outside any row either way.
-int truncated(float v) {
+int shapeIndex(float v) {
     if (!(v == v)) return 0;
     return static_cast<int>(std::clamp(v, -1.0e6f, 1.0e6f));
 }
 
-int clampToRow(int v, int n) { return std::clamp(v, 0, n); }
+int clampToShapeRow(int v, int n) { return std::clamp(v, 0, n); }
 
 // Adds the low-pass shape computed on positions 0..n, through put(position, offset).
 template <typename Put>
-void lowPassShape(int n, int x0, float reference, float gain, float q, float yS, Put put) {
+void eqLowPassShape(int n, int x0, float reference, float gain, float q, float yS, Put put) {
     const float pass = -(gain + 48.0f);
     const float top = pass + 6.0f - 24.0f * (q / 100.0f) * (q / 100.0f);
-    const int l = clampToRow(x0 + truncated(0.26f * q) - truncated(0.3f * reference), n);
-    const int c = clampToRow(x0, n);
-    const int e = clampToRow(x0 - truncated(0.26f * q) + truncated(0.3f * reference), n);
+    const int l = clampToShapeRow(x0 + shapeIndex(0.26f * q) - shapeIndex(0.3f * reference), n);
+    const int c = clampToShapeRow(x0, n);
+    const int e = clampToShapeRow(x0 - shapeIndex(0.26f * q) + shapeIndex(0.3f * reference), n);
     for (int i = 0; i < l; ++i) put(i, pass * yS);
     if (c - l > 1) {
         const float du = 1.0f / static_cast<float>(c - l);
@@ -61,55 +61,55 @@ float AM_EQBandShapes::hermite(float a, float b, float m0, float m1, float u) {
 void AM_EQBandShapes::peak(AM_Point* row, int n, float centre, float gain, float q) const {
     if (!row || n <= 0) return;
     const float d = 0.06f * q + 1.0f;
-    const int e = truncated(0.5f * reference / d);
+    const int e = shapeIndex(0.5f * reference / d);
     const float step = 0.02f * d / xS;
-    const int c = clampToRow(truncated(centre), n);
+    const int c = clampToShapeRow(shapeIndex(centre), n);
     float t = 1.0f;
     const int rightEnd = std::min(n, c + std::max(e, 0));
-    for (int i = c; i < rightEnd; ++i, t -= step) row[i].y -= smoothStep(kPi * t * t - kPi / 2.0f) * gain * yS;
+    for (int i = c; i < rightEnd; ++i, t -= step) row[i].y -= smoothStep(kShapePi * t * t - kShapePi / 2.0f) * gain * yS;
     int start = c - e;
     t = 0.0f;
     if (start < 0) {
         t = static_cast<float>(e - c) * step;
         start = 0;
     }
-    for (int i = start; i < c; ++i, t += step) row[i].y -= smoothStep(kPi * t * t - kPi / 2.0f) * gain * yS;
+    for (int i = start; i < c; ++i, t += step) row[i].y -= smoothStep(kShapePi * t * t - kShapePi / 2.0f) * gain * yS;
 }
 
 void AM_EQBandShapes::lowShelf(AM_Point* row, int n, float centre, float gain, float q) const {
     if (!row || n <= 0) return;
     const float k = 1.0f / ((0.01f * q) * (0.01f * q) * 5.0f + 1.0f);
-    const int e = clampToRow(truncated(centre - 5.0f - 0.15f * reference * k), n);
-    const int w = std::max(truncated(0.8f * reference * k + 5.0f), 1);
+    const int e = clampToShapeRow(shapeIndex(centre - 5.0f - 0.15f * reference * k), n);
+    const int w = std::max(shapeIndex(0.8f * reference * k + 5.0f), 1);
     for (int i = 0; i < e; ++i) row[i].y -= gain * yS;
     float t = 1.0f;
     const float dt = 1.0f / static_cast<float>(w);
     for (int i = e; i < std::min(n, e + w); ++i, t -= dt)
-        row[i].y -= smoothStep((t * t + 2.0f * t) * kPi / 3.0f - kPi / 2.0f) * gain * yS;
+        row[i].y -= smoothStep((t * t + 2.0f * t) * kShapePi / 3.0f - kShapePi / 2.0f) * gain * yS;
 }
 
 void AM_EQBandShapes::highShelf(AM_Point* row, int n, float centre, float gain, float q) const {
     if (!row || n <= 0) return;
     const float k = 1.0f / ((0.01f * q) * (0.01f * q) * 5.0f + 1.0f);
-    const int e = clampToRow(truncated(reference) - truncated(0.15f * reference * k + centre + 5.0f), n);
-    const int w = std::max(truncated(0.8f * reference * k + 5.0f), 1);
+    const int e = clampToShapeRow(shapeIndex(reference) - shapeIndex(0.15f * reference * k + centre + 5.0f), n);
+    const int w = std::max(shapeIndex(0.8f * reference * k + 5.0f), 1);
     for (int j = 0; j < e; ++j) row[n - 1 - j].y -= gain * yS;
     float t = 1.0f;
     const float dt = 1.0f / static_cast<float>(w);
     for (int j = e; j < std::min(n, e + w); ++j, t -= dt)
-        row[n - 1 - j].y -= smoothStep((t * t + 2.0f * t) * kPi / 3.0f - kPi / 2.0f) * gain * yS;
+        row[n - 1 - j].y -= smoothStep((t * t + 2.0f * t) * kShapePi / 3.0f - kShapePi / 2.0f) * gain * yS;
 }
 
 void AM_EQBandShapes::lowPass(AM_Point* row, int n, float centre, float gain, float q) const {
     if (!row || n <= 0) return;
-    lowPassShape(n, truncated(centre), reference, gain, q, yS, [&](int i, float offset) { row[i].y += offset; });
+    eqLowPassShape(n, shapeIndex(centre), reference, gain, q, yS, [&](int i, float offset) { row[i].y += offset; });
 }
 
 void AM_EQBandShapes::highPass(AM_Point* row, int n, float centre, float gain, float q) const {
     if (!row || n <= 0) return;
-    const int mirrored = mirror == Mirror::kTruncateDifference ? truncated(reference - centre)
-                                                               : truncated(reference) - truncated(centre);
-    lowPassShape(n, mirrored, reference, gain, q, yS, [&](int i, float offset) {
+    const int mirrored = mirror == Mirror::kTruncateDifference ? shapeIndex(reference - centre)
+                                                               : shapeIndex(reference) - shapeIndex(centre);
+    eqLowPassShape(n, mirrored, reference, gain, q, yS, [&](int i, float offset) {
         if (i >= 1 && i <= n) row[n - i].y += offset; // position 0 would be point n
     });
 }
@@ -117,10 +117,10 @@ void AM_EQBandShapes::highPass(AM_Point* row, int n, float centre, float gain, f
 void AM_EQBandShapes::bandPass(AM_Point* row, int n, float centre, float gain, float q) const {
     if (!row || n <= 0) return;
     const float top = -(gain + 48.0f) - 24.0f * (q / 100.0f) * (q / 100.0f);
-    const int x0 = truncated(centre);
-    const int l = clampToRow(x0 - truncated(0.3f * reference) + truncated(0.24f * q), n);
-    const int c = clampToRow(x0, n);
-    const int e = clampToRow(x0 + truncated(0.3f * reference) - truncated(0.24f * q), n);
+    const int x0 = shapeIndex(centre);
+    const int l = clampToShapeRow(x0 - shapeIndex(0.3f * reference) + shapeIndex(0.24f * q), n);
+    const int c = clampToShapeRow(x0, n);
+    const int e = clampToShapeRow(x0 + shapeIndex(0.3f * reference) - shapeIndex(0.24f * q), n);
     if (c - l > 1) {
         const float du = 1.0f / static_cast<float>(c - l);
         float u = 0.0f;

@@ -108,15 +108,15 @@ void AM_View_EQViewBase::storeAndSend(int port, float v) {
 // ---------------------------------------------------------------- shapes
 
 namespace {
-AM_EQBandShapes fixedFamily() { return {}; } // R 100, scale 1, R - int(centre)
+AM_EQBandShapes fixedBandFamily() { return {}; } // R 100, scale 1, R - int(centre)
 } // namespace
 
-void AM_View_EQViewBase::addPeakBand(AM_Point* row, int n, float c, float g, float q) { fixedFamily().peak(row, n, c, g, q); }
-void AM_View_EQViewBase::addLowShelfBand(AM_Point* row, int n, float c, float g, float q) { fixedFamily().lowShelf(row, n, c, g, q); }
-void AM_View_EQViewBase::addHighShelfBand(AM_Point* row, int n, float c, float g, float q) { fixedFamily().highShelf(row, n, c, g, q); }
-void AM_View_EQViewBase::addLowPassBand(AM_Point* row, int n, float c, float g, float q) { fixedFamily().lowPass(row, n, c, g, q); }
-void AM_View_EQViewBase::addHighPassBand(AM_Point* row, int n, float c, float g, float q) { fixedFamily().highPass(row, n, c, g, q); }
-void AM_View_EQViewBase::addBandPassBand(AM_Point* row, int n, float c, float g, float q) { fixedFamily().bandPass(row, n, c, g, q); }
+void AM_View_EQViewBase::addPeakBand(AM_Point* row, int n, float c, float g, float q) { fixedBandFamily().peak(row, n, c, g, q); }
+void AM_View_EQViewBase::addLowShelfBand(AM_Point* row, int n, float c, float g, float q) { fixedBandFamily().lowShelf(row, n, c, g, q); }
+void AM_View_EQViewBase::addHighShelfBand(AM_Point* row, int n, float c, float g, float q) { fixedBandFamily().highShelf(row, n, c, g, q); }
+void AM_View_EQViewBase::addLowPassBand(AM_Point* row, int n, float c, float g, float q) { fixedBandFamily().lowPass(row, n, c, g, q); }
+void AM_View_EQViewBase::addHighPassBand(AM_Point* row, int n, float c, float g, float q) { fixedBandFamily().highPass(row, n, c, g, q); }
+void AM_View_EQViewBase::addBandPassBand(AM_Point* row, int n, float c, float g, float q) { fixedBandFamily().bandPass(row, n, c, g, q); }
 
 std::vector<AM_View_EQViewBase::Shape> AM_View_EQViewBase::layoutOf(int modeValue) const {
     switch (modeValue) {

@@ -27,7 +27,7 @@ constexpr char kGenericColourNames[AM_View_GenericEQ_View::kColourCount][32] = {
 constexpr char kGenericGraphicNames[1][32] = {"Background"};
 
 // A mode parameter with a wild range still gets a bounded list of names.
-constexpr int32_t kMaxModeValues = 4096;
+constexpr int32_t kGenericMaxModeValues = 4096;
 
 using GenericBand = AM_View_GenericEQ_View::BandType;
 struct GenericLayout {
@@ -44,7 +44,7 @@ const GenericLayout kGenericLayouts[] = {
 };
 
 // At most limit bytes of text, never half a character.
-std::string cutName(const char* text, std::size_t limit) {
+std::string cutModeName(const char* text, std::size_t limit) {
     std::size_t n = std::strlen(text);
     if (n > limit) {
         n = limit;
@@ -53,7 +53,7 @@ std::string cutName(const char* text, std::size_t limit) {
     return std::string(text, n);
 }
 
-void makeBandPortName(char (&out)[32], const char* base, int band, bool meter) {
+void genericBandPortName(char (&out)[32], const char* base, int band, bool meter) {
     std::snprintf(out, sizeof out, "%s band%d%s", base, band, meter ? " M" : "");
 }
 
@@ -69,7 +69,7 @@ AM_View_GenericEQ_View::AM_View_GenericEQ_View(AM_IViewMan* manager, const AM_Re
         for (int b = 0; b < 3; ++b)
             for (int k = 0; k < kMaxBands; ++k) {
                 AM_ViewPortDescriptor& d = portTable[static_cast<std::size_t>(first + b * kMaxBands + k)];
-                makeBandPortName(d.name, kBases[b], k + 1, set == 1);
+                genericBandPortName(d.name, kBases[b], k + 1, set == 1);
             }
         AM_ViewPortDescriptor& g = portTable[static_cast<std::size_t>(first + 3 * kMaxBands)];
         std::snprintf(g.name, sizeof g.name, "%s", set == 0 ? "Output Gain" : "Output Gain M");
@@ -206,13 +206,13 @@ void AM_View_GenericEQ_View::readModeNames(const ParameterInfo& info, std::vecto
     AM_View_Interface* vi = getViewInterface();
     if (!vi || info.kind() != AM_ParamKind::kInteger) return;
     const auto lo = static_cast<int32_t>(info.minValue);
-    const auto hi = std::min(static_cast<int32_t>(info.maxValue), lo + kMaxModeValues - 1);
+    const auto hi = std::min(static_cast<int32_t>(info.maxValue), lo + kGenericMaxModeValues - 1);
     modeMinimum = lo;
     for (int32_t v = lo; v <= hi; ++v) {
         const float value = static_cast<float>(v);
         char text[256] = {};
         vi->formatParameterValue(static_cast<int32_t>(info.ParamID), &value, text, sizeof text);
-        out.push_back(cutName(text, kNameLength));
+        out.push_back(cutModeName(text, kNameLength));
     }
 }
 

@@ -11,10 +11,10 @@
 
 namespace {
 
-constexpr uint32_t kContextClick = 2;
-constexpr uint32_t kAltKey = 8;
+constexpr uint32_t kGenericContextClick = 2;
+constexpr uint32_t kGenericAltKey = 8;
 // The largest int id of kind 5.
-constexpr uint32_t kLastOwnCommand = (0x7fffu << 16) | 5u;
+constexpr uint32_t kGenericLastOwnCommand = (0x7fffu << 16) | 5u;
 
 } // namespace
 
@@ -36,11 +36,11 @@ bool AM_View_GenericEQ_View::hitGainHandle(float x, float y) const {
 }
 
 bool AM_View_GenericEQ_View::mouseDown(float x, float y, uint32_t modifiers) {
-    if (modifiers & kAltKey) {
+    if (modifiers & kGenericAltKey) {
         for (int port = 0; port <= kOutputGainPort; ++port) storeAndSend(port, *localField(port));
         return false;
     }
-    rightButtonDrag = (modifiers & kContextClick) ? 1 : 0;
+    rightButtonDrag = (modifiers & kGenericContextClick) ? 1 : 0;
     const int band = hitBand(x, y);
     if (band >= 0) {
         selectedHandle = band;
@@ -142,6 +142,6 @@ AM_Menu::Menu AM_View_GenericEQ_View::buildContextMenu() {
 void AM_View_GenericEQ_View::buildEditMenu(float x, float y, bool open) { AM_FontControl::buildEditMenu(x, y, open); }
 
 bool AM_View_GenericEQ_View::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
-    if (item == kLastOwnCommand) return true;
+    if (item == kGenericLastOwnCommand) return true;
     return AM_FontControl::handleEditCommand(x, y, mode, chosen, item, pointer);
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-void setScaledAlpha(AM_Context& context, const AM_Colour& colour, float factor) {
+void setGenericScaledAlpha(AM_Context& context, const AM_Colour& colour, float factor) {
     float c[4];
     colour.getRGBAf(c);
     context.setColourRGBA(c[0], c[1], c[2], std::clamp(c[3] * factor, 0.0f, 1.0f));
@@ -107,7 +107,7 @@ void AM_View_GenericEQ_View::drawHandle(AM_Context& context, int k) {
     if (!colour) return;
     if (AM_Colour* ring = colours[kHandleOutline]) {
         if (k == selectedHandle) context.setColour(ring);
-        else setScaledAlpha(context, *ring, handleInactiveAlpha);
+        else setGenericScaledAlpha(context, *ring, handleInactiveAlpha);
         context.strokeCircle(centre, 0.45f * hs * yS + 0.025f * yS, 0.05f * yS);
     }
     if (handleHighlightAlpha != 0.0f) {

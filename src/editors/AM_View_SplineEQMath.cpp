@@ -67,7 +67,7 @@ double SvfCoefficients::magnitude(double w) const {
 }
 
 namespace {
-float safeDivide(float a, float b) { return b != 0.0f ? a / b : 0.0f; }
+float splineDivide(float a, float b) { return b != 0.0f ? a / b : 0.0f; }
 } // namespace
 
 void NaturalCubicSpline::fit(const std::vector<AM_Point>& p) {
@@ -77,19 +77,19 @@ void NaturalCubicSpline::fit(const std::vector<AM_Point>& p) {
     h.assign(n - 1, 0.0f), alpha.assign(n, 0.0f), l.assign(n, 0.0f), mu.assign(n, 0.0f), z.assign(n, 0.0f), c.assign(n, 0.0f);
     for (std::size_t i = 0; i + 1 < n; ++i) h[i] = p[i + 1].x - p[i].x;
     for (std::size_t i = 1; i + 1 < n; ++i)
-        alpha[i] = 3.0f * safeDivide(p[i + 1].y - p[i].y, h[i]) - 3.0f * safeDivide(p[i].y - p[i - 1].y, h[i - 1]);
+        alpha[i] = 3.0f * splineDivide(p[i + 1].y - p[i].y, h[i]) - 3.0f * splineDivide(p[i].y - p[i - 1].y, h[i - 1]);
     l[0] = 1.0f;
     for (std::size_t i = 1; i + 1 < n; ++i) {
         l[i] = 2.0f * (p[i + 1].x - p[i - 1].x) - h[i - 1] * mu[i - 1];
-        mu[i] = safeDivide(h[i], l[i]);
-        z[i] = safeDivide(alpha[i] - h[i - 1] * z[i - 1], l[i]);
+        mu[i] = splineDivide(h[i], l[i]);
+        z[i] = splineDivide(alpha[i] - h[i - 1] * z[i - 1], l[i]);
     }
     l[n - 1] = 1.0f, z[n - 1] = 0.0f, c[n - 1] = 0.0f;
     segments.resize(n - 1);
     for (std::size_t j = n - 1; j-- > 0;) {
         c[j] = z[j] - mu[j] * c[j + 1];
-        const float b = safeDivide(p[j + 1].y - p[j].y, h[j]) - h[j] * (c[j + 1] + 2.0f * c[j]) / 3.0f;
-        const float d = safeDivide(c[j + 1] - c[j], 3.0f * h[j]);
+        const float b = splineDivide(p[j + 1].y - p[j].y, h[j]) - h[j] * (c[j + 1] + 2.0f * c[j]) / 3.0f;
+        const float d = splineDivide(c[j + 1] - c[j], 3.0f * h[j]);
         segments[j] = {p[j].x, p[j].y, b, c[j], d};
     }
 }
