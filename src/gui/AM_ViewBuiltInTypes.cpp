@@ -8,6 +8,10 @@
 #include "editors/AM_View_SegmentEnvelope.h"
 #include "editors/AM_View_GenericStep.h"
 #include "editors/AM_View_Scale4.h"
+#include "editors/AM_View_EQ6_View.h"
+#include "editors/AM_View_EQView.h"
+#include "editors/AM_View_GenericEQ_View.h"
+#include "editors/AM_View_SplineEQ.h"
 #include "layout/AM_LayoutLineFlow.h"
 #include "layout/AM_LayoutSpacer.h"
 #include "layout/AM_LayoutStack.h"
@@ -18,6 +22,9 @@ namespace {
 // added with its control class.
 constexpr AM_ViewBuiltInType kRows[] = {
     {"CollPane", &AM_View_Pane::createCollapsible, 200.0f, 200.0f, 0, 5, sizeof(AM_View_Pane)},
+    {"EQ6_View", &AM_View_EQ6_View::create, 221.0f, 117.0f, 0x1700, 3, sizeof(AM_View_EQ6_View)},
+    {"EQView", &AM_View_EQView::create, 221.0f, 117.0f, 0x1700, 3, sizeof(AM_View_EQView)},
+    {"GenericEQ_View", &AM_View_GenericEQ_View::create, 221.0f, 117.0f, 0x1700, 3, sizeof(AM_View_GenericEQ_View)},
     {"GenericStep", &AM_View_GenericStep::create, 132.0f, 68.0f, 0x1700, 3, sizeof(AM_View_GenericStep)},
     {"Label", &AM_View_Label::create, 64.0f, 12.0f, 0, 0, sizeof(AM_View_Label)},
     {"Layout-LineFlow", &AM_Layout::LineFlow::create, 100.0f, 100.0f, 0, 4, sizeof(AM_Layout::LineFlow)},
@@ -29,6 +36,7 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"RoundedPane", &AM_View_Pane::createRounded, 200.0f, 200.0f, 0, 5, sizeof(AM_View_Pane)},
     {"Scale4", &AM_View_Scale4::create, 132.0f, 68.0f, 0x1700, 3, sizeof(AM_View_Scale4)},
     {"SegmentEnvelope", &AM_View_SegmentEnvelope::create, 256.0f, 64.0f, 0x1700, 3, sizeof(AM_View_SegmentEnvelope)},
+    {"SplineEQ_View", &AM_View_SplineEQ::create, 221.0f, 117.0f, 0x1700, 3, sizeof(AM_View_SplineEQ)},
     {"Surface", &AM_View_Surface::create, 32.0f, 32.0f, 0, 6, sizeof(AM_View_Surface)},
     {nullptr, nullptr, 0.0f, 0.0f, 0, 0, 0}, // end of the table
 };
