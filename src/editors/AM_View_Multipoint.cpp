@@ -98,12 +98,10 @@ void AM_View_Multipoint::setPortValue(int32_t n, const void* value) {
         invalidate();
         return;
     }
-    if (n == kPortMode && value && info) {
-        int32_t raw = 0;
+    if (n == kPortMode && value) {
+        // Numeric port values travel as floats, integer parameters included.
         float v = 0.0f;
-        std::memcpy(&raw, value, sizeof raw);
-        v = static_cast<float>(raw);
-        if (AM_ParamKind::kindOf(info->type) != AM_ParamKind::kInteger) std::memcpy(&v, value, sizeof v);
+        std::memcpy(&v, value, sizeof v);
         const int m = std::isfinite(v) ? static_cast<int>(v + 0.1f) : 0;
         const int newMode = m == 1 ? kOneShot : (m == 2 || m == 3 ? kDraw : kPeriodic);
         if (newMode != mode) {

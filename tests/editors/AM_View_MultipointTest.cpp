@@ -117,7 +117,11 @@ TEST_F(MultipointEditor, SelectPicksTheWaveAndTheMorphFraction) {
 }
 
 TEST_F(MultipointEditor, ModeFollowsTheParameter) {
-    const int32_t modes[] = {1, 2, 3, 0};
+    const float two = 2;
+    editor->setPortValueFromNormalized(3, &two);
+    EXPECT_EQ(editor->getMode(), 2) << "through the engine";
+    EXPECT_FLOAT_EQ(rig.value("Wav", "Mode"), 2.0f);
+    const float modes[] = {1, 2, 3.05f, 0};
     const int expected[] = {1, 2, 2, 0};
     for (int i = 0; i < 4; ++i) {
         editor->setPortValue(3, &modes[i]);
@@ -252,7 +256,7 @@ TEST_F(MultipointEditor, LineUpWithoutAStartLogsAndChangesNothing) {
 }
 
 TEST_F(MultipointEditor, DrawModeStrokesFillLinesAndZero) {
-    const int32_t draw = 2;
+    const float draw = 2;
     editor->setPortValue(3, &draw);
     // Sample k lies at x = 5 + (k + 0.5) * 200 / 128; y 5 + 50 is 0, y 5 is 1.
     auto x = [](int k) { return 5.0f + (static_cast<float>(k) + 0.5f) * 200.0f / 128.0f; };
@@ -278,7 +282,7 @@ TEST_F(MultipointEditor, DrawModeStrokesFillLinesAndZero) {
 }
 
 TEST_F(MultipointEditor, DrawModeMenuAndFilters) {
-    const int32_t draw = 2;
+    const float draw = 2;
     editor->setPortValue(3, &draw);
     editor->editWaveTable().samples[0][0] = -0.2f;
     editor->editWaveTable().samples[0][1] = 0.4f;
@@ -305,7 +309,7 @@ TEST_F(MultipointEditor, WaveOperationsSendTheChangedPayloadOnce) {
     editor->morphWaves(3, 4);
     editor->copyWave(6, 6);
     EXPECT_EQ(rig.sends("Curve"), sends);
-    const int32_t draw = 2;
+    const float draw = 2;
     editor->setPortValue(3, &draw);
     editor->editWaveTable().samples[5][3] = 0.5f;
     editor->copyWave(5, 2);
