@@ -16,7 +16,7 @@ bool cleanFloats(float* values, int count) {
     return changed;
 }
 
-float lerp(float a, float b, float t) { return a + (b - a) * t; }
+float blendValue(float a, float b, float t) { return a + (b - a) * t; }
 
 // The point the tangent at `at` aims from: the mirrored far end, bent toward the neighbour.
 float pseudoPoint(float at, float far, float neighbour, float shape) {
@@ -88,10 +88,10 @@ Wave blendedWave(const PointSet& set, int w, float amount) {
     const int v = (w + 1) % kWaves;
     Wave wave;
     for (int i = 0; i < kMaxPoints; ++i) {
-        wave.x[i] = lerp(set.xPos[w][i], set.xPos[v][i], amount);
-        wave.y[i] = lerp(set.yPos[w][i], set.yPos[v][i], amount);
-        wave.in[i] = lerp(set.inShape[w][i], set.inShape[v][i], amount);
-        wave.out[i] = lerp(set.outShape[w][i], set.outShape[v][i], amount);
+        wave.x[i] = blendValue(set.xPos[w][i], set.xPos[v][i], amount);
+        wave.y[i] = blendValue(set.yPos[w][i], set.yPos[v][i], amount);
+        wave.in[i] = blendValue(set.inShape[w][i], set.inShape[v][i], amount);
+        wave.out[i] = blendValue(set.outShape[w][i], set.outShape[v][i], amount);
     }
     return wave;
 }
@@ -221,14 +221,14 @@ bool morphWaves(PointSet& set, WaveTable& table, bool drawMode, int a, int b) {
         const float f = static_cast<float>(k - lo) / static_cast<float>(hi - lo);
         if (drawMode) {
             for (int i = 0; i < kSamples; ++i)
-                table.samples[k][i] = lerp(table.samples[lo][i], table.samples[hi][i], f);
+                table.samples[k][i] = blendValue(table.samples[lo][i], table.samples[hi][i], f);
             continue;
         }
         for (int i = 0; i < kMaxPoints; ++i) {
-            set.xPos[k][i] = lerp(set.xPos[lo][i], set.xPos[hi][i], f);
-            set.yPos[k][i] = lerp(set.yPos[lo][i], set.yPos[hi][i], f);
-            set.inShape[k][i] = lerp(set.inShape[lo][i], set.inShape[hi][i], f);
-            set.outShape[k][i] = lerp(set.outShape[lo][i], set.outShape[hi][i], f);
+            set.xPos[k][i] = blendValue(set.xPos[lo][i], set.xPos[hi][i], f);
+            set.yPos[k][i] = blendValue(set.yPos[lo][i], set.yPos[hi][i], f);
+            set.inShape[k][i] = blendValue(set.inShape[lo][i], set.inShape[hi][i], f);
+            set.outShape[k][i] = blendValue(set.outShape[lo][i], set.outShape[hi][i], f);
         }
     }
     return true;

@@ -14,8 +14,6 @@
 #include <cstdio>
 #include <cstring>
 
-using namespace AM_Multipoint;
-
 namespace {
 
 const int32_t kCurveTypes[] = {516};
@@ -32,7 +30,7 @@ const char kMultipointGraphics[1][32] = {"Background"};
 const char kDotShapeNames[3][AM_ViewProperty::kChoiceNameSize] = {"square", "circle", ""};
 
 constexpr float kHitRadiusSquared = 59.0f;
-constexpr uint32_t kShift = 1, kContext = 2, kControl = 4, kAlt = 8;
+constexpr uint32_t kPointShift = 1, kPointContext = 2, kPointControl = 4, kPointAlt = 8;
 
 } // namespace
 
@@ -42,7 +40,7 @@ AM_View_Multipoint::AM_View_Multipoint(AM_IViewMan* manager, const AM_Rect& rect
     char own[kNameSize];
     std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
     setName(own);
-    setDefault(points);
+    AM_Multipoint::setDefault(points);
     updateInnerRect();
 }
 
@@ -75,10 +73,10 @@ void AM_View_Multipoint::setPortValue(int32_t n, const void* value) {
         const std::size_t bytes = std::min(limit, static_cast<std::size_t>(std::max(0, size)));
         std::memcpy(own, value, bytes);
         if (n == kPortCurve) {
-            sanitize(points);
-            for (int i = points.pointCount; i < kMaxPoints; ++i) setPointSelected(i, false);
+            AM_Multipoint::sanitize(points);
+            for (int i = points.pointCount; i < AM_Multipoint::kMaxPoints; ++i) setPointSelected(i, false);
         } else {
-            sanitize(table);
+            AM_Multipoint::sanitize(table);
         }
         markAllDirty();
         invalidate();
@@ -89,8 +87,8 @@ void AM_View_Multipoint::setPortValue(int32_t n, const void* value) {
         std::memcpy(&v, value, sizeof v);
         if (!std::isfinite(v)) v = info->minValue;
         // Kept where the morph source stays a wave: 0..15 plus the fraction toward the next one.
-        selectPosition = std::clamp(v - info->minValue, 0.0f, static_cast<float>(kWaves - 1));
-        const int wave = std::clamp(static_cast<int>(std::round(selectPosition)), 0, kWaves - 1);
+        selectPosition = std::clamp(v - info->minValue, 0.0f, static_cast<float>(AM_Multipoint::kWaves - 1));
+        const int wave = std::clamp(static_cast<int>(std::round(selectPosition)), 0, AM_Multipoint::kWaves - 1);
         if (wave != currentWave) {
             currentWave = wave;
             if (orderClient) orderClient->setSelectedWave(wave);
@@ -103,7 +101,7 @@ void AM_View_Multipoint::setPortValue(int32_t n, const void* value) {
         float v = 0.0f;
         std::memcpy(&v, value, sizeof v);
         const int m = std::isfinite(v) ? static_cast<int>(v + 0.1f) : 0;
-        const int newMode = m == 1 ? kOneShot : (m == 2 || m == 3 ? kDraw : kPeriodic);
+        const int newMode = m == 1 ? AM_Multipoint::kOneShot : (m == 2 || m == 3 ? AM_Multipoint::kDraw : AM_Multipoint::kPeriodic);
         if (newMode != mode) {
             mode = newMode;
             markAllDirty();
@@ -117,7 +115,7 @@ void AM_View_Multipoint::sendWaves() { setPortValueFromNormalized(kPortWaves, &t
 
 void AM_View_Multipoint::markAllDirty() {
     if (orderClient)
-        for (int w = 0; w < kWaves; ++w) orderClient->markThumbnailDirty(w);
+        for (int w = 0; w < AM_Multipoint::kWaves; ++w) orderClient->markThumbnailDirty(w);
 }
 
 void AM_View_Multipoint::markDirty(int wave) {
@@ -141,7 +139,7 @@ int AM_View_Multipoint::listProperties(AM_ViewProperty* out, int capacity) {
 // ---------------------------------------------------------------- points
 
 void AM_View_Multipoint::setPointSelected(int i, bool on) {
-    if (i < 0 || i >= kMaxPoints || (selected[i] != 0) == on) return;
+    if (i < 0 || i >= AM_Multipoint::kMaxPoints || (selected[i] != 0) == on) return;
     selected[i] = on ? 1 : 0;
     selectedCount += on ? 1 : -1;
 }
@@ -161,7 +159,7 @@ float AM_View_Multipoint::evaluateSegment(int wave, int k, float x) const {
 }
 
 bool AM_View_Multipoint::insertPoint(float x, float y) {
-    if (points.pointCount >= kMaxPoints) return false;
+    if (points.pointCount >= AM_Multipoint::kMaxPoints) return false;
     clearSelection();
     const int at = AM_Multipoint::insertPoint(points, mode, currentWave, x, y,
                                               [this](int i, int j) { std::swap(selected[i], selected[j]); });
@@ -170,7 +168,7 @@ bool AM_View_Multipoint::insertPoint(float x, float y) {
 }
 
 bool AM_View_Multipoint::removePoint(int k) {
-    if (points.pointCount <= kMinPoints) return false;
+    if (points.pointCount <= AM_Multipoint::kMinPoints) return false;
     if (k >= points.pointCount - 1) k = points.pointCount - 1;
     setPointSelected(k, false);
     AM_Multipoint::removePoint(points, currentWave, k, [this](int i, int j) { std::swap(selected[i], selected[j]); });
@@ -203,13 +201,13 @@ int AM_View_Multipoint::hitTestPoint(float px, float py) const {
 
 bool AM_View_Multipoint::mouseDown(float x, float y, uint32_t modifiers) {
     updateInnerRect();
-    if (mode == kDraw) {
+    if (mode == AM_Multipoint::kDraw) {
         lastSample = -1;
-        if (modifiers & kContext) {
+        if (modifiers & kPointContext) {
             buildDrawMenu(x, y);
             return true;
         }
-        dragModifiers = (modifiers & kAlt) ? 2 : ((modifiers & kControl) ? 1 : 0);
+        dragModifiers = (modifiers & kPointAlt) ? 2 : ((modifiers & kPointControl) ? 1 : 0);
         pressPointX = lastPointX = x, pressPointY = lastPointY = y;
         if (x >= innerRect.x && x <= innerRect.x + innerRect.width && y >= innerRect.y &&
             y <= innerRect.y + innerRect.height)
@@ -219,13 +217,13 @@ bool AM_View_Multipoint::mouseDown(float x, float y, uint32_t modifiers) {
     pressPointX = lastPointX = x, pressPointY = lastPointY = y;
     const int h = hitTestPoint(x, y);
     dragModifiers = 0;
-    if (modifiers & kContext) {
-        if ((modifiers & kAlt) && h < 0 && points.pointCount < kMaxPoints) {
+    if (modifiers & kPointContext) {
+        if ((modifiers & kPointAlt) && h < 0 && points.pointCount < AM_Multipoint::kMaxPoints) {
             insertPoint((x - innerRect.x) / innerRect.width, 2.0f * (y - innerRect.y) / innerRect.height - 1.0f);
             sendPoints();
             markAllDirty();
             invalidate();
-        } else if ((modifiers & kAlt) && h >= 1 && points.pointCount >= kMinPoints + 1) {
+        } else if ((modifiers & kPointAlt) && h >= 1 && points.pointCount >= AM_Multipoint::kMinPoints + 1) {
             removePoint(h);
         } else {
             buildPointMenu(x, y, h);
@@ -233,14 +231,14 @@ bool AM_View_Multipoint::mouseDown(float x, float y, uint32_t modifiers) {
         return true;
     }
     if (h < 0) {
-        if (!(modifiers & kShift)) clearSelection();
+        if (!(modifiers & kPointShift)) clearSelection();
         rubberBand = true;
         band = {x, y, 0.0f, 0.0f};
         invalidate();
         return true;
     }
     const int p = h >= points.pointCount ? 0 : h;
-    if (modifiers & kShift) {
+    if (modifiers & kPointShift) {
         setPointSelected(p, !selected[p]);
         invalidate();
         return true;
@@ -249,8 +247,8 @@ bool AM_View_Multipoint::mouseDown(float x, float y, uint32_t modifiers) {
         clearSelection();
         setPointSelected(p, true);
     }
-    if (modifiers & kControl) dragModifiers += 1;
-    if (modifiers & kAlt) dragModifiers += 2;
+    if (modifiers & kPointControl) dragModifiers += 1;
+    if (modifiers & kPointAlt) dragModifiers += 2;
     float dxMin = -1.0f, dxMax = 1.0f, dyMin = -2.0f, dyMax = 2.0f;
     for (int i = 0; i < points.pointCount; ++i) {
         if (!selected[i]) continue;
@@ -273,7 +271,7 @@ void AM_View_Multipoint::mouseDrag(float x, float y, uint32_t modifiers) {
 
 void AM_View_Multipoint::mouseUp(float x, float y, uint32_t modifiers) {
     mouseDrag(x, y, modifiers);
-    if (mode != kDraw && rubberBand) selectInBand();
+    if (mode != AM_Multipoint::kDraw && rubberBand) selectInBand();
     else markDirty(currentWave);
     rubberBand = false;
     dragModifiers = 0;
@@ -290,7 +288,7 @@ void AM_View_Multipoint::selectInBand() {
 
 void AM_View_Multipoint::dragTo(float x, float y, bool send) {
     updateInnerRect();
-    if (mode == kDraw) {
+    if (mode == AM_Multipoint::kDraw) {
         drawSample(x, y, false);
         return;
     }
@@ -342,7 +340,7 @@ void AM_View_Multipoint::drawSample(float x, float y, bool atPress) {
     const float offset = x - innerRect.x;
     if (!atPress && (offset < 0.0f || offset > innerRect.width)) return;
     // One mapping for press and drag, so both address the same sample under the pointer.
-    const int k = std::clamp(static_cast<int>(offset * kSamples / innerRect.width), 0, kSamples - 1);
+    const int k = std::clamp(static_cast<int>(offset * AM_Multipoint::kSamples / innerRect.width), 0, AM_Multipoint::kSamples - 1);
     const float mid = innerRect.y + innerRect.height * 0.5f;
     const float value = dragModifiers == 2 ? 0.0f : std::clamp((mid - y) / (innerRect.height * 0.5f), -1.0f, 1.0f);
     float* row = table.samples[currentWave];
@@ -370,9 +368,9 @@ bool AM_View_Multipoint::useColour(AM_Context& context, int slot) const {
     return colour != nullptr;
 }
 
-int AM_View_Multipoint::buildSegmentPolyline(const Wave& wave, int k, float endValue, AM_Point* out, int room,
+int AM_View_Multipoint::buildSegmentPolyline(const AM_Multipoint::Wave& wave, int k, float endValue, AM_Point* out, int room,
                                              AM_Context& context) const {
-    const Segment s = segmentOf(wave, points.pointCount, mode, k, endValue);
+    const AM_Multipoint::Segment s = AM_Multipoint::segmentOf(wave, points.pointCount, mode, k, endValue);
     AM_Point line[32];
     for (int i = 0; i < 32; ++i) {
         const float t = static_cast<float>(i) / 31.0f;
@@ -401,7 +399,7 @@ void AM_View_Multipoint::paint(AM_Context& context) {
         context.drawText(text, innerRect, 1, true);
         context.setFontSize(size);
     }
-    if (mode == kDraw) paintDrawMode(context);
+    if (mode == AM_Multipoint::kDraw) paintDrawMode(context);
     else paintPointMode(context);
     if (rubberBand && useColour(context, kSelectDot)) context.strokeRect(band, 1.0f);
     context.popClipRect();
@@ -409,8 +407,8 @@ void AM_View_Multipoint::paint(AM_Context& context) {
 
 void AM_View_Multipoint::paintPointMode(AM_Context& context) {
     const int n = points.pointCount;
-    const float end = mode == kOneShot ? 1.0f : 0.0f;
-    const Wave wave = waveOf(points, currentWave);
+    const float end = mode == AM_Multipoint::kOneShot ? 1.0f : 0.0f;
+    const AM_Multipoint::Wave wave = AM_Multipoint::waveOf(points, currentWave);
     const float mid = innerRect.y + innerRect.height * 0.5f;
     if (useColour(context, kCurveFill)) {
         static AM_Point fill[1002];
@@ -424,10 +422,10 @@ void AM_View_Multipoint::paintPointMode(AM_Context& context) {
     }
     useColour(context, kMorphCurve);
     {
-        const int source = std::clamp(static_cast<int>(selectPosition), 0, kWaves - 1);
-        const Wave morph = blendedWave(points, source, selectPosition - static_cast<float>(source));
+        const int source = std::clamp(static_cast<int>(selectPosition), 0, AM_Multipoint::kWaves - 1);
+        const AM_Multipoint::Wave morph = AM_Multipoint::blendedWave(points, source, selectPosition - static_cast<float>(source));
         for (int k = 0; k < n; ++k) {
-            const Segment s = segmentOf(morph, n, mode, k, end);
+            const AM_Multipoint::Segment s = AM_Multipoint::segmentOf(morph, n, mode, k, end);
             AM_Point a{innerRect.x + s.x0 * innerRect.width, innerRect.y + (s.y0 + 1.0f) * innerRect.height * 0.5f};
             for (int i = 1; i <= 10; ++i) {
                 const float t = static_cast<float>(i) * 0.1f;
@@ -447,7 +445,7 @@ void AM_View_Multipoint::paintPointMode(AM_Context& context) {
     }
     for (int i = 0; i <= n; ++i) {
         AM_Point p = screenOf(currentWave, i);
-        if (i == n && mode == kOneShot) p.y = innerRect.y + innerRect.height;
+        if (i == n && mode == AM_Multipoint::kOneShot) p.y = innerRect.y + innerRect.height;
         const bool on = selected[i == n ? 0 : i] != 0;
         if (!useColour(context, on ? kSelectDot : kDot) && on) useColour(context, kDot);
         if (dotShape == 1) context.fillCircle(p, dotSize * 0.5f);
@@ -457,16 +455,16 @@ void AM_View_Multipoint::paintPointMode(AM_Context& context) {
 
 void AM_View_Multipoint::paintDrawMode(AM_Context& context) {
     const float mid = innerRect.y + innerRect.height * 0.5f;
-    const float step = innerRect.width / static_cast<float>(kSamples - 1);
+    const float step = innerRect.width / static_cast<float>(AM_Multipoint::kSamples - 1);
     useColour(context, kMorphCurve);
     {
-        const int source = std::clamp(static_cast<int>(selectPosition), 0, kWaves - 1);
-        const int next = std::min(source + 1, kWaves - 1);
+        const int source = std::clamp(static_cast<int>(selectPosition), 0, AM_Multipoint::kWaves - 1);
+        const int next = std::min(source + 1, AM_Multipoint::kWaves - 1);
         const float a = selectPosition - static_cast<float>(source);
         auto value = [&](int k) {
             return table.samples[source][k] + (table.samples[next][k] - table.samples[source][k]) * a;
         };
-        for (int k = 0; k + 1 < kSamples; ++k) {
+        for (int k = 0; k + 1 < AM_Multipoint::kSamples; ++k) {
             const AM_Point p{innerRect.x + 0.5f + static_cast<float>(k) * step, mid + 0.5f - value(k) * innerRect.height * 0.5f};
             const AM_Point q{innerRect.x + 0.5f + static_cast<float>(k + 1) * step,
                              mid + 0.5f - value(k + 1) * innerRect.height * 0.5f};
@@ -474,7 +472,7 @@ void AM_View_Multipoint::paintDrawMode(AM_Context& context) {
         }
     }
     useColour(context, kLine);
-    for (int k = 0; k < kSamples; ++k) {
+    for (int k = 0; k < AM_Multipoint::kSamples; ++k) {
         const float x = innerRect.x + 0.5f + static_cast<float>(k) * step;
         context.drawLine({x, mid}, {x, mid - table.samples[currentWave][k] * innerRect.height * 0.5f}, 1.0f);
     }

@@ -9,14 +9,12 @@
 #include <algorithm>
 #include <cstring>
 
-using namespace AM_Multipoint;
-
 namespace {
 
 // The wave set one editor copied, for every editor of the process (editor thread only).
 struct WaveSetCopy {
-    PointSet points{};
-    WaveTable table{};
+    AM_Multipoint::PointSet points{};
+    AM_Multipoint::WaveTable table{};
     bool filled = false;
 };
 
@@ -27,11 +25,11 @@ WaveSetCopy& waveSetCopy() {
 
 // The samples every rendering and peak request writes.
 float* renderBuffer() {
-    static float buffer[kRenderSize];
+    static float buffer[AM_Multipoint::kRenderSize];
     return buffer;
 }
 
-constexpr uint32_t kSeparator = 0x80000;
+constexpr uint32_t kMultipointSeparator = 0x80000;
 
 } // namespace
 
@@ -47,12 +45,12 @@ void AM_View_Multipoint::buildPointMenu(float x, float y, int hit) {
     menuInsertY = 2.0f * (y - innerRect.y) / innerRect.height - 1.0f;
     const int32_t menu = viewMan->createMainMenu(this, x, y, 0);
     auto add = [&](uint32_t command, const char* text) { viewMan->addMenuItem(menu, commandItem(command), text, nullptr, 0); };
-    auto separator = [&] { viewMan->addMenuItem(menu, 0, "-", nullptr, kSeparator); };
+    auto separator = [&] { viewMan->addMenuItem(menu, 0, "-", nullptr, kMultipointSeparator); };
     const int n = points.pointCount;
-    if (hit < 0 && n <= kMaxPoints - 1) {
+    if (hit < 0 && n <= AM_Multipoint::kMaxPoints - 1) {
         add(kCmdInsert, "insert point");
         separator();
-    } else if (hit >= 0 && n >= kMinPoints + 1) {
+    } else if (hit >= 0 && n >= AM_Multipoint::kMinPoints + 1) {
         add(kCmdRemove, "remove point");
         separator();
     }
@@ -78,7 +76,7 @@ void AM_View_Multipoint::buildDrawMenu(float x, float y) {
     add(kCmdBlur, "blur");
     add(kCmdSharpen, "sharpen");
     add(kCmdMaximize, "maximize");
-    viewMan->addMenuItem(menu, 0, "-", nullptr, kSeparator);
+    viewMan->addMenuItem(menu, 0, "-", nullptr, kMultipointSeparator);
     add(kCmdCopy, "copy waveset");
     if (waveSetCopy().filled) add(kCmdPaste, "paste waveset");
     viewMan->showPopupMenu();
@@ -119,25 +117,25 @@ void AM_View_Multipoint::runCommand(uint32_t command) {
     case kCmdSmooth:
     case kCmdLinear:
     case kCmdPeaks: {
-        const float shape = command == kCmdSmooth ? kSmooth : (command == kCmdLinear ? 0.0f : -1.0f);
-        setShapes(points, currentWave, selectedCount > 0 ? selected : nullptr, shape);
+        const float shape = command == kCmdSmooth ? AM_Multipoint::kSmooth : (command == kCmdLinear ? 0.0f : -1.0f);
+        AM_Multipoint::setShapes(points, currentWave, selectedCount > 0 ? selected : nullptr, shape);
         sendPoints();
         markDirty(currentWave);
         break;
     }
     case kCmdDistribute:
-        distribute(points, currentWave);
+        AM_Multipoint::distribute(points, currentWave);
         sendPoints();
         markDirty(currentWave);
         break;
     case kCmdClearOrLineUp:
         if (selectedCount > 2) {
-            const int found = lineUp(points, currentWave, selected);
+            const int found = AM_Multipoint::lineUp(points, currentWave, selected);
             if (found == 1) AM_printMessage("damn, havn't found selected start...\n");
             if (found == 2) AM_printMessage("damn, havn't found selected end...\n");
             if (found != 0) return;
         } else {
-            clearLevels(points, currentWave);
+            AM_Multipoint::clearLevels(points, currentWave);
         }
         sendPoints();
         markDirty(currentWave);
@@ -145,9 +143,9 @@ void AM_View_Multipoint::runCommand(uint32_t command) {
     case kCmdBlur:
     case kCmdSharpen:
     case kCmdMaximize:
-        if (command == kCmdBlur) blur(samples);
-        else if (command == kCmdSharpen) sharpen(samples);
-        else maximize(samples);
+        if (command == kCmdBlur) AM_Multipoint::blur(samples);
+        else if (command == kCmdSharpen) AM_Multipoint::sharpen(samples);
+        else AM_Multipoint::maximize(samples);
         sendWaves();
         markDirty(currentWave);
         break;
@@ -159,13 +157,13 @@ void AM_View_Multipoint::runCommand(uint32_t command) {
 // ---------------------------------------------------------------- wave operations
 
 void AM_View_Multipoint::sendChangedWaves() {
-    if (mode == kDraw) sendWaves();
+    if (mode == AM_Multipoint::kDraw) sendWaves();
     else sendPoints();
     invalidate();
 }
 
 void AM_View_Multipoint::selectWave(int wave) {
-    currentWave = std::clamp(wave, 0, kWaves - 1);
+    currentWave = std::clamp(wave, 0, AM_Multipoint::kWaves - 1);
     if (ports[kPortSelect].parameter) {
         const float v = static_cast<float>(currentWave) + ports[kPortSelect].parameter->minValue;
         setPortValueFromNormalized(kPortSelect, &v);
@@ -174,19 +172,19 @@ void AM_View_Multipoint::selectWave(int wave) {
 }
 
 void AM_View_Multipoint::moveWave(int from, int to) {
-    if (from < 0 || to < 0 || from >= kWaves || to >= kWaves || from == to) return;
-    AM_Multipoint::moveWave(points, table, mode == kDraw, from, to);
+    if (from < 0 || to < 0 || from >= AM_Multipoint::kWaves || to >= AM_Multipoint::kWaves || from == to) return;
+    AM_Multipoint::moveWave(points, table, mode == AM_Multipoint::kDraw, from, to);
     sendChangedWaves();
 }
 
 void AM_View_Multipoint::copyWave(int source, int destination) {
-    if (source < 0 || destination < 0 || source >= kWaves || destination >= kWaves || source == destination) return;
-    AM_Multipoint::copyWave(points, table, mode == kDraw, source, destination);
+    if (source < 0 || destination < 0 || source >= AM_Multipoint::kWaves || destination >= AM_Multipoint::kWaves || source == destination) return;
+    AM_Multipoint::copyWave(points, table, mode == AM_Multipoint::kDraw, source, destination);
     sendChangedWaves();
 }
 
 void AM_View_Multipoint::morphWaves(int a, int b) {
-    if (!AM_Multipoint::morphWaves(points, table, mode == kDraw, a, b)) return;
+    if (!AM_Multipoint::morphWaves(points, table, mode == AM_Multipoint::kDraw, a, b)) return;
     sendChangedWaves();
 }
 
@@ -202,6 +200,6 @@ const float* AM_View_Multipoint::renderWave(int wave) {
 
 const float* AM_View_Multipoint::getWavePeaks(int wave, int n) {
     renderWave(wave);
-    peaksInPlace(renderBuffer(), n);
+    AM_Multipoint::peaksInPlace(renderBuffer(), n);
     return renderBuffer();
 }

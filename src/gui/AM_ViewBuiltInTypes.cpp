@@ -16,8 +16,8 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"Layout-LineFlow", &AM_Layout::LineFlow::create, 100.0f, 100.0f, 0, 4, sizeof(AM_Layout::LineFlow)},
     {"Layout-Spacer", &AM_Layout::Spacer::create, 10.0f, 10.0f, 0, 4, sizeof(AM_Layout::Spacer)},
     {"Layout-Stack", &AM_Layout::Stack::create, 100.0f, 100.0f, 0, 4, sizeof(AM_Layout::Stack)},
-    {"MultiOrder", &AM_View_MultiOrder::create, 200.0f, 16.0f, 0, 0, sizeof(AM_View_MultiOrder)},
-    {"MultiPoint", &AM_View_Multipoint::create, 200.0f, 100.0f, 0, 0, sizeof(AM_View_Multipoint)},
+    {"MultiOrder", &AM_View_MultiOrder::create, 200.0f, 16.0f, 0x1700, 3, sizeof(AM_View_MultiOrder)},
+    {"MultiPoint", &AM_View_Multipoint::create, 200.0f, 100.0f, 0x1700, 3, sizeof(AM_View_Multipoint)},
     {nullptr, nullptr, 0.0f, 0.0f, 0, 0, 0}, // end of the table
 };
 

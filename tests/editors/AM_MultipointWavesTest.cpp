@@ -8,9 +8,9 @@
 #include <cstddef>
 #include <cstring>
 
-using namespace AM_Multipoint;
+namespace multipointwavestest {
 
-namespace {
+using namespace AM_Multipoint;
 
 PointSet defaults() {
     PointSet set;
@@ -268,4 +268,4 @@ TEST(MultipointWaves, RenderingIsTheNegatedCurveAndPeaksFollowIt) {
     EXPECT_LT(std::fabs(out[10]), 0.35f);
 }
 
-} // namespace
+} // namespace multipointwavestest

@@ -12,9 +12,9 @@
 #include <cstdio>
 #include <string>
 
-using namespace AM_Multipoint;
+namespace multiordertest {
 
-namespace {
+using namespace AM_Multipoint;
 
 constexpr uint32_t kContext = 2, kControl = 4, kAlt = 8;
 
@@ -219,4 +219,4 @@ TEST_F(MultiOrderStrip, BothSidesForgetEachOtherWhenOneEnds) {
     again->setPortValue(2, &v);
 }
 
-} // namespace
+} // namespace multiordertest

@@ -10,9 +10,9 @@
 
 #include <cmath>
 
-using namespace AM_Multipoint;
+namespace multipointscreenshottest {
 
-namespace {
+using namespace AM_Multipoint;
 
 TEST(MultipointScreenshot, PointModeDrawModeAndAnAttachedStrip) {
     kmp::EditorRig rig;
@@ -71,4 +71,4 @@ TEST(MultipointScreenshot, PointModeDrawModeAndAnAttachedStrip) {
     EXPECT_FALSE(ktest::writePng("multipoint-strip", context).empty());
 }
 
-} // namespace
+} // namespace multipointscreenshottest

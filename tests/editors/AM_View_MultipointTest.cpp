@@ -10,9 +10,9 @@
 #include <cmath>
 #include <cstring>
 
-using namespace AM_Multipoint;
+namespace multipointeditortest {
 
-namespace {
+using namespace AM_Multipoint;
 
 constexpr uint32_t kShift = 1, kContext = 2, kControl = 4, kAlt = 8;
 
@@ -318,4 +318,4 @@ TEST_F(MultipointEditor, WaveOperationsSendTheChangedPayloadOnce) {
     EXPECT_EQ(std::memcmp(rig.stored("Tables"), &editor->getWaveTable(), 8192), 0);
 }
 
-} // namespace
+} // namespace multipointeditortest
