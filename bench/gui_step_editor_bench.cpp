@@ -2,7 +2,7 @@
 // (every event sends the 512-byte row to the engine and posts the hint), and painting a 128-step
 // bars editor drawn at 1220 x 720.
 #include "editors/AM_View_GenericStep.h"
-#include "editors/EditorRig.h"
+#include "editors/StepEditorRig.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,7 +11,7 @@
 namespace {
 
 void BM_StepEditorFreehandDrag1000(benchmark::State& state) {
-    keditor::EditorRig r;
+    kstep::EditorRig r;
     AM_View_GenericStep* c = r.addStep({0, 0, 1220, 720});
     r.bindMapper(c);
     const AM_Rect inner = c->getInnerRect();
@@ -31,11 +31,11 @@ void BM_StepEditorFreehandDrag1000(benchmark::State& state) {
 BENCHMARK(BM_StepEditorFreehandDrag1000)->Unit(benchmark::kMillisecond);
 
 void BM_StepEditorPaintBars128(benchmark::State& state) {
-    keditor::EditorRig r;
+    kstep::EditorRig r;
     AM_View_GenericStep* c = r.addStep({0, 0, 1220, 720});
     r.colourAll(c);
     r.bindMapper(c);
-    keditor::Row row{};
+    kstep::Row row{};
     for (int i = 0; i < 128; ++i) row[i] = std::sin(0.1f * static_cast<float>(i));
     r.setEngineRow(row);
     c->connectParameterPort(AM_View_GenericStep::kPortMeter, r.rig.param("MMap1", "Run"));
