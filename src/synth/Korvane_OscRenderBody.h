@@ -101,14 +101,15 @@ constexpr std::array<std::uint8_t, S::kCount> kSelectorCounting = [] {
 // Only the sequencer's row set-up reads the counts, and only those of its first three rows: those
 // are all it counts, without a branch per selector (one a voice and chunk, so it must be cheap).
 inline void countSourceUse(Korvane_OscVoice& voice, const Korvane_OscParams& block) {
-    bool fractalCounts[4];
+    std::int32_t fractalCounts[4];
     for (int lane = 0; lane < 4; ++lane) fractalCounts[lane] = block.fractalType[lane] != 0;
     std::int32_t rows[3] = {0, 0, 0};
+    // A selector out of range reads "none", never a row: the raw value compares as well.
     for (std::int32_t i = 0; i < S::kCount; ++i) {
-        const std::int32_t s = Korvane_OscCore::safeSelector(block.selectors[i]);
-        const std::uint8_t counting = kSelectorCounting[i];
-        const bool counted = counting == 1 || (counting == 2 && fractalCounts[(i - S::kFractalModSrc) & 3]);
-        for (int row = 0; row < 3; ++row) rows[row] += counted && s == M::kSeq + row;
+        const std::int32_t s = block.selectors[i];
+        const std::int32_t counting = kSelectorCounting[i];
+        const std::int32_t counted = (counting == 1) | ((counting == 2) & fractalCounts[(i - S::kFractalModSrc) & 3]);
+        for (int row = 0; row < 3; ++row) rows[row] += counted & (s == M::kSeq + row);
     }
     for (int row = 0; row < 3; ++row) voice.sourceUseCounts[M::kSeq + row] = static_cast<std::uint8_t>(rows[row]);
 }
