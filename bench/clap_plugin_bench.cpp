@@ -11,7 +11,9 @@
 // core_percent_per_voice and ns_per_voice_sample that share divided by the notes held (so the
 // 16-note row counts the instance's own overhead in each voice, as a host timing the process
 // does). The figures are rates over CPU time, inverted: the "s" the report shows after them
-// means nothing. "MultiCore" stays off: one thread does all the work.
+// means nothing. "MultiCore" stays off: one thread does all the work. The block:256 rows are the
+// comparison with the peers; block:32 shows what the per-chunk set-up costs in short host blocks.
+// ("MultiCore" is no host parameter: bench/voice_cluster_bench times the hand-over to workers.)
 #include "plugin/clap/AM_CLAP_Entry.h"
 #include "sdk/clap/clap.h"
 
@@ -148,7 +150,7 @@ void BM_ClapBlock512(benchmark::State& state) {
 
 void BM_ClapVoiceCost(benchmark::State& state) {
     const int held = static_cast<int>(state.range(0));
-    constexpr std::uint32_t kBlock = 256;
+    const auto kBlock = static_cast<std::uint32_t>(state.range(1));
     BenchPlugin b;
     const clap_id voices = b.find("VCC: Voices");
     if (voices == CLAP_INVALID_ID) {
@@ -158,7 +160,7 @@ void BM_ClapVoiceCost(benchmark::State& state) {
     b.set(voices, 7.0); // "Voices" counts through a table: its last entry (7) is 16
     std::vector<clap_event_note_t> notes;
     for (int v = 0; v < held; ++v) notes.push_back(noteOn(0, 0, 36 + (7 * v) % 60));
-    b.start(kBlock, notes, 200); // past the attack: the voices hold their sustain
+    b.start(kBlock, notes, static_cast<int>(51200 / kBlock)); // past the attack: the voices hold their sustain
     if ((held > 0) != (b.level > 0.0)) state.SkipWithError("the notes held do not sound as expected");
     for (auto _ : state) b.block();
     const auto blocks = static_cast<double>(state.iterations());
@@ -171,7 +173,15 @@ void BM_ClapVoiceCost(benchmark::State& state) {
     }
 }
 
+
 } // namespace
 
 BENCHMARK(BM_ClapBlock512)->Arg(0)->Arg(1)->Arg(8)->Arg(64)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ClapVoiceCost)->ArgName("held")->Arg(0)->Arg(1)->Arg(16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClapVoiceCost)
+    ->ArgNames({"held", "block"})
+    ->Args({0, 256})
+    ->Args({1, 256})
+    ->Args({16, 256})
+    ->Args({0, 32})
+    ->Args({16, 32})
+    ->Unit(benchmark::kMicrosecond);

@@ -186,7 +186,7 @@ struct Korvane_OscVoice {
 
     // ---- sources ----
     alignas(16) float sourceValues[Korvane_ModSource::kListSize]; // one current value per list index
-    std::uint8_t sourceUseCounts[Korvane_ModSource::kListSize];   // selectors naming each index
+    std::uint8_t sourceUseCounts[Korvane_ModSource::kListSize];   // selectors naming Seq4, Seq8, Seq12 (only those)
     // Imported sources: per list index the constant step towards the unit's target.
     alignas(16) float importSteps[Korvane_ModSource::kListSize];
 

@@ -98,15 +98,20 @@ constexpr std::array<std::uint8_t, S::kCount> kSelectorCounting = [] {
     return out;
 }();
 
+// Only the sequencer's row set-up reads the counts, and only those of its first three rows: those
+// are all it counts, without a branch per selector (one a voice and chunk, so it must be cheap).
 inline void countSourceUse(Korvane_OscVoice& voice, const Korvane_OscParams& block) {
-    std::memset(voice.sourceUseCounts, 0, sizeof voice.sourceUseCounts);
+    std::int32_t fractalCounts[4];
+    for (int lane = 0; lane < 4; ++lane) fractalCounts[lane] = block.fractalType[lane] != 0;
+    std::int32_t rows[3] = {0, 0, 0};
+    // A selector out of range reads "none", never a row: the raw value compares as well.
     for (std::int32_t i = 0; i < S::kCount; ++i) {
-        const std::int32_t s = Korvane_OscCore::safeSelector(block.selectors[i]);
-        std::uint8_t counting = kSelectorCounting[i];
-        if (counting == 2) counting = block.fractalType[i - S::kFractalModSrc] != 0;
-        // Most selectors read "none": counting them would chain every increment on the last.
-        if (s != 0 && counting != 0) ++voice.sourceUseCounts[s];
+        const std::int32_t s = block.selectors[i];
+        const std::int32_t counting = kSelectorCounting[i];
+        const std::int32_t counted = (counting == 1) | ((counting == 2) & fractalCounts[(i - S::kFractalModSrc) & 3]);
+        for (int row = 0; row < 3; ++row) rows[row] += counted & (s == M::kSeq + row);
     }
+    for (int row = 0; row < 3; ++row) voice.sourceUseCounts[M::kSeq + row] = static_cast<std::uint8_t>(rows[row]);
 }
 
 // The sections of the step. One whose outputs nothing listens to (no output, CV export, the
@@ -326,17 +331,6 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
     const bool runOscillators = use & kOscillators, runFilters = use & kFilters, runMultiples = use & kMultiples;
     const bool runLags = use & kLagSection, runSmallSections = use & kSmallSections, runNoise = use & kNoiseSection;
 
-    const Korvane_OscCore::Selectors oscSelectors = Korvane_OscCore::selectorsOf(block, voice);
-    const Korvane_VoiceUtilities::Selectors smallSelectors = Korvane_VoiceUtilities::selectorsOf(block);
-    const Korvane_Ladder::Selectors filterSelectors = Korvane_Ladder::selectorsOf(block);
-    const float* cutoffTable = Calibrated ? cutoffTableOf(block) : nullptr;
-    const V stepIncrement = V::load(voice.increment) * V::splat(1.0f / static_cast<float>(F));
-    const std::int32_t out1 = Korvane_OscCore::safeSelector(block.selectors[S::kOutputSource1]);
-    const std::int32_t out1B = Korvane_OscCore::safeSelector(block.selectors[S::kOutputSource1B]);
-    const std::int32_t out2 = Korvane_OscCore::safeSelector(block.selectors[S::kOutputSource2]);
-    const std::int32_t out2B = Korvane_OscCore::safeSelector(block.selectors[S::kOutputSource2B]);
-    Import imports[kImports];
-    importsOf(block, imports);
     // Imports and per-value sources that nothing reads need no work per step: an import's ramp
     // then moves once per unit, the per-value sources are not read.
     constexpr RenderSourceSet kImportSet = renderSourceSetOf({M::kAdsr, M::kAdsr + 1, M::kAdsr + 2, M::kAdsr + 3, M::kModWheel,
@@ -348,6 +342,20 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
     const bool controlsHeard = sectionUse.named.meets(kControlSet);
     // Nothing to step: a silent voice whose CVs name no section, import or control source.
     const bool noSteps = silent && use == 0 && !importsHeard && !controlsHeard;
+    // A voice that steps nothing needs none of the sections' selectors.
+    const Korvane_OscCore::Selectors oscSelectors =
+        noSteps ? Korvane_OscCore::Selectors{} : Korvane_OscCore::selectorsOf(block, voice);
+    const Korvane_VoiceUtilities::Selectors smallSelectors =
+        noSteps ? Korvane_VoiceUtilities::Selectors{} : Korvane_VoiceUtilities::selectorsOf(block);
+    const Korvane_Ladder::Selectors filterSelectors = noSteps ? Korvane_Ladder::Selectors{} : Korvane_Ladder::selectorsOf(block);
+    const float* cutoffTable = Calibrated ? cutoffTableOf(block) : nullptr;
+    const V stepIncrement = V::load(voice.increment) * V::splat(1.0f / static_cast<float>(F));
+    const std::int32_t out1 = Korvane_OscCore::safeSelector(block.selectors[S::kOutputSource1]);
+    const std::int32_t out1B = Korvane_OscCore::safeSelector(block.selectors[S::kOutputSource1B]);
+    const std::int32_t out2 = Korvane_OscCore::safeSelector(block.selectors[S::kOutputSource2]);
+    const std::int32_t out2B = Korvane_OscCore::safeSelector(block.selectors[S::kOutputSource2B]);
+    Import imports[kImports];
+    importsOf(block, imports);
     const ControlSource controls[kControlSources] = {
         {M::kLfo1Tri, block.vibratoSource},     {M::kLfo2Tri, block.vibratoSource + 4},
         {M::kLfo1Sqr, block.vibratoSource + 1}, {M::kLfo2Sqr, block.vibratoSource + 5},

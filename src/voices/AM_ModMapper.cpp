@@ -303,7 +303,9 @@ void AM_ModMapper::updateTapMaps(std::int32_t& chunkStart, std::int32_t& chunkLe
 
     // 1. The step count.
     const std::int32_t b = stepCount(AM_Relaxed::loadInt(&p->number));
-    if (self->lastStepCount.exchange(b, std::memory_order_acq_rel) != b)
+    // A plain load first: the locked exchange only when the count moved.
+    if (self->lastStepCount.load(std::memory_order_relaxed) != b &&
+        self->lastStepCount.exchange(b, std::memory_order_acq_rel) != b)
         self->changeCounter.fetch_add(1, std::memory_order_acq_rel);
 
     // 2. Rebuild, only when the lock is free: a taken lock leaves it to a later call.

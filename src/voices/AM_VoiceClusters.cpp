@@ -75,12 +75,17 @@ void AM_VoiceClusters::workerThread(std::int32_t index) {
     for (;;) {
         // Before every wait: a quit sent before this worker first waited must end it too.
         if (quit.load(std::memory_order_acquire)) return;
-        std::int32_t expected = kReady;
-        if (c.state.compare_exchange_strong(expected, kRendering, std::memory_order_acq_rel)) {
-            render(c);
-            byWorkers.fetch_add(1, std::memory_order_relaxed);
-            continue;
+        // One wake serves the worker's group: it takes every cluster of it still ready.
+        bool rendered = false;
+        for (std::int32_t i = index; i < std::min(kClusters, (index / kVoicesPerWake + 1) * kVoicesPerWake); ++i) {
+            std::int32_t expected = kReady;
+            if (clusters[i].state.compare_exchange_strong(expected, kRendering, std::memory_order_acq_rel)) {
+                render(clusters[i]);
+                byWorkers.fetch_add(1, std::memory_order_relaxed);
+                rendered = true;
+            }
         }
+        if (rendered) continue;
         c.signal.wait(seen, std::memory_order_acquire);
         seen = c.signal.load(std::memory_order_acquire);
     }
@@ -108,6 +113,7 @@ bool AM_VoiceClusters::begin(AM_CircuitContext& context, std::int32_t firstRow_,
     orderCount = 0;
     handedCount = 0;
     std::fill(std::begin(contributed), std::end(contributed), false);
+    std::fill(std::begin(groupReady), std::end(groupReady), 0);
     for (std::int32_t i = 0; i < kClusters; ++i) clusters[i].state.store(kIdle, std::memory_order_relaxed);
     const std::int32_t sources = std::max(0, context.modSourceCount);
     if (rows * AM_CircuitContext::kChunkFrames + sources * 17 > kClusterFloats) {
@@ -202,12 +208,18 @@ bool AM_VoiceClusters::dispatch(std::int32_t start, std::int32_t length, AM_RunR
     ++handedTotal;
     if (hostPool) {
         handed[handedCount++] = voice;
-    } else {
-        c.signal.fetch_add(1, std::memory_order_release);
-        c.signal.notify_one();
-        wakes.fetch_add(1, std::memory_order_relaxed);
+    } else if (++groupReady[voice / kVoicesPerWake] == kVoicesPerWake) {
+        wakeGroup(voice / kVoicesPerWake);
     }
     return true;
+}
+
+void AM_VoiceClusters::wakeGroup(std::int32_t group) {
+    // A wake costs the audio thread about half a voice's render: one per group of voices pays.
+    Cluster& leader = clusters[group * kVoicesPerWake];
+    leader.signal.fetch_add(1, std::memory_order_release);
+    leader.signal.notify_one();
+    wakes.fetch_add(1, std::memory_order_relaxed);
 }
 
 void AM_VoiceClusters::finish(AM_CircuitContext& context) {
@@ -215,7 +227,12 @@ void AM_VoiceClusters::finish(AM_CircuitContext& context) {
         // A host that did not run them leaves them ready: they render below.
         if (engine != nullptr) engine->requestThreadPool(static_cast<std::uint32_t>(handedCount));
     }
-    for (std::int32_t i = 0; i < kClusters; ++i) {
+    // Groups not full yet wake when they hold enough to pay; a lone voice renders here.
+    if (!hostPool)
+        for (std::int32_t g = 0; g < kGroups; ++g)
+            if (groupReady[g] >= kVoicesPerWakeAtEnd && groupReady[g] < kVoicesPerWake) wakeGroup(g);
+    // From the last cluster down: the workers take their groups from the front.
+    for (std::int32_t i = kClusters - 1; i >= 0; --i) {
         std::int32_t expected = kReady;
         if (clusters[i].state.compare_exchange_strong(expected, kRendering, std::memory_order_acq_rel)) render(clusters[i]);
     }
@@ -238,4 +255,5 @@ void AM_VoiceClusters::finish(AM_CircuitContext& context) {
     orderCount = 0;
     handedCount = 0;
     std::fill(std::begin(contributed), std::end(contributed), false);
+    std::fill(std::begin(groupReady), std::end(groupReady), 0);
 }

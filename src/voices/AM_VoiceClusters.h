@@ -4,10 +4,12 @@
 //
 // Threads. The audio thread owns a cluster while it is idle (1) or done (4); a renderer owns it
 // from ready (2, claimed by an exchange to rendering, 3) until it stores done. The state is an
-// atomic with release/acquire order, so it alone hands the cluster's data over. A worker is woken
-// through its cluster's signal counter (a futex notify, no lock on the audio thread) and checks
-// the quit flag before every wait. At the wait the audio thread renders every cluster still ready
-// itself and spins, without a lock, only on clusters being rendered.
+// atomic with release/acquire order, so it alone hands the cluster's data over. The first worker
+// of a group of four voice indices is woken through its cluster's signal counter (a futex notify,
+// no lock on the audio thread), renders every cluster of its group still ready, and checks the
+// quit flag before every wait: one wake per group, as a wake costs about half a voice's render.
+// At the wait the audio thread renders every cluster still ready itself and spins, without a
+// lock, only on clusters being rendered.
 //
 // Output order. Every voice of a cluster-mode chunk renders into its cluster's own channels, on
 // whichever thread; the sum runs in the order in which the voices were handed over, which is the
@@ -28,6 +30,11 @@ class AM_VoiceClusters {
 public:
     static constexpr std::int32_t kClusters = 16;
     static constexpr std::int32_t kClusterFloats = 1536; // a cluster's channels and sources must fit
+    // Workers wake per group of voice indices: the first worker of a group renders all of it.
+    // A full group wakes at once, a group of at least kVoicesPerWakeAtEnd at the wait.
+    static constexpr std::int32_t kVoicesPerWake = 4;
+    static constexpr std::int32_t kVoicesPerWakeAtEnd = 2;
+    static constexpr std::int32_t kGroups = kClusters / kVoicesPerWake;
     enum State : std::int32_t { kIdle = 1, kReady = 2, kRendering = 3, kDone = 4 };
 
     // Starts the 16 workers unless the engine offers a host thread pool; then registers the
@@ -79,6 +86,7 @@ private:
     };
     void workerThread(std::int32_t index);
     void render(Cluster& cluster);
+    void wakeGroup(std::int32_t group);
     void noteContribution(std::int32_t voice, std::int32_t start, std::int32_t length);
     void prepareCluster(Cluster& c, std::int32_t start, std::int32_t length, AM_RunRecord& record,
                         AM_CircuitContext& context);
@@ -100,6 +108,7 @@ private:
     bool contributed[kClusters] = {};
     std::int32_t handed[kClusters] = {};
     std::int32_t handedCount = 0;
+    std::int32_t groupReady[kGroups] = {}; // clusters handed out per group (worker path)
     std::int32_t firstRow = 0;
     std::int32_t rowCount = 0;
     bool parallelChunk = false;

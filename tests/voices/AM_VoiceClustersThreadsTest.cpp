@@ -192,7 +192,9 @@ TEST(AM_VoiceClustersThreads, EightVoicesRenderTheSameOnEveryKindOfRenderer) {
         EXPECT_TRUE(rig.allIdle());
         if (mode == Renderers::kWorkers) {
             EXPECT_EQ(rig.clusters().workerCount(), 16);
-            EXPECT_EQ(rig.clusters().wakeCount(), rig.clusters().handedOut());
+            // One wake per group of voices, not one per voice handed out.
+            EXPECT_GT(rig.clusters().wakeCount(), 0);
+            EXPECT_LE(2 * rig.clusters().wakeCount(), rig.clusters().handedOut());
         } else {
             EXPECT_TRUE(rig.clusters().usesHostPool());
             EXPECT_EQ(rig.clusters().workerCount(), 0);
