@@ -76,6 +76,7 @@ public:
         : model_(model), buffers_(buffers), text_(text), length_(length), mode_(mode) {}
 
     void run();
+    void given(int index) { markSeen(index); }
 
 private:
     int core(const char* shortName) const {
@@ -543,7 +544,16 @@ void Reading::finish() {
     }
 }
 
+// The innermost reading on this thread, for the scripts its text runs.
+thread_local Reading* tCurrentReading = nullptr;
+
 void Reading::run() {
+    Reading* const outer = tCurrentReading;
+    tCurrentReading = this;
+    struct Restore {
+        Reading* outer;
+        ~Restore() { tCurrentReading = outer; }
+    } restore{outer};
     selected_ = coreInt("SelMod");
     skipMask_ = mode_ == AM_PresetReader::kModulePreset ? 0x400u : 0x500u;
     if (mode_ != AM_PresetReader::kModulePreset) setCore("outDtd", 0.0f);
@@ -650,4 +660,8 @@ void AM_PresetReader::setStateInfo(char* text, std::size_t length, int mode) {
     Reading reading(model_, buffers_, text, length, mode);
     reading.run();
     buffers_.loading = buffers_.level > 0;
+}
+
+void AM_PresetReader::markGiven(int index) {
+    if (tCurrentReading) tCurrentReading->given(index);
 }

@@ -37,6 +37,10 @@ public:
     // The zero byte ends the text too.
     void setStateInfo(char* text, std::size_t length, int mode);
 
+    // A value a script sets while this thread reads a preset counts as given by the text, so the
+    // defaults the reading applies at its end leave it alone. Does nothing outside a reading.
+    static void markGiven(int index);
+
 private:
     AM_PresetModel& model_;
     Buffers& buffers_;

@@ -16,7 +16,6 @@ inline void useHome(const std::filesystem::path& home) {
     ::setenv("XDG_DATA_HOME", (home / ".local" / "share").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
     ::setenv("XDG_STATE_HOME", (home / ".local" / "state").c_str(), 1); // the log file
-    ::unsetenv("KORVANE_LOG");
     ::unsetenv("XDG_DESKTOP_DIR");
     ::unsetenv("XDG_DOCUMENTS_DIR");
     ::unsetenv("XDG_DOWNLOAD_DIR");
