@@ -24,6 +24,7 @@ std::int32_t levelEntry(std::uint16_t index, std::int32_t count) {
 // An immediate set; a preset reading then counts the parameter as given, so the defaults it
 // applies at its end leave the script's value alone.
 void setFromScript(AM_ParaMan& manager, std::int32_t id, float value) {
+    if (ParameterInfo* info = manager.getInfoForEdit(id)) info->flags &= ~AM_ParamFlag::kPresetBinaryMark;
     AM_PresetReader::markGiven(id);
     manager.setParam(id, value, 0.0f, true);
 }

@@ -75,7 +75,10 @@ std::int32_t ParamKeyWords::findNamedParameter(std::int32_t moduleIndex, bool& z
     return manager.findParameter(moduleIndex, nameParts[1]);
 }
 
-void ParamKeyWords::clearChangeMark(std::int32_t id) { AM_PresetReader::markGiven(id); }
+void ParamKeyWords::clearChangeMark(std::int32_t id) {
+    if (ParameterInfo* info = manager.getInfoForEdit(id)) info->flags &= ~AM_ParamFlag::kPresetBinaryMark;
+    AM_PresetReader::markGiven(id);
+}
 
 bool ParamKeyWords::queryModulator(std::int32_t parts, float& out) {
     if (!partIs(nameParts[0], "Modulator")) return true;
