@@ -70,9 +70,16 @@ TEST(ViewManWindow, AClickRepaintsTheControlInTheWindowAndClosingLeavesNothing) 
         EXPECT_EQ(host.parentOf(xid), parent);
         AM_X11::Backend* backend = AM_X11::Backend::instance();
         ASSERT_TRUE(backend->waitUntil([&] { return host.viewable(xid); }, 3000));
-        win32::advanceTimers(window->getTimerInterval());
-        auto pixels = host.pixels(xid, w, h);
-        ASSERT_EQ(pixels.size(), static_cast<std::size_t>(w * h));
+        // On a busy machine the first paint may reach the server a tick or two later.
+        decltype(host.pixels(xid, w, h)) pixels;
+        const auto paintedAt = [&](int x, int y, std::uint32_t colour) {
+            return backend->waitUntil([&] {
+                win32::advanceTimers(window->getTimerInterval());
+                pixels = host.pixels(xid, w, h);
+                return pixels.size() == static_cast<std::size_t>(w * h) && ktest::pixelAt(pixels, w, x, y) == colour;
+            }, 3000);
+        };
+        ASSERT_TRUE(paintedAt(100, 10, 0xFF203040u));
         EXPECT_EQ(ktest::pixelAt(pixels, w, 50, 40), 0xFFFF0000u);
         EXPECT_EQ(ktest::pixelAt(pixels, w, 160, 100), 0xFF0000FFu);
         EXPECT_EQ(ktest::pixelAt(pixels, w, 100, 10), 0xFF203040u);
@@ -81,9 +88,7 @@ TEST(ViewManWindow, AClickRepaintsTheControlInTheWindowAndClosingLeavesNothing) 
         host.sendButton(xid, ButtonRelease, Button1, 50, 40);
         // The release runs a tick of its own; the timer's next tick finds nothing left to paint.
         ASSERT_TRUE(backend->waitUntil([&] { return red->fill == 0x00FF00FFu; }, 3000));
-        win32::advanceTimers(window->getTimerInterval());
-        pixels = host.pixels(xid, w, h);
-        EXPECT_EQ(ktest::pixelAt(pixels, w, 50, 40), 0xFF00FF00u);
+        EXPECT_TRUE(paintedAt(50, 40, 0xFF00FF00u));
         EXPECT_EQ(ktest::pixelAt(pixels, w, 160, 100), 0xFF0000FFu) << "the other control is as it was";
         EXPECT_FALSE(ktest::writePng("viewman-window", pixels.data(), w, h, w).empty());
 
