@@ -15,17 +15,17 @@ namespace {
 constexpr char kPrimitiveColours[AM_ViewPrimitive::kColourCount][32] = {"Diffuse", "Specular", "Ambient", "Reflection"};
 constexpr char kPrimitiveGraphics[2][32] = {"Shape", "ReflectionMap"};
 
-AM_Vec3 add(const AM_Vec3& a, const AM_Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-AM_Vec3 sub(const AM_Vec3& a, const AM_Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-AM_Vec3 mul(const AM_Vec3& a, double k) { return {a.x * k, a.y * k, a.z * k}; }
-double dot(const AM_Vec3& a, const AM_Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-double length(const AM_Vec3& a) { return std::sqrt(dot(a, a)); }
-AM_Vec3 normalised(const AM_Vec3& a) {
-    const double l = length(a);
-    return l > 0.0 ? mul(a, 1.0 / l) : a;
+AM_Vec3 shadeAdd(const AM_Vec3& a, const AM_Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+AM_Vec3 shadeSub(const AM_Vec3& a, const AM_Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+AM_Vec3 shadeMul(const AM_Vec3& a, double k) { return {a.x * k, a.y * k, a.z * k}; }
+double shadeDot(const AM_Vec3& a, const AM_Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double shadeLength(const AM_Vec3& a) { return std::sqrt(shadeDot(a, a)); }
+AM_Vec3 shadeNormalised(const AM_Vec3& a) {
+    const double l = shadeLength(a);
+    return l > 0.0 ? shadeMul(a, 1.0 / l) : a;
 }
 
-void copyColour(float out[4], const AM_Colour* colour) {
+void shadeCopyColour(float out[4], const AM_Colour* colour) {
     if (!colour) {
         out[0] = out[1] = out[2] = out[3] = 1.0f;
         return;
@@ -33,7 +33,7 @@ void copyColour(float out[4], const AM_Colour* colour) {
     out[0] = colour->getRed(), out[1] = colour->getGreen(), out[2] = colour->getBlue(), out[3] = colour->getAlpha();
 }
 
-int toByte(double c) { return static_cast<int>(std::clamp(c, 0.0, 1.0) * 255.0 + 0.5); }
+int shadeByte(double c) { return static_cast<int>(std::clamp(c, 0.0, 1.0) * 255.0 + 0.5); }
 
 } // namespace
 
@@ -67,9 +67,9 @@ void AM_ViewPrimitive::paint(AM_Context& context) { render(context); }
 void AM_ViewPrimitive::prepare(void*, void*) {
     AM_Colour* white = viewMan ? viewMan->findColour("white") : nullptr;
     AM_Colour* diffuseColour = colours[kDiffuse] ? colours[kDiffuse] : white;
-    copyColour(rgba[kDiffuse], diffuseColour);
+    shadeCopyColour(rgba[kDiffuse], diffuseColour);
     for (int slot : {static_cast<int>(kSpecular), static_cast<int>(kAmbient), static_cast<int>(kReflection)})
-        copyColour(rgba[slot], colours[slot] ? colours[slot] : diffuseColour);
+        shadeCopyColour(rgba[slot], colours[slot] ? colours[slot] : diffuseColour);
     const AM_Rect& b = bounds;
     cx = b.x + b.width / 2.0f;
     cy = b.y + b.height / 2.0f;
@@ -92,7 +92,7 @@ AM_Vec3 AM_ViewPrimitive::capNormal(double hx, double hy) const {
         // The centre itself: the limit of the ripple normal there.
         if (r == 0.0) return {0.0, 0.0, 1.0};
         const double s = std::sin(r * anisotropyDensity), c = std::cos(r * anisotropyDensity);
-        return normalised({dx / r * s, dy / r * s, (c + 1.0) * anisotropyHeight});
+        return shadeNormalised({dx / r * s, dy / r * s, (c + 1.0) * anisotropyHeight});
     }
     return {0.0, 0.0, 1.0};
 }
@@ -101,15 +101,15 @@ bool AM_ViewPrimitive::intersectSphere(const AM_Vec3& o, const AM_Vec3& d, AM_Ve
                                        double& distance) const {
     const AM_Vec3 centre{cx, cy, cz};
     const double r = static_cast<double>(radius) * bounds.width;
-    const double dd = dot(d, d);
-    const double t = dd > 0.0 ? dot(sub(centre, o), d) / dd : 0.0;
-    const AM_Vec3 closest = add(o, mul(d, t));
-    const double b = length(sub(closest, centre));
+    const double dd = shadeDot(d, d);
+    const double t = dd > 0.0 ? shadeDot(shadeSub(centre, o), d) / dd : 0.0;
+    const AM_Vec3 closest = shadeAdd(o, shadeMul(d, t));
+    const double b = shadeLength(shadeSub(closest, centre));
     distance = b - r;
     point = closest;
     if (b > r) return false;
-    point = sub(closest, mul(normalised(d), std::sqrt(r * r - b * b)));
-    if (normal) *normal = normalised(sub(point, centre));
+    point = shadeSub(closest, shadeMul(shadeNormalised(d), std::sqrt(r * r - b * b)));
+    if (normal) *normal = shadeNormalised(shadeSub(point, centre));
     return true;
 }
 
@@ -120,7 +120,7 @@ bool AM_ViewPrimitive::intersectCylinder(const AM_Vec3& o, const AM_Vec3& d, AM_
     auto cross = [&o, &d](double planeZ, double& t, AM_Vec3& p) {
         if (std::fabs(d.z) >= 0.001) {
             t = (planeZ - o.z) / d.z;
-            p = add(o, mul(d, t));
+            p = shadeAdd(o, shadeMul(d, t));
             return true;
         }
         if (o.z == planeZ) {
@@ -146,8 +146,8 @@ bool AM_ViewPrimitive::intersectCylinder(const AM_Vec3& o, const AM_Vec3& d, AM_
         }
     }
     // Closest approach between the ray and the axis line.
-    const AM_Vec3 w0 = sub(o, top);
-    const double a = dot(d, d), b = d.z, dw = dot(d, w0), e = w0.z, den = a - b * b;
+    const AM_Vec3 w0 = shadeSub(o, top);
+    const double a = shadeDot(d, d), b = d.z, dw = shadeDot(d, w0), e = w0.z, den = a - b * b;
     double s = 0.0, u = 0.0;
     if (den >= 0.001) {
         s = (b * e - dw) / den;
@@ -155,15 +155,15 @@ bool AM_ViewPrimitive::intersectCylinder(const AM_Vec3& o, const AM_Vec3& d, AM_
     } else {
         u = b > 1.0 ? dw / b : e;
     }
-    const AM_Vec3 apart = sub(add(w0, mul(d, s)), AM_Vec3{0.0, 0.0, u});
-    const double dist = length(apart);
+    const AM_Vec3 apart = shadeSub(shadeAdd(w0, shadeMul(d, s)), AM_Vec3{0.0, 0.0, u});
+    const double dist = shadeLength(apart);
     const double approach = dist - r;
-    point = add(o, mul(d, s));
+    point = shadeAdd(o, shadeMul(d, s));
     if (!crossesTop) {
         if (-cz <= u && u <= 0.0) {
             distance = approach;
             if (dist < r) {
-                point = sub(add(o, mul(d, s)), mul(d, std::sqrt(r * r - dist * dist)));
+                point = shadeSub(shadeAdd(o, shadeMul(d, s)), shadeMul(d, std::sqrt(r * r - dist * dist)));
                 return true;
             }
             return false;
@@ -177,13 +177,13 @@ bool AM_ViewPrimitive::intersectCylinder(const AM_Vec3& o, const AM_Vec3& d, AM_
     if (horizontal(p1, top) <= r && d.z < 0.0) {
         point = p1;
         distance = approach;
-        if (s < t && approach != 0.0) distance = length(sub(p1, top)) - r;
+        if (s < t && approach != 0.0) distance = shadeLength(shadeSub(p1, top)) - r;
         return true;
     }
     if (horizontal(p2, bottom) <= r && d.z > 0.0) {
         point = p2;
         distance = approach;
-        if (s < t2 && approach != 0.0) distance = length(sub(p2, bottom)) - r;
+        if (s < t2 && approach != 0.0) distance = shadeLength(shadeSub(p2, bottom)) - r;
         return true;
     }
     if (s > std::min(t, t2) && s < std::max(t, t2) && dist < r) {
@@ -207,7 +207,7 @@ bool AM_ViewPrimitive::intersectBox(const AM_Vec3& o, const AM_Vec3& d, AM_Vec3*
                 if (x1 - o.x < e) n.z = (x1 - o.x) / e, n.x = 1.0 - n.z;
                 if (o.y - y0 < e) n.z *= (o.y - y0) / e, n.y = (o.y - y0) / e - 1.0;
                 if (y1 - o.y < e) n.z *= (y1 - o.y) / e, n.y = 1.0 - (y1 - o.y) / e;
-                *normal = n.z != 1.0 ? normalised(n) : n;
+                *normal = n.z != 1.0 ? shadeNormalised(n) : n;
             }
             return true;
         }
@@ -215,13 +215,13 @@ bool AM_ViewPrimitive::intersectBox(const AM_Vec3& o, const AM_Vec3& d, AM_Vec3*
         distance = 100.0;
         return false;
     }
-    const AM_Vec3 end = add(o, mul(d, 4000.0));
+    const AM_Vec3 end = shadeAdd(o, shadeMul(d, 4000.0));
     const double lo[3] = {x0, y0, z0}, hi[3] = {x1, y1, z1};
     const double a[3] = {o.x, o.y, o.z}, b[3] = {end.x, end.y, end.z};
     // On a miss, the point of the segment nearest the box's centre.
     const AM_Vec3 centre{(x0 + x1) / 2.0, (y0 + y1) / 2.0, (z0 + z1) / 2.0};
-    const double dd = dot(d, d);
-    point = add(o, mul(d, dd > 0.0 ? std::max(0.0, dot(sub(centre, o), d) / dd) : 0.0));
+    const double dd = shadeDot(d, d);
+    point = shadeAdd(o, shadeMul(d, dd > 0.0 ? std::max(0.0, shadeDot(shadeSub(centre, o), d) / dd) : 0.0));
     distance = 100.0;
     for (int k = 0; k < 3; ++k)
         if ((a[k] < lo[k] && b[k] < lo[k]) || (a[k] > hi[k] && b[k] > hi[k])) return false;
@@ -276,16 +276,16 @@ AM_Vec3 AM_ViewPrimitive::shade(AM_Context& context, const AM_Vec3& view, const 
         if (!light->illuminate(context, this, point, l, intensity)) continue;
         const float* lc = light->getColour();
         const double lit = intensity * lc[3];
-        const double d = -dot(normal, l) * dif[3] * diffuse;
+        const double d = -shadeDot(normal, l) * dif[3] * diffuse;
         if (d > 0.0) {
             const double k = d * diffuse * lit;
-            c = add(c, {k * lc[0] * dif[0], k * lc[1] * dif[1], k * lc[2] * dif[2]});
+            c = shadeAdd(c, {k * lc[0] * dif[0], k * lc[1] * dif[1], k * lc[2] * dif[2]});
         }
-        const AM_Vec3 h = normalised(add(l, view));
-        const double s = -dot(normal, h);
+        const AM_Vec3 h = shadeNormalised(shadeAdd(l, view));
+        const double s = -shadeDot(normal, h);
         if (s > 0.0) {
             const double k = light->getSpecularity() * std::pow(s, light->getSoftnessFactor() * exponent) * lit * spe[3];
-            c = add(c, {k * lc[0] * spe[0], k * lc[1] * spe[1], k * lc[2] * spe[2]});
+            c = shadeAdd(c, {k * lc[0] * spe[0], k * lc[1] * spe[1], k * lc[2] * spe[2]});
         }
     }
     return c;
@@ -308,8 +308,8 @@ void AM_ViewPrimitive::render(AM_Context& context) {
                            distance, true))
                 continue;
             const AM_Vec3 c = shade(context, down, point, normal);
-            const uint32_t source = 0xFF000000u | static_cast<uint32_t>(toByte(c.x)) << 16 |
-                                    static_cast<uint32_t>(toByte(c.y)) << 8 | static_cast<uint32_t>(toByte(c.z));
+            const uint32_t source = 0xFF000000u | static_cast<uint32_t>(shadeByte(c.x)) << 16 |
+                                    static_cast<uint32_t>(shadeByte(c.y)) << 8 | static_cast<uint32_t>(shadeByte(c.z));
             AM_blendPixel(&pixels[static_cast<std::size_t>(i) * static_cast<std::size_t>(row) + static_cast<std::size_t>(j)],
                           source, AM_BlendMode::kNormal);
         }
@@ -333,7 +333,7 @@ void AM_ViewPrimitive::paintSphere(AM_Context& context, float mx, float my, floa
         if (!light) continue;
         SphereLight& s = lights[lightCount++];
         const double lx = light->x, ly = light->y, lz = light->z;
-        s.direction = normalised({lx * lx * lx - mx, ly * ly * ly - my, lz * lz * lz});
+        s.direction = shadeNormalised({lx * lx * lx - mx, ly * ly * ly - my, lz * lz * lz});
         const float* lc = light->getColour();
         for (int k = 0; k < 4; ++k) s.colour[k] = lc[k];
         s.intensity = light->brightness * lc[3];
@@ -341,9 +341,9 @@ void AM_ViewPrimitive::paintSphere(AM_Context& context, float mx, float my, floa
                         s.intensity);
     }
     float dif[4], spe[4], amb[4];
-    copyColour(dif, colours[kDiffuse]);
-    copyColour(spe, colours[kSpecular]);
-    copyColour(amb, colours[kAmbient]);
+    shadeCopyColour(dif, colours[kDiffuse]);
+    shadeCopyColour(spe, colours[kSpecular]);
+    shadeCopyColour(amb, colours[kAmbient]);
     const double k = (specular * 0.4) * (specular * 0.4);
     const int w = context.getWidth(), h = context.getHeight(), row = context.getRowLength();
     const int left = std::max(0, static_cast<int>(std::floor(mx - r - 1.0f)));
@@ -363,13 +363,13 @@ void AM_ViewPrimitive::paintSphere(AM_Context& context, float mx, float my, floa
                 const double d2 = (sx - mx) * (sx - mx) + (sy - my) * (sy - my);
                 if (d2 > rr) continue;
                 ++count;
-                const AM_Vec3 n = normalised({mx - sx, my - sy, -std::sqrt(rr - d2)});
+                const AM_Vec3 n = shadeNormalised({mx - sx, my - sy, -std::sqrt(rr - d2)});
                 for (int l = 0; l < lightCount; ++l) {
                     const SphereLight& s = lights[l];
-                    const double nl = std::max(0.0, dot(n, s.direction));
-                    diffuseSum = add(diffuseSum, mul(AM_Vec3{s.colour[0], s.colour[1], s.colour[2]}, s.intensity * nl));
-                    const AM_Vec3 half = normalised(add(s.direction, {0.0, 0.0, -1.0}));
-                    specularSum += s.intensity * std::pow(std::clamp(dot(n, half), 0.0, 1.0), k);
+                    const double nl = std::max(0.0, shadeDot(n, s.direction));
+                    diffuseSum = shadeAdd(diffuseSum, shadeMul(AM_Vec3{s.colour[0], s.colour[1], s.colour[2]}, s.intensity * nl));
+                    const AM_Vec3 half = shadeNormalised(shadeAdd(s.direction, {0.0, 0.0, -1.0}));
+                    specularSum += s.intensity * std::pow(std::clamp(shadeDot(n, half), 0.0, 1.0), k);
                 }
             }
             // No sample inside: nothing covers the pixel.
