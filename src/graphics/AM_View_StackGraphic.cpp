@@ -50,7 +50,11 @@ void AM_View_StackGraphic::drawStack(AM_Context& context, const AM_Rect& rect, f
         AM_printMessage("trying to paint an empty paintWorkbench");
         return;
     }
+    // An image of this stack inside itself (directly or through other stacks) draws nothing.
+    if (drawing) return;
+    drawing = true;
     root->render(nullptr, value);
+    drawing = false;
     auto* folder = dynamic_cast<AM_View_StackFolder*>(root);
     if (!folder || !folder->getContext(0)) return;
     folder->getContext(0)->drawContext(context, {0.0f, 0.0f, rect.width, rect.height}, 0);
@@ -143,7 +147,11 @@ void AM_View_StackGraphic::readProperty(const char* propertyName, int32_t id, co
     }
     if (std::strcmp(propertyName, "Parent") == 0) {
         AM_Tree* parent = root && current != root ? root->findByName(value) : nullptr;
-        if (parent && parent != current) {
+        // A second Parent line moves the element, but never below itself (that would make a loop).
+        bool insideCurrent = false;
+        for (AM_Tree* up = parent; up && !insideCurrent; up = up->getParent()) insideCurrent = up == current;
+        if (parent && !insideCurrent) {
+            if (current->getParent()) current->unlink();
             parent->addChild(current);
             return;
         }

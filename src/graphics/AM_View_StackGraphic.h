@@ -46,6 +46,7 @@ private:
     int32_t frameCount = 1;
     AM_Graphic* frames[kMaxFrames] = {};
     int32_t spare = 0;
+    bool drawing = false;
 };
 
 // Blurs what its folder holds by the amount in percent.

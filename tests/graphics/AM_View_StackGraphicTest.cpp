@@ -209,6 +209,27 @@ TEST(StackGraphic, ReaderAlertsIgnoreTheLine) {
     }
 }
 
+TEST(StackGraphic, ParentLinesNeverMakeALoopAndSelfImagesDrawNothing) {
+    StackRig r;
+    auto* made = new AM_View_StackGraphic(r.e.manager.get(), 0);
+    r.e.manager->addGraphic(made);
+    AM_View_StackGraphic& copy = *made;
+    readLines(copy, "GR_PROPERTY graphic='S' name='Folder' id='1' value='F'\n"
+                    "GR_PROPERTY graphic='S' name='Folder' id='2' value='G'\n"
+                    "GR_PROPERTY graphic='S' name='Parent' id='2' value='F'\n"
+                    "GR_PROPERTY graphic='S' name='Image' id='3' value='" + std::string(copy.getName()) + "'\n"
+                    "GR_PROPERTY graphic='S' name='Parent' id='3' value='G'\n"
+                    "GR_PROPERTY graphic='S' name='Parent' id='3' value='" + std::string(copy.getName()) + "'\n");
+    ASSERT_NE(copy.getRoot(), nullptr);
+    AM_Tree* g = copy.getRoot()->getFirstChild();
+    ASSERT_NE(g, nullptr);
+    ASSERT_NE(g->getFirstChild(), nullptr);
+    EXPECT_EQ(g->getFirstChild()->getFirstChild(), nullptr);
+    copy.prepareStack({0, 0, 8, 8});
+    auto c = makeContext(r.e, 8, 8);
+    copy.drawFrame(*c, {0, 0, 8, 8}, 1.0f, 0.0f, 1.0f); // returns: the image of itself is skipped
+}
+
 TEST(StackGraphic, NamesTakeTheFirstFreeNumber) {
     PaneEditor e;
     auto* first = new AM_View_StackGraphic(e.manager.get(), 0);
