@@ -33,6 +33,32 @@ AM_ViewLight::~AM_ViewLight() = default;
 
 AM_GuiObject* AM_ViewLight::create(AM_IViewMan* manager) { return new AM_ViewLight(manager); }
 
+namespace AM_ViewShadingEdit {
+
+bool swallowsCommand(int32_t mode, uint32_t item) {
+    return (item & 0xffffu) == 5u && (mode == 0 || (item >> 16) >= 50u);
+}
+
+void buildEditMenu(AM_ViewControl& control, AM_IViewMan* viewMan, float x, float y) {
+    if (!viewMan || !viewMan->isEditMode()) return;
+    const int32_t menu = viewMan->createMainMenu(&control, x, y, AM_ViewControl::kEditMenuContext);
+    viewMan->addMenuItem(menu, 0, control.getName(), nullptr, 0);
+    control.AM_ViewControl::buildEditMenu(x, y, false);
+    viewMan->showPopupMenu();
+}
+
+} // namespace AM_ViewShadingEdit
+
+bool AM_ViewLight::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+    if (AM_ViewShadingEdit::swallowsCommand(mode, item)) return true;
+    return AM_ViewControl::handleEditCommand(x, y, mode, chosen, item, pointer);
+}
+
+void AM_ViewLight::buildEditMenu(float x, float y, bool open) {
+    if (open) AM_ViewShadingEdit::buildEditMenu(*this, viewMan, x, y);
+    else AM_ViewControl::buildEditMenu(x, y, false);
+}
+
 AM_Rect AM_ViewLight::getAreaBounds() const {
     if (const AM_ViewControl* up = getParentControl()) return up->getBounds();
     return bounds;

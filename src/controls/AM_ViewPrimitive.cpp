@@ -57,6 +57,16 @@ const void* AM_ViewPrimitive::getParameterValuePointer(int n) {
 
 void AM_ViewPrimitive::mouseWheel(float, float, uint32_t, float) {}
 
+bool AM_ViewPrimitive::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+    if (AM_ViewShadingEdit::swallowsCommand(mode, item)) return true;
+    return AM_ViewControl::handleEditCommand(x, y, mode, chosen, item, pointer);
+}
+
+void AM_ViewPrimitive::buildEditMenu(float x, float y, bool open) {
+    if (open) AM_ViewShadingEdit::buildEditMenu(*this, viewMan, x, y);
+    else AM_ViewControl::buildEditMenu(x, y, false);
+}
+
 AM_Rect AM_ViewPrimitive::getAreaBounds() const {
     if (const AM_ViewControl* up = getParentControl()) return up->getBounds();
     return bounds;

@@ -16,6 +16,15 @@ struct AM_Vec3 {
 
 class AM_ViewLight;
 
+// The edit-menu forms lights and primitives share.
+namespace AM_ViewShadingEdit {
+// Own commands (kind 5) are swallowed: from the control's own menu always, from other menus from
+// index 50 up.
+bool swallowsCommand(int32_t mode, uint32_t item);
+// Opened directly: a popup headed by the control's name, then the base items.
+void buildEditMenu(AM_ViewControl& control, AM_IViewMan* viewMan, float x, float y);
+} // namespace AM_ViewShadingEdit
+
 class AM_ViewPrimitive : public AM_ViewControl, public AM_IViewPrimitive {
 public:
     static constexpr const char* kTypeName = "ViewPrimitive";
@@ -31,6 +40,8 @@ public:
 
     const void* getParameterValuePointer(int n) override;
     void mouseWheel(float x, float y, uint32_t modifiers, float step) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    void buildEditMenu(float x, float y, bool open) override;
     virtual AM_Rect getAreaBounds() const;
     void paint(AM_Context& context) override;
     int listProperties(AM_ViewProperty* out, int capacity) override;
@@ -86,6 +97,8 @@ public:
 
     virtual AM_Rect getAreaBounds() const;
     int listProperties(AM_ViewProperty* out, int capacity) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    void buildEditMenu(float x, float y, bool open) override;
 
     // Whether the point is lit; direction (light to point, unit) and intensity when it is.
     virtual bool illuminate(AM_Context& context, const AM_ViewPrimitive* shaded, const AM_Vec3& point,

@@ -248,6 +248,16 @@ TEST(ViewPrimitive, PaintSphereSupersamplesAndCoversByTheSamplesInside) {
     for (const auto& s : spots) EXPECT_EQ(px(*c, s.x, s.y), s.pixel) << s.x << "," << s.y;
 }
 
+TEST(ViewPrimitive, OwnEditCommandsAreSwallowedOthersGoToTheBase) {
+    struct Case {
+        int32_t mode;
+        uint32_t item;
+        bool swallowed;
+    } cases[] = {{0, 5u | (3u << 16), true}, {AM_ViewControl::kEditMenuContext, 5u | (50u << 16), true},
+                 {AM_ViewControl::kEditMenuContext, 5u | (49u << 16), false}, {0, 6u, false}};
+    for (const auto& k : cases) EXPECT_EQ(AM_ViewShadingEdit::swallowsCommand(k.mode, k.item), k.swallowed) << k.item;
+}
+
 TEST(ViewPrimitive, PaneRegistersItsLightAndPrimitiveChildren) {
     PaneEditor e;
     AM_View_Pane* pane = e.pane({0, 0, 40, 40});
