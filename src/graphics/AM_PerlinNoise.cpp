@@ -12,11 +12,11 @@
 namespace {
 
 constexpr int kLattice = 256;
-constexpr int kTableSize = kLattice + kLattice + 2;
+constexpr int kPerlinTableSize = kLattice + kLattice + 2;
 
 struct PerlinTables {
-    std::array<int, kTableSize> permutation{};
-    std::array<std::array<double, 2>, kTableSize> gradients{};
+    std::array<int, kPerlinTableSize> permutation{};
+    std::array<std::array<double, 2>, kPerlinTableSize> gradients{};
 
     PerlinTables() {
         for (int i = 0; i < kLattice; ++i) permutation[static_cast<std::size_t>(i)] = i;

@@ -21,7 +21,7 @@ using kpane::PaneEditor;
 namespace {
 
 // A filter inside a pane at (0, 0, 8, 8), ready to run.
-template <typename Filter> Filter* placed(PaneEditor& e, AM_View_Pane*& pane, const AM_Rect& rect = {3, 4, 2, 2}) {
+template <typename Filter> Filter* placedFilter(PaneEditor& e, AM_View_Pane*& pane, const AM_Rect& rect = {3, 4, 2, 2}) {
     pane = e.pane({0, 0, 8, 8});
     auto* f = new Filter(e.manager.get(), rect);
     pane->addChild(f, AM_ViewControl::kAllLayers, false);
@@ -34,7 +34,7 @@ template <typename Filter> Filter* placed(PaneEditor& e, AM_View_Pane*& pane, co
 TEST(StandardFilter, InitialValuesWithoutOverlayLeaveThePixelsUnchanged) {
     PaneEditor e;
     AM_View_Pane* pane = nullptr;
-    auto* f = placed<AM_View_StandardFilter>(e, pane);
+    auto* f = placedFilter<AM_View_StandardFilter>(e, pane);
     auto c = makeContext(e, 8, 8);
     fillPattern(*c);
     const Pixels before = copyOf(*c);
@@ -66,7 +66,7 @@ TEST(StandardFilter, EachPropertyRunsItsContextOperation) {
         SCOPED_TRACE(k.name);
         PaneEditor e;
         AM_View_Pane* pane = nullptr;
-        auto* f = placed<AM_View_StandardFilter>(e, pane);
+        auto* f = placedFilter<AM_View_StandardFilter>(e, pane);
         k.set(*f);
         auto c = makeContext(e, 8, 8), ref = makeContext(e, 8, 8);
         fillPattern(*c);
@@ -80,7 +80,7 @@ TEST(StandardFilter, EachPropertyRunsItsContextOperation) {
 TEST(StandardFilter, HueShiftKeepsSaturationAndValue) {
     PaneEditor e;
     AM_View_Pane* pane = nullptr;
-    auto* f = placed<AM_View_StandardFilter>(e, pane);
+    auto* f = placedFilter<AM_View_StandardFilter>(e, pane);
     f->hue = 1.0f / 3.0f; // 120 degrees: red becomes green, and stays as dark as it was
     auto c = makeContext(e, 2, 2);
     fillRect(*c, 0, 0, 2, 2, 0xFF800000u);
@@ -92,7 +92,7 @@ TEST(StandardFilter, HueShiftKeepsSaturationAndValue) {
 TEST(StandardFilter, OverlayFillsTheParentInItsBlendMode) {
     PaneEditor e;
     AM_View_Pane* pane = nullptr;
-    auto* f = placed<AM_View_StandardFilter>(e, pane);
+    auto* f = placedFilter<AM_View_StandardFilter>(e, pane);
     AM_Colour* red = e.manager->findColour("red");
     ASSERT_NE(red, nullptr);
     f->setColour(red, AM_View_StandardFilter::kColourOverlay);
@@ -136,7 +136,7 @@ TEST(StandardFilter, RealFilterInACachedPaneRunsOnceAndLaterChildrenPaintEveryTi
 TEST(StandardFilter, OutsideTheDirtyRectangleOnlyTheLaterSiblingsPaint) {
     PaneEditor e;
     AM_View_Pane* pane = nullptr;
-    auto* shadow = placed<AM_View_Shadow>(e, pane, {0, 0, 4, 4});
+    auto* shadow = placedFilter<AM_View_Shadow>(e, pane, {0, 0, 4, 4});
     shadow->parentBounds = false;
     e.child("later", {10, 0, 10, 10}, 0xff00ff00u, pane);
     e.log.clear();
@@ -195,7 +195,7 @@ Pixels bumpReference(Pixels p, int w, int h, double highLight, double shade) {
 TEST(BumpFilter, FlatOpaqueAreaLosesOneUnit) {
     PaneEditor e;
     AM_View_Pane* pane = nullptr;
-    auto* f = placed<AM_View_BumpFilter>(e, pane);
+    auto* f = placedFilter<AM_View_BumpFilter>(e, pane);
     auto c = makeContext(e, 12, 12);
     fillRect(*c, 0, 0, 12, 12, 0xFFFFFFFFu);
     f->applyBump(*c);
@@ -207,7 +207,7 @@ TEST(BumpFilter, FlatOpaqueAreaLosesOneUnit) {
 TEST(BumpFilter, SquareEdgesFacingTheLightGetHighlightTheOthersShade) {
     PaneEditor e;
     AM_View_Pane* pane = nullptr;
-    auto* f = placed<AM_View_BumpFilter>(e, pane);
+    auto* f = placedFilter<AM_View_BumpFilter>(e, pane);
     f->highLight = 0.8f;
     f->shade = 0.6f;
     auto c = makeContext(e, 12, 12);
@@ -224,7 +224,7 @@ TEST(BumpFilter, SquareEdgesFacingTheLightGetHighlightTheOthersShade) {
 TEST(BumpFilter, WorksOnlyOnTheParentsOffscreenContext) {
     PaneEditor e;
     AM_View_Pane* pane = nullptr;
-    auto* f = placed<AM_View_BumpFilter>(e, pane);
+    auto* f = placedFilter<AM_View_BumpFilter>(e, pane);
     auto c = makeContext(e, 8, 8);
     fillRect(*c, 0, 0, 8, 8, 0xFFFFFFFFu);
     ktest::LogCapture log;
@@ -238,7 +238,7 @@ TEST(BumpFilter, WorksOnlyOnTheParentsOffscreenContext) {
 TEST(Shadow, ConstructorValuesDrawOnlyTheDropShadowTwoPixelsDownRight) {
     PaneEditor e;
     AM_View_Pane* pane = nullptr;
-    auto* s = placed<AM_View_Shadow>(e, pane);
+    auto* s = placedFilter<AM_View_Shadow>(e, pane);
     auto c = makeContext(e, 12, 12);
     fillRect(*c, 3, 3, 3, 3, 0xFF204060u);
     ktest::LogCapture log;
@@ -255,7 +255,7 @@ TEST(Shadow, ConstructorValuesDrawOnlyTheDropShadowTwoPixelsDownRight) {
 TEST(Shadow, UnblurredShadowIsTheOffsetMaskTimesGainToTheFourth) {
     PaneEditor e;
     AM_View_Pane* pane = nullptr;
-    auto* s = placed<AM_View_Shadow>(e, pane);
+    auto* s = placedFilter<AM_View_Shadow>(e, pane);
     s->blur = 0.0f;
     auto c = makeContext(e, 12, 12);
     fillRect(*c, 3, 3, 3, 3, 0xFF204060u);
@@ -279,7 +279,7 @@ TEST(Shadow, HighlightAndShadeAmountsCountByTheirWholePart) {
         SCOPED_TRACE(pass.name);
         PaneEditor e;
         AM_View_Pane* pane = nullptr;
-        auto* s = placed<AM_View_Shadow>(e, pane);
+        auto* s = placedFilter<AM_View_Shadow>(e, pane);
         s->alpha = 0.0f;
         auto run = [&](float amount) {
             auto c = makeContext(e, 8, 8);
@@ -322,7 +322,7 @@ TEST(Shadow, ReliefMaskFollowsEachRowAlongTheDirection) {
         SCOPED_TRACE(k.direction);
         PaneEditor e;
         AM_View_Pane* pane = nullptr;
-        auto* s = placed<AM_View_Shadow>(e, pane);
+        auto* s = placedFilter<AM_View_Shadow>(e, pane);
         s->alpha = 0.0f;
         s->depth = 0.5f;
         auto c = makeContext(e, 5, 1);
@@ -343,7 +343,7 @@ TEST(Shadow, BlurMaskScalesAUniformAreaByGainToTheFourth) {
     for (const auto& k : cases) {
         PaneEditor e;
         AM_View_Pane* pane = nullptr;
-        auto* s = placed<AM_View_Shadow>(e, pane);
+        auto* s = placedFilter<AM_View_Shadow>(e, pane);
         s->alpha = 0.0f;
         auto c = makeContext(e, 6, 4);
         fillRect(*c, 0, 0, 6, 4, k.alpha << 24);
@@ -357,7 +357,7 @@ TEST(Shadow, BlurMaskScalesAUniformAreaByGainToTheFourth) {
 TEST(Shadow, MaskIsReplacedOnlyWhenTheSizeChanges) {
     PaneEditor e;
     AM_View_Pane* pane = nullptr;
-    auto* s = placed<AM_View_Shadow>(e, pane);
+    auto* s = placedFilter<AM_View_Shadow>(e, pane);
     auto c = makeContext(e, 8, 6);
     s->paintShadow(*c);
     const uint8_t* first = s->getMask();

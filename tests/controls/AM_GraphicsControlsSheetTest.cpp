@@ -24,7 +24,7 @@ using kpane::PaneEditor;
 
 namespace {
 
-constexpr int kCell = 160;
+constexpr int kSheetCell = 160;
 
 void blit(AM_Context& sheet, const AM_Context& piece, int x0, int y0) {
     for (int y = 0; y < piece.getHeight() && y0 + y < sheet.getHeight(); ++y)
@@ -50,8 +50,8 @@ public:
 
 TEST(GraphicsControlsSheet, WritesThePicture) {
     PaneEditor e(800, 400);
-    auto sheet = makeContext(e, 5 * kCell, 2 * kCell);
-    fillRect(*sheet, 0, 0, 5 * kCell, 2 * kCell, 0xFF303038u);
+    auto sheet = makeContext(e, 5 * kSheetCell, 2 * kSheetCell);
+    fillRect(*sheet, 0, 0, 5 * kSheetCell, 2 * kSheetCell, 0xFF303038u);
     auto* red = new SolidGraphic(e.manager.get(), "SheetRed", 0xe04040ffu, 70, 50);
     auto* gold = new SolidGraphic(e.manager.get(), "SheetGold", 0xe0c030ffu, 50, 70);
     e.manager->addGraphic(red);
@@ -76,17 +76,17 @@ TEST(GraphicsControlsSheet, WritesThePicture) {
             root->addChild(i);
         };
         add(red, {70, 80, 70, 50});
-        add(blur, {0, 0, kCell, kCell});
-        add(hsv, {0, 0, kCell, kCell});
+        add(blur, {0, 0, kSheetCell, kSheetCell});
+        add(hsv, {0, 0, kSheetCell, kSheetCell});
         add(gold, {30, 30, 50, 70});
-        stack->prepareStack({0, 0, kCell, kCell});
-        auto c = makeContext(e, kCell, kCell);
-        stack->drawFrame(*c, {0, 0, kCell, kCell}, 1.0f, 0.0f, 1.0f);
+        stack->prepareStack({0, 0, kSheetCell, kSheetCell});
+        auto c = makeContext(e, kSheetCell, kSheetCell);
+        stack->drawFrame(*c, {0, 0, kSheetCell, kSheetCell}, 1.0f, 0.0f, 1.0f);
         blit(*sheet, *c, 0, 0);
     }
     // Filters on a drawn panel: shadow with highlight and shade, bump, and a standard overlay.
     {
-        AM_View_Pane* pane = e.pane({0, 0, kCell, kCell});
+        AM_View_Pane* pane = e.pane({0, 0, kSheetCell, kSheetCell});
         auto* s = new AM_View_Shadow(e.manager.get(), {0, 0, 4, 4});
         s->highLight = 1.0f, s->shade = 1.0f, s->depth = 0.5f, s->softness = 0.5f, s->distance = 6.0f;
         auto* b = new AM_View_BumpFilter(e.manager.get(), {0, 0, 4, 4});
@@ -99,23 +99,23 @@ TEST(GraphicsControlsSheet, WritesThePicture) {
             pane->addChild(c, AM_ViewControl::kAllLayers, false);
         e.show();
         auto panel = [&] {
-            auto c = makeContext(e, kCell, kCell / 2);
+            auto c = makeContext(e, kSheetCell, kSheetCell / 2);
             fillRect(*c, 20, 12, 120, 50, 0xFFA0A0B0u);
             fillRect(*c, 40, 24, 30, 26, 0xFF606080u);
             return c;
         };
         auto one = panel(), two = panel();
         s->paintShadow(*one);
-        blit(*sheet, *one, kCell, 0);
+        blit(*sheet, *one, kSheetCell, 0);
         b->applyBump(*two);
         f->applyTo(*two);
-        blit(*sheet, *two, kCell, kCell / 2);
+        blit(*sheet, *two, kSheetCell, kSheetCell / 2);
     }
     // Perlin noise, grey and through a gradient.
     {
-        auto grey = makeContext(e, kCell, kCell / 2), tinted = makeContext(e, kCell, kCell / 2);
-        fillRect(*grey, 0, 0, kCell, kCell / 2, 0xFFFFFFFFu);
-        fillRect(*tinted, 0, 0, kCell, kCell / 2, 0xFFFFFFFFu);
+        auto grey = makeContext(e, kSheetCell, kSheetCell / 2), tinted = makeContext(e, kSheetCell, kSheetCell / 2);
+        fillRect(*grey, 0, 0, kSheetCell, kSheetCell / 2, 0xFFFFFFFFu);
+        fillRect(*tinted, 0, 0, kSheetCell, kSheetCell / 2, 0xFFFFFFFFu);
         AM_paintPerlinNoise(*grey, 4.0f, 4.0f, 2.0f, 2.0f, 6);
         auto* gradient = new AM_Colour(e.manager.get(), "SheetSky", 0x102060FFu);
         auto* stop = new AM_Colour(e.manager.get(), "SheetSun", 0xFFD040FFu);
@@ -123,13 +123,13 @@ TEST(GraphicsControlsSheet, WritesThePicture) {
         gradient->addChild(stop);
         e.manager->addColour(gradient);
         AM_paintPerlinNoiseGradient(*tinted, 3.0f, 3.0f, 2.0f, 2.0f, 8, gradient);
-        blit(*sheet, *grey, 2 * kCell, 0);
-        blit(*sheet, *tinted, 2 * kCell, kCell / 2);
+        blit(*sheet, *grey, 2 * kSheetCell, 0);
+        blit(*sheet, *tinted, 2 * kSheetCell, kSheetCell / 2);
     }
     // A scene of placed graphics.
     {
         ParameterInfo info("Scene", "Scene", 4, 0, 329, 0, "");
-        auto* scene = new SheetScene(e.manager.get(), {0, 0, kCell, kCell});
+        auto* scene = new SheetScene(e.manager.get(), {0, 0, kSheetCell, kSheetCell});
         e.top->addChild(scene, AM_ViewControl::kAllLayers, false);
         scene->setGraphic(red, 0);
         scene->setGraphic(gold, 1);
@@ -144,13 +144,13 @@ TEST(GraphicsControlsSheet, WritesThePicture) {
         }
         const uint64_t count = 5;
         std::memcpy(scene->block + 320, &count, 8);
-        auto c = makeContext(e, kCell, kCell);
+        auto c = makeContext(e, kSheetCell, kSheetCell);
         scene->paint(*c);
-        blit(*sheet, *c, 3 * kCell, 0);
+        blit(*sheet, *c, 3 * kSheetCell, 0);
     }
     // Sphere, ripple-capped cylinder and bevelled box under two lights.
     {
-        auto c = makeContext(e, kCell, 2 * kCell);
+        auto c = makeContext(e, kSheetCell, 2 * kSheetCell);
         auto* warm = new AM_ViewLight(e.manager.get(), {72, 72, 16, 16});
         warm->x = -7.0f, warm->y = -7.0f, warm->z = 12.0f;
         auto* cool = new AM_ViewLight(e.manager.get(), {72, 72, 16, 16});
@@ -177,7 +177,7 @@ TEST(GraphicsControlsSheet, WritesThePicture) {
         c->addLight(cool, nullptr, nullptr);
         for (AM_ViewPrimitive* p : {sphere, cylinder, box}) c->addPrimitive(p, nullptr, nullptr);
         for (AM_ViewPrimitive* p : {sphere, cylinder, box}) p->render(*c);
-        blit(*sheet, *c, 4 * kCell, 0);
+        blit(*sheet, *c, 4 * kSheetCell, 0);
     }
     EXPECT_FALSE(ktest::writePng("graphics-controls", *sheet).empty());
 }

@@ -61,7 +61,7 @@ void checkRays(AM_ViewPrimitive& p, const RayCase* cases, std::size_t count) {
     }
 }
 
-AM_Vec3 unit(double x, double y, double z) {
+AM_Vec3 unitVector(double x, double y, double z) {
     const double l = std::sqrt(x * x + y * y + z * z);
     return {x / l, y / l, z / l};
 }
@@ -113,7 +113,7 @@ TEST(ViewPrimitive, CapNormalsOfDomeRipplesAndFlat) {
         AM_Vec3 normal;
     } cases[] = {
         {AM_ViewPrimitive::kDome, 14, 10, {-0.4, 0, std::sqrt(84.0) / 10}},
-        {AM_ViewPrimitive::kRipples, 14, 10, unit(-std::sin(0.04), 0, (std::cos(0.04) + 1) * 2)},
+        {AM_ViewPrimitive::kRipples, 14, 10, unitVector(-std::sin(0.04), 0, (std::cos(0.04) + 1) * 2)},
         {AM_ViewPrimitive::kRipples, 10, 10, {0, 0, 1}}, // on the axis
         {AM_ViewPrimitive::kFlat, 14, 12, {0, 0, 1}},
     };
@@ -136,8 +136,8 @@ TEST(ViewPrimitive, BevelledBoxIntersections) {
         {"inside the left band", {2, 10, 1000}, {0, 0, -1}, true, {2, 10, 10}, -100, true, {-k, 0, k}},
         {"on the band's inner border", {4, 10, 1000}, {0, 0, -1}, true, {4, 10, 10}, -100, true, {0, 0, 1}},
         {"middle", {20, 10, 1000}, {0, 0, -1}, true, {20, 10, 10}, -100, true, {0, 0, 1}},
-        {"right band", {39, 10, 1000}, {0, 0, -1}, true, {39, 10, 10}, -100, true, unit(0.75, 0, 0.25)},
-        {"bottom band", {20, 3, 1000}, {0, 0, -1}, true, {20, 3, 10}, -100, true, unit(0, -0.75, 0.25)},
+        {"right band", {39, 10, 1000}, {0, 0, -1}, true, {39, 10, 10}, -100, true, unitVector(0.75, 0, 0.25)},
+        {"bottom band", {20, 3, 1000}, {0, 0, -1}, true, {20, 3, 10}, -100, true, unitVector(0, -0.75, 0.25)},
         {"outside", {41, 10, 1000}, {0, 0, -1}, false, {}, 100, false, {}},
         {"slanted from above", {20, 10, 50}, {0, 0, -0.5}, true, {20, 10, 10}, -100, true, {0, 0, 1}},
         {"level from the left", {-10, 10, 5}, {1, 0, 0}, true, {0, 10, 5}, -100, true, {-1, 0, 0}},

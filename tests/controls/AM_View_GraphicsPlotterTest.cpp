@@ -23,15 +23,15 @@ public:
     unsigned char block[400] = {};
 };
 
-struct Entry {
+struct SceneEntry {
     float x, y;
     int32_t graphic;
     float opacity, scale;
 };
 
-void putEntries(TestScene& s, std::initializer_list<Entry> entries, uint64_t count) {
+void putEntries(TestScene& s, std::initializer_list<SceneEntry> entries, uint64_t count) {
     std::size_t at = 0;
-    for (const Entry& e : entries) {
+    for (const SceneEntry& e : entries) {
         std::memcpy(s.block + at, &e.x, 4);
         std::memcpy(s.block + at + 4, &e.y, 4);
         std::memcpy(s.block + at + 8, &e.graphic, 4);
@@ -102,7 +102,7 @@ TEST(GraphicsScene, CountSlotAndBlockSizeAreChecked) {
         SceneRig r(k.capacity);
         for (int i = 0; i < 16; ++i) putEntries(*r.scene, {}, 0);
         for (int i = 0; i < 16; ++i) {
-            const Entry entry{0.5f, 0.5f, k.slot, 1.0f, 1.0f};
+            const SceneEntry entry{0.5f, 0.5f, k.slot, 1.0f, 1.0f};
             std::memcpy(r.scene->block + i * 20, &entry.x, 4);
             std::memcpy(r.scene->block + i * 20 + 4, &entry.y, 4);
             std::memcpy(r.scene->block + i * 20 + 8, &entry.graphic, 4);
