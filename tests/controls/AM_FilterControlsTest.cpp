@@ -133,7 +133,7 @@ TEST(StandardFilter, RealFilterInACachedPaneRunsOnceAndLaterChildrenPaintEveryTi
     EXPECT_EQ(e.pixel(25, 5), 0xff0000ffu);
 }
 
-TEST(StandardFilter, OutsideTheDirtyRectangleOnlyTheLaterSiblingsPaint) {
+TEST(Shadow, OutsideTheDirtyRectangleOnlyTheLaterSiblingsPaint) {
     PaneEditor e;
     AM_View_Pane* pane = nullptr;
     auto* shadow = placedFilter<AM_View_Shadow>(e, pane, {0, 0, 4, 4});
