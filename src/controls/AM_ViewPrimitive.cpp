@@ -307,11 +307,25 @@ void AM_ViewPrimitive::render(AM_Context& context) {
         AM_printMessage("but not offscreen...");
         return;
     }
+    // Painted without a pane registering it, the derived values are made here.
+    bool registered = false;
+    for (int k = 0; k < context.getPrimitiveCount() && !registered; ++k) registered = context.getPrimitive(k) == this;
+    if (!registered) prepare(nullptr, nullptr);
     const int ox = static_cast<int>(context.getOriginX()), oy = static_cast<int>(context.getOriginY());
     const int w = context.getWidth(), h = context.getHeight(), row = context.getRowLength();
     const AM_Vec3 down{0.0, 0.0, -1.0};
-    for (int i = 0; i < h; ++i)
-        for (int j = 0; j < w; ++j) {
+    // Straight-down rays meet the shape only over its footprint: the other pixels would stay anyway.
+    double left = x0, right = x1, top = y0, bottom = y1;
+    if (baseShape != kBox) {
+        const double r = static_cast<double>(baseShape == kCylinder ? extent2 : radius) * bounds.width;
+        left = cx - r, right = cx + r, top = cy - r, bottom = cy + r;
+    }
+    const int j0 = std::max(0, static_cast<int>(std::floor(left)) + ox - 1);
+    const int j1 = std::min(w - 1, static_cast<int>(std::ceil(right)) + ox + 1);
+    const int i0 = std::max(0, static_cast<int>(std::floor(top)) + oy - 1);
+    const int i1 = std::min(h - 1, static_cast<int>(std::ceil(bottom)) + oy + 1);
+    for (int i = i0; i <= i1; ++i)
+        for (int j = j0; j <= j1; ++j) {
             AM_Vec3 normal{0.0, 0.0, 1.0}, point;
             double distance = 0.0;
             if (!intersect({static_cast<double>(j - ox), static_cast<double>(i - oy), 1000.0}, down, &normal, point,

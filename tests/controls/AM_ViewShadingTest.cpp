@@ -69,14 +69,25 @@ AM_Vec3 unitVector(double x, double y, double z) {
 } // namespace
 
 TEST(ViewPrimitive, WithoutLightsAndColoursEveryCoveredPixelIsTheAmbientGrey) {
-    PaneEditor e;
-    auto* p = primitive(e, {0, 0, 20, 20}, AM_ViewPrimitive::kCylinder, AM_ViewPrimitive::kFlat);
-    auto c = makeContext(e, 20, 20);
-    c->addPrimitive(p, nullptr, nullptr);
-    p->render(*c);
-    EXPECT_EQ(px(*c, 10, 10), 0xFF1A1A1Au); // 0.1 of white: 26
-    EXPECT_EQ(px(*c, 4, 10), 0xFF1A1A1Au);
-    EXPECT_EQ(px(*c, 1, 1), 0u);
+    struct Case {
+        const char* name;
+        bool registered;
+        float origin; // the context shows layout (10, 10) at pixel (0, 0) when -10
+    } cases[] = {{"registered", true, 0.0f}, {"painted directly", false, 0.0f}, {"shifted origin", true, -10.0f}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        PaneEditor e;
+        const float at = -k.origin;
+        auto* p = primitive(e, {at, at, 20, 20}, AM_ViewPrimitive::kCylinder, AM_ViewPrimitive::kFlat);
+        auto c = makeContext(e, 20, 20);
+        c->setOrigin(k.origin, k.origin);
+        if (k.registered) c->addPrimitive(p, nullptr, nullptr);
+        p->render(*c);
+        EXPECT_EQ(px(*c, 10, 10), 0xFF1A1A1Au); // 0.1 of white: 26
+        EXPECT_EQ(px(*c, 4, 10), 0xFF1A1A1Au);
+        EXPECT_EQ(px(*c, 1, 1), 0u);
+        EXPECT_EQ(px(*c, 19, 10), 0u);
+    }
 }
 
 TEST(ViewPrimitive, SphereIntersections) {
