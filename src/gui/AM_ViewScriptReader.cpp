@@ -69,6 +69,9 @@ AM_Graphic* makeShape(const char* type, AM_IViewMan* owner, int32_t theme) {
     if (std::strcmp(type, "star shape") == 0) return new AM_ShapeStar(owner, theme);
     if (std::strcmp(type, "tick ring") == 0) return new AM_ShapeTickRing(owner, theme);
     if (std::strcmp(type, "stack") == 0) return new AM_View_StackGraphic(owner, theme);
+    // A stack's filter layers, so that a saved stack reads back with them.
+    if (std::strcmp(type, "blur") == 0) return new AM_View_StackBlur(owner, theme);
+    if (std::strcmp(type, "hsv") == 0) return new AM_View_StackHSV(owner, theme);
     // Image graphics come only from the image scan; a line for them only re-marks them.
     return nullptr;
 }

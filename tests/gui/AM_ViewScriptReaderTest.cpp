@@ -301,4 +301,25 @@ TEST(AM_ViewScriptReader, StackGraphicLinesBuildTheLayerTree) {
     EXPECT_FLOAT_EQ(image->bounds.height, 40.0f);
 }
 
+TEST(AM_ViewScriptReader, StackFilterLayersReadBackWithTheirGraphics) {
+    ReaderRig rig;
+    rig.run("GRAPHIC type='blur' name='Blur 1' path='0'\n"
+            "GR_PROPERTY graphic='Blur 1' name='Blur' id='0' value='35.00'\n"
+            "GRAPHIC type='hsv' name='HSV 1' path='0'\n"
+            "GRAPHIC type='stack' name='Layers' path='8'\n"
+            "GR_PROPERTY graphic='Layers' name='Folder' id='1' value='Root'\n"
+            "GR_PROPERTY graphic='Layers' name='Image' id='2' value='Blur 1'\n"
+            "GR_PROPERTY graphic='Layers' name='Parent' id='2' value='Root'\n");
+    auto* blur = dynamic_cast<AM_View_StackBlur*>(rig.manager->getGraphic("Blur 1"));
+    ASSERT_NE(blur, nullptr);
+    EXPECT_FLOAT_EQ(blur->blur, 35.0f);
+    EXPECT_NE(dynamic_cast<AM_View_StackHSV*>(rig.manager->getGraphic("HSV 1")), nullptr);
+    auto* stack = dynamic_cast<AM_View_StackGraphic*>(rig.manager->getGraphic("Layers"));
+    ASSERT_NE(stack, nullptr);
+    ASSERT_NE(stack->getRoot(), nullptr);
+    auto* image = dynamic_cast<AM_View_StackImage*>(stack->getRoot()->getFirstChild());
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->getGraphic(), blur);
+}
+
 } // namespace viewscriptreadertest
