@@ -2,7 +2,13 @@
 
 #include "gui/AM_View_Pane.h"
 #include "gui/AM_View_Surface.h"
+#include "controls/AM_View_BumpFilter.h"
+#include "controls/AM_View_GraphicsPlotter.h"
 #include "controls/AM_View_Label.h"
+#include "controls/AM_View_PNoise.h"
+#include "controls/AM_View_Shadow.h"
+#include "controls/AM_View_StandardFilter.h"
+#include "controls/AM_ViewShading.h"
 #include "editors/AM_View_MultiStage.h"
 #include "editors/AM_View_MultiXY.h"
 #include "editors/AM_View_SegmentEnvelope.h"
@@ -23,11 +29,13 @@ namespace {
 // Rows in registration order (BumpFilter, Button On-Off, CollPane, …, CursorsDetailView), each
 // added with its control class.
 constexpr AM_ViewBuiltInType kRows[] = {
+    {"BumpFilter", &AM_View_BumpFilter::create, 128.0f, 32.0f, 0, 6, sizeof(AM_View_BumpFilter)},
     {"CollPane", &AM_View_Pane::createCollapsible, 200.0f, 200.0f, 0, 5, sizeof(AM_View_Pane)},
     {"EQ6_View", &AM_View_EQ6_View::create, 221.0f, 117.0f, 0x1700, 3, sizeof(AM_View_EQ6_View)},
     {"EQView", &AM_View_EQView::create, 221.0f, 117.0f, 0x1700, 3, sizeof(AM_View_EQView)},
     {"GenericEQ_View", &AM_View_GenericEQ_View::create, 221.0f, 117.0f, 0x1700, 3, sizeof(AM_View_GenericEQ_View)},
     {"GenericStep", &AM_View_GenericStep::create, 132.0f, 68.0f, 0x1700, 3, sizeof(AM_View_GenericStep)},
+    {"GraphicsScene", &AM_View_GraphicsPlotter::create, 100.0f, 103.0f, 0x1700, 6, sizeof(AM_View_GraphicsPlotter)},
     {"Label", &AM_View_Label::create, 64.0f, 12.0f, 0, 0, sizeof(AM_View_Label)},
     {"Layout-LineFlow", &AM_Layout::LineFlow::create, 100.0f, 100.0f, 0, 4, sizeof(AM_Layout::LineFlow)},
     {"Layout-Spacer", &AM_Layout::Spacer::create, 10.0f, 10.0f, 0, 4, sizeof(AM_Layout::Spacer)},
@@ -37,11 +45,16 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"MultiStage", &AM_View_MultiStage::create, 200.0f, 100.0f, 0x1700, 3, sizeof(AM_View_MultiStage)},
     {"MultiXY", &AM_View_MultiXY::create, 128.0f, 128.0f, 0x1100, 5, sizeof(AM_View_MultiXY)},
     {"Pane", &AM_View_Pane::create, 200.0f, 200.0f, 0, 0, sizeof(AM_View_Pane)},
+    {"PNoise", &AM_View_PNoise::create, 128.0f, 32.0f, 0, 6, sizeof(AM_View_PNoise)},
     {"RoundedPane", &AM_View_Pane::createRounded, 200.0f, 200.0f, 0, 5, sizeof(AM_View_Pane)},
     {"Scale4", &AM_View_Scale4::create, 132.0f, 68.0f, 0x1700, 3, sizeof(AM_View_Scale4)},
     {"SegmentEnvelope", &AM_View_SegmentEnvelope::create, 256.0f, 64.0f, 0x1700, 3, sizeof(AM_View_SegmentEnvelope)},
+    {"Shadow", &AM_View_Shadow::create, 128.0f, 32.0f, 0, 6, sizeof(AM_View_Shadow)},
     {"SplineEQ_View", &AM_View_SplineEQ::create, 221.0f, 117.0f, 0x1700, 3, sizeof(AM_View_SplineEQ)},
+    {"StandardFilter", &AM_View_StandardFilter::create, 128.0f, 32.0f, 0, 6, sizeof(AM_View_StandardFilter)},
     {"Surface", &AM_View_Surface::create, 32.0f, 32.0f, 0, 6, sizeof(AM_View_Surface)},
+    {"ViewLight", &AM_ViewLight::create, 128.0f, 32.0f, 0, 6, sizeof(AM_ViewLight)},
+    {"ViewPrimitive", &AM_ViewPrimitive::create, 128.0f, 32.0f, 0x1700, 6, sizeof(AM_ViewPrimitive)},
     {nullptr, nullptr, 0.0f, 0.0f, 0, 0, 0}, // end of the table
 };
 

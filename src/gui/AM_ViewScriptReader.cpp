@@ -9,6 +9,7 @@
 #include "graphics/AM_ShapeRotateTri.h"
 #include "graphics/AM_ShapeStar.h"
 #include "graphics/AM_ShapeTickRing.h"
+#include "graphics/AM_View_StackGraphic.h"
 #include "gui/AM_Cursor.h"
 #include "gui/AM_ScriptLine.h"
 #include "gui/AM_ViewControl.h"
@@ -67,6 +68,10 @@ AM_Graphic* makeShape(const char* type, AM_IViewMan* owner, int32_t theme) {
     if (std::strcmp(type, "captioned rect") == 0) return new AM_CaptionRect(owner, theme);
     if (std::strcmp(type, "star shape") == 0) return new AM_ShapeStar(owner, theme);
     if (std::strcmp(type, "tick ring") == 0) return new AM_ShapeTickRing(owner, theme);
+    if (std::strcmp(type, "stack") == 0) return new AM_View_StackGraphic(owner, theme);
+    // A stack's filter layers, so that a saved stack reads back with them.
+    if (std::strcmp(type, "blur") == 0) return new AM_View_StackBlur(owner, theme);
+    if (std::strcmp(type, "hsv") == 0) return new AM_View_StackHSV(owner, theme);
     // Image graphics come only from the image scan; a line for them only re-marks them.
     return nullptr;
 }

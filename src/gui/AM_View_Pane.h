@@ -114,6 +114,8 @@ protected:
     void revealChild(AM_ViewControl* child);
     void handleSelectByName(bool on, const char* text);
     void drawComposited(AM_Context& context, const AM_Rect& dirty, bool drawMarks);
+    // Registers the light and primitive children with the offscreen context and logs each.
+    void registerShadingChildren();
     void reorderInRack(float y);
 
     char layerNames[kMaxLayers][kLayerNameSize] = {};

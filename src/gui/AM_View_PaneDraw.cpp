@@ -5,6 +5,7 @@
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
+#include "graphics/AM_ContextParticipants.h"
 #include "graphics/AM_Graphic.h"
 #include "graphics/AM_Shape.h"
 #include "graphics/AM_ShapeOutlines.h"
@@ -12,6 +13,7 @@
 #include "gui/AM_View_Surface.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -178,6 +180,7 @@ void AM_View_Pane::drawComposited(AM_Context& context, const AM_Rect& dirty, boo
     offscreen->clearLights();
     offscreen->clearPrimitives();
     for (int i = 0; i < context.getLightCount(); ++i) offscreen->addLight(context.getLight(i), nullptr, nullptr);
+    registerShadingChildren();
 
     int effects = 0;
     for (AM_ViewControl* c = getFirstChildControl(); c; c = c->getNextSiblingControl())
@@ -237,6 +240,21 @@ void AM_View_Pane::drawComposited(AM_Context& context, const AM_Rect& dirty, boo
     walk.flush();
     if (keepCached) cacheValid = true;
     if (drawMarks) paintOverlays(context);
+}
+
+// Lights first, so that every primitive finds all of them when it paints.
+void AM_View_Pane::registerShadingChildren() {
+    for (int pass = 0; pass < 2; ++pass)
+        for (AM_ViewControl* c = getFirstChildControl(); c; c = c->getNextSiblingControl()) {
+            if (!(c->getMessageMask() & kStateShading)) continue;
+            if (pass == 0 && std::strcmp(c->getTypeName(), "ViewLight") == 0) {
+                AM_printMessage("%s adds Light %s", getName(), c->getName());
+                if (auto* light = dynamic_cast<AM_IViewLight*>(c)) offscreen->addLight(light, nullptr, nullptr);
+            } else if (pass == 1 && std::strcmp(c->getTypeName(), "ViewPrimitive") == 0) {
+                AM_printMessage("%s adds Primitive %s", getName(), c->getName());
+                if (auto* primitive = dynamic_cast<AM_IViewPrimitive*>(c)) offscreen->addPrimitive(primitive, nullptr, nullptr);
+            }
+        }
 }
 
 void AM_View_Pane::paintInZLayer(AM_Context& context) {

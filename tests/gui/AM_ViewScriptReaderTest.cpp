@@ -4,6 +4,8 @@
 
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_RoundRect.h"
+#include "graphics/AM_View_StackElement.h"
+#include "graphics/AM_View_StackGraphic.h"
 #include "gui/AM_Cursor.h"
 #include "gui/AM_ViewControl.h"
 #include "gui/AM_ViewMan.h"
@@ -278,6 +280,46 @@ TEST(AM_ViewScriptReader, DotLinesReachEveryObjectAndChangeNothingElse) {
     EXPECT_EQ(listener.lines[0], ".select|name|k|");
     EXPECT_EQ(rig.current, rig.find("k"));
     listener.setHost(nullptr);
+}
+
+TEST(AM_ViewScriptReader, StackGraphicLinesBuildTheLayerTree) {
+    ReaderRig rig;
+    rig.run("GRAPHIC type='rounded rect' name='Frame' path='3'\n"
+            "GRAPHIC type='stack' name='Layers' path='8'\n"
+            "GR_PROPERTY graphic='Layers' name='Folder' id='1' value='Root'\n"
+            "GR_PROPERTY graphic='Layers' name='Image' id='2' value='Frame'\n"
+            "GR_PROPERTY graphic='Layers' name='Parent' id='2' value='Root'\n"
+            "GR_PROPERTY graphic='Layers' name='Bounds' id='2' value='1.00 2.00 30.00 40.00'\n");
+    auto* stack = dynamic_cast<AM_View_StackGraphic*>(rig.manager->getGraphic("Layers"));
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(stack->getPathIndex(), 8);
+    ASSERT_NE(stack->getRoot(), nullptr);
+    EXPECT_STREQ(stack->getRoot()->getName(), "Root");
+    auto* image = dynamic_cast<AM_View_StackImage*>(stack->getRoot()->getFirstChild());
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->getGraphic(), rig.manager->getGraphic("Frame"));
+    EXPECT_FLOAT_EQ(image->bounds.height, 40.0f);
+}
+
+TEST(AM_ViewScriptReader, StackFilterLayersReadBackWithTheirGraphics) {
+    ReaderRig rig;
+    rig.run("GRAPHIC type='blur' name='Blur 1' path='0'\n"
+            "GR_PROPERTY graphic='Blur 1' name='Blur' id='0' value='35.00'\n"
+            "GRAPHIC type='hsv' name='HSV 1' path='0'\n"
+            "GRAPHIC type='stack' name='Layers' path='8'\n"
+            "GR_PROPERTY graphic='Layers' name='Folder' id='1' value='Root'\n"
+            "GR_PROPERTY graphic='Layers' name='Image' id='2' value='Blur 1'\n"
+            "GR_PROPERTY graphic='Layers' name='Parent' id='2' value='Root'\n");
+    auto* blur = dynamic_cast<AM_View_StackBlur*>(rig.manager->getGraphic("Blur 1"));
+    ASSERT_NE(blur, nullptr);
+    EXPECT_FLOAT_EQ(blur->blur, 35.0f);
+    EXPECT_NE(dynamic_cast<AM_View_StackHSV*>(rig.manager->getGraphic("HSV 1")), nullptr);
+    auto* stack = dynamic_cast<AM_View_StackGraphic*>(rig.manager->getGraphic("Layers"));
+    ASSERT_NE(stack, nullptr);
+    ASSERT_NE(stack->getRoot(), nullptr);
+    auto* image = dynamic_cast<AM_View_StackImage*>(stack->getRoot()->getFirstChild());
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->getGraphic(), blur);
 }
 
 } // namespace viewscriptreadertest
