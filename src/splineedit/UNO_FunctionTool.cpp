@@ -11,6 +11,11 @@ void UNO_Function_Tool::setPoint(int index) {
     secondIndex = -1;
 }
 
+void UNO_Function_Tool::setSegment(int startIndex, int endIndex, float) {
+    if (targetPoint < 0) targetPoint = startIndex;
+    secondIndex = endIndex;
+}
+
 void UNO_Function_Tool::runAction() {
     if (action && curve) action(*curve);
 }

@@ -24,7 +24,9 @@ public:
     bool obeysAxisConstraint() const override { return true; }
     bool restoresSnapshot() const override { return true; }
     void setPoint(int index) override;
-    void setSegment(int startIndex, int endIndex, float) override { targetPoint = startIndex, secondIndex = endIndex; }
+    // A point under the pointer stays the target: a point also lies on the segment before it, whose
+    // start is another point.
+    void setSegment(int startIndex, int endIndex, float) override;
     bool mouseDown(UnoSpline::Vec2 position) override;
     bool isEnabled() override { return testEnabled(); }
     void runAction() override;
