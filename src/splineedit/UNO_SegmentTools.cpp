@@ -48,9 +48,11 @@ void UNO_Segment_Standard_Tool::writeHandles(Vec2 ov, Vec2 iv) {
 bool UNO_Segment_Standard_Tool::mouseDown(Vec2) {
     if (!valid()) return false;
     p = parameterOf(curve->points[start].OV, curve->points[end].IV);
+    // Only the pressed segment takes the shape now: a click must leave the other selected ones alone.
     Vec2 ov, iv;
     handlesOf(p, ov, iv);
-    writeHandles(ov, iv);
+    curve->points[start].OV = ov;
+    curve->points[end].IV = iv;
     return true;
 }
 
@@ -175,9 +177,7 @@ bool UNO_Segment_Q_Tool::mouseDown(Vec2) {
     qx = (ov.x + iv.x) / 2.0f;
     qy = (ov.y + iv.y) / 2.0f;
     p = qx;
-    Vec2 a, b;
-    handlesOf(0, a, b);
-    writeHandles(a, b);
+    handlesOf(0, curve->points[start].OV, curve->points[end].IV);
     return true;
 }
 
