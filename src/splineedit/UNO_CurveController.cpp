@@ -72,7 +72,11 @@ bool UNO_Curve_BaseController::mouseDown(Vec2 point, bool addToSelection, bool r
         const int index = pressHit.morphVectorHit ? pressHit.morphVectorPoint : pressHit.pointIndex;
         if (index >= 0 && index < curve.numPoints) {
             const UnoSpline::Point& p = curve.points[index];
-            if (p.has(UnoSpline::First) || p.has(UnoSpline::Last)) return false;
+            // A refused press leaves no tool current, so no drag reaches the last gesture's tool.
+            if (p.has(UnoSpline::First) || p.has(UnoSpline::Last)) {
+                currentTool = nullptr;
+                return false;
+            }
             makeCurrent(binding.morphVectorTool, m);
             binding.morphVectorTool->setHandle(index, 2);
             binding.morphVectorTool->mouseDown(raw);
@@ -84,6 +88,7 @@ bool UNO_Curve_BaseController::mouseDown(Vec2 point, bool addToSelection, bool r
         const bool selected = curve.points[h].has(UnoSpline::Selected);
         if (selected && addToSelection) {
             curve.setSelected(h, false);
+            currentTool = nullptr;
             return false;
         }
         if (!selected && !addToSelection) UNO_Selection::deselectAll(curve);
