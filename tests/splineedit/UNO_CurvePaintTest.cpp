@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace unocurvepainttest {
 
@@ -165,6 +167,49 @@ TEST(UNO_CurvePaint, MorphModeDrawsInterconnectsAndMorphVectors) {
     morph.paint(context);
     const Rgb eased = pixel(context, 10.5f, 110);
     EXPECT_GT(eased.g + eased.b, 0x40); // the (0, 0) pair runs straight down the left edge
+}
+
+// Records the lines and polylines the morph controller strokes.
+class StrokeRecorder : public AM_AGG_Context {
+public:
+    StrokeRecorder() : AM_AGG_Context(220, 220) {}
+    void setColourHex(uint32_t rgba) override {
+        colour = rgba;
+        AM_AGG_Context::setColourHex(rgba);
+    }
+    void drawLine(const AM_Point& a, const AM_Point& b, float width) override {
+        if (colour == UNO_Curve_MorphController::kInterconnectColour) lines.push_back(2);
+        AM_AGG_Context::drawLine(a, b, width);
+    }
+    int strokePolyline(const AM_Point* points, int count, float width, bool closed) override {
+        if (colour == UNO_Curve_MorphController::kInterconnectColour) lines.push_back(count);
+        return AM_AGG_Context::strokePolyline(points, count, width, closed);
+    }
+    uint32_t colour = 0;
+    std::vector<int> lines;
+};
+
+TEST(UNO_CurvePaint, InterconnectsAreLinesOrEasedPolylinesOfThreeToSixtyTwoPoints) {
+    kcurve::CurveColours colours;
+    UNO_StandardTools standard;
+    UNO_Curve_MorphController morph;
+    // Point by point: target point i with source point min(i, 2); screen x distances 0, 160, 100, 0.
+    Array source = curveOf({{0, 0.2f}, {0.9f, 0.9f}, {1, 0.2f}});
+    Array target = curveOf({{0, 0.8f}, {0.1f, 0.1f}, {0.5f, 0.5f}, {1, 0.8f}});
+    source.morphType = 1;
+    morph.standardTools = &standard;
+    morph.attach(&colours, nullptr);
+    morph.setView({10, 10, 200, 200}, &source, &target, 0, 1);
+    morph.current = morph.strategyFor(source.morphType);
+    morph.current->match();
+    StrokeRecorder context;
+    morph.drawInterconnects(context);
+    EXPECT_EQ(context.lines, std::vector<int>(4, 2)); // no eases: straight lines
+    source.morphEaseIn = 0.4f;
+    context.lines.clear();
+    morph.drawInterconnects(context);
+    // Equal x: a line; otherwise |dx| / 2 points, at most 62.
+    EXPECT_EQ(context.lines, (std::vector<int>{2, 62, 50, 2}));
 }
 
 } // namespace unocurvepainttest
