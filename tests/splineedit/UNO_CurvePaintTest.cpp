@@ -135,18 +135,30 @@ TEST(UNO_CurvePaint, ShapesModeDrawsGridAndSegmentsWithoutPoints) {
     ktest::writePng("curve-shapes", context);
 }
 
-TEST(UNO_CurvePaint, MorphModeDrawsInterconnectsAndMorphVectors) {
+// A morph controller over source and target in a 200 x 200 area, point by point (target point i
+// with source point min(i, n - 1)).
+struct MorphScene {
+    MorphScene(std::initializer_list<ktest::XY> from, std::initializer_list<ktest::XY> to)
+        : source(curveOf(from)), target(curveOf(to)) {
+        source.morphType = 1;
+        morph.standardTools = &standard;
+        morph.attach(&colours, nullptr);
+    }
+    void show() { morph.setView({10, 10, 200, 200}, &source, &target, 0, 1); }
+
     kcurve::CurveColours colours;
     UNO_StandardTools standard;
     UNO_Curve_MorphController morph;
-    Array source = curveOf({{0, 0.2f}, {0.5f, 0.9f}, {1, 0.2f}});
-    Array target = curveOf({{0, 0.8f}, {0.3f, 0.1f}, {0.7f, 0.1f}, {1, 0.8f}});
-    source.morphType = 1; // point by point: source point min(i, 2) with target point i
+    Array source, target;
+};
+
+TEST(UNO_CurvePaint, MorphModeDrawsInterconnectsAndMorphVectors) {
+    MorphScene scene({{0, 0.2f}, {0.5f, 0.9f}, {1, 0.2f}}, {{0, 0.8f}, {0.3f, 0.1f}, {0.7f, 0.1f}, {1, 0.8f}});
+    Array& source = scene.source;
+    UNO_Curve_MorphController& morph = scene.morph;
     source.points[1].flags |= UnoSpline::HasMorphVector;
     source.points[1].MV = {0.6f, 0.5f};
-    morph.standardTools = &standard;
-    morph.attach(&colours, nullptr);
-    morph.setView({10, 10, 200, 200}, &source, &target, 0, 1);
+    scene.show();
     AM_AGG_Context context(220, 220);
     darken(context);
     morph.paint(context);
@@ -190,16 +202,11 @@ public:
 };
 
 TEST(UNO_CurvePaint, InterconnectsAreLinesOrEasedPolylinesOfThreeToSixtyTwoPoints) {
-    kcurve::CurveColours colours;
-    UNO_StandardTools standard;
-    UNO_Curve_MorphController morph;
-    // Point by point: target point i with source point min(i, 2); screen x distances 0, 160, 100, 0.
-    Array source = curveOf({{0, 0.2f}, {0.9f, 0.9f}, {1, 0.2f}});
-    Array target = curveOf({{0, 0.8f}, {0.1f, 0.1f}, {0.5f, 0.5f}, {1, 0.8f}});
-    source.morphType = 1;
-    morph.standardTools = &standard;
-    morph.attach(&colours, nullptr);
-    morph.setView({10, 10, 200, 200}, &source, &target, 0, 1);
+    // Screen x distances of the pairs: 0, 160, 100, 0.
+    MorphScene scene({{0, 0.2f}, {0.9f, 0.9f}, {1, 0.2f}}, {{0, 0.8f}, {0.1f, 0.1f}, {0.5f, 0.5f}, {1, 0.8f}});
+    Array& source = scene.source;
+    UNO_Curve_MorphController& morph = scene.morph;
+    scene.show();
     morph.current = morph.strategyFor(source.morphType);
     morph.current->match();
     StrokeRecorder context;
