@@ -78,6 +78,12 @@ TEST_F(Dispatch, HandleThenMorphVectorThenPointThenSegmentThenBackground) {
         EXPECT_EQ(t->calls.front(), k.firstCall);
         EXPECT_EQ(t->curve, &curve);
     }
+    // A morph vector lying on the handle: the handle wins, and without a handle tool the morph vector.
+    curve.points[1].MV = {1.0f / 3, 0.5f};
+    curve.points[1].flags |= UnoSpline::Selected; // the empty press above cleared it
+    EXPECT_EQ(pressWith(all(), handleAt), "handle");
+    EXPECT_EQ(pressWith(noHandle, handleAt), "morph");
+    curve.points[1].MV = {0.5f, 0.9f};
     // The morph vector tool refuses the curve's ends.
     bool answer = true;
     EXPECT_EQ(pressWith(all(), screenOf(0, 0.5f), &answer), "");
@@ -194,7 +200,8 @@ TEST_F(Dispatch, EveryDragStepStartsFromThePressAndEndsSanitized) {
     RecordingTool restoring("restoring", "R");
     restoring.onDragStep = [](Array& c) {
         c.points[1].XY.y += 0.1f;
-        c.points[c.numPoints++] = c.points[c.numPoints - 1]; // a duplicate the repair removes
+        c.points[c.numPoints] = c.points[c.numPoints - 1]; // a duplicate the repair removes
+        ++c.numPoints;
     };
     ToolBinding b;
     b.backgroundTool = &restoring;
@@ -235,8 +242,9 @@ TEST_F(Dispatch, HoverHelpNamesWhatLiesUnderThePointer) {
         EXPECT_EQ(help[0].cursorName, std::string("Cursor.") + k.tool);
         for (RecordingTool* t : {&point_, &segment, &background, &handle, &morph})
             EXPECT_EQ(t->calls.size(), t->name == k.tool ? 1u : 0u) << t->name;
-        auto* asked = k.tool == std::string("handle") ? &handle : nullptr;
-        if (asked) EXPECT_EQ(asked->calls.front(), "getHelp 2");
+        if (k.tool == std::string("handle")) {
+            EXPECT_EQ(handle.calls.front(), "getHelp 2");
+        }
     }
     background.helpText.clear();
     EXPECT_TRUE(controller.collectHelp(screenOf(0.75f, 0.8f)).empty());
