@@ -120,3 +120,17 @@ TEST(Abstract_UNO_Edit, PropertiesTheControllersConsult) {
 }
 
 } // namespace unotoolhelptest
+
+#include "splineedit/UNO_ToolCode.h"
+
+namespace unotoolhelptest {
+
+TEST(ToolCode, NamesTheCodesUpTo102) {
+    const std::pair<int, const char*> rows[] = {{0, "Nothing"},       {14, "Spacer"},   {33, "Q"},
+                                                {59, "SinOMatic"},    {74, "Shape01"}, {85, "Shape12"},
+                                                {96, "ArrowTool"},    {102, "CloseShapeRight"}, {103, ""},
+                                                {-1, ""}};
+    for (const auto& [code, name] : rows) EXPECT_STREQ(ToolCode::name(code), name) << code;
+}
+
+} // namespace unotoolhelptest
