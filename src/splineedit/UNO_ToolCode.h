@@ -1,0 +1,27 @@
+// The curve editor's palette and menu codes 0..102 and their names. Codes above 102 have no name
+// and are ignored by the controllers.
+#pragma once
+
+namespace ToolCode {
+
+enum Code : int {
+    Nothing = 0, Edit, Shapes, Morph, PreviousCurve, NextCurve, GridSnapXY, GridSnapX, GridSnapY, GX, GY,
+    SqueezeTrimStop, Help, Settings, Spacer, Listen, EaseIn, EaseOut, MorphStrategy, GuidesOff, Guide1, Guide2,
+    Guide3, Select, HSelect, MoveXY, MoveX, MoveY, MorphVector, AddPoints, Mold, L, S, Q, Handles, Scale,
+    Multiply, Warp, Rotate, Pinch, Paint, PointSplit, Deconstruct, Simplify, Tension, StepEdit, Copy, CopySVG,
+    Paste, FlipX, FlipY, Delete, SelectSimilar, SelectAll, InvertSelection, ExpandSelectionRight,
+    ExpandSelectionLeft, MoveSelectionRight, MoveSelectionLeft, SinOMatic, LineUp, DistributeX, ForceGrid,
+    ClearMorphPoints, CleanUp, MaxTo, MinTo, ScaleBelow, ScaleAbove, CutAbove, CutBelow, PrintTo, CurveToGuide,
+    GuideToCurve, Shape01, Shape02, Shape03, Shape04, Shape05, Shape06, Shape07, Shape08, Shape09, Shape10,
+    Shape11, Shape12, ShapeAutoFlip, GridMoveY, GridStep, MorphType, MorphEaseOut, MorphEaseIn, Lsharp, Lpointy,
+    Ssharp, SmoothHandles, ArrowTool, CurvatureSelect, ConstraintXY, ShapeFlipX, ShapeFlipY, CloseShapeLeft,
+    CloseShapeRight,
+};
+
+constexpr int kLastCode = CloseShapeRight;
+static_assert(Shape01 == 74 && GridStep == 88 && Lsharp == 92 && kLastCode == 102);
+
+// The code's name; "" for codes outside 0..102.
+const char* name(int code);
+
+} // namespace ToolCode
