@@ -125,7 +125,11 @@ void AM_ViewMan::loadSetup(const char* path, int32_t mode, const char* placehold
     getScriptReader().resetPosition();
     const AM_FileView::View view = AM_FileView::open(setupPathFromUtf8(file));
     const bool injecting = placeholderParent != nullptr;
-    if (!injecting) scriptPath = file;
+    // A file loaded from inside another script is part of that script: saving writes the outermost
+    // one, which holds the INCLUDE. Writing the whole skin into an included file instead would leave
+    // the skin's own lines behind and double them on the next load.
+    const bool nested = !loading.empty();
+    if (!injecting && !nested) scriptPath = file;
     const std::uint64_t size = AM_FileView::getSize(view);
     if (!view || size == 0) {
         AM_printMessage("ALERT Installation Issue: No GUI resources");
@@ -151,7 +155,7 @@ void AM_ViewMan::loadSetup(const char* path, int32_t mode, const char* placehold
             AM_printMessage("ERROR(AM_ViewMan::loadSetup): %s too long once injected, not loaded.", file.c_str());
             return;
         }
-    } else {
+    } else if (!nested) {
         loadedScriptPath = file;
     }
 

@@ -23,10 +23,7 @@ namespace viewmansetuptest {
 
 namespace fs = std::filesystem;
 
-std::string text(const fs::path& path) {
-    const std::u8string u = path.u8string();
-    return std::string(u.begin(), u.end());
-}
+using kscript::utf8Text;
 
 // A manager with "TestKnob", the edit root pane "editRootControl" as top view, its root control
 // and a Scripts folder in a temporary folder.
@@ -37,14 +34,14 @@ struct SetupRig {
         manager->setEditRootPane(pane);
         manager->createRootControl();
         fs::create_directories(scripts());
-        manager->setPath(AM_ViewMan::kPathScripts, text(scripts()).c_str());
+        manager->setPath(AM_ViewMan::kPathScripts, utf8Text(scripts()).c_str());
     }
     ~SetupRig() { kviewman::closeEditor(manager); }
 
     fs::path scripts() const { return dir / "Scripts"; }
     std::string write(const std::string& name, const std::string& body) const {
         ktest::writeFile(scripts() / name, body);
-        return text(scripts() / name);
+        return utf8Text(scripts() / name);
     }
     AM_ViewControl* find(const char* name) const {
         return dynamic_cast<AM_ViewControl*>(AM_GuiObject::findDescendantByName(pane, name));
@@ -90,7 +87,7 @@ TEST(AM_ViewManSetup, FailedLoadsLogAndShowTheFallback) {
         if (c.setGuiScript) gui = rig.write("Skin.txt", kOneKnob);
         if (!gui.empty()) rig.manager->setPath(AM_ViewMan::kPathGuiScript, gui.c_str());
         std::string path;
-        if (c.file && c.file[0]) path = text(rig.scripts() / c.file);
+        if (c.file && c.file[0]) path = utf8Text(rig.scripts() / c.file);
         if (c.body) rig.write(c.file, c.body);
         rig.manager->setScriptPath("before.txt");
         ktest::LogCapture log;
@@ -134,7 +131,7 @@ TEST(AM_ViewManSetup, APlaceholderParentOfAnyLengthReplacesEveryOccurrence) {
     AM_ViewControl* host = rig.find("host");
     ASSERT_NE(host, nullptr);
     host->setName(parent.c_str());
-    rig.manager->setPath(AM_ViewMan::kPathInject, text(rig.scripts() / "Inject.txt").c_str());
+    rig.manager->setPath(AM_ViewMan::kPathInject, utf8Text(rig.scripts() / "Inject.txt").c_str());
     rig.write("Inject.txt", "CONTROL type='TestKnob' name='a' parent='*placeholder*'\n"
                             "CONTROL type='TestKnob' name='b' parent='*placeholder*'\n"
                             "CONTROL type='TestKnob' name='c' parent='*placeholder*'\n");
@@ -181,6 +178,9 @@ TEST(AM_ViewManSetup, IncludeLoadsNestedAndLeavesTheCurrentControlWhereTheInclud
         EXPECT_FALSE(rig.find("after")->hasEditFlag());
         EXPECT_EQ(rig.manager->getScriptReader().getCurrentControl(), rig.find("after"));
         EXPECT_EQ(rig.manager->getLoadDepth(), 0);
+        // Saving writes the skin that holds the INCLUDE, not the included part.
+        EXPECT_EQ(rig.manager->getScriptPath(), utf8Text(rig.scripts() / "Skin.txt"));
+        EXPECT_EQ(rig.manager->getLoadedScriptPath(), utf8Text(rig.scripts() / "Skin.txt"));
     }
 }
 
@@ -197,7 +197,7 @@ TEST(AM_ViewManSetup, IncludeCyclesAndDeepNestingAreRefused) {
     rig.write("A.txt", "INCLUDE filename='B.txt'\nCONTROL type='TestKnob' name='fromA' parent='root'\n");
     rig.write("B.txt", "INCLUDE filename='./A.txt'\nCONTROL type='TestKnob' name='fromB' parent='root'\n");
     log.clear();
-    rig.manager->loadSetup(text(rig.scripts() / "A.txt").c_str(), 0, nullptr);
+    rig.manager->loadSetup(utf8Text(rig.scripts() / "A.txt").c_str(), 0, nullptr);
     EXPECT_EQ(log.count("is already being loaded, not loaded again."), 1);
     EXPECT_NE(rig.find("fromA"), nullptr);
     EXPECT_NE(rig.find("fromB"), nullptr);
@@ -208,7 +208,7 @@ TEST(AM_ViewManSetup, IncludeCyclesAndDeepNestingAreRefused) {
                                                       ".txt'\nCONTROL type='TestKnob' name='n" + std::to_string(i) +
                                                       "' parent='root'\n");
     log.clear();
-    rig.manager->loadSetup(text(rig.scripts() / "N0.txt").c_str(), 0, nullptr);
+    rig.manager->loadSetup(utf8Text(rig.scripts() / "N0.txt").c_str(), 0, nullptr);
     EXPECT_EQ(log.count("scripts nested more than 8 deep"), 1);
     EXPECT_NE(rig.find("n7"), nullptr);
     EXPECT_EQ(rig.find("n8"), nullptr);
@@ -218,7 +218,7 @@ TEST(AM_ViewManSetup, IncludeCyclesAndDeepNestingAreRefused) {
 TEST(AM_ViewManSetup, NamesFromScriptsStayInsideTheScriptsFolder) {
     SetupRig rig;
     ktest::writeFile(rig.dir / "Outside.txt", "CONTROL type='TestKnob' name='escaped' parent='root'\n");
-    const std::string absolute = text(rig.dir / "Outside.txt");
+    const std::string absolute = utf8Text(rig.dir / "Outside.txt");
     fs::create_directories(rig.scripts() / "sub");
     std::error_code ec;
     fs::create_symlink(rig.dir / "Outside.txt", rig.scripts() / "Link.txt", ec);
@@ -248,6 +248,7 @@ TEST(AM_ViewManSetup, AlternativesAndThemeLines) {
     rig.manager->loadSetup(rig.write("Skin.txt", "ALTERNATIVE filename='Dark.txt' name='Dark'\n"
                                                  "ALTERNATIVE filename='Dark.txt' name='Second'\n"
                                                  "ALTERNATIVE filename='Light.txt'\n"
+                                                 "ALTERNATIVE filename='Skin.txt' name='Main'\n"
                                                  "THEME name='Nobody'\n"
                                                  "THEME name='Dark'\n")
                                .c_str(),
@@ -255,14 +256,16 @@ TEST(AM_ViewManSetup, AlternativesAndThemeLines) {
     EXPECT_TRUE(log.contains("Script doesn't exist, can't load Theme"));
     ASSERT_NE(rig.manager->getAlternative(0), nullptr);
     EXPECT_EQ(rig.manager->getAlternative(0)->name, "Dark");
-    EXPECT_EQ(rig.manager->getAlternative(1), nullptr);
+    ASSERT_NE(rig.manager->getAlternative(1), nullptr);
+    EXPECT_EQ(rig.manager->getAlternative(1)->name, "Main");
+    EXPECT_EQ(rig.manager->getAlternative(2), nullptr);
     EXPECT_EQ(rig.manager->findAlternative("Second"), nullptr);
     EXPECT_NE(rig.find("dark"), nullptr);
     EXPECT_TRUE(log.contains("filename Dark.txt"));
     // Theme 0 entries match the loaded script by file name, others by the whole path.
     const AM_ViewAlternative* loaded = rig.manager->findAlternativeByPath();
     ASSERT_NE(loaded, nullptr);
-    EXPECT_EQ(loaded->name, "Dark");
+    EXPECT_EQ(loaded->name, "Main");
     AM_ViewAlternatives list;
     EXPECT_TRUE(list.add("/themes/a/Skin.txt", "A", 1, 0));
     EXPECT_TRUE(list.add("Skin.txt", "Plain", 0, 0));

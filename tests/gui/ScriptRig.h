@@ -8,8 +8,16 @@
 #include "ViewControlRig.h"
 
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 namespace kscript {
+
+// A path as the UTF-8 text the manager keeps.
+inline std::string utf8Text(const std::filesystem::path& path) {
+    const std::u8string u = path.u8string();
+    return std::string(u.begin(), u.end());
+}
 
 inline AM_ViewMan* openManager(AM_View_Interface* vi) {
     auto* manager = new AM_ViewMan(vi, nullptr, nullptr);
