@@ -147,7 +147,16 @@ float setUp(Korvane_OscVoice& voice, const Korvane_OscParams& block, const AM_Ci
         const float key = firstControlValue(context, block.keySource + (lane & 1), chunkStart);
         const float pitch = 64.0f + 64.0f * key + block.vibrato * 0.01f * vibrato;
         pitches[lane] = pitch;
-        const float inc = increment(frequency(block, lane, pitch, context.tempo), sampleRate);
+        Korvane_OscVoice::TunedLane& tuned = voice.tuned[lane];
+        const Korvane_OscVoice::TunedLane now{pitch, block.tune[lane], block.fineTune[lane], block.tuneModus[lane],
+                                              block.fineTuneType[lane]};
+        if (now.pitch != tuned.pitch || now.tune != tuned.tune || now.fineTune != tuned.fineTune ||
+            now.tuneModus != tuned.tuneModus || now.fineTuneType != tuned.fineTuneType || context.tempo != voice.tunedTempo ||
+            voice.tunedValid == 0) {
+            voice.tunedFrequency[lane] = frequency(block, lane, pitch, context.tempo);
+            tuned = now;
+        }
+        const float inc = increment(voice.tunedFrequency[lane], sampleRate);
         // A starting voice has no previous block: its own increment picks the band level.
         voice.table[lane] = tableOf(block, lane, starting ? inc : voice.increment[lane], cosine);
         voice.increment[lane] = inc;
@@ -179,6 +188,8 @@ float setUp(Korvane_OscVoice& voice, const Korvane_OscParams& block, const AM_Ci
             voice.waveDelta[i][lane] = kWaveRecords[second][i] - kWaveRecords[first][i];
         }
     }
+    voice.tunedTempo = context.tempo;
+    voice.tunedValid = 1;
     const std::int32_t steps = 16 * std::max(chunkLength, 1) * F;
     Korvane_setRamp(voice.pmDepth, pm, steps, starting);
     Korvane_setRamp(voice.fmDepth, fmd, steps, starting);
