@@ -308,6 +308,19 @@ template <class Store>
     dc[3] = dcOut1;
 }
 
+// One unit's stereo steps straight from the steps ahead: each of the four outputs a column of
+// them (stride 8) or "none" (stride 0); the first two make the left step, the last two the right.
+// Out of line: inside the render its pointers and strides would not stay in registers.
+[[gnu::noinline]] inline void outputsFromSteps(float* out, std::int32_t steps, const float* const columns[4],
+                                               const std::int32_t strides[4]) {
+    const float *c0 = columns[0], *c1 = columns[1], *c2 = columns[2], *c3 = columns[3];
+    const std::int32_t s0 = strides[0], s1 = strides[1], s2 = strides[2], s3 = strides[3];
+    for (std::int32_t k = 0; k < steps; ++k) {
+        out[2 * k] = c0[k * s0] + c1[k * s1];
+        out[2 * k + 1] = c2[k * s2] + c3[k * s3];
+    }
+}
+
 // One voice for one chunk. cosine and white: the routine's own table and noise generator. The
 // caller holds the floating-point guard.
 template <bool Calibrated>
@@ -474,11 +487,7 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
         if (outputsFromAhead) {
             // Nothing but the oscillators runs and the outputs name them or "none": the outputs
             // come straight from the steps ahead, and the source list takes the last step.
-            for (std::int32_t k = 0; k < stepsPerUnit; ++k) {
-                const std::int32_t n = u * stepsPerUnit + k;
-                oversampled[2 * n] = outputColumns[0][k * outputStrides[0]] + outputColumns[1][k * outputStrides[1]];
-                oversampled[2 * n + 1] = outputColumns[2][k * outputStrides[2]] + outputColumns[3][k * outputStrides[3]];
-            }
+            outputsFromSteps(oversampled + 2 * u * stepsPerUnit, stepsPerUnit, outputColumns, outputStrides);
             V::load(ahead[stepsPerUnit - 1]).store(values + M::kOscRaw);
             V::load(ahead[stepsPerUnit - 1] + 4).store(values + M::kOsc);
             continue; // imports nobody hears moved once for the unit above
