@@ -104,19 +104,28 @@ Selectors selectorsOf(const Korvane_OscParams& block, const Korvane_OscVoice& vo
         s.anyFreqMod = s.anyFreqMod || s.freqMod[lane] != 0;
         s.anyPdMod = s.anyPdMod || s.pdMod[lane] != 0;
         s.anyVolumeMod = s.anyVolumeMod || s.volumeMod[lane] != 0;
+    }
+    // The voice's records and ramps, without early exits so that the loops vectorise (one call a
+    // voice and chunk): any lane that blends, has a window, moves a ramp or shapes its phase.
+    unsigned fractal = 0, blend = 0, window = 0, moving = 0;
+    for (int lane = 0; lane < 4; ++lane) {
         // Type 0's window is 1 and its value ramp stays 0: the phase passes unchanged.
-        s.anyFractal = s.anyFractal || block.fractalType[lane] != 0 || voice.fractalValue.value[lane] != 0.0f ||
-                       voice.fractalValue.step[lane] != 0.0f;
-        for (int i = 0; i < kRecordValues; ++i) s.anyBlend = s.anyBlend || voice.waveDelta[i][lane] != 0.0f;
+        fractal |= (block.fractalType[lane] != 0) | (voice.fractalValue.value[lane] != 0.0f) |
+                   (voice.fractalValue.step[lane] != 0.0f);
+        for (int i = 0; i < kRecordValues; ++i) blend |= voice.waveDelta[i][lane] != 0.0f;
         // Records without a window (p8 = p9 = 0, p10 = 1) give w = 1.
         for (int half = 0; half < 2; ++half) {
             const auto at = [&](int i) { return voice.waveFirst[i][lane] + (half ? voice.waveDelta[i][lane] : 0.0f); };
-            s.anyWindow = s.anyWindow || at(8) != 0.0f || at(9) != 0.0f || at(10) != 1.0f;
+            window |= (at(8) != 0.0f) | (at(9) != 0.0f) | (at(10) != 1.0f);
         }
         for (const Korvane_Ramp4* r : {&voice.pmDepth, &voice.fmDepth, &voice.pdValue, &voice.pdDepth, &voice.volume,
                                        &voice.volumeDepth, &voice.fractalValue, &voice.fractalDepth})
-            s.rampsMove = s.rampsMove || r->step[lane] != 0.0f;
+            moving |= r->step[lane] != 0.0f;
     }
+    s.anyFractal = fractal != 0;
+    s.anyBlend = blend != 0;
+    s.anyWindow = window != 0;
+    s.rampsMove = moving != 0;
     bool fractalModulated = false;
     for (int lane = 0; lane < 4; ++lane) fractalModulated = fractalModulated || s.fractalMod[lane] != 0;
     s.readsNoSource = !s.anyPhaseMod && !s.anyFreqMod && !s.anyPdMod && !s.anyVolumeMod && !fractalModulated;
