@@ -1,5 +1,6 @@
 // The interpolating and decimating half-band stages on SSE vectors, and their cascades.
 #include "engine/AM_Polyphase.h"
+#include "engine/AM_PolyphaseStage.h"
 
 #include <cassert>
 #include <cstdint>
@@ -49,44 +50,9 @@ template <class Load> inline void interpolate(float* out, int n, UpState& st, Lo
     _mm_store_ps(st.v[2], s2);
 }
 
-// One decimating stage over n vectors from in; store(i, v) receives the frame of vector i in
-// lanes 0, 1. Vector i is read before store(i) runs, so a store may write over the input.
+// One decimating stage over n vectors from in (AM_PolyphaseStage.h).
 template <class Store> inline void decimate(const float* in, int n, DownState& st, Store store) {
-    const __m128 a1 = laneCoefficients(kDecimatorCoefficients[0]);
-    const __m128 a2 = laneCoefficients(kDecimatorCoefficients[1]);
-    const __m128 a3 = laneCoefficients(kDecimatorCoefficients[2]);
-    const __m128 a4 = laneCoefficients(kDecimatorCoefficients[3]);
-    const __m128 a5 = laneCoefficients(kDecimatorCoefficients[4]);
-    const __m128 a6 = laneCoefficients(kDecimatorCoefficients[5]);
-    __m128 s0 = _mm_load_ps(st.v[0]), s1 = _mm_load_ps(st.v[1]), s2 = _mm_load_ps(st.v[2]);
-    __m128 s3 = _mm_load_ps(st.v[3]), s4 = _mm_load_ps(st.v[4]), s5 = _mm_load_ps(st.v[5]);
-    __m128 s6 = _mm_load_ps(st.v[6]);
-    for (int i = 0; i < n; ++i) {
-        const __m128 x = _mm_loadu_ps(in + 4 * i);
-        const __m128 o1 = allpass(a1, x, s0, s1);
-        const __m128 o2 = allpass(a2, o1, s1, s2);
-        const __m128 o3 = allpass(a3, o2, s2, s3);
-        const __m128 o4 = allpass(a4, o3, s3, s4);
-        const __m128 o5 = allpass(a5, o4, s4, s5);
-        const __m128 o6 = allpass(a6, o5, s5, s6);
-        // The even branch of this vector plus the odd branch of the previous one.
-        const __m128 y = _mm_add_ps(o6, _mm_movehl_ps(s6, s6));
-        s0 = x;
-        s1 = o1;
-        s2 = o2;
-        s3 = o3;
-        s4 = o4;
-        s5 = o5;
-        s6 = o6;
-        store(i, y);
-    }
-    _mm_store_ps(st.v[0], s0);
-    _mm_store_ps(st.v[1], s1);
-    _mm_store_ps(st.v[2], s2);
-    _mm_store_ps(st.v[3], s3);
-    _mm_store_ps(st.v[4], s4);
-    _mm_store_ps(st.v[5], s5);
-    _mm_store_ps(st.v[6], s6);
+    decimateStage(n, st, [in](int i) { return _mm_loadu_ps(in + 4 * i); }, store);
 }
 
 inline auto planarFrames(const float* left, const float* right) {
@@ -160,11 +126,16 @@ void downsample2x(float* left, float* right, float* work, int count, DownState& 
     decimate(work, count, state, planarOutput(left, right, 0.5f));
 }
 
+void decimateToPlanar(float* left, float* right, const float* work, int count, DownState& state, float scale) {
+    if (count <= 0) return;
+    decimate(work, count, state, planarOutput(left, right, scale));
+}
+
 void downsample4x(float* left, float* right, float* work, int count, DownState& stateLow,
                   DownState& stateHigh) {
     if (count <= 0) return;
     decimate(work, 2 * count, stateHigh, packedFrames(work));
-    decimate(work, count, stateLow, planarOutput(left, right, 0.25f));
+    decimateToPlanar(left, right, work, count, stateLow, 0.25f);
 }
 
 void downsample8x(float* left, float* right, float* work, int count, DownState& stateLow,

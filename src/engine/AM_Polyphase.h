@@ -52,6 +52,11 @@ void upsample2xInPlace(float* buffer, int count, UpState& state);
 // of each vector become one low-rate frame, unscaled (DC gain 2); lanes 2, 3 carry no output.
 void halfbandDecimate(float* vectors, int vectorCount, DownState& state);
 
+// One decimating stage over count vectors of work (the packed frames a higher stage left, two
+// per vector), count frames out to left and right, times scale: the last stage of downsample4x,
+// for a caller that ran the higher stage itself.
+void decimateToPlanar(float* left, float* right, const float* work, int count, DownState& state, float scale);
+
 // 2/4/8 x count interleaved frames in work (overwritten), count frames out to left and right.
 // The low state serves the last (lowest-rate) stage, the same record for every factor.
 void downsample2x(float* left, float* right, float* work, int count, DownState& state);

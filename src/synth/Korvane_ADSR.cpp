@@ -457,7 +457,12 @@ void Korvane_ADSR::processEnvelope(std::int32_t& chunkStart, std::int32_t& chunk
         if (rm != 0.0f) h *= AM_math::fastPow2Floor(rm * readSource(c, p.rateModSource, own, lastOutput, unit));
         if (p.snappyMode) h *= 3.0f * AM_math::fastPow2Floor(-4.0f * lastOutput);
         // The distance to the target shrinks to 1 % in h / 100 seconds.
-        const double factor = h > 0.0f ? std::exp(4.0 * std::log(0.01) / (static_cast<double>(h) * 0.01 * sampleRate)) : 0.0;
+        if (h != s.factorTime || sampleRate != s.factorRate) {
+            s.factor = h > 0.0f ? std::exp(4.0 * std::log(0.01) / (static_cast<double>(h) * 0.01 * sampleRate)) : 0.0;
+            s.factorTime = h;
+            s.factorRate = sampleRate;
+        }
+        const double factor = s.factor;
         const double t = target;
         const float l = readSource(c, p.levelModSource, own, lastOutput, unit);
         const float step = ((lm * l + u - lm) * 0.01f - amplitude) * 0.25f;

@@ -56,6 +56,11 @@ struct Korvane_ADSRVoice {
     std::int32_t externalGateSeen = 0;
     std::uint8_t amplitudePending = 0;
     std::uint8_t restartPending = 0;
+    // The last stage factor and the time and rate it was computed for: a stage holds its time
+    // for many units, and the exponential is the dearest part of one.
+    float factorTime = 0.0f;
+    double factorRate = 0.0;
+    double factor = 0.0;
 };
 
 class Korvane_ADSR : public AM_AudioObject {

@@ -104,19 +104,28 @@ Selectors selectorsOf(const Korvane_OscParams& block, const Korvane_OscVoice& vo
         s.anyFreqMod = s.anyFreqMod || s.freqMod[lane] != 0;
         s.anyPdMod = s.anyPdMod || s.pdMod[lane] != 0;
         s.anyVolumeMod = s.anyVolumeMod || s.volumeMod[lane] != 0;
+    }
+    // The voice's records and ramps, without early exits so that the loops vectorise (one call a
+    // voice and chunk): any lane that blends, has a window, moves a ramp or shapes its phase.
+    unsigned fractal = 0, blend = 0, window = 0, moving = 0;
+    for (int lane = 0; lane < 4; ++lane) {
         // Type 0's window is 1 and its value ramp stays 0: the phase passes unchanged.
-        s.anyFractal = s.anyFractal || block.fractalType[lane] != 0 || voice.fractalValue.value[lane] != 0.0f ||
-                       voice.fractalValue.step[lane] != 0.0f;
-        for (int i = 0; i < kRecordValues; ++i) s.anyBlend = s.anyBlend || voice.waveDelta[i][lane] != 0.0f;
+        fractal |= (block.fractalType[lane] != 0) | (voice.fractalValue.value[lane] != 0.0f) |
+                   (voice.fractalValue.step[lane] != 0.0f);
+        for (int i = 0; i < kRecordValues; ++i) blend |= voice.waveDelta[i][lane] != 0.0f;
         // Records without a window (p8 = p9 = 0, p10 = 1) give w = 1.
         for (int half = 0; half < 2; ++half) {
             const auto at = [&](int i) { return voice.waveFirst[i][lane] + (half ? voice.waveDelta[i][lane] : 0.0f); };
-            s.anyWindow = s.anyWindow || at(8) != 0.0f || at(9) != 0.0f || at(10) != 1.0f;
+            window |= (at(8) != 0.0f) | (at(9) != 0.0f) | (at(10) != 1.0f);
         }
         for (const Korvane_Ramp4* r : {&voice.pmDepth, &voice.fmDepth, &voice.pdValue, &voice.pdDepth, &voice.volume,
                                        &voice.volumeDepth, &voice.fractalValue, &voice.fractalDepth})
-            s.rampsMove = s.rampsMove || r->step[lane] != 0.0f;
+            moving |= r->step[lane] != 0.0f;
     }
+    s.anyFractal = fractal != 0;
+    s.anyBlend = blend != 0;
+    s.anyWindow = window != 0;
+    s.rampsMove = moving != 0;
     bool fractalModulated = false;
     for (int lane = 0; lane < 4; ++lane) fractalModulated = fractalModulated || s.fractalMod[lane] != 0;
     s.readsNoSource = !s.anyPhaseMod && !s.anyFreqMod && !s.anyPdMod && !s.anyVolumeMod && !fractalModulated;
@@ -147,7 +156,16 @@ float setUp(Korvane_OscVoice& voice, const Korvane_OscParams& block, const AM_Ci
         const float key = firstControlValue(context, block.keySource + (lane & 1), chunkStart);
         const float pitch = 64.0f + 64.0f * key + block.vibrato * 0.01f * vibrato;
         pitches[lane] = pitch;
-        const float inc = increment(frequency(block, lane, pitch, context.tempo), sampleRate);
+        Korvane_OscVoice::TunedLane& tuned = voice.tuned[lane];
+        const Korvane_OscVoice::TunedLane now{pitch, block.tune[lane], block.fineTune[lane], block.tuneModus[lane],
+                                              block.fineTuneType[lane]};
+        if (now.pitch != tuned.pitch || now.tune != tuned.tune || now.fineTune != tuned.fineTune ||
+            now.tuneModus != tuned.tuneModus || now.fineTuneType != tuned.fineTuneType || context.tempo != voice.tunedTempo ||
+            voice.tunedValid == 0) {
+            voice.tunedFrequency[lane] = frequency(block, lane, pitch, context.tempo);
+            tuned = now;
+        }
+        const float inc = increment(voice.tunedFrequency[lane], sampleRate);
         // A starting voice has no previous block: its own increment picks the band level.
         voice.table[lane] = tableOf(block, lane, starting ? inc : voice.increment[lane], cosine);
         voice.increment[lane] = inc;
@@ -179,6 +197,8 @@ float setUp(Korvane_OscVoice& voice, const Korvane_OscParams& block, const AM_Ci
             voice.waveDelta[i][lane] = kWaveRecords[second][i] - kWaveRecords[first][i];
         }
     }
+    voice.tunedTempo = context.tempo;
+    voice.tunedValid = 1;
     const std::int32_t steps = 16 * std::max(chunkLength, 1) * F;
     Korvane_setRamp(voice.pmDepth, pm, steps, starting);
     Korvane_setRamp(voice.fmDepth, fmd, steps, starting);

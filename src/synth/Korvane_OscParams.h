@@ -258,5 +258,25 @@ struct Korvane_OscVoice {
     // as at a voice start.
     std::uint32_t sectionsRunning;
 
+    // The oscillators' last increments and what they were computed from: pitch and tuning rarely
+    // move between chunks, and the exponentials are most of the set-up. A cleared state is not valid.
+    struct TunedLane {
+        float pitch, tune, fineTune;
+        std::int32_t tuneModus, fineTuneType;
+    };
+    TunedLane tuned[4];
+    float tunedFrequency[4];
+    double tunedTempo;
+    std::int32_t tunedValid;
+
+    // The selectors and fractal types the section use was last found for, and what was found:
+    // they change with a patch edit, not from chunk to chunk. useValid 0: nothing found yet.
+    std::int32_t usedSelectors[Korvane_OscSelector::kCount];
+    std::int32_t usedFractalTypes[4];
+    std::uint32_t useSections;
+    std::uint64_t useNamed[2];
+    std::uint8_t useSilent;
+    std::uint8_t useValid;
+
     std::int32_t needsInit;                // set at a voice start; cleared by the render
 };

@@ -13,6 +13,7 @@
 
 #include "engine/AM_CircuitContext.h"
 #include "engine/AM_Polyphase.h"
+#include "engine/AM_PolyphaseStage.h"
 #include "params/AM_RunFlags.h"
 #include "params/AM_RunRecord.h"
 #include "synth/Korvane_FilterCalibration.h"
@@ -197,6 +198,30 @@ inline SectionUse sectionsInUse(const Korvane_OscParams& block, bool audioHeard 
     return {use, named};
 }
 
+// sectionsInUse and countSourceUse, or what they found last time for the same selectors.
+inline SectionUse sectionsInUseKept(Korvane_OscVoice& voice, const Korvane_OscParams& block, bool audioHeard) {
+    static_assert(sizeof voice.usedSelectors == sizeof block.selectors && sizeof voice.usedFractalTypes == sizeof block.fractalType);
+    const std::uint8_t silent = audioHeard ? 0 : 1;
+    if (voice.useValid != 0 && voice.useSilent == silent &&
+        std::memcmp(voice.usedSelectors, block.selectors, sizeof block.selectors) == 0 &&
+        std::memcmp(voice.usedFractalTypes, block.fractalType, sizeof block.fractalType) == 0) {
+        SectionUse kept{voice.useSections, {}};
+        kept.named.bits[0] = voice.useNamed[0];
+        kept.named.bits[1] = voice.useNamed[1];
+        return kept;
+    }
+    const SectionUse use = sectionsInUse(block, audioHeard);
+    countSourceUse(voice, block);
+    std::memcpy(voice.usedSelectors, block.selectors, sizeof block.selectors);
+    std::memcpy(voice.usedFractalTypes, block.fractalType, sizeof block.fractalType);
+    voice.useSections = use.sections;
+    voice.useNamed[0] = use.named.bits[0];
+    voice.useNamed[1] = use.named.bits[1];
+    voice.useSilent = silent;
+    voice.useValid = 1;
+    return use;
+}
+
 constexpr RenderSourceSet renderSourceSetOf(std::initializer_list<std::int32_t> entries) {
     RenderSourceSet set;
     for (std::int32_t e : entries) set.add(e);
@@ -253,6 +278,49 @@ inline void startVoice(Korvane_OscVoice& voice, const Korvane_OscParams& block, 
     Korvane_Osc::startFilters(voice, block, sampleRate);
 }
 
+// The DC blockers over the chunk's oversampled stereo steps, feeding the first decimating stage
+// in the same loop (two blocked steps a vector). dc holds the blockers' last in and out values
+// (in 0, in 1, out 0, out 1).
+template <class Store>
+[[gnu::always_inline]] inline void dcBlockAndDecimate(const float* oversampled, std::int32_t vectors, float dcG, float dc[4],
+                                                      AM_Polyphase::DownState& st, Store store) {
+    float dcIn0 = dc[0], dcIn1 = dc[1], dcOut0 = dc[2], dcOut1 = dc[3];
+    const auto blocked = [&](int i) {
+        const float* pair = oversampled + 4 * i;
+        float o0 = pair[0], o1 = pair[1];
+        dcOut0 = o0 - dcIn0 + dcG * dcOut0;
+        dcOut1 = o1 - dcIn1 + dcG * dcOut1;
+        dcIn0 = o0;
+        dcIn1 = o1;
+        const float first0 = dcOut0, first1 = dcOut1;
+        o0 = pair[2];
+        o1 = pair[3];
+        dcOut0 = o0 - dcIn0 + dcG * dcOut0;
+        dcOut1 = o1 - dcIn1 + dcG * dcOut1;
+        dcIn0 = o0;
+        dcIn1 = o1;
+        return _mm_setr_ps(first0, first1, dcOut0, dcOut1);
+    };
+    AM_Polyphase::decimateStage(vectors, st, blocked, store);
+    dc[0] = dcIn0;
+    dc[1] = dcIn1;
+    dc[2] = dcOut0;
+    dc[3] = dcOut1;
+}
+
+// One unit's stereo steps straight from the steps ahead: each of the four outputs a column of
+// them (stride 8) or "none" (stride 0); the first two make the left step, the last two the right.
+// Out of line: inside the render its pointers and strides would not stay in registers.
+[[gnu::noinline]] inline void outputsFromSteps(float* out, std::int32_t steps, const float* const columns[4],
+                                               const std::int32_t strides[4]) {
+    const float *c0 = columns[0], *c1 = columns[1], *c2 = columns[2], *c3 = columns[3];
+    const std::int32_t s0 = strides[0], s1 = strides[1], s2 = strides[2], s3 = strides[3];
+    for (std::int32_t k = 0; k < steps; ++k) {
+        out[2 * k] = c0[k * s0] + c1[k * s1];
+        out[2 * k + 1] = c2[k * s2] + c3[k * s3];
+    }
+}
+
 // One voice for one chunk. cosine and white: the routine's own table and noise generator. The
 // caller holds the floating-point guard.
 template <bool Calibrated>
@@ -291,7 +359,9 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
     const bool silent = (record.flags & AM_RunFlag::kSilentVoice) != 0;
 
     // 4. Voice start; sections heard again after a skip start likewise.
-    const SectionUse sectionUse = sectionsInUse(block, !silent);
+    // With the section use, the counts of the selectors naming sources (which only the
+    // sequencer's row set-up reads).
+    const SectionUse sectionUse = sectionsInUseKept(voice, block, !silent);
     const std::uint32_t use = sectionUse.sections;
     const std::uint32_t restarted = starting ? 0u : use & ~voice.sectionsRunning;
     if (starting || restarted) {
@@ -301,9 +371,6 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
         else restartSections(voice, block, restarted, fs, catchPhases);
     }
     voice.sectionsRunning = use;
-
-    // 5. Which sources the selectors name.
-    countSourceUse(voice, block);
 
     // 6. Once-per-block imports.
     const std::int32_t firstValue = 4 * start;
@@ -364,8 +431,6 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
     };
 
     float* values = voice.sourceValues;
-    float dcIn0 = voice.dcInPrevious[0], dcIn1 = voice.dcInPrevious[1];
-    float dcOut0 = voice.dcOutPrevious[0], dcOut1 = voice.dcOutPrevious[1];
     float* oversampled = voice.oversampled;
     const std::int32_t stepsPerUnit = 16 * F;
     const float importRate = 1.0f / 64.0f;
@@ -422,11 +487,7 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
         if (outputsFromAhead) {
             // Nothing but the oscillators runs and the outputs name them or "none": the outputs
             // come straight from the steps ahead, and the source list takes the last step.
-            for (std::int32_t k = 0; k < stepsPerUnit; ++k) {
-                const std::int32_t n = u * stepsPerUnit + k;
-                oversampled[2 * n] = outputColumns[0][k * outputStrides[0]] + outputColumns[1][k * outputStrides[1]];
-                oversampled[2 * n + 1] = outputColumns[2][k * outputStrides[2]] + outputColumns[3][k * outputStrides[3]];
-            }
+            outputsFromSteps(oversampled + 2 * u * stepsPerUnit, stepsPerUnit, outputColumns, outputStrides);
             V::load(ahead[stepsPerUnit - 1]).store(values + M::kOscRaw);
             V::load(ahead[stepsPerUnit - 1] + 4).store(values + M::kOsc);
             continue; // imports nobody hears moved once for the unit above
@@ -469,32 +530,43 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
             oversampled[2 * n + 1] = values[out2B] + values[out2];
         }
     }
-    // The DC blockers over the chunk, in a loop of their own: inside the step loop their states
-    // would not stay in registers, and each step would wait on the last one's store.
-    for (std::int32_t n = 0; n < (silent ? 0 : steps); ++n) {
-        const float o0 = oversampled[2 * n], o1 = oversampled[2 * n + 1];
-        dcOut0 = o0 - dcIn0 + dcG * dcOut0;
-        dcOut1 = o1 - dcIn1 + dcG * dcOut1;
-        dcIn0 = o0;
-        dcIn1 = o1;
-        oversampled[2 * n] = dcOut0;
-        oversampled[2 * n + 1] = dcOut1;
-    }
-    // A NaN fed in once would stay in the blocker for the voice's life.
-    const auto finiteOr0 = [](float x) { return std::isfinite(x) ? x : 0.0f; };
-    voice.dcInPrevious[0] = finiteOr0(dcIn0);
-    voice.dcInPrevious[1] = finiteOr0(dcIn1);
-    voice.dcOutPrevious[0] = finiteOr0(dcOut0);
-    voice.dcOutPrevious[1] = finiteOr0(dcOut1);
-
-    // 10. Decimation into the work buffers.
+    // 10. The DC blockers and the decimation into the work buffers, after the steps: inside the
+    // step loop the blockers' states would not stay in registers. At 4x the first stage runs with
+    // the blockers and leaves its frames packed in place for the second.
+    float dc[4] = {voice.dcInPrevious[0], voice.dcInPrevious[1], voice.dcOutPrevious[0], voice.dcOutPrevious[1]};
     const std::int32_t channel = record.outputChannel;
     if (!silent && channel + 1 < AM_CircuitContext::kWorkChannels) {
         float* left = ctx.work[channel] + 16 * start;
         float* right = ctx.work[channel + 1] + 16 * start;
-        if (F == 4) AM_Polyphase::downsample4x(left, right, oversampled, frames, voice.decimatorLow, voice.decimatorHigh);
-        else AM_Polyphase::downsample2x(left, right, oversampled, frames, voice.decimatorLow);
+        if (F == 4) {
+            dcBlockAndDecimate(oversampled, 2 * frames, dcG, dc, voice.decimatorHigh, [oversampled](std::int32_t i, __m128 y) {
+                _mm_storel_pi(reinterpret_cast<__m64*>(oversampled + 2 * i), y);
+            });
+            AM_Polyphase::decimateToPlanar(left, right, oversampled, frames, voice.decimatorLow, 0.25f);
+        } else {
+            const __m128 half = _mm_set1_ps(0.5f);
+            dcBlockAndDecimate(oversampled, frames, dcG, dc, voice.decimatorLow, [left, right, half](std::int32_t i, __m128 y) {
+                y = _mm_mul_ps(y, half);
+                _mm_store_ss(left + i, y);
+                _mm_store_ss(right + i, _mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
+            });
+        }
+    } else if (!silent) {
+        // No channel to write: the blockers alone keep their state moving.
+        for (std::int32_t n = 0; n < steps; ++n) {
+            const float o0 = oversampled[2 * n], o1 = oversampled[2 * n + 1];
+            dc[2] = o0 - dc[0] + dcG * dc[2];
+            dc[3] = o1 - dc[1] + dcG * dc[3];
+            dc[0] = o0;
+            dc[1] = o1;
+        }
     }
+    // A NaN fed in once would stay in the blocker for the voice's life.
+    const auto finiteOr0 = [](float x) { return std::isfinite(x) ? x : 0.0f; };
+    voice.dcInPrevious[0] = finiteOr0(dc[0]);
+    voice.dcInPrevious[1] = finiteOr0(dc[1]);
+    voice.dcOutPrevious[0] = finiteOr0(dc[2]);
+    voice.dcOutPrevious[1] = finiteOr0(dc[3]);
 
     // 11. CV outputs: a ramp over the chunk's control values from one step above the last end.
     const std::int32_t cvSelectors[2] = {Korvane_OscCore::safeSelector(block.selectors[S::kCVSource1]),

@@ -240,6 +240,15 @@ private:
     std::int32_t sourceReaderCount = -1; // -1: not looked for yet
     bool optionalSources = false;        // a source child that is not always active
 
+    // Per chunk, by run record: how the voices run each child (the same for every voice of the
+    // chunk, so asked once rather than per voice), and whether the circuit's own parameters take
+    // per-note modulation.
+    void markChildRoutes();
+    static constexpr std::uint8_t kRouteModulationOutputs = 1; // runs for a silent voice
+    static constexpr std::uint8_t kRouteInputs = 2;            // its parameters are modulated
+    std::uint8_t childRoute[kMaxRunRecords] = {};
+    bool circuitModulated = false;
+
     void renderChunk(std::int32_t start, std::int32_t length, AM_RunRecord& record, AM_CircuitContext& context);
     // One voice's event in the chunk: release, retrigger fade or start. s and n: the rest of the
     // chunk from the event on; t: the event time, rewritten with the next one.

@@ -34,9 +34,10 @@ constexpr std::int32_t kVrFirstUnflaggedSource = 47;
 
 AM_CircuitContext& vrContext(AM_ProcessContext& context) { return static_cast<AM_CircuitContext&>(context); }
 
-bool vrSourceUsed(const AM_CircuitContext& ctx, std::int32_t source) {
-    if (source >= 1 && source <= 23) return (ctx.modUsageBits(0) >> (source - 1)) & 1u;
-    if (source >= 24 && source <= 46) return (ctx.modUsageBits(1) >> (source - 24)) & 1u;
+// words: the context's two usage words, read once for the voice.
+bool vrSourceUsed(const std::uint32_t words[2], std::int32_t source) {
+    if (source >= 1 && source <= 23) return (words[0] >> (source - 1)) & 1u;
+    if (source >= 24 && source <= 46) return (words[1] >> (source - 24)) & 1u;
     return false;
 }
 
@@ -94,6 +95,7 @@ void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_Ru
     applyPendingChanges();
     const bool planChanged = takePublishedPlan();
     markUnheardSources(ctx, planChanged);
+    markChildRoutes();
     const bool clusters = beginClusters(start, length, record, ctx);
     deferRecordWriteBack = clusters;
 
@@ -217,6 +219,22 @@ void AM_VoiceCircuit::markUnheardSources(AM_CircuitContext& ctx, bool planChange
             if (src < 1 || src >= kVrFirstUnflaggedSource || ((words[src <= 23 ? 0 : 1] >> (src <= 23 ? src - 1 : src - 24)) & 1u))
                 unheard = false;
         unheardSource[index] = unheard ? 1 : 0;
+    }
+}
+
+void AM_VoiceCircuit::markChildRoutes() {
+    circuitModulated = hasInputConnections();
+    SharedState* shared = getCircuitState();
+    if (shared == nullptr) return;
+    for (std::int32_t pos = 0; pos < shared->runOrderLength; ++pos) {
+        const std::int32_t index = shared->runOrder[pos];
+        AM_AudioObject* child = shared->runRecords[index].module;
+        std::uint8_t route = 0;
+        if (child != nullptr) {
+            if (child->hasModulationOutputs()) route |= kRouteModulationOutputs;
+            if (child->hasInputConnections() && !child->isCircuit()) route |= kRouteInputs;
+        }
+        childRoute[index] = route;
     }
 }
 
@@ -479,10 +497,11 @@ void AM_VoiceCircuit::renderCluster(std::int32_t& start, std::int32_t& length, A
 
     // 4. The sources of the voice's modules: last chunk's values until the modules write them.
     const std::int32_t sourceTop = std::min(ctx.modSourceCount + 1, AM_CircuitContext::kMaxSources);
+    const std::uint32_t usageWords[2] = {ctx.modUsageBits(0), ctx.modUsageBits(1)};
     for (std::int32_t l = std::max(1, b + own); l < sourceTop; ++l) {
         const float x = l < voiceData::kSourceValues ? v.sourceValues[l] : ctx.modLastValues[l];
         if (l < kVrFirstUnflaggedSource) {
-            if (vrSourceUsed(ctx, l)) std::fill(ctx.modWindows[l] + first, ctx.modWindows[l] + last + 1, x);
+            if (vrSourceUsed(usageWords, l)) std::fill(ctx.modWindows[l] + first, ctx.modWindows[l] + last + 1, x);
         } else if (!std::atomic_ref<bool>(highSourceLogged[l]).exchange(true, std::memory_order_relaxed)) {
             AM_printMessage("Oi, no activity status for ModBuffer %d", l);
         }
@@ -490,7 +509,7 @@ void AM_VoiceCircuit::renderCluster(std::int32_t& start, std::int32_t& length, A
     }
 
     // 5. Per-note parameter modulation of the circuit's own parameters.
-    const bool parameterModulated = hasInputConnections() && applyVoiceParameterModulation(record, last, ctx);
+    const bool parameterModulated = circuitModulated && applyVoiceParameterModulation(record, last, ctx);
 
     // 6. The circuit's own modulation slots, with this voice's sources.
     SharedState* shared = getCircuitState();
@@ -609,7 +628,8 @@ void AM_VoiceCircuit::runVoiceChain(voiceData& v, std::int32_t& s, std::int32_t&
         AM_RunRecord& base = shared->runRecords[recordIndex];
         AM_AudioObject* child = base.module;
         if (child == nullptr) continue;
-        if (idle && !child->hasModulationOutputs()) continue;
+        const std::uint8_t route = childRoute[recordIndex];
+        if (idle && !(route & kRouteModulationOutputs)) continue;
         if (unheardSource[recordIndex]) continue;
         AM_RunRecord copy = base;
         if (copy.voiceState != nullptr) copy.voiceState = static_cast<char*>(copy.voiceState) + static_cast<std::ptrdiff_t>(v.index) * stride;
@@ -618,7 +638,7 @@ void AM_VoiceCircuit::runVoiceChain(voiceData& v, std::int32_t& s, std::int32_t&
         copy.flags = (copy.flags & ~(kVrEndedFlag | AM_RunFlag::kSilentVoice)) | ended;
         // Only its modulation outputs are read: the child may leave its audio out.
         if (idle) copy.flags |= AM_RunFlag::kSilentVoice;
-        if (child->hasInputConnections() && !child->isCircuit()) {
+        if (route & kRouteInputs) {
             runModule(s, n, copy, ctx);
         } else {
             if (copy.crossfading) runModuleChunked(s, n, copy, ctx);

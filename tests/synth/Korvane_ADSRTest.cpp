@@ -221,6 +221,35 @@ TEST(Korvane_ADSR, FallRiseJumpsAtPlusOneHundredAndFallsSlowlyAtMinusFive) {
     }
 }
 
+// A stage's factor follows its time and the rate from unit to unit: a release time or a rate
+// changed during the release moves the level by the new factor from the next chunk on.
+TEST(Korvane_ADSR, AReleaseTimeOrRateChangedDuringTheReleaseTakesEffectAtTheNextChunk) {
+    struct Case {
+        const char* name;
+        float release, rate;
+    };
+    for (const Case& c : {Case{"release 30", 30.0f, 44100.0f}, Case{"rate 96000", 100.0f, 96000.0f}}) {
+        EnvelopeRig e(44100.0f);
+        e.set(Korvane_ADSR::kAttack, 0);
+        e.set(Korvane_ADSR::kSustain, 100);
+        e.set(Korvane_ADSR::kRelease, 100);
+        e.rig.gate(0, AM_GateKind::kGateOn, 1.0f);
+        for (int i = 0; i < 4; ++i) e.chunk();
+        e.rig.gate(0, AM_GateKind::kGateOff, 0.0f);
+        for (int i = 0; i < 4; ++i) e.chunk();
+        e.set(Korvane_ADSR::kRelease, c.release);
+        e.rig.ctx().sampleRate = c.rate;
+        e.rig.ctx().inverseSampleRate = 1.0f / c.rate;
+        e.chunk();
+        ASSERT_EQ(e.state().stage, Korvane_ADSR::kReleaseStage) << c.name;
+        // The release heads for -1 (no attract); the output is the level times 1 %.
+        const double q = c.release * 0.01;
+        const double expected = std::exp(4.0 * std::log(0.01) / (2000.0 * q * q * q * 0.01 * c.rate));
+        const double before = e.rig.value(e.src, 8) * 100.0 + 1.0, after = e.rig.value(e.src, 9) * 100.0 + 1.0;
+        EXPECT_NEAR(after / before, expected, 2e-6) << c.name;
+    }
+}
+
 TEST(Korvane_ADSR, AllStagesZeroLeaveTheVoiceFinishedAndSilent) {
     EnvelopeRig e(44100.0f);
     for (std::int32_t i : {Korvane_ADSR::kAttack, Korvane_ADSR::kDecay, Korvane_ADSR::kSustain, Korvane_ADSR::kFallRise})

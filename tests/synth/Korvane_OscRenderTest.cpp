@@ -733,6 +733,50 @@ TEST(Korvane_OscRender, ASectionHeardAgainStartsAsAtAVoiceStart) {
     }
 }
 
+// The set-up keeps what it found for the last chunk while its inputs stand: whatever changes
+// between two chunks (tuning, tempo, key, selectors, fractal types) must reach the next chunk as
+// if the voice had started with it.
+TEST(Korvane_OscRender, SetUpChangesBetweenChunksReachTheNextChunk) {
+    struct Case {
+        const char* name;
+        std::function<void(KorvaneRenderRig&)> change;
+    };
+    const Case cases[] = {
+        {"Tune", [](KorvaneRenderRig& r) { r.params().tune[0] = 7.0f; }},
+        {"TuneModus", [](KorvaneRenderRig& r) { r.params().tuneModus[0] = 1, r.params().tune[0] = 2.0f; }},
+        {"FineTune", [](KorvaneRenderRig& r) { r.params().fineTune[2] = -30.0f; }},
+        {"FineTuneType", [](KorvaneRenderRig& r) { r.params().fineTuneType[1] = 3, r.params().fineTune[1] = 2.0f; }},
+        {"Tempo of a clocked oscillator", [](KorvaneRenderRig& r) { r.context().tempo = 90.0; }},
+        {"Key", [](KorvaneRenderRig& r) { r.setPitch(74.0f); }},
+        {"Selector naming a sequencer row", [](KorvaneRenderRig& r) { r.params().selectors[S::kVolumeModSrc + 1] = M::kSeq; }},
+        {"Fractal type under a sequencer row", [](KorvaneRenderRig& r) { r.params().fractalType[3] = 1; }},
+    };
+    const auto setUp = [](KorvaneRenderRig& r) {
+        soloOscillator(r);
+        r.params().tuneModus[3] = 4; // clocked: follows the tempo
+        r.params().tune[3] = 20.0f;
+        r.params().selectors[S::kFractalModSrc + 3] = M::kSeq + 1; // counts only with a fractal type
+        r.context().tempo = 120.0;
+    };
+    for (const Case& c : cases) {
+        KorvaneRenderRig changed(48000.0f, 1);
+        setUp(changed);
+        changed.chunk();
+        changed.chunk();
+        c.change(changed);
+        changed.chunk();
+        KorvaneRenderRig fresh(48000.0f, 1);
+        setUp(fresh);
+        c.change(fresh);
+        fresh.chunk();
+        for (int lane = 0; lane < 4; ++lane)
+            EXPECT_EQ(changed.voice().increment[lane], fresh.voice().increment[lane]) << c.name << " lane " << lane;
+        for (int row = 0; row < 3; ++row)
+            EXPECT_EQ(changed.voice().sourceUseCounts[M::kSeq + row], fresh.voice().sourceUseCounts[M::kSeq + row])
+                << c.name << " row " << row;
+    }
+}
+
 // The voice circuit's silent current voice is rendered for its CV outputs alone. With CVs that name
 // nothing no oscillator, blocker or decimator runs: phases, blocker states, the work rows and the
 // shared catch phases stay as they were. With a CV on an oscillator only what it needs runs, and
