@@ -756,6 +756,7 @@ private:
     void defaultSkinChanged(const char* value);
     int32_t midiLearnTargets[kMaxMidiLearnTargets] = {-1, -1, -1, -1, -1, -1, -1, -1};
     int32_t midiLearnCount = 0;
+    bool viewsPreferencesRegistered = false;
     // ---- text input and paths ----
     AM_ViewControl* textInputControl = nullptr;
     int32_t textInputMaxLength = 0;

@@ -73,6 +73,7 @@ bool AM_ViewMan::isListeningToPreference(const char* name) {
 void AM_ViewMan::registerViewsPreferences() {
     AM_PreferencesView* view = getPreferencesView();
     if (!view) return;
+    viewsPreferencesRegistered = true;
     std::vector<AM_PreferenceDescriptor> list;
     collectPreferences(list);
     for (const AM_PreferenceDescriptor& d : list) {
@@ -99,6 +100,7 @@ void AM_ViewMan::registerViewsPreferences() {
 
 void AM_ViewMan::unregisterViewsPreferenceListeners() {
     AM_printMessage("AM_ViewMan::unregisterViewsPreferenceListeners");
+    viewsPreferencesRegistered = false;
     std::vector<AM_PreferenceDescriptor> list;
     collectPreferences(list);
     for (const AM_PreferenceDescriptor& d : list) {
