@@ -14,7 +14,9 @@
 // AM_ViewManMenu.cpp (menu table and dispatch), AM_ViewManUndo.cpp (undo history),
 // AM_ViewManTick.cpp (timer tick, chains, idle tasks, message boxes, image loader),
 // AM_ViewManPaint.cpp (dirty rectangles, paint, z-layers), AM_ViewManPointer.cpp (pointer input,
-// hover, drop targets), AM_ViewManKeys.cpp (keys, navigation, edit-mode shortcuts).
+// hover, drop targets), AM_ViewManKeys.cpp (keys, navigation, edit-mode shortcuts),
+// AM_ViewManSetup.cpp (paths, script loading, root control, alternatives), AM_ViewManSave.cpp
+// (writing the skin's script back).
 //
 // Threads: the editor's (host's main) thread only; nothing here is locked.
 #pragma once
@@ -27,6 +29,7 @@
 #include "foundation/AM_TimerClient.h"
 #include "graphics/AM_Point.h"
 #include "gui/AM_IViewInterfaceHost.h"
+#include "gui/AM_ViewAlternatives.h"
 #include "gui/AM_ViewMenuTable.h"
 #include "gui/AM_ViewModalMessageBox.h"
 #include "gui/AM_View_ControlsRegistrar.h"
@@ -47,6 +50,8 @@
 class AM_Context;
 class AM_Cursor;
 class AM_ViewControl;
+class AM_RootView;
+class AM_ViewScriptReader;
 namespace AM_DragDrop {
 class Receiver;
 }
@@ -380,7 +385,8 @@ public:
     // A script file read by the next tick.
     void requestScriptFile(int32_t number) { pendingScript = number; }
     int32_t getPendingScript() const { return pendingScript; }
-    virtual void readScriptFile(int32_t number) { (void)number; }
+    // Switches to the alternative at that position (AM_ViewManThemes.cpp).
+    virtual void readScriptFile(int32_t number);
     // Tells the display chain the preset path; the window level has it.
     virtual void announcePresetPath() {}
     // Applies the GUI scale (0.7 .. 2.0) to the manager, its context and the editor window's size,
@@ -481,6 +487,58 @@ public:
     virtual void cancelTextInputIfOpen(int32_t mode) { (void)mode; }
     // The inspector data the skin tools hand the root control with message 74.
     void setInspectorData(void* data) { inspectorData = data; }
+
+    // ================================================================ start-up and themes
+    // (AM_ViewManInit.cpp, AM_ViewManThemes.cpp)
+
+    // ---- start-up ----
+    // The whole start-up of an editor: built-ins and preferences, gamma and scale, the themes, the
+    // edit root pane and root control, the set-up scripts and the skin (or the fallback pane), the
+    // window fitted to the layout, the controls' preferences, message 74 and "COM_VIEW_INITIALIZED".
+    // windowRect is the window's pixel rectangle; its size becomes the size the layout needs. The
+    // paths 3, 4 and 5 (Scripts, Images, Fonts) are set before.
+    virtual void initialize(AM_Rect& windowRect);
+    // Sets the path of kind to the Scripts folder joined with fileName, when it is unset and the
+    // Scripts folder is known.
+    virtual void derivePath(int32_t kind, const char* fileName);
+    // The descriptions and choices of the preferences, and the engine asked for its audio ones.
+    virtual void setPreferenceUIInfos();
+    // The image folder of a theme (0: the skin's own); the window level scans it.
+    virtual void setImagesPath(const std::filesystem::path& path, int32_t theme) { (void)path, (void)theme; }
+    // Outside skin editing: moves the layout to the origin and sizes the panes and the window to it.
+    void fitWindowToLayout(AM_Rect& windowRect);
+    // Milliseconds since the manager was made.
+    double elapsedMilliseconds() const;
+    // The skin's name (the instance key): its GUI script is that name with ".txt".
+    const char* getSkinName() const override { return description.instanceKey.c_str(); }
+    std::string getGuiScriptName() const { return description.instanceKey + ".txt"; }
+    std::string getDefaultFileName() const { return description.instanceKey + "default.txt"; }
+    static constexpr int32_t kMsgGuiInitialised = 74;
+    static constexpr int32_t kMsgObjectSizes = 103;
+
+    // ---- themes ----
+    // Registers every folder of the support folder "Themes" whose "Scripts" folder holds the GUI
+    // script, numbered from 1 in name order; a folder without "Scripts" gets an empty one.
+    virtual void createDataFolders();
+    virtual void registerTheme(const std::filesystem::path& script, const char* name, int32_t index, bool editorSetup);
+    const AM_ViewAlternative* getGuiFileEntry(int32_t position) const { return getAlternative(position); }
+    const AM_ViewAlternative* findGuiFileEntry(const char* name) const { return findAlternative(name); }
+    // The position of the GUI file in use; -1 when none is listed.
+    int32_t getCurrentGuiFile() const;
+    virtual void selectGuiFile(int32_t position) { selectAlternative(position); }
+    // The pending script becomes position (read by the next tick); the controls leave the preferences.
+    virtual void selectAlternative(int32_t position);
+    // "GFile", then "DefaultSkin", name an entry: its path and theme; otherwise the default file's name
+    // and 0. picked (when given) tells which.
+    virtual int32_t chooseGuiFile(std::string& path, bool* picked = nullptr);
+    // The entry the default file names; false when it names none (or there is none).
+    virtual bool readDefaultThemeName(std::string& name);
+    // The part after the last '/' or '\\'.
+    static std::string fileNamePart(const std::string& path);
+    virtual void makeDefaultTheme();
+    bool isLoadingSkin() const { return loadingSkin; }
+    static constexpr const char* kFallbackLinkAddress = "https://tavr.example/faq/no-gui-resources";
+    static constexpr const char* kSupportContact = "Support: support@tavr.example";
 
     // ================================================================ GUI preferences, gamma, MIDI learn
     // (AM_ViewManPrefs.cpp)
@@ -591,21 +649,96 @@ public:
     // its save dialog instead.
     virtual void showSavePresetDialog(const char* a, int32_t b);
 
-    // ---- paths ----
-    // Kinds: 3 Scripts folder, 4 Images folder, 5 Fonts folder, 6 the skin's GUI script,
-    // 7 "EditorSetup.txt", 8 "PreferencesMenu.txt", 9 "Inject.txt". Empty means not set; kinds
-    // outside 0..9 are never set.
-    static constexpr int32_t kPathScripts = 3, kPathImages = 4, kPathFonts = 5, kPathGuiScript = 6,
-                             kPathEditorSetup = 7, kPathPreferencesMenu = 8, kPathInject = 9;
-    virtual void setPath(int32_t kind, const char* text);
-    virtual void clearPath(int32_t kind);
-    // A copy of the path; valid (when given) is true only for a non-empty text.
-    virtual std::string getPath(int32_t kind, bool* valid = nullptr) const;
+    // ---- paths (the table comes with the set-up loading) ----
+    // The path of that kind, or an empty text when it is not set.
+    std::string getPathText(int32_t kind) const;
     bool hasPath(int32_t kind) const;
     // The file of that path opened "wb+" (write) or "rb"; nullptr (logged) when the path is unset or
     // the open fails. The caller closes it.
     virtual std::FILE* openFile(int32_t kind, bool write);
     std::optional<std::filesystem::path> getImagesPath() const override;
+
+    // ================================================================ set-up loading, alternatives, saving
+    // (AM_ViewManSetup.cpp, AM_ViewManSave.cpp). Scripts of the skin, its INCLUDE files and the
+    // editor's own set-up scripts are read through one script reader; nested loads are refused
+    // beyond kMaxLoadDepth or when the file is already being loaded.
+    static constexpr int32_t kPathScripts = 3, kPathImages = 4, kPathFonts = 5, kPathGuiScript = 6,
+                             kPathEditorSetup = 7, kPathPreferencesMenu = 8, kPathInject = 9;
+    static constexpr int32_t kMaxLoadDepth = 8;
+    static constexpr const char* kPlaceholder = "*placeholder*";
+
+    // The path table (UTF-8 texts by kind 0..9; empty = not set). getPath is false for an unset kind.
+    virtual void setPath(int32_t kind, const char* text);
+    virtual void clearPath(int32_t kind);
+    virtual bool getPath(int32_t kind, std::string& out) const;
+
+    // Runs the script reader over text[0 .. length) (nothing for length < 1).
+    virtual void interpretScriptLine(const char* text, int32_t length, bool editable);
+    // Loads one script file. mode -1 takes the skin's GUI script (kind 6) and loads it editable;
+    // otherwise mode is the editable flag. With a placeholder parent every "*placeholder*" of the
+    // text becomes that name and the script path stays as it was.
+    virtual void loadSetup(const char* path, int32_t mode, const char* placeholderParent);
+    // "Inject.txt" (kind 9) under the named parent.
+    virtual void injectSetup(bool editable, const char* parentName);
+    virtual void resolvePlaceholder(const char* text, int32_t ignored, bool editable, const char* parentName);
+    // Deletes the root control with everything that refers into its tree (undo history, chains,
+    // z-layers, active, hovered, wheel and key controls, selection, navigation) and makes a new
+    // empty "root" the first child of the edit root pane.
+    virtual void createRootControl();
+    // Clears the written-back flag on node, its subtree and its following siblings.
+    virtual void clearScriptFlags(AM_ViewControl* node);
+    // A script of the Scripts folder by name ("default": the GUI file chooseGuiFile picks), loaded
+    // editable in skin-editing mode. Names that leave the folder are refused (AM_ViewManThemes.cpp).
+    virtual void loadTheme(const char* path);
+    // The built-in pane "MsgPane" that shows message instead of the skin, centred in the root when
+    // centre is set (AM_ViewManThemes.cpp).
+    virtual void writeFallbackScript(const char* message, int32_t centre);
+    const std::string& getFallbackMessage() const { return fallbackMessage; }
+
+    // The file a script may name inside folder: a relative name that stays inside it once resolved
+    // (symbolic links included); false (nothing written to out) otherwise.
+    static bool confineToFolder(const std::filesystem::path& folder, const char* name, std::filesystem::path& out);
+
+    virtual void addAlternative(const char* path, const char* name, int32_t theme, int32_t flags);
+    virtual const AM_ViewAlternative* getAlternative(int32_t i) const { return alternatives.get(i); }
+    virtual const AM_ViewAlternative* findAlternative(const char* name) const { return alternatives.find(name); }
+    virtual const AM_ViewAlternative* findAlternativeByPath() const;
+    AM_ViewAlternatives& getAlternatives() { return alternatives; }
+
+    // Writes the edited skin back to the script path; the old file stays when the save fails.
+    virtual void saveScript();
+    // Writes control's children as a script of their own beside the skin's, their top parent named
+    // "*placeholder*".
+    virtual void saveScriptAs(AM_ViewControl* control);
+
+    const std::string& getScriptPath() const { return scriptPath; }
+    const std::string& getLoadedScriptPath() const { return loadedScriptPath; }
+    void setScriptPath(const std::string& path) { scriptPath = path; }
+    AM_RootView* getRootView() const { return rootView; }
+    AM_ViewControl* getEditRootPane() const { return editRootPane; }
+    void setEditRootPane(AM_ViewControl* pane) { editRootPane = pane; }
+    void setSkinEditing(bool on) { skinEditing = on; }
+    int32_t getObjectInstance() const { return objectInstance; }
+    void setObjectInstance(int32_t number) { objectInstance = number; }
+    AM_ViewScriptReader& getScriptReader();
+    int32_t getLoadDepth() const { return static_cast<int32_t>(loading.size()); }
+
+private:
+    struct ScriptReaderDeleter {
+        void operator()(AM_ViewScriptReader* reader) const;
+    };
+    bool writeScriptFile(const std::string& path, const std::string& bytes);
+    void reportSaveFailure(const std::string& path);
+    std::unique_ptr<AM_ViewScriptReader, ScriptReaderDeleter> scriptReader;
+    std::string paths[kPathCount];
+    std::string scriptPath;
+    std::string loadedScriptPath;
+    std::string fallbackMessage;
+    std::vector<std::filesystem::path> loading; // the files being loaded, outermost first
+    AM_ViewAlternatives alternatives;
+    AM_RootView* rootView = nullptr;       // in the tree under the edit root pane
+    AM_ViewControl* editRootPane = nullptr; // nullptr: the top view
+    int32_t objectInstance = 0;
 
 protected:
     // The control base's side of creation, selection, menu commands and the undo buttons.
@@ -757,11 +890,12 @@ private:
     int32_t midiLearnTargets[kMaxMidiLearnTargets] = {-1, -1, -1, -1, -1, -1, -1, -1};
     int32_t midiLearnCount = 0;
     bool viewsPreferencesRegistered = false;
+    // ---- start-up and themes ----
+    bool loadingSkin = false;
     // ---- text input and paths ----
     AM_ViewControl* textInputControl = nullptr;
     int32_t textInputMaxLength = 0;
     char* textInputBuffer = nullptr;
     void* textInputUserValue = nullptr;
     int32_t textInputNesting = 0;
-    std::string paths[kPathCount];
 };

@@ -1,5 +1,5 @@
 // The view manager's base text input (the request, its nesting count and its end with message 67)
-// and the table of known paths with the file opener over it.
+// and the file opener over the path table.
 #include "gui/AM_ViewMan.h"
 
 #include "foundation/AM_Log.h"
@@ -52,28 +52,20 @@ void AM_ViewMan::showSavePresetDialog(const char* a, int32_t b) {
 
 // ---------------------------------------------------------------- paths
 
-void AM_ViewMan::setPath(int32_t kind, const char* text) {
-    if (kind < 0 || kind >= kPathCount) return;
-    paths[kind] = text ? text : "";
-}
-
-void AM_ViewMan::clearPath(int32_t kind) {
-    if (kind >= 0 && kind < kPathCount) paths[kind].clear();
-}
-
-std::string AM_ViewMan::getPath(int32_t kind, bool* valid) const {
-    const bool known = kind >= 0 && kind < kPathCount;
-    std::string text = known ? paths[kind] : std::string();
-    if (valid) *valid = !text.empty();
+std::string AM_ViewMan::getPathText(int32_t kind) const {
+    std::string text;
+    getPath(kind, text);
     return text;
 }
 
-bool AM_ViewMan::hasPath(int32_t kind) const { return kind >= 0 && kind < kPathCount && !paths[kind].empty(); }
+bool AM_ViewMan::hasPath(int32_t kind) const {
+    std::string text;
+    return getPath(kind, text);
+}
 
 std::FILE* AM_ViewMan::openFile(int32_t kind, bool write) {
-    bool valid = false;
-    const std::string path = getPath(kind, &valid);
-    if (!valid) {
+    std::string path;
+    if (!getPath(kind, path)) {
         AM_printMessage("ERROR(AM_ViewMan::openFile): path(%d) not defined.", kind);
         return nullptr;
     }
@@ -82,6 +74,7 @@ std::FILE* AM_ViewMan::openFile(int32_t kind, bool write) {
 }
 
 std::optional<std::filesystem::path> AM_ViewMan::getImagesPath() const {
-    if (!hasPath(kPathImages)) return std::nullopt;
-    return std::filesystem::path(paths[kPathImages]);
+    std::string path;
+    if (!getPath(kPathImages, path)) return std::nullopt;
+    return std::filesystem::path(path);
 }

@@ -104,16 +104,15 @@ TEST(AM_ViewManPaths, SetClearGetAndOpen) {
     kvm::Editor editor;
     AM_ViewMan& m = *editor.manager;
 
-    bool valid = true;
-    EXPECT_EQ(m.getPath(6, &valid), "");
-    EXPECT_FALSE(valid);
+    EXPECT_EQ(m.getPathText(6), "");
+    EXPECT_FALSE(m.hasPath(6));
     EXPECT_EQ(m.openFile(6, false), nullptr);
     EXPECT_TRUE(log.contains("ERROR(AM_ViewMan::openFile): path(6) not defined."));
 
     const std::string file = (dir.path() / "Skin.txt").string();
     m.setPath(6, file.c_str());
-    EXPECT_EQ(m.getPath(6, &valid), file);
-    EXPECT_TRUE(valid);
+    EXPECT_EQ(m.getPathText(6), file);
+    EXPECT_TRUE(m.hasPath(6));
     std::FILE* out = m.openFile(6, true);
     ASSERT_NE(out, nullptr);
     std::fputs("CONTROL", out);
@@ -132,7 +131,7 @@ TEST(AM_ViewManPaths, SetClearGetAndOpen) {
     m.setPath(10, "x");
     m.setPath(-1, "x");
     EXPECT_FALSE(m.hasPath(10));
-    EXPECT_EQ(m.getPath(-1), "");
+    EXPECT_EQ(m.getPathText(-1), "");
 
     EXPECT_FALSE(m.getImagesPath().has_value());
     m.setPath(4, dir.path().string().c_str());
