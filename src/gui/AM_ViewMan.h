@@ -193,6 +193,7 @@ public:
     virtual bool isParameterRefreshRequested() const { return parameterRefreshRequested; }
     virtual void requestIndicatorRefresh(bool force);
     bool isIndicatorRefreshRequested() const { return indicatorRefreshRequested; }
+    bool isIndicatorRefreshForced() const { return indicatorRefreshForce; }
     bool isFallbackMessageShown() const { return fallbackMessagePane != nullptr; }
 
     // ---------------------------------------------------------------- AM_IViewMan

@@ -17,6 +17,7 @@
 #include "params/ParameterInfo.h"
 #include "voices/AM_MidiAssignMap.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -322,8 +323,47 @@ void AM_ViewMan::loadMidiAssignFile() {
 
 // ---------------------------------------------------------------- "DefaultSkin"
 
-void AM_ViewMan::appendSkinDescriptor(std::vector<AM_PreferenceDescriptor>& list) { (void)list; }
+void AM_ViewMan::appendSkinDescriptor(std::vector<AM_PreferenceDescriptor>& list) {
+    const int32_t count = alternatives.count();
+    if (count < 2) return;
+    // One process-wide table of names, rebuilt when the number of alternatives changed.
+    static int32_t builtFor = -1;
+    const int32_t used = std::min<int32_t>(count, 20);
+    if (builtFor != count) {
+        for (int32_t i = 0; i < 20; ++i) AM_fillNameSlot(AM_PrefSkinNames[i], i < used ? getAlternative(i)->name.c_str() : "");
+        builtFor = count;
+    }
+    list.push_back(makeDescriptor("AllViews", "DefaultSkin", 1, AM_PrefSkinNames, used, AM_PrefSkinNames[0]));
+}
 
-std::string AM_ViewMan::defaultSkinValue() { return description.instanceKey + ".txt"; }
+std::string AM_ViewMan::defaultSkinValue() {
+    std::string path;
+    bool picked = false;
+    chooseGuiFile(path, &picked);
+    if (picked) {
+        for (int32_t i = 0; const AM_ViewAlternative* entry = getAlternative(i); ++i) {
+            const std::u8string text = entry->path.u8string();
+            if (std::string(text.begin(), text.end()) == path) return entry->name;
+        }
+        return {};
+    }
+    std::string named;
+    if (readDefaultThemeName(named)) return named;
+    return getGuiScriptName();
+}
 
-void AM_ViewMan::defaultSkinChanged(const char* value) { (void)value; }
+void AM_ViewMan::defaultSkinChanged(const char* value) {
+    if (alternatives.count() < 2 || !value) return;
+    for (int32_t i = 0; const AM_ViewAlternative* entry = getAlternative(i); ++i) {
+        if (entry->name != value) continue;
+        if (const ParameterInfo* gFile = viewInterface ? viewInterface->findParameterByName("PCore", "GFile") : nullptr) {
+            const std::u8string text = entry->path.u8string();
+            std::string path(text.begin(), text.end());
+            const auto capacity = static_cast<std::size_t>(std::max(1.0f, gFile->maxValue));
+            if (path.size() >= capacity) path.resize(capacity - 1);
+            viewInterface->view_setParameter(static_cast<int32_t>(gFile->ParamID), path.c_str());
+        }
+        selectAlternative(i);
+        return;
+    }
+}

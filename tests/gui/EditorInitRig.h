@@ -7,6 +7,10 @@
 #include "ViewManRig.h"
 #include "gui/AM_AGG_ViewMan.h"
 #include "params/ParameterInfo.h"
+#include "support/TempDir.h"
+#include "graphics/PngWriter.h"
+
+#include <filesystem>
 
 #include <cstring>
 #include <map>
@@ -84,10 +88,20 @@ public:
     std::vector<std::pair<std::int32_t, std::int32_t>> windowSizes;
 };
 
-// A manager whose image folders and whose graphics reloads are recorded.
+// A manager that counts its preference-file loads and records the image folders it is given.
 class InitViewMan : public kvm::CountingViewMan {
 public:
     using CountingViewMan::CountingViewMan;
+    void loadPreferences() override {
+        ++preferenceLoads;
+        CountingViewMan::loadPreferences();
+    }
+    void setImagesPath(const std::filesystem::path& path, std::int32_t theme) override {
+        imageFolders.push_back(path.filename().string() + ":" + std::to_string(theme));
+        CountingViewMan::setImagesPath(path, theme);
+    }
+    int preferenceLoads = 0;
+    std::vector<std::string> imageFolders;
 };
 
 // An offscreen editor with a preference store in a test data folder; initialize is left to the
@@ -116,12 +130,54 @@ public:
         return top;
     }
     const char* pref(const char* section, const char* name) { return manager->readPreference(section, name, 0); }
+    // The skin folder's Scripts, Images and Fonts as the adapter hands them in.
+    void setSkinFolder(const std::filesystem::path& folder) {
+        manager->setPath(AM_ViewMan::kPathScripts, (folder / "Scripts").string().c_str());
+        manager->setPath(AM_ViewMan::kPathImages, (folder / "Images").string().c_str());
+        manager->setPath(AM_ViewMan::kPathFonts, (folder / "Fonts").string().c_str());
+    }
+    std::filesystem::path themes() const { return data.support() / "Themes"; }
 
     kviewman::DataFolder data;
     CoreInterface vi;
     std::unique_ptr<InitViewMan> manager;
     kvm::PaintControl* top = nullptr;
     kvm::Log log;
+};
+
+// A skin folder: Scripts with the GUI script "Korvane.txt", Images with one PNG "knob.png".
+class SkinFolder {
+public:
+    static constexpr const char* kScript = R"(// a small skin
+COLOUR name='SkinBack' rgba='203040ff'
+COLOUR name='SkinPanel' rgba='c08030ff'
+CONTROL type='Pane' name='MainPane' bounds='10.00 20.00 300.00 200.00' parent='root' layerMask='ffffffff'
+PROPERTY control='MainPane' name='colours' id='0' value='SkinBack'
+CONTROL type='Pane' name='Panel' bounds='20.00 20.00 120.00 80.00' parent='MainPane' layerMask='ffffffff'
+PROPERTY control='Panel' name='colours' id='0' value='SkinPanel'
+CONTROL type='Pane' name='KnobPane' bounds='160.00 20.00 64.00 64.00' parent='MainPane' layerMask='ffffffff'
+PROPERTY control='KnobPane' name='graphics' id='0' value='knob'
+CONTROL type='Pane' name='Hidden' bounds='20.00 120.00 50.00 50.00' parent='MainPane' layerMask='ffffffff'
+PROPERTY control='Hidden' name='colours' id='0' value='SkinPanel'
+PROPERTY control='Hidden' name='hideOnInit' id='0' value='YES'
+)";
+    SkinFolder() {
+        ktest::writeFile(dir / "Scripts" / "Korvane.txt", kScript);
+        std::filesystem::create_directories(dir / "Images");
+        std::filesystem::create_directories(dir / "Fonts");
+        writeKnob(dir / "Images" / "knob.png");
+    }
+    // A 64 x 64 picture: an opaque green disc on transparent ground.
+    static void writeKnob(const std::filesystem::path& file) {
+        std::vector<std::uint32_t> pixels(64 * 64, 0u);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                if ((x - 32) * (x - 32) + (y - 32) * (y - 32) < 28 * 28) pixels[static_cast<std::size_t>(y * 64 + x)] = 0xFF20C040u;
+        const std::filesystem::path written = ktest::writePng("editor-init-knob", pixels.data(), 64, 64, 64);
+        std::filesystem::copy_file(written, file, std::filesystem::copy_options::overwrite_existing);
+    }
+    std::filesystem::path path() const { return dir.path(); }
+    ktest::TempDir dir;
 };
 
 } // namespace kinit
