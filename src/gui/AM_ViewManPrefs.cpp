@@ -326,13 +326,9 @@ void AM_ViewMan::loadMidiAssignFile() {
 void AM_ViewMan::appendSkinDescriptor(std::vector<AM_PreferenceDescriptor>& list) {
     const int32_t count = alternatives.count();
     if (count < 2) return;
-    // One process-wide table of names, rebuilt when the number of alternatives changed.
-    static int32_t builtFor = -1;
+    // One process-wide table of names; filled each time, as editors of other skins share it.
     const int32_t used = std::min<int32_t>(count, 20);
-    if (builtFor != count) {
-        for (int32_t i = 0; i < 20; ++i) AM_fillNameSlot(AM_PrefSkinNames[i], i < used ? getAlternative(i)->name.c_str() : "");
-        builtFor = count;
-    }
+    for (int32_t i = 0; i < 20; ++i) AM_fillNameSlot(AM_PrefSkinNames[i], i < used ? getAlternative(i)->name.c_str() : "");
     list.push_back(makeDescriptor("AllViews", "DefaultSkin", 1, AM_PrefSkinNames, used, AM_PrefSkinNames[0]));
 }
 
