@@ -49,6 +49,7 @@
 
 class AM_Context;
 class AM_Cursor;
+class AM_PixelMap;
 class AM_ViewControl;
 class AM_RootView;
 class AM_ViewScriptReader;
@@ -404,6 +405,12 @@ public:
     int32_t getImageLoaderStarts() const { return imageLoaderStarts; }
     // Clears the running flag and waits for the loader thread; whether it was running.
     virtual bool stopImageLoader();
+    // A file the loader decodes: copied on the GUI thread from a graphic still to load.
+    struct ImageJob {
+        std::filesystem::path path;
+        std::string fileName;
+        float gamma = 2.2f;
+    };
 
     // ---- dirty rectangles and paint ----
     void redrawArea(const AM_Rect& area) override { invalidateRect(&area); }
@@ -824,10 +831,18 @@ private:
     float inverseGuiScale = 1.0f;
     float lastPointer[2] = {0.0f, 0.0f};
     // ---- tick, paint, pointer and keys ----
-    struct ImageLoaderThread;
     void runTimerChainFrom(AM_ViewControl* head);
+    // ---- image loader (AM_ViewManImageLoader.cpp) ----
+    // The loader decodes the files of graphics still to load into the process-wide image cache and
+    // holds one use of each decoded map; the graphics themselves are touched on the GUI thread
+    // only, which hands the maps over (message 127) once the loader has finished.
     void startImageLoader();
     void imageLoaderThread();
+    void handOverLoadedImages();
+    void releaseImageHolds();
+    std::vector<ImageJob> imageJobs;         // written before the thread starts, read by it only
+    std::vector<AM_PixelMap*> imageHolds;    // the maps the loader holds; read after the join
+    std::atomic<bool> imagesDecoded{false};
     void paintRegion(AM_Context& context, const AM_Rect& rect, bool given);
     void paintPart(AM_Context& context, const AM_Rect& part, bool given);
     bool zEntryTouches(const AM_ViewControl* entry, const AM_Rect& rect) const;
