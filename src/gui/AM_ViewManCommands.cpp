@@ -236,9 +236,10 @@ AM_ViewControl* AM_ViewMan::showModalBlocker() {
     pane->readProperty("hideOnInit", 0, "YES");
     pane->setColour(findColour("trans black"), 0);
     pane->setZLayer(kBlockerZLayer);
-    pane->setVisible(false, AM_ViewControl::kAllLayers, false);
     pane->setName("ModalMessageBlockerPane");
     top->addChild(pane, AM_ViewControl::kAllLayers, true);
+    // Joining the top view gives it the parent's visibility: it stays hidden until a box needs it.
+    pane->setVisible(false, AM_ViewControl::kAllLayers, false);
     top->invalidate();
     return pane;
 }

@@ -7,6 +7,7 @@
 #include "ViewManRig.h"
 #include "gui/AM_AGG_ViewMan.h"
 #include "params/ParameterInfo.h"
+#include "platform/AM_ClipboardSessions.h"
 #include "support/TempDir.h"
 #include "graphics/PngWriter.h"
 
@@ -100,8 +101,13 @@ public:
         imageFolders.push_back(path.filename().string() + ":" + std::to_string(theme));
         CountingViewMan::setImagesPath(path, theme);
     }
+    std::shared_ptr<AM::Copy::Session> getCopySession() override { return copy; }
+    std::shared_ptr<AM::Paste::Session> getPasteSession() override { return paste; }
     int preferenceLoads = 0;
     std::vector<std::string> imageFolders;
+    AM_GuiClipboard::Clipboard clipboard;
+    std::shared_ptr<AM::Copy::Session> copy;
+    std::shared_ptr<AM::Paste::Session> paste;
 };
 
 // An offscreen editor with a preference store in a test data folder; initialize is left to the
@@ -137,6 +143,12 @@ public:
         manager->setPath(AM_ViewMan::kPathFonts, (folder / "Fonts").string().c_str());
     }
     std::filesystem::path themes() const { return data.support() / "Themes"; }
+    // The whole start-up in a window of 800 x 600; the rectangle it leaves.
+    AM_Rect start() {
+        AM_Rect window{0, 0, 800, 600};
+        manager->initialize(window);
+        return window;
+    }
 
     kviewman::DataFolder data;
     CoreInterface vi;
