@@ -629,6 +629,9 @@ public:
     // The pane behind modal boxes ("ModalMessageBlockerPane"), made on first use; nullptr without
     // a first child of the top view.
     virtual AM_ViewControl* showModalBlocker();
+    // Loads "PreferencesMenu.txt" (path 8) under "MainPane" when "preferencesPane" is missing, then
+    // shows the pane on layer 1.
+    virtual void findPreferencesPane();
     // Copy and paste sessions over the editor's clipboard; the window level has them.
     virtual std::shared_ptr<AM::Copy::Session> getCopySession() { return nullptr; }
     virtual std::shared_ptr<AM::Paste::Session> getPasteSession() { return nullptr; }

@@ -243,3 +243,21 @@ AM_ViewControl* AM_ViewMan::showModalBlocker() {
     top->invalidate();
     return pane;
 }
+
+// ---------------------------------------------------------------- preferences pane
+
+void AM_ViewMan::findPreferencesPane() {
+    AM_GuiObject* top = topView;
+    auto find = [top](const char* name) { return dynamic_cast<AM_ViewControl*>(AM_GuiObject::findDescendantByName(top, name)); };
+    if (!find("preferencesPane")) {
+        AM_printMessage("rootControl.name %s", top ? top->getName() : "");
+        AM_ViewControl* main = find("MainPane");
+        std::string menu;
+        if (getPath(kPathPreferencesMenu, menu)) {
+            const char* parent = main ? main->getName() : (top ? top->getName() : "");
+            loadSetup(menu.c_str(), 0, parent);
+        }
+    }
+    if (AM_ViewControl* pane = find("preferencesPane")) pane->setVisible(true, 1, false);
+    else AM_printMessage("preferencesPane still not loaded!!");
+}
