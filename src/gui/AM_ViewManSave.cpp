@@ -24,6 +24,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -80,10 +81,19 @@ void collectCursorNames(AM_GuiObject* node, std::set<std::string>& names) {
 
 // Control names are typed by the user and become part of a file name.
 std::string safeFileNamePart(const char* name) {
-    std::string part = name ? name : "";
-    for (char& c : part)
-        if (c == '/' || c == '\\' || c == ':') c = '_';
-    for (std::size_t at = part.find(".."); at != std::string::npos; at = part.find("..", at)) part.replace(at, 2, "__");
+    const std::string_view in = name ? name : "";
+    std::string part;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const char c = in[i];
+        if (c == '/' || c == '\\' || c == ':') {
+            part += '_';
+        } else if (c == '.' && i + 1 < in.size() && in[i + 1] == '.') {
+            part += "__";
+            ++i;
+        } else {
+            part += c;
+        }
+    }
     return part;
 }
 

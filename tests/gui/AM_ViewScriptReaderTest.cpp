@@ -158,6 +158,8 @@ TEST(AM_ViewScriptReader, EditableFlagLayerMaskAndNameLength) {
     EXPECT_FALSE(builtin->hasMarkA());
     EXPECT_FALSE(builtin->lacksMarkB());
     EXPECT_EQ(rig.find("masked")->getLayerMask(), 5u);
+    // No layerMask means all layers, which a pane turns into its current layer (layer 0 here).
+    EXPECT_EQ(rig.find("edit")->getLayerMask(), 1u);
     EXPECT_NE(rig.find("abcdefghijklmnopqrstuvwxyz01234"), nullptr);
 }
 
