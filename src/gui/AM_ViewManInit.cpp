@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr const char* kNoGuiResources = "Installation Issue: No GUI resources";
+constexpr const char* kInitNoGuiResources = "Installation Issue: No GUI resources";
 
 } // namespace
 
@@ -143,11 +143,11 @@ void AM_ViewMan::initialize(AM_Rect& windowRect) {
     std::string script;
     if (skinEditing) {
         if (getPath(kPathGuiScript, script)) loadSetup(script.c_str(), 1, nullptr);
-        else writeFallbackScript(kNoGuiResources, 0);
+        else writeFallbackScript(kInitNoGuiResources, 0);
     } else {
         AM_printMessage("AM_ViewMan::initialize before loadSetup %f", elapsedMilliseconds());
         if (getPath(kPathGuiScript, script)) loadSetup(script.c_str(), 0, nullptr);
-        else writeFallbackScript(kNoGuiResources, 0);
+        else writeFallbackScript(kInitNoGuiResources, 0);
         fitWindowToLayout(windowRect);
     }
     AM_printMessage("AM_ViewMan::initialize after loadSetup %f", elapsedMilliseconds());

@@ -52,7 +52,7 @@ const std::vector<AM_PreferenceDescriptor>& fixedDescriptors() {
     return all;
 }
 
-bool same(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
+bool sameText(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
 
 } // namespace
 
@@ -65,9 +65,9 @@ void AM_ViewMan::collectPreferences(std::vector<AM_PreferenceDescriptor>& list) 
 }
 
 bool AM_ViewMan::isListeningToPreference(const char* name) {
-    if (same(name, "DefaultSkin") || same(name, "Graphics Gamma")) return true;
+    if (sameText(name, "DefaultSkin") || sameText(name, "Graphics Gamma")) return true;
     for (const AM_PreferenceDescriptor& d : fixedDescriptors())
-        if (d.kind == 3 && same(d.key, name)) return true;
+        if (d.kind == 3 && sameText(d.key, name)) return true;
     return false;
 }
 
@@ -78,7 +78,7 @@ void AM_ViewMan::registerViewsPreferences() {
     std::vector<AM_PreferenceDescriptor> list;
     collectPreferences(list);
     for (const AM_PreferenceDescriptor& d : list) {
-        if (same(d.key, "DefaultSkin")) {
+        if (sameText(d.key, "DefaultSkin")) {
             if (!readPreference("AllViews", "DefaultSkin", 0)) {
                 const std::string value = defaultSkinValue();
                 storePreference("AllViews", "DefaultSkin", value.c_str(), d.id, d.kind, true);
@@ -113,17 +113,17 @@ void AM_ViewMan::unregisterViewsPreferenceListeners() {
 
 void AM_ViewMan::notifyPreferenceChanged(const char* name, const char* value) {
     if (!name) return;
-    if (same(name, "DefaultSkin")) {
+    if (sameText(name, "DefaultSkin")) {
         defaultSkinChanged(value);
         return;
     }
-    if (same(name, "Graphics Gamma")) {
+    if (sameText(name, "Graphics Gamma")) {
         if (graphicHead) graphicHead->reload(true);
         if (!AM_Preferences::isLoading()) redrawAll();
         return;
     }
     for (const AM_PreferenceDescriptor& d : fixedDescriptors()) {
-        if (d.kind != 3 || !same(d.key, name)) continue;
+        if (d.kind != 3 || !sameText(d.key, name)) continue;
         std::string body = std::string(name) + ":" + (value ? value : "");
         if (viewInterface) viewInterface->sendInterComMessage("AudioMan", "COM_SET_AUDIO_PREF", body.c_str());
     }
@@ -242,7 +242,7 @@ void AM_ViewMan::setGraphicsGamma(int32_t index) {
         index = 2;
     }
     const char* wanted = AM_PrefGammaNames[index];
-    if (same(readPreference("AllViews", "Graphics Gamma", 0), wanted)) {
+    if (sameText(readPreference("AllViews", "Graphics Gamma", 0), wanted)) {
         AM_printMessage("inGamma == graphicsGamma - %d", index);
         return;
     }

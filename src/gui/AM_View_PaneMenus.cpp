@@ -15,9 +15,9 @@
 
 namespace {
 
-constexpr uint32_t kSeparator = 0x80000, kCheckItem = 0x20000, kChecked = 0x60000, kDisabled = 0x400000;
+constexpr uint32_t kPaneSeparator = 0x80000, kPaneCheckItem = 0x20000, kPaneChecked = 0x60000, kPaneDisabled = 0x400000;
 // The table keeps its own copy of a text made here.
-constexpr uint32_t kCopyText = 0x100000;
+constexpr uint32_t kPaneCopyText = 0x100000;
 constexpr int32_t kMsgReassigned = 99;
 constexpr uint32_t id(uint32_t command, uint32_t index) { return command | index << 16; }
 
@@ -71,12 +71,12 @@ void AM_View_Pane::showStandardMenu(float x, float y, uint32_t flags) {
     int32_t files = 0;
     for (; const AM_ViewAlternative* entry = manager->getGuiFileEntry(files); ++files)
         manager->addMenuItem(menu, id(27, static_cast<uint32_t>(files)), entry->name.c_str(), nullptr,
-                             (files == current ? kChecked : kCheckItem) | kCopyText);
+                             (files == current ? kPaneChecked : kPaneCheckItem) | kPaneCopyText);
     if (files > 0) {
-        manager->addMenuItem(menu, 0, "-", nullptr, kSeparator);
+        manager->addMenuItem(menu, 0, "-", nullptr, kPaneSeparator);
         if (!midiLearnPane) {
             manager->addMenuItem(menu, id(27, 999), "make default", nullptr, 0);
-            manager->addMenuItem(menu, 0, "-", nullptr, kSeparator);
+            manager->addMenuItem(menu, 0, "-", nullptr, kPaneSeparator);
         }
     }
 
@@ -90,21 +90,21 @@ void AM_View_Pane::showStandardMenu(float x, float y, uint32_t flags) {
         const auto w = static_cast<int32_t>(size.width * factor), h = static_cast<int32_t>(size.height * factor);
         char text[64];
         std::snprintf(text, sizeof text, "%s - %d x %d", AM_PrefUISizeNames[i], w, h);
-        uint32_t itemFlags = (i == scaleEntry ? kChecked : kCheckItem) | kCopyText;
-        if (work.valid && !(flags & 1u) && (w >= work.width || h >= work.height)) itemFlags |= kDisabled;
+        uint32_t itemFlags = (i == scaleEntry ? kPaneChecked : kPaneCheckItem) | kPaneCopyText;
+        if (work.valid && !(flags & 1u) && (w >= work.width || h >= work.height)) itemFlags |= kPaneDisabled;
         manager->addMenuItem(menu, id(5, static_cast<uint32_t>(i + 1)), text, nullptr, itemFlags);
     }
 
     if (!midiLearnPane) {
-        manager->addMenuItem(menu, 0, "-", nullptr, kSeparator);
+        manager->addMenuItem(menu, 0, "-", nullptr, kPaneSeparator);
         const char* antialiasing = manager->readTextPreference("AllViews", "Text Antialiasing", 0, "YES", 1);
         const bool on = antialiasing && std::strcmp(antialiasing, "YES") == 0;
-        manager->addMenuItem(menu, 34, "Text Antialiasing", nullptr, on ? kChecked : kCheckItem);
+        manager->addMenuItem(menu, 34, "Text Antialiasing", nullptr, on ? kPaneChecked : kPaneCheckItem);
         const int32_t gamma = manager->addSubMenu(menu, "Gamma");
         const int32_t currentGamma = manager->getGraphicsGamma();
         for (int32_t i = 0; i < AM_PrefGammaNameCount; ++i)
             manager->addMenuItem(gamma, id(35, static_cast<uint32_t>(i)), AM_PrefGammaNames[i], nullptr,
-                                 i == currentGamma ? kChecked : kCheckItem);
+                                 i == currentGamma ? kPaneChecked : kPaneCheckItem);
     }
     manager->showPopupMenu();
 }
@@ -114,18 +114,18 @@ void AM_View_Pane::showStandardMenu(float x, float y, uint32_t flags) {
 void AM_View_Pane::buildEditMenu(float x, float y, bool open) {
     if (!viewMan || !viewMan->isEditMode()) return;
     const int32_t menu = open ? viewMan->createMainMenu(this, x, y, kEditMenuContext) : 0;
-    if (open) viewMan->addMenuItem(menu, 0, name, nullptr, kCopyText);
+    if (open) viewMan->addMenuItem(menu, 0, name, nullptr, kPaneCopyText);
     AM_ViewControl::buildEditMenu(x, y, false);
     if (viewMan->getSelectionHead()) {
-        viewMan->addMenuItem(menu, 0, "-", nullptr, kSeparator);
+        viewMan->addMenuItem(menu, 0, "-", nullptr, kPaneSeparator);
         const int32_t selection = viewMan->addSubMenu(menu, "Selection");
         viewMan->addMenuItem(selection, id(5, 2), "embed to Layer", nullptr, 0);
     }
-    viewMan->addMenuItem(menu, 0, "-", nullptr, kSeparator);
+    viewMan->addMenuItem(menu, 0, "-", nullptr, kPaneSeparator);
     char rename[64];
     std::snprintf(rename, sizeof rename, "rename %s", layerNames[currentLayer]);
-    viewMan->addMenuItem(menu, id(5, 4), rename, nullptr, kCopyText);
-    viewMan->addMenuItem(menu, 0, "-", nullptr, kSeparator);
+    viewMan->addMenuItem(menu, id(5, 4), rename, nullptr, kPaneCopyText);
+    viewMan->addMenuItem(menu, 0, "-", nullptr, kPaneSeparator);
     const struct {
         const char* text;
         uint32_t index;
@@ -133,12 +133,12 @@ void AM_View_Pane::buildEditMenu(float x, float y, bool open) {
     } checks[] = {{"movable", 1, movable},      {"hideOnInit", 3, hideOnInit},
                   {"RackMember", 5, rackMember}, {"collapsible", 6, collapsible},
                   {"keepOffscreenCached", 10, keepCached}, {"filtersOnBackground", 12, filtersOnBackground}};
-    for (const auto& c : checks) viewMan->addMenuItem(menu, id(5, c.index), c.text, nullptr, c.on ? kChecked : kCheckItem);
+    for (const auto& c : checks) viewMan->addMenuItem(menu, id(5, c.index), c.text, nullptr, c.on ? kPaneChecked : kPaneCheckItem);
     const int32_t blend = viewMan->addSubMenu(menu, "Blendmode");
     for (int i = 0; i < kBlendModeCount; ++i)
         viewMan->addMenuItem(blend, id(5, static_cast<uint32_t>(100 + i)), kBlendModeNames[i], nullptr,
-                             i == blendMode ? kChecked : kCheckItem);
-    viewMan->addMenuItem(menu, 0, "-", nullptr, kSeparator);
+                             i == blendMode ? kPaneChecked : kPaneCheckItem);
+    viewMan->addMenuItem(menu, 0, "-", nullptr, kPaneSeparator);
     const struct {
         const char* text;
         uint32_t index;

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace viewmancommandstest {
 
 using kinit::InitEditor;
 using kinit::SkinFolder;
@@ -308,4 +308,4 @@ TEST(AM_ViewManCommands, TheModalBlockerIsMadeOnce) {
     EXPECT_EQ(e.m().showModalBlocker(), blocker);
 }
 
-} // namespace
+} // namespace viewmancommandstest

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <thread>
 
-namespace {
+namespace viewmanimageloadertest {
 
 using kinit::InitEditor;
 using kinit::SkinFolder;
@@ -65,4 +65,4 @@ TEST(AM_ViewManImageLoaderThreads, StoppingEndsTheLoaderWithoutHandingOver) {
     EXPECT_EQ(editor.manager->getImageLoaderStarts(), 1);
 }
 
-} // namespace
+} // namespace viewmanimageloadertest

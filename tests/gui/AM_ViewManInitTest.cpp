@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-namespace {
+namespace viewmaninittest {
 
 using kinit::InitEditor;
 using kinit::SkinFolder;
@@ -230,4 +230,4 @@ TEST(AM_ViewManInit, TheWholeEditorDrawsFromTheSkinFolder) {
     }
 }
 
-} // namespace
+} // namespace viewmaninittest

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <fstream>
 
-namespace {
+namespace viewmanprefstest {
 
 using kinit::InitEditor;
 
@@ -298,4 +298,4 @@ TEST(AM_ViewManPrefs, LoadsTheAssignmentFileIntoTheInstanceMap) {
     EXPECT_FALSE(log.contains("ERROR: Can't load MIDI assign file."));
 }
 
-} // namespace
+} // namespace viewmanprefstest

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
+namespace viewmantextinputtest {
 
 // Records message 67 as (cancelled, text of the data).
 class InputControl : public kvm::PaintControl {
@@ -138,4 +138,4 @@ TEST(AM_ViewManPaths, SetClearGetAndOpen) {
     EXPECT_EQ(m.getImagesPath(), dir.path());
 }
 
-} // namespace
+} // namespace viewmantextinputtest

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace {
+namespace viewmanthemestest {
 
 using kinit::InitEditor;
 using kinit::SkinFolder;
@@ -212,4 +212,4 @@ TEST(AM_ViewManThemes, TheSkinPreferenceOffersTwoOrMoreAndSwitches) {
     EXPECT_EQ((editor.themes() / "Night" / "Scripts" / "Korvane.txt").string().rfind(gFile, 0), 0u);
 }
 
-} // namespace
+} // namespace viewmanthemestest

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace panemenustest {
 
 using kinit::InitEditor;
 using kinit::SkinFolder;
@@ -191,4 +191,4 @@ TEST(AM_View_PaneMenus, EnumerateAndIntegerizeChildren) {
     EXPECT_STREQ(knob->getName(), "Kn0ABCDEFGHIJKLMNOPQRSTUVWXYZab");
 }
 
-} // namespace
+} // namespace panemenustest
