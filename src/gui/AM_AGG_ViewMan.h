@@ -10,6 +10,7 @@
 // Threads: GUI thread only; the image loader of the base runs beside it.
 #pragma once
 
+#include "gui/AM_PopupMenuModel.h"
 #include "gui/AM_ViewMan.h"
 #include "platform/AM_DragSessionWin.h"
 #include "platform/AM_EditorContent.h"
@@ -22,6 +23,7 @@
 #include <vector>
 
 class AM_AGG_Context;
+class AM_Graphic;
 class AM_WindowCursor;
 class AM_WindowsWindow;
 
@@ -93,6 +95,18 @@ public:
     static int32_t getDoubleClickTime();
     // Stand-in clock for tests; nullptr restores the steady clock.
     static void setClockOverride(std::function<Clock::time_point()> clock);
+
+    // ---- popup menu (AM_AGG_ViewManPopup.cpp) ----
+    // Shows the menu table at the pointer (mode & 4: the alternative mode), hands the chosen item
+    // number (0 for none) to handleMenuResult and ends the menu; false.
+    bool showPopupMenu(int32_t kind, int32_t mode) override;
+    using AM_ViewMan::showPopupMenu;
+    // The visible items in the mode; hidden items keep their numbers.
+    AM_PopupMenuDescription describePopupMenu(bool alternativeMode);
+    // The graphic drawn 16 x 16 and premultiplied, for a menu item.
+    static std::vector<uint32_t> makeMenuItemBitmap(AM_Graphic& graphic);
+    // The graphic an item's extra names, when it is one of ours; nullptr otherwise.
+    AM_Graphic* findMenuGraphic(const void* extra) const;
 
     // ---- AM_IEditorContent ----
     AM_AGG_Context& getWindowContext() override { return *context; }
