@@ -4,6 +4,7 @@
 #include "graphics/AM_AGG_Context.h"
 #include "gui/AM_Cursor.h"
 #include "gui/AM_IModulePresetList.h"
+#include "gui/AM_NativeDialogs.h"
 #include "gui/AM_View_Interface.h"
 #include "gui/AM_ScopedValue.h"
 #include "gui/AM_ViewControl.h"
@@ -28,6 +29,7 @@ AM_AGG_ViewMan::AM_AGG_ViewMan(AM_View_Interface* vi, AM_WindowHandle parent, vo
 AM_AGG_ViewMan::~AM_AGG_ViewMan() {
     AM_printMessage("AM_AGG_ViewMan::~AM_AGG_ViewMan()");
     stopImageLoader();
+    destroyDialogWindow();
     closeWindow();
     dropSession.reset();
     windowCursors.clear();

@@ -16,6 +16,7 @@
 #include "platform/AM_EditorContent.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -24,6 +25,8 @@
 
 class AM_AGG_Context;
 class AM_Graphic;
+class AM_NativeDialog;
+class AM_NativeDialogs;
 class AM_WindowCursor;
 class AM_WindowsWindow;
 
@@ -108,6 +111,23 @@ public:
     // The graphic an item's extra names, when it is one of ours; nullptr otherwise.
     AM_Graphic* findMenuGraphic(const void* extra) const;
 
+    // ---- native dialogs (AM_AGG_ViewManDialogs.cpp) ----
+    // Tests give dialogs of their own; nullptr goes back to the X11 windows.
+    void setNativeDialogs(AM_NativeDialogs* dialogs);
+    // The view interface's dialog parent, else the editor's parent window.
+    AM_WindowHandle getDialogParent();
+    // The modeless "Save Preset" dialog; OK sets the meta parameters and saves the current sound.
+    virtual void showSavePresetDialog(const char* module, const char* presetName, std::intptr_t value);
+    // Modal: 1 "Backup + Save", 2 "Overwrite", 0 "Cancel" or closed.
+    virtual int32_t askPresetExists();
+    // The item's text in buffer, cut so that it and its terminator fit capacity - 1 bytes; true
+    // when it was cut. An unreadable item gives an empty buffer and false.
+    bool getDialogText(AM_NativeDialog* dialog, int32_t item, char* buffer, std::size_t capacity);
+    void setDialogText(AM_NativeDialog* dialog, int32_t item, const char* text);
+    AM_NativeDialog* getDialogWindow() const { return dialogWindow.get(); }
+    int32_t getDialogResource() const { return dialogResource; }
+    void destroyDialogWindow();
+
     // ---- AM_IEditorContent ----
     AM_AGG_Context& getWindowContext() override { return *context; }
     AM_Rect getRootBounds() const override;
@@ -131,6 +151,13 @@ public:
 
 private:
     static Clock::time_point now();
+    // ---- native dialogs ----
+    AM_NativeDialogs& dialogs();
+    void savePresetDialogEnded(int32_t button);
+    AM_NativeDialogs* nativeDialogs = nullptr; // not owned; nullptr: the X11 windows
+    std::unique_ptr<AM_NativeDialog> dialogWindow;
+    int32_t dialogResource = 0;
+    std::intptr_t savePresetValue = 0;
 
     std::unique_ptr<AM_AGG_Context> context;
     std::unique_ptr<AM_WindowsWindow> window;

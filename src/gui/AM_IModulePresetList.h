@@ -23,4 +23,9 @@ public:
     // Preset stepping of the view manager's tick; nothing for lists that cannot step.
     virtual void loadPreviousPreset() {}
     virtual void loadNextPreset() {}
+    // Saves the current sound under the name; false when it was not saved (lists that cannot save).
+    virtual bool savePreset(const char* name) {
+        (void)name;
+        return false;
+    }
 };
