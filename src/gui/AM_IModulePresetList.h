@@ -23,6 +23,11 @@ public:
     // Preset stepping of the view manager's tick; nothing for lists that cannot step.
     virtual void loadPreviousPreset() {}
     virtual void loadNextPreset() {}
+    // The view manager's browser commands: flip "show junk" and refill; set "show empty folders"
+    // off, refill and tell the folders changed; show or hide the tag inspector.
+    virtual void toggleShowJunk() {}
+    virtual void hideEmptyFolders() {}
+    virtual void toggleTagInspector() {}
     // Saves the current sound under the name; false when it was not saved (lists that cannot save).
     virtual bool savePreset(const char* name) {
         (void)name;
