@@ -10,6 +10,7 @@
 #include "gui/AM_ViewControl.h"
 #include "platform/AM_WindowCursor.h"
 #include "platform/AM_WindowsWindow.h"
+#include "platform/x11/AM_X11EditField.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +31,7 @@ AM_AGG_ViewMan::~AM_AGG_ViewMan() {
     AM_printMessage("AM_AGG_ViewMan::~AM_AGG_ViewMan()");
     stopImageLoader();
     destroyDialogWindow();
+    closeTextInput();
     closeWindow();
     dropSession.reset();
     windowCursors.clear();
@@ -134,6 +136,15 @@ uint32_t AM_AGG_ViewMan::readModifierKeys() const {
 // ---------------------------------------------------------------- input
 
 bool AM_AGG_ViewMan::handleMouseDown(AM_Point& point, uint32_t flags) {
+    // A press elsewhere takes the focus from the inline field: its text is accepted.
+    if (isTextInputActive()) {
+        AM_Point layout = point;
+        toLayoutPoint(layout);
+        const AM_Rect& field = getInputExclusionRect();
+        const bool inside = layout.x >= field.x && layout.y >= field.y && layout.x < field.x + field.width &&
+                            layout.y < field.y + field.height;
+        if (!inside) commitTextInputIfOpen();
+    }
     const Clock::time_point t = now();
     const auto sinceLast = std::chrono::duration_cast<std::chrono::milliseconds>(t - lastClickTime).count();
     if (hasLastClick && point.x == lastClickPoint.x && point.y == lastClickPoint.y && sinceLast <= doubleClickTimeMs) {

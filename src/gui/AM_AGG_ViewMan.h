@@ -21,12 +21,16 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 class AM_AGG_Context;
 class AM_Graphic;
 class AM_NativeDialog;
 class AM_NativeDialogs;
+namespace AM_X11 {
+class EditField;
+}
 class AM_WindowCursor;
 class AM_WindowsWindow;
 
@@ -118,6 +122,8 @@ public:
     AM_WindowHandle getDialogParent();
     // The modeless "Save Preset" dialog; OK sets the meta parameters and saves the current sound.
     virtual void showSavePresetDialog(const char* module, const char* presetName, std::intptr_t value);
+    // The base's request: the dialog with the current preset of the list "Presets" as name.
+    void showSavePresetDialog(const char* module, int32_t value) override;
     // Modal: 1 "Backup + Save", 2 "Overwrite", 0 "Cancel" or closed.
     virtual int32_t askPresetExists();
     // The item's text in buffer, cut so that it and its terminator fit capacity - 1 bytes; true
@@ -127,6 +133,29 @@ public:
     AM_NativeDialog* getDialogWindow() const { return dialogWindow.get(); }
     int32_t getDialogResource() const { return dialogResource; }
     void destroyDialogWindow();
+
+    // ---- text input (AM_AGG_ViewManTextInput.cpp) ----
+    // The "Enter Text" dialog over the control (single line here); refused while an input is open.
+    void* requestTextInput(AM_ViewControl* control, int32_t maxLength, char* buffer, void* userValue) override;
+    void* requestTextInput(AM_ViewControl* control, int32_t maxLength, char* buffer, void* userValue, bool multiLine);
+    // The inline edit field over the control's bounds (1 lower, 3 shorter), its text selected.
+    void beginTextInput(AM_ViewControl* control, int32_t maxLength, char* buffer, const char* initialText,
+                        int32_t flags) override;
+    // Closes the field; without cancel the exchange text goes into the control's buffer (at most
+    // maxLength bytes with the NUL, bare line feeds), then the base ends the request (message 67).
+    void abortTextInput(bool cancelled) override;
+    // Takes the field's text into the exchange buffer when apply, then ends the input.
+    void commitTextInput(bool apply);
+    void closeTextInput();
+    void cancelTextInputIfOpen(int32_t mode) override;
+    void commitTextInputIfOpen() override;
+    bool isTextInputActive() const { return textInputActive; }
+    // The inline field's window; nullptr while none is open.
+    AM_WindowHandle getEditWindow() const;
+    // The inline field's text as typed so far; empty while none is open.
+    std::string getEditText() const;
+    // The process-wide exchange buffer's text.
+    static const std::string& getExchangeText();
 
     // ---- AM_IEditorContent ----
     AM_AGG_Context& getWindowContext() override { return *context; }
@@ -158,6 +187,9 @@ private:
     std::unique_ptr<AM_NativeDialog> dialogWindow;
     int32_t dialogResource = 0;
     std::intptr_t savePresetValue = 0;
+    // ---- text input ----
+    std::unique_ptr<AM_X11::EditField> editField;
+    bool textInputActive = false;
 
     std::unique_ptr<AM_AGG_Context> context;
     std::unique_ptr<AM_WindowsWindow> window;

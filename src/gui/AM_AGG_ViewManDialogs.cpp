@@ -117,6 +117,15 @@ void AM_AGG_ViewMan::showSavePresetDialog(const char* module, const char* preset
     if (!usage.empty()) setDialogText(d, AM_NativeDialogs::kUsageField, usage.c_str());
 }
 
+void AM_AGG_ViewMan::showSavePresetDialog(const char* module, int32_t value) {
+    AM_View_Interface* vi = getViewInterface();
+    const AM_IModulePresetList* list = vi ? vi->findPresetList("Presets") : nullptr;
+    const char* current = list ? list->getCurrentPresetName() : nullptr;
+    // "..." stands for no preset yet.
+    const bool known = current && std::strcmp(current, "...") != 0;
+    showSavePresetDialog(module, known ? current : "", value);
+}
+
 void AM_AGG_ViewMan::savePresetDialogEnded(int32_t button) {
     if (button == AM_NativeDialogs::kOk) {
         AM_View_Interface* vi = getViewInterface();

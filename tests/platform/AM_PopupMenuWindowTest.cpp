@@ -12,7 +12,7 @@
 #include "gui/AM_View_Interface.h"
 #include "platform/x11/AM_X11Backend.h"
 #include "platform/x11/AM_X11PopupMenu.h"
-#include "support/TempDir.h"
+#include "WindowFont.h"
 
 #include <X11/keysym.h>
 
@@ -55,10 +55,6 @@ protected:
     void SetUp() override {
         std::string why;
         ASSERT_TRUE(ktest::ensureXvfb(&why)) << why;
-#ifdef KORVANE_DEJAVU_SANS
-        std::filesystem::copy_file(KORVANE_DEJAVU_SANS, fonts.path() / "Vera.ttf");
-        AM_AGG_Context::setFontFolder(fonts.path());
-#endif
         backend = AM_X11::Backend::acquire();
         ASSERT_NE(backend, nullptr);
         XWarpPointer(backend->display(), 0, backend->root(), 0, 0, 0, 0, 200, 150);
@@ -67,7 +63,6 @@ protected:
     void TearDown() override {
         AM_X11::PopupMenu::setOpenedHook(nullptr);
         AM_X11::Backend::release();
-        AM_AGG_Context::setFontFolder({});
     }
 
     // A main menu with a sub-menu, a disabled item, an item hidden in the normal mode before the
@@ -84,7 +79,7 @@ protected:
         m.addMenuItem(0, 0x60005, "Last", nullptr, 0, nullptr);                              // 8
     }
 
-    ktest::TempDir fonts;
+    ktest::WindowFont font;
     AM_X11::Backend* backend = nullptr;
 };
 
