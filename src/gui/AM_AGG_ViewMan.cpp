@@ -165,6 +165,7 @@ void AM_AGG_ViewMan::handleMouseUp(AM_Point& point) {
     AM_ViewMan::handleMouseUp(point);
     dragCore.reset();
     dragInitiator = 0;
+    dragInProgress = false;
 }
 
 void AM_AGG_ViewMan::prepareDrag(int32_t initiatorValue) {
@@ -247,7 +248,7 @@ void AM_AGG_ViewMan::toGuiUnits(float& x, float& y) const {
     x = p.x, y = p.y;
 }
 
-void AM_AGG_ViewMan::beginDropSession() { dropSession = std::make_unique<AM_DragDrop::Session>(dragCore); }
+void AM_AGG_ViewMan::beginDropSession() { beginDropSession(dragCore); }
 
 uint32_t AM_AGG_ViewMan::dragOver() {
     if (!dropSession) beginDropSession();

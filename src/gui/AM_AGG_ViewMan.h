@@ -12,6 +12,7 @@
 
 #include "gui/AM_PopupMenuModel.h"
 #include "gui/AM_ViewMan.h"
+#include "platform/AM_ClipboardSessions.h"
 #include "platform/AM_DragSessionWin.h"
 #include "platform/AM_EditorContent.h"
 
@@ -51,7 +52,7 @@ class AM_AGG_ViewMan;
 // The modifier flags of the moment (1 Shift, 2 right button or Super, 4 Control, 8 Alt).
 uint32_t AM_View_readModifierKeys(const AM_AGG_ViewMan& manager);
 
-class AM_AGG_ViewMan : public AM_ViewMan, public AM_IEditorContent {
+class AM_AGG_ViewMan : public AM_ViewMan, public AM_IEditorContent, public AM_Win::IClipboardSequence {
 public:
     using Clock = std::chrono::steady_clock;
 
@@ -157,6 +158,27 @@ public:
     // The process-wide exchange buffer's text.
     static const std::string& getExchangeText();
 
+    // ---- clipboard and drag sessions (AM_AGG_ViewManSessions.cpp) ----
+    // A new session that writes to the system clipboard.
+    std::shared_ptr<AM::Copy::Session> getCopySession() override;
+    // A new session over the editor's clipboard, read again from the system clipboard when its
+    // sequence number moved.
+    std::shared_ptr<AM::Paste::Session> getPasteSession() override;
+    // The kinds of the own formats the system clipboard offers.
+    std::set<int32_t> getClipboardKinds() override;
+    void rememberClipboardSequence(uint64_t sequence) override;
+    uint32_t getRememberedSequence() const override;
+    void rememberSequence(uint32_t sequence) override;
+    // Empties the drag content, keeps the initiator's value and prepares the drag (state 1); the
+    // drag itself starts in beginDragIfMoved. The new current session.
+    AM_DragDrop::Session* beginDragSession(int32_t initiator);
+    // A drop or paste over the given content: the new current session.
+    AM_DragDrop::Session* beginDropSession(AM_DragDrop::SessionCore& core);
+    bool isDragInProgress() const { return dragInProgress; }
+    // Takes every occurrence of the client out; during the clients' tick only after it.
+    void removeListener(AM_LayoutClient* client);
+    std::size_t getLayoutClientCount() const { return layoutClients.size(); }
+
     // ---- AM_IEditorContent ----
     AM_AGG_Context& getWindowContext() override { return *context; }
     AM_Rect getRootBounds() const override;
@@ -187,6 +209,7 @@ private:
     std::unique_ptr<AM_NativeDialog> dialogWindow;
     int32_t dialogResource = 0;
     std::intptr_t savePresetValue = 0;
+    bool dragInProgress = false;
     // ---- text input ----
     std::unique_ptr<AM_X11::EditField> editField;
     bool textInputActive = false;

@@ -1,6 +1,7 @@
 // The window's native dialogs with scripted dialogs: "Save Preset" (fields, author rules, meta
 // parameters, cut and refused names, Cancel), the "Preset exists" answers and the item texts.
 #include "ScriptedNativeDialogs.h"
+#include "StubPresetList.h"
 #include "foundation/AM_FileNames.h"
 #include "gui/AM_AGG_ViewMan.h"
 #include "gui/AM_IModulePresetList.h"
@@ -17,20 +18,7 @@
 
 namespace {
 
-class SavingList : public AM_IModulePresetList {
-public:
-    const char* getName() const override { return "Presets"; }
-    std::int32_t getKind() const override { return 0; }
-    const char* getCurrentPresetName() const override { return "..."; }
-    const char* getCurrentSuffix() const override { return ""; }
-    void setPendingCurrentPreset(const char*, const char*) override {}
-    void setBoundParameter(std::int32_t) override {}
-    bool savePreset(const char* name) override {
-        saved.push_back(name);
-        return true;
-    }
-    std::vector<std::string> saved;
-};
+using SavingList = ktest::StubPresetList;
 
 // "PCore" "MetaA" is parameter 40; 41 and 42 follow it. Text values by id.
 class MetaInterface : public AM_View_Interface {

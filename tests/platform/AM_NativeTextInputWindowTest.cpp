@@ -106,8 +106,11 @@ TEST_F(TextInputWindowTest, TheInlineFieldTakesTypingAndEndsByReturnClickOrEscap
     type("12"); // the selected "old" goes with the first key
     ASSERT_TRUE(until([&] { return manager->getEditText() == "12"; })) << manager->getEditText();
     // Inside the field the pointer is not the editor's; a full repaint leaves the field alone.
-    host.sendButton(xid, ButtonPress, Button1, 60, 50);
-    host.sendButton(xid, ButtonRelease, Button1, 60, 50);
+    host.sendButton(field(), ButtonPress, Button1, 20, 10); // the field's own press
+    host.sendButton(field(), ButtonRelease, Button1, 20, 10);
+    AM_Point inside{60, 50};
+    EXPECT_FALSE(manager->handleMouseDown(inside, 0));
+    manager->handleMouseUp(inside);
     manager->redrawAll();
     backend->dispatchPending();
     EXPECT_EQ(target->presses, 0);

@@ -4,6 +4,7 @@
 // GoogleTest ahead of Xlib, whose macros (None, Bool) would break its templates.
 #include <gtest/gtest.h>
 
+#include "BackendTest.h"
 #include "XHost.h"
 #include "graphics/AM_AGG_Context.h"
 #include "graphics/PngWriter.h"
@@ -50,19 +51,17 @@ void moveTo(ktest::XHost& host, Window to, int rootX, int rootY) {
     XSync(host.dpy, False);
 }
 
-class PopupMenuWindowTest : public ::testing::Test {
+class PopupMenuWindowTest : public ktest::BackendTest {
 protected:
     void SetUp() override {
-        std::string why;
-        ASSERT_TRUE(ktest::ensureXvfb(&why)) << why;
-        backend = AM_X11::Backend::acquire();
-        ASSERT_NE(backend, nullptr);
+        ktest::BackendTest::SetUp();
+        if (HasFatalFailure()) return;
         XWarpPointer(backend->display(), 0, backend->root(), 0, 0, 0, 0, 200, 150);
         XSync(backend->display(), False);
     }
     void TearDown() override {
         AM_X11::PopupMenu::setOpenedHook(nullptr);
-        AM_X11::Backend::release();
+        ktest::BackendTest::TearDown();
     }
 
     // A main menu with a sub-menu, a disabled item, an item hidden in the normal mode before the
@@ -80,7 +79,6 @@ protected:
     }
 
     ktest::WindowFont font;
-    AM_X11::Backend* backend = nullptr;
 };
 
 TEST_F(PopupMenuWindowTest, AClickOnTheThirdVisibleItemAnswersItsNumberAndEscapeAnswersNothing) {

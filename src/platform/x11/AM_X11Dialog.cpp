@@ -95,7 +95,7 @@ public:
         backend.removeHandler(window);
         if (ic) XDestroyIC(ic);
         if (!gone) XDestroyWindow(backend.display(), window);
-        XFlush(backend.display());
+        XSync(backend.display(), False); // gone before anyone looks
         backend.countResource(-1);
     }
 

@@ -35,7 +35,7 @@ public:
         backend.removeHandler(win);
         if (ic) XDestroyIC(ic);
         if (!gone) XDestroyWindow(backend.display(), win);
-        XFlush(backend.display());
+        XSync(backend.display(), False); // gone before anyone looks
         backend.countResource(-1);
     }
 
