@@ -59,8 +59,8 @@ void* AM_AGG_ViewMan::requestTextInput(AM_ViewControl* control, int32_t maxLengt
         abortTextInput(true); // after OK there is no request left: it only closes
         destroyDialogWindow();
     });
-    if (!dialogWindow) return userValue; // no dialog, no request left open
-    dialogResource = resource;
+    // Without a dialog (no display) the request still stands until it is aborted.
+    if (dialogWindow) dialogResource = resource;
     setNativeDialogOpen(true);
     void* result = AM_ViewMan::requestTextInput(control, maxLength, buffer, userValue);
     const std::string text = requestText(buffer, getTextInputMaxLength());
@@ -68,8 +68,10 @@ void* AM_AGG_ViewMan::requestTextInput(AM_ViewControl* control, int32_t maxLengt
     const std::string shown =
         text.empty() ? std::string("...")
                      : AM_NativeText::toDialogLineEnds(text, AM_NativeText::kExchangeBufferSize - 1);
-    setDialogText(dialogWindow.get(), AM_NativeDialogs::kNameField, shown.c_str());
-    dialogWindow->focusItem(AM_NativeDialogs::kNameField);
+    if (dialogWindow) {
+        setDialogText(dialogWindow.get(), AM_NativeDialogs::kNameField, shown.c_str());
+        dialogWindow->focusItem(AM_NativeDialogs::kNameField);
+    }
     return result;
 }
 
