@@ -19,15 +19,15 @@ namespace {
 constexpr std::size_t kNameChars = 127;
 constexpr std::size_t kAuthorChars = 126;
 constexpr std::size_t kAuthorCapacity = 128;
-constexpr std::size_t kMetaCapacity = 512;
+constexpr std::size_t kDialogMetaCapacity = 512;
 
 // The text value of a string parameter; empty without one.
-std::string textOf(AM_View_Interface* vi, int32_t id) {
+std::string parameterText(AM_View_Interface* vi, int32_t id) {
     const auto* value = static_cast<const char*>(vi->getParameterValue(id));
     return value ? std::string(value) : std::string();
 }
 
-void setText(AM_View_Interface* vi, int32_t id, const std::string& text) {
+void setParameterText(AM_View_Interface* vi, int32_t id, const std::string& text) {
     if (const ParameterInfo* record = vi->getParameterInfo(id, false)) vi->setStringParameter(record, text.c_str());
     else vi->view_setParameter(id, text.c_str());
 }
@@ -106,13 +106,13 @@ void AM_AGG_ViewMan::showSavePresetDialog(const char* module, const char* preset
     const ParameterInfo* meta = vi ? vi->findParameterByName("PCore", "MetaA") : nullptr;
     const int32_t metaId = meta ? static_cast<int32_t>(meta->ParamID) : -1;
     AM_printMessage("PCore:MetaA is id %d", metaId);
-    std::string author = meta ? textOf(vi, metaId) : std::string();
+    std::string author = meta ? parameterText(vi, metaId) : std::string();
     if (author.empty()) author = getPreferencesName() ? getPreferencesName() : "";
     author = std::string(AM_NativeText::cutUtf8(author, kAuthorChars));
     AM_printMessage("storedAuthor %s", author.c_str());
     if (!author.empty()) setDialogText(d, AM_NativeDialogs::kAuthorField, author.c_str());
     if (!meta) return;
-    const std::string description = textOf(vi, metaId + 1), usage = textOf(vi, metaId + 2);
+    const std::string description = parameterText(vi, metaId + 1), usage = parameterText(vi, metaId + 2);
     if (!description.empty()) setDialogText(d, AM_NativeDialogs::kDescriptionField, description.c_str());
     if (!usage.empty()) setDialogText(d, AM_NativeDialogs::kUsageField, usage.c_str());
 }
@@ -135,7 +135,7 @@ void AM_AGG_ViewMan::savePresetDialogEnded(int32_t button) {
         if (getDialogText(d, AM_NativeDialogs::kNameField, name.data(), capacity))
             queueModal(std::make_unique<AM_NativeDialogNotice>(
                 "Preset name too long", std::string("Preset name shortened to '") + name.data() + "'."));
-        char author[kAuthorCapacity], description[kMetaCapacity], usage[kMetaCapacity];
+        char author[kAuthorCapacity], description[kDialogMetaCapacity], usage[kDialogMetaCapacity];
         getDialogText(d, AM_NativeDialogs::kAuthorField, author, sizeof author);
         getDialogText(d, AM_NativeDialogs::kDescriptionField, description, sizeof description);
         getDialogText(d, AM_NativeDialogs::kUsageField, usage, sizeof usage);
@@ -144,9 +144,9 @@ void AM_AGG_ViewMan::savePresetDialogEnded(int32_t button) {
         if (vi) {
             if (const ParameterInfo* meta = vi->findParameterByName("PCore", "MetaA")) {
                 const auto id = static_cast<int32_t>(meta->ParamID);
-                setText(vi, id, cleaned);
-                setText(vi, id + 1, description);
-                setText(vi, id + 2, usage);
+                setParameterText(vi, id, cleaned);
+                setParameterText(vi, id + 1, description);
+                setParameterText(vi, id + 2, usage);
             }
         }
         setAuthor(cleaned.c_str());

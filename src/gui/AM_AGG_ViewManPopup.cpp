@@ -74,12 +74,8 @@ bool AM_AGG_ViewMan::showPopupMenu(int32_t kind, int32_t mode) {
     (void)kind;
     const AM_PopupMenuDescription description = describePopupMenu((mode & 4) != 0);
     int32_t chosen = 0;
-    // The connection of the editor's window; without one nothing is shown and nothing chosen.
-    if (AM_X11::Backend* backend = AM_X11::Backend::instance()) {
-        int x = 0, y = 0;
-        AM_X11::PopupMenu::pointerPosition(*backend, x, y);
-        chosen = AM_X11::PopupMenu::track(*backend, description, x, y);
-    }
+    // On the editor window's connection; without one nothing is shown and nothing chosen.
+    chosen = AM_X11::PopupMenu::trackAtPointer(description);
     const AM_ViewMenuTable& table = getMenuTable();
     if (chosen < 0 || chosen > table.getItemCount()) chosen = 0;
     const AM_ViewMenuItem& item = table.getItem(chosen);

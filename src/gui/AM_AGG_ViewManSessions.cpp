@@ -3,9 +3,7 @@
 // of the editor are prepared here and start once the pointer moved far enough.
 #include "gui/AM_AGG_ViewMan.h"
 
-#include "platform/AM_ClipboardFormats.h"
-#include "platform/x11/AM_X11Backend.h"
-#include "platform/x11/AM_X11Selection.h"
+#include "platform/AM_ClipboardKinds.h"
 
 #include <algorithm>
 
@@ -18,15 +16,8 @@ std::shared_ptr<AM::Paste::Session> AM_AGG_ViewMan::getPasteSession() {
 }
 
 std::set<int32_t> AM_AGG_ViewMan::getClipboardKinds() {
-    AM_X11::Backend* backend = AM_X11::Backend::instance();
-    if (!backend) return AM_ViewMan::getClipboardKinds();
-    std::set<int32_t> kinds;
-    const auto targets =
-        backend->service<AM_X11::Selection>().readTargetList(backend->atom("CLIPBOARD"), CurrentTime, 1000);
-    if (!targets) return kinds;
-    for (const std::string& target : *targets)
-        if (const AM_Win::FormatRow* row = AM_Win::rowForTarget(target)) kinds.insert(row->kind);
-    return kinds;
+    if (std::optional<std::set<int32_t>> offered = AM_Win::systemClipboardKinds()) return *offered;
+    return AM_ViewMan::getClipboardKinds();
 }
 
 void AM_AGG_ViewMan::rememberClipboardSequence(uint64_t sequence) { AM_ViewMan::rememberClipboardSequence(sequence); }

@@ -17,7 +17,7 @@
 namespace {
 
 // The one exchange buffer of every text input of the process (UTF-8, 1024 bytes with the NUL).
-std::string& exchange() {
+std::string& exchangeText() {
     static std::string text;
     return text;
 }
@@ -30,7 +30,7 @@ std::string requestText(const char* buffer, int32_t maxLength) {
 
 } // namespace
 
-const std::string& AM_AGG_ViewMan::getExchangeText() { return exchange(); }
+const std::string& AM_AGG_ViewMan::getExchangeText() { return exchangeText(); }
 
 void* AM_AGG_ViewMan::requestTextInput(AM_ViewControl* control, int32_t maxLength, char* buffer, void* userValue) {
     return requestTextInput(control, maxLength, buffer, userValue, false);
@@ -53,7 +53,7 @@ void* AM_AGG_ViewMan::requestTextInput(AM_ViewControl* control, int32_t maxLengt
         if (button == AM_NativeDialogs::kOk) {
             char text[AM_NativeText::kExchangeBufferSize];
             getDialogText(dialogWindow.get(), AM_NativeDialogs::kNameField, text, sizeof text);
-            exchange() = text;
+            exchangeText() = text;
             abortTextInput(false);
         }
         abortTextInput(true); // after OK there is no request left: it only closes
@@ -64,7 +64,7 @@ void* AM_AGG_ViewMan::requestTextInput(AM_ViewControl* control, int32_t maxLengt
     setNativeDialogOpen(true);
     void* result = AM_ViewMan::requestTextInput(control, maxLength, buffer, userValue);
     const std::string text = requestText(buffer, getTextInputMaxLength());
-    exchange() = text;
+    exchangeText() = text;
     const std::string shown =
         text.empty() ? std::string("...")
                      : AM_NativeText::toDialogLineEnds(text, AM_NativeText::kExchangeBufferSize - 1);
@@ -89,35 +89,31 @@ void AM_AGG_ViewMan::beginTextInput(AM_ViewControl* control, int32_t maxLength, 
     setTextInputMode(1);
     AM_ViewMan::requestTextInput(control, maxLength, buffer, const_cast<char*>(initialText));
     const std::string text = buffer ? requestText(buffer, getTextInputMaxLength()) : std::string(initialText ? initialText : "");
-    exchange() = text;
+    exchangeText() = text;
 
     uint32_t background = 0xFFFFFF;
     if (AM_Colour* colour = control ? control->getColour(0) : nullptr) background = colour->getRGBA32() >> 8;
-    if (AM_X11::Backend* backend = AM_X11::Backend::instance()) {
-        const AM_Rect device = context->toDeviceRect(field);
-        const AM_WindowHandle parent = window ? window->getHandle() : getDialogParent();
-        editField = std::make_unique<AM_X11::EditField>(
-            *backend, AM_X11::toWindow(parent), static_cast<int>(std::lround(device.x)),
-            static_cast<int>(std::lround(device.y)), static_cast<int>(std::lround(device.width)),
-            static_cast<int>(std::lround(device.height)), 15.0f * getGuiScale(), background, text,
-            [this](bool commit) {
-                if (commit) commitTextInput(true);
-                else abortTextInput(true);
-            });
-    }
+    const AM_Rect device = context->toDeviceRect(field);
+    editField = AM_X11::EditField::open(
+        window ? window->getHandle() : getDialogParent(), static_cast<int>(std::lround(device.x)),
+        static_cast<int>(std::lround(device.y)), static_cast<int>(std::lround(device.width)),
+        static_cast<int>(std::lround(device.height)), 15.0f * getGuiScale(), background, text, [this](bool commit) {
+            if (commit) commitTextInput(true);
+            else abortTextInput(true);
+        });
     setInputExclusionRect(&field);
     setNativeDialogOpen(true);
     textInputActive = true;
 }
 
 AM_WindowHandle AM_AGG_ViewMan::getEditWindow() const {
-    return editField ? AM_X11::toHandle(editField->window()) : nullptr;
+    return editField ? editField->handle() : nullptr;
 }
 
 std::string AM_AGG_ViewMan::getEditText() const { return editField ? editField->text() : std::string(); }
 
 void AM_AGG_ViewMan::commitTextInput(bool apply) {
-    if (apply && editField) exchange() = std::string(AM_NativeText::cutUtf8(editField->text(), AM_NativeText::kExchangeBufferSize - 1));
+    if (apply && editField) exchangeText() = std::string(AM_NativeText::cutUtf8(editField->text(), AM_NativeText::kExchangeBufferSize - 1));
     abortTextInput(!apply);
 }
 
@@ -138,7 +134,7 @@ void AM_AGG_ViewMan::abortTextInput(bool cancelled) {
         return;
     }
     // maxLength bytes with the NUL; the base kept it within 1..1024.
-    const std::string text = AM_NativeText::fromDialogLineEnds(exchange());
+    const std::string text = AM_NativeText::fromDialogLineEnds(exchangeText());
     const std::string_view kept = AM_NativeText::cutUtf8(text, static_cast<std::size_t>(getTextInputMaxLength() - 1));
     std::memcpy(buffer, kept.data(), kept.size());
     buffer[kept.size()] = '\0';

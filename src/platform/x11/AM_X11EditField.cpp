@@ -1,6 +1,7 @@
 #include "platform/x11/AM_X11EditField.h"
 
 #include "graphics/AM_AGG_Context.h"
+#include "platform/x11/AM_X11Backend.h"
 #include "platform/x11/AM_X11TextField.h"
 
 #include <algorithm>
@@ -109,13 +110,21 @@ public:
     bool mapped = false, gone = false, ended = false, focused = false;
 };
 
-EditField::EditField(Backend& backend, Window parent, int x, int y, int width, int height, float fontSize,
-                     uint32_t background, const std::string& text, std::function<void(bool)> onEnd)
-    : impl(std::make_unique<Impl>(backend, parent, x, y, width, height, fontSize, background, text, std::move(onEnd))) {}
+std::unique_ptr<EditField> EditField::open(AM_WindowHandle parent, int x, int y, int width, int height,
+                                           float fontSize, uint32_t background, const std::string& text,
+                                           std::function<void(bool)> onEnd) {
+    Backend* backend = Backend::instance();
+    if (!backend) return nullptr;
+    auto impl = std::make_unique<Impl>(*backend, toWindow(parent), x, y, width, height, fontSize, background, text,
+                                       std::move(onEnd));
+    if (!impl->win) return nullptr;
+    return std::unique_ptr<EditField>(new EditField(std::move(impl)));
+}
 
+EditField::EditField(std::unique_ptr<Impl> i) : impl(std::move(i)) {}
 EditField::~EditField() = default;
 bool EditField::isOpen() const { return impl->win != 0 && !impl->gone; }
-Window EditField::window() const { return impl->win; }
+AM_WindowHandle EditField::handle() const { return toHandle(impl->win); }
 const std::string& EditField::text() const { return impl->field.text(); }
 
 } // namespace AM_X11

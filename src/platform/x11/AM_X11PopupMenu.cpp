@@ -3,6 +3,7 @@
 #include "foundation/AM_Log.h"
 #include "graphics/AM_AGG_Context.h"
 #include "gui/AM_NativeText.h"
+#include "platform/x11/AM_X11Backend.h"
 
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -381,6 +382,14 @@ private:
 int32_t PopupMenu::track(Backend& backend, const PopupMenuDescription& description, int rootX, int rootY) {
     Session session(backend, description);
     return session.run(rootX, rootY);
+}
+
+int32_t PopupMenu::trackAtPointer(const PopupMenuDescription& description) {
+    Backend* backend = Backend::instance();
+    if (!backend) return 0;
+    int x = 0, y = 0;
+    pointerPosition(*backend, x, y);
+    return track(*backend, description, x, y);
 }
 
 bool PopupMenu::pointerPosition(Backend& backend, int& x, int& y) {

@@ -6,7 +6,6 @@
 #pragma once
 
 #include "gui/AM_PopupMenuModel.h"
-#include "platform/x11/AM_X11Backend.h"
 
 #include <cstdint>
 #include <functional>
@@ -14,6 +13,8 @@
 #include <vector>
 
 namespace AM_X11 {
+
+class Backend;
 
 using PopupEntry = AM_PopupEntry;
 using PopupMenuDescription = AM_PopupMenuDescription;
@@ -25,7 +26,7 @@ struct PopupView {
         int entry; // index in its menu's entries
     };
     struct Level {
-        Window window;
+        unsigned long window; // the X window
         int menu;
         int width, height;
         std::vector<Row> rows;
@@ -37,6 +38,8 @@ class PopupMenu {
 public:
     // Runs the menu at (rootX, rootY); the chosen entry's id, 0 for none.
     static int32_t track(Backend& backend, const PopupMenuDescription& description, int rootX, int rootY);
+    // At the pointer, on the editor windows' connection; 0 without one.
+    static int32_t trackAtPointer(const PopupMenuDescription& description);
     // Tests: called after every change of the open windows (shown, sub-menu opened or closed),
     // inside the modal loop.
     static void setOpenedHook(std::function<void(const PopupView&)> hook);
