@@ -183,6 +183,22 @@ TEST_F(TextInputWindowTest, DialogWindowsTakeTypingAndClicksOnTheirButtons) {
     EXPECT_FALSE(target->ends[0].cancelled);
     EXPECT_EQ(manager->getDialogWindow(), nullptr);
 
+    // "Save Preset": Tab moves to the author field, Escape is Cancel.
+    shown = 0;
+    manager->showSavePresetDialog("Main", "Glass Bells", 0);
+    ASSERT_TRUE(until([&] { return shown != 0; }));
+    host.sendKey(shown, XK_Tab);
+    host.sendKey(shown, XK_J);
+    ASSERT_TRUE(until([&] {
+        const auto* d = manager->getDialogWindow();
+        return d && d->getItemText(1005) == std::string("j");
+    }));
+    const auto savePixels = host.pixels(shown, 440, 424);
+    EXPECT_FALSE(ktest::writePng("save-preset-dialog", savePixels.data(), 440, 424, 440).empty());
+    host.sendKey(shown, XK_Escape);
+    ASSERT_TRUE(until([&] { return manager->getDialogWindow() == nullptr; }));
+    EXPECT_FALSE(manager->isNativeDialogOpen());
+
     // The modal question runs its own loop: the click comes from the hook.
     AM_X11::X11Dialogs::setShownHook([&](Window window, const std::vector<AM_X11::X11Dialogs::ItemPlace>& p) {
         for (const auto& place : p)

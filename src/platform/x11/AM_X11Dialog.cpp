@@ -112,6 +112,9 @@ public:
         }
         int x = px + (pw - spec.width) / 2, y = py + (ph - spec.height) / 2;
         if (place) x = px + place->first, y = py + place->second;
+        // On the screen, whole, even for a small or off-screen parent.
+        x = std::clamp(x, 0, std::max(0, DisplayWidth(dpy, screen) - spec.width));
+        y = std::clamp(y, 0, std::max(0, DisplayHeight(dpy, screen) - spec.height));
         XSetWindowAttributes wa{};
         wa.background_pixel = 0xECECEC;
         wa.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask | StructureNotifyMask |
