@@ -5,11 +5,13 @@
 #include "graphics/AM_ImageFolderScan.h"
 #include "gui/AM_Cursor.h"
 #include "gui/AM_IModulePresetList.h"
+#include "gui/AM_NativeDialogs.h"
 #include "gui/AM_View_Interface.h"
 #include "gui/AM_ScopedValue.h"
 #include "gui/AM_ViewControl.h"
 #include "platform/AM_WindowCursor.h"
 #include "platform/AM_WindowsWindow.h"
+#include "platform/x11/AM_X11EditField.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +31,8 @@ AM_AGG_ViewMan::AM_AGG_ViewMan(AM_View_Interface* vi, AM_WindowHandle parent, vo
 AM_AGG_ViewMan::~AM_AGG_ViewMan() {
     AM_printMessage("AM_AGG_ViewMan::~AM_AGG_ViewMan()");
     stopImageLoader();
+    destroyDialogWindow();
+    closeTextInput();
     closeWindow();
     dropSession.reset();
     windowCursors.clear();
@@ -146,6 +150,15 @@ uint32_t AM_AGG_ViewMan::readModifierKeys() const {
 // ---------------------------------------------------------------- input
 
 bool AM_AGG_ViewMan::handleMouseDown(AM_Point& point, uint32_t flags) {
+    // A press elsewhere takes the focus from the inline field: its text is accepted.
+    if (isTextInputActive()) {
+        AM_Point layout = point;
+        toLayoutPoint(layout);
+        const AM_Rect& field = getInputExclusionRect();
+        const bool inside = layout.x >= field.x && layout.y >= field.y && layout.x < field.x + field.width &&
+                            layout.y < field.y + field.height;
+        if (!inside) commitTextInputIfOpen();
+    }
     const Clock::time_point t = now();
     const auto sinceLast = std::chrono::duration_cast<std::chrono::milliseconds>(t - lastClickTime).count();
     if (hasLastClick && point.x == lastClickPoint.x && point.y == lastClickPoint.y && sinceLast <= doubleClickTimeMs) {
@@ -166,6 +179,7 @@ void AM_AGG_ViewMan::handleMouseUp(AM_Point& point) {
     AM_ViewMan::handleMouseUp(point);
     dragCore.reset();
     dragInitiator = 0;
+    dragInProgress = false;
 }
 
 void AM_AGG_ViewMan::prepareDrag(int32_t initiatorValue) {
@@ -248,7 +262,7 @@ void AM_AGG_ViewMan::toGuiUnits(float& x, float& y) const {
     x = p.x, y = p.y;
 }
 
-void AM_AGG_ViewMan::beginDropSession() { dropSession = std::make_unique<AM_DragDrop::Session>(dragCore); }
+void AM_AGG_ViewMan::beginDropSession() { beginDropSession(dragCore); }
 
 uint32_t AM_AGG_ViewMan::dragOver() {
     if (!dropSession) beginDropSession();

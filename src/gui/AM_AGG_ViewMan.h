@@ -10,18 +10,28 @@
 // Threads: GUI thread only; the image loader of the base runs beside it.
 #pragma once
 
+#include "gui/AM_PopupMenuModel.h"
 #include "gui/AM_ViewMan.h"
+#include "platform/AM_ClipboardSessions.h"
 #include "platform/AM_DragSessionWin.h"
 #include "platform/AM_EditorContent.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 class AM_AGG_Context;
+class AM_Graphic;
+class AM_NativeDialog;
+class AM_NativeDialogs;
+namespace AM_X11 {
+class EditField;
+}
 class AM_WindowCursor;
 class AM_WindowsWindow;
 
@@ -42,7 +52,7 @@ class AM_AGG_ViewMan;
 // The modifier flags of the moment (1 Shift, 2 right button or Super, 4 Control, 8 Alt).
 uint32_t AM_View_readModifierKeys(const AM_AGG_ViewMan& manager);
 
-class AM_AGG_ViewMan : public AM_ViewMan, public AM_IEditorContent {
+class AM_AGG_ViewMan : public AM_ViewMan, public AM_IEditorContent, public AM_Win::IClipboardSequence {
 public:
     using Clock = std::chrono::steady_clock;
 
@@ -99,6 +109,81 @@ public:
     // Stand-in clock for tests; nullptr restores the steady clock.
     static void setClockOverride(std::function<Clock::time_point()> clock);
 
+    // ---- popup menu (AM_AGG_ViewManPopup.cpp) ----
+    // Shows the menu table at the pointer (mode & 4: the alternative mode), hands the chosen item
+    // number (0 for none) to handleMenuResult and ends the menu; false.
+    bool showPopupMenu(int32_t kind, int32_t mode) override;
+    using AM_ViewMan::showPopupMenu;
+    // The visible items in the mode; hidden items keep their numbers.
+    AM_PopupMenuDescription describePopupMenu(bool alternativeMode);
+    // The graphic drawn 16 x 16 and premultiplied, for a menu item.
+    static std::vector<uint32_t> makeMenuItemBitmap(AM_Graphic& graphic);
+    // The graphic an item's extra names, when it is one of ours; nullptr otherwise.
+    AM_Graphic* findMenuGraphic(const void* extra) const;
+
+    // ---- native dialogs (AM_AGG_ViewManDialogs.cpp) ----
+    // Tests give dialogs of their own; nullptr goes back to the X11 windows.
+    void setNativeDialogs(AM_NativeDialogs* dialogs);
+    // The view interface's dialog parent, else the editor's parent window.
+    AM_WindowHandle getDialogParent();
+    // The modeless "Save Preset" dialog; OK sets the meta parameters and saves the current sound.
+    virtual void showSavePresetDialog(const char* module, const char* presetName, std::intptr_t value);
+    // The base's request: the dialog with the current preset of the list "Presets" as name.
+    void showSavePresetDialog(const char* module, int32_t value) override;
+    // Modal: 1 "Backup + Save", 2 "Overwrite", 0 "Cancel" or closed.
+    virtual int32_t askPresetExists();
+    // The item's text in buffer, cut so that it and its terminator fit capacity - 1 bytes; true
+    // when it was cut. An unreadable item gives an empty buffer and false.
+    bool getDialogText(AM_NativeDialog* dialog, int32_t item, char* buffer, std::size_t capacity);
+    void setDialogText(AM_NativeDialog* dialog, int32_t item, const char* text);
+    AM_NativeDialog* getDialogWindow() const { return dialogWindow.get(); }
+    int32_t getDialogResource() const { return dialogResource; }
+    void destroyDialogWindow();
+
+    // ---- text input (AM_AGG_ViewManTextInput.cpp) ----
+    // The "Enter Text" dialog over the control (single line here); refused while an input is open.
+    void* requestTextInput(AM_ViewControl* control, int32_t maxLength, char* buffer, void* userValue) override;
+    void* requestTextInput(AM_ViewControl* control, int32_t maxLength, char* buffer, void* userValue, bool multiLine);
+    // The inline edit field over the control's bounds (1 lower, 3 shorter), its text selected.
+    void beginTextInput(AM_ViewControl* control, int32_t maxLength, char* buffer, const char* initialText,
+                        int32_t flags) override;
+    // Closes the field; without cancel the exchange text goes into the control's buffer (at most
+    // maxLength bytes with the NUL, bare line feeds), then the base ends the request (message 67).
+    void abortTextInput(bool cancelled) override;
+    // Takes the field's text into the exchange buffer when apply, then ends the input.
+    void commitTextInput(bool apply);
+    void closeTextInput();
+    void cancelTextInputIfOpen(int32_t mode) override;
+    void commitTextInputIfOpen() override;
+    bool isTextInputActive() const { return textInputActive; }
+    // The inline field's window; nullptr while none is open.
+    AM_WindowHandle getEditWindow() const;
+    // The inline field's text as typed so far; empty while none is open.
+    std::string getEditText() const;
+    // The process-wide exchange buffer's text.
+    static const std::string& getExchangeText();
+
+    // ---- clipboard and drag sessions (AM_AGG_ViewManSessions.cpp) ----
+    // A new session that writes to the system clipboard.
+    std::shared_ptr<AM::Copy::Session> getCopySession() override;
+    // A new session over the editor's clipboard, read again from the system clipboard when its
+    // sequence number moved.
+    std::shared_ptr<AM::Paste::Session> getPasteSession() override;
+    // The kinds of the own formats the system clipboard offers.
+    std::set<int32_t> getClipboardKinds() override;
+    void rememberClipboardSequence(uint64_t sequence) override;
+    uint32_t getRememberedSequence() const override;
+    void rememberSequence(uint32_t sequence) override;
+    // Empties the drag content, keeps the initiator's value and prepares the drag (state 1); the
+    // drag itself starts in beginDragIfMoved. The new current session.
+    AM_DragDrop::Session* beginDragSession(int32_t initiator);
+    // A drop or paste over the given content: the new current session.
+    AM_DragDrop::Session* beginDropSession(AM_DragDrop::SessionCore& core);
+    bool isDragInProgress() const { return dragInProgress; }
+    // Takes every occurrence of the client out; during the clients' tick only after it.
+    void removeListener(AM_LayoutClient* client);
+    std::size_t getLayoutClientCount() const { return layoutClients.size(); }
+
     // ---- AM_IEditorContent ----
     AM_AGG_Context& getWindowContext() override { return *context; }
     AM_Rect getRootBounds() const override;
@@ -122,6 +207,17 @@ public:
 
 private:
     static Clock::time_point now();
+    // ---- native dialogs ----
+    AM_NativeDialogs& dialogs();
+    void savePresetDialogEnded(int32_t button);
+    AM_NativeDialogs* nativeDialogs = nullptr; // not owned; nullptr: the X11 windows
+    std::unique_ptr<AM_NativeDialog> dialogWindow;
+    int32_t dialogResource = 0;
+    std::intptr_t savePresetValue = 0;
+    bool dragInProgress = false;
+    // ---- text input ----
+    std::unique_ptr<AM_X11::EditField> editField;
+    bool textInputActive = false;
 
     std::unique_ptr<AM_AGG_Context> context;
     std::unique_ptr<AM_WindowsWindow> window;

@@ -28,4 +28,11 @@ public:
     virtual void toggleShowJunk() {}
     virtual void hideEmptyFolders() {}
     virtual void toggleTagInspector() {}
+    // The state of the list's preset database; 6 when it is ready (0 without a database).
+    virtual std::int32_t getDatabaseState() const { return 0; }
+    // Saves the current sound under the name; false when it was not saved (lists that cannot save).
+    virtual bool savePreset(const char* name) {
+        (void)name;
+        return false;
+    }
 };

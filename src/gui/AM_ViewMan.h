@@ -40,6 +40,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <deque>
 #include <map>
 #include <memory>
@@ -70,6 +71,12 @@ class Menu;
 }
 namespace AM::Copy {
 class Session;
+}
+namespace AM_Clipboard {
+class Content;
+}
+namespace AM_GuiClipboard {
+class Clipboard;
 }
 namespace AM::Paste {
 class Session;
@@ -632,9 +639,9 @@ public:
     // Loads "PreferencesMenu.txt" (path 8) under "MainPane" when "preferencesPane" is missing, then
     // shows the pane on layer 1.
     virtual void findPreferencesPane();
-    // Copy and paste sessions over the editor's clipboard; the window level has them.
-    virtual std::shared_ptr<AM::Copy::Session> getCopySession() { return nullptr; }
-    virtual std::shared_ptr<AM::Paste::Session> getPasteSession() { return nullptr; }
+    // Copy and paste sessions over the editor's clipboard (AM_ViewManSessions.cpp).
+    virtual std::shared_ptr<AM::Copy::Session> getCopySession();
+    virtual std::shared_ptr<AM::Paste::Session> getPasteSession();
 
     // ================================================================ text input and paths
     // (AM_ViewManTextInput.cpp)
@@ -750,6 +757,28 @@ private:
     AM_RootView* rootView = nullptr;       // in the tree under the edit root pane
     AM_ViewControl* editRootPane = nullptr; // nullptr: the top view
     int32_t objectInstance = 0;
+
+public:
+    // ================================================================ clipboard, drag and paste sessions
+    // (AM_ViewManSessions.cpp)
+
+    // The editor's clipboard: the items of the last copy or paste, made on first use.
+    AM_GuiClipboard::Clipboard& getClipboard();
+    // The file kinds of every entry of every item on the clipboard.
+    virtual std::set<int32_t> getClipboardKinds();
+    // The last system clipboard sequence number seen.
+    uint64_t getClipboardSequence() const { return clipboardSequence; }
+    virtual void rememberClipboardSequence(uint64_t sequence) { clipboardSequence = sequence; }
+    // One item per path whose type scan gives a file kind: the path, "DropSource" 0, the scanned
+    // sub-product (kind 28) and module type (kind 29) when there are any.
+    virtual void pasteItems(const std::vector<std::filesystem::path>& paths, AM_Clipboard::Content& content);
+    // Makes sure basePath/name exists and registers it as the path kind; a folder that cannot be
+    // made is logged and clears the kind. False then.
+    virtual bool createFolder(const std::filesystem::path& basePath, const char* name, int32_t pathKind);
+    // No archive receiver yet: no soundset job runs through the editor.
+    virtual bool isSoundsetJobRunning() const { return false; }
+    // False only when the list "Presets" exists and its database reports ready (state 6).
+    virtual bool isPresetScanRunning();
 
 protected:
     // The control base's side of creation, selection, menu commands and the undo buttons.
@@ -917,4 +946,9 @@ private:
     char* textInputBuffer = nullptr;
     void* textInputUserValue = nullptr;
     int32_t textInputNesting = 0;
+    // ---- clipboard sessions ----
+    std::shared_ptr<AM_GuiClipboard::Clipboard> clipboard;
+    std::weak_ptr<AM::Copy::Session> copySession;
+    std::weak_ptr<AM::Paste::Session> pasteSession;
+    uint64_t clipboardSequence = ~uint64_t{0}; // none seen yet: the first paste reads
 };

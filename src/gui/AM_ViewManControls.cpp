@@ -14,7 +14,10 @@ int32_t AM_ViewMan::createMainMenu(AM_ViewControl* control, float x, float y, in
 }
 
 int32_t AM_ViewMan::addMenuItem(int32_t menu, uint32_t identifier, const char* text, void* pointer, uint32_t flags) {
-    return addMenuItem(menu, static_cast<int32_t>(identifier), text, pointer, flags, pointer);
+    // Controls build texts in buffers of their own that are gone when the menu shows: the table
+    // keeps a copy.
+    return addMenuItem(menu, static_cast<int32_t>(identifier), text, pointer, flags | AM_ViewMenuItem::kCopiedText,
+                       pointer);
 }
 
 void AM_ViewMan::storePreference(const char* section, const char* name, const char* value, int32_t kind,

@@ -151,6 +151,14 @@ public:
     // turns it into an undo record. Nothing in the base.
     virtual void collectParameterUndo(const char* undoText, const ParameterInfo& parameter) { (void)undoText, (void)parameter; }
 
+    // ---- native dialogs ----
+    // The native window that parents the editor's dialogs; none in the base.
+    virtual void* getDialogParent() { return nullptr; }
+    // Bytes a preset name may take, terminator included, and the list a saved preset goes to
+    // (nullptr: "Presets").
+    virtual std::int32_t getPresetNameCapacity() const { return 128; }
+    virtual const char* getSavePresetListName() const { return nullptr; }
+
     // ---- format hooks ----
     virtual void setWindowSize(std::int32_t width, std::int32_t height) { (void)width, (void)height; }
     virtual std::int32_t loadFile(std::int32_t kind, const char* path) { (void)kind, (void)path; return 0; }

@@ -72,7 +72,8 @@ TEST(AM_ViewManControls, TheControlFormsOfMenusAndUndo) {
     int object = 0;
     EXPECT_EQ(asked.addMenuItem(sub, 0x30005, "Left", &object, AM_ViewMenuItem::kCheckable), 2);
     const AM_ViewMenuItem& left = manager->getMenuTable().getItem(2);
-    EXPECT_EQ(left.flags, static_cast<uint32_t>(sub) | AM_ViewMenuItem::kCheckable);
+    // The table keeps its own copy of a control's text.
+    EXPECT_EQ(left.flags, static_cast<uint32_t>(sub) | AM_ViewMenuItem::kCheckable | AM_ViewMenuItem::kCopiedText);
     EXPECT_EQ(left.data, &object);
     EXPECT_EQ(left.extra, &object);
     asked.showPopupMenu();

@@ -101,6 +101,8 @@ public:
         imageFolders.push_back(path.filename().string() + ":" + std::to_string(theme));
         CountingViewMan::setImagesPath(path, theme);
     }
+    // The menu stays in the table for the test to read; no popup window is shown.
+    bool showPopupMenu(std::int32_t, std::int32_t) override { return false; }
     std::shared_ptr<AM::Copy::Session> getCopySession() override { return copy; }
     std::shared_ptr<AM::Paste::Session> getPasteSession() override { return paste; }
     int preferenceLoads = 0;

@@ -3,6 +3,7 @@
 // manager sends them (timer, paint, layer paint, pointer, hover phases, keys, drops).
 #pragma once
 
+#include "StubPresetList.h"
 #include "graphics/AM_AGG_Context.h"
 #include "graphics/AM_Graphic.h"
 #include "gui/AM_AGG_ViewMan.h"
@@ -24,14 +25,8 @@ namespace kvm {
 
 using Log = std::vector<std::string>;
 
-class RecordingPresetList : public AM_IModulePresetList {
+class RecordingPresetList : public ktest::StubPresetList {
 public:
-    const char* getName() const override { return "Presets"; }
-    std::int32_t getKind() const override { return 0; }
-    const char* getCurrentPresetName() const override { return "..."; }
-    const char* getCurrentSuffix() const override { return ""; }
-    void setPendingCurrentPreset(const char*, const char*) override {}
-    void setBoundParameter(std::int32_t) override {}
     void loadPreviousPreset() override { steps.push_back("previous"); }
     void loadNextPreset() override { steps.push_back("next"); }
     Log steps;

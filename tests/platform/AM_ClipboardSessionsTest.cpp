@@ -1,7 +1,7 @@
 // Copy and paste through the CLIPBOARD selection, with another X client on a thread of its own.
 #include <gtest/gtest.h>
 
-#include "XPeer.h"
+#include "BackendTest.h"
 #include "platform/AM_ClipboardSessions.h"
 #include "platform/x11/AM_X11Backend.h"
 #include "platform/x11/AM_X11Selection.h"
@@ -20,25 +20,7 @@ struct Manager : AM_Win::IClipboardSequence {
     uint32_t remembered = 0xFFFFFFFFu;
 };
 
-class ClipboardSessionTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string why;
-        ASSERT_TRUE(ktest::ensureXvfb(&why)) << why;
-        backend = AM_X11::Backend::acquire();
-        ASSERT_NE(backend, nullptr);
-    }
-    void TearDown() override { AM_X11::Backend::release(); }
-
-    // Runs read on the peer's thread while this thread serves the editor's side.
-    std::optional<std::string> peerRead(ktest::XPeer& peer, const std::string& target) {
-        auto result = std::async(std::launch::async, [&] { return peer.read(target); });
-        backend->waitUntil([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 4000);
-        return result.get();
-    }
-
-    AM_X11::Backend* backend = nullptr;
-};
+using ClipboardSessionTest = ktest::BackendTest;
 
 TEST_F(ClipboardSessionTest, ACopiedTextReachesAnotherClientAsUtf8Only) {
     Manager manager;

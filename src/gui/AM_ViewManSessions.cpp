@@ -1,0 +1,86 @@
+// The view manager's clipboard side: copy and paste sessions shared while someone holds them, the
+// kinds on the clipboard, pasted paths as clipboard items, data folders made on demand and the
+// guards drop handlers ask.
+#include "gui/AM_ViewMan.h"
+
+#include "browser/AM_ClipboardItem.h"
+#include "foundation/AM_Log.h"
+#include "gui/AM_IModulePresetList.h"
+#include "gui/AM_View_Interface.h"
+#include "platform/AM_ClipboardSessions.h"
+#include "presetfile/AM_ParserScan.h"
+
+#include <system_error>
+
+namespace {
+constexpr int32_t kSubProductKind = 28;
+constexpr int32_t kModuleTypeKind = 29;
+constexpr int32_t kDatabaseReady = 6;
+} // namespace
+
+AM_GuiClipboard::Clipboard& AM_ViewMan::getClipboard() {
+    if (!clipboard) clipboard = std::make_shared<AM_GuiClipboard::Clipboard>();
+    return *clipboard;
+}
+
+std::shared_ptr<AM::Copy::Session> AM_ViewMan::getCopySession() {
+    std::shared_ptr<AM::Copy::Session> live = copySession.lock();
+    if (!live) {
+        live = std::make_shared<AM::Copy::Session>();
+        copySession = live;
+    }
+    return live;
+}
+
+std::shared_ptr<AM::Paste::Session> AM_ViewMan::getPasteSession() {
+    std::shared_ptr<AM::Paste::Session> live = pasteSession.lock();
+    if (!live) {
+        live = std::make_shared<AM::Paste::Session>(getClipboard());
+        pasteSession = live;
+    }
+    return live;
+}
+
+std::set<int32_t> AM_ViewMan::getClipboardKinds() {
+    std::set<int32_t> kinds;
+    for (const auto& item : getClipboard().items)
+        if (item)
+            for (const auto& entry : item->getEntries()) kinds.insert(entry.kind);
+    return kinds;
+}
+
+void AM_ViewMan::pasteItems(const std::vector<std::filesystem::path>& paths, AM_Clipboard::Content& content) {
+    const std::string product = getPluginDescription().product.product;
+    for (const auto& path : paths) {
+        const AM_Parser::TypeScanResult scan = product.empty() ? AM_Parser::determineTypeFromFile(path)
+                                                               : AM_Parser::determineTypeFromFile(path, product);
+        if (scan.type == 0) continue;
+        AM_Clipboard::Item item(path, scan.type);
+        item.setUserData("DropSource", 0);
+        if (!scan.name.empty()) item.addText(scan.name, kSubProductKind);
+        if (!scan.second.empty()) item.addText(scan.second, kModuleTypeKind);
+        content.addItem(std::move(item));
+    }
+}
+
+bool AM_ViewMan::createFolder(const std::filesystem::path& basePath, const char* name, int32_t pathKind) {
+    const std::string label = name ? name : "";
+    const std::filesystem::path folder = label.empty() ? basePath : basePath / label;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) {
+        std::filesystem::create_directories(folder, ec);
+        if (!std::filesystem::is_directory(folder, ec)) {
+            AM_printMessage("ERROR: could not create %s folder at %s\n", label.c_str(), folder.string().c_str());
+            clearPath(pathKind);
+            return false;
+        }
+        AM_printMessage("created %s folder at %s\n", label.c_str(), folder.string().c_str());
+    }
+    setPath(pathKind, folder.string().c_str());
+    return true;
+}
+
+bool AM_ViewMan::isPresetScanRunning() {
+    AM_IModulePresetList* list = viewInterface ? viewInterface->findPresetList("Presets") : nullptr;
+    return !(list && list->getDatabaseState() == kDatabaseReady);
+}

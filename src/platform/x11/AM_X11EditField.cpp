@@ -1,0 +1,130 @@
+#include "platform/x11/AM_X11EditField.h"
+
+#include "graphics/AM_AGG_Context.h"
+#include "platform/x11/AM_X11Backend.h"
+#include "platform/x11/AM_X11TextField.h"
+
+#include <algorithm>
+
+namespace AM_X11 {
+
+class EditField::Impl final : public EventHandler {
+public:
+    Impl(Backend& b, Window parent, int x, int y, int w, int h, float size, uint32_t bg, const std::string& text,
+         std::function<void(bool)> end)
+        : backend(b), width(std::max(w, 1)), height(std::max(h, 1)), fontSize(size), background(bg << 8 | 0xFFu),
+          onEnd(std::move(end)), context(width, height) {
+        field.setText(text);
+        field.selectAll();
+        Display* dpy = backend.display();
+        XSetWindowAttributes a{};
+        a.background_pixel = bg;
+        a.event_mask = ExposureMask | ButtonPressMask | KeyPressMask | StructureNotifyMask | FocusChangeMask;
+        win = XCreateWindow(dpy, parent ? parent : backend.root(), x, y, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                            CWBackPixel | CWEventMask, &a);
+        if (!win) return;
+        backend.countResource(1);
+        backend.addHandler(win, this);
+        ic = backend.service<InputMethod>().createContext(win);
+        render();
+        XMapRaised(dpy, win);
+        XFlush(dpy);
+    }
+    ~Impl() override {
+        if (!win) return;
+        backend.removeHandler(win);
+        if (ic) XDestroyIC(ic);
+        if (!gone) XDestroyWindow(backend.display(), win);
+        XSync(backend.display(), False); // gone before anyone looks
+        backend.countResource(-1);
+    }
+
+    void handleEvent(XEvent& e) override {
+        switch (e.type) {
+        case MapNotify:
+            mapped = true;
+            paint();
+            XSetInputFocus(backend.display(), win, RevertToParent, CurrentTime);
+            break;
+        case Expose:
+            if (e.xexpose.count == 0) paint();
+            break;
+        case FocusIn: focused = true; break;
+        case FocusOut:
+            // A grab (a menu, a drag) takes the focus only for a while.
+            if (focused && e.xfocus.mode == NotifyNormal && e.xfocus.detail != NotifyInferior) return end(true);
+            break;
+        case KeyPress: {
+            unsigned long sym = 0;
+            std::string typed;
+            if (!InputMethod::lookup(e.xkey, ic, sym, typed)) break;
+            switch (field.handleKey(sym, e.xkey.state, typed)) {
+            case TextField::Result::kCommit: return end(true);
+            case TextField::Result::kCancel: return end(false);
+            case TextField::Result::kChanged:
+                render();
+                paint();
+                break;
+            default: break;
+            }
+            break;
+        }
+        default: break;
+        }
+    }
+    void windowGone() override {
+        gone = true;
+        end(false);
+    }
+
+    // The callback may delete the field: nothing of it is touched afterwards.
+    void end(bool commit) {
+        if (ended) return;
+        ended = true;
+        auto callback = onEnd;
+        if (callback) callback(commit);
+    }
+
+    void render() {
+        context.setColourHex(background);
+        context.fillRect({0, 0, static_cast<float>(width), static_cast<float>(height)});
+        field.draw(context, {0, 0, static_cast<float>(width), static_cast<float>(height)}, fontSize, background, true);
+    }
+    void paint() {
+        if (!mapped || gone) return;
+        AM_DeviceRect all{0, 0, width, height};
+        backend.copyPixels(toHandle(win), all, context.getPixels(), width, height, all);
+        XSync(backend.display(), False);
+    }
+
+    Backend& backend;
+    int width, height;
+    float fontSize;
+    uint32_t background; // 0xRRGGBBAA
+    std::function<void(bool)> onEnd;
+    AM_AGG_Context context;
+    TextField field{false};
+    Window win = 0;
+    XIC ic = nullptr;
+    bool mapped = false, gone = false, ended = false, focused = false;
+};
+
+std::unique_ptr<EditField> EditField::open(AM_WindowHandle parent, int x, int y, int width, int height,
+                                           float fontSize, uint32_t background, const std::string& text,
+                                           std::function<void(bool)> onEnd) {
+    Backend* backend = Backend::instance();
+    if (!backend) return nullptr;
+    auto impl = std::make_unique<Impl>(*backend, toWindow(parent), x, y, width, height, fontSize, background, text,
+                                       std::move(onEnd));
+    if (!impl->win) return nullptr;
+    return std::unique_ptr<EditField>(new EditField(std::move(impl)));
+}
+
+EditField::EditField(std::unique_ptr<Impl> i) : impl(std::move(i)) {}
+EditField::~EditField() = default;
+bool EditField::isOpen() const { return impl->win != 0 && !impl->gone; }
+AM_WindowHandle EditField::handle() const { return toHandle(impl->win); }
+const std::string& EditField::text() const { return impl->field.text(); }
+
+} // namespace AM_X11

@@ -1,0 +1,36 @@
+// The inline edit field: a child X11 window over a control, single line, drawn with an AGG
+// context in the editor's fallback font. It takes the keyboard focus and selects all on opening;
+// Return and the loss of focus commit, Escape cancels. GUI thread only.
+#pragma once
+
+#include "graphics/AM_WindowDevice.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace AM_X11 {
+
+class EditField {
+public:
+    // x, y, width, height in pixels of parent; background 0xRRGGBB. onEnd(true) commits,
+    // onEnd(false) cancels; it may destroy the field. nullptr without an X connection.
+    static std::unique_ptr<EditField> open(AM_WindowHandle parent, int x, int y, int width, int height,
+                                           float fontSize, uint32_t background, const std::string& text,
+                                           std::function<void(bool commit)> onEnd);
+    ~EditField();
+    EditField(const EditField&) = delete;
+    EditField& operator=(const EditField&) = delete;
+
+    bool isOpen() const;
+    AM_WindowHandle handle() const;
+    const std::string& text() const;
+
+private:
+    class Impl;
+    explicit EditField(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl;
+};
+
+} // namespace AM_X11

@@ -1,0 +1,188 @@
+#include "platform/x11/AM_X11TextField.h"
+
+#include "foundation/AM_Log.h"
+#include "foundation/AM_Utf8.h"
+#include "graphics/AM_AGG_Context.h"
+
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+
+namespace AM_X11 {
+
+namespace {
+bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0u) == 0x80u; }
+} // namespace
+
+void TextField::setText(std::string text) {
+    value = std::move(text);
+    caret = anchor = value.size();
+}
+
+void TextField::selectAll() {
+    anchor = 0;
+    caret = value.size();
+}
+
+std::size_t TextField::previous(std::size_t at) const {
+    if (at == 0) return 0;
+    if (at >= 2 && value.compare(at - 2, 2, "\r\n") == 0) return at - 2; // a line end is one step
+    std::size_t p = at - 1;
+    while (p > 0 && isContinuation(value[p])) --p;
+    return p;
+}
+
+std::size_t TextField::next(std::size_t at) const {
+    if (at >= value.size()) return value.size();
+    if (value.compare(at, 2, "\r\n") == 0) return at + 2;
+    std::size_t n = at + 1;
+    while (n < value.size() && isContinuation(value[n])) ++n;
+    return n;
+}
+
+void TextField::eraseSelection() {
+    const std::size_t from = std::min(anchor, caret), to = std::max(anchor, caret);
+    value.erase(from, to - from);
+    caret = anchor = from;
+}
+
+void TextField::insert(const std::string& text) {
+    eraseSelection();
+    value.insert(caret, text);
+    caret = anchor = caret + text.size();
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> TextField::lines() const {
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\r' && value[i] != '\n') continue;
+        out.emplace_back(start, i);
+        if (value[i] == '\r' && i + 1 < value.size() && value[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    out.emplace_back(start, value.size());
+    return out;
+}
+
+TextField::Result TextField::handleKey(unsigned long sym, unsigned state, const std::string& typed) {
+    const bool shift = (state & ShiftMask) != 0;
+    const auto lineOf = [this](std::size_t at) {
+        for (const auto& l : lines())
+            if (at <= l.second) return l;
+        return std::pair<std::size_t, std::size_t>{0, value.size()};
+    };
+    switch (sym) {
+    case XK_Escape: return Result::kCancel;
+    case XK_Tab: case XK_ISO_Left_Tab: return Result::kNext;
+    case XK_Return: case XK_KP_Enter:
+        if (!multi) return Result::kCommit;
+        insert("\r\n");
+        return Result::kChanged;
+    case XK_BackSpace:
+        if (!hasSelection()) anchor = previous(caret);
+        eraseSelection();
+        return Result::kChanged;
+    case XK_Delete: case XK_KP_Delete:
+        if (!hasSelection()) anchor = next(caret);
+        eraseSelection();
+        return Result::kChanged;
+    case XK_Left: case XK_KP_Left:
+        caret = hasSelection() && !shift ? std::min(anchor, caret) : previous(caret);
+        if (!shift) anchor = caret;
+        return Result::kChanged;
+    case XK_Right: case XK_KP_Right:
+        caret = hasSelection() && !shift ? std::max(anchor, caret) : next(caret);
+        if (!shift) anchor = caret;
+        return Result::kChanged;
+    case XK_Home: case XK_KP_Home:
+        caret = multi ? lineOf(caret).first : 0;
+        if (!shift) anchor = caret;
+        return Result::kChanged;
+    case XK_End: case XK_KP_End:
+        caret = multi ? lineOf(caret).second : value.size();
+        if (!shift) anchor = caret;
+        return Result::kChanged;
+    default: break;
+    }
+    if ((state & ControlMask) && (sym == XK_a || sym == XK_A)) {
+        selectAll();
+        return Result::kChanged;
+    }
+    if (typed.empty() || static_cast<unsigned char>(typed[0]) < 0x20 || typed[0] == 0x7F) return Result::kNone;
+    insert(typed);
+    return Result::kChanged;
+}
+
+void TextField::draw(AM_AGG_Context& c, const AM_Rect& r, float fontSize, uint32_t background, bool focused) const {
+    c.setColourHex(focused ? 0x3473C8FFu : 0x8A8A8AFFu);
+    c.fillRect(r);
+    c.setColourHex(background);
+    c.fillRect({r.x + 1, r.y + 1, r.width - 2, r.height - 2});
+    c.setFontSize(fontSize);
+    const float lineHeight = fontSize * 1.35f;
+    const float left = r.x + 4;
+    const auto all = lines();
+    const std::size_t from = std::min(anchor, caret), to = std::max(anchor, caret);
+    for (std::size_t n = 0; n < all.size(); ++n) {
+        const auto [start, end] = all[n];
+        const float top = multi ? r.y + 3 + lineHeight * static_cast<float>(n) : r.y + (r.height - lineHeight) / 2;
+        if (top + lineHeight > r.y + r.height + 1) break;
+        const std::string line = value.substr(start, end - start);
+        const auto widthTo = [&](std::size_t at) {
+            return c.getTextWidth(value.substr(start, std::clamp(at, start, end) - start).c_str());
+        };
+        if (focused && from < to && from <= end && to >= start) {
+            const float x0 = left + widthTo(from), x1 = left + widthTo(to) + (to > end ? 4.0f : 0.0f);
+            c.setColourHex(0xA8C8F0FFu);
+            c.fillRect({x0, top, std::max(x1 - x0, 1.0f), lineHeight});
+        }
+        c.setColourHex(0x101010FFu);
+        c.drawText(line.c_str(), {left, top, r.width - 8, lineHeight}, 0, true);
+        if (focused && caret >= start && caret <= end) {
+            const float x = left + widthTo(caret);
+            c.fillRect({x, top + 2, 1, lineHeight - 4});
+        }
+    }
+}
+
+// ---------------------------------------------------------------- input method
+
+InputMethod::InputMethod(Backend& backend) {
+    // The host's locale stays as the host set it; the input method follows it.
+    XSetLocaleModifiers("");
+    im = XOpenIM(backend.display(), nullptr, nullptr, nullptr);
+    if (!im) AM_printMessage("WARNING[AM_X11::InputMethod]: no input method, keys are read as Latin-1");
+}
+
+InputMethod::~InputMethod() {
+    if (im) XCloseIM(im);
+}
+
+XIC InputMethod::createContext(Window window) {
+    if (!im) return nullptr;
+    return XCreateIC(im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, window, XNFocusWindow,
+                     window, nullptr);
+}
+
+bool InputMethod::lookup(XKeyEvent& event, XIC context, unsigned long& sym, std::string& typed) {
+    XEvent copy;
+    copy.xkey = event;
+    if (XFilterEvent(&copy, event.window)) return false;
+    char buffer[64] = {};
+    KeySym keysym = NoSymbol;
+    typed.clear();
+    if (context) {
+        Status status = 0;
+        const int n = Xutf8LookupString(context, &event, buffer, sizeof buffer - 1, &keysym, &status);
+        if (status == XLookupChars || status == XLookupBoth) typed.assign(buffer, static_cast<std::size_t>(n));
+    } else {
+        const int n = XLookupString(&event, buffer, sizeof buffer - 1, &keysym, nullptr);
+        for (int i = 0; i < n; ++i) AM_STD::appendUTF8(static_cast<unsigned char>(buffer[i]), typed);
+    }
+    sym = keysym != NoSymbol ? keysym : XLookupKeysym(&event, 0);
+    return true;
+}
+
+} // namespace AM_X11
