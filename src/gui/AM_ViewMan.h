@@ -21,6 +21,7 @@
 
 #include "foundation/AM_DropEffect.h"
 #include "foundation/AM_Object.h"
+#include "foundation/AM_PreferenceDescriptors.h"
 #include "foundation/AM_PreferenceRecord.h"
 #include "foundation/AM_ProductRecord.h"
 #include "foundation/AM_TimerClient.h"
@@ -33,6 +34,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <deque>
 #include <map>
 #include <memory>
@@ -57,6 +61,12 @@ struct ParameterInfo;
 struct AM_ViewInstanceRecord;
 namespace AM_Menu {
 class Menu;
+}
+namespace AM::Copy {
+class Session;
+}
+namespace AM::Paste {
+class Session;
 }
 
 // What the manager keeps of the plug-in instance's description.
@@ -128,8 +138,8 @@ public:
     void setAuthor(const char* author) override { setPreferencesName(author); }
     void setPreferencesName(const char* text);
 
-    // AM_View_IPreferenceListener: the manager's own preferences come with the preference handling.
-    void notifyPreferenceChanged(const char* name, const char* value) override { (void)name, (void)value; }
+    // AM_View_IPreferenceListener: the manager's own preferences (AM_ViewManPrefs.cpp).
+    void notifyPreferenceChanged(const char* name, const char* value) override;
 
     // ---------------------------------------------------------------- plain accessors
     virtual void setManagerName(const char* name);
@@ -193,7 +203,8 @@ public:
     AM_ParameterReadout* getParameterReadout(int i) override;
 
     // ---------------------------------------------------------------- AM_IViewInterfaceHost
-    void receiveCom(const char* subject, const char* body) override { (void)subject, (void)body; }
+    // Engine messages addressed to "ViewMan" (AM_ViewManCommands.cpp).
+    void receiveCom(const char* subject, const char* body) override;
     AM_Tree* getRootControl() override;
     void broadcast(uint32_t mask, int32_t kind, int32_t argument, void* pointer) override;
     bool isAboutToBeDeleted() const override { return shuttingDown; }
@@ -372,7 +383,8 @@ public:
     virtual void readScriptFile(int32_t number) { (void)number; }
     // Tells the display chain the preset path; the window level has it.
     virtual void announcePresetPath() {}
-    // Applies the GUI scale (0.7 .. 2.0) to the manager and its context and repaints everything.
+    // Applies the GUI scale (0.7 .. 2.0) to the manager, its context and the editor window's size,
+    // tells every object (message 75) and repaints everything (AM_ViewManPrefs.cpp).
     virtual void setGuiScale(float scale);
     // The image loader: allowed once the preset database is ready, started by the next tick after a
     // reload request; colour-profile changes unload the graphics first.
@@ -469,6 +481,131 @@ public:
     virtual void cancelTextInputIfOpen(int32_t mode) { (void)mode; }
     // The inspector data the skin tools hand the root control with message 74.
     void setInspectorData(void* data) { inspectorData = data; }
+
+    // ================================================================ GUI preferences, gamma, MIDI learn
+    // (AM_ViewManPrefs.cpp)
+
+    // ---- the manager's preferences ----
+    // The descriptors offered to the preferences page, in order; "DefaultSkin" only with two or
+    // more alternatives.
+    virtual void collectPreferences(std::vector<AM_PreferenceDescriptor>& list);
+    // "DefaultSkin", "Graphics Gamma" and the audio preferences the collected descriptors carry.
+    virtual bool isListeningToPreference(const char* name);
+    // Stores the defaults of absent preferences, attaches the value names, listens and asks the
+    // engine for its audio preferences.
+    virtual void registerViewsPreferences();
+    virtual void unregisterViewsPreferenceListeners();
+    // Typed access: an absent preference stores the default (kind = record kind) and answers it.
+    virtual int32_t readIntPreference(const char* section, const char* name, int32_t id, int32_t defaultValue,
+                                      int32_t kind);
+    virtual float readFloatPreference(const char* section, const char* name, int32_t id, float defaultValue,
+                                      int32_t kind);
+    virtual const char* readTextPreference(const char* section, const char* name, int32_t id,
+                                           const char* defaultValue, int32_t kind);
+    virtual void storePreferenceNoSave(const char* section, const char* name, const char* value, int32_t id,
+                                       int32_t kind);
+    // A preference the engine owns, stored on the GUI side (kind 3) without telling the engine.
+    virtual void setAudioPreference(const char* section, const char* name, const char* value);
+    // The choices of a preference's page entry; logs without a record or a preference.
+    void setPreferenceGUIInfo(const char* section, const char* name, int32_t kind,
+                              const AM_PreferenceDescriptor& descriptor);
+
+    // ---- scale and gamma ----
+    static constexpr int32_t kScaleCount = 14;
+    static constexpr int32_t kMsgBoundsChanged = 75;
+    // Entry i of the scale table (0.7 + 0.1 i); 1.0 outside 0..13.
+    static float scaleOfEntry(int32_t i);
+    // The entry of a scale (nearest), -1 outside 0.7 .. 2.0.
+    static int32_t entryOfScale(float scale);
+    // 0 brighter .. 2 neutral .. 4 darker; bad or absent values are 2 (logged).
+    int32_t getGraphicsGamma() const override;
+    virtual void setGraphicsGamma(int32_t index);
+
+    // ---- MIDI learn ----
+    static constexpr int32_t kMaxMidiLearnTargets = 8;
+    virtual void clearMidiLearnTargets();
+    virtual void setMidiLearnTarget(int32_t id);
+    bool isMidiLearnTarget(int32_t id) const override;
+    int32_t getMidiLearnTargetCount() const { return midiLearnCount; }
+    // The commands write (target, code) to "PCore" "MidiC"; without it they do nothing at all.
+    virtual void cancelMidiLearn();
+    virtual void setMidiLearnParameter(int32_t id);
+    virtual void addMidiLearnParameter(int32_t id);
+    virtual void removeMidiAssignment(int32_t id);
+    virtual void clearMidiAssignments();
+    void startMidiLearn(int32_t parameterIndex) override { setMidiLearnParameter(parameterIndex); }
+    void unlearnMidi(int32_t parameterIndex) override { removeMidiAssignment(parameterIndex); }
+    // Reads the maker's and product's assignment file into the instance's map.
+    virtual void loadMidiAssignFile();
+
+    // ================================================================ commands and engine messages
+    // (AM_ViewManCommands.cpp)
+
+    // Four-character command codes, big-endian ('undo' = 0x756E646F).
+    static constexpr uint32_t commandCode(const char (&s)[5]) {
+        return static_cast<uint32_t>(static_cast<unsigned char>(s[0])) << 24 |
+               static_cast<uint32_t>(static_cast<unsigned char>(s[1])) << 16 |
+               static_cast<uint32_t>(static_cast<unsigned char>(s[2])) << 8 | static_cast<unsigned char>(s[3]);
+    }
+    struct CommandRow {
+        uint32_t code;
+        char text[32];
+    };
+    static constexpr int32_t kCommandCount = 24;
+    // The commands menus of commands list, in order, ended by a row of code 0.
+    static const CommandRow* getCommandTable();
+    // Runs a command of a button, menu item or key; text is its argument (a preset list's name, an
+    // address, a folder), or nullptr. Unknown codes do nothing.
+    virtual void handleCommand(uint32_t code, const char* text);
+    // The editor's home page, opened by '_web' without a text.
+    static constexpr const char* kHomePage = "https://tavr.example/";
+    static constexpr int32_t kClipboardTextLimit = 959;
+    // The pane behind modal boxes ("ModalMessageBlockerPane"), made on first use; nullptr without
+    // a first child of the top view.
+    virtual AM_ViewControl* showModalBlocker();
+    // Copy and paste sessions over the editor's clipboard; the window level has them.
+    virtual std::shared_ptr<AM::Copy::Session> getCopySession() { return nullptr; }
+    virtual std::shared_ptr<AM::Paste::Session> getPasteSession() { return nullptr; }
+
+    // ================================================================ text input and paths
+    // (AM_ViewManTextInput.cpp)
+
+    // ---- text input ----
+    // One text input at a time over a control's buffer. requestTextInput remembers the request and
+    // counts one more nesting level; the window level opens its native field on top of it. The
+    // request ends with abortTextInput: the control gets message 67 with the cancelled flag as index
+    // and the buffer (the user value without a buffer) as data.
+    static constexpr int32_t kMsgTextInputEnded = 67;
+    static constexpr int32_t kMaxTextInputLength = 1024; // bytes, the terminator included
+    virtual void* requestTextInput(AM_ViewControl* control, int32_t maxLength, char* buffer, void* userValue);
+    // Nothing while a text input mode is set; otherwise single-line mode (1) and requestTextInput.
+    void beginTextInput(AM_ViewControl* control, int32_t maxLength, char* buffer, const char* initialText,
+                        int32_t flags) override;
+    virtual void abortTextInput(bool cancelled);
+    AM_ViewControl* getTextInputControl() const { return textInputControl; }
+    int32_t getTextInputMaxLength() const { return textInputMaxLength; }
+    char* getTextInputBuffer() const { return textInputBuffer; }
+    void* getTextInputUserValue() const { return textInputUserValue; }
+    int32_t getTextInputNesting() const { return textInputNesting; }
+    // The base keeps b as the maximum length and selects the module a names; the window level opens
+    // its save dialog instead.
+    virtual void showSavePresetDialog(const char* a, int32_t b);
+
+    // ---- paths ----
+    // Kinds: 3 Scripts folder, 4 Images folder, 5 Fonts folder, 6 the skin's GUI script,
+    // 7 "EditorSetup.txt", 8 "PreferencesMenu.txt", 9 "Inject.txt". Empty means not set; kinds
+    // outside 0..9 are never set.
+    static constexpr int32_t kPathScripts = 3, kPathImages = 4, kPathFonts = 5, kPathGuiScript = 6,
+                             kPathEditorSetup = 7, kPathPreferencesMenu = 8, kPathInject = 9;
+    virtual void setPath(int32_t kind, const char* text);
+    virtual void clearPath(int32_t kind);
+    // A copy of the path; valid (when given) is true only for a non-empty text.
+    virtual std::string getPath(int32_t kind, bool* valid = nullptr) const;
+    bool hasPath(int32_t kind) const;
+    // The file of that path opened "wb+" (write) or "rb"; nullptr (logged) when the path is unset or
+    // the open fails. The caller closes it.
+    virtual std::FILE* openFile(int32_t kind, bool write);
+    std::optional<std::filesystem::path> getImagesPath() const override;
 
 protected:
     // The control base's side of creation, selection, menu commands and the undo buttons.
@@ -610,4 +747,21 @@ private:
     int32_t navigationAxis = 0;
     int32_t textInputMode = 0;
     void* inspectorData = nullptr;
+    // ---- preferences, gamma, MIDI learn ----
+    bool sendMidiLearnCommand(int32_t target, int32_t code);
+    // The "DefaultSkin" descriptor (with two or more alternatives), the value stored when none is,
+    // and the reaction to a new value.
+    void appendSkinDescriptor(std::vector<AM_PreferenceDescriptor>& list);
+    std::string defaultSkinValue();
+    void defaultSkinChanged(const char* value);
+    int32_t midiLearnTargets[kMaxMidiLearnTargets] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    int32_t midiLearnCount = 0;
+    bool viewsPreferencesRegistered = false;
+    // ---- text input and paths ----
+    AM_ViewControl* textInputControl = nullptr;
+    int32_t textInputMaxLength = 0;
+    char* textInputBuffer = nullptr;
+    void* textInputUserValue = nullptr;
+    int32_t textInputNesting = 0;
+    std::string paths[kPathCount];
 };

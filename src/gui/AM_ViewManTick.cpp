@@ -169,14 +169,6 @@ void AM_ViewMan::publishParameterReadout(int i, int32_t state) {
     if (displayChainHead) displayChainHead->receiveMessage(this, 60, i, record);
 }
 
-void AM_ViewMan::setGuiScale(float scale) {
-    if (!(scale >= 0.7f && scale <= 2.0f)) scale = 1.0f;
-    guiScale = scale;
-    inverseGuiScale = 1.0f / scale;
-    if (AM_Context* context = getContext()) context->setScale(scale);
-    redrawAll();
-}
-
 // ---------------------------------------------------------------- image loader
 
 void AM_ViewMan::startImageLoader() {
