@@ -45,8 +45,13 @@ void AM_View_MetaRange::paint(AM_Context& context) {
     }
     if (graphics[kBackgroundGraphic]) graphics[kBackgroundGraphic]->drawFrame(context, bounds, 0.0f, 0.0f, 1.0f);
     if (target) {
-        if (AM_Graphic* scale = graphics[bipolar ? kBiPolar : kUniPolar])
+        if (AM_Graphic* scale = graphics[bipolar ? kBiPolar : kUniPolar]) {
+            // The scale is wider than the strip and slides: what lies outside stays unpainted.
+            context.pushClipRect();
+            context.intersectClipRect(bounds);
             scale->drawFrame(context, scaleRect(lastDeviceScale), 0.0f, 0.0f, 1.0f);
+            context.popClipRect();
+        }
         if (axis && colours[kMetaLine]) {
             const float a = axisValue;
             const float f = a < 0.0f ? (lower.minimum != 0.0f ? lower.value / lower.minimum : 0.0f)

@@ -77,16 +77,17 @@ bool AM_View_XY::mouseDown(float x, float y, uint32_t modifiers) {
 
 void AM_View_XY::mouseDrag(float x, float y, uint32_t) {
     const float W = bounds.width - 7.0f, H = bounds.height - 7.0f;
-    // An axis without range (or a pad too small to move in) takes no drag.
+    // An axis without range (or a pad too small to move in) takes no drag. A value goes out only
+    // when what would be sent differs from what the parameter holds.
     const Axis& ax = axes[kPortX];
     if (W > 0.0f && ax.maximum != ax.minimum) {
         const float v = ax.minimum + (ax.maximum - ax.minimum) * std::clamp((x - (bounds.x + 3.0f)) / W, 0.0f, 1.0f);
-        if (v != ax.value) setAxis(kPortX, v);
+        if (convertNormalizedValue(kPortX, 0, v) != ax.value) setAxis(kPortX, v);
     }
     const Axis& ay = axes[kPortY];
     if (H > 0.0f && ay.maximum != ay.minimum) {
         const float v = ay.minimum + (ay.maximum - ay.minimum) * std::clamp(1.0f - (y - (bounds.y + 3.0f)) / H, 0.0f, 1.0f);
-        if (v != ay.value) setAxis(kPortY, v);
+        if (convertNormalizedValue(kPortY, 0, v) != ay.value) setAxis(kPortY, v);
     }
 }
 

@@ -302,3 +302,21 @@ TEST_F(MetaRange, ATargetWithoutRangeShowsHandlesAtTheStartAndTakesNoDrag) {
     thin->mouseDrag(5, 40, 0);
     EXPECT_FLOAT_EQ(core("ML12"), 50);
 }
+
+TEST_F(MetaRange, TheSlidingScaleStaysInsideTheStrip) {
+    m->copyBounds({10, 0, 107, 21});
+    kmeta::FlatGraphic wide(&r.viewMan, 300, 9, 0x30A050);
+    m->setGraphic(&wide, AM_View_MetaRange::kBiPolar);
+    bind(m, 1, 1);
+    target(1, 1, "Pan");
+    r.set("Flt", "Pan", 10);
+    m->timer();
+    AM_AGG_Context context(140, 21);
+    context.setColourHex(0x000000FF);
+    context.fillRect({0, 0, 140, 21});
+    m->paint(context);
+    EXPECT_EQ(kmeta::rgbAt(context, 15, 10), 0x30A050u);
+    EXPECT_EQ(kmeta::rgbAt(context, 110, 10), 0x30A050u);
+    EXPECT_EQ(kmeta::rgbAt(context, 5, 10), 0u);
+    EXPECT_EQ(kmeta::rgbAt(context, 125, 10), 0u);
+}
