@@ -140,7 +140,8 @@ bool AM_View_MetaXY::mouseDown(float x, float y, uint32_t modifiers) {
     downY = currentY = y;
     for (int i = 0; i < kPortCount; ++i)
         if (bound(i)) start[i] = curvePosition(i);
-    if (displayMode == kNoDisplay) alternate = (modifiers & 8) != 0;
+    // Alt counts in mode 0 only; a flag left from an earlier press in that mode must not linger.
+    alternate = displayMode == kNoDisplay && (modifiers & 8) != 0;
     fine = (modifiers & 1) != 0;
     invalidate();
     return true;

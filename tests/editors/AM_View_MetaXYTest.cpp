@@ -114,6 +114,17 @@ TEST_F(MetaXY, DragsMoveEveryBoundParameterFromWhereItStoodAtThePress) {
         EXPECT_NEAR(r.value("PCore", "X_2"), c.x2, 1e-3) << c.what;
         EXPECT_NEAR(r.value("PCore", "Y_1"), c.y1, 1e-3) << c.what;
     }
+    // Alt reverses odd ports in mode 0 only, and only for the press it was held at.
+    pad->readProperty("controlSensitivityX", 0, "1");
+    pad->mouseDown(50, 50, 8);
+    pad->mouseUp(50, 50, 8);
+    pad->setDisplayMode(AM_View_MetaXY::kPanWidth);
+    r.set("PCore", "X_2", -30);
+    for (std::uint32_t modifiers : {0u, 8u}) {
+        pad->mouseDown(50, 50, modifiers);
+        pad->mouseUp(55, 50, modifiers);
+        EXPECT_NEAR(r.value("PCore", "X_2"), modifiers ? -10 : -20, 1e-3) << modifiers;
+    }
 }
 
 TEST_F(MetaXY, EachChangeShowsTheParameterWithTheFormatterOfItsAxis) {
