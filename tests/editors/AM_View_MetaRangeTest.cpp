@@ -242,6 +242,20 @@ TEST_F(MetaRange, TheScaleIsChosenByPolarityAndPlacedOnWholeDevicePixels) {
         EXPECT_FLOAT_EQ(drawn[0].rect.width, c.expected.width) << c.target << " " << c.scale;
         EXPECT_FLOAT_EQ(drawn[0].rect.height, c.expected.height);
         EXPECT_FLOAT_EQ(drawn[0].opacity, 1);
+        // In pixels: the edges are sharp, with no half-covered column.
+        const int s = static_cast<int>(c.scale);
+        AM_AGG_Context device(107 * s, 21 * s);
+        device.setScale(c.scale);
+        device.setColourHex(0x000000FF);
+        device.fillRect({0, 0, 107, 21});
+        m->paint(device);
+        const int left = static_cast<int>(c.expected.x * c.scale), right = static_cast<int>((c.expected.x + c.expected.width) * c.scale);
+        const int row = 10 * s;
+        const std::uint32_t colour = c.bipolar ? 0xA05030u : 0x30A050u;
+        EXPECT_EQ(kmeta::rgbAt(device, left, row), colour) << c.target << " " << c.scale;
+        EXPECT_EQ(kmeta::rgbAt(device, left - 1, row), 0u) << c.target << " " << c.scale;
+        EXPECT_EQ(kmeta::rgbAt(device, right - 1, row), colour) << c.target << " " << c.scale;
+        EXPECT_EQ(kmeta::rgbAt(device, right, row), 0u) << c.target << " " << c.scale;
     }
 }
 
