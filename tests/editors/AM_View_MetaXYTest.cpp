@@ -223,6 +223,23 @@ TEST_F(MetaXY, PanWidthDrawsTheBandWithinThePadding) {
     EXPECT_NEAR(static_cast<int>(band >> 16), 0x40 * 4 / 10, 2);
     EXPECT_NEAR(static_cast<int>(band >> 8 & 0xff), 0xC0 * 4 / 10, 2);
     EXPECT_NEAR(static_cast<int>(band & 0xff), 0xFF * 4 / 10, 2);
+
+    // A gradient fills the band with its colour at right - left (0.2 of red towards blue).
+    auto* gradient = new AM_Colour(&r.viewMan, "GRADIENT");
+    gradient->setRGBAf(1, 0, 0, 1);
+    auto* stop = new AM_Colour(&r.viewMan, "blue", 0x0000FFFF);
+    stop->setLocation(1.0f);
+    stop->setStop(true);
+    gradient->addChild(stop);
+    r.viewMan.colourList.emplace_back(gradient);
+    pad->setColour(gradient, 0);
+    context.setColourHex(0x000000FF);
+    context.fillRect({0, 0, 100, 40});
+    pad->paint(context);
+    const std::uint32_t shaded = kmeta::rgbAt(context, 80, 20);
+    EXPECT_NEAR(static_cast<int>(shaded >> 16), 204, 3);
+    EXPECT_EQ(shaded >> 8 & 0xff, 0u);
+    EXPECT_NEAR(static_cast<int>(shaded & 0xff), 51, 3);
 }
 
 TEST_F(MetaXY, GrabFeedbackTakesPressesNearTheCentreAndFadesTheKnobBackIn) {
