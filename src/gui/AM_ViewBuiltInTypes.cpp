@@ -9,6 +9,8 @@
 #include "controls/AM_View_Shadow.h"
 #include "controls/AM_View_StandardFilter.h"
 #include "controls/AM_ViewShading.h"
+#include "editors/AM_View_MetaRange.h"
+#include "editors/AM_View_MetaXY.h"
 #include "editors/AM_View_MultiStage.h"
 #include "editors/AM_View_MultiXY.h"
 #include "editors/AM_View_SegmentEnvelope.h"
@@ -20,6 +22,7 @@
 #include "editors/AM_View_SplineEQ.h"
 #include "editors/AM_View_MultiOrder.h"
 #include "editors/AM_View_Multipoint.h"
+#include "editors/AM_View_XY.h"
 #include "layout/AM_LayoutLineFlow.h"
 #include "layout/AM_LayoutSpacer.h"
 #include "layout/AM_LayoutStack.h"
@@ -40,6 +43,8 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"Layout-LineFlow", &AM_Layout::LineFlow::create, 100.0f, 100.0f, 0, 4, sizeof(AM_Layout::LineFlow)},
     {"Layout-Spacer", &AM_Layout::Spacer::create, 10.0f, 10.0f, 0, 4, sizeof(AM_Layout::Spacer)},
     {"Layout-Stack", &AM_Layout::Stack::create, 100.0f, 100.0f, 0, 4, sizeof(AM_Layout::Stack)},
+    {"MetaRange", &AM_View_MetaRange::create, 167.0f, 167.0f, 0x1700, 6, sizeof(AM_View_MetaRange)},
+    {"MetaXY", &AM_View_MetaXY::create, 28.0f, 28.0f, 0x1700, 5, sizeof(AM_View_MetaXY)},
     {"MultiOrder", &AM_View_MultiOrder::create, 200.0f, 16.0f, 0x1700, 3, sizeof(AM_View_MultiOrder)},
     {"MultiPoint", &AM_View_Multipoint::create, 200.0f, 100.0f, 0x1700, 3, sizeof(AM_View_Multipoint)},
     {"MultiStage", &AM_View_MultiStage::create, 200.0f, 100.0f, 0x1700, 3, sizeof(AM_View_MultiStage)},
@@ -55,6 +60,7 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"Surface", &AM_View_Surface::create, 32.0f, 32.0f, 0, 6, sizeof(AM_View_Surface)},
     {"ViewLight", &AM_ViewLight::create, 128.0f, 32.0f, 0, 6, sizeof(AM_ViewLight)},
     {"ViewPrimitive", &AM_ViewPrimitive::create, 128.0f, 32.0f, 0x1700, 6, sizeof(AM_ViewPrimitive)},
+    {"XY", &AM_View_XY::create, 167.0f, 167.0f, 0x1700, 1, sizeof(AM_View_XY)},
     {nullptr, nullptr, 0.0f, 0.0f, 0, 0, 0}, // end of the table
 };
 

@@ -48,9 +48,11 @@ public:
 };
 
 struct EditorRig {
-    explicit EditorRig(std::function<void(ktest::TestEngine&)> build) {
+    // metas and targets: the meta axes of "PCore" and the targets of each (none by default).
+    explicit EditorRig(std::function<void(ktest::TestEngine&)> build, std::int32_t metas = 0, std::int32_t targets = 0) {
         engine.build = std::move(build);
         engine.description.hasModSources = true;
+        if (metas > 0) engine.setMetaConfiguration(metas, targets);
         engine.engage();
         viewMan.vi = &vi;
         vi.attach(&viewMan);
