@@ -80,20 +80,11 @@ void collectCursorNames(AM_GuiObject* node, std::set<std::string>& names) {
 }
 
 // Control names are typed by the user and become part of a file name.
-std::string fileNamePart(const char* name) {
-    const std::string_view in = name ? name : "";
-    std::string part;
-    for (std::size_t i = 0; i < in.size(); ++i) {
-        const char c = in[i];
-        if (c == '/' || c == '\\' || c == ':') {
-            part += '_';
-        } else if (c == '.' && i + 1 < in.size() && in[i + 1] == '.') {
-            part += "__";
-            ++i;
-        } else {
-            part += c;
-        }
-    }
+std::string safeFileNamePart(const char* name) {
+    std::string part = name ? name : "";
+    for (char& c : part)
+        if (c == '/' || c == '\\' || c == ':') c = '_';
+    for (std::size_t at = part.find(".."); at != std::string::npos; at = part.find("..", at)) part.replace(at, 2, "__");
     return part;
 }
 
@@ -203,7 +194,7 @@ void AM_ViewMan::saveScriptAs(AM_ViewControl* control) {
         AM_printMessage("ERROR(AM_ViewMan::saveScriptAs): script path '%s' too short, nothing saved.", scriptPath.c_str());
         return;
     }
-    const std::string part = fileNamePart(control->getName());
+    const std::string part = safeFileNamePart(control->getName());
     if (part.empty()) {
         AM_printMessage("ERROR(AM_ViewMan::saveScriptAs): control without a name, nothing saved.");
         return;

@@ -10,4 +10,9 @@ public:
     virtual void show() = 0;
     // True once the user has closed the box.
     virtual bool isFinished() const = 0;
+    // The box's buttons reached by command ('mmCC', 'mmAC', 'mmDC'), and its end.
+    virtual void confirm() {}
+    virtual void disagree() {}
+    virtual void abort() {}
+    virtual void close() {}
 };
