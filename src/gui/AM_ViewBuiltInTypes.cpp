@@ -7,7 +7,9 @@
 #include "controls/AM_View_Label.h"
 #include "controls/AM_View_PNoise.h"
 #include "controls/AM_View_Shadow.h"
+#include "controls/AM_StateButton.h"
 #include "controls/AM_View_StandardFilter.h"
+#include "controls/AM_View_ValueDisplay.h"
 #include "controls/AM_ViewShading.h"
 #include "editors/AM_View_MultiStage.h"
 #include "editors/AM_View_MultiXY.h"
@@ -52,7 +54,9 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"Shadow", &AM_View_Shadow::create, 128.0f, 32.0f, 0, 6, sizeof(AM_View_Shadow)},
     {"SplineEQ_View", &AM_View_SplineEQ::create, 221.0f, 117.0f, 0x1700, 3, sizeof(AM_View_SplineEQ)},
     {"StandardFilter", &AM_View_StandardFilter::create, 128.0f, 32.0f, 0, 6, sizeof(AM_View_StandardFilter)},
+    {"StateButton", &AM_StateButton::Control::create, 26.0f, 12.0f, 0, 1, sizeof(AM_StateButton::Control)},
     {"Surface", &AM_View_Surface::create, 32.0f, 32.0f, 0, 6, sizeof(AM_View_Surface)},
+    {"ValueDisplay", &AM_View_ValueDisplay::create, 64.0f, 12.0f, 0x1100, 1, sizeof(AM_View_ValueDisplay)},
     {"ViewLight", &AM_ViewLight::create, 128.0f, 32.0f, 0, 6, sizeof(AM_ViewLight)},
     {"ViewPrimitive", &AM_ViewPrimitive::create, 128.0f, 32.0f, 0x1700, 6, sizeof(AM_ViewPrimitive)},
     {nullptr, nullptr, 0.0f, 0.0f, 0, 0, 0}, // end of the table
