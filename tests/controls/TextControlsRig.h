@@ -7,7 +7,11 @@
 #include "graphics/AM_AGG_Context.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace ktext {
 
@@ -17,10 +21,12 @@ public:
     void* getParameterPointer(std::int32_t i) override {
         if (i == 3) return note;
         if (i == 4) return shortNote;
+        if (i == 7) return picture;
         return ktest::TestModule::getParameterPointer(i);
     }
     char note[256] = {};
     char shortNote[32] = {};
+    char picture[128] = {};
 };
 
 inline void buildValueModules(ktest::TestEngine& e) {
@@ -30,7 +36,10 @@ inline void buildValueModules(ktest::TestEngine& e) {
                                  ParameterInfo("Flat", "Flat", AM_ParamKind::kFloat, 2, 2, 2, ""),
                                  ParameterInfo("Level", "Level", AM_ParamKind::kMeter, 0, 1, 0, ""),
                                  ParameterInfo("Note", "Note", AM_ParamKind::kComplexText, 0, 200, 0, ""),
-                                 ParameterInfo("Tag", "Tag", AM_ParamKind::kComplexText, 0, 16, 0, "")}));
+                                 ParameterInfo("Tag", "Tag", AM_ParamKind::kComplexText, 0, 16, 0, ""),
+                                 ParameterInfo("PosX", "PosX", AM_ParamKind::kFloat, -1, 1000, -1, ""),
+                                 ParameterInfo("PosY", "PosY", AM_ParamKind::kFloat, -1, 1000, -1, ""),
+                                 ParameterInfo("Pic", "Pic", AM_ParamKind::kComplexText, 0, 96, 0, "")}));
 }
 
 // The pixel at layout (x, y) of an offscreen context as 0xAARRGGBB (premultiplied).
@@ -40,6 +49,27 @@ inline std::uint32_t pixel(const AM_Context& c, int x, int y) {
 }
 // An opaque colour 0xRRGGBBFF as the context stores it.
 constexpr std::uint32_t opaque(std::uint32_t rgba) { return 0xFF000000u | (rgba >> 8); }
+
+// The PROPERTY lines a control writes, without their leading line break.
+inline std::vector<std::string> propertyLines(AM_ViewControl& control) {
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* stream = open_memstream(&text, &size);
+    control.writeProperties(stream);
+    std::fclose(stream);
+    std::string all(text, size);
+    std::free(text);
+    std::vector<std::string> lines;
+    for (std::size_t at = all.find("\nPROPERTY"); at != std::string::npos; at = all.find("\nPROPERTY", at + 1))
+        lines.push_back(all.substr(at + 1, all.find('\n', at + 1) - at - 1));
+    return lines;
+}
+
+// The quoted value after key= in a script line.
+inline std::string attribute(const std::string& line, const std::string& key) {
+    const std::size_t from = line.find(" " + key + "='") + key.size() + 3;
+    return line.substr(from, line.find('\'', from) - from);
+}
 
 struct Rig {
     klabel::FallbackFont font;
