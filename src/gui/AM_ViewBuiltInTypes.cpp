@@ -4,6 +4,7 @@
 #include "gui/AM_View_Surface.h"
 #include "controls/AM_View_BumpFilter.h"
 #include "controls/AM_View_GraphicsPlotter.h"
+#include "controls/AM_View_Header.h"
 #include "controls/AM_View_Label.h"
 #include "controls/AM_View_PNoise.h"
 #include "controls/AM_View_Shadow.h"
@@ -39,6 +40,7 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"GenericEQ_View", &AM_View_GenericEQ_View::create, 221.0f, 117.0f, 0x1700, 3, sizeof(AM_View_GenericEQ_View)},
     {"GenericStep", &AM_View_GenericStep::create, 132.0f, 68.0f, 0x1700, 3, sizeof(AM_View_GenericStep)},
     {"GraphicsScene", &AM_View_GraphicsPlotter::create, 100.0f, 103.0f, 0x1700, 6, sizeof(AM_View_GraphicsPlotter)},
+    {"Header", &AM_View_Header::create, 64.0f, 12.0f, 0, 4, sizeof(AM_View_Header)},
     {"Label", &AM_View_Label::create, 64.0f, 12.0f, 0, 0, sizeof(AM_View_Label)},
     {"Layout-LineFlow", &AM_Layout::LineFlow::create, 100.0f, 100.0f, 0, 4, sizeof(AM_Layout::LineFlow)},
     {"Layout-Spacer", &AM_Layout::Spacer::create, 10.0f, 10.0f, 0, 4, sizeof(AM_Layout::Spacer)},
