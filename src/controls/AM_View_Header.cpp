@@ -1,6 +1,7 @@
 #include "controls/AM_View_Header.h"
 
 #include "controls/AM_AlignedText.h"
+#include "controls/AM_ControlBackground.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
@@ -133,15 +134,7 @@ void AM_View_Header::paint(AM_Context& context) {
     context.setFont(font);
     context.setFontSize(fontSize);
     const bool on = isEnabled();
-    AM_Graphic* background = on ? getGraphic(kGraphicBackground) : getGraphic(kGraphicBackgroundDisabled);
-    if (!background) background = getGraphic(kGraphicBackground);
-    if (background) background->draw(context, bounds, 1.0f);
-    AM_Colour* fill = on ? getColour(kBackground) : getColour(kBackgroundDisabled);
-    if (!fill) fill = getColour(kBackground);
-    if (fill) {
-        context.setColour(fill);
-        context.fillRect(bounds);
-    }
+    AM_paintStateBackground(context, *this, kGraphicBackground, kGraphicBackgroundDisabled, kBackground, kBackgroundDisabled);
     if (AM_Colour* ink = on ? getColour(kText) : getColour(kTextDisabled)) context.setColour(ink);
     else context.setColourHex(0x000000FF);
 

@@ -10,6 +10,7 @@
 #include "controls/AM_View_Shadow.h"
 #include "controls/AM_StateButton.h"
 #include "controls/AM_View_StandardFilter.h"
+#include "controls/AM_View_TextInput.h"
 #include "controls/AM_View_Sticker.h"
 #include "controls/AM_View_ValueDisplay.h"
 #include "controls/AM_ViewShading.h"
@@ -60,6 +61,7 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"StateButton", &AM_StateButton::Control::create, 26.0f, 12.0f, 0, 1, sizeof(AM_StateButton::Control)},
     {"Sticker", &AM_View_Sticker::create, 64.0f, 64.0f, 0x1100, 1, sizeof(AM_View_Sticker)},
     {"Surface", &AM_View_Surface::create, 32.0f, 32.0f, 0, 6, sizeof(AM_View_Surface)},
+    {"TextInput", &AM_View_TextInput::create, 64.0f, 12.0f, 0, 1, sizeof(AM_View_TextInput)},
     {"ValueDisplay", &AM_View_ValueDisplay::create, 64.0f, 12.0f, 0x1100, 1, sizeof(AM_View_ValueDisplay)},
     {"ViewLight", &AM_ViewLight::create, 128.0f, 32.0f, 0, 6, sizeof(AM_ViewLight)},
     {"ViewPrimitive", &AM_ViewPrimitive::create, 128.0f, 32.0f, 0x1700, 6, sizeof(AM_ViewPrimitive)},
