@@ -4,10 +4,15 @@
 #include "gui/AM_View_Surface.h"
 #include "controls/AM_View_BumpFilter.h"
 #include "controls/AM_View_GraphicsPlotter.h"
+#include "controls/AM_View_Header.h"
 #include "controls/AM_View_Label.h"
 #include "controls/AM_View_PNoise.h"
 #include "controls/AM_View_Shadow.h"
+#include "controls/AM_StateButton.h"
 #include "controls/AM_View_StandardFilter.h"
+#include "controls/AM_View_TextInput.h"
+#include "controls/AM_View_Sticker.h"
+#include "controls/AM_View_ValueDisplay.h"
 #include "controls/AM_ViewShading.h"
 #include "editors/AM_View_MetaRange.h"
 #include "editors/AM_View_MetaXY.h"
@@ -39,6 +44,7 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"GenericEQ_View", &AM_View_GenericEQ_View::create, 221.0f, 117.0f, 0x1700, 3, sizeof(AM_View_GenericEQ_View)},
     {"GenericStep", &AM_View_GenericStep::create, 132.0f, 68.0f, 0x1700, 3, sizeof(AM_View_GenericStep)},
     {"GraphicsScene", &AM_View_GraphicsPlotter::create, 100.0f, 103.0f, 0x1700, 6, sizeof(AM_View_GraphicsPlotter)},
+    {"Header", &AM_View_Header::create, 64.0f, 12.0f, 0, 4, sizeof(AM_View_Header)},
     {"Label", &AM_View_Label::create, 64.0f, 12.0f, 0, 0, sizeof(AM_View_Label)},
     {"Layout-LineFlow", &AM_Layout::LineFlow::create, 100.0f, 100.0f, 0, 4, sizeof(AM_Layout::LineFlow)},
     {"Layout-Spacer", &AM_Layout::Spacer::create, 10.0f, 10.0f, 0, 4, sizeof(AM_Layout::Spacer)},
@@ -57,7 +63,11 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"Shadow", &AM_View_Shadow::create, 128.0f, 32.0f, 0, 6, sizeof(AM_View_Shadow)},
     {"SplineEQ_View", &AM_View_SplineEQ::create, 221.0f, 117.0f, 0x1700, 3, sizeof(AM_View_SplineEQ)},
     {"StandardFilter", &AM_View_StandardFilter::create, 128.0f, 32.0f, 0, 6, sizeof(AM_View_StandardFilter)},
+    {"StateButton", &AM_StateButton::Control::create, 26.0f, 12.0f, 0, 1, sizeof(AM_StateButton::Control)},
+    {"Sticker", &AM_View_Sticker::create, 64.0f, 64.0f, 0x1100, 1, sizeof(AM_View_Sticker)},
     {"Surface", &AM_View_Surface::create, 32.0f, 32.0f, 0, 6, sizeof(AM_View_Surface)},
+    {"TextInput", &AM_View_TextInput::create, 64.0f, 12.0f, 0, 1, sizeof(AM_View_TextInput)},
+    {"ValueDisplay", &AM_View_ValueDisplay::create, 64.0f, 12.0f, 0x1100, 1, sizeof(AM_View_ValueDisplay)},
     {"ViewLight", &AM_ViewLight::create, 128.0f, 32.0f, 0, 6, sizeof(AM_ViewLight)},
     {"ViewPrimitive", &AM_ViewPrimitive::create, 128.0f, 32.0f, 0x1700, 6, sizeof(AM_ViewPrimitive)},
     {"XY", &AM_View_XY::create, 167.0f, 167.0f, 0x1700, 1, sizeof(AM_View_XY)},

@@ -73,7 +73,8 @@ const ExpectedType kTypes[] = {
     {"Scale4", 132, 68, 0x1700, 3},         {"SegmentEnvelope", 256, 64, 0x1700, 3}, {"SegmentSelector", 256, 64, 0x1700, 3},
     {"Shadow", 128, 32, 0, 6},              {"ShapeEditView", 300, 100, 0x1700, 6}, {"Slider", 24, 103, 0x1700, 0},
     {"SnapshotDial", 129, 129, 0x1700, 1},  {"SplineEQ_View", 221, 117, 0x1700, 3}, {"SplineWave", 256, 64, 0x1100, 5},
-    {"StandardFilter", 128, 32, 0, 6},      {"StateButton", 26, 12, 0, 1},         {"Surface", 32, 32, 0, 6},
+    {"StandardFilter", 128, 32, 0, 6},      {"StateButton", 26, 12, 0, 1},         {"Sticker", 64, 64, 0x1100, 1},
+    {"Surface", 32, 32, 0, 6},
     {"TagFilter", 200, 100, 0, 2},          {"TextInput", 64, 12, 0, 1},           {"TreeGraph", 24, 24, 0x1700, 6},
     {"UnoSplineWave", 256, 64, 0x1100, 3},  {"UnoSplineSelect", 200, 16, 0x1700, 3}, {"ValueDisplay", 64, 12, 0x1100, 1},
     {"ViewLight", 128, 32, 0, 6},           {"ViewPrimitive", 128, 32, 0x1700, 6}, {"WavetableSelector On-Off", 26, 12, 0x1700, 2},
@@ -203,12 +204,12 @@ TEST_F(AM_ViewManBuiltIns, TheTwelveSystemCursors) {
 }
 
 TEST_F(AM_ViewManBuiltIns, TheTypeTableHoldsLandedTypesInRegistrationOrderWithTheirDefaultSizes) {
-    EXPECT_EQ(std::size(kTypes), 86u);
+    EXPECT_EQ(std::size(kTypes), 87u);
     std::set<std::string> unique;
     for (const ExpectedType& t : kTypes) unique.insert(t.name);
-    EXPECT_EQ(unique.size(), 86u);
+    EXPECT_EQ(unique.size(), 87u);
 
-    // Every landed row is one of the 86, with its size, label bits and group, in order.
+    // Every landed row is one of the 87, with its size, label bits and group, in order.
     int last = -1;
     for (const AM_ViewBuiltInType& row : AM_viewBuiltInTypes()) {
         const int at = expectedIndex(row.name);

@@ -1,0 +1,136 @@
+#include "controls/AM_View_ValueDisplay.h"
+
+#include "controls/AM_AlignedText.h"
+#include "graphics/AM_Colour.h"
+#include "graphics/AM_Context.h"
+#include "graphics/AM_Graphic.h"
+#include "gui/AM_IViewMan.h"
+#include "gui/AM_ViewProperty.h"
+#include "params/ParameterInfo.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+const int32_t kValueDisplayTypes[] = {static_cast<int32_t>(AM_ParamKind::kMeter),
+                                      static_cast<int32_t>(AM_ParamKind::kFloat)};
+const AM_ViewPortDescriptor kValueDisplayPorts[1] = {{0, "meter / parameter", 2, kValueDisplayTypes}};
+constexpr char kValueDisplayColourNames[3][32] = {"Background", "Border", "Text"};
+constexpr char kValueDisplayGraphicNames[2][32] = {"DisplayBackground", "DisplayValue"};
+constexpr char kTextFormatNames[][AM_ViewProperty::kChoiceNameSize] = {"None", "Seconds", ""};
+
+} // namespace
+
+AM_View_ValueDisplay::AM_View_ValueDisplay(AM_IViewMan* manager, const AM_Rect& rect) : AM_FontControl(manager, rect) {
+    setupColoursAndGraphics(0, 1, kValueDisplayPorts, 0, nullptr, 3, kValueDisplayColourNames, 2,
+                            kValueDisplayGraphicNames, false);
+    setFactory(&create);
+    char own[kNameSize];
+    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
+    setName(own);
+}
+
+AM_GuiObject* AM_View_ValueDisplay::create(AM_IViewMan* manager) { return new AM_View_ValueDisplay(manager); }
+
+std::string AM_View_ValueDisplay::formatNumber(float value, int32_t places, int32_t format) {
+    places = std::clamp(places, 0, kMaxDecimalPlaces);
+    const char* unit = "";
+    if (format == kFormatSeconds) {
+        unit = "s";
+        if (value < 1.0f) value *= 1000.0f, unit = "ms";
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f%s", static_cast<int>(places), static_cast<double>(value), unit);
+    return text;
+}
+
+bool AM_View_ValueDisplay::readCurrent(float& out) {
+    const void* current = getParameterValuePointer(0);
+    if (!current) return false;
+    std::memcpy(&out, current, sizeof out);
+    return true;
+}
+
+std::string AM_View_ValueDisplay::formatValue() {
+    float value = 0.0f;
+    if (!bound() || !readCurrent(value)) return {};
+    return formatNumber(value, decimalPlaces, textFormat);
+}
+
+void AM_View_ValueDisplay::connectParameterPort(int port, const ParameterInfo* info) {
+    if (port == 0 && info) {
+        minimum = info->minValue;
+        maximum = info->maxValue;
+        defaultValue = info->defaultValue;
+        shownValue = defaultValue;
+        setWantsTimer(true);
+        if (viewMan) viewMan->requestTimerChainUpdate();
+    }
+    AM_FontControl::connectParameterPort(port, info);
+}
+
+void AM_View_ValueDisplay::timer() {
+    if (!isVisible(false) || !bound()) return;
+    float value = 0.0f;
+    if (!readCurrent(value) || value == shownValue) return;
+    shownValue = value;
+    invalidate();
+}
+
+bool AM_View_ValueDisplay::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+    if (!chosen) return true;
+    return AM_FontControl::handleEditCommand(x, y, mode, chosen, item, pointer);
+}
+
+void AM_View_ValueDisplay::paint(AM_Context& context) {
+    context.setFont(font);
+    context.setFontSize(fontSize);
+    if (AM_Graphic* background = getGraphic(0)) background->draw(context, bounds, 1.0f);
+    if (AM_Colour* fill = getColour(0)) {
+        context.setColour(fill);
+        context.fillRect(bounds);
+    }
+    if (AM_Colour* border = getColour(1)) {
+        context.setColour(border);
+        context.strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1.0f, bounds.height - 1.0f}, 1.0f);
+    }
+    if (AM_Graphic* valueGraphic = getGraphic(1)) {
+        // A parameter without a range stays at the graphic's first position.
+        const float range = maximum - minimum;
+        const float position = range != 0.0f ? (shownValue - minimum) / range : 0.0f;
+        valueGraphic->draw(context, bounds, position);
+        return;
+    }
+    if (!bound()) return;
+    if (AM_Colour* ink = getColour(2)) context.setColour(ink);
+    else context.setColourHex(0x000000FF);
+    const std::string text = formatValue();
+    AM_drawAlignedText(context, text.c_str(), bounds, *this);
+}
+
+void AM_View_ValueDisplay::readProperty(const char* propertyName, int32_t id, const char* value) {
+    if (propertyName && value) {
+        const std::string_view key = propertyName;
+        if (key == "Text Format") {
+            textFormat = std::strcmp(value, "Seconds") == 0 ? kFormatSeconds : kFormatNone;
+            return;
+        }
+        if (key == "displayTextAlignment") return setTextAlignment(static_cast<int32_t>(std::atoi(value)));
+        if (key == "displayTextVAlignment") return setVerticalAlignment(static_cast<int32_t>(std::atoi(value)));
+        if (key == "displayTextSize") return setFontSize(std::strtof(value, nullptr));
+        if (key == "displayTextVOffset") return setVerticalOffset(std::strtof(value, nullptr));
+    }
+    AM_FontControl::readProperty(propertyName, id, value);
+}
+
+int AM_View_ValueDisplay::listProperties(AM_ViewProperty* out, int capacity) {
+    int n = listFontProperties(out, capacity);
+    if (n < capacity)
+        out[n++] = AM_ViewProperty::makeInt("Decimal Places", &decimalPlaces, 0, kMaxDecimalPlaces, 0);
+    if (n < capacity) out[n++] = AM_ViewProperty::makeInt("Text Format", &textFormat, 0, 1, 0, kTextFormatNames);
+    return n;
+}
