@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (token == ")") --depth;
     }
     if (depth != 0) __builtin_trap();
-    AM_STD::splitByRegex(text, "[:=]");
+    // A plain set is split without an expression; it must split as the expression would.
+    if (AM_STD::splitByRegex(text, "[:=]") != AM_STD::splitByRegex(text, "(?:[:=])")) __builtin_trap();
     AM_STD::splitByRegex(text, "\\s*,\\s*");
     // Escaped text never ends a literal early: its quotes come in pairs.
     for (const auto& escaped : {AM_Sqlite::escapeQuotes(text), AM_Sqlite::escapeGlob(text)}) {

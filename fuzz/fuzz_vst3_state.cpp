@@ -1,7 +1,7 @@
 // The VST3 state a host hands back (a 32-bit length, then the "#pgm=" line and the preset text)
 // into one live instance through the factory and IComponent::setState: any bytes load or are
 // refused, never crash, never allocate what an untrusted length asks for. The instance is made
-// once and reset to its first state after each input.
+// once and reset to its first state after each input it took.
 #include "plugin/vst3/AM_VST3_Factory.h"
 #include "sdk/vst3/vst3_vst.h"
 
@@ -85,20 +85,20 @@ Instance& instance() {
     return *one;
 }
 
-void load(IComponent* component, const std::uint8_t* data, std::size_t size) {
+tresult load(IComponent* component, const std::uint8_t* data, std::size_t size) {
     FuzzStream stream;
     stream.data = data;
     stream.size = size;
-    component->setState(&stream);
+    return component->setState(&stream);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Instance& i = instance();
-    load(i.component, data, size);
-    // Back to the state of creation: every input meets the same instance, and what one input
-    // loaded (and keeps allocated) does not stay to slow the next or count as its leak.
-    load(i.component, i.initial.bytes.data(), i.initial.bytes.size());
+    // Back to the state of creation after a load: every input meets the same instance, and what
+    // one input loaded (and keeps allocated) does not stay to slow the next or count as its leak.
+    // A refused state leaves the sound as it was, so it needs no second load.
+    if (load(i.component, data, size) == kResultOk) load(i.component, i.initial.bytes.data(), i.initial.bytes.size());
     return 0;
 }

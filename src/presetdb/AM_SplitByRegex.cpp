@@ -20,11 +20,31 @@ std::string trimmedPiece(std::string_view piece) {
     return std::string(piece.substr(begin, end - begin));
 }
 
+// The characters of a plain set such as "[,]" or "[\n\r]": no range, negation, escape or class,
+// so a match is exactly one of them. Empty for any other expression.
+std::string_view plainSet(const std::string& expression) {
+    if (expression.size() < 3 || expression.front() != '[' || expression.back() != ']') return {};
+    const std::string_view inside = std::string_view(expression).substr(1, expression.size() - 2);
+    if (inside.find_first_of("[]\\^-") != std::string_view::npos) return {};
+    return inside;
+}
+
 } // namespace
 
 std::vector<std::string> splitByRegex(std::string_view text, const std::string& expression) {
     std::vector<std::string> pieces;
     if (text.empty()) return pieces;
+    // Every caller splits at a plain set, many once per line or tag: compiling an expression for
+    // each of those costs far more than the split.
+    if (const std::string_view set = plainSet(expression); !set.empty()) {
+        std::size_t start = 0;
+        for (std::size_t at = text.find_first_of(set); at != std::string_view::npos; at = text.find_first_of(set, start)) {
+            pieces.push_back(trimmedPiece(text.substr(start, at - start)));
+            start = at + 1;
+        }
+        if (start < text.size() || pieces.empty()) pieces.push_back(trimmedPiece(text.substr(start)));
+        return pieces;
+    }
     const std::regex re(expression, std::regex::ECMAScript);
     using Iterator = std::regex_iterator<std::string_view::const_iterator>;
     std::size_t start = 0;

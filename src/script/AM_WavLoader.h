@@ -130,7 +130,9 @@ public:
     float scriptifyThreshold = -60.0f;
     AM_MultiModeFilter filters[kFilterCount];
     std::int32_t filterSlot = 0;
-    AM_FFT fft;
+    // The transforms of the spectral commands, made on first use: curve text and most scripts need
+    // none, and making every size costs more than running such a script.
+    AM_FFT& fft();
     std::uint32_t randomState[2] = {};
     // Where the Curve and PX commands build their curves; none: the lines are dropped.
     AM_ScriptCurveBuilder* curveBuilder = nullptr;
@@ -159,4 +161,5 @@ private:
     void morphFrame(float* frame, const float* mS, const float* mE, const float* pS, const float* pE, double t);
 
     int capacity_ = 0;
+    std::unique_ptr<AM_FFT> fft_;
 };

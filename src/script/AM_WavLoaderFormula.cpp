@@ -184,7 +184,7 @@ std::int32_t AM_WavLoader::compileFormula(const char* text, std::int32_t mode) {
         const int f = first + n * step;
         float* frame = targetBuffer + static_cast<std::size_t>(f) * kFrameSize;
         if (mode != 0) {
-            fft.forward(11, frame, packed);
+            fft().forward(11, frame, packed);
             AM_math::magnitudePhase1024(frame, frame + 1024, packed);
         }
         st.frame = f;
@@ -232,7 +232,7 @@ std::int32_t AM_WavLoader::compileFormula(const char* text, std::int32_t mode) {
         blendSamples(frame + dataOffset + lo, results + lo, count, blend);
         if (mode != 0) {
             AM_math::polarToComplex1024(packed, frame, frame + 1024);
-            fft.inverse(11, packed, frame);
+            fft().inverse(11, packed, frame);
         }
     }
     return 0;

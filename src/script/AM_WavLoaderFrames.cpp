@@ -15,6 +15,11 @@ AM_WavLoader::~AM_WavLoader() {
     freeBuffers();
 }
 
+AM_FFT& AM_WavLoader::fft() {
+    if (!fft_) fft_ = std::make_unique<AM_FFT>();
+    return *fft_;
+}
+
 void AM_WavLoader::freeBuffers() {
     if (main) {
         AM_TRACKED_FREE(main);

@@ -92,7 +92,7 @@ float interpolatedPhase(float pS, float pE, double t) {
 void AM_WavLoader::analyse(const float* frame, float* magnitudes, float* phases) {
     float packed[kFrameSize];
     std::memcpy(packed, frame, sizeof packed);
-    fft.forward(11, packed, packed);
+    fft().forward(11, packed, packed);
     AM_math::magnitudePhase1024(magnitudes, phases, packed);
 }
 
@@ -100,7 +100,7 @@ void AM_WavLoader::synthesise(float* frame, const float* magnitudes, const float
     float packed[kFrameSize];
     AM_math::polarToComplex1024(packed, magnitudes, phases);
     packed[1024] = 0.0f;
-    fft.inverse(11, packed, frame);
+    fft().inverse(11, packed, frame);
 }
 
 void AM_WavLoader::morphFrame(float* frame, const float* mSIn, const float* mEIn, const float* pS, const float* pE, double t) {

@@ -426,6 +426,32 @@ TEST(AM_VST3_State, BadStatesAreRefusedAndTheSoundKept) {
     EXPECT_EQ(p.component->setState(nullptr), kInvalidArgument);
 }
 
+TEST(AM_VST3_State, ALengthBeyondTheStreamCostsNoMoreThanTheBytesThatCame) {
+    Instance p;
+    MemoryStream good;
+    ASSERT_EQ(p.component->getState(&good), kResultOk);
+    // A damaged length near the largest accepted, over a stream of a few bytes.
+    const std::uint32_t declared = 200u << 20;
+    MemoryStream in;
+    in.bytes = std::string{0, 0, static_cast<char>(declared >> 16 & 0xFF), static_cast<char>(declared >> 24)} +
+               good.bytes.substr(4, 100);
+    ktest::AllocationCounter allocations;
+    EXPECT_EQ(p.component->setState(&in), kResultFalse);
+    EXPECT_LT(allocations.largest(), std::size_t{1} << 20);
+    // A whole state longer than one piece still loads.
+    const std::string text = good.bytes.substr(4);
+    const std::string body = text.substr(text.find('\n') + 1);
+    const std::string big = "#pgm=" + std::string(150000, 'x') + "\n" + body;
+    const auto n = static_cast<std::uint32_t>(big.size());
+    MemoryStream whole;
+    whole.bytes = std::string{static_cast<char>(n & 0xFF), static_cast<char>(n >> 8 & 0xFF), static_cast<char>(n >> 16 & 0xFF),
+                              static_cast<char>(n >> 24)} + big;
+    EXPECT_EQ(p.component->setState(&whole), kResultOk);
+    MemoryStream now;
+    ASSERT_EQ(p.component->getState(&now), kResultOk);
+    EXPECT_EQ(now.bytes.substr(now.bytes.find('\n') + 1), body);
+}
+
 TEST(AM_VST3_State, FailedWritesAreReportedAsFailure) {
     Instance p;
     MemoryStream out;

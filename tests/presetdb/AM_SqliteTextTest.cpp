@@ -86,8 +86,23 @@ TEST(AM_SplitByRegex, PiecesBetweenMatchesAreTrimmed) {
         {" no match ", "[:]", {"no match"}},
         {" Bass / Sub ,Lead", "[/,]", {"Bass", "Sub", "Lead"}},
         {"a : ", "[:]", {"a", ""}},
+        {"Synth\r\n\r\nFX\n", "[\n\r]", {"Synth", "", "", "", "FX"}},
+        // Sets with a range, a negation or an escape are expressions, not lists of characters.
+        {"x-b-z", "[a-c]", {"x-", "-z"}},
+        {"a,b", "[^,]", {"", ","}},
+        {"a\\b]c", "[\\\\]", {"a", "b]c"}},
+        {"a1b22c", "[0-9]+", {"a", "b", "c"}},
     };
     for (const auto& c : cases) EXPECT_EQ(AM_STD::splitByRegex(c.text, c.expression), c.pieces) << c.text;
+}
+
+TEST(AM_SplitByRegex, APlainSetSplitsAsTheSameSetInAGroup) {
+    using namespace std::string_view_literals;
+    const std::string_view texts[] = {"", "a", ":", "::", " a = b : c ", "=\t=", "x:y=z:", "a\0:b"sv, "(a.b*c)|$"};
+    for (const char* set : {"[:=]", "[,]", "[/]", "[\n\r]", "[.*|$(]"})
+        for (const std::string_view text : texts)
+            EXPECT_EQ(AM_STD::splitByRegex(text, set), AM_STD::splitByRegex(text, std::string("(?:") + set + ")"))
+                << set << " in '" << text << "'";
 }
 
 } // namespace

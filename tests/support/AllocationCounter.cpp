@@ -12,9 +12,13 @@ namespace {
 
 thread_local bool counting = false;
 thread_local std::int64_t allocations = 0;
+thread_local std::size_t largestBlock = 0;
 
 void* allocate(std::size_t size, std::size_t alignment, bool nothrow) {
-    if (counting) ++allocations;
+    if (counting) {
+        ++allocations;
+        if (size > largestBlock) largestBlock = size;
+    }
     if (size == 0) size = 1;
     void* p = nullptr;
     if (alignment <= alignof(std::max_align_t)) {
@@ -31,9 +35,16 @@ void* allocate(std::size_t size, std::size_t alignment, bool nothrow) {
 
 namespace ktest {
 
-AllocationCounter::AllocationCounter() : startCount(allocations), wasCounting(counting) { counting = true; }
-AllocationCounter::~AllocationCounter() { counting = wasCounting; }
+AllocationCounter::AllocationCounter() : startCount(allocations), outerLargest(largestBlock), wasCounting(counting) {
+    counting = true;
+    largestBlock = 0;
+}
+AllocationCounter::~AllocationCounter() {
+    counting = wasCounting;
+    if (outerLargest > largestBlock) largestBlock = outerLargest;
+}
 std::int64_t AllocationCounter::count() const { return allocations - startCount; }
+std::size_t AllocationCounter::largest() const { return largestBlock; }
 
 } // namespace ktest
 

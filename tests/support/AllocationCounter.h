@@ -3,6 +3,7 @@
 // AllocationCounter.cpp, linked into every test executable through the support library.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace ktest {
@@ -16,9 +17,12 @@ public:
 
     // operator new calls on this thread since construction.
     std::int64_t count() const;
+    // The largest block one of them asked for, in bytes.
+    std::size_t largest() const;
 
 private:
     std::int64_t startCount = 0;
+    std::size_t outerLargest = 0;
     bool wasCounting = false;
 };
 

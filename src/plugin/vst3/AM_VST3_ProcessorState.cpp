@@ -6,6 +6,7 @@
 #include "plugin/vst3/AM_VST3_Processor.h"
 #include "plugin/vst3/AM_VST3_Text.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <exception>
@@ -24,6 +25,21 @@ tresult readExactly(IBStream* stream, void* buffer, int32 n) {
     const tresult r = stream->read(buffer, n, &got);
     if (r != kResultOk) return r;
     return got == n ? kResultOk : kResultFalse;
+}
+
+// Reads the n bytes a state declares in pieces, the buffer growing only by what arrived: a damaged
+// length the stream does not hold costs no more than one piece, not the whole declared size.
+tresult readDeclared(IBStream* stream, std::vector<char>& text, std::int32_t n) {
+    constexpr std::int32_t kPiece = 64 * 1024;
+    text.clear();
+    while (static_cast<std::int32_t>(text.size()) < n) {
+        const std::int32_t want = std::min(kPiece, n - static_cast<std::int32_t>(text.size()));
+        const std::size_t at = text.size();
+        text.resize(at + static_cast<std::size_t>(want));
+        const tresult r = readExactly(stream, text.data() + at, want);
+        if (r != kResultOk) return r;
+    }
+    return kResultOk;
 }
 
 tresult writeExactly(IBStream* stream, const void* buffer, int32 n) {
@@ -99,8 +115,8 @@ tresult AM_VST3_Processor::setState(IBStream* state) {
         return kInvalidArgument;
     }
     try {
-        std::vector<char> text(static_cast<std::size_t>(length));
-        r = readExactly(state, text.data(), length);
+        std::vector<char> text;
+        r = readDeclared(state, text, length);
         if (r != kResultOk) {
             AM_printMessage("%s", "Failed to read plugin state");
             return r == kResultOk ? kResultFalse : r;
