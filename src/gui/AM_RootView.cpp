@@ -197,7 +197,9 @@ bool AM_RootView::handleEditCommand(float x, float y, int32_t mode, bool chosen,
             if (showGrid) invalidate();
         }
         break;
-    case 3: AM_printMessage("AM_RootView: saving the layout script is not available in this editor"); break;
+    case 3:
+        if (manager) manager->saveScript();
+        break;
     case 5:
         if (manager) manager->setEditMode(!manager->isEditMode());
         break;

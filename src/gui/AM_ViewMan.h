@@ -14,7 +14,9 @@
 // AM_ViewManMenu.cpp (menu table and dispatch), AM_ViewManUndo.cpp (undo history),
 // AM_ViewManTick.cpp (timer tick, chains, idle tasks, message boxes, image loader),
 // AM_ViewManPaint.cpp (dirty rectangles, paint, z-layers), AM_ViewManPointer.cpp (pointer input,
-// hover, drop targets), AM_ViewManKeys.cpp (keys, navigation, edit-mode shortcuts).
+// hover, drop targets), AM_ViewManKeys.cpp (keys, navigation, edit-mode shortcuts),
+// AM_ViewManSetup.cpp (paths, script loading, root control, alternatives), AM_ViewManSave.cpp
+// (writing the skin's script back).
 //
 // Threads: the editor's (host's main) thread only; nothing here is locked.
 #pragma once
@@ -26,6 +28,7 @@
 #include "foundation/AM_TimerClient.h"
 #include "graphics/AM_Point.h"
 #include "gui/AM_IViewInterfaceHost.h"
+#include "gui/AM_ViewAlternatives.h"
 #include "gui/AM_ViewMenuTable.h"
 #include "gui/AM_ViewModalMessageBox.h"
 #include "gui/AM_View_ControlsRegistrar.h"
@@ -43,6 +46,8 @@
 class AM_Context;
 class AM_Cursor;
 class AM_ViewControl;
+class AM_RootView;
+class AM_ViewScriptReader;
 namespace AM_DragDrop {
 class Receiver;
 }
@@ -469,6 +474,87 @@ public:
     virtual void cancelTextInputIfOpen(int32_t mode) { (void)mode; }
     // The inspector data the skin tools hand the root control with message 74.
     void setInspectorData(void* data) { inspectorData = data; }
+
+    // ================================================================ set-up loading, alternatives, saving
+    // (AM_ViewManSetup.cpp, AM_ViewManSave.cpp). Scripts of the skin, its INCLUDE files and the
+    // editor's own set-up scripts are read through one script reader; nested loads are refused
+    // beyond kMaxLoadDepth or when the file is already being loaded.
+    static constexpr int32_t kPathScripts = 3, kPathImages = 4, kPathFonts = 5, kPathGuiScript = 6,
+                             kPathEditorSetup = 7, kPathPreferencesMenu = 8, kPathInject = 9;
+    static constexpr int32_t kMaxLoadDepth = 8;
+    static constexpr const char* kPlaceholder = "*placeholder*";
+
+    // The path table (UTF-8 texts by kind 0..9; empty = not set). getPath is false for an unset kind.
+    virtual void setPath(int32_t kind, const char* text);
+    virtual void clearPath(int32_t kind);
+    virtual bool getPath(int32_t kind, std::string& out) const;
+
+    // Runs the script reader over text[0 .. length) (nothing for length < 1).
+    virtual void interpretScriptLine(const char* text, int32_t length, bool editable);
+    // Loads one script file. mode -1 takes the skin's GUI script (kind 6) and loads it editable;
+    // otherwise mode is the editable flag. With a placeholder parent every "*placeholder*" of the
+    // text becomes that name and the script path stays as it was.
+    virtual void loadSetup(const char* path, int32_t mode, const char* placeholderParent);
+    // "Inject.txt" (kind 9) under the named parent.
+    virtual void injectSetup(bool editable, const char* parentName);
+    virtual void resolvePlaceholder(const char* text, int32_t ignored, bool editable, const char* parentName);
+    // Deletes the root control with everything that refers into its tree (undo history, chains,
+    // z-layers, active, hovered, wheel and key controls, selection, navigation) and makes a new
+    // empty "root" the first child of the edit root pane.
+    virtual void createRootControl();
+    // Clears the written-back flag on node, its subtree and its following siblings.
+    virtual void clearScriptFlags(AM_ViewControl* node);
+    // A script of the Scripts folder by name ("default": the skin's GUI script), loaded editable in
+    // skin-editing mode. Names that leave the folder are refused.
+    virtual void loadTheme(const char* path);
+    // The built-in editor that shows message instead of the skin.
+    virtual void writeFallbackScript(const char* message, int32_t unused);
+    const std::string& getFallbackMessage() const { return fallbackMessage; }
+
+    // The file a script may name inside folder: a relative name that stays inside it once resolved
+    // (symbolic links included); false (nothing written to out) otherwise.
+    static bool confineToFolder(const std::filesystem::path& folder, const char* name, std::filesystem::path& out);
+
+    virtual void addAlternative(const char* path, const char* name, int32_t theme, int32_t flags);
+    virtual const AM_ViewAlternative* getAlternative(int32_t i) const { return alternatives.get(i); }
+    virtual const AM_ViewAlternative* findAlternative(const char* name) const { return alternatives.find(name); }
+    virtual const AM_ViewAlternative* findAlternativeByPath() const;
+    AM_ViewAlternatives& getAlternatives() { return alternatives; }
+
+    // Writes the edited skin back to the script path; the old file stays when the save fails.
+    virtual void saveScript();
+    // Writes control's children as a script of their own beside the skin's, their top parent named
+    // "*placeholder*".
+    virtual void saveScriptAs(AM_ViewControl* control);
+
+    const std::string& getScriptPath() const { return scriptPath; }
+    const std::string& getLoadedScriptPath() const { return loadedScriptPath; }
+    void setScriptPath(const std::string& path) { scriptPath = path; }
+    AM_RootView* getRootView() const { return rootView; }
+    AM_ViewControl* getEditRootPane() const { return editRootPane; }
+    void setEditRootPane(AM_ViewControl* pane) { editRootPane = pane; }
+    void setSkinEditing(bool on) { skinEditing = on; }
+    int32_t getObjectInstance() const { return objectInstance; }
+    void setObjectInstance(int32_t number) { objectInstance = number; }
+    AM_ViewScriptReader& getScriptReader();
+    int32_t getLoadDepth() const { return static_cast<int32_t>(loading.size()); }
+
+private:
+    struct ScriptReaderDeleter {
+        void operator()(AM_ViewScriptReader* reader) const;
+    };
+    bool writeScriptFile(const std::string& path, const std::string& bytes);
+    void reportSaveFailure(const std::string& path);
+    std::unique_ptr<AM_ViewScriptReader, ScriptReaderDeleter> scriptReader;
+    std::string paths[kPathCount];
+    std::string scriptPath;
+    std::string loadedScriptPath;
+    std::string fallbackMessage;
+    std::vector<std::filesystem::path> loading; // the files being loaded, outermost first
+    AM_ViewAlternatives alternatives;
+    AM_RootView* rootView = nullptr;       // in the tree under the edit root pane
+    AM_ViewControl* editRootPane = nullptr; // nullptr: the top view
+    int32_t objectInstance = 0;
 
 protected:
     // The control base's side of creation, selection, menu commands and the undo buttons.

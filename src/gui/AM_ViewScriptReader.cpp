@@ -18,7 +18,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -33,6 +35,7 @@ enum ScriptRow : int {
     kRowListenControl = 29, kRowListenPort = 30, kRowListenTo = 31, kRowListenExtPort = 32,
     kRowParamControl = 33, kRowParamPort = 34, kRowParamModule = 35, kRowParamParameter = 36,
     kRowParamValueString = 37,
+    kRowIncludeFile = 38, kRowAlternativeFile = 39, kRowAlternativeName = 40, kRowThemeName = 41,
     kRowDefaultType = 42, kRowDefaultProperty = 43, kRowDefaultId = 44, kRowDefaultValue = 45,
     kRowCursorName = 46, kRowCursorGraphic = 47, kRowCursorHotspot = 48, kRowCursorSize = 49,
 };
@@ -78,9 +81,15 @@ AM_Graphic* makeShape(const char* type, AM_IViewMan* owner, int32_t theme) {
 
 } // namespace
 
-void AM_ViewScriptReader::interpret(const char* text, int32_t length, bool editable) {
+int32_t AM_ViewScriptReader::getObjectInstance() const { return manager.getObjectInstance(); }
+
+void AM_ViewScriptReader::resetPosition() {
     currentControl = manager.getTopView();
     currentContainer = currentControl;
+}
+
+void AM_ViewScriptReader::interpret(const char* text, int32_t length, bool editable) {
+    resetPosition();
     if (!text || length < 1) return;
     const std::size_t end = static_cast<std::size_t>(length);
     auto line = std::make_unique<AM_ScriptLine>();
@@ -110,7 +119,10 @@ void AM_ViewScriptReader::readLine(AM_ScriptLine& line, bool editable) {
     else if (std::strcmp(keyword, "CURSOR") == 0) readCursor(line);
     else if (std::strcmp(keyword, "COL_ELEMENT") == 0) readColour(line, editable, true);
     else if (std::strcmp(keyword, "LISTENER") == 0) readListener(line);
-    // Other words (INCLUDE, ALTERNATIVE and THEME among them here) are ignored without a message.
+    else if (std::strcmp(keyword, "INCLUDE") == 0) readInclude(line);
+    else if (std::strcmp(keyword, "ALTERNATIVE") == 0) readAlternative(line);
+    else if (std::strcmp(keyword, "THEME") == 0) readTheme(line);
+    // Other words are ignored without a message.
 }
 
 AM_ViewControl* AM_ViewScriptReader::findFromTop(const char* name) const {
@@ -259,7 +271,7 @@ void AM_ViewScriptReader::readValueProperty(AM_ScriptLine& line) {
     const char* value = textOf(line, kRowGrValue);
     if (std::strcmp(name, "ObjectInstance") == 0) {
         int number = 0;
-        objectInstance = value && std::sscanf(value, "%d", &number) == 1 ? number : 0;
+        manager.setObjectInstance(value && std::sscanf(value, "%d", &number) == 1 ? number : 0);
     } else if (std::strcmp(name, "Author") == 0) {
         manager.setAuthor(value ? value : "");
     } else if (std::strcmp(name, "Preference") == 0) {
@@ -306,6 +318,44 @@ void AM_ViewScriptReader::readListener(AM_ScriptLine& line) {
     const int index = port ? listener->findExtPortByName(port) : -1;
     AM_ViewPort* targetPort = extPort ? target->findPortByName(extPort) : nullptr;
     if (index >= 0 && targetPort) listener->setExtPortConnection(index, targetPort);
+}
+
+void AM_ViewScriptReader::readInclude(AM_ScriptLine& line) {
+    // The included text is loaded nested in this one and leaves the current control where it ends.
+    if (const char* file = textOf(line, kRowIncludeFile)) manager.loadTheme(file);
+}
+
+void AM_ViewScriptReader::readAlternative(AM_ScriptLine& line) {
+    const char* file = textOf(line, kRowAlternativeFile);
+    const char* name = textOf(line, kRowAlternativeName);
+    if (!file || !name) return;
+    // The entry is loaded from the Scripts folder later: a name that leaves it is never listed.
+    std::string scripts;
+    std::filesystem::path resolved;
+    if (!manager.getPath(AM_ViewMan::kPathScripts, scripts)) scripts = ".";
+    if (!AM_ViewMan::confineToFolder(std::filesystem::path(reinterpret_cast<const char8_t*>(scripts.c_str())), file,
+                                     resolved)) {
+        AM_printMessage("ERROR: ALTERNATIVE '%s' is outside the Scripts folder, ignored.", file);
+        return;
+    }
+    manager.addAlternative(file, name, 0, 0);
+}
+
+void AM_ViewScriptReader::readTheme(AM_ScriptLine& line) {
+    const char* name = textOf(line, kRowThemeName);
+    if (!name) return;
+    const AM_ViewAlternative* entry = manager.findAlternative(name);
+    if (!entry) {
+        AM_printMessage("Script doesn't exist, can't load Theme");
+        return;
+    }
+    // Copies: the load may add alternatives and move the list.
+    const int32_t theme = entry->theme;
+    const std::u8string path = entry->path.u8string();
+    const std::string text(path.begin(), path.end());
+    manager.setCurrentTheme(theme);
+    if (theme != 0) manager.loadSetup(text.c_str(), 0, nullptr);
+    else manager.loadTheme(text.c_str());
 }
 
 void AM_ViewScriptReader::sendDotLine(AM_ScriptLine& line) {

@@ -4,7 +4,8 @@
 //
 // Scripts are outside data (skins can be installed by users): every line is bounded by the
 // tokenizer, missing attributes leave the line ignored and nothing stops the interpretation.
-// INCLUDE, ALTERNATIVE and THEME lines need the set-up loader and are not read here.
+// INCLUDE, ALTERNATIVE and THEME lines go to the manager's set-up loader and alternatives list;
+// the names they carry must stay inside the Scripts folder.
 //
 // Threads: the editor's thread only.
 #pragma once
@@ -26,8 +27,10 @@ public:
     // the lines create as part of the skin being edited (written back on save).
     void interpret(const char* text, int32_t length, bool editable);
 
-    // The object-instance number a V_PROPERTY line set (written back by the saver).
-    int32_t getObjectInstance() const { return objectInstance; }
+    // The object-instance number a V_PROPERTY line set (kept by the manager, written back by the saver).
+    int32_t getObjectInstance() const;
+    // Current control and container back to the top view (every file load starts so).
+    void resetPosition();
     AM_GuiObject* getCurrentControl() const { return currentControl; }
     AM_GuiObject* getCurrentContainer() const { return currentContainer; }
 
@@ -43,6 +46,9 @@ private:
     void readColour(AM_ScriptLine& line, bool editable, bool element);
     void readCursor(AM_ScriptLine& line);
     void readListener(AM_ScriptLine& line);
+    void readInclude(AM_ScriptLine& line);
+    void readAlternative(AM_ScriptLine& line);
+    void readTheme(AM_ScriptLine& line);
     void sendDotLine(AM_ScriptLine& line);
 
     // The control of that name: the current control, then (unless skipped) from the current
@@ -54,5 +60,4 @@ private:
     AM_ViewMan& manager;
     AM_GuiObject* currentControl = nullptr;
     AM_GuiObject* currentContainer = nullptr;
-    int32_t objectInstance = 0;
 };

@@ -11,6 +11,7 @@
 #include "gui/AM_ViewMan.h"
 #include "gui/AM_View_ControlsRegistrar.h"
 #include "support/LogCapture.h"
+#include "ScriptRig.h"
 #include "ViewControlRig.h"
 #include "ViewManRig.h"
 
@@ -25,19 +26,8 @@ namespace viewscriptreadertest {
 // A manager with the built-in types, "TestKnob" and a top pane named "top".
 struct ReaderRig {
     ReaderRig() {
-        manager = new AM_ViewMan(&vi, nullptr, nullptr);
-        manager->initialize();
-        AM_View_ControlType type;
-        std::strncpy(type.scriptName, "TestKnob", sizeof type.scriptName - 1);
-        type.factory = &kvc::TestControl::create;
-        type.defaultWidth = 40.0f;
-        type.defaultHeight = 20.0f;
-        AM_View_ControlsRegistrar::instance()->registerControlType(type, 100, 0);
-        const AM_Rect all{0, 0, 400, 300};
-        top = manager->createControl("Pane", &all);
-        top->setName("top");
-        manager->registerControl(top, nullptr);
-        top->setVisible(true, AM_ViewControl::kAllLayers, false);
+        manager = kscript::openManager(&vi);
+        top = kscript::addTopPane(manager, "top");
     }
     ~ReaderRig() { kviewman::closeEditor(manager); }
     void run(const std::string& text, bool editable = true) {
@@ -170,6 +160,8 @@ TEST(AM_ViewScriptReader, EditableFlagLayerMaskAndNameLength) {
     EXPECT_FALSE(builtin->hasMarkA());
     EXPECT_FALSE(builtin->lacksMarkB());
     EXPECT_EQ(rig.find("masked")->getLayerMask(), 5u);
+    // No layerMask means all layers, which a pane turns into its current layer (layer 0 here).
+    EXPECT_EQ(rig.find("edit")->getLayerMask(), 1u);
     EXPECT_NE(rig.find("abcdefghijklmnopqrstuvwxyz01234"), nullptr);
 }
 
