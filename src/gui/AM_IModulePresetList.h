@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class ModulePresetList;
+
 class AM_IModulePresetList {
 public:
     static constexpr std::int32_t kKindModule = 2; // presets of one module
@@ -23,4 +25,6 @@ public:
     // Preset stepping of the view manager's tick; nothing for lists that cannot step.
     virtual void loadPreviousPreset() {}
     virtual void loadNextPreset() {}
+    // The browser's model behind the list; none for lists that have none.
+    virtual ModulePresetList* getPresetModel() { return nullptr; }
 };

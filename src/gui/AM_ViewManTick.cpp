@@ -50,9 +50,9 @@ void AM_ViewMan::onTimer() {
     }
     viewInterface->pollInterCom();
 
-    if (currentMessageBox && currentMessageBox->isFinished()) currentMessageBox.reset();
+    if (currentMessageBox && currentMessageBox->isDone()) currentMessageBox.reset();
     if (!messageBoxQueue.empty() && !currentMessageBox) {
-        std::unique_ptr<AM_View_BaseModalMessageBox> box = std::move(messageBoxQueue.front());
+        std::unique_ptr<AM_View_IModalMessageBox> box = std::move(messageBoxQueue.front());
         messageBoxQueue.pop_front();
         if (box && box->init()) {
             box->show();
@@ -141,8 +141,27 @@ void AM_ViewMan::updateDisplayChain() {
     displayChainHead = head;
 }
 
-void AM_ViewMan::queueModal(std::unique_ptr<AM_View_BaseModalMessageBox> box) {
+void AM_ViewMan::queueModal(std::unique_ptr<AM_View_IModalMessageBox> box) {
     if (box) messageBoxQueue.push_back(std::move(box));
+}
+
+AM_ViewControl* AM_ViewMan::ensureModalBlocker() {
+    AM_ViewControl* top = topControl();
+    if (!top) return nullptr;
+    if (auto* found = dynamic_cast<AM_ViewControl*>(AM_GuiObject::findDescendantByName(top, "ModalMessageBlockerPane")))
+        return found;
+    const AM_Rect all = top->getBounds();
+    AM_ViewControl* pane = createControl("Pane", &all);
+    if (!pane) return nullptr;
+    pane->setScriptPersistent(false);
+    pane->readProperty("hideOnInit", 0, "YES");
+    pane->setColour(findColour("trans black"), 0);
+    pane->setZLayer(40);
+    pane->setName("ModalMessageBlockerPane");
+    top->addChild(pane, AM_ViewControl::kAllLayers, false);
+    pane->setVisible(false, AM_ViewControl::kAllLayers, false);
+    top->invalidate();
+    return pane;
 }
 
 void AM_ViewMan::addIdleTask(AM_TimerClient* task) {
