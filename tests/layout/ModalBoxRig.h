@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace kmodal {
 
@@ -30,6 +31,18 @@ public:
     }
     std::string actionId;
     static constexpr char kColours[2][32] = {"Background", "Text"};
+};
+
+// A view interface without engine that records the init state's hand-overs.
+class RecordingInterface : public AM_View_Interface {
+public:
+    void setStateInfo(const char* text, std::uint32_t bytes, const char* listName) override {
+        states.push_back(std::string(text, bytes) + "|" + listName);
+    }
+    void sendInterComMessage(const char* to, const char* subject, const char* body) override {
+        coms.push_back(std::string(to) + "|" + subject + "|" + body);
+    }
+    std::vector<std::string> states, coms;
 };
 
 struct BoxRig {
@@ -71,7 +84,7 @@ struct BoxRig {
         box->close();
     }
 
-    AM_View_Interface vi;
+    RecordingInterface vi;
     AM_ViewMan* manager = nullptr;
     AM_ViewControl* top = nullptr;
 };
