@@ -6,10 +6,8 @@
 
 AM_NameSlot AM_PrefSkinNames[20] = {};
 
-namespace {
-
-AM_PreferenceDescriptor make(const char* group, const char* key, int32_t kind, uint8_t flag, const AM_NameSlot* names,
-                             int32_t count, const char* defaultValue) {
+AM_PreferenceDescriptor AM_makePreferenceDescriptor(const char* group, const char* key, int32_t kind, uint8_t flag,
+                                                    const AM_NameSlot* names, int32_t count, const char* defaultValue) {
     AM_PreferenceDescriptor d;
     AM_fillNameSlot(d.group, group);
     AM_fillNameSlot(d.key, key);
@@ -20,6 +18,10 @@ AM_PreferenceDescriptor make(const char* group, const char* key, int32_t kind, u
     d.valueNameCount = count;
     return d;
 }
+
+namespace {
+
+constexpr auto make = AM_makePreferenceDescriptor;
 
 } // namespace
 

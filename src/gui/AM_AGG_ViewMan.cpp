@@ -2,6 +2,7 @@
 
 #include "foundation/AM_Log.h"
 #include "graphics/AM_AGG_Context.h"
+#include "graphics/AM_ImageFolderScan.h"
 #include "gui/AM_Cursor.h"
 #include "gui/AM_IModulePresetList.h"
 #include "gui/AM_View_Interface.h"
@@ -45,6 +46,19 @@ void AM_AGG_ViewMan::initialize(const AM_Rect& bounds) {
     pixelRect = bounds;
     context->setPixmapRect(bounds);
     context->setScale(getGuiScale());
+}
+
+void AM_AGG_ViewMan::initialize(AM_Rect& windowRect) {
+    pixelRect = windowRect;
+    context->setPixmapRect(windowRect);
+    AM_ViewMan::initialize(windowRect);
+    pixelRect = windowRect;
+    context->setPixmapRect(windowRect);
+    context->setScale(getGuiScale());
+}
+
+void AM_AGG_ViewMan::setImagesPath(const std::filesystem::path& path, int32_t theme) {
+    AM_ImageFolderScan(*this).loadImages(path, theme);
 }
 
 void AM_AGG_ViewMan::beforeDelete() {

@@ -49,9 +49,14 @@ public:
     AM_AGG_ViewMan(AM_View_Interface* viewInterface, AM_WindowHandle parentWindow, void* owner);
     ~AM_AGG_ViewMan() override;
 
-    // The base start-up, then the pixel rectangle (x, y, width, height) for the context.
+    // The built-ins and one more use of the instance record, then the pixel rectangle (x, y, width,
+    // height) for the context; no scripts are read (editors built by hand).
     virtual void initialize(const AM_Rect& bounds);
+    // The whole start-up (the base's), the context sized to the rectangle it leaves.
+    void initialize(AM_Rect& windowRect) override;
     using AM_ViewMan::initialize;
+    // Scans the folder's PNG files into graphics of the theme.
+    void setImagesPath(const std::filesystem::path& path, int32_t theme) override;
     // Revokes the window's drop target and closes the window, then the base shutdown.
     void beforeDelete() override;
     virtual void setParentWindow(AM_WindowHandle window);

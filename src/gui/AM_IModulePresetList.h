@@ -25,6 +25,11 @@ public:
     // Preset stepping of the view manager's tick; nothing for lists that cannot step.
     virtual void loadPreviousPreset() {}
     virtual void loadNextPreset() {}
+    // The view manager's browser commands: flip "show junk" and refill; set "show empty folders"
+    // off, refill and tell the folders changed; show or hide the tag inspector.
+    virtual void toggleShowJunk() {}
+    virtual void hideEmptyFolders() {}
+    virtual void toggleTagInspector() {}
     // The browser's model behind the list; none for lists that have none.
     virtual ModulePresetList* getPresetModel() { return nullptr; }
 };

@@ -91,6 +91,7 @@ void AM_ViewMan::initialize() {
 void AM_ViewMan::beforeDelete() {
     AM_printMessage("AM_ViewMan::beforeDelete()");
     stopImageLoader();
+    if (viewsPreferencesRegistered) unregisterViewsPreferenceListeners();
     shuttingDown = true;
     saveAndReleaseInstanceRecord();
     if (viewInterface) viewInterface->editorClosing();

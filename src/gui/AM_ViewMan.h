@@ -23,6 +23,7 @@
 
 #include "foundation/AM_DropEffect.h"
 #include "foundation/AM_Object.h"
+#include "foundation/AM_PreferenceDescriptors.h"
 #include "foundation/AM_PreferenceRecord.h"
 #include "foundation/AM_ProductRecord.h"
 #include "foundation/AM_TimerClient.h"
@@ -36,6 +37,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <deque>
 #include <map>
 #include <memory>
@@ -45,6 +49,7 @@
 
 class AM_Context;
 class AM_Cursor;
+class AM_PixelMap;
 class AM_ViewControl;
 class AM_RootView;
 class AM_ViewScriptReader;
@@ -62,6 +67,12 @@ struct ParameterInfo;
 struct AM_ViewInstanceRecord;
 namespace AM_Menu {
 class Menu;
+}
+namespace AM::Copy {
+class Session;
+}
+namespace AM::Paste {
+class Session;
 }
 
 // What the manager keeps of the plug-in instance's description.
@@ -135,8 +146,8 @@ public:
     void setAuthor(const char* author) override { setPreferencesName(author); }
     void setPreferencesName(const char* text);
 
-    // AM_View_IPreferenceListener: the manager's own preferences come with the preference handling.
-    void notifyPreferenceChanged(const char* name, const char* value) override { (void)name, (void)value; }
+    // AM_View_IPreferenceListener: the manager's own preferences (AM_ViewManPrefs.cpp).
+    void notifyPreferenceChanged(const char* name, const char* value) override;
 
     // ---------------------------------------------------------------- plain accessors
     virtual void setManagerName(const char* name);
@@ -185,6 +196,7 @@ public:
     virtual bool isParameterRefreshRequested() const { return parameterRefreshRequested; }
     virtual void requestIndicatorRefresh(bool force);
     bool isIndicatorRefreshRequested() const { return indicatorRefreshRequested; }
+    bool isIndicatorRefreshForced() const { return indicatorRefreshForce; }
     bool isFallbackMessageShown() const { return fallbackMessagePane != nullptr; }
 
     // ---------------------------------------------------------------- AM_IViewMan
@@ -200,7 +212,8 @@ public:
     AM_ParameterReadout* getParameterReadout(int i) override;
 
     // ---------------------------------------------------------------- AM_IViewInterfaceHost
-    void receiveCom(const char* subject, const char* body) override { (void)subject, (void)body; }
+    // Engine messages addressed to "ViewMan" (AM_ViewManCommands.cpp).
+    void receiveCom(const char* subject, const char* body) override;
     AM_Tree* getRootControl() override;
     void broadcast(uint32_t mask, int32_t kind, int32_t argument, void* pointer) override;
     bool isAboutToBeDeleted() const override { return shuttingDown; }
@@ -379,10 +392,12 @@ public:
     // A script file read by the next tick.
     void requestScriptFile(int32_t number) { pendingScript = number; }
     int32_t getPendingScript() const { return pendingScript; }
-    virtual void readScriptFile(int32_t number) { (void)number; }
+    // Switches to the alternative at that position (AM_ViewManThemes.cpp).
+    virtual void readScriptFile(int32_t number);
     // Tells the display chain the preset path; the window level has it.
     virtual void announcePresetPath() {}
-    // Applies the GUI scale (0.7 .. 2.0) to the manager and its context and repaints everything.
+    // Applies the GUI scale (0.7 .. 2.0) to the manager, its context and the editor window's size,
+    // tells every object (message 75) and repaints everything (AM_ViewManPrefs.cpp).
     virtual void setGuiScale(float scale);
     // The image loader: allowed once the preset database is ready, started by the next tick after a
     // reload request; colour-profile changes unload the graphics first.
@@ -395,6 +410,12 @@ public:
     int32_t getImageLoaderStarts() const { return imageLoaderStarts; }
     // Clears the running flag and waits for the loader thread; whether it was running.
     virtual bool stopImageLoader();
+    // A file the loader decodes: copied on the GUI thread from a graphic still to load.
+    struct ImageJob {
+        std::filesystem::path path;
+        std::string fileName;
+        float gamma = 2.2f;
+    };
 
     // ---- dirty rectangles and paint ----
     void redrawArea(const AM_Rect& area) override { invalidateRect(&area); }
@@ -480,6 +501,179 @@ public:
     // The inspector data the skin tools hand the root control with message 74.
     void setInspectorData(void* data) { inspectorData = data; }
 
+    // ================================================================ start-up and themes
+    // (AM_ViewManInit.cpp, AM_ViewManThemes.cpp)
+
+    // ---- start-up ----
+    // The whole start-up of an editor: built-ins and preferences, gamma and scale, the themes, the
+    // edit root pane and root control, the set-up scripts and the skin (or the fallback pane), the
+    // window fitted to the layout, the controls' preferences, message 74 and "COM_VIEW_INITIALIZED".
+    // windowRect is the window's pixel rectangle; its size becomes the size the layout needs. The
+    // paths 3, 4 and 5 (Scripts, Images, Fonts) are set before.
+    virtual void initialize(AM_Rect& windowRect);
+    // Sets the path of kind to the Scripts folder joined with fileName, when it is unset and the
+    // Scripts folder is known.
+    virtual void derivePath(int32_t kind, const char* fileName);
+    // The descriptions and choices of the preferences, and the engine asked for its audio ones.
+    virtual void setPreferenceUIInfos();
+    // The image folder of a theme (0: the skin's own); the window level scans it.
+    virtual void setImagesPath(const std::filesystem::path& path, int32_t theme) { (void)path, (void)theme; }
+    // Outside skin editing: moves the layout to the origin and sizes the panes and the window to it.
+    void fitWindowToLayout(AM_Rect& windowRect);
+    // Milliseconds since the manager was made.
+    double elapsedMilliseconds() const;
+    // The skin's name (the instance key): its GUI script is that name with ".txt".
+    const char* getSkinName() const override { return description.instanceKey.c_str(); }
+    std::string getGuiScriptName() const { return description.instanceKey + ".txt"; }
+    std::string getDefaultFileName() const { return description.instanceKey + "default.txt"; }
+    static constexpr int32_t kMsgGuiInitialised = 74;
+    static constexpr int32_t kMsgObjectSizes = 103;
+
+    // ---- themes ----
+    // Registers every folder of the support folder "Themes" whose "Scripts" folder holds the GUI
+    // script, numbered from 1 in name order; a folder without "Scripts" gets an empty one.
+    virtual void createDataFolders();
+    virtual void registerTheme(const std::filesystem::path& script, const char* name, int32_t index, bool editorSetup);
+    const AM_ViewAlternative* getGuiFileEntry(int32_t position) const { return getAlternative(position); }
+    const AM_ViewAlternative* findGuiFileEntry(const char* name) const { return findAlternative(name); }
+    // The position of the GUI file in use; -1 when none is listed.
+    int32_t getCurrentGuiFile() const;
+    virtual void selectGuiFile(int32_t position) { selectAlternative(position); }
+    // The pending script becomes position (read by the next tick); the controls leave the preferences.
+    virtual void selectAlternative(int32_t position);
+    // "GFile", then "DefaultSkin", name an entry: its path and theme; otherwise the default file's name
+    // and 0. picked (when given) tells which.
+    virtual int32_t chooseGuiFile(std::string& path, bool* picked = nullptr);
+    // The entry the default file names; false when it names none (or there is none).
+    virtual bool readDefaultThemeName(std::string& name);
+    // The part after the last '/' or '\\'.
+    static std::string fileNamePart(const std::string& path);
+    virtual void makeDefaultTheme();
+    bool isLoadingSkin() const { return loadingSkin; }
+    static constexpr const char* kFallbackLinkAddress = "https://tavr.example/faq/no-gui-resources";
+    static constexpr const char* kSupportContact = "Support: support@tavr.example";
+
+    // ================================================================ GUI preferences, gamma, MIDI learn
+    // (AM_ViewManPrefs.cpp)
+
+    // ---- the manager's preferences ----
+    // The descriptors offered to the preferences page, in order; "DefaultSkin" only with two or
+    // more alternatives.
+    virtual void collectPreferences(std::vector<AM_PreferenceDescriptor>& list);
+    // "DefaultSkin", "Graphics Gamma" and the audio preferences the collected descriptors carry.
+    virtual bool isListeningToPreference(const char* name);
+    // Stores the defaults of absent preferences, attaches the value names, listens and asks the
+    // engine for its audio preferences.
+    virtual void registerViewsPreferences();
+    virtual void unregisterViewsPreferenceListeners();
+    // Typed access: an absent preference stores the default (kind = record kind) and answers it.
+    virtual int32_t readIntPreference(const char* section, const char* name, int32_t id, int32_t defaultValue,
+                                      int32_t kind);
+    virtual float readFloatPreference(const char* section, const char* name, int32_t id, float defaultValue,
+                                      int32_t kind);
+    virtual const char* readTextPreference(const char* section, const char* name, int32_t id,
+                                           const char* defaultValue, int32_t kind);
+    virtual void storePreferenceNoSave(const char* section, const char* name, const char* value, int32_t id,
+                                       int32_t kind);
+    // A preference the engine owns, stored on the GUI side (kind 3) without telling the engine.
+    virtual void setAudioPreference(const char* section, const char* name, const char* value);
+    // The choices of a preference's page entry; logs without a record or a preference.
+    void setPreferenceGUIInfo(const char* section, const char* name, int32_t kind,
+                              const AM_PreferenceDescriptor& descriptor);
+
+    // ---- scale and gamma ----
+    static constexpr int32_t kScaleCount = 14;
+    static constexpr int32_t kMsgBoundsChanged = 75;
+    // Entry i of the scale table (0.7 + 0.1 i); 1.0 outside 0..13.
+    static float scaleOfEntry(int32_t i);
+    // The entry of a scale (nearest), -1 outside 0.7 .. 2.0.
+    static int32_t entryOfScale(float scale);
+    // 0 brighter .. 2 neutral .. 4 darker; bad or absent values are 2 (logged).
+    int32_t getGraphicsGamma() const override;
+    virtual void setGraphicsGamma(int32_t index);
+
+    // ---- MIDI learn ----
+    static constexpr int32_t kMaxMidiLearnTargets = 8;
+    virtual void clearMidiLearnTargets();
+    virtual void setMidiLearnTarget(int32_t id);
+    bool isMidiLearnTarget(int32_t id) const override;
+    int32_t getMidiLearnTargetCount() const { return midiLearnCount; }
+    // The commands write (target, code) to "PCore" "MidiC"; without it they do nothing at all.
+    virtual void cancelMidiLearn();
+    virtual void setMidiLearnParameter(int32_t id);
+    virtual void addMidiLearnParameter(int32_t id);
+    virtual void removeMidiAssignment(int32_t id);
+    virtual void clearMidiAssignments();
+    void startMidiLearn(int32_t parameterIndex) override { setMidiLearnParameter(parameterIndex); }
+    void unlearnMidi(int32_t parameterIndex) override { removeMidiAssignment(parameterIndex); }
+    // Reads the maker's and product's assignment file into the instance's map.
+    virtual void loadMidiAssignFile();
+
+    // ================================================================ commands and engine messages
+    // (AM_ViewManCommands.cpp)
+
+    // Four-character command codes, big-endian ('undo' = 0x756E646F).
+    static constexpr uint32_t commandCode(const char (&s)[5]) {
+        return static_cast<uint32_t>(static_cast<unsigned char>(s[0])) << 24 |
+               static_cast<uint32_t>(static_cast<unsigned char>(s[1])) << 16 |
+               static_cast<uint32_t>(static_cast<unsigned char>(s[2])) << 8 | static_cast<unsigned char>(s[3]);
+    }
+    struct CommandRow {
+        uint32_t code;
+        char text[32];
+    };
+    static constexpr int32_t kCommandCount = 24;
+    // The commands menus of commands list, in order, ended by a row of code 0.
+    static const CommandRow* getCommandTable();
+    // Runs a command of a button, menu item or key; text is its argument (a preset list's name, an
+    // address, a folder), or nullptr. Unknown codes do nothing.
+    virtual void handleCommand(uint32_t code, const char* text);
+    // The editor's home page, opened by '_web' without a text.
+    static constexpr const char* kHomePage = "https://tavr.example/";
+    static constexpr int32_t kClipboardTextLimit = 959;
+    // The pane behind modal boxes ("ModalMessageBlockerPane"), made on first use; nullptr without
+    // a first child of the top view.
+    virtual AM_ViewControl* showModalBlocker();
+    // Loads "PreferencesMenu.txt" (path 8) under "MainPane" when "preferencesPane" is missing, then
+    // shows the pane on layer 1.
+    virtual void findPreferencesPane();
+    // Copy and paste sessions over the editor's clipboard; the window level has them.
+    virtual std::shared_ptr<AM::Copy::Session> getCopySession() { return nullptr; }
+    virtual std::shared_ptr<AM::Paste::Session> getPasteSession() { return nullptr; }
+
+    // ================================================================ text input and paths
+    // (AM_ViewManTextInput.cpp)
+
+    // ---- text input ----
+    // One text input at a time over a control's buffer. requestTextInput remembers the request and
+    // counts one more nesting level; the window level opens its native field on top of it. The
+    // request ends with abortTextInput: the control gets message 67 with the cancelled flag as index
+    // and the buffer (the user value without a buffer) as data.
+    static constexpr int32_t kMsgTextInputEnded = 67;
+    static constexpr int32_t kMaxTextInputLength = 1024; // bytes, the terminator included
+    virtual void* requestTextInput(AM_ViewControl* control, int32_t maxLength, char* buffer, void* userValue);
+    // Nothing while a text input mode is set; otherwise single-line mode (1) and requestTextInput.
+    void beginTextInput(AM_ViewControl* control, int32_t maxLength, char* buffer, const char* initialText,
+                        int32_t flags) override;
+    virtual void abortTextInput(bool cancelled);
+    AM_ViewControl* getTextInputControl() const { return textInputControl; }
+    int32_t getTextInputMaxLength() const { return textInputMaxLength; }
+    char* getTextInputBuffer() const { return textInputBuffer; }
+    void* getTextInputUserValue() const { return textInputUserValue; }
+    int32_t getTextInputNesting() const { return textInputNesting; }
+    // The base keeps b as the maximum length and selects the module a names; the window level opens
+    // its save dialog instead.
+    virtual void showSavePresetDialog(const char* a, int32_t b);
+
+    // ---- paths (the table comes with the set-up loading) ----
+    // The path of that kind, or an empty text when it is not set.
+    std::string getPathText(int32_t kind) const;
+    bool hasPath(int32_t kind) const;
+    // The file of that path opened "wb+" (write) or "rb"; nullptr (logged) when the path is unset or
+    // the open fails. The caller closes it.
+    virtual std::FILE* openFile(int32_t kind, bool write);
+    std::optional<std::filesystem::path> getImagesPath() const override;
+
     // ================================================================ set-up loading, alternatives, saving
     // (AM_ViewManSetup.cpp, AM_ViewManSave.cpp). Scripts of the skin, its INCLUDE files and the
     // editor's own set-up scripts are read through one script reader; nested loads are refused
@@ -509,11 +703,12 @@ public:
     virtual void createRootControl();
     // Clears the written-back flag on node, its subtree and its following siblings.
     virtual void clearScriptFlags(AM_ViewControl* node);
-    // A script of the Scripts folder by name ("default": the skin's GUI script), loaded editable in
-    // skin-editing mode. Names that leave the folder are refused.
+    // A script of the Scripts folder by name ("default": the GUI file chooseGuiFile picks), loaded
+    // editable in skin-editing mode. Names that leave the folder are refused (AM_ViewManThemes.cpp).
     virtual void loadTheme(const char* path);
-    // The built-in editor that shows message instead of the skin.
-    virtual void writeFallbackScript(const char* message, int32_t unused);
+    // The built-in pane "MsgPane" that shows message instead of the skin, centred in the root when
+    // centre is set (AM_ViewManThemes.cpp).
+    virtual void writeFallbackScript(const char* message, int32_t centre);
     const std::string& getFallbackMessage() const { return fallbackMessage; }
 
     // The file a script may name inside folder: a relative name that stays inside it once resolved
@@ -644,10 +839,18 @@ private:
     float inverseGuiScale = 1.0f;
     float lastPointer[2] = {0.0f, 0.0f};
     // ---- tick, paint, pointer and keys ----
-    struct ImageLoaderThread;
     void runTimerChainFrom(AM_ViewControl* head);
+    // ---- image loader (AM_ViewManImageLoader.cpp) ----
+    // The loader decodes the files of graphics still to load into the process-wide image cache and
+    // holds one use of each decoded map; the graphics themselves are touched on the GUI thread
+    // only, which hands the maps over (message 127) once the loader has finished.
     void startImageLoader();
     void imageLoaderThread();
+    void handOverLoadedImages();
+    void releaseImageHolds();
+    std::vector<ImageJob> imageJobs;         // written before the thread starts, read by it only
+    std::vector<AM_PixelMap*> imageHolds;    // the maps the loader holds; read after the join
+    std::atomic<bool> imagesDecoded{false};
     void paintRegion(AM_Context& context, const AM_Rect& rect, bool given);
     void paintPart(AM_Context& context, const AM_Rect& part, bool given);
     bool zEntryTouches(const AM_ViewControl* entry, const AM_Rect& rect) const;
@@ -701,4 +904,22 @@ private:
     int32_t navigationAxis = 0;
     int32_t textInputMode = 0;
     void* inspectorData = nullptr;
+    // ---- preferences, gamma, MIDI learn ----
+    bool sendMidiLearnCommand(int32_t target, int32_t code);
+    // The "DefaultSkin" descriptor (with two or more alternatives), the value stored when none is,
+    // and the reaction to a new value.
+    void appendSkinDescriptor(std::vector<AM_PreferenceDescriptor>& list);
+    std::string defaultSkinValue();
+    void defaultSkinChanged(const char* value);
+    int32_t midiLearnTargets[kMaxMidiLearnTargets] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    int32_t midiLearnCount = 0;
+    bool viewsPreferencesRegistered = false;
+    // ---- start-up and themes ----
+    bool loadingSkin = false;
+    // ---- text input and paths ----
+    AM_ViewControl* textInputControl = nullptr;
+    int32_t textInputMaxLength = 0;
+    char* textInputBuffer = nullptr;
+    void* textInputUserValue = nullptr;
+    int32_t textInputNesting = 0;
 };

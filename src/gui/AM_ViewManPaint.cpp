@@ -316,6 +316,8 @@ void AM_ViewMan::controlDestroyed(AM_ViewControl* control) {
     if (wheelTarget == control) wheelTarget = nullptr, wheelTicks = 0;
     if (keyReceiver == control) keyReceiver = nullptr;
     if (navigationAnchor == control) navigationAnchor = nullptr;
+    // A text input still open over the control ends without it.
+    if (textInputControl == control) textInputControl = nullptr, textInputBuffer = nullptr;
     if (topView == control) topView = nullptr;
     removeFromZLayerTable(control);
     // The chains are rebuilt before they are walked again.

@@ -80,7 +80,7 @@ void collectCursorNames(AM_GuiObject* node, std::set<std::string>& names) {
 }
 
 // Control names are typed by the user and become part of a file name.
-std::string fileNamePart(const char* name) {
+std::string safeFileNamePart(const char* name) {
     const std::string_view in = name ? name : "";
     std::string part;
     for (std::size_t i = 0; i < in.size(); ++i) {
@@ -203,7 +203,7 @@ void AM_ViewMan::saveScriptAs(AM_ViewControl* control) {
         AM_printMessage("ERROR(AM_ViewMan::saveScriptAs): script path '%s' too short, nothing saved.", scriptPath.c_str());
         return;
     }
-    const std::string part = fileNamePart(control->getName());
+    const std::string part = safeFileNamePart(control->getName());
     if (part.empty()) {
         AM_printMessage("ERROR(AM_ViewMan::saveScriptAs): control without a name, nothing saved.");
         return;

@@ -22,11 +22,6 @@ fs::path setupPathFromUtf8(const std::string& text) {
     return fs::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
 }
 
-std::string setupPathText(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
 // Replaces every placeholder of text by name; how many there were.
 int replacePlaceholders(std::string& text, const std::string& name) {
     const std::string placeholder = AM_ViewMan::kPlaceholder;
@@ -183,38 +178,6 @@ void AM_ViewMan::resolvePlaceholder(const char* text, int32_t ignored, bool edit
     }
     if (copy.size() >= static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) return;
     interpretScriptLine(copy.c_str(), static_cast<int32_t>(copy.size()), editable);
-}
-
-void AM_ViewMan::loadTheme(const char* name) {
-    if (!name || !name[0]) return;
-    fs::path file;
-    if (std::strcmp(name, "default") == 0) {
-        std::string gui;
-        if (!getPath(kPathGuiScript, gui)) {
-            AM_printMessage("ERROR(AM_ViewMan::loadTheme): no GUI script for 'default'.");
-            return;
-        }
-        file = setupPathFromUtf8(gui);
-    } else {
-        std::string scripts;
-        if (!getPath(kPathScripts, scripts)) {
-            AM_printMessage("ERROR(AM_ViewMan::loadTheme): Scripts folder not set, %s not loaded.", name);
-            return;
-        }
-        if (!confineToFolder(setupPathFromUtf8(scripts), name, file)) {
-            AM_printMessage("ERROR(AM_ViewMan::loadTheme): '%s' is outside the Scripts folder, not loaded.", name);
-            return;
-        }
-    }
-    const std::string text = setupPathText(file);
-    AM_printMessage("filename %s", name);
-    AM_printMessage("loadSetup %s", text.c_str());
-    loadSetup(text.c_str(), skinEditing ? 1 : 0, nullptr);
-}
-
-void AM_ViewMan::writeFallbackScript(const char* message, int32_t unused) {
-    (void)unused;
-    fallbackMessage = message ? message : "";
 }
 
 // ---------------------------------------------------------------- the root control

@@ -110,6 +110,8 @@ void AM_ViewMan::onTimer() {
             startImageLoader();
         }
     }
+    // What the loader decoded reaches the graphics here, on the GUI thread.
+    handOverLoadedImages();
     viewInterface->timerDone();
 }
 
@@ -145,24 +147,7 @@ void AM_ViewMan::queueModal(std::unique_ptr<AM_View_IModalMessageBox> box) {
     if (box) messageBoxQueue.push_back(std::move(box));
 }
 
-AM_ViewControl* AM_ViewMan::ensureModalBlocker() {
-    AM_ViewControl* top = topControl();
-    if (!top) return nullptr;
-    if (auto* found = dynamic_cast<AM_ViewControl*>(AM_GuiObject::findDescendantByName(top, "ModalMessageBlockerPane")))
-        return found;
-    const AM_Rect all = top->getBounds();
-    AM_ViewControl* pane = createControl("Pane", &all);
-    if (!pane) return nullptr;
-    pane->setScriptPersistent(false);
-    pane->readProperty("hideOnInit", 0, "YES");
-    pane->setColour(findColour("trans black"), 0);
-    pane->setZLayer(40);
-    pane->setName("ModalMessageBlockerPane");
-    top->addChild(pane, AM_ViewControl::kAllLayers, false);
-    pane->setVisible(false, AM_ViewControl::kAllLayers, false);
-    top->invalidate();
-    return pane;
-}
+AM_ViewControl* AM_ViewMan::ensureModalBlocker() { return showModalBlocker(); }
 
 void AM_ViewMan::addIdleTask(AM_TimerClient* task) {
     if (task && std::find(idleTasks.begin(), idleTasks.end(), task) == idleTasks.end()) idleTasks.push_back(task);
@@ -186,40 +171,4 @@ void AM_ViewMan::publishParameterReadout(int i, int32_t state) {
     if (!record) return;
     record->state = state;
     if (displayChainHead) displayChainHead->receiveMessage(this, 60, i, record);
-}
-
-void AM_ViewMan::setGuiScale(float scale) {
-    if (!(scale >= 0.7f && scale <= 2.0f)) scale = 1.0f;
-    guiScale = scale;
-    inverseGuiScale = 1.0f / scale;
-    if (AM_Context* context = getContext()) context->setScale(scale);
-    redrawAll();
-}
-
-// ---------------------------------------------------------------- image loader
-
-void AM_ViewMan::startImageLoader() {
-    if (imageLoader.joinable()) imageLoader.join();
-    ++imageLoaderStarts;
-    imageLoader = std::thread([this] { imageLoaderThread(); });
-}
-
-void AM_ViewMan::imageLoaderThread() {
-    using namespace std::chrono_literals;
-    // Graphics load themselves on selector 127 and count what they loaded into the counter; a
-    // round that loads nothing ends the loader.
-    for (int waited = 0; waited < 50 && imageLoaderRunning.load(); ++waited) std::this_thread::sleep_for(10ms);
-    while (imageLoaderRunning.load()) {
-        int32_t counter = 0;
-        if (AM_ObjectHost* host = objectHost.get()) host->broadcast(this, 0x1000, 127, 0, &counter);
-        if (counter == 0) break;
-        std::this_thread::sleep_for(10ms);
-    }
-    imageLoaderRunning.store(0);
-}
-
-bool AM_ViewMan::stopImageLoader() {
-    const bool was = imageLoaderRunning.exchange(0) != 0;
-    if (imageLoader.joinable()) imageLoader.join();
-    return was;
 }

@@ -73,6 +73,16 @@ public:
     void readProperty(const char* propertyName, int32_t id, const char* value) override;
     int listProperties(AM_ViewProperty* out, int capacity) override;
 
+    // ---- menus (AM_View_PaneMenus.cpp) ----
+    // The window's standard menu (GUI files, sizes, antialiasing, gamma) at the point; context 0.
+    virtual void showStandardMenu(float x, float y, uint32_t flags);
+    void buildEditMenu(float x, float y, bool open) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    // Names every descendant pane name + two letters of its type + a running number.
+    void enumerateChildren();
+    // Every descendant moved and sized to whole units; near-square ones made square.
+    void integerizeChildren();
+
     // ---- drawing (AM_View_PaneDraw.cpp) ----
     void paint(AM_Context& context) override;
     void paintEditMarks(AM_Context& context) override;

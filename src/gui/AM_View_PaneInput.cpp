@@ -55,8 +55,9 @@ void AM_View_Pane::reorderInRack(float y) {
 
 bool AM_View_Pane::mouseDown(float x, float y, uint32_t modifiers) {
     if (modifiers & kRightButton) {
-        // The standard menu of the window is offered by the pane menus; without it nothing is taken.
-        return false;
+        if (disableStandardMenu || !viewMan || viewMan->isEditMode()) return false;
+        showStandardMenu(x, y, modifiers);
+        return true;
     }
     const char* layerName = layerNames[currentLayer];
     int page = 0;

@@ -1,5 +1,6 @@
 #include "sdk/win32/FileManager.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 #include <spawn.h>
@@ -60,6 +61,14 @@ int openWithDefaultProgram(const std::filesystem::path& item) {
     std::error_code ec;
     if (!std::filesystem::exists(std::filesystem::symlink_status(item, ec))) return ENOENT;
     return launch({"xdg-open", std::filesystem::absolute(item, ec).lexically_normal().string()});
+}
+
+int openWebAddress(const std::string& address) {
+    const bool web = address.rfind("http://", 0) == 0 || address.rfind("https://", 0) == 0;
+    const bool plain = std::none_of(address.begin(), address.end(),
+                                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+    if (!web || !plain || address.size() <= 8) return EINVAL;
+    return launch({"xdg-open", address});
 }
 
 void setProgramLauncher(ProgramLauncher launcher, void* user) {

@@ -19,6 +19,10 @@ int revealInFileManager(const std::filesystem::path& item);
 // program was started, ENOENT when the item does not exist, else the launcher's errno value.
 int openWithDefaultProgram(const std::filesystem::path& item);
 
+// Opens a web address with the user's browser. Only "http://" and "https://" addresses without
+// control characters are handed on; others answer EINVAL and start nothing.
+int openWebAddress(const std::string& address);
+
 // Replaces the launcher (tests); nullptr restores the one that spawns the program.
 void setProgramLauncher(ProgramLauncher launcher, void* user);
 
