@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class ModulePresetList;
+
 class AM_IModulePresetList {
 public:
     static constexpr std::int32_t kKindModule = 2; // presets of one module
@@ -35,4 +37,6 @@ public:
         (void)name;
         return false;
     }
+    // The browser's model behind the list; none for lists that have none.
+    virtual ModulePresetList* getPresetModel() { return nullptr; }
 };

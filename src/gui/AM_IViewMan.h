@@ -28,6 +28,7 @@ class AM_ViewControl;
 class MidiAssignMap;
 struct AM_Rect;
 struct AM_ViewPreferenceItem;
+struct ParameterInfo;
 
 // The create function of a registered control type.
 using AM_ControlFactory = AM_GuiObject* (*)(AM_IViewMan* viewMan);
@@ -228,5 +229,16 @@ public:
         return false;
     }
     virtual void startMidiLearn(int32_t parameterIndex) { (void)parameterIndex; }
+    // The user's author name for new presets (may be empty) and the plug-in's title text.
+    virtual const char* getAuthorName() { return ""; }
+    virtual const char* getPluginTitle() { return ""; }
+    // A soundset install job runs; the "Presets" list's database scans.
+    virtual bool isSoundsetJobRunning() const { return false; }
+    virtual bool isPresetScanRunning() const { return false; }
+    // The i-th most recently used parameter (1 the newest … 10); nullptr where there is none.
+    virtual const ParameterInfo* getRecentParameter(int32_t i) const {
+        (void)i;
+        return nullptr;
+    }
     virtual void unlearnMidi(int32_t parameterIndex) { (void)parameterIndex; }
 };

@@ -49,14 +49,14 @@ public:
 AM_NativeDialogs& AM_x11NativeDialogs();
 
 // A notice queued with the view manager: shown as a plain message box by a later tick.
-class AM_NativeDialogNotice : public AM_View_BaseModalMessageBox {
+class AM_NativeDialogNotice : public AM_View_IModalMessageBox {
 public:
     AM_NativeDialogNotice(std::string title, std::string text) : title(std::move(title)), text(std::move(text)) {}
     bool init() override { return true; }
     void show() override;
-    bool isFinished() const override { return finished; }
-    const std::string& getTitle() const { return title; }
-    const std::string& getText() const { return text; }
+    bool isDone() const override { return finished; }
+    std::string getTitle() const override { return title; }
+    std::string getText() const override { return text; }
 
 private:
     std::string title, text;

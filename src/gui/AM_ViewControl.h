@@ -31,6 +31,7 @@ class AM_Colour;
 class AM_Context;
 class AM_Graphic;
 class AM_View_Interface;
+class View_AbstractButtonActionProvider;
 struct AM_ViewModuleRecord;
 struct AM_ViewPreferenceItem;
 struct ParameterInfo;
@@ -356,6 +357,8 @@ public:
     // ================================================================ the rest
     virtual uint32_t getPressModifiers() const { return pressModifiers; }
     virtual bool isMidiLearnable() const { return false; }
+    // The actions this control offers to buttons; none in the base.
+    virtual View_AbstractButtonActionProvider* getButtonActionProvider() { return nullptr; }
     // Preferences the control lists (scope 0 control name, 1 type name, 4 "All").
     virtual void listPreferences(std::vector<const AM_ViewPreferenceItem*>& list) { (void)list; }
     virtual bool isListeningToPreference(const char* preference) const {

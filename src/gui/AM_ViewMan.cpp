@@ -96,6 +96,9 @@ void AM_ViewMan::beforeDelete() {
     saveAndReleaseInstanceRecord();
     if (viewInterface) viewInterface->editorClosing();
     flushUndoHistory();
+    // Boxes never shown go unseen: no handler runs, and none outlives the controls it found.
+    messageBoxQueue.clear();
+    currentMessageBox.reset();
 
     delete topView;
     topView = nullptr;

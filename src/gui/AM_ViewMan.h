@@ -127,6 +127,8 @@ public:
     // manager of the process also deletes the registrar and every instance record.
     virtual void beforeDelete();
     bool isShuttingDown() const { return shuttingDown; }
+    // The author name the preference file carries.
+    const char* getAuthorName() override { return getPreferencesName(); }
     // Live managers of the process.
     static int32_t getViewManCount();
 
@@ -176,7 +178,7 @@ public:
     // The parameter of a control just pressed joins the ring of the last ten.
     void noteRecentParameter(const ParameterInfo* parameter);
     // i = 1 the newest … 10 the oldest; nullptr where nothing was noted yet.
-    const ParameterInfo* getRecentParameter(int32_t i) const;
+    const ParameterInfo* getRecentParameter(int32_t i) const override;
     int32_t getUpdateComplexParameter() const { return updateComplexParameter; }
     int32_t getDeferredRescaleCountdown() const { return deferredRescaleCountdown; }
 
@@ -377,9 +379,12 @@ public:
     AM_ViewControl* getDisplayChainHead() const { return displayChainHead; }
     bool isInTimer() const { return inTimer; }
     // The box is shown by a later tick, after the boxes queued before it.
-    virtual void queueModal(std::unique_ptr<AM_View_BaseModalMessageBox> box);
-    AM_View_BaseModalMessageBox* getCurrentMessageBox() const { return currentMessageBox.get(); }
+    virtual void queueModal(std::unique_ptr<AM_View_IModalMessageBox> box);
+    AM_View_IModalMessageBox* getCurrentMessageBox() const { return currentMessageBox.get(); }
     std::size_t getQueuedModalCount() const { return messageBoxQueue.size(); }
+    // The pane "ModalMessageBlockerPane" behind the boxes, made hidden over the whole editor when
+    // missing; nullptr without a top control.
+    virtual AM_ViewControl* ensureModalBlocker();
     // AM_IdleTaskList.
     void addIdleTask(AM_TimerClient* task) override;
     void removeIdleTask(AM_TimerClient* task) override;
@@ -892,8 +897,8 @@ private:
 
     AM_ViewControl* timerChainHead = nullptr;
     AM_ViewControl* displayChainHead = nullptr;
-    std::deque<std::unique_ptr<AM_View_BaseModalMessageBox>> messageBoxQueue;
-    std::unique_ptr<AM_View_BaseModalMessageBox> currentMessageBox;
+    std::deque<std::unique_ptr<AM_View_IModalMessageBox>> messageBoxQueue;
+    std::unique_ptr<AM_View_IModalMessageBox> currentMessageBox;
     std::vector<AM_TimerClient*> idleTasks;
     std::vector<AM_TimerClient*> idleRemovals;
     bool walkingIdleTasks = false;

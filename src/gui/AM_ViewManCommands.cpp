@@ -6,8 +6,8 @@
 #include "gui/AM_IModulePresetList.h"
 #include "gui/AM_RootView.h"
 #include "gui/AM_ViewControl.h"
-#include "gui/AM_ViewQueuedMessageBox.h"
 #include "gui/AM_View_Interface.h"
+#include "layout/AM_View_SimpleMessageBox.h"
 #include "platform/AM_ClipboardSessions.h"
 #include "sdk/win32/FileManager.h"
 
@@ -98,10 +98,10 @@ void AM_ViewMan::handleCommand(uint32_t command, const char* text) {
     } else if (command == code("rmaM")) {
         clearMidiAssignments();
     } else if (command == code("mmCC") || command == code("mmAC") || command == code("mmDC")) {
-        if (AM_View_BaseModalMessageBox* box = currentMessageBox.get()) {
-            if (command == code("mmCC")) box->confirm();
-            else if (command == code("mmAC")) box->disagree();
-            else box->abort();
+        if (AM_View_IModalMessageBox* box = currentMessageBox.get()) {
+            if (command == code("mmCC")) box->onConfirmButtonClicked();
+            else if (command == code("mmAC")) box->onDisagreeButtonClicked();
+            else box->onAbortButtonClicked();
             box->close();
         }
     } else if (command == code("tgsj") || command == code("tgef") || command == code("tgti")) {
@@ -179,20 +179,12 @@ void AM_ViewMan::receiveCom(const char* subject, const char* body) {
         const std::string name(text, colon);
         setAudioPreference("AudioPrefs", name.c_str(), colon + 1);
     } else if (std::strcmp(subject, "COM_LATENCY_EMERGENCY") == 0) {
-        queueModal(std::make_unique<AM_ViewQueuedMessageBox>(
-            AM_ViewQueuedMessageBox::kBaseLatency, "Base Latency Reset",
-            "'Base Latency' was reset to the default setting of '16 samples' due to your host sending irregular "
-            "buffer sizes.\n\nFor more information refer to the manual section Configuration > Audio > Base Latency\n",
-            "OK"));
+        queueModal(std::make_unique<AM_View_BaseLatencyEmergencyMessageBox>(this));
         setAudioPreference("AudioPrefs", "BaseLatencyBuffer16", "YES");
     } else if (std::strcmp(subject, "COM_WAVETABLE_MISSING") == 0) {
-        const std::string message = "Wavetable file '" + std::string(text) +
-                                    "' could not be found in preset or wavetable directory. Maybe it was moved or "
-                                    "renamed.\nPlease check wavetable settings.";
-        queueModal(std::make_unique<AM_ViewQueuedMessageBox>(AM_ViewQueuedMessageBox::kWavetableMissing, "File Missing",
-                                                             message, "OK"));
+        queueModal(std::make_unique<AM_View_WavetableFileMissingMessageBox>(this, text));
     } else if (std::strcmp(subject, "COM_WARNING_DIALOG") == 0) {
-        queueModal(std::make_unique<AM_ViewQueuedMessageBox>(AM_ViewQueuedMessageBox::kSimple, "Warning", text, "OK"));
+        queueModal(std::make_unique<AM_View_SimpleMessageBox>(this, "Warning", text));
     } else if (std::strcmp(subject, "REQUEST_STRING_FROM_CLIPBOARD") == 0) {
         std::string pasted;
         if (std::shared_ptr<AM::Paste::Session> session = getPasteSession()) {
@@ -226,9 +218,9 @@ AM_ViewControl* AM_ViewMan::showModalBlocker() {
     if (!top) return nullptr;
     if (auto* found = dynamic_cast<AM_ViewControl*>(AM_GuiObject::findDescendantByName(top, "ModalMessageBlockerPane")))
         return found;
+    // Over the editor's first control, or over the top control while it has none.
     AM_ViewControl* first = top->getFirstChildControl();
-    if (!first) return nullptr;
-    const AM_Rect bounds = first->getBounds();
+    const AM_Rect bounds = first ? first->getBounds() : top->getBounds();
     AM_ViewControl* pane = createControl("Pane", &bounds);
     if (!pane) return nullptr;
     pane->setMarks(false, false, false);

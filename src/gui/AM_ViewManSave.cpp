@@ -98,7 +98,7 @@ std::string safeFileNamePart(const char* name) {
 }
 
 // Shown by the next tick with the native box of the editor.
-class AM_ViewSaveFailedBox : public AM_View_BaseModalMessageBox {
+class AM_ViewSaveFailedBox : public AM_View_IModalMessageBox {
 public:
     explicit AM_ViewSaveFailedBox(std::string path) : path(std::move(path)) {}
     bool init() override { return true; }
@@ -108,7 +108,7 @@ public:
                                          "\nThe previous file is unchanged.");
         finished = true;
     }
-    bool isFinished() const override { return finished; }
+    bool isDone() const override { return finished; }
 
 private:
     std::string path;

@@ -50,9 +50,9 @@ void AM_ViewMan::onTimer() {
     }
     viewInterface->pollInterCom();
 
-    if (currentMessageBox && currentMessageBox->isFinished()) currentMessageBox.reset();
+    if (currentMessageBox && currentMessageBox->isDone()) currentMessageBox.reset();
     if (!messageBoxQueue.empty() && !currentMessageBox) {
-        std::unique_ptr<AM_View_BaseModalMessageBox> box = std::move(messageBoxQueue.front());
+        std::unique_ptr<AM_View_IModalMessageBox> box = std::move(messageBoxQueue.front());
         messageBoxQueue.pop_front();
         if (box && box->init()) {
             box->show();
@@ -143,9 +143,11 @@ void AM_ViewMan::updateDisplayChain() {
     displayChainHead = head;
 }
 
-void AM_ViewMan::queueModal(std::unique_ptr<AM_View_BaseModalMessageBox> box) {
+void AM_ViewMan::queueModal(std::unique_ptr<AM_View_IModalMessageBox> box) {
     if (box) messageBoxQueue.push_back(std::move(box));
 }
+
+AM_ViewControl* AM_ViewMan::ensureModalBlocker() { return showModalBlocker(); }
 
 void AM_ViewMan::addIdleTask(AM_TimerClient* task) {
     if (task && std::find(idleTasks.begin(), idleTasks.end(), task) == idleTasks.end()) idleTasks.push_back(task);

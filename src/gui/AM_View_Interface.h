@@ -129,6 +129,8 @@ public:
     std::string getPresetnameFromState();
     // The engine's state text; for a list of one module's presets only that module's parameters.
     virtual std::vector<char> getStateInfo(const char* listName);
+    // Hands state text (bytes with its terminating zero) to the engine, read as preset text.
+    virtual void setStateInfo(const char* text, std::uint32_t bytes, const char* listName);
     virtual AM_IModulePresetList* addModulePresetList(const char* name, const char* shortName, std::int32_t kind,
                                                       std::uint64_t count);
     virtual void addTuningMenuItem(char* out, std::size_t outSize, const ParameterInfo* tuning);

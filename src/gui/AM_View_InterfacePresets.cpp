@@ -137,6 +137,17 @@ std::vector<char> AM_View_Interface::getStateInfo(const char* listName) {
     return state;
 }
 
+void AM_View_Interface::setStateInfo(const char* text, std::uint32_t bytes, const char* listName) {
+    (void)listName;
+    AM_AudioMan* engine = getAudioMan();
+    if (!engine || !text || bytes == 0) return;
+    try {
+        engine->setStateInfo(text, static_cast<std::int32_t>(bytes), 0);
+    } catch (const std::exception& e) {
+        AM_printMessage("AM_View_Interface::setStateInfo %s", e.what());
+    }
+}
+
 // ---------------------------------------------------------------- module selection
 
 void AM_View_Interface::selectModule(const char* name, std::intptr_t tag) {

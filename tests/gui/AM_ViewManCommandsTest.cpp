@@ -1,7 +1,6 @@
 // The manager's commands by code, the engine's messages, and the modal blocker pane.
 #include "EditorInitRig.h"
 #include "gui/AM_RootView.h"
-#include "gui/AM_ViewQueuedMessageBox.h"
 #include "sdk/win32/FileManager.h"
 #include "support/LogCapture.h"
 #include "support/ScriptedDialogs.h"
@@ -216,14 +215,14 @@ TEST(AM_ViewManCommands, TheShellOpensOnlyWebAddressesAndFolders) {
 }
 
 // A box that records which button command reached it.
-class ButtonBox : public AM_View_BaseModalMessageBox {
+class ButtonBox : public AM_View_IModalMessageBox {
 public:
     bool init() override { return true; }
     void show() override {}
-    bool isFinished() const override { return finished; }
-    void confirm() override { pressed.push_back("confirm"); }
-    void disagree() override { pressed.push_back("disagree"); }
-    void abort() override { pressed.push_back("abort"); }
+    bool isDone() const override { return finished; }
+    void onConfirmButtonClicked() override { pressed.push_back("confirm"); }
+    void onDisagreeButtonClicked() override { pressed.push_back("disagree"); }
+    void onAbortButtonClicked() override { pressed.push_back("abort"); }
     void close() override { finished = true; }
     std::vector<std::string> pressed;
     bool finished = false;
@@ -244,7 +243,7 @@ TEST(AM_ViewManCommands, MessageBoxButtonsReachTheCurrentBox) {
         ASSERT_EQ(e.m().getCurrentMessageBox(), shown);
         e.m().handleCommand(AM_ViewMan::commandCode(*reinterpret_cast<const char(*)[5]>(c.command)), nullptr);
         EXPECT_EQ(shown->pressed, std::vector<std::string>{c.pressed});
-        EXPECT_TRUE(shown->isFinished());
+        EXPECT_TRUE(shown->isDone());
         e.m().onTimer(); // the finished box goes
     }
 }
@@ -266,16 +265,14 @@ TEST(AM_ViewManCommands, EngineMessagesStorePreferencesAndQueueBoxes) {
     e.m().receiveCom("COM_WARNING_DIALOG", "Careful");
     e.m().receiveCom("SOMETHING_ELSE", "ignored");
     EXPECT_EQ(e.m().getQueuedModalCount(), 3u);
-    for (int i = 0; i < 6; ++i) e.m().onTimer();
-    ASSERT_EQ(dialogs.labelledBoxes.size(), 3u);
-    EXPECT_EQ(dialogs.labelledBoxes[0].text,
-              "Base Latency Reset\n'Base Latency' was reset to the default setting of '16 samples' due to your host "
-              "sending irregular buffer sizes.\n\nFor more information refer to the manual section Configuration > "
-              "Audio > Base Latency\n");
-    EXPECT_EQ(dialogs.labelledBoxes[1].text,
-              "File Missing\nWavetable file 'Saw.wav' could not be found in preset or wavetable directory. Maybe it "
-              "was moved or renamed.\nPlease check wavetable settings.");
-    EXPECT_EQ(dialogs.labelledBoxes[2].text, "Warning\nCareful");
+    // The boxes are drawn in the editor (their texts are the box classes' own), never natively; one
+    // leaves the queue per tick.
+    for (std::size_t left : {2u, 1u, 0u}) {
+        e.m().onTimer();
+        if (e.m().getCurrentMessageBox()) e.m().handleCommand(code("mmCC"), nullptr);
+        EXPECT_EQ(e.m().getQueuedModalCount(), left);
+    }
+    EXPECT_TRUE(dialogs.labelledBoxes.empty());
 }
 
 TEST(AM_ViewManCommands, ClipboardTextsGoThroughTheSessions) {

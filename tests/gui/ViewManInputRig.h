@@ -180,13 +180,13 @@ private:
     }
 };
 
-class PlainBox : public AM_View_BaseModalMessageBox {
+class PlainBox : public AM_View_IModalMessageBox {
 public:
     PlainBox(Log* log, const char* name, bool initWorks) : log(log), name(name), initWorks(initWorks) {}
     ~PlainBox() override { log->push_back(std::string("deleted ") + name); }
     bool init() override { return initWorks; }
     void show() override { log->push_back(std::string("shown ") + name); }
-    bool isFinished() const override { return finished; }
+    bool isDone() const override { return finished; }
     Log* log;
     const char* name;
     bool initWorks;

@@ -1,0 +1,136 @@
+// The info display: the editor's status line. In order of precedence it shows a running
+// background job's progress, a status text, for a short time the parameter just touched or
+// hovered, and otherwise the loaded preset's name in large type (or the plug-in title). Its click
+// menu lists the presets of the current folder and "init"; it offers the init actions to buttons
+// and receives the view manager's parameter-info posts.
+//
+// Threads: editor thread only; the job's progress record is written by the job's thread and only
+// read here (its reads are safe from any thread).
+#pragma once
+
+#include "controls/View_ButtonAction.h"
+#include "graphics/AM_FontControl.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class ModulePresetList;
+namespace AM_FileArchive {
+class Progress;
+}
+
+class AM_View_InfoDisplay : public AM_FontControl, public View_AbstractButtonActionProvider {
+public:
+    static constexpr const char* kTypeName = "InfoDisplay";
+    static constexpr uint32_t kInfoTargetFlag = 0x800000u;
+    static constexpr int32_t kInfoTicks = 100, kPresetGuardTicks = 10, kModeRefreshTicks = 50;
+    static constexpr uint32_t kKindCommand = 5, kKindMode = 27, kKindSetParameter = 29;
+    // The record of message 61.
+    struct StatusRecord {
+        const char* text;
+        const char* argument;
+    };
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    AM_View_InfoDisplay(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 200.0f, 24.0f});
+    ~AM_View_InfoDisplay() override;
+    // Constructs and registers the two actions.
+    static AM_GuiObject* create(AM_IViewMan* viewMan);
+    const char* getTypeName() const override { return kTypeName; }
+
+    // ---- own operations ----
+    virtual void registerActions();
+    virtual void refreshModeValue();
+    // Loads the init sound as one undo step.
+    void initPluginState();
+
+    // ---- View_AbstractButtonActionProvider ----
+    std::string getOwnerName() const override { return std::string(name).substr(0, 31); }
+    std::string getOwnerTypeName() const override { return kTypeName; }
+    View_AbstractButtonActionProvider* getButtonActionProvider() override { return this; }
+
+    // ---- control operations ----
+    void receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) override;
+    void connectParameterPort(int port, const ParameterInfo* info) override;
+    bool mouseDown(float x, float y, uint32_t modifiers) override;
+    bool mouseEntered(float x, float y) override;
+    void timer() override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    void buildEditMenu(float x, float y, bool open) override;
+    void paint(AM_Context& context) override;
+    void setVisible(bool visible, uint32_t layerMask, bool withSiblings) override;
+    AM_ViewControl* getControlInPoint(float px, float py, bool log, AM_ViewControl* best) override;
+    void writeProperties(std::FILE* file) override;
+    void readProperty(const char* propertyName, int32_t id, const char* value) override;
+    int listProperties(AM_ViewProperty* out, int capacity) override;
+
+    // ---- state ----
+    // The list the menus and the init state work on: the view interface's "Presets" model.
+    ModulePresetList* presetList();
+    void setClock(Clock clock) { now = std::move(clock); }
+    uint32_t getInfoMask() const { return infoMask; }
+    int32_t getInfoCountdown() const { return infoCountdown; }
+    int32_t getPresetGuard() const { return presetGuard; }
+    int32_t getInfoKind() const { return infoKind; }
+    const std::string& getStatusText() const { return statusText; }
+    const std::string& getPresetName() const { return presetName; }
+    bool hasJob() const { return job != nullptr; }
+    float getLargeSize() const { return largeSize; }
+    int32_t getLargeVerticalAlignment() const { return largeAlignment; }
+    int32_t getFitCount() const { return fitCount; }
+    float getBigFontScale() const { return bigFontScale; }
+    const std::vector<std::string>& getMenuPresetPaths() const { return menuPresetPaths; }
+    // What paint drew last, line by line ("what|text"), for a look without pixels.
+    const std::vector<std::string>& getPaintedTexts() const { return painted; }
+
+private:
+    void fitName(AM_Context& context);
+    void drawLine(AM_Context& context, const std::string& text, float offset, int32_t align, float size);
+    void bindPort(int port, const char* parameter);
+    void buildCellTable(std::vector<std::string>& cells, const ParameterInfo* info, bool modes);
+
+    uint32_t infoMask = 0xffffu;
+    int32_t infoKind = 1;
+    int32_t infoCountdown = 10;
+    int32_t presetGuard = kPresetGuardTicks;
+    bool channel = false;
+    int32_t modeCount = 0, modeValue = 0, modeRefreshCountdown = 0;
+    std::vector<std::string> modeNames, learnModeNames, learnTypeNames;
+    float bigFontScale = 2.4f, topOffset = 0.05f, bottomOffset = 0.5f, bigOffset = -0.1f;
+    std::string presetName;
+    bool nameChanged = false;
+    float largeSize = 0.0f;
+    int32_t largeAlignment = 0;
+    int32_t fitCount = 0;
+    std::string statusText;
+    std::string title;
+    std::shared_ptr<AM_FileArchive::Progress> job;
+    bool jobFinished = false;
+    std::chrono::steady_clock::time_point finishedAt;
+    std::string jobText;
+    int32_t jobTotal = 0, jobCurrent = 0;
+    float jobPercent = 0.0f;
+    std::vector<std::string> menuPresetPaths;
+    std::vector<std::string> painted;
+    Clock now = [] { return std::chrono::steady_clock::now(); };
+};
+
+// The two actions the info display offers: the init state at once, and after a confirmation box.
+class AM_View_InfoDisplay_InitPluginStateAction : public View_ButtonAction {
+public:
+    AM_View_InfoDisplay_InitPluginStateAction(AM_View_InfoDisplay* display, const char* actionName)
+        : View_ButtonAction(display, actionName, true), display(display) {}
+    void perform() override;
+
+protected:
+    AM_View_InfoDisplay* display;
+};
+
+class AM_View_InfoDisplay_InitPluginStateActionWithConfirm : public AM_View_InfoDisplay_InitPluginStateAction {
+public:
+    using AM_View_InfoDisplay_InitPluginStateAction::AM_View_InfoDisplay_InitPluginStateAction;
+    void perform() override;
+};
