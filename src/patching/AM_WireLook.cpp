@@ -17,3 +17,13 @@ AM_WireLook& AM_wireLook() {
     static AM_WireLook look;
     return look;
 }
+
+int AM_nextWireColourIndex() {
+    static int counter = 0;
+    return ++counter % 6;
+}
+
+AM_WireGesture& AM_wireGesture() {
+    static AM_WireGesture gesture;
+    return gesture;
+}

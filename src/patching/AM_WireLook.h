@@ -31,3 +31,14 @@ AM_WireLook& AM_wireLook();
 
 inline constexpr const char* kAM_WireWeightNames[] = {"thick", "slim", "line", "hair", "natural"};
 inline constexpr const char* kAM_WireTransparencyNames[] = {"solid", "see thru", "x-ray", "ghosted"};
+
+// The six-colour cycle shared by every jack: each call moves it on by one.
+int AM_nextWireColourIndex();
+
+// A cable gesture under way (GUI thread).
+struct AM_WireGesture {
+    bool active = false;
+    bool cloning = false;
+    bool newFromInput = false;
+};
+AM_WireGesture& AM_wireGesture();
