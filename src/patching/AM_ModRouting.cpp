@@ -39,11 +39,11 @@ template <typename Visit> void forEachModSlot(AM_View_Interface& vi, Visit&& vis
     }
 }
 
-int32_t intValueOf(AM_View_Interface& vi, const ParameterInfo* p) {
+int32_t slotIntValue(AM_View_Interface& vi, const ParameterInfo* p) {
     return p ? static_cast<int32_t>(std::lround(vi.getParameterFloat(static_cast<int32_t>(p->ParamID)))) : 0;
 }
 
-void setValue(AM_View_Interface& vi, const ParameterInfo* p, float value) {
+void setSlotValue(AM_View_Interface& vi, const ParameterInfo* p, float value) {
     if (p) vi.view_setParameter(static_cast<int32_t>(p->ParamID), &value);
 }
 
@@ -55,22 +55,22 @@ const ParameterInfo* AM_findMatrixTarget(AM_View_Interface& vi, AM_IViewMan* vie
     const ParameterInfo* found = nullptr;
     forEachModSlot(vi, [&](const ModSlot& slot) {
         if (!slot.via) return true;
-        const int32_t d1 = intValueOf(vi, slot.dest1), d2 = intValueOf(vi, slot.dest2);
+        const int32_t d1 = slotIntValue(vi, slot.dest1), d2 = slotIntValue(vi, slot.dest2);
         const bool free = d1 < 1 && (!slot.dest2 || d2 < 1);
-        const int32_t src = intValueOf(vi, slot.source);
+        const int32_t src = slotIntValue(vi, slot.source);
         if (src == 0 || free) {
             if (!candidate) chosen = slot, candidate = &chosen;
         } else if (!candidate) {
             AM_printMessage("not free");
         }
-        if (src == sourceIndex && intValueOf(vi, slot.via) == 0) {
+        if (src == sourceIndex && slotIntValue(vi, slot.via) == 0) {
             if (d1 < 1) {
-                setValue(vi, slot.depth1, 0.0f);
+                setSlotValue(vi, slot.depth1, 0.0f);
                 found = slot.dest1;
                 return false;
             }
             if (slot.dest2 && d2 < 1) {
-                setValue(vi, slot.depth2, 0.0f);
+                setSlotValue(vi, slot.depth2, 0.0f);
                 found = slot.dest2;
                 return false;
             }
@@ -80,12 +80,12 @@ const ParameterInfo* AM_findMatrixTarget(AM_View_Interface& vi, AM_IViewMan* vie
     if (found) return found;
     if (!candidate) return nullptr;
     if (viewMan) viewMan->addPendingUndo(new AM_ViewControl_ParameterUndo(viewMan, "Change Modulation Source", chosen.source, nullptr));
-    setValue(vi, chosen.via, 0.0f);
-    setValue(vi, chosen.dest1, -1.0f);
-    setValue(vi, chosen.dest2, -1.0f);
-    setValue(vi, chosen.depth1, 0.0f);
-    setValue(vi, chosen.depth2, 0.0f);
-    setValue(vi, chosen.source, static_cast<float>(sourceIndex));
+    setSlotValue(vi, chosen.via, 0.0f);
+    setSlotValue(vi, chosen.dest1, -1.0f);
+    setSlotValue(vi, chosen.dest2, -1.0f);
+    setSlotValue(vi, chosen.depth1, 0.0f);
+    setSlotValue(vi, chosen.depth2, 0.0f);
+    setSlotValue(vi, chosen.source, static_cast<float>(sourceIndex));
     return chosen.dest1;
 }
 
@@ -97,15 +97,15 @@ bool AM_assignModulation(AM_View_Interface& vi, AM_IViewMan* viewMan, int32_t so
         return false;
     }
     if (viewMan) viewMan->addPendingUndo(new AM_ViewControl_ParameterUndo(viewMan, "Change Modulation Dest", d, nullptr));
-    setValue(vi, d, static_cast<float>(destination.ParamID));
+    setSlotValue(vi, d, static_cast<float>(destination.ParamID));
     return true;
 }
 
 int32_t AM_routingHash(AM_View_Interface& vi, int32_t sourceIndex) {
     uint32_t h = 0;
     forEachModSlot(vi, [&](const ModSlot& slot) {
-        const int32_t d1 = intValueOf(vi, slot.dest1), d2 = intValueOf(vi, slot.dest2);
-        if ((d1 > 0 || d2 > 0) && intValueOf(vi, slot.source) == sourceIndex)
+        const int32_t d1 = slotIntValue(vi, slot.dest1), d2 = slotIntValue(vi, slot.dest2);
+        if ((d1 > 0 || d2 > 0) && slotIntValue(vi, slot.source) == sourceIndex)
             h = static_cast<uint32_t>(d2) + static_cast<uint32_t>(d1) * 1012051u + h * 2045010153u;
         return true;
     });
@@ -115,8 +115,8 @@ int32_t AM_routingHash(AM_View_Interface& vi, int32_t sourceIndex) {
 void AM_forEachRouting(AM_View_Interface& vi, int32_t sourceIndex,
                        const std::function<void(int32_t, const ParameterInfo*)>& visit) {
     forEachModSlot(vi, [&](const ModSlot& slot) {
-        const int32_t d1 = intValueOf(vi, slot.dest1), d2 = intValueOf(vi, slot.dest2);
-        if ((d1 > 0 || d2 > 0) && intValueOf(vi, slot.source) == sourceIndex) {
+        const int32_t d1 = slotIntValue(vi, slot.dest1), d2 = slotIntValue(vi, slot.dest2);
+        if ((d1 > 0 || d2 > 0) && slotIntValue(vi, slot.source) == sourceIndex) {
             if (d1 > 0) visit(d1, slot.depth1);
             if (d2 > 0) visit(d2, slot.depth2);
         }

@@ -4,20 +4,20 @@
 
 namespace {
 
-void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+void replaceAllWireText(std::string& text, const std::string& from, const std::string& to) {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
 }
 
 std::string escapeWireText(std::string text) {
-    replaceAll(text, ">", "\\>");
-    replaceAll(text, ":", "\\:");
+    replaceAllWireText(text, ">", "\\>");
+    replaceAllWireText(text, ":", "\\:");
     return text;
 }
 
 std::string unescapeWireText(std::string text) {
-    replaceAll(text, "\\>", ">");
-    replaceAll(text, "\\:", ":");
+    replaceAllWireText(text, "\\>", ">");
+    replaceAllWireText(text, "\\:", ":");
     return text;
 }
 
