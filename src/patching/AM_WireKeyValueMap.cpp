@@ -40,6 +40,20 @@ std::string AM_WireKeyValueMap::encode() const {
     return out;
 }
 
+std::string AM_WireKeyValueMap::encode(std::size_t maxLength) const {
+    std::string out;
+    for (const auto& [key, value] : entries) {
+        std::string entry = escapeWireText(key) + '>' + escapeWireText(value);
+        if (!out.empty()) entry.insert(entry.begin(), ':');
+        if (out.size() + entry.size() > maxLength) {
+            AM_printMessage("wire colour map full (%d characters), dropping %s", static_cast<int>(maxLength), key.c_str());
+            continue;
+        }
+        out += entry;
+    }
+    return out;
+}
+
 void AM_WireKeyValueMap::parse(const std::string& text) {
     entries.clear();
     std::string rest = text;

@@ -11,6 +11,8 @@ public:
     explicit AM_WireKeyValueMap(int capacity) : capacity(capacity) {}
 
     std::string encode() const;
+    // The same within maxLength characters: entries that would not fit are left out and logged.
+    std::string encode(std::size_t maxLength) const;
     // Replaces the whole content with the entries of the text.
     void parse(const std::string& text);
     // One entry written as key '>' value; a bad entry is logged and skipped.
