@@ -142,6 +142,79 @@ void AM_View_WireIn::onDoubleClick(float, float, uint32_t) {
     writeSource(0, false);
 }
 
+bool AM_View_WireIn::mouseDown(float x, float y, uint32_t modifiers) {
+    dragFromSource = false;
+    cloning = false;
+    pressTime = std::chrono::steady_clock::now();
+    const ParameterInfo* p = ports[kPortSource].parameter;
+    if (!p || p->kind() != AM_ParamKind::kInteger || (modifiers & 2) || !sourceJack) return false;
+    AM_wireGesture().active = true;
+    if (modifiers & 1) {
+        AM_printMessage("cloning Wire form source");
+        cloning = true;
+        return sourceJack->mouseDown(x, y, 0);
+    }
+    sourceJack->setWireColour(getColour(kColourWire));
+    dragFromSource = true;
+    cableStart = AM_wireJackCentre(*sourceJack);
+    cableEnd = {x, y};
+    return true;
+}
+
+void AM_View_WireIn::mouseDrag(float x, float y, uint32_t modifiers) {
+    if (cloning && sourceJack) {
+        sourceJack->mouseDrag(x, y, modifiers);
+        return;
+    }
+    if (!dragFromSource) return;
+    invalidateCable();
+    cableEnd = {x, y};
+    pointCount = AM_computeWirePath(points, cableStart, cableEnd);
+    invalidateCable();
+}
+
+void AM_View_WireIn::mouseUp(float x, float y, uint32_t modifiers) {
+    if (cloning && sourceJack) {
+        cloning = false;
+        sourceJack->mouseUp(x, y, modifiers);
+        AM_wireGesture().active = false;
+        return;
+    }
+    if (!dragFromSource || !sourceJack) return;
+    dragFromSource = false;
+    if (containsPoint(x, y)) {
+        // A click: a quick one moves the cable to another of the six colours.
+        const auto held = std::chrono::steady_clock::now() - pressTime;
+        if (held < std::chrono::milliseconds(250)) {
+            const int was = colourIndex;
+            for (int i = 0; i < 6 && colourIndex == was; ++i) colourIndex = AM_nextWireColourIndex();
+            char index[12];
+            std::snprintf(index, sizeof index, "%d", colourIndex);
+            readProperty("WireColor", 0, index);
+        }
+        invalidateCable();
+        updateCablePath(true);
+        invalidateCable();
+    } else {
+        AM_ViewControl* target = AM_wireControlAt(viewMan, x, y);
+        auto* other = dynamic_cast<AM_View_WireIn*>(target);
+        if (other && other->sourceJack == sourceJack) {
+            AM_printMessage("circular, eh?");
+            other = nullptr;
+        }
+        if (other) {
+            char index[12];
+            std::snprintf(index, sizeof index, "%d", colourIndex);
+            other->readProperty("WireUp!", 0, sourceJack->getName());
+            other->readProperty("WireColor", 0, index);
+        }
+        // The old end goes in the same undo step as the new one.
+        invalidateCable();
+        writeSource(0, true);
+    }
+    AM_wireGesture().active = false;
+}
+
 void AM_View_WireIn::updateCablePath(bool recompute) {
     if (!sourceJack) {
         if (recompute) pointCount = 0;

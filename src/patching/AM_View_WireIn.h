@@ -5,6 +5,7 @@
 #include "graphics/AM_Point.h"
 #include "gui/AM_ViewControl.h"
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ public:
     void setPortValue(int32_t n, const void* value) override;
     void readProperty(const char* propertyName, int32_t id, const char* value) override;
     void onDoubleClick(float x, float y, uint32_t modifiers) override;
+    // Picks up the input end of the cable (or, with modifier 1, clones a cable from its output jack).
+    bool mouseDown(float x, float y, uint32_t modifiers) override;
+    void mouseDrag(float x, float y, uint32_t modifiers) override;
+    void mouseUp(float x, float y, uint32_t modifiers) override;
     void paint(AM_Context& context) override;
     void paintInZLayer(AM_Context& context) override;
 
@@ -51,6 +56,9 @@ private:
     bool sourceUnresolved = false;
     AM_View_WireOut* sourceJack = nullptr;
     AM_Point cableStart, cableEnd;
+    bool dragFromSource = false;
+    bool cloning = false;
+    std::chrono::steady_clock::time_point pressTime;
     AM_Point points[256];
     int pointCount = 0;
 };

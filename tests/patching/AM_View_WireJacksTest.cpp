@@ -115,3 +115,52 @@ TEST_F(WireJacks, JacksStartAsTheirTypeWithTheirSlots) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WireJacks, PickingUpTheInputEndMovesOrDropsTheCableInOneUndoStep) {
+    dragOut(out1, 312, 212);
+    r.viewMan.clearHistory();
+    // Onto another input: the cable moves there.
+    ASSERT_TRUE(in1->mouseDown(312, 212, 0));
+    in1->mouseDrag(380, 230, 0);
+    in1->mouseUp(412, 212, 0);
+    r.viewMan.addUndo();
+    EXPECT_EQ(value("Src"), 0.0f);
+    EXPECT_EQ(value("Src2"), 1.0f);
+    EXPECT_EQ(in2->getSourceJack(), out1);
+    EXPECT_EQ(r.viewMan.titles().size(), 1u);
+    ASSERT_TRUE(r.viewMan.undo());
+    EXPECT_EQ(value("Src"), 1.0f);
+    EXPECT_EQ(value("Src2"), 0.0f);
+    // Over empty space: disconnected.
+    const float one = 1.0f;
+    in1->setPortValue(AM_View_WireIn::kPortSource, &one);
+    ASSERT_TRUE(in1->mouseDown(312, 212, 0));
+    in1->mouseUp(560, 390, 0);
+    EXPECT_EQ(value("Src"), 0.0f);
+    EXPECT_EQ(in1->getSourceJack(), nullptr);
+}
+
+TEST_F(WireJacks, QuickClickCyclesTheColourAndUnconnectedPressIsNotTaken) {
+    EXPECT_FALSE(in1->mouseDown(312, 212, 0));
+    dragOut(out1, 312, 212);
+    const int before = in1->getColourIndex();
+    ASSERT_TRUE(in1->mouseDown(312, 212, 0));
+    in1->mouseUp(313, 213, 0);
+    EXPECT_NE(in1->getColourIndex(), before);
+    EXPECT_EQ(out1->getWireColour(), in1->getColour(AM_View_WireIn::kColourWire));
+    EXPECT_EQ(value("Src"), 1.0f);
+}
+
+TEST_F(WireJacks, ModifierClonesASecondCableFromTheSameOutput) {
+    dragOut(out1, 312, 212);
+    ASSERT_TRUE(in1->mouseDown(312, 212, 1));
+    in1->mouseDrag(400, 230, 0);
+    in1->mouseUp(412, 212, 0);
+    EXPECT_EQ(value("Src"), 1.0f);
+    EXPECT_EQ(value("Src2"), 1.0f);
+    EXPECT_EQ(in2->getSourceJack(), out1);
+}
+
+} // namespace
