@@ -55,7 +55,8 @@ struct FillScratch {
 };
 
 FillScratch& scratch() {
-    static FillScratch instance; // thread-safe one-time initialisation
+    // One per thread: the cable painter fills its own contexts beside the GUI thread.
+    thread_local FillScratch instance;
     return instance;
 }
 

@@ -32,6 +32,8 @@
 #include "editors/AM_View_XY.h"
 #include "layout/AM_LayoutLineFlow.h"
 #include "layout/AM_LayoutSpacer.h"
+#include "patching/AM_View_WireIn.h"
+#include "patching/AM_View_WireOut.h"
 #include "layout/AM_LayoutStack.h"
 
 namespace {
@@ -74,6 +76,8 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"ValueDisplay", &AM_View_ValueDisplay::create, 64.0f, 12.0f, 0x1100, 1, sizeof(AM_View_ValueDisplay)},
     {"ViewLight", &AM_ViewLight::create, 128.0f, 32.0f, 0, 6, sizeof(AM_ViewLight)},
     {"ViewPrimitive", &AM_ViewPrimitive::create, 128.0f, 32.0f, 0x1700, 6, sizeof(AM_ViewPrimitive)},
+    {"Wire In", &AM_View_WireIn::create, 24.0f, 24.0f, 0x1700, 1, sizeof(AM_View_WireIn)},
+    {"Wire Out", &AM_View_WireOut::create, 24.0f, 24.0f, 0x1700, 1, sizeof(AM_View_WireOut)},
     {"XY", &AM_View_XY::create, 167.0f, 167.0f, 0x1700, 1, sizeof(AM_View_XY)},
     {nullptr, nullptr, 0.0f, 0.0f, 0, 0, 0}, // end of the table
 };

@@ -1,0 +1,44 @@
+// The output jack of a patch cable: stands for one modulation source (its name is "Wire@" and the
+// source's value name). A drag out of it draws a new cable; dropping it on an input jack sets that
+// input's source selector.
+#pragma once
+
+#include "graphics/AM_Point.h"
+#include "gui/AM_ViewControl.h"
+
+class AM_View_WireOut : public AM_ViewControl {
+public:
+    static constexpr const char* kTypeName = "Wire Out";
+    static constexpr int kColourRing = 0, kColourInner = 1, kColourWire = 2;
+
+    explicit AM_View_WireOut(AM_IViewMan* manager, const AM_Rect& rect = {0, 0, 24, 24});
+    ~AM_View_WireOut() override;
+    static AM_GuiObject* create(AM_IViewMan* manager);
+
+    const char* getTypeName() const override { return kTypeName; }
+    bool mouseDown(float x, float y, uint32_t modifiers) override;
+    void mouseDrag(float x, float y, uint32_t modifiers) override;
+    void mouseUp(float x, float y, uint32_t modifiers) override;
+    void paint(AM_Context& context) override;
+    void paintInZLayer(AM_Context& context) override;
+
+    void setWireColour(AM_Colour* colour) { setColour(colour, kColourWire); }
+    AM_Colour* getWireColour() const { return getColour(kColourWire); }
+    void updateCablePath(bool recompute);
+    int getColourIndex() const { return colourIndex; }
+
+private:
+    AM_Point cableStart, cableEnd;
+    AM_Point points[128];
+    int pointCount = 0;
+    int colourIndex = 0;
+};
+
+// Shared by both jack types.
+AM_Point AM_wireJackCentre(const AM_ViewControl& jack);
+// Colour slots 0 and 1 as the jack's ring and inner frame; the plug graphic under them.
+void AM_paintWireJack(AM_ViewControl& jack, AM_Context& context);
+// The colour "WireC<index + 1>" of the manager, or null.
+AM_Colour* AM_findWireColour(AM_IViewMan* manager, int index);
+// The control under the point in the whole tree, or null.
+AM_ViewControl* AM_wireControlAt(AM_IViewMan* manager, float x, float y);

@@ -1,0 +1,166 @@
+#include "patching/AM_View_WireIn.h"
+#include "patching/AM_View_WireOut.h"
+#include "patching/AM_WireKey.h"
+
+#include "editors/EditorRig.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void buildFilter(ktest::TestEngine& e) {
+    std::vector<ParameterInfo> table = {ktest::intParam("Src", "Source", 0, 3, 0, AM_ParamFlag::kModSource),
+                                        ktest::intParam("Src2", "Source 2", 0, 3, 0, AM_ParamFlag::kModSource)};
+    e.addModule(new keditor::BlockModule(&e, "Flt: Filter", table));
+}
+
+struct WireJacks : ::testing::Test {
+    keditor::EditorRig r{buildFilter};
+    AM_View_WireOut* out1 = r.add(new AM_View_WireOut(&r.viewMan, {10, 10, 24, 24}));
+    AM_View_WireOut* out2 = r.add(new AM_View_WireOut(&r.viewMan, {10, 60, 24, 24}));
+    AM_View_WireIn* in1 = r.add(new AM_View_WireIn(&r.viewMan, {300, 200, 24, 24}));
+    AM_View_WireIn* in2 = r.add(new AM_View_WireIn(&r.viewMan, {400, 200, 24, 24}));
+
+    void SetUp() override {
+        for (int i = 1; i <= 6; ++i)
+            r.viewMan.addNamedColour(("WireC" + std::to_string(i)).c_str(), 0x101010ffu * static_cast<uint32_t>(i));
+        out1->setName("Wire@ModWhl");
+        out2->setName("Wire@PitchW");
+        in1->connectParameterPort(AM_View_WireIn::kPortSource, r.param("Flt", "Src"));
+        in2->connectParameterPort(AM_View_WireIn::kPortSource, r.param("Flt", "Src2"));
+    }
+    float value(const char* name) { return r.engine.getParameterValue(r.id("Flt", name), false); }
+    void dragOut(AM_View_WireOut* from, float x, float y) {
+        from->mouseDown(22, from->getBounds().y + 12, 0);
+        from->mouseDrag(x - 20, y - 20, 0);
+        from->mouseUp(x, y, 0);
+        r.viewMan.addUndo();
+    }
+};
+
+TEST_F(WireJacks, SelectorValuesNameTheOutputJacks) {
+    EXPECT_EQ(in1->getSourceNames(), (std::vector<std::string>{"none", "ModWhl", "PitchW", "CtrlA"}));
+    const float two = 2.0f;
+    in1->setPortValue(AM_View_WireIn::kPortSource, &two);
+    EXPECT_EQ(in1->getSourceJack(), out2);
+    const float zero = 0.0f;
+    in1->setPortValue(AM_View_WireIn::kPortSource, &zero);
+    EXPECT_EQ(in1->getSourceJack(), nullptr);
+    EXPECT_EQ(r.viewMan.getZLayerIndex(in1), -1);
+    const float three = 3.0f; // no "Wire@CtrlA": no cable
+    in1->setPortValue(AM_View_WireIn::kPortSource, &three);
+    EXPECT_EQ(in1->getSourceJack(), nullptr);
+}
+
+TEST_F(WireJacks, DropOnAnInputWritesItsSelectorWithOneUndoStep) {
+    dragOut(out2, 312, 212);
+    EXPECT_EQ(value("Src"), 2.0f);
+    EXPECT_EQ(in1->getSourceJack(), out2);
+    EXPECT_EQ(in1->getColourIndex(), out2->getColourIndex());
+    EXPECT_EQ(in1->getColour(AM_View_WireIn::kColourWire), out2->getWireColour());
+    EXPECT_GE(r.viewMan.getZLayerIndex(in1), 0);
+    EXPECT_EQ(r.viewMan.titles(), (std::vector<std::string>{"Change Parameter"}));
+    // The next cable takes the next colour of the cycle.
+    dragOut(out1, 412, 212);
+    EXPECT_EQ(value("Src2"), 1.0f);
+    EXPECT_EQ(in2->getColourIndex(), (in1->getColourIndex() + 1) % 6);
+    ASSERT_TRUE(r.viewMan.undo());
+    EXPECT_EQ(value("Src2"), 0.0f);
+    EXPECT_EQ(value("Src"), 2.0f);
+}
+
+TEST_F(WireJacks, DropElsewhereChangesNothing) {
+    dragOut(out1, 580, 380);
+    EXPECT_EQ(value("Src"), 0.0f);
+    EXPECT_EQ(value("Src2"), 0.0f);
+    EXPECT_TRUE(r.viewMan.titles().empty());
+    EXPECT_EQ(r.viewMan.getZLayerIndex(out1), -1);
+}
+
+TEST_F(WireJacks, DoubleClickDisconnectsWithoutUndo) {
+    dragOut(out1, 312, 212);
+    ASSERT_EQ(value("Src"), 1.0f);
+    r.viewMan.clearHistory();
+    in1->onDoubleClick(312, 212, 0);
+    r.viewMan.addUndo();
+    EXPECT_EQ(value("Src"), 0.0f);
+    EXPECT_EQ(in1->getSourceJack(), nullptr);
+    EXPECT_TRUE(r.viewMan.titles().empty());
+}
+
+TEST_F(WireJacks, WireUpWithAnUnknownNameWritesNothing) {
+    in1->readProperty("WireUp!", 0, "Wire@nothing");
+    in1->readProperty("WireUp!", 0, "Wir");
+    r.viewMan.addUndo();
+    EXPECT_EQ(value("Src"), 0.0f);
+    EXPECT_TRUE(r.viewMan.titles().empty());
+}
+
+TEST_F(WireJacks, KeyHashesTheSelectorShortNameAndModuleName) {
+    EXPECT_EQ(in1->keyHash(), 1679350078u);
+    EXPECT_EQ(AM_wireKeyText(in1->keyHash()), "AFn");
+    EXPECT_NE(in1->keyHash(), in2->keyHash());
+    AM_View_WireIn unbound(&r.viewMan);
+    EXPECT_EQ(unbound.keyHash(), 0u);
+}
+
+TEST_F(WireJacks, JacksStartAsTheirTypeWithTheirSlots) {
+    EXPECT_STREQ(in1->getTypeName(), "Wire In");
+    EXPECT_STREQ(out1->getTypeName(), "Wire Out");
+    EXPECT_EQ(in1->getNumPorts(), 3);
+    EXPECT_STREQ(in1->getPortDescriptor(0)->name, "Wire Param");
+    EXPECT_STREQ(in1->getColourName(3), "Wire");
+    EXPECT_STREQ(out1->getColourName(2), "Wire");
+    EXPECT_STREQ(out1->getGraphicName(0), "WirePlug");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WireJacks, PickingUpTheInputEndMovesOrDropsTheCableInOneUndoStep) {
+    dragOut(out1, 312, 212);
+    r.viewMan.clearHistory();
+    // Onto another input: the cable moves there.
+    ASSERT_TRUE(in1->mouseDown(312, 212, 0));
+    in1->mouseDrag(380, 230, 0);
+    in1->mouseUp(412, 212, 0);
+    r.viewMan.addUndo();
+    EXPECT_EQ(value("Src"), 0.0f);
+    EXPECT_EQ(value("Src2"), 1.0f);
+    EXPECT_EQ(in2->getSourceJack(), out1);
+    EXPECT_EQ(r.viewMan.titles().size(), 1u);
+    ASSERT_TRUE(r.viewMan.undo());
+    EXPECT_EQ(value("Src"), 1.0f);
+    EXPECT_EQ(value("Src2"), 0.0f);
+    // Over empty space: disconnected.
+    const float one = 1.0f;
+    in1->setPortValue(AM_View_WireIn::kPortSource, &one);
+    ASSERT_TRUE(in1->mouseDown(312, 212, 0));
+    in1->mouseUp(560, 390, 0);
+    EXPECT_EQ(value("Src"), 0.0f);
+    EXPECT_EQ(in1->getSourceJack(), nullptr);
+}
+
+TEST_F(WireJacks, QuickClickCyclesTheColourAndUnconnectedPressIsNotTaken) {
+    EXPECT_FALSE(in1->mouseDown(312, 212, 0));
+    dragOut(out1, 312, 212);
+    const int before = in1->getColourIndex();
+    ASSERT_TRUE(in1->mouseDown(312, 212, 0));
+    in1->mouseUp(313, 213, 0);
+    EXPECT_NE(in1->getColourIndex(), before);
+    EXPECT_EQ(out1->getWireColour(), in1->getColour(AM_View_WireIn::kColourWire));
+    EXPECT_EQ(value("Src"), 1.0f);
+}
+
+TEST_F(WireJacks, ModifierClonesASecondCableFromTheSameOutput) {
+    dragOut(out1, 312, 212);
+    ASSERT_TRUE(in1->mouseDown(312, 212, 1));
+    in1->mouseDrag(400, 230, 0);
+    in1->mouseUp(412, 212, 0);
+    EXPECT_EQ(value("Src"), 1.0f);
+    EXPECT_EQ(value("Src2"), 1.0f);
+    EXPECT_EQ(in2->getSourceJack(), out1);
+}
+
+} // namespace
