@@ -35,8 +35,8 @@ constexpr AM_ViewMan::CommandRow kCommands[AM_ViewMan::kCommandCount + 1] = {
     {AM_ViewMan::commandCode("_web"), "go website"},
     {AM_ViewMan::commandCode("rmaM"), "clear all MIDI assigns"},
     {AM_ViewMan::commandCode("mmCC"), "message box confirm"},
-    {AM_ViewMan::commandCode("mmDC"), "message box abort"},
-    {AM_ViewMan::commandCode("mmAC"), "message box disagree"},
+    {AM_ViewMan::commandCode("mmDC"), "message box disagree"},
+    {AM_ViewMan::commandCode("mmAC"), "message box abort"},
     {AM_ViewMan::commandCode("tgsj"), "toggle show junk"},
     {AM_ViewMan::commandCode("tgef"), "toggle show empty folders"},
     {AM_ViewMan::commandCode("tgti"), "toggle tag inspector"},
@@ -99,9 +99,10 @@ void AM_ViewMan::handleCommand(uint32_t command, const char* text) {
         clearMidiAssignments();
     } else if (command == code("mmCC") || command == code("mmAC") || command == code("mmDC")) {
         if (AM_View_IModalMessageBox* box = currentMessageBox.get()) {
+            // The boxes' layouts give their abort buttons 'mmAC' and disagree buttons 'mmDC'.
             if (command == code("mmCC")) box->onConfirmButtonClicked();
-            else if (command == code("mmAC")) box->onDisagreeButtonClicked();
-            else box->onAbortButtonClicked();
+            else if (command == code("mmAC")) box->onAbortButtonClicked();
+            else box->onDisagreeButtonClicked();
             box->close();
         }
     } else if (command == code("tgsj") || command == code("tgef") || command == code("tgti")) {

@@ -40,7 +40,8 @@ TEST(AM_ViewManCommands, TheCommandTableInOrder) {
     }
     EXPECT_EQ(rows[AM_ViewMan::kCommandCount].code, 0u);
     EXPECT_STREQ(rows[0].text, "next preset");
-    EXPECT_STREQ(rows[13].text, "message box abort");
+    EXPECT_STREQ(rows[13].text, "message box disagree");
+    EXPECT_STREQ(rows[14].text, "message box abort");
     EXPECT_STREQ(rows[22].text, "preset browser - show search");
     EXPECT_STREQ(rows[23].text, "submit to tavr");
     EXPECT_EQ(code("undo"), 0x756E646Fu);
@@ -234,7 +235,7 @@ TEST(AM_ViewManCommands, MessageBoxButtonsReachTheCurrentBox) {
     const struct {
         const char* command;
         const char* pressed;
-    } cases[] = {{"mmCC", "confirm"}, {"mmAC", "disagree"}, {"mmDC", "abort"}};
+    } cases[] = {{"mmCC", "confirm"}, {"mmAC", "abort"}, {"mmDC", "disagree"}};
     for (const auto& c : cases) {
         auto box = std::make_unique<ButtonBox>();
         ButtonBox* shown = box.get();
