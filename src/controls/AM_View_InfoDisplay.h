@@ -2,14 +2,17 @@
 // background job's progress, a status text, for a short time the parameter just touched or
 // hovered, and otherwise the loaded preset's name in large type (or the plug-in title). Its click
 // menu lists the presets of the current folder and "init"; it offers the init actions to buttons
-// and receives the view manager's parameter-info posts.
+// and receives the view manager's parameter-info posts. A single preset dragged onto it is loaded
+// (or first copied into the selected file folder).
 //
 // Threads: editor thread only; the job's progress record is written by the job's thread and only
 // read here (its reads are safe from any thread).
 #pragma once
 
+#include "browser/PresetDrag.h"
 #include "controls/View_ButtonAction.h"
 #include "graphics/AM_FontControl.h"
+#include "gui/AM_DragReceiver.h"
 
 #include <chrono>
 #include <functional>
@@ -22,7 +25,9 @@ namespace AM_FileArchive {
 class Progress;
 }
 
-class AM_View_InfoDisplay : public AM_FontControl, public View_AbstractButtonActionProvider {
+class AM_View_InfoDisplay : public AM_FontControl,
+                            public View_AbstractButtonActionProvider,
+                            public AM_DragDrop::Receiver {
 public:
     static constexpr const char* kTypeName = "InfoDisplay";
     static constexpr uint32_t kInfoTargetFlag = 0x800000u;
@@ -34,6 +39,8 @@ public:
         const char* argument;
     };
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    // The preset drag a session carries (none: the drag brings nothing a list can read).
+    using DragOf = std::function<PresetDrag*(AM_DragDrop::Session&)>;
 
     AM_View_InfoDisplay(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 200.0f, 24.0f});
     ~AM_View_InfoDisplay() override;
@@ -46,6 +53,20 @@ public:
     virtual void refreshModeValue();
     // Loads the init sound as one undo step.
     void initPluginState();
+
+    // ---- drops ----
+    // Fills result (refused, "Not Allowed", effect 0 unless accepted) and stores the effect in the
+    // drag; true when the drop would load a preset.
+    bool getDropFeedback(PresetDropInfo& result, PresetDrag& drag);
+    // True when a preset was loaded.
+    bool drop(PresetDrag& drag);
+    void setDragSource(DragOf source) { dragOf = std::move(source); }
+
+    // ---- AM_DragDrop::Receiver ----
+    void dragEnter(AM_DragDrop::Session& session) override { dragOver(session); }
+    void dragOver(AM_DragDrop::Session& session) override;
+    void dragLeave(AM_DragDrop::Session&) override {}
+    bool drop(AM_DragDrop::Session& session) override;
 
     // ---- View_AbstractButtonActionProvider ----
     std::string getOwnerName() const override { return std::string(name).substr(0, 31); }
@@ -116,6 +137,7 @@ private:
     std::vector<std::string> menuPresetPaths;
     std::vector<std::string> painted;
     Clock now = [] { return std::chrono::steady_clock::now(); };
+    DragOf dragOf;
 };
 
 // The two actions the info display offers: the init state at once, and after a confirmation box.

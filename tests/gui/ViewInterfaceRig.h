@@ -132,7 +132,9 @@ public:
         pending.push_back(std::string(preset) + extension);
     }
     void setBoundParameter(std::int32_t idPlusOne) override { bound = idPlusOne; }
+    ModulePresetList* getPresetModel() override { return model; }
     std::string name, current = "...", suffix = "vkp";
+    ModulePresetList* model = nullptr; // a real list behind the stub, when a test gives one
     std::int32_t kind = 0, bound = 0;
     std::vector<std::string> pending;
 };
