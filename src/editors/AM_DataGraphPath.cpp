@@ -1,0 +1,100 @@
+#include "editors/AM_DataGraphPath.h"
+
+#include <cmath>
+#include <cstring>
+
+void AM_DataGraphPath::clear() {
+    points.clear();
+    rowCount = 0;
+    for (int j = 0; j < AM_DataGraphSet::kMaxRows; ++j) {
+        rowFirst[j] = rowPoints[j] = 0;
+        rowNames[j][0] = 0;
+        rowLabelY[j] = -1.0f;
+    }
+}
+
+bool AM_DataGraphPath::add(float x, float y) {
+    if (points.size() >= static_cast<std::size_t>(kMaxPoints)) return false;
+    points.push_back({x, y});
+    return true;
+}
+
+namespace AM_DataGraph {
+
+void fillLevelTable(float height, float table[256]) {
+    for (int i = 0; i < 256; ++i) table[i] = height - static_cast<float>(i) * height / 255.0f;
+}
+
+bool buildScopePath(const std::uint8_t* levels, std::size_t bytes, float width, const float table[256],
+                    AM_DataGraphPath& path) {
+    path.clear();
+    path.styleFlag = 1;
+    if (!levels || bytes < 512) return false;
+    path.add(2.0f, table[levels[0]]);
+    for (int k = 1; k < 512; ++k)
+        path.add(2.0f + static_cast<float>(k) * (width - 4.0f) / 511.0f, table[levels[k]]);
+    return true;
+}
+
+void buildPointCloud(const std::uint8_t* block, std::size_t bytes, float width, float height, AM_DataGraphPath& path) {
+    path.clear();
+    path.styleFlag = 0;
+    if (!block) return;
+    const std::size_t pairs = bytes / 8;
+    for (std::size_t i = 0; i < pairs; ++i) {
+        float xy[2];
+        std::memcpy(xy, block + 8 * i, 8);
+        if (!(xy[0] > -100.0f && xy[0] < 100.0f && xy[1] > -100.0f && xy[1] < 100.0f)) continue;
+        if (!path.add(width * xy[0] / 200.0f + width / 2.0f, height * xy[1] / 200.0f + height / 2.0f)) break;
+    }
+}
+
+void buildRowLines(const AM_DataGraphSet& set, float width, float height, float onValue, float offValue,
+                   AM_DataGraphPath& path, int& onIndex, int& offIndex) {
+    path.clear();
+    path.styleFlag = 1;
+    const float W = width - 1.0f, H = height - 1.0f;
+    const int n = set.count;
+    onIndex = static_cast<int>(static_cast<float>(n) * onValue);
+    offIndex = static_cast<int>(static_cast<float>(n) * offValue);
+    path.rowCount = set.rows;
+    for (int j = 0; j < set.rows && j < AM_DataGraphSet::kMaxRows; ++j) {
+        std::memcpy(path.rowNames[j], set.names[j], 32);
+        path.rowLabelY[j] = set.labelHeights[j] >= 0.0f ? (1.0f - set.labelHeights[j]) * H + 0.5f : -1.0f;
+        path.rowFirst[j] = path.count();
+        const float* v = set.row(j);
+        if (n > 0 && v[0] != AM_DataGraphSet::kEmptyRow) {
+            const float dx = n > 1 ? W / static_cast<float>(n - 1) : 0.0f;
+            for (int k = 0; k < n; ++k)
+                if (!path.add(0.5f + static_cast<float>(k) * dx, (1.0f - v[k]) * H + 0.5f)) break;
+        } else {
+            path.rowNames[j][0] = 0;
+        }
+        path.rowPoints[j] = path.count() - path.rowFirst[j];
+        path.add(AM_DataGraphPath::kSeparator, AM_DataGraphPath::kSeparator);
+    }
+}
+
+int spectrumLabelColumns(float width, int columns[32]) {
+    int n = static_cast<int>(width / 23.0f);
+    if (n > 31) n = 31;
+    if (n < 0) n = 0;
+    for (int k = 0; k < n; ++k)
+        columns[k] = static_cast<int>(std::floor((static_cast<float>(k) + 0.5f) * width / static_cast<float>(n) + 0.5f));
+    columns[n] = 100000;
+    return n;
+}
+
+int spectrumColumnCount(float width) {
+    int w = static_cast<int>(width);
+    if (w < 0) w = 0;
+    return w > 1024 ? 1024 : w;
+}
+
+float dbToY(float db, float height, float rangeDb) {
+    return std::round((height - 9.0f) / 2.0f) - db * (height - 9.0f) / rangeDb;
+}
+
+bool spectrumSizeValid(std::int32_t size) { return size >= 1 && size <= 2048; }
+
+} // namespace AM_DataGraph
