@@ -1,5 +1,6 @@
 #include "editors/AM_DataGraphPath.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -67,6 +68,47 @@ void buildRowLines(const AM_DataGraphSet& set, float width, float height, float 
             const float dx = n > 1 ? W / static_cast<float>(n - 1) : 0.0f;
             for (int k = 0; k < n; ++k)
                 if (!path.add(0.5f + static_cast<float>(k) * dx, (1.0f - v[k]) * H + 0.5f)) break;
+        } else {
+            path.rowNames[j][0] = 0;
+        }
+        path.rowPoints[j] = path.count() - path.rowFirst[j];
+        path.add(AM_DataGraphPath::kSeparator, AM_DataGraphPath::kSeparator);
+    }
+}
+
+void buildRowColumns(const AM_DataGraphSet& set, float width, float height, const AM_DataGraphColumns& columns,
+                     AM_DataGraphPath& path) {
+    path.clear();
+    path.styleFlag = 2;
+    const float W = width - 1.0f, H = height - 1.0f;
+    const int n = set.count;
+    if (W <= 0.0f) return;
+    const float c = std::max(W / 2000.0f, std::max(columns.xResolution, 0.01f));
+    const int C = static_cast<int>(W / c);
+    int w = static_cast<int>(c * static_cast<float>(n) / W * columns.averageFactor);
+    w = std::clamp(w, 1, std::max(n, 1));
+    const float step = C > 0 ? static_cast<float>(n - w) / static_cast<float>(C) : 0.0f;
+    std::vector<AM_DataGraphPoint> lower;
+    path.rowCount = set.rows;
+    for (int j = 0; j < set.rows && j < AM_DataGraphSet::kMaxRows; ++j) {
+        std::memcpy(path.rowNames[j], set.names[j], 32);
+        path.rowLabelY[j] = set.labelHeights[j] >= 0.0f ? (1.0f - set.labelHeights[j]) * H + 0.5f : -1.0f;
+        path.rowFirst[j] = path.count();
+        const float* v = set.row(j);
+        if (n > 0 && v[0] != AM_DataGraphSet::kEmptyRow) {
+            lower.clear();
+            float prevMin = v[0], prevMax = v[0];
+            for (int i = 0; i < C; ++i) {
+                const float x = 0.5f + static_cast<float>(i) * c;
+                const int from = std::clamp(static_cast<int>(static_cast<float>(i) * step), 0, n - 1);
+                float mn = v[from], mx = v[from];
+                for (int k = from + 1; k < from + w && k < n; ++k) mn = std::min(mn, v[k]), mx = std::max(mx, v[k]);
+                if (!path.add(x - columns.xOffset, (1.0f - std::max(prevMax, mx)) * H + 0.5f - columns.yOffset)) break;
+                lower.push_back({x + columns.xOffset, (1.0f - std::min(prevMin, mn)) * H + 0.5f + columns.yOffset});
+                prevMin = mn, prevMax = mx;
+            }
+            for (auto it = lower.rbegin(); it != lower.rend(); ++it)
+                if (!path.add(it->x, it->y)) break;
         } else {
             path.rowNames[j][0] = 0;
         }

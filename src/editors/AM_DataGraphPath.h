@@ -48,6 +48,14 @@ void buildPointCloud(const std::uint8_t* block, std::size_t bytes, float width, 
 void buildRowLines(const AM_DataGraphSet& set, float width, float height, float onValue, float offValue,
                    AM_DataGraphPath& path, int& onIndex, int& offIndex);
 
+// Rows drawn as min/max columns ("PolygonLine" 1): one closed polygon per row, the upper edge left
+// to right and the lower edge back.
+struct AM_DataGraphColumns {
+    float xOffset = 0.0f, yOffset = 1.2f, averageFactor = 7.0f, xResolution = 0.1f;
+};
+void buildRowColumns(const AM_DataGraphSet& set, float width, float height, const AM_DataGraphColumns& columns,
+                     AM_DataGraphPath& path);
+
 // Frequency label columns of a spectrum: trunc(width / 23), at most 31, with 100000 after the
 // last. Returns the count.
 int spectrumLabelColumns(float width, int columns[32]);

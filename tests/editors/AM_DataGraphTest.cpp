@@ -203,3 +203,30 @@ TEST(AM_DataGraphPasteParse, LongTextIsCutToOneRowOfThePath) {
     EXPECT_EQ(path.rowPoints[0], AM_DataGraphPaste::kMaxNumbers);
     EXPECT_FLOAT_EQ(path.points.back().x, AM_DataGraphPath::kSeparator);
 }
+
+TEST(AM_DataGraphPathBuild, MinMaxColumnsCloseOnePolygonPerRow) {
+    // W = 4, H = 10; xResolution 1 gives 4 columns; window trunc(1 x 8 / 4 x 1) = 2; step 1.5.
+    AM_DataGraphSet set = AM_DataGraphSet::create(8);
+    set.values = {0.0f, 0.2f, 0.4f, 1.0f, 0.5f, 0.5f, 0.1f, 0.3f};
+    AM_DataGraph::AM_DataGraphColumns cols;
+    cols.xOffset = 0.25f;
+    cols.yOffset = 1.0f;
+    cols.averageFactor = 1.0f;
+    cols.xResolution = 1.0f;
+    AM_DataGraphPath path;
+    AM_DataGraph::buildRowColumns(set, 5.0f, 11.0f, cols, path);
+    EXPECT_EQ(path.styleFlag, 2);
+    ASSERT_EQ(path.rowPoints[0], 8);
+    ASSERT_EQ(path.count(), 9);
+    // Windows from 0, 1, 3, 4: maxima 0.2, 0.4, 1.0, 0.5 and minima 0, 0.2, 0.5, 0.5, each widened
+    // by the previous column's.
+    const float upperY[] = {(1 - 0.2f) * 10 + 0.5f - 1, (1 - 0.4f) * 10 + 0.5f - 1, 0.5f - 1, 0.5f - 1};
+    const float lowerY[] = {10.5f + 1, 10.5f + 1, (1 - 0.2f) * 10 + 0.5f + 1, (1 - 0.5f) * 10 + 0.5f + 1};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(path.points[i].x, 0.25f + i) << i;
+        EXPECT_FLOAT_EQ(path.points[i].y, upperY[i]) << i;
+        EXPECT_FLOAT_EQ(path.points[7 - i].x, 0.75f + i) << i;
+        EXPECT_FLOAT_EQ(path.points[7 - i].y, lowerY[i]) << i;
+    }
+    EXPECT_FLOAT_EQ(path.points[8].x, AM_DataGraphPath::kSeparator);
+}
