@@ -22,6 +22,23 @@ bool AM_DataGraphPath::add(float x, float y) {
 
 namespace AM_DataGraph {
 
+namespace {
+// Name, label height and first point of row j; false for an empty row (it keeps no label).
+bool openRow(const AM_DataGraphSet& set, int j, float H, AM_DataGraphPath& path) {
+    std::memcpy(path.rowNames[j], set.names[j], 32);
+    path.rowLabelY[j] = set.labelHeights[j] >= 0.0f ? (1.0f - set.labelHeights[j]) * H + 0.5f : -1.0f;
+    path.rowFirst[j] = path.count();
+    const bool hasValues = set.count > 0 && set.row(j)[0] != AM_DataGraphSet::kEmptyRow;
+    if (!hasValues) path.rowNames[j][0] = 0;
+    return hasValues;
+}
+
+void closeRow(int j, AM_DataGraphPath& path) {
+    path.rowPoints[j] = path.count() - path.rowFirst[j];
+    path.add(AM_DataGraphPath::kSeparator, AM_DataGraphPath::kSeparator);
+}
+} // namespace
+
 void fillLevelTable(float height, float table[256]) {
     for (int i = 0; i < 256; ++i) table[i] = height - static_cast<float>(i) * height / 255.0f;
 }
@@ -60,19 +77,13 @@ void buildRowLines(const AM_DataGraphSet& set, float width, float height, float 
     offIndex = static_cast<int>(static_cast<float>(n) * offValue);
     path.rowCount = set.rows;
     for (int j = 0; j < set.rows && j < AM_DataGraphSet::kMaxRows; ++j) {
-        std::memcpy(path.rowNames[j], set.names[j], 32);
-        path.rowLabelY[j] = set.labelHeights[j] >= 0.0f ? (1.0f - set.labelHeights[j]) * H + 0.5f : -1.0f;
-        path.rowFirst[j] = path.count();
         const float* v = set.row(j);
-        if (n > 0 && v[0] != AM_DataGraphSet::kEmptyRow) {
+        if (openRow(set, j, H, path)) {
             const float dx = n > 1 ? W / static_cast<float>(n - 1) : 0.0f;
             for (int k = 0; k < n; ++k)
                 if (!path.add(0.5f + static_cast<float>(k) * dx, (1.0f - v[k]) * H + 0.5f)) break;
-        } else {
-            path.rowNames[j][0] = 0;
         }
-        path.rowPoints[j] = path.count() - path.rowFirst[j];
-        path.add(AM_DataGraphPath::kSeparator, AM_DataGraphPath::kSeparator);
+        closeRow(j, path);
     }
 }
 
@@ -91,11 +102,8 @@ void buildRowColumns(const AM_DataGraphSet& set, float width, float height, cons
     std::vector<AM_DataGraphPoint> lower;
     path.rowCount = set.rows;
     for (int j = 0; j < set.rows && j < AM_DataGraphSet::kMaxRows; ++j) {
-        std::memcpy(path.rowNames[j], set.names[j], 32);
-        path.rowLabelY[j] = set.labelHeights[j] >= 0.0f ? (1.0f - set.labelHeights[j]) * H + 0.5f : -1.0f;
-        path.rowFirst[j] = path.count();
         const float* v = set.row(j);
-        if (n > 0 && v[0] != AM_DataGraphSet::kEmptyRow) {
+        if (openRow(set, j, H, path)) {
             lower.clear();
             float prevMin = v[0], prevMax = v[0];
             for (int i = 0; i < C; ++i) {
@@ -109,11 +117,8 @@ void buildRowColumns(const AM_DataGraphSet& set, float width, float height, cons
             }
             for (auto it = lower.rbegin(); it != lower.rend(); ++it)
                 if (!path.add(it->x, it->y)) break;
-        } else {
-            path.rowNames[j][0] = 0;
         }
-        path.rowPoints[j] = path.count() - path.rowFirst[j];
-        path.add(AM_DataGraphPath::kSeparator, AM_DataGraphPath::kSeparator);
+        closeRow(j, path);
     }
 }
 

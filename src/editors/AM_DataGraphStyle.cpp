@@ -11,27 +11,27 @@ const char* styleName(int style) {
 }
 
 namespace {
-inline std::uint32_t pack(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+inline std::uint32_t packArgb(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
     return (a & 0xFF) << 24 | (r & 0xFF) << 16 | (g & 0xFF) << 8 | (b & 0xFF);
 }
 
-std::uint32_t recolour(std::uint32_t p, int style, bool productFlag) {
+std::uint32_t recolourPixel(std::uint32_t p, int style, bool productFlag) {
     const std::uint32_t a = p >> 24, r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF;
     std::uint32_t A;
     if (productFlag) {
         A = a * (style == Fire ? 240u : 220u) >> 8;
-        return pack(A, A >> 1, A, A >> 1);
+        return packArgb(A, A >> 1, A, A >> 1);
     }
     switch (style) {
     case Fire:
         A = a * 230 >> 8;
-        return pack(A, A, g * 180 >> 8, A >> 3);
+        return packArgb(A, A, g * 180 >> 8, A >> 3);
     case Wind:
         A = a * 230 >> 8;
-        return pack(A, r * 230 >> 8, g * 200 >> 8, 0);
+        return packArgb(A, r * 230 >> 8, g * 200 >> 8, 0);
     default:
         A = a * 225 >> 8;
-        return pack(A, A, g * 160 >> 8, A >> 3);
+        return packArgb(A, A, g * 160 >> 8, A >> 3);
     }
 }
 } // namespace
@@ -40,7 +40,7 @@ void recolourTrails(std::uint32_t* pixels, int width, int height, int stride, in
     if (!pixels || width <= 0 || height <= 0) return;
     if (style != Wind) {
         for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) pixels[y * stride + x] = recolour(pixels[y * stride + x], style, productFlag);
+            for (int x = 0; x < width; ++x) pixels[y * stride + x] = recolourPixel(pixels[y * stride + x], style, productFlag);
         return;
     }
     // Right to left and top to bottom, so each source is read before it is overwritten.
@@ -48,7 +48,7 @@ void recolourTrails(std::uint32_t* pixels, int width, int height, int stride, in
         for (int y = 0; y <= height - 3; ++y) {
             const int sx = x - 2, sy = y + 2;
             const std::uint32_t src = sx >= 0 && sy < height ? pixels[sy * stride + sx] : 0u;
-            pixels[y * stride + x] = recolour(src, style, productFlag);
+            pixels[y * stride + x] = recolourPixel(src, style, productFlag);
         }
     for (int x = 0; x < width; ++x) pixels[(height - 1) * stride + x] = 0;
     for (int y = 0; y < height; ++y) pixels[y * stride] = 0;
@@ -63,7 +63,7 @@ void tintTrails(std::uint32_t* pixels, int width, int height, int stride, float 
             const float pr = std::min(static_cast<float>((p >> 16) & 0xFF) * 2.0f * r, pa);
             const float pg = std::min(static_cast<float>((p >> 8) & 0xFF) * 2.0f * g, pa);
             const float pb = std::min(static_cast<float>(p & 0xFF) * 2.0f * b, pa);
-            p = pack(static_cast<std::uint32_t>(pa), static_cast<std::uint32_t>(pr), static_cast<std::uint32_t>(pg),
+            p = packArgb(static_cast<std::uint32_t>(pa), static_cast<std::uint32_t>(pr), static_cast<std::uint32_t>(pg),
                      static_cast<std::uint32_t>(pb));
         }
 }

@@ -6,7 +6,7 @@
 #include <cstring>
 
 namespace {
-template <typename T> T readAt(const std::uint8_t* p, std::size_t offset) {
+template <typename T> T readRenderField(const std::uint8_t* p, std::size_t offset) {
     T v;
     std::memcpy(&v, p + offset, sizeof(T));
     return v;
@@ -15,25 +15,25 @@ template <typename T> T readAt(const std::uint8_t* p, std::size_t offset) {
 
 AM_RenderConfig AM_RenderConfig::read(const std::uint8_t* p) {
     AM_RenderConfig c;
-    c.yMin = readAt<float>(p, 0);
-    c.yMax = readAt<float>(p, 4);
-    c.xMin = readAt<float>(p, 8);
-    c.xMax = readAt<float>(p, 12);
-    c.logX = readAt<std::int32_t>(p, 16);
-    c.logY = readAt<std::int32_t>(p, 20);
+    c.yMin = readRenderField<float>(p, 0);
+    c.yMax = readRenderField<float>(p, 4);
+    c.xMin = readRenderField<float>(p, 8);
+    c.xMax = readRenderField<float>(p, 12);
+    c.logX = readRenderField<std::int32_t>(p, 16);
+    c.logY = readRenderField<std::int32_t>(p, 20);
     return c;
 }
 
 bool AM_RenderData::parse(const std::uint8_t* block, std::size_t bytes, AM_RenderData& out) {
     out = AM_RenderData();
     if (!block || bytes < kHeaderBytes) return false;
-    out.graphCount = readAt<std::uint32_t>(block, 8);
-    const std::uint64_t offset = readAt<std::uint64_t>(block, 16);
-    const std::uint64_t stride = readAt<std::uint64_t>(block, 24);
+    out.graphCount = readRenderField<std::uint32_t>(block, 8);
+    const std::uint64_t offset = readRenderField<std::uint64_t>(block, 16);
+    const std::uint64_t stride = readRenderField<std::uint64_t>(block, 24);
     out.config = AM_RenderConfig::read(block + 32);
     out.configValid = block[56] != 0;
     out.hasFrame = block[60] != 0;
-    out.frameNumber = readAt<std::int32_t>(block, 64);
+    out.frameNumber = readRenderField<std::int32_t>(block, 64);
     const std::uint64_t size = bytes;
     for (std::uint32_t i = 0; i < out.graphCount; ++i) {
         // Overflow-safe: record = offset + i x stride must leave room for a whole record.
@@ -47,8 +47,8 @@ bool AM_RenderData::parse(const std::uint8_t* block, std::size_t bytes, AM_Rende
             continue;
         }
         const std::uint8_t* r = block + rec;
-        const std::uint64_t pointsOffset = readAt<std::uint64_t>(r, 8);
-        const std::uint32_t count = readAt<std::uint32_t>(r, 20);
+        const std::uint64_t pointsOffset = readRenderField<std::uint64_t>(r, 8);
+        const std::uint32_t count = readRenderField<std::uint32_t>(r, 20);
         const std::uint64_t room = size - rec;
         if (pointsOffset > room || (room - pointsOffset) / 8u < count) {
             ++out.skipped;
@@ -56,8 +56,8 @@ bool AM_RenderData::parse(const std::uint8_t* block, std::size_t bytes, AM_Rende
         }
         AM_RenderGraph g;
         g.enabled = r[24] != 0;
-        g.colourIndex = readAt<std::int32_t>(r, 28);
-        g.drawMode = readAt<std::int32_t>(r, 32);
+        g.colourIndex = readRenderField<std::int32_t>(r, 28);
+        g.drawMode = readRenderField<std::int32_t>(r, 32);
         g.points.resize(static_cast<std::size_t>(count) * 2u);
         if (count) std::memcpy(g.points.data(), r + pointsOffset, static_cast<std::size_t>(count) * 8u);
         out.graphs.push_back(std::move(g));
