@@ -1,3 +1,4 @@
+#include "editors/AM_DataGraphHighlight.h"
 #include "editors/AM_DataGraphRefresh.h"
 #include "editors/AM_DataGraphStyle.h"
 
@@ -100,5 +101,31 @@ TEST(AM_DataGraphRefreshTimer, TicksWithAndWithoutTrigger) {
         EXPECT_TRUE(eco[at] == 'R' || eco[at + 1] == 'R') << eco;
         EXPECT_EQ(eco.find("..."), std::string::npos) << eco;
         EXPECT_LT(std::count(eco.begin() + at, eco.end(), 'R'), 16 - at) << eco;
+    }
+}
+
+TEST(AM_DataGraphHighlightStrokes, MeterIndicesSplitTheRow) {
+    struct Case {
+        int count, on, off;
+        std::vector<AM_DataGraph::HighlightStroke> strokes;
+    };
+    const Case cases[] = {
+        {100, 75, 25, {{0, 25, true, false}, {25, 74, false, true}, {74, 99, true, false}}},
+        {100, 75, 0, {{0, 74, false, true}, {74, 99, true, false}}},
+        {100, 20, 60, {{0, 99, true, true}}},  // Off past On: nothing highlighted
+        {100, 500, 50, {{0, 50, true, false}, {50, 98, false, true}}}, // On clamped to the last point
+        {100, -3, -3, {{0, 99, true, true}}},
+        {0, 5, 1, {}},
+    };
+    for (const Case& c : cases) {
+        AM_DataGraph::HighlightStroke out[3];
+        const int n = AM_DataGraph::highlightStrokes(c.count, c.on, c.off, out);
+        ASSERT_EQ(n, static_cast<int>(c.strokes.size())) << c.on << "/" << c.off;
+        for (int i = 0; i < n; ++i) {
+            EXPECT_EQ(out[i].first, c.strokes[i].first) << c.on << "/" << c.off << " #" << i;
+            EXPECT_EQ(out[i].last, c.strokes[i].last) << c.on << "/" << c.off << " #" << i;
+            EXPECT_EQ(out[i].dimmed, c.strokes[i].dimmed) << c.on << "/" << c.off << " #" << i;
+            EXPECT_EQ(out[i].wide, c.strokes[i].wide) << c.on << "/" << c.off << " #" << i;
+        }
     }
 }
