@@ -122,6 +122,57 @@ void buildRowColumns(const AM_DataGraphSet& set, float width, float height, cons
     }
 }
 
+void buildRowEnvelope(const AM_DataGraphSet& set, float width, float height, int polygonLine, float lineWidth,
+                      AM_DataGraphPath& path) {
+    path.clear();
+    path.styleFlag = 2;
+    const float W = width - 1.0f, H = height - 1.0f;
+    const int pairs = set.count / 2;
+    if (W < 1.0f || H <= 0.0f) return;
+    const float L = lineWidth;
+    const float weights2[] = {0.5f * L, L, L, 0.5f * L};
+    const float weights3[] = {0.3f, 0.75f * L, L, 0.75f * L, 0.3f};
+    const float* weights = polygonLine == 3 ? weights3 : weights2;
+    const int span = polygonLine == 3 ? 5 : 4;
+    const float a = std::min(static_cast<float>(pairs) / W, 3.0f);
+    const int steps = std::min(static_cast<int>(std::trunc(W) * a), AM_DataGraphPath::kMaxPoints / 2);
+    const float pairDx = pairs > 1 ? W / static_cast<float>(pairs - 1) : W;
+    std::vector<AM_DataGraphPoint> lower;
+    path.rowCount = set.rows;
+    for (int j = 0; j < set.rows && j < AM_DataGraphSet::kMaxRows; ++j) {
+        const float* v = set.row(j);
+        if (openRow(set, j, H, path) && pairs > 0 && steps > 0) {
+            lower.clear();
+            float maxHist[5] = {-100, -100, -100, -100, -100}, minHist[5] = {100, 100, 100, 100, 100};
+            float keptMin = v[0], keptMax = v[1];
+            int p = 0;
+            for (int m = 0; m < steps; ++m) {
+                const float x = 0.5f + static_cast<float>(m) / a;
+                const float stepEnd = x + 1.0f / a;
+                bool any = false;
+                for (; p < pairs && 0.5f + static_cast<float>(p) * pairDx <= stepEnd; ++p) {
+                    const float mn = v[2 * p], mx = v[2 * p + 1];
+                    keptMin = any ? std::min(keptMin, mn) : mn;
+                    keptMax = any ? std::max(keptMax, mx) : mx;
+                    any = true;
+                }
+                for (int k = span - 1; k > 0; --k) maxHist[k] = maxHist[k - 1], minHist[k] = minHist[k - 1];
+                maxHist[0] = keptMax, minHist[0] = keptMin;
+                float upper = -1e30f, low = 1e30f;
+                for (int k = 0; k < span; ++k) {
+                    upper = std::max(upper, maxHist[k] + weights[k] / H);
+                    low = std::min(low, minHist[k] - weights[k] / H);
+                }
+                if (!path.add(x, (1.0f - upper) * H + 0.5f)) break;
+                lower.push_back({x, (1.0f - low) * H + 0.5f});
+            }
+            for (auto it = lower.rbegin(); it != lower.rend(); ++it)
+                if (!path.add(it->x, it->y)) break;
+        }
+        closeRow(j, path);
+    }
+}
+
 int spectrumLabelColumns(float width, int columns[32]) {
     int n = static_cast<int>(width / 23.0f);
     if (n > 31) n = 31;

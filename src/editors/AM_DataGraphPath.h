@@ -56,6 +56,11 @@ struct AM_DataGraphColumns {
 void buildRowColumns(const AM_DataGraphSet& set, float width, float height, const AM_DataGraphColumns& columns,
                      AM_DataGraphPath& path);
 
+// Rows of (minimum, maximum) pairs drawn as a thick envelope ("PolygonLine" 2 or 3), thickened
+// by lineWidth (in units of 1/H) over four or five neighbouring columns.
+void buildRowEnvelope(const AM_DataGraphSet& set, float width, float height, int polygonLine, float lineWidth,
+                      AM_DataGraphPath& path);
+
 // Frequency label columns of a spectrum: trunc(width / 23), at most 31, with 100000 after the
 // last. Returns the count.
 int spectrumLabelColumns(float width, int columns[32]);

@@ -230,3 +230,33 @@ TEST(AM_DataGraphPathBuild, MinMaxColumnsCloseOnePolygonPerRow) {
     }
     EXPECT_FLOAT_EQ(path.points[8].x, AM_DataGraphPath::kSeparator);
 }
+
+TEST(AM_DataGraphPathBuild, EnvelopeWrapsItsPairsThickenedByTheLineWidth) {
+    // 8 pairs over W = 4: two columns per unit, so 8 steps and 16 points.
+    AM_DataGraphSet set = AM_DataGraphSet::create(16);
+    for (int p = 0; p < 8; ++p) {
+        set.values[2 * p] = 0.4f;
+        set.values[2 * p + 1] = 0.6f;
+    }
+    for (int line : {2, 3}) {
+        AM_DataGraphPath path;
+        AM_DataGraph::buildRowEnvelope(set, 5.0f, 11.0f, line, 1.0f, path);
+        ASSERT_EQ(path.rowPoints[0], 16) << line;
+        EXPECT_EQ(path.styleFlag, 2);
+        for (int m = 0; m < 8; ++m) {
+            const AM_DataGraphPoint up = path.points[m], down = path.points[15 - m];
+            EXPECT_FLOAT_EQ(up.x, down.x) << line << " " << m;
+            EXPECT_FLOAT_EQ(up.x, 0.5f + 0.5f * m) << line << " " << m;
+            if (m < 2) continue; // the history still holds its start values there
+            // The widest weight is L = 1 unit of 1/H on each side.
+            EXPECT_FLOAT_EQ(up.y, (1 - 0.6f) * 10 + 0.5f - 1.0f) << line << " " << m;
+            EXPECT_FLOAT_EQ(down.y, (1 - 0.4f) * 10 + 0.5f + 1.0f) << line << " " << m;
+        }
+    }
+    // A raised maximum in pair 4 (step 4) spreads over the four columns of the weights.
+    set.values[2 * 4 + 1] = 0.9f;
+    AM_DataGraphPath path;
+    AM_DataGraph::buildRowEnvelope(set, 5.0f, 11.0f, 2, 1.0f, path);
+    const float expected[] = {3.5f, 3.5f, 1.0f, 0.5f, 0.5f, 1.0f};
+    for (int m = 2; m < 8; ++m) EXPECT_NEAR(path.points[m].y, expected[m - 2], 1e-5f) << m;
+}
