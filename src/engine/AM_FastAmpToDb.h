@@ -9,12 +9,10 @@ inline float AM_fastAmpToDb(float amplitude) {
     if (!(amplitude >= 1e-5f)) return -120.0f;
     std::uint32_t bits;
     std::memcpy(&bits, &amplitude, 4);
-    // The exponent is unbiased before it joins the sum, so 1.0 comes out at -3.6e-7 as the
-    // single-precision sum rounds, not at 0.
-    const float e = static_cast<float>(static_cast<int>((bits >> 23) & 0xFF) - 128);
-    const std::uint32_t mantissaBits = (bits & 0x807FFFFFu) + 0x3F800000u;
+    const float e = static_cast<float>((bits >> 23) & 0xFF);
+    const std::uint32_t mantissaBits = (bits & 0x007FFFFFu) | 0x3F800000u;
     float m;
     std::memcpy(&m, &mantissaBits, 4);
     // 6.0377364 = 20 log10(2) adjusted for the fit's scale.
-    return ((2.0f - m * 0.33333334f) * m - 0.6666667f + e) * 6.0377364f;
+    return ((2.0f - m / 3.0f) * m - 2.0f / 3.0f + e - 128.0f) * 6.0377364f;
 }

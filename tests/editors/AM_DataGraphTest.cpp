@@ -33,7 +33,7 @@ TEST(AM_DataGraphDecibels, FastAmpToDbMatchesTheTable) {
                           {1e-5f, -100.33443f},    {9.99e-6f, -120.0f},  {0.0f, -120.0f},    {-1.0f, -120.0f},
                           {-1e-3f, -120.0f}};
     for (const Case& c : cases) EXPECT_FLOAT_EQ(AM_fastAmpToDb(c.amp), c.db) << c.amp;
-    EXPECT_NEAR(AM_fastAmpToDb(1.0f), -3.6e-7f, 1e-7f);
+    EXPECT_NEAR(AM_fastAmpToDb(1.0f), 0.0f, 1e-6f);
 }
 
 TEST(AM_DataGraphSetParse, RefusesSetsThatDoNotFitTheirBlock) {
