@@ -42,7 +42,11 @@ TEST_F(ViewManClipboardTest, PastesReadTheSelectionOnlyAfterAnotherClientCopied)
     MessageInterface vi;
     AM_AGG_ViewMan m(&vi, nullptr, nullptr);
     ktest::XPeer peer;
+    // The owner change reaches the editor as an event some time after the copy: wait for it, so
+    // that a late event does not look like another copy between the two pastes.
+    const uint32_t changes = backend->clipboardOwnerChanges();
     peer.serve({{"UTF8_STRING", "first"}});
+    backend->waitUntil([&] { return backend->clipboardOwnerChanges() != changes; }, 4000);
     EXPECT_EQ(m.getClipboardKinds(), (std::set<int32_t>{23}));
     const int before = peer.requests();
     EXPECT_EQ(firstText(m.getPasteSession()), "first");
@@ -52,7 +56,9 @@ TEST_F(ViewManClipboardTest, PastesReadTheSelectionOnlyAfterAnotherClientCopied)
     EXPECT_EQ(peer.requests(), afterFirst) << "no owner change, no second read";
     peer.stopServing();
 
+    const uint32_t changesBeforeSecond = backend->clipboardOwnerChanges();
     peer.serve({{"UTF8_STRING", "second"}}); // another copy: the owner changes again
+    backend->waitUntil([&] { return backend->clipboardOwnerChanges() != changesBeforeSecond; }, 4000);
     EXPECT_EQ(firstText(m.getPasteSession()), "second");
     EXPECT_GT(peer.requests(), afterFirst);
     peer.stopServing();
