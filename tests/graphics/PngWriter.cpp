@@ -16,19 +16,21 @@ bool encode(std::FILE* file, png_structp png, png_infop info, const uint32_t* pi
             int rowLength, png_byte* row) {
     if (setjmp(png_jmpbuf(png)) != 0) return false;
     png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGBA,
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < height; ++y) {
         const uint32_t* src = pixels + static_cast<std::ptrdiff_t>(y) * rowLength;
         for (int x = 0; x < width; ++x) {
+            // Drawn over a grey checkerboard, so that white or pale shapes on a transparent surface
+            // and the transparent areas themselves stay visible to a person looking at the picture.
             const uint32_t p = src[x];
             const uint32_t a = p >> 24;
-            auto straight = [a](uint32_t c) { return static_cast<png_byte>(a ? std::min(255u, c * 255u / a) : 0u); };
-            row[x * 4 + 0] = straight((p >> 16) & 0xFF);
-            row[x * 4 + 1] = straight((p >> 8) & 0xFF);
-            row[x * 4 + 2] = straight(p & 0xFF);
-            row[x * 4 + 3] = static_cast<png_byte>(a);
+            const uint32_t board = ((x / 8 + y / 8) & 1) ? 0x9Au : 0x66u;
+            auto over = [a, board](uint32_t c) { return static_cast<png_byte>(std::min(255u, c + board * (255u - a) / 255u)); };
+            row[x * 3 + 0] = over((p >> 16) & 0xFF);
+            row[x * 3 + 1] = over((p >> 8) & 0xFF);
+            row[x * 3 + 2] = over(p & 0xFF);
         }
         png_write_row(png, row);
     }
@@ -49,7 +51,7 @@ std::filesystem::path writePng(const std::string& name, const uint32_t* pixels, 
     if (!file) return {};
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    std::vector<png_byte> row(static_cast<std::size_t>(width) * 4);
+    std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);
     const bool ok = png && info && encode(file, png, info, pixels, width, height, rowLength, row.data());
     png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
     std::fclose(file);

@@ -9,7 +9,8 @@ class AM_Context;
 
 namespace ktest {
 
-// <build>/test-images/<name>.png from premultiplied 0xAARRGGBB pixels (rows of rowLength).
+// <build>/test-images/<name>.png from premultiplied 0xAARRGGBB pixels (rows of rowLength), shown
+// over a grey checkerboard.
 // Returns the path written, empty on failure.
 std::filesystem::path writePng(const std::string& name, const uint32_t* pixels, int width, int height, int rowLength);
 std::filesystem::path writePng(const std::string& name, const AM_Context& context);
