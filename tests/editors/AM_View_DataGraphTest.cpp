@@ -323,6 +323,13 @@ TEST_F(DataGraph, DroppedSourcesFillFreeSelectorsThenReplaceInTurn) {
         EXPECT_EQ(g.value(order[i]), static_cast<float>(10 + i)) << i;
     }
     EXPECT_TRUE(graph->canAssignModule(0, "LFO1", nullptr));
+    // A source dropped by name goes the same way, once.
+    g.r.vi.createModulatorList(g.param("Src1"));
+    const char* dropped = g.r.vi.getModulatorName(9);
+    ASSERT_NE(dropped, nullptr);
+    graph->handleMidiLearnMessage(0, dropped, nullptr);
+    EXPECT_EQ(g.value("Src2"), 9.0f);
+    EXPECT_EQ(g.value("Src1"), 14.0f) << "the base does not write the source again";
 }
 
 TEST_F(DataGraph, TheWheelStepsItsParameterWithinItsRange) {

@@ -14,6 +14,16 @@ namespace {
 
 using Multi = AM_View_MultiDataGraph;
 
+// A white square in the middle of a dark frame.
+class SquareGraphic : public AM_Graphic {
+public:
+    explicit SquareGraphic(AM_IViewMan* manager) : AM_Graphic(manager, 0) { setWidth(104), setHeight(104); }
+    void drawFrame(AM_Context& context, const AM_Rect& rect, float, float, float opacity) override {
+        context.setColourRGBA(1, 1, 1, opacity);
+        context.fillRect({rect.x + rect.width / 4, rect.y + rect.height / 4, rect.width / 2, rect.height / 2});
+    }
+};
+
 struct MultiDataGraph : ::testing::Test {
     kgraph::Rig g;
     Multi* multi = g.r.add(new Multi(&g.r.viewMan, {0, 0, 104, 104}));
@@ -45,6 +55,31 @@ TEST_F(MultiDataGraph, PortsAndTheBlurPortTakesAnyFloat) {
     EXPECT_EQ(std::string(multi->getName()).rfind("MultiDataGraph ", 0), 0u);
     multi->connectParameterPort(Multi::kPortBlur, g.param("Blur"));
     EXPECT_EQ(multi->getParamInfo(Multi::kPortBlur), g.param("Blur"));
+}
+
+// The background graphic is blurred by a tenth of the "Blur" value.
+TEST_F(MultiDataGraph, TheBackgroundGraphicIsBlurredByTheBlurParameter) {
+    SquareGraphic square(&g.r.viewMan);
+    multi->setGraphic(&square, Multi::kGraphicBackground);
+    multi->connectParameterPort(Multi::kPortBlur, g.param("Blur"));
+    block.header(1);
+    send();
+    auto edge = [&](float blur) {
+        const float v = blur;
+        g.r.vi.view_setParameter(g.r.id("Graph", "Blur"), &v);
+        AM_AGG_Context context(104, 104);
+        multi->paint(context);
+        multi->paint(context);
+        std::vector<std::uint32_t> row(context.getPixels() + 52 * context.getRowLength(),
+                                       context.getPixels() + 53 * context.getRowLength());
+        return row;
+    };
+    const std::vector<std::uint32_t> sharp = edge(0), soft = edge(50);
+    EXPECT_EQ(sharp[24] >> 24, 0u) << "outside the square";
+    EXPECT_GE(sharp[30] >> 24, 0xF0u);
+    EXPECT_GT(soft[24] >> 24, 0u) << "the blur spreads the square";
+    EXPECT_LT(soft[26] >> 24, 0xFFu);
+    multi->setGraphic(nullptr, Multi::kGraphicBackground);
 }
 
 TEST_F(MultiDataGraph, PointsMapOntoTheAxesInForce) {
