@@ -163,7 +163,7 @@ bool AM_View_MultiDataGraph::drawGraphs(AM_Context& layer) {
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
     layer.clear();
     ++framesDrawn;
-    std::vector<AM_Point> points;
+    std::vector<AM_Point> points, stems;
     for (const AM_RenderGraph& graph : data.graphs) {
         if (!graph.enabled) continue;
         const int n = mapPoints(graph, points);
@@ -178,11 +178,23 @@ bool AM_View_MultiDataGraph::drawGraphs(AM_Context& layer) {
             layer.strokePolyline(points.data(), n, w, false);
             break;
         case 3:
-            for (int i = 0; i < n; ++i) layer.drawLine({points[i].x, bounds.height + 2.0f}, points[i], w);
+        case 4: {
+            // Stems are axis-parallel lines: one fill of all their rectangles blends every pixel
+            // once, where a thousand separate lines would blend it for each stem over it.
+            stems.clear();
+            const float h = w * 0.5f;
+            for (int i = 0; i < n; ++i) {
+                const AM_Point& p = points[static_cast<std::size_t>(i)];
+                const AM_Rect r = graph.drawMode == 3 ? AM_Rect{p.x - h, p.y, w, bounds.height + 2.0f - p.y}
+                                                      : AM_Rect{0.0f, p.y - h, p.x, w};
+                if (!(r.width > 0.0f && r.height > 0.0f)) continue;
+                if (!stems.empty()) stems.push_back({kAM_PointSeparator, kAM_PointSeparator});
+                stems.insert(stems.end(), {{r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height},
+                                           {r.x, r.y + r.height}});
+            }
+            if (!stems.empty()) layer.fillPolygon(stems.data(), static_cast<int>(stems.size()), nullptr);
             break;
-        case 4:
-            for (int i = 0; i < n; ++i) layer.drawLine({0.0f, points[i].y}, points[i], w);
-            break;
+        }
         default: break;
         }
     }

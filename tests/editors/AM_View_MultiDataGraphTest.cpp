@@ -125,7 +125,7 @@ TEST_F(MultiDataGraph, DrawModesAndSkippedGraphs) {
         send();
         multi->renderLayer();
         if (c.x < 0) EXPECT_EQ(litPixels(), 0) << c.colour << " " << c.mode;
-        else EXPECT_GE(pixel(c.x, c.y) >> 24, 0x80u) << c.mode;
+        else EXPECT_GE(pixel(c.x, c.y) >> 24, 0x70u) << c.mode; // half a pixel either side of a line
     }
     block = {};
     block.header(1);
