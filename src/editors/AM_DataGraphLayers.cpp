@@ -6,6 +6,7 @@
 #include "graphics/AM_Graphic.h"
 #include "gui/AM_ViewMan.h"
 #include "gui/AM_ViewMenuTable.h"
+#include "gui/AM_ViewProperty.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,6 +33,15 @@ std::unique_ptr<AM_Context> makeLayer(AM_IViewMan* viewMan, int width, int heigh
     if (!made) made = std::make_unique<AM_AGG_Context>(width, height);
     made->clear();
     return made;
+}
+
+void holdFloatsInRange(AM_ViewProperty* list, int first, int count) {
+    for (int i = std::max(first, 0); i < count; ++i) {
+        AM_ViewProperty& p = list[i];
+        if (p.kind != AM_ViewProperty::kFloat || !p.value) continue;
+        float& v = *static_cast<float*>(p.value);
+        v = std::isfinite(v) ? std::clamp(v, p.minimum, p.maximum) : p.defaultValue;
+    }
 }
 
 void blurTrails(AM_Context& layer, int style) {

@@ -14,6 +14,7 @@ class AM_Context;
 class AM_Graphic;
 class AM_IViewMan;
 class AM_ViewControl;
+struct AM_ViewProperty;
 
 namespace AM_DataGraphLayers {
 
@@ -21,6 +22,10 @@ namespace AM_DataGraphLayers {
 float layerScale(AM_IViewMan* viewMan, float scaleOverride);
 // A cleared offscreen context of at least 1 x 1 pixels: the manager's, or one of our own.
 std::unique_ptr<AM_Context> makeLayer(AM_IViewMan* viewMan, int width, int height);
+
+// Script values reach every division and stroke: float entries from first on are held to their
+// listed ranges, a value that is not a number goes back to its default.
+void holdFloatsInRange(AM_ViewProperty* list, int first, int count);
 
 // The graded blur that follows the recolouring of the "glow", "fire" and "wind" trails.
 void blurTrails(AM_Context& layer, int style);

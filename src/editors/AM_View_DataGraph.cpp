@@ -89,6 +89,13 @@ int AM_View_DataGraph::listProperties(AM_ViewProperty* out, int capacity) {
     return n;
 }
 
+void AM_View_DataGraph::readProperty(const char* propertyName, int32_t id, const char* value) {
+    AM_FontControl::readProperty(propertyName, id, value);
+    AM_ViewProperty list[kMaxListedProperties];
+    const int count = listProperties(list, kMaxListedProperties);
+    AM_DataGraphLayers::holdFloatsInRange(list, listFontProperties(list, kMaxListedProperties), count);
+}
+
 // ---------------------------------------------------------------- ports
 
 void AM_View_DataGraph::connectParameterPort(int port, const ParameterInfo* info) {
@@ -133,10 +140,11 @@ const std::uint8_t* AM_View_DataGraph::block(int port, std::size_t& bytes) {
     const ParameterInfo* info = ports[port].parameter;
     AM_View_Interface* vi = getViewInterface();
     if (!info || !vi) return nullptr;
-    const auto* data = static_cast<const std::uint8_t*>(vi->getParameterValue(static_cast<std::int32_t>(info->ParamID)));
-    if (data && std::isfinite(info->maxValue) && info->maxValue > 0)
+    // The size is the parameter's, with or without a block behind it (a missing spectrum is drawn
+    // as a straight line, a short one is refused).
+    if (std::isfinite(info->maxValue) && info->maxValue > 0)
         bytes = static_cast<std::size_t>(std::min(info->maxValue, 1.0e9f));
-    return data;
+    return static_cast<const std::uint8_t*>(vi->getParameterValue(static_cast<std::int32_t>(info->ParamID)));
 }
 
 float AM_View_DataGraph::portFloat(int port) {

@@ -73,6 +73,8 @@ public:
     void paint(AM_Context& context) override;
     void boundsChanged() override;
     int listProperties(AM_ViewProperty* out, int capacity) override;
+    // Float settings from a script are held to their ranges.
+    void readProperty(const char* propertyName, int32_t id, const char* value) override;
     void listPreferences(std::vector<const AM_ViewPreferenceItem*>& list) override;
     bool isListeningToPreference(const char* preference) const override;
     void notifyPreferenceChanged(const char* preference, const char* value) override;

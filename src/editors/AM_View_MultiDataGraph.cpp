@@ -1,5 +1,6 @@
 #include "editors/AM_View_MultiDataGraph.h"
 
+#include "editors/AM_DataGraphLayers.h"
 #include "editors/AM_DataGraphStyle.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Context.h"
@@ -56,6 +57,13 @@ int AM_View_MultiDataGraph::listProperties(AM_ViewProperty* out, int capacity) {
     for (const AM_ViewProperty& p : own)
         if (n < capacity) out[n++] = p;
     return n;
+}
+
+void AM_View_MultiDataGraph::readProperty(const char* propertyName, int32_t id, const char* value) {
+    AM_FontControl::readProperty(propertyName, id, value);
+    AM_ViewProperty list[kMaxListedProperties];
+    const int count = listProperties(list, kMaxListedProperties);
+    AM_DataGraphLayers::holdFloatsInRange(list, listFontProperties(list, kMaxListedProperties), count);
 }
 
 // Port 3 takes any float parameter: a size test belongs to block ports, and with one here the

@@ -332,6 +332,25 @@ TEST_F(DataGraph, DroppedSourcesFillFreeSelectorsThenReplaceInTurn) {
     EXPECT_EQ(g.value("Src1"), 14.0f) << "the base does not write the source again";
 }
 
+TEST_F(DataGraph, ScriptSettingsAreHeldToTheirRanges) {
+    struct Case {
+        const char* property;
+        const char* text;
+        float Graph::*field;
+        float expected;
+    } cases[] = {{"range dB", "0", &Graph::rangeDb, 6.0f},         {"range dB", "60", &Graph::rangeDb, 60.0f},
+                 {"Line Width Graph", "0.1", &Graph::lineWidthGraph, 0.5f}, {"AverageFactor", "99", &Graph::averageFactor, 20.0f},
+                 {"Poly Yoff", "-4", &Graph::polyYoff, 0.5f}};
+    for (const Case& c : cases) {
+        graph->readProperty(c.property, 0, c.text);
+        EXPECT_EQ(graph->*c.field, c.expected) << c.property << " " << c.text;
+    }
+    graph->readProperty("PolygonLine", 0, "7");
+    EXPECT_EQ(graph->polygonLine, 0);
+    graph->readProperty("Redraws before Standby", 0, "12");
+    EXPECT_EQ(graph->redrawsBeforeStandby, 12);
+}
+
 TEST_F(DataGraph, TheWheelStepsItsParameterWithinItsRange) {
     graph->connectParameterPort(Graph::kPortWheel, g.param("Whl"));
     graph->mouseWheel(0, 0, 0, 1);
