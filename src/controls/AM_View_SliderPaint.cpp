@@ -1,6 +1,7 @@
 #include "controls/AM_View_Slider.h"
 
 #include "controls/AM_ControlFrame.h"
+#include "controls/AM_ValueBar.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
@@ -27,21 +28,9 @@ void AM_View_Slider::paint(AM_Context& context) {
             m = feedback->minValue;
             span = feedback->maxValue - feedback->minValue;
         }
-        if (span != 0.0f) {
-            const float X = bounds.x + 1.0f, Y = bounds.y + 1.0f, W = bounds.width - 2.0f, H = bounds.height - 2.0f;
-            context.setColour(bar);
-            if (vertical) {
-                const float height = std::fabs(f / span) * H;
-                float top = Y + H + H * m / span;
-                if (f > 0.0f) top -= height;
-                context.fillRect({X, top, W, height});
-            } else {
-                const float width = std::fabs(f / span) * W;
-                float left = X - W * m / span;
-                if (f < 0.0f) left -= width;
-                context.fillRect({left, Y, width, H});
-            }
-        }
+        context.setColour(bar);
+        context.fillRect(AM_zeroBasedBar({bounds.x + 1.0f, bounds.y + 1.0f, bounds.width - 2.0f, bounds.height - 2.0f}, f,
+                                         m, span, vertical));
     }
     if (viewMan && viewMan->isEditMode() && (leftInset != 0.0f || topInset != 0.0f || rightInset != 0.0f || bottomInset != 0.0f)) {
         const AM_Rect travel = travelRect();

@@ -4,6 +4,7 @@
 #include "gui/AM_View_Surface.h"
 #include "controls/AM_View_BumpFilter.h"
 #include "controls/AM_View_Display.h"
+#include "controls/AM_View_FaderBox.h"
 #include "controls/AM_View_GraphicsPlotter.h"
 #include "controls/AM_View_Header.h"
 #include "controls/AM_View_InfoDisplay.h"
@@ -47,6 +48,7 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"Display", &AM_View_Display::create, 64.0f, 12.0f, 0x1100, 0, sizeof(AM_View_Display)},
     {"EQ6_View", &AM_View_EQ6_View::create, 221.0f, 117.0f, 0x1700, 3, sizeof(AM_View_EQ6_View)},
     {"EQView", &AM_View_EQView::create, 221.0f, 117.0f, 0x1700, 3, sizeof(AM_View_EQView)},
+    {"FaderBox16", &AM_View_FaderBox::create, 161.0f, 103.0f, 0x1700, 5, sizeof(AM_View_FaderBox)},
     {"GenericEQ_View", &AM_View_GenericEQ_View::create, 221.0f, 117.0f, 0x1700, 3, sizeof(AM_View_GenericEQ_View)},
     {"GenericStep", &AM_View_GenericStep::create, 132.0f, 68.0f, 0x1700, 3, sizeof(AM_View_GenericStep)},
     {"GraphicsScene", &AM_View_GraphicsPlotter::create, 100.0f, 103.0f, 0x1700, 6, sizeof(AM_View_GraphicsPlotter)},
