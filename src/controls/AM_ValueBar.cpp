@@ -1,5 +1,7 @@
 #include "controls/AM_ValueBar.h"
 
+#include "graphics/AM_Graphic.h"
+
 #include <cmath>
 
 AM_Rect AM_zeroBasedBar(const AM_Rect& inner, float f, float minimum, float span, bool vertical) {
@@ -14,4 +16,15 @@ AM_Rect AM_zeroBasedBar(const AM_Rect& inner, float f, float minimum, float span
     float left = inner.x - inner.width * minimum / span;
     if (f < 0.0f) left -= width;
     return {left, inner.y, width, inner.height};
+}
+
+void AM_drawHandleGraphic(AM_Context& context, AM_Graphic* handle, const AM_Rect& r, float p, bool vertical) {
+    if (!handle || !(handle->getWidth() > 0.0f) || !(handle->getHeight() > 0.0f)) return;
+    if (vertical) {
+        const float h = handle->getHeight() * r.width / handle->getWidth();
+        handle->draw(context, {r.x, r.y + (r.height - h) * (1.0f - p), r.width, h}, p);
+    } else {
+        const float w = handle->getWidth() * r.height / handle->getHeight();
+        handle->draw(context, {r.x + (r.width - w) * p, r.y, w, r.height}, p);
+    }
 }

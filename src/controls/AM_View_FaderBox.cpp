@@ -149,15 +149,7 @@ void AM_View_FaderBox::paint(AM_Context& context) {
             context.setColour(bar);
             context.fillRect(b);
         }
-        if (AM_Graphic* handle = getGraphic(2); handle && handle->getWidth() > 0.0f && handle->getHeight() > 0.0f) {
-            if (vertical) {
-                const float h = handle->getHeight() * r.width / handle->getWidth();
-                handle->draw(context, {r.x, r.y + (r.height - h) * (1.0f - m), r.width, h}, m);
-            } else {
-                const float w = handle->getWidth() * r.height / handle->getHeight();
-                handle->draw(context, {r.x + (r.width - w) * m, r.y, w, r.height}, m);
-            }
-        }
+        AM_drawHandleGraphic(context, getGraphic(2), r, m, vertical);
     }
 }
 

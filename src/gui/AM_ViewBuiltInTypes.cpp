@@ -9,6 +9,7 @@
 #include "controls/AM_View_Header.h"
 #include "controls/AM_View_InfoDisplay.h"
 #include "controls/AM_View_Label.h"
+#include "controls/AM_View_Meter.h"
 #include "controls/AM_View_PNoise.h"
 #include "controls/AM_View_Shadow.h"
 #include "controls/AM_View_Slider.h"
@@ -60,6 +61,7 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"Layout-Stack", &AM_Layout::Stack::create, 100.0f, 100.0f, 0, 4, sizeof(AM_Layout::Stack)},
     {"MetaRange", &AM_View_MetaRange::create, 167.0f, 167.0f, 0x1700, 6, sizeof(AM_View_MetaRange)},
     {"MetaXY", &AM_View_MetaXY::create, 28.0f, 28.0f, 0x1700, 5, sizeof(AM_View_MetaXY)},
+    {"Meter", &AM_View_Meter::create, 103.0f, 16.0f, 0x1700, 0, sizeof(AM_View_Meter)},
     {"MultiOrder", &AM_View_MultiOrder::create, 200.0f, 16.0f, 0x1700, 3, sizeof(AM_View_MultiOrder)},
     {"MultiPoint", &AM_View_Multipoint::create, 200.0f, 100.0f, 0x1700, 3, sizeof(AM_View_Multipoint)},
     {"MultiStage", &AM_View_MultiStage::create, 200.0f, 100.0f, 0x1700, 3, sizeof(AM_View_MultiStage)},

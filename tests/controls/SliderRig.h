@@ -22,7 +22,11 @@ inline void buildSliderModule(ktest::TestEngine& e) {
          ktest::floatParam("Bip", "Bipolar", -1, 1, 0), ktest::intParam("Steps", "Steps", 0, 3, 0),
          ktest::intParam("Two", "Two", 0, 1, 0), ParameterInfo("Feed", "Feed", AM_ParamKind::kMeter, 0, 1, 0, ""),
          ParameterInfo("Snap", "Snap", AM_ParamKind::kComplex, 0, 392, 0, ""), ktest::floatParam("Big", "Big", 0, 10, 2),
-         ktest::intParam("Huge", "Huge", 0, 9999, 0), ParameterInfo("Feed2", "Feed2", AM_ParamKind::kMeter, -1, 1, 0, "")}));
+         ktest::intParam("Huge", "Huge", 0, 9999, 0), ParameterInfo("Feed2", "Feed2", AM_ParamKind::kMeter, -1, 1, 0, ""),
+         ParameterInfo("Multi", "Multi", AM_ParamKind::kComplexFloatBlock, 0, 12, 0, ""),
+         ParameterInfo("Surr", "Surr", AM_ParamKind::kComplexFloatBlock, 0, 8, 0, ""),
+         ktest::floatParam("Hid", "Hidden", 0, 1, 0, AM_ParamFlag::kHidden),
+         ParameterInfo("Pos", "Position", AM_ParamKind::kMeter, 0, 3, 0, "")}));
 }
 
 // A container of n layers that switches to the layer it is asked for.
