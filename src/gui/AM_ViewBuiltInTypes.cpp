@@ -3,6 +3,7 @@
 #include "gui/AM_View_Pane.h"
 #include "gui/AM_View_Surface.h"
 #include "controls/AM_View_BumpFilter.h"
+#include "controls/AM_View_ControlLink.h"
 #include "controls/AM_View_Display.h"
 #include "controls/AM_View_FaderBox.h"
 #include "controls/AM_View_GraphicsPlotter.h"
@@ -46,6 +47,7 @@ namespace {
 constexpr AM_ViewBuiltInType kRows[] = {
     {"BumpFilter", &AM_View_BumpFilter::create, 128.0f, 32.0f, 0, 6, sizeof(AM_View_BumpFilter)},
     {"CollPane", &AM_View_Pane::createCollapsible, 200.0f, 200.0f, 0, 5, sizeof(AM_View_Pane)},
+    {"ControlLink", &AM_View_ControlLink::create, 28.0f, 28.0f, 0x1700, 1, sizeof(AM_View_ControlLink)},
     {"Display", &AM_View_Display::create, 64.0f, 12.0f, 0x1100, 0, sizeof(AM_View_Display)},
     {"EQ6_View", &AM_View_EQ6_View::create, 221.0f, 117.0f, 0x1700, 3, sizeof(AM_View_EQ6_View)},
     {"EQView", &AM_View_EQView::create, 221.0f, 117.0f, 0x1700, 3, sizeof(AM_View_EQView)},

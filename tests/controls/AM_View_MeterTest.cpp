@@ -196,13 +196,7 @@ TEST_F(Meter, ScriptLinesOfTheSwitchesAndTheRunningLight) {
     meter->readProperty("RunningLight", 0, "Yes");
     meter->readProperty("runningStep", 0, "2.5");
     meter->readProperty("runningRange", 0, "0.25");
-    char* text = nullptr;
-    std::size_t size = 0;
-    std::FILE* stream = open_memstream(&text, &size);
-    meter->writeControlLine(stream);
-    std::fclose(stream);
-    const std::string all(text, size);
-    std::free(text);
+    const std::string all = kslider::scriptText(*meter);
     for (const char* line : {"\nPROPERTY control='Lamp' name='direction' id='0' value='vertical'",
                              "\nPROPERTY control='Lamp' name='ModuleUpdate' id='0' value='Yes'",
                              "\nPROPERTY control='Lamp' name='Dimming' id='0' value='Yes'",

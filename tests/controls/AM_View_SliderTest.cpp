@@ -339,6 +339,7 @@ TEST_F(Slider, ADeletedPaneLeavesTheSlider) {
     auto* pane = r.add(new kslider::LayerPane(&r.viewMan, 4));
     slider->getLayerSelection().setClientPane(pane, -1);
     pane->dispose(true, false);
+    pane->unlinkFromTree();
     delete pane;
     EXPECT_TRUE(slider->getLayerSelection().isEmpty());
     const float v = 1;
@@ -453,14 +454,7 @@ TEST_F(Slider, DirectionOrderAndClientPanesAreWrittenAndReadBack) {
     EXPECT_FALSE(slider->isVertical());
     EXPECT_TRUE(slider->isUpsideDown());
     EXPECT_EQ(slider->getLayerSelection().getPane(0), pane);
-    char* text = nullptr;
-    std::size_t size = 0;
-    std::FILE* stream = open_memstream(&text, &size);
-    slider->writeControlLine(stream);
-    slider->writeProperties(stream);
-    std::fclose(stream);
-    const std::string all(text, size);
-    std::free(text);
+    const std::string all = kslider::scriptText(*slider);
     EXPECT_NE(all.find("\nPROPERTY control='Fader' name='direction' id='0' value='horizontal'"), std::string::npos);
     EXPECT_NE(all.find("\nPROPERTY control='Fader' name='order' id='0' value='upsideDown'"), std::string::npos);
     EXPECT_NE(all.find("\nPROPERTY control='Fader' name='clientpane' id='0' value='Pages'"), std::string::npos);
@@ -512,12 +506,25 @@ TEST_F(Slider, ALinkingMenuGetsTheSliderTickedWhenNamed) {
     EXPECT_EQ(r.viewMan.items[1].pointer, static_cast<void*>(slider));
 }
 
-TEST_F(Slider, IsABuiltInTypeOfTwentyFourByOneHundredThree) {
+TEST_F(Slider, TheFourControlsAreBuiltInTypesWithTheirDefaultSizes) {
+    const struct {
+        const char* name;
+        float width, height;
+        std::int32_t group;
+    } rows[] = {{"Slider", 24, 103, 0}, {"Meter", 103, 16, 0}, {"ControlLink", 28, 28, 1}, {"FaderBox16", 161, 103, 5}};
     const auto types = AM_viewBuiltInTypes();
-    const auto row = std::find_if(types.begin(), types.end(), [](const AM_ViewBuiltInType& t) { return std::strcmp(t.name, "Slider") == 0; });
-    ASSERT_NE(row, types.end());
-    EXPECT_EQ(row->width, 24);
-    EXPECT_EQ(row->height, 103);
+    for (const auto& expected : rows) {
+        const auto row = std::find_if(types.begin(), types.end(),
+                                      [&](const AM_ViewBuiltInType& t) { return std::strcmp(t.name, expected.name) == 0; });
+        ASSERT_NE(row, types.end()) << expected.name;
+        EXPECT_EQ(row->width, expected.width) << expected.name;
+        EXPECT_EQ(row->height, expected.height) << expected.name;
+        EXPECT_EQ(row->group, expected.group) << expected.name;
+        EXPECT_EQ(row->labelBits, 0x1700u) << expected.name;
+        AM_GuiObject* made = row->factory(&r.viewMan);
+        EXPECT_STREQ(dynamic_cast<AM_ViewControl*>(made)->getTypeName(), expected.name);
+        delete made;
+    }
     EXPECT_STREQ(slider->getName(), ("Slider " + std::to_string(slider->getInstanceNumber())).c_str());
 }
 

@@ -7,7 +7,10 @@
 #include "graphics/AM_Graphic.h"
 #include "support/LogCapture.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace kslider {
@@ -26,7 +29,8 @@ inline void buildSliderModule(ktest::TestEngine& e) {
          ParameterInfo("Multi", "Multi", AM_ParamKind::kComplexFloatBlock, 0, 12, 0, ""),
          ParameterInfo("Surr", "Surr", AM_ParamKind::kComplexFloatBlock, 0, 8, 0, ""),
          ktest::floatParam("Hid", "Hidden", 0, 1, 0, AM_ParamFlag::kHidden),
-         ParameterInfo("Pos", "Position", AM_ParamKind::kMeter, 0, 3, 0, "")}));
+         ParameterInfo("Pos", "Position", AM_ParamKind::kMeter, 0, 3, 0, ""),
+         ktest::floatParam("Depth", "Depth", -10, 10, 1)}));
 }
 
 // A container of n layers that switches to the layer it is asked for.
@@ -60,6 +64,19 @@ struct Rig : keditor::EditorRig {
     // A meter reading of the engine (meters take no parameter writes).
     void meter(const char* name, float v) { sliderModule->setVariable(p(name)->parameterIndex, v); }
 };
+
+// What a control writes as its CONTROL line (with its extra lines) and its PROPERTY lines.
+inline std::string scriptText(AM_ViewControl& control) {
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* stream = open_memstream(&text, &size);
+    control.writeControlLine(stream);
+    control.writeProperties(stream);
+    std::fclose(stream);
+    std::string all(text, size);
+    std::free(text);
+    return all;
+}
 
 // 0xRRGGBB of the pixel at (x, y).
 inline std::uint32_t rgb(const AM_Context& c, int x, int y) { return c.getPixels()[y * c.getRowLength() + x] & 0xFFFFFFu; }
