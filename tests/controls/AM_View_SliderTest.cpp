@@ -506,6 +506,24 @@ TEST_F(Slider, ALinkingMenuGetsTheSliderTickedWhenNamed) {
     EXPECT_EQ(r.viewMan.items[1].pointer, static_cast<void*>(slider));
 }
 
+TEST_F(Slider, AClonedSliderKeepsItsDirectionAndOrder) {
+    slider->setVertical(false);
+    slider->setUpsideDown(true);
+    bind("Big");
+    auto* clone = dynamic_cast<AM_View_Slider*>(slider->cloneChildren(false, r.root, 0, 30));
+    ASSERT_NE(clone, nullptr);
+    EXPECT_FALSE(clone->isVertical());
+    EXPECT_TRUE(clone->isUpsideDown());
+    EXPECT_EQ(clone->getPort(0)->parameter, r.p("Big"));
+}
+
+TEST_F(Slider, AHiddenParameterDeclinesHover) {
+    bind("Hid");
+    EXPECT_FALSE(slider->mouseEntered(30, 30));
+    bind("Big");
+    EXPECT_TRUE(slider->mouseEntered(30, 30));
+}
+
 TEST_F(Slider, TheFourControlsAreBuiltInTypesWithTheirDefaultSizes) {
     const struct {
         const char* name;
