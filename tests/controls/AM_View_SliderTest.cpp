@@ -506,6 +506,14 @@ TEST_F(Slider, ALinkingMenuGetsTheSliderTickedWhenNamed) {
     EXPECT_EQ(r.viewMan.items[1].pointer, static_cast<void*>(slider));
 }
 
+TEST_F(Slider, ContextCommandsTwoHundredAndOneLearnAndUnlearnTheParameter) {
+    bind("Big");
+    slider->handleEditCommand(30, 30, 0, true, (200u << 16) | 5u, nullptr);
+    slider->handleEditCommand(30, 30, 0, true, (201u << 16) | 5u, nullptr);
+    const std::int32_t id = r.id("Sld", "Big");
+    EXPECT_EQ(r.viewMan.learnCalls, (std::vector<std::int32_t>{id, -id - 1}));
+}
+
 TEST_F(Slider, AClonedSliderKeepsItsDirectionAndOrder) {
     slider->setVertical(false);
     slider->setUpsideDown(true);
