@@ -42,6 +42,8 @@ TEST(SliderDragScale, LadderOverATravelOfOneHundred) {
         float range, scale;
     } cases[] = {{300, 2}, {301, 2.5f}, {400, 5}, {800, 10}, {0.1f, 1.0f / 2000}, {0.2f, 1.0f / 1000}, {120, 1}, {150, 1}, {100, 1}};
     for (const auto& c : cases) EXPECT_FLOAT_EQ(AM_View_Slider::dragScaleFor(c.range, 100), c.scale) << c.range;
+    EXPECT_FLOAT_EQ(AM_View_Slider::dragScaleFor(10, -4), 1) << "a handle longer than the travel";
+    EXPECT_FLOAT_EQ(AM_View_Slider::dragScaleFor(0, 100), 1e-12f) << "a flat range stays finite";
 }
 
 TEST_F(Slider, TravelAndHandleFollowTheInsetsAndTheHandleGraphic) {
