@@ -76,6 +76,18 @@ void AM_WireCacheUpdater::removeJobsOf(const AM_WireCache* cache) {
     idle.wait(lock, [&] { return rendering != cache; });
 }
 
+void AM_WireCacheUpdater::removeQueuedJobsOf(AM_WireCache* cache) {
+    std::size_t dropped = 0;
+    {
+        std::lock_guard<std::mutex> lock(listMutex);
+        dropped = std::erase_if(jobs, [&](const WirePaintJob& j) { return j.cache == cache; });
+    }
+    // A dropped job is not pending any more, so the next paint may queue a new one.
+    if (dropped == 0) return;
+    std::lock_guard<std::mutex> lock(cache->mutex);
+    cache->pending = false;
+}
+
 bool AM_WireCacheUpdater::isRunning() {
     std::lock_guard<std::mutex> lock(listMutex);
     return thread.joinable();

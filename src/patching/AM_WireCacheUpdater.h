@@ -52,6 +52,8 @@ public:
     void stop();
     // Drops the queued jobs of a cache that goes away (waits while one of them renders).
     void removeJobsOf(const AM_WireCache* cache);
+    // Drops the queued jobs of a cache without waiting for one that renders.
+    void removeQueuedJobsOf(AM_WireCache* cache);
     bool isRunning();
     std::vector<const AM_WireCache*> queuedCaches();
     // Blocks until the list is empty and nothing renders (or no thread runs).

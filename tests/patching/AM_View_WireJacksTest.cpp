@@ -142,8 +142,14 @@ TEST_F(WireJacks, PickingUpTheInputEndMovesOrDropsTheCableInOneUndoStep) {
     EXPECT_EQ(in1->getSourceJack(), nullptr);
 }
 
-TEST_F(WireJacks, QuickClickCyclesTheColourAndUnconnectedPressIsNotTaken) {
-    EXPECT_FALSE(in1->mouseDown(312, 212, 0));
+TEST_F(WireJacks, QuickClickCyclesTheColourAndUnconnectedPressStartsANewCable) {
+    // A press on an empty input drags a new cable out of it; dropped on an output it connects.
+    ASSERT_TRUE(in1->mouseDown(312, 212, 0));
+    in1->mouseDrag(100, 100, 0);
+    in1->mouseUp(22, 72, 0);
+    EXPECT_EQ(value("Src"), 2.0f);
+    const float zero = 0.0f;
+    in1->setPortValue(AM_View_WireIn::kPortSource, &zero);
     dragOut(out1, 312, 212);
     const int before = in1->getColourIndex();
     ASSERT_TRUE(in1->mouseDown(312, 212, 0));
