@@ -249,3 +249,53 @@ TEST_F(WireBoss, ACableThatCrossesANewCablesEndIsRaisedAboveIt) {
 }
 
 } // namespace
+
+namespace {
+
+struct WireJackCacheThreads : ::testing::Test {
+    void SetUp() override { AM_wireLook() = AM_WireLook{}; }
+    void TearDown() override {
+        AM_View_WireIn::stopCacheUpdater();
+        AM_wireLook() = AM_WireLook{};
+    }
+};
+
+TEST_F(WireJackCacheThreads, NaturalCablePaintsDirectlyFirstThenFromItsCache) {
+    WireEditor e;
+    e.setUp();
+    e.dragOut(e.out1, 312, 212);
+    e.in1->handleEditCommand(0, 0, 0, true, (54u << 16) | 5u, nullptr);
+    ASSERT_EQ(AM_wireLook().weight, kWireNatural);
+    AM_AGG_Context first(600, 400), cached(600, 400), direct(600, 400);
+    for (AM_AGG_Context* c : {&first, &cached, &direct}) c->clear();
+    e.in1->paintInZLayer(first);
+    EXPECT_FALSE(e.in1->getCache().painted);
+    AM_WireCacheUpdater::instance().waitIdle();
+    EXPECT_FALSE(e.in1->isCacheJobPending());
+    // The boss's timer asks for the cable's rectangle once the cache is ready.
+    e.r.viewMan.redraws.clear();
+    e.in1->timer();
+    const AM_Rect box = e.in1->cableBounds();
+    ASSERT_FALSE(e.r.viewMan.redraws.empty());
+    EXPECT_EQ(e.r.viewMan.redraws.back().x, box.x);
+    e.in1->paintInZLayer(cached);
+    EXPECT_TRUE(e.in1->getCache().painted);
+    e.in1->paintCableShaded(direct);
+    int differing = 0, covered = 0;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 600; ++x) {
+            const uint32_t a = cached.getPixels()[y * cached.getRowLength() + x];
+            const uint32_t b = direct.getPixels()[y * direct.getRowLength() + x];
+            if (b) ++covered;
+            for (int s = 0; s < 32; s += 8)
+                if (std::abs(static_cast<int>((a >> s) & 0xff) - static_cast<int>((b >> s) & 0xff)) > 1) ++differing;
+        }
+    EXPECT_GT(covered, 500);
+    EXPECT_EQ(differing, 0);
+    // Painted once, the timer leaves it alone.
+    e.r.viewMan.redraws.clear();
+    e.in1->timer();
+    EXPECT_TRUE(e.r.viewMan.redraws.empty());
+}
+
+} // namespace
