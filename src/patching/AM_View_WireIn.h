@@ -98,6 +98,8 @@ public:
     }
     // The jack's key over its selector's short name and module name (h = 0 without a selector).
     uint32_t keyHash() const;
+    // A jack that goes away: the cable no longer starts at it.
+    void forgetJack(const AM_ViewControl* gone);
     // The input jack that last built a source menu (the output jacks' edit menus read its names).
     static AM_View_WireIn* getLastSourceMenuJack();
 
@@ -159,3 +161,5 @@ private:
 
 // Keeps the list of live input jacks the z-layer raising looks through.
 void AM_wireInputJackLives(AM_View_WireIn* jack, bool alive);
+// Every input jack forgets an output jack that goes away.
+void AM_wireOutputJackGone(AM_View_WireOut* jack);

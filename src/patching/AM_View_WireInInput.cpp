@@ -35,10 +35,29 @@ std::vector<AM_View_WireIn*>& liveInputJacks() {
 
 void AM_wireInputJackLives(AM_View_WireIn* jack, bool alive) {
     auto& list = liveInputJacks();
-    if (alive) list.push_back(jack);
-    else {
-        std::erase(list, jack);
-        std::erase(raisedList(), jack);
+    if (alive) {
+        list.push_back(jack);
+        return;
+    }
+    std::erase(list, jack);
+    std::erase(raisedList(), jack);
+    for (AM_View_WireIn* other : list) other->forgetJack(jack);
+}
+
+void AM_wireOutputJackGone(AM_View_WireOut* jack) {
+    for (AM_View_WireIn* in : liveInputJacks()) in->forgetJack(jack);
+}
+
+void AM_View_WireIn::forgetJack(const AM_ViewControl* gone) {
+    if (upstreamJack == gone) upstreamJack = nullptr;
+    if (sourceJack == gone) {
+        // The value still names the source: a jack of that name made later takes the cable again.
+        invalidateCable();
+        sourceJack = nullptr;
+        upstreamJack = nullptr;
+        sourceUnresolved = sourceValue != 0;
+        pointCount = 0;
+        if (viewMan) viewMan->removeFromZLayers(this);
     }
 }
 

@@ -84,16 +84,7 @@ bool AM_View_WireIn::paintCachedCable(AM_Context& context) {
     if (w <= 0 || h <= 0) return false;
     if (!scratch) scratch = std::make_unique<AM_AGG_Context>(w, h);
     std::lock_guard<std::mutex> lock(cache.mutex);
-    scratch->clear();
-    uint32_t* pixels = scratch->getPixels();
-    const int row = scratch->getRowLength();
-    for (const auto& run : cache.image->getRuns()) {
-        if (run->y < 0 || run->y >= h) continue;
-        for (std::size_t i = 0; i < run->pixels.size(); ++i) {
-            const int x = run->x + static_cast<int>(i);
-            if (x >= 0 && x < w) pixels[run->y * row + x] = run->pixels[i];
-        }
-    }
+    AM_unpackWireCache(*cache.image, *scratch);
     cache.painted = true;
     scratch->drawContext(context, {std::floor(rect.x), std::floor(rect.y), static_cast<float>(w), static_cast<float>(h)}, 0);
     return true;

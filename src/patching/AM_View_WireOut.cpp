@@ -3,6 +3,7 @@
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
+#include "gui/AM_View_Interface.h"
 #include "patching/AM_View_WireIn.h"
 #include "patching/AM_WireLook.h"
 #include "patching/AM_WirePainter.h"
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -60,6 +62,7 @@ AM_View_WireOut::AM_View_WireOut(AM_IViewMan* manager, const AM_Rect& rect) : AM
 }
 
 AM_View_WireOut::~AM_View_WireOut() {
+    AM_wireOutputJackGone(this);
     if (viewMan) viewMan->removeFromZLayers(this);
 }
 
@@ -126,6 +129,19 @@ void AM_View_WireOut::mouseUp(float x, float y, uint32_t) {
     moveAllMode = false;
     pointCount = 0;
     if (viewMan) viewMan->removeFromZLayers(this);
+}
+
+void AM_View_WireOut::reassignPortsToModule(int32_t moduleIndex, bool withSiblings) {
+    AM_ViewControl::reassignPortsToModule(moduleIndex, withSiblings);
+    AM_View_Interface* vi = getViewInterface();
+    const AM_ViewModuleRecord* module = vi ? vi->getModuleRecord(moduleIndex) : nullptr;
+    if (!getPrototype() || !module) return;
+    // "Wire@" and the module's name.
+    const std::string renamed = std::string(getPrototype()->getName()).substr(0, 5) + module->shortName;
+    AM_printMessage("reassigning %s", name);
+    setName(renamed);
+    AM_printMessage("to %s", name);
+    setLabelText(module->shortName);
 }
 
 void AM_View_WireOut::buildEditMenu(float x, float y, bool open) {

@@ -22,6 +22,8 @@ public:
     void paint(AM_Context& context) override;
     void paintInZLayer(AM_Context& context) override;
     bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    // Rebinds as the base does; a clone of a prototype takes the module's name after "Wire@".
+    void reassignPortsToModule(int32_t moduleIndex, bool withSiblings) override;
     void buildEditMenu(float x, float y, bool open) override;
 
     void setWireColour(AM_Colour* colour) { setColour(colour, kColourWire); }

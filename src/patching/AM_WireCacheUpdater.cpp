@@ -151,3 +151,17 @@ void AM_WireCacheUpdater::paintJob(const WirePaintJob& job) {
     std::lock_guard<std::mutex> lock(job.cache->mutex);
     job.cache->pending = false;
 }
+
+void AM_unpackWireCache(const AM_ViewCompressedImageData& image, AM_Context& context) {
+    context.clear();
+    uint32_t* pixels = context.getPixels();
+    const int w = context.getWidth(), h = context.getHeight(), row = context.getRowLength();
+    if (!pixels) return;
+    for (const auto& run : image.getRuns()) {
+        if (run->y < 0 || run->y >= h) continue;
+        for (std::size_t i = 0; i < run->pixels.size(); ++i) {
+            const int x = run->x + static_cast<int>(i);
+            if (x >= 0 && x < w) pixels[run->y * row + x] = run->pixels[i];
+        }
+    }
+}

@@ -74,6 +74,9 @@ private:
     std::jthread thread;
 };
 
+// Clears the context and writes the cache's runs into its pixels (those outside are skipped).
+void AM_unpackWireCache(const AM_ViewCompressedImageData& image, AM_Context& context);
+
 // Counts its constructions, copies and destructions in the log; the thread's function object.
 struct WireCacheUpdater {
     WireCacheUpdater();

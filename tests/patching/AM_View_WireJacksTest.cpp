@@ -170,3 +170,23 @@ TEST_F(WireJacks, ModifierClonesASecondCableFromTheSameOutput) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WireJacks, AnOutputJackThatGoesAwayLeavesNoCableBehind) {
+    dragOut(out1, 312, 212);
+    ASSERT_EQ(in1->getSourceJack(), out1);
+    out1->unlinkFromTree();
+    delete out1;
+    EXPECT_EQ(in1->getSourceJack(), nullptr);
+    EXPECT_EQ(r.viewMan.getZLayerIndex(in1), -1);
+    AM_AGG_Context context(600, 400);
+    in1->paintInZLayer(context);
+    // A jack of the same name made later takes the cable again at the next set-up.
+    auto* again = r.add(new AM_View_WireOut(&r.viewMan, {10, 10, 24, 24}));
+    again->setName("Wire@ModWhl");
+    in1->receiveMessage(r.root, AM_View_WireIn::kMsgSetUp, 0, nullptr);
+    EXPECT_EQ(in1->getSourceJack(), again);
+}
+
+} // namespace
