@@ -148,14 +148,19 @@ void AM_View_WireIn::setPortValue(int32_t n, const void* value) {
         std::memcpy(&v, value, sizeof v);
         connectTo(static_cast<int>(v + 0.5f));
     } else if (n == kPortSequence && haveSequenceText) {
-        sequenceText = cutText(value, sequenceCapacity);
-        if (AM_wireGesture().writingTexts) return;
+        std::string text = cutText(value, sequenceCapacity);
+        // The engine's echo of what the boss wrote changes nothing.
+        const bool same = text == sequenceText && !text.empty();
+        sequenceText = std::move(text);
+        if (AM_wireGesture().writingTexts || (same && !gesture)) return;
         if (sequenceText.empty()) AM_printMessage("empty wire sequence set");
         if (gesture) removeOrphanWires();
         else resequencePending = true;
     } else if (n == kPortColourMap && haveColourMapText) {
-        colourMapText = cutText(value, colourMapCapacity);
-        if (colourMapText.empty() || AM_wireGesture().writingTexts) return;
+        std::string text = cutText(value, colourMapCapacity);
+        const bool same = text == colourMapText;
+        colourMapText = std::move(text);
+        if (colourMapText.empty() || same || AM_wireGesture().writingTexts) return;
         for (const BossEntry& e : bossTable)
             if (e.jack) AM_WireCacheUpdater::instance().removeQueuedJobsOf(&e.jack->cache);
         if (colourMap) colourMap->parse(colourMapText);

@@ -299,3 +299,27 @@ TEST_F(WireJackCacheThreads, NaturalCablePaintsDirectlyFirstThenFromItsCache) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WireBoss, OutputEditMenuOffersTheSourceNamesWithoutAJack) {
+    WireEditor e;
+    e.setUp();
+    e.in1->mouseDown(312, 212, 2); // builds the source menu
+    e.r.viewMan.editMode = true;
+    ktest::LogCapture log;
+    e.out2->buildEditMenu(0, 0, true);
+    EXPECT_TRUE(log.contains("Wire@ModWhl already exists"));
+    EXPECT_EQ(e.r.viewMan.item("ModWhl"), nullptr);
+    const kvc::MenuItem* free = e.r.viewMan.item("CtrlA");
+    ASSERT_NE(free, nullptr);
+    EXPECT_EQ(free->id, 65541u);
+    e.out2->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true, free->id, free->pointer);
+    EXPECT_STREQ(e.out2->getName(), "Wire@CtrlA");
+    // A pointer that is none of the names renames nothing.
+    char stray[] = "PitchW";
+    e.out2->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true, 65541u, stray);
+    EXPECT_STREQ(e.out2->getName(), "Wire@CtrlA");
+}
+
+} // namespace
