@@ -41,6 +41,8 @@ void BM_RepaintFortyThickCables(benchmark::State& state) {
     const auto cables = fortyCables();
     const AM_Rect dirty = state.range(0) ? AM_Rect{0, 0, 1000, 700} : AM_Rect{400, 300, 60, 60};
     const AM_WireLook look = benchLook(kWireThick);
+    // The paint pass clips to the dirty rectangle.
+    context.setClipRect(dirty);
     for (auto _ : state) {
         for (const auto& c : cables) AM_paintWire(context, dirty, c.points.data(), c.count, &colour, look);
         benchmark::DoNotOptimize(context.getPixels());

@@ -43,7 +43,7 @@ void AM_paintWireJack(AM_ViewControl& jack, AM_Context& context) {
 
 AM_Colour* AM_findWireColour(AM_IViewMan* manager, int index) {
     if (!manager) return nullptr;
-    char colourName[16];
+    char colourName[24];
     std::snprintf(colourName, sizeof colourName, "WireC%d", index + 1);
     return manager->findColour(colourName);
 }
