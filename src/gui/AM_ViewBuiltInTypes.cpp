@@ -58,7 +58,7 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"Layout-Stack", &AM_Layout::Stack::create, 100.0f, 100.0f, 0, 4, sizeof(AM_Layout::Stack)},
     {"MetaRange", &AM_View_MetaRange::create, 167.0f, 167.0f, 0x1700, 6, sizeof(AM_View_MetaRange)},
     {"MetaXY", &AM_View_MetaXY::create, 28.0f, 28.0f, 0x1700, 5, sizeof(AM_View_MetaXY)},
-    {"ModAssigner", &AM_View_ModAssigner::create, 64.0f, 16.0f, 0, 1, sizeof(AM_View_ModAssigner)},
+    {"ModAssigner", &AM_View_ModAssigner::create, 64.0f, 12.0f, 0, 1, sizeof(AM_View_ModAssigner)},
     {"MultiOrder", &AM_View_MultiOrder::create, 200.0f, 16.0f, 0x1700, 3, sizeof(AM_View_MultiOrder)},
     {"MultiPoint", &AM_View_Multipoint::create, 200.0f, 100.0f, 0x1700, 3, sizeof(AM_View_Multipoint)},
     {"MultiStage", &AM_View_MultiStage::create, 200.0f, 100.0f, 0x1700, 3, sizeof(AM_View_MultiStage)},

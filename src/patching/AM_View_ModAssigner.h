@@ -25,7 +25,7 @@ public:
     static constexpr int kMaxClients = 100;
     static constexpr std::size_t kSourceRoom = 46, kDisplayRoom = 32;
 
-    explicit AM_View_ModAssigner(AM_IViewMan* manager, const AM_Rect& rect = {0, 0, 64, 16});
+    explicit AM_View_ModAssigner(AM_IViewMan* manager, const AM_Rect& rect = {0, 0, 64, 12});
     ~AM_View_ModAssigner() override;
     static AM_GuiObject* create(AM_IViewMan* manager);
 

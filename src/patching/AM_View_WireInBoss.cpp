@@ -150,7 +150,10 @@ void AM_View_WireIn::electBoss() {
     // The stored texts of the patch, as if the engine had just set them.
     setPortValue(kPortColourMap, vi->getParameterValue(static_cast<int32_t>(colours->ParamID)));
     setPortValue(kPortSequence, vi->getParameterValue(static_cast<int32_t>(sequence->ParamID)));
+    // The colour that started the election stays the cable's colour.
+    const int wanted = colourIndex;
     setUp();
+    if (colourIndex != wanted) applyWireColourIndex(wanted);
     sendToHost(kStateIsControl, kMsgFindBoss, 0, &boss);
     if (boss) AM_printMessage("You, %s Wireboss is %s", getName(), boss->getName());
     else AM_printMessage("still no boss :-(");

@@ -96,6 +96,7 @@ TEST_F(WireBoss, WithoutABossTheFirstColourElectsOne) {
     EXPECT_TRUE(log.contains("no wire boss found!!!"));
     EXPECT_TRUE(log.contains("nope, none here"));
     EXPECT_EQ(e.in2->getBoss(), e.in2);
+    EXPECT_EQ(e.in2->getColourIndex(), 2);
     EXPECT_EQ(e.in1->getBoss(), e.in2);
     EXPECT_EQ(e.in3->getBoss(), e.in2);
     EXPECT_TRUE(log.contains("You, Wire In"));
