@@ -324,3 +324,32 @@ TEST_F(WireBoss, OutputEditMenuOffersTheSourceNamesWithoutAJack) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WireBoss, MovingAnUpstreamCableTakesItsChainedCablesAlong) {
+    WireEditor e;
+    e.setUp();
+    e.dragOut(e.out1, 312, 212);
+    e.dragIn(e.in2, 312, 212);
+    ASSERT_EQ(e.in2->getUpstreamJack(), e.in1);
+    // in1's input end picked up and dropped on in3.
+    ASSERT_TRUE(e.in1->mouseDown(312, 212, 0));
+    e.in1->mouseDrag(450, 280, 0);
+    e.in1->mouseUp(512, 312, 0);
+    e.r.viewMan.addUndo();
+    EXPECT_EQ(e.value("Src"), 0.0f);
+    EXPECT_EQ(e.value("Src3"), 1.0f);
+    EXPECT_EQ(e.in2->getUpstreamJack(), e.in3);
+    EXPECT_EQ(e.value("Src2"), 1.0f);
+    EXPECT_EQ(e.text("WSeq"), e.in2->getKey() + ">" + e.in3->getKey() + ":");
+    // Dropping in3's cable over empty space drops the chained one too.
+    ASSERT_TRUE(e.in3->mouseDown(512, 312, 0));
+    e.in3->mouseUp(590, 390, 0);
+    EXPECT_EQ(e.value("Src3"), 0.0f);
+    EXPECT_EQ(e.value("Src2"), 0.0f);
+    EXPECT_EQ(e.in2->getUpstreamJack(), nullptr);
+    EXPECT_EQ(e.text("WSeq"), "");
+}
+
+} // namespace
