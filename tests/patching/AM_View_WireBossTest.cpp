@@ -1,5 +1,6 @@
 #include "patching/AM_View_WireIn.h"
 #include "patching/AM_View_WireOut.h"
+#include "patching/AM_WireKey.h"
 #include "patching/AM_WireKeyValueMap.h"
 #include "patching/AM_WireLook.h"
 
@@ -72,8 +73,14 @@ struct WireBoss : ::testing::Test {
 
 TEST_F(WireBoss, SetUpRegistersEveryJackWithItsOwnKey) {
     WireEditor e;
+    // A second jack on in1's selector hashes to in1's key and counts on.
+    AM_View_WireIn* twin = e.r.add(new AM_View_WireIn(&e.r.viewMan, {250, 300, 24, 24}));
+    twin->connectParameterPort(AM_View_WireIn::kPortSource, e.r.param("Flt", "Src"));
     ktest::LogCapture log;
     e.setUp();
+    EXPECT_EQ(e.in1->getKey(), AM_wireKeyText(e.in1->keyHash()));
+    EXPECT_EQ(twin->getKey(), AM_wireKeyText(e.in1->keyHash() + 1));
+    EXPECT_EQ(e.in1->findWireInByKey(twin->getKey()), twin);
     for (AM_View_WireIn* j : {e.in1, e.in2, e.in3}) {
         EXPECT_EQ(j->getBoss(), e.in1);
         EXPECT_EQ(e.in1->findWireInByKey(j->getKey()), j);
