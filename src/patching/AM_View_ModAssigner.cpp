@@ -24,13 +24,13 @@ constexpr uint32_t kAssignerSeparator = 0x80000, kAssignerCheck = 0x20000, kAssi
 constexpr uint32_t kRemoveRoutingKind = 5;
 constexpr char kMouseOverAlignNames[4][AM_ViewProperty::kChoiceNameSize] = {"left", "center", "right", ""};
 
-AM_Rect unite(const AM_Rect& a, const AM_Rect& b) {
+AM_Rect beamUnion(const AM_Rect& a, const AM_Rect& b) {
     const float x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
     const float x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-AM_Rect grown(const AM_Rect& r, float by) { return {r.x - by, r.y - by, r.width + 2 * by, r.height + 2 * by}; }
+AM_Rect beamGrown(const AM_Rect& r, float by) { return {r.x - by, r.y - by, r.width + 2 * by, r.height + 2 * by}; }
 
 } // namespace
 
@@ -144,10 +144,10 @@ void AM_View_ModAssigner::timer() {
 void AM_View_ModAssigner::updateBeamRect(bool replace) {
     const float x0 = std::min(beamStart.x, pointer.x), y0 = std::min(beamStart.y, pointer.y);
     AM_Rect r = {x0 - 3, y0 - 3, std::fabs(pointer.x - beamStart.x) + 6, std::fabs(pointer.y - beamStart.y) + 6};
-    if (replace) r = unite(r, bounds);
-    r = unite(r, {pointer.x - 16, pointer.y - 16, 32, 32});
-    if (dropTarget) r = unite(r, grown(dropTarget->getBounds(), 3));
-    beamRect = replace ? r : unite(beamRect, r);
+    if (replace) r = beamUnion(r, bounds);
+    r = beamUnion(r, {pointer.x - 16, pointer.y - 16, 32, 32});
+    if (dropTarget) r = beamUnion(r, beamGrown(dropTarget->getBounds(), 3));
+    beamRect = replace ? r : beamUnion(beamRect, r);
 }
 
 bool AM_View_ModAssigner::mouseDown(float x, float y, uint32_t modifiers) {
