@@ -106,7 +106,8 @@ int32_t AM_View_ModAssigner::routingHash() {
 void AM_View_ModAssigner::receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) {
     if (kind == kMsgModulation && sender != this) {
         if (index >= 0 && !data) {
-            if (index == sourceIndex) {
+            // A request for this assigner's source (an unresolved source answers nothing).
+            if (index > 0 && index == resolveSourceIndex()) {
                 publish();
                 invalidate();
             }

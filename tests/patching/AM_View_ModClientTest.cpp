@@ -317,3 +317,22 @@ TEST_F(ModAssigner, BeamAndMarkerAreDrawnInTheBeamColours) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ModAssigner, ARequestForItsSourcePublishesTheAssigner) {
+    drop(wheel, 20, 20);
+    pitch->mouseDown(105, 205, 0);
+    pitch->mouseUp(105, 205, 0);
+    ASSERT_FALSE(wheel->isPublished());
+    r.root->sendToHost(AM_ViewControl::kStateIsControl, AM_View_ModAssigner::kMsgModulation, 1, nullptr);
+    EXPECT_TRUE(wheel->isPublished());
+    EXPECT_FALSE(pitch->isPublished());
+    EXPECT_EQ(cut->getModDepthParameter(), r.param("MM1", "Depth1"));
+    // Message 77 withdraws it.
+    wheel->receiveMessage(r.root, AM_View_ModAssigner::kMsgWithdraw, 0, nullptr);
+    EXPECT_FALSE(wheel->isPublished());
+    EXPECT_EQ(cut->getModDepthParameter(), nullptr);
+}
+
+} // namespace
