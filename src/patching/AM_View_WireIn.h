@@ -91,7 +91,7 @@ public:
     const std::string& getKey() const { return key; }
     const std::vector<std::string>& getSourceNames() const { return valueNames; }
     const AM_WireKeyValueMap* getColourMap() const { return colourMap.get(); }
-    const AM_WireCache& getCache() const { return cache; }
+    AM_WireCache& getCache() { return cache; }
     int getCablePath(const AM_Point** out) const {
         *out = points;
         return pointCount;

@@ -28,6 +28,10 @@ struct AM_WireCache {
         std::lock_guard<std::mutex> lock(mutex);
         return pending;
     }
+    bool isPainted() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return painted;
+    }
 };
 
 struct WirePaintJob {

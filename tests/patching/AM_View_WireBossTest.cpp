@@ -277,7 +277,7 @@ TEST_F(WireJackCacheThreads, NaturalCablePaintsDirectlyFirstThenFromItsCache) {
     AM_AGG_Context first(600, 400), cached(600, 400), direct(600, 400);
     for (AM_AGG_Context* c : {&first, &cached, &direct}) c->clear();
     e.in1->paintInZLayer(first);
-    EXPECT_FALSE(e.in1->getCache().painted);
+    EXPECT_FALSE(e.in1->getCache().isPainted());
     AM_WireCacheUpdater::instance().waitIdle();
     EXPECT_FALSE(e.in1->isCacheJobPending());
     // The boss's timer asks for the cable's rectangle once the cache is ready.
@@ -287,7 +287,7 @@ TEST_F(WireJackCacheThreads, NaturalCablePaintsDirectlyFirstThenFromItsCache) {
     ASSERT_FALSE(e.r.viewMan.redraws.empty());
     EXPECT_EQ(e.r.viewMan.redraws.back().x, box.x);
     e.in1->paintInZLayer(cached);
-    EXPECT_TRUE(e.in1->getCache().painted);
+    EXPECT_TRUE(e.in1->getCache().isPainted());
     e.in1->paintCableShaded(direct);
     int differing = 0, covered = 0;
     for (int y = 0; y < 400; ++y)
