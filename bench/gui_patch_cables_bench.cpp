@@ -3,12 +3,14 @@
 #include "graphics/AM_AGG_Context.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_ViewCompressedImageData.h"
+#include "patching/AM_WireCacheUpdater.h"
 #include "patching/AM_WirePainter.h"
 #include "patching/AM_WirePath.h"
 
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -39,6 +41,8 @@ void BM_RepaintFortyThickCables(benchmark::State& state) {
     const auto cables = fortyCables();
     const AM_Rect dirty = state.range(0) ? AM_Rect{0, 0, 1000, 700} : AM_Rect{400, 300, 60, 60};
     const AM_WireLook look = benchLook(kWireThick);
+    // The paint pass clips to the dirty rectangle.
+    context.setClipRect(dirty);
     for (auto _ : state) {
         for (const auto& c : cables) AM_paintWire(context, dirty, c.points.data(), c.count, &colour, look);
         benchmark::DoNotOptimize(context.getPixels());
@@ -64,29 +68,39 @@ void BM_RenderOneNaturalCable(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderOneNaturalCable)->Unit(benchmark::kMillisecond);
 
-void BM_CompositeCachedCable(benchmark::State& state) {
+// The cached image of a cable as the painter thread leaves it.
+struct CachedCable {
+    AM_Rect rect;
+    AM_ViewCompressedImageData image;
+};
+
+std::unique_ptr<CachedCable> cacheCable(const BenchCable& c) {
     AM_Colour colour(nullptr, "cable", 0x4070e0ffu);
-    const auto cables = fortyCables();
-    const BenchCable& c = cables[10];
-    const AM_Rect rect = AM_cableRect(c.points.data(), c.count);
-    AM_AGG_Context job(static_cast<int>(rect.width), static_cast<int>(rect.height));
+    auto cached = std::make_unique<CachedCable>();
+    cached->rect = AM_cableRect(c.points.data(), c.count);
+    AM_AGG_Context job(static_cast<int>(cached->rect.width), static_cast<int>(cached->rect.height));
     job.clear();
-    job.setOrigin(-rect.x, -rect.y);
+    job.setOrigin(-cached->rect.x, -cached->rect.y);
     paintWireUsingFillPath(job, c.points.data(), c.count, &colour, true, 3.0f, benchLook(kWireNatural));
-    AM_ViewCompressedImageData cache;
-    cache.compress(job);
-    AM_AGG_Context scratch(job.getWidth(), job.getHeight());
+    cached->image.compress(job);
+    return cached;
+}
+
+// range(0) cables composited from their caches over a full editor, as a repaint does.
+void BM_CompositeCachedCables(benchmark::State& state) {
+    const auto cables = fortyCables();
+    std::vector<std::unique_ptr<CachedCable>> cached;
+    for (int i = 0; i < state.range(0); ++i) cached.push_back(cacheCable(cables[static_cast<std::size_t>(i)]));
     AM_AGG_Context target(1000, 700);
     for (auto _ : state) {
-        scratch.clear();
-        uint32_t* pixels = scratch.getPixels();
-        for (const auto& run : cache.getRuns())
-            for (std::size_t i = 0; i < run->pixels.size(); ++i)
-                pixels[run->y * scratch.getRowLength() + run->x + static_cast<int>(i)] = run->pixels[i];
-        scratch.drawContext(target, rect, 0);
+        for (const auto& c : cached) {
+            AM_AGG_Context scratch(static_cast<int>(c->rect.width), static_cast<int>(c->rect.height));
+            AM_unpackWireCache(c->image, scratch);
+            scratch.drawContext(target, c->rect, 0);
+        }
         benchmark::DoNotOptimize(target.getPixels());
     }
 }
-BENCHMARK(BM_CompositeCachedCable)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CompositeCachedCables)->Arg(1)->Arg(40)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "gui/AM_ViewModuleRecord.h"
 #include "gui/AM_View_Interface.h"
 #include "params/ParameterInfo.h"
+#include "voices/AM_ModMatrixAccess.h"
 
 #include <cmath>
 #include <cstring>
@@ -122,4 +123,25 @@ void AM_forEachRouting(AM_View_Interface& vi, int32_t sourceIndex,
         }
         return true;
     });
+}
+
+std::string AM_routingMenuLabel(AM_View_Interface& vi, const AM_ModMatrixSlotEntry& routing, bool bySource) {
+    std::string label;
+    if (bySource) {
+        // The "Modulation" name table would give display names; the engine's source names stand in.
+        const char* source = vi.getModulatorName(routing.source);
+        label = source && source[0] ? source : std::to_string(routing.source);
+    } else {
+        label = routing.destinationModule + " " + routing.destination.longName;
+    }
+    return label + " (" + routing.matrix.getModuleName() + ":" + std::to_string(routing.slot + 1) + ")";
+}
+
+void AM_clearRoutingWithUndo(const AM_ModMatrixSlotEntry& routing, AM_IViewMan* viewMan) {
+    if (viewMan) {
+        for (int32_t kind = 0; kind < AM_ModMatrixAccess::kTargetKinds; ++kind)
+            if (const ParameterInfo* p = routing.matrix.getTargetParameter(kind, routing.slot))
+                viewMan->addPendingUndo(new AM_ViewControl_ParameterUndo(viewMan, AM_ModMatrixAccess::kUndoText, p, nullptr));
+    }
+    routing.matrix.clearTarget(routing.slot);
 }

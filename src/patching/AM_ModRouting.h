@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 class AM_IViewMan;
+struct AM_ModMatrixSlotEntry;
 class AM_View_Interface;
 struct ParameterInfo;
 
@@ -23,3 +25,10 @@ int32_t AM_routingHash(AM_View_Interface& vi, int32_t sourceIndex);
 // Calls back with (destination id, depth record) for every routing of the source.
 void AM_forEachRouting(AM_View_Interface& vi, int32_t sourceIndex,
                        const std::function<void(int32_t, const ParameterInfo*)>& visit);
+
+// A "remove modulation" item: "<source> (<slot>:<n + 1>)" with bySource, else
+// "<destination module> <destination parameter> (<slot>:<n + 1>)".
+std::string AM_routingMenuLabel(AM_View_Interface& vi, const AM_ModMatrixSlotEntry& routing, bool bySource);
+
+// Resets the routing's slot with one "Change Parameter" record per parameter it resets.
+void AM_clearRoutingWithUndo(const AM_ModMatrixSlotEntry& routing, AM_IViewMan* viewMan);

@@ -6,6 +6,8 @@
 #include "gui/AM_ViewProperty.h"
 #include "gui/AM_View_Interface.h"
 #include "params/ParameterInfo.h"
+#include "patching/AM_ModRouting.h"
+#include "patching/AM_View_ModAssigner.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,6 +19,45 @@ constexpr uint32_t kModFineModifier = 1;
 } // namespace
 
 AM_View_ModClient::AM_View_ModClient(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {}
+
+AM_View_ModClient::~AM_View_ModClient() {
+    if (auto* assigner = dynamic_cast<AM_View_ModAssigner*>(modAssigner)) assigner->forgetClient(this);
+}
+
+bool AM_View_ModClient::updateShownDepth(float depth) {
+    if (depth == shownDepth) return false;
+    shownDepth = depth;
+    return true;
+}
+
+bool AM_View_ModClient::buildModulationMenu(const ParameterInfo* parameter, int32_t menu) {
+    menuRoutings.clear();
+    AM_View_Interface* vi = getViewInterface();
+    if (!parameter || !vi || !viewMan) return false;
+    menuRoutings = AM_ModMatrixAccess::findByDestination(vi->getModulationTargets(), static_cast<int32_t>(parameter->ParamID));
+    if (menuRoutings.empty()) return false;
+    const int32_t remove = viewMan->addSubMenu(menu, "remove modulation");
+    for (std::size_t i = 0; i < menuRoutings.size(); ++i) {
+        const std::string label = AM_routingMenuLabel(*vi, menuRoutings[i], true);
+        viewMan->addMenuItem(remove, (static_cast<uint32_t>(i) << 16) | kRemoveModulationKind, label.c_str(), nullptr, 0);
+    }
+    return true;
+}
+
+bool AM_View_ModClient::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+    const uint32_t index = item >> 16;
+    if (mode == 0 && (item & 0xffffu) == kRemoveModulationKind) {
+        if (chosen && index < menuRoutings.size()) {
+            AM_clearRoutingWithUndo(menuRoutings[index], viewMan);
+            menuRoutings.clear();
+            // The assigner shows the routings again without the removed one.
+            if (auto* assigner = dynamic_cast<AM_View_ModAssigner*>(modAssigner); assigner && assigner->showsMatrix())
+                assigner->publish();
+        }
+        return true;
+    }
+    return AM_ViewControl::handleEditCommand(x, y, mode, chosen, item, pointer);
+}
 
 AM_Point AM_View_ModClient::spotCentre() const {
     return {bounds.x + spotX * 0.01f * bounds.width, bounds.y + spotY * 0.01f * bounds.height};
@@ -46,8 +87,10 @@ void AM_View_ModClient::receiveMessage(AM_Object* sender, int32_t kind, int32_t 
         if (index >= 0 && data && bound && static_cast<int32_t>(bound->ParamID) == index) {
             modDepthParameter = static_cast<const ParameterInfo*>(data);
             modAssigner = dynamic_cast<AM_ViewControl*>(sender);
+            if (auto* assigner = dynamic_cast<AM_View_ModAssigner*>(sender)) assigner->addClient(this);
             invalidate();
         } else if (index < 0 && !data && modDepthParameter) {
+            if (auto* assigner = dynamic_cast<AM_View_ModAssigner*>(modAssigner)) assigner->forgetClient(this);
             modDepthParameter = nullptr;
             modAssigner = nullptr;
             invalidate();
@@ -120,28 +163,28 @@ AM_ViewControl* AM_View_ModClient::getControlInPoint(float px, float py, bool lo
     return AM_ViewControl::getControlInPoint(px, py, log, best);
 }
 
-AM_Colour* AM_View_ModClient::beamColour() const {
-    if (modAssigner) {
-        for (int i = 0; i < modAssigner->getNumColours(); ++i)
-            if (std::strcmp(modAssigner->getColourName(i), "ModColour") == 0 && modAssigner->getColour(i))
-                return modAssigner->getColour(i);
-    }
+AM_Colour* AM_View_ModClient::modulationColour() const {
+    if (auto* assigner = dynamic_cast<AM_View_ModAssigner*>(modAssigner)) return assigner->beamColour();
     if (!viewMan) return nullptr;
     if (AM_Colour* c = viewMan->findColour("ModMatrixBeamOver")) return c;
     return viewMan->findColour("orange");
 }
 
+AM_Colour* AM_View_ModClient::modulationHighlightColour() const {
+    if (auto* assigner = dynamic_cast<AM_View_ModAssigner*>(modAssigner)) return assigner->beamHighlightColour();
+    return modulationColour();
+}
+
 void AM_View_ModClient::paintOverlays(AM_Context& context) {
     if (modDepthParameter && isVisible(true)) {
-        AM_Colour* beam = beamColour();
-        drawModulation(context, currentDepth(), 0, beam, beam);
+        drawModulation(context, currentDepth(), 0, modulationColour(), modulationHighlightColour());
     }
     AM_ViewControl::paintOverlays(context);
 }
 
 void AM_View_ModClient::paintMatrixSpot(AM_Context& context) {
     if (!modDepthParameter || !isVisible(true)) return;
-    AM_Colour* colour = beamColour();
+    AM_Colour* colour = modulationColour();
     if (colour) context.setColour(colour);
     else context.setColourHex(0xffa500ffu);
     context.fillCircle(spotCentre(), bounds.width * spotRadius * 0.01f);

@@ -10,12 +10,18 @@
 
 #include "graphics/AM_Point.h"
 #include "gui/AM_ViewControl.h"
+#include "voices/AM_ModMatrixAccess.h"
+
+#include <vector>
 
 class AM_View_ModClient : public AM_ViewControl {
 public:
     static constexpr int32_t kMsgModulation = 29;
+    // Menu command kind of the "remove modulation" items (the index picks the routing).
+    static constexpr uint32_t kRemoveModulationKind = 34;
 
     AM_View_ModClient(AM_IViewMan* manager, const AM_Rect& rect);
+    ~AM_View_ModClient() override;
 
     void receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) override;
     void beginParameterGesture() override;
@@ -39,6 +45,16 @@ public:
     // The depth part of the wheel gesture alone (touch and "Change Mod Depth" record), for a
     // subclass that records its own value step.
     void beginModDepthGesture();
+    // Adds the submenu "remove modulation" (one item per routing whose destination is the
+    // parameter) to the menu being built; false when no routing targets it.
+    bool buildModulationMenu(const ParameterInfo* parameter, int32_t menu);
+    // Takes the "remove modulation" items; every other command goes to the base.
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    // The assigner's refresh: true when the depth differs from the one shown.
+    bool updateShownDepth(float depth);
+    // The assigner's colours, else "ModMatrixBeamOver", else "orange" (highlight: "white").
+    AM_Colour* modulationColour() const;
+    AM_Colour* modulationHighlightColour() const;
 
     const ParameterInfo* getModDepthParameter() const { return modDepthParameter; }
     AM_ViewControl* getModAssigner() const { return modAssigner; }
@@ -59,6 +75,7 @@ protected:
 
 private:
     bool depthReachable(float x, float y) const;
-    AM_Colour* beamColour() const;
     float currentDepth() const;
+
+    std::vector<AM_ModMatrixSlotEntry> menuRoutings;
 };

@@ -1,17 +1,17 @@
 #include "patching/AM_View_WireIn.h"
 
 #include "foundation/AM_Log.h"
-#include "graphics/AM_Context.h"
 #include "gui/AM_ViewControlUndo.h"
+#include "gui/AM_ViewPreferenceItem.h"
+#include "gui/AM_ViewProperty.h"
 #include "gui/AM_View_Interface.h"
 #include "params/ParameterInfo.h"
 #include "patching/AM_View_WireOut.h"
 #include "patching/AM_WireKey.h"
+#include "patching/AM_WireKeyValueMap.h"
 #include "patching/AM_WireLook.h"
-#include "patching/AM_WirePainter.h"
-#include "patching/AM_WirePath.h"
 
-#include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +25,23 @@ const AM_ViewPortDescriptor kWireInPorts[3] = {
 constexpr char kWireInColours[4][32] = {"Ring", "Inner", "Outer", "Wire"};
 constexpr char kWireInGraphics[1][32] = {"WirePlug"};
 constexpr const char* kWireSourcePrefix = "Wire@";
+constexpr char kWeightChoices[5][32] = {"thick", "slim", "line", "hair", "natural"};
+constexpr char kTransparencyChoices[4][32] = {"solid", "see thru", "x-ray", "ghosted"};
+
+AM_ViewPreferenceItem makeWirePreference(const char* name, const char* value, const char (*choices)[32], int count) {
+    AM_ViewPreferenceItem item;
+    std::snprintf(item.group, sizeof item.group, "%s", AM_View_WireIn::kTypeName);
+    std::snprintf(item.name, sizeof item.name, "%s", name);
+    std::snprintf(item.defaultValue, sizeof item.defaultValue, "%s", value);
+    item.scope = AM_ViewPreferenceItem::kScopeControlType;
+    item.choices = choices;
+    item.choiceCount = count;
+    return item;
+}
+
+const AM_ViewPreferenceItem kWireWeightPreference = makeWirePreference("WireWeight", "slim", kWeightChoices, 5);
+const AM_ViewPreferenceItem kWireTransparencyPreference =
+    makeWirePreference("WireTransparency", "see thru", kTransparencyChoices, 4);
 
 } // namespace
 
@@ -34,13 +51,30 @@ AM_View_WireIn::AM_View_WireIn(AM_IViewMan* manager, const AM_Rect& rect) : AM_V
     std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
     setName(own);
     setFactory(&create);
+    AM_wireInputJackLives(this, true);
 }
 
 AM_View_WireIn::~AM_View_WireIn() {
+    AM_wireInputJackLives(this, false);
+    if (haveColourMapText && !haveSequenceText) AM_printMessage("ALERT! Wire missmatch! 1 - %s", getName());
+    if (haveSequenceText && !haveColourMapText) AM_printMessage("ALERT! Wire missmatch! 2 - %s", getName());
+    // Nobody may keep pointing at a jack that is gone.
+    if (boss && boss != this)
+        for (BossEntry& e : boss->bossTable)
+            if (e.jack == this) e = BossEntry{};
+    for (BossEntry& e : bossTable)
+        if (e.jack && e.jack != this && e.jack->boss == this) e.jack->boss = nullptr;
+    if (getLastSourceMenuJack() == this) AM_wireGesture().lastSourceMenuJack = nullptr;
+    stopCacheUpdater();
+    AM_WireCacheUpdater::instance().removeJobsOf(&cache);
     if (viewMan) viewMan->removeFromZLayers(this);
 }
 
 AM_GuiObject* AM_View_WireIn::create(AM_IViewMan* manager) { return new AM_View_WireIn(manager); }
+
+AM_View_WireIn* AM_View_WireIn::getLastSourceMenuJack() {
+    return static_cast<AM_View_WireIn*>(AM_wireGesture().lastSourceMenuJack);
+}
 
 uint32_t AM_View_WireIn::keyHash() const {
     const ParameterInfo* p = ports[kPortSource].parameter;
@@ -66,21 +100,72 @@ void AM_View_WireIn::connectParameterPort(int port, const ParameterInfo* info) {
         }
     }
     AM_ViewControl::connectParameterPort(port, info);
+    if (!info || port < kPortSequence || port > kPortColourMap || ports[port].parameter != info) return;
+    const std::size_t capacity = static_cast<std::size_t>(std::max(1.0f, info->maxValue));
+    if (port == kPortSequence) {
+        sequenceCapacity = capacity;
+        sequenceText.clear();
+        haveSequenceText = true;
+        setWantsTimer(true);
+    } else {
+        AM_printMessage("wireColourMap initialized");
+        colourMap = std::make_unique<AM_WireKeyValueMap>(128);
+        colourMapCapacity = capacity;
+        colourMapText.clear();
+        haveColourMapText = true;
+    }
+}
+
+std::string AM_View_WireIn::wantedSourceName(int value) const {
+    if (value < selectorMin || value > selectorMax || valueNames.empty()) return {};
+    return kWireSourcePrefix + valueNames[static_cast<std::size_t>(value - selectorMin)];
 }
 
 AM_View_WireOut* AM_View_WireIn::findSourceJack(int value) const {
-    if (value < selectorMin || value > selectorMax || valueNames.empty() || !viewMan) return nullptr;
-    const std::string wanted = kWireSourcePrefix + valueNames[static_cast<std::size_t>(value - selectorMin)];
-    auto* found = AM_GuiObject::findDescendantByName(viewMan->getRootControl(), wanted.c_str());
-    return dynamic_cast<AM_View_WireOut*>(found);
+    const std::string wanted = wantedSourceName(value);
+    if (wanted.empty() || !viewMan) return nullptr;
+    return dynamic_cast<AM_View_WireOut*>(AM_GuiObject::findDescendantByName(viewMan->getRootControl(), wanted.c_str()));
 }
+
+namespace {
+
+// A text port's value, cut to capacity - 1 characters.
+std::string cutText(const void* value, std::size_t capacity) {
+    if (!value) return {};
+    const char* text = static_cast<const char*>(value);
+    const std::size_t limit = capacity > 0 ? capacity - 1 : 0;
+    return std::string(text, strnlen(text, limit));
+}
+
+} // namespace
 
 void AM_View_WireIn::setPortValue(int32_t n, const void* value) {
     AM_ViewControl::setPortValue(n, value);
-    if (n != kPortSource || !value) return;
-    float v = 0.0f;
-    std::memcpy(&v, value, sizeof v);
-    connectTo(static_cast<int>(v + 0.5f));
+    const bool gesture = AM_wireGesture().active;
+    if (n == kPortSource) {
+        if (!value) return;
+        float v = 0.0f;
+        std::memcpy(&v, value, sizeof v);
+        connectTo(static_cast<int>(v + 0.5f));
+    } else if (n == kPortSequence && haveSequenceText) {
+        std::string text = cutText(value, sequenceCapacity);
+        // The engine's echo of what the boss wrote changes nothing.
+        const bool same = text == sequenceText && !text.empty();
+        sequenceText = std::move(text);
+        if (AM_wireGesture().writingTexts || (same && !gesture)) return;
+        if (sequenceText.empty()) AM_printMessage("empty wire sequence set");
+        if (gesture) removeOrphanWires();
+        else resequencePending = true;
+    } else if (n == kPortColourMap && haveColourMapText) {
+        std::string text = cutText(value, colourMapCapacity);
+        const bool same = text == colourMapText;
+        colourMapText = std::move(text);
+        if (colourMapText.empty() || same || AM_wireGesture().writingTexts) return;
+        for (const BossEntry& e : bossTable)
+            if (e.jack) AM_WireCacheUpdater::instance().removeQueuedJobsOf(&e.jack->cache);
+        if (colourMap) colourMap->parse(colourMapText);
+        if (!gesture) resequencePending = true;
+    }
 }
 
 void AM_View_WireIn::connectTo(int value) {
@@ -88,15 +173,18 @@ void AM_View_WireIn::connectTo(int value) {
     sourceJack = findSourceJack(value);
     sourceUnresolved = !sourceJack && value != 0;
     invalidateCable();
+    if (AM_wireLook().weight == kWireNatural && setUpDone) startCacheUpdater();
     updateCablePath(true);
     if (value != 0 && sourceJack) {
         if (AM_Colour* c = AM_findWireColour(viewMan, colourIndex)) {
             setWireColour(c);
-            sourceJack->setWireColour(c);
+            if (!upstreamJack) sourceJack->setWireColour(c);
         }
         if (viewMan) viewMan->setZLayer(this, false);
-    } else if (viewMan) {
-        viewMan->removeFromZLayers(this);
+        raiseCrossingCables(false);
+    } else {
+        if (viewMan) viewMan->removeFromZLayers(this);
+        upstreamJack = nullptr;
     }
     invalidateCable();
 }
@@ -110,130 +198,96 @@ void AM_View_WireIn::writeSource(int value, bool withUndo) {
     if (sourceValue != value) connectTo(value);
 }
 
+void AM_View_WireIn::disconnect(bool withUndo) {
+    sourceJack = nullptr;
+    upstreamJack = nullptr;
+    writeSource(0, withUndo);
+    applyWireColour(nullptr);
+}
+
 void AM_View_WireIn::readProperty(const char* propertyName, int32_t id, const char* value) {
     if (propertyName && std::strcmp(propertyName, "WireUp!") == 0) {
-        if (!value || std::strlen(value) < 5) return;
-        const char* wanted = value + 5;
-        for (std::size_t i = 0; i < valueNames.size(); ++i) {
-            if (valueNames[i] == wanted) {
-                writeSource(selectorMin + static_cast<int>(i), true);
-                break;
+        if (value && std::strlen(value) >= 5) {
+            const char* wanted = value + 5;
+            for (std::size_t i = 0; i < valueNames.size(); ++i) {
+                if (valueNames[i] == wanted) {
+                    writeSource(selectorMin + static_cast<int>(i), true);
+                    break;
+                }
             }
         }
+        if (boss) boss->writeWireSequence(this);
         return;
     }
     if (propertyName && std::strcmp(propertyName, "WireColor") == 0) {
-        if (!value) return;
-        colourIndex = std::abs(std::atoi(value)) % 6;
-        if (AM_Colour* c = AM_findWireColour(viewMan, colourIndex)) {
-            setWireColour(c);
-            if (sourceJack) sourceJack->setWireColour(c);
-        }
-        invalidateCable();
+        applyWireColour(value);
         return;
     }
     AM_ViewControl::readProperty(propertyName, id, value);
 }
 
-void AM_View_WireIn::onDoubleClick(float, float, uint32_t) {
-    if (!ports[kPortSource].parameter || !sourceJack) return;
-    invalidateCable();
-    if (viewMan) viewMan->removeFromZLayers(this);
-    writeSource(0, false);
+void AM_View_WireIn::applyWireColourIndex(int index) {
+    char text[12];
+    std::snprintf(text, sizeof text, "%d", index);
+    applyWireColour(text);
 }
 
-bool AM_View_WireIn::mouseDown(float x, float y, uint32_t modifiers) {
-    dragFromSource = false;
-    cloning = false;
-    pressTime = std::chrono::steady_clock::now();
-    const ParameterInfo* p = ports[kPortSource].parameter;
-    if (!p || p->kind() != AM_ParamKind::kInteger || (modifiers & 2) || !sourceJack) return false;
-    AM_wireGesture().active = true;
-    if (modifiers & 1) {
-        AM_printMessage("cloning Wire form source");
-        cloning = true;
-        return sourceJack->mouseDown(x, y, 0);
-    }
-    sourceJack->setWireColour(getColour(kColourWire));
-    dragFromSource = true;
-    cableStart = AM_wireJackCentre(*sourceJack);
-    cableEnd = {x, y};
-    return true;
-}
-
-void AM_View_WireIn::mouseDrag(float x, float y, uint32_t modifiers) {
-    if (cloning && sourceJack) {
-        sourceJack->mouseDrag(x, y, modifiers);
+void AM_View_WireIn::applyWireColour(const char* text) {
+    if (!text) {
+        if (boss) boss->notifyBossAboutWireColourRemoval(this);
+        else AM_printMessage("ALERT! %s inValue is NULL for %s", getName(), "WireColor");
         return;
     }
-    if (!dragFromSource) return;
+    colourIndex = std::abs(std::atoi(text)) % 6;
+    if (AM_Colour* c = AM_findWireColour(viewMan, colourIndex)) {
+        setWireColour(c);
+        if (sourceJack && !upstreamJack) sourceJack->setWireColour(c);
+    }
+    if (AM_wireLook().weight == kWireNatural && setUpDone) startCacheUpdater();
     invalidateCable();
-    cableEnd = {x, y};
-    pointCount = AM_computeWirePath(points, cableStart, cableEnd);
-    invalidateCable();
+    if (!boss) electBoss();
+    else if (setUpDone) boss->storeWireColour(this);
 }
 
-void AM_View_WireIn::mouseUp(float x, float y, uint32_t modifiers) {
-    if (cloning && sourceJack) {
-        cloning = false;
-        sourceJack->mouseUp(x, y, modifiers);
-        AM_wireGesture().active = false;
-        return;
+void AM_View_WireIn::nextWireColour() {
+    colourIndex = AM_nextWireColourIndex();
+    const AM_WireKeyValueMap* map = boss ? boss->colourMap.get() : colourMap.get();
+    if (!setUpDone && map && map->count(key)) colourIndex = std::abs(std::atoi(map->get(key).c_str())) % 6;
+    if (sourceJack) {
+        if (AM_Colour* c = AM_findWireColour(viewMan, colourIndex)) sourceJack->setWireColour(c);
+        applyWireColourIndex(colourIndex);
+    } else if (AM_Colour* c = AM_findWireColour(viewMan, colourIndex)) {
+        setWireColour(c);
     }
-    if (!dragFromSource || !sourceJack) return;
-    dragFromSource = false;
-    if (containsPoint(x, y)) {
-        // A click: a quick one moves the cable to another of the six colours.
-        const auto held = std::chrono::steady_clock::now() - pressTime;
-        if (held < std::chrono::milliseconds(250)) {
-            const int was = colourIndex;
-            for (int i = 0; i < 6 && colourIndex == was; ++i) colourIndex = AM_nextWireColourIndex();
-            char index[12];
-            std::snprintf(index, sizeof index, "%d", colourIndex);
-            readProperty("WireColor", 0, index);
-        }
-        invalidateCable();
-        updateCablePath(true);
-        invalidateCable();
-    } else {
-        AM_ViewControl* target = AM_wireControlAt(viewMan, x, y);
-        auto* other = dynamic_cast<AM_View_WireIn*>(target);
-        if (other && other->sourceJack == sourceJack) {
-            AM_printMessage("circular, eh?");
-            other = nullptr;
-        }
-        if (other) {
-            char index[12];
-            std::snprintf(index, sizeof index, "%d", colourIndex);
-            other->readProperty("WireUp!", 0, sourceJack->getName());
-            other->readProperty("WireColor", 0, index);
-        }
-        // The old end goes in the same undo step as the new one.
-        invalidateCable();
-        writeSource(0, true);
-    }
-    AM_wireGesture().active = false;
 }
 
-void AM_View_WireIn::updateCablePath(bool recompute) {
-    if (!sourceJack) {
-        if (recompute) pointCount = 0;
-        return;
-    }
-    if (!recompute) return;
-    cableStart = AM_wireJackCentre(*sourceJack);
-    cableEnd = AM_wireJackCentre(*this);
-    pointCount = AM_computeWirePath(points, cableStart, cableEnd);
+void AM_View_WireIn::readLookPreferences() {
+    if (!viewMan) return;
+    AM_WireLook& look = AM_wireLook();
+    if (const char* w = viewMan->readPreference(kTypeName, "WireWeight", 0))
+        for (int i = 0; i < 5; ++i)
+            if (std::strcmp(w, kAM_WireWeightNames[i]) == 0) look.weight = i;
+    if (const char* t = viewMan->readPreference(kTypeName, "WireTransparency", 0))
+        for (int i = 0; i < 4; ++i)
+            if (std::strcmp(t, kAM_WireTransparencyNames[i]) == 0) look.transparency = i;
 }
 
-void AM_View_WireIn::invalidateCable() {
-    if (sourceJack && viewMan && pointCount > 0) viewMan->redrawArea(AM_cableRect(points, pointCount));
+void AM_View_WireIn::listPreferences(std::vector<const AM_ViewPreferenceItem*>& list) {
+    list.push_back(&kWireWeightPreference);
+    list.push_back(&kWireTransparencyPreference);
 }
 
-void AM_View_WireIn::paint(AM_Context& context) { AM_paintWireJack(*this, context); }
+bool AM_View_WireIn::isListeningToPreference(const char* preference) const {
+    return preference && (std::strcmp(preference, "WireWeight") == 0 || std::strcmp(preference, "WireTransparency") == 0);
+}
 
-void AM_View_WireIn::paintInZLayer(AM_Context& context) {
-    if (!sourceJack || pointCount < 2) return;
-    if (!isVisible(true) || !sourceJack->isVisible(true)) return;
-    AM_paintWire(context, context.getClipRect(), points, pointCount, getColour(kColourWire), AM_wireLook());
+int AM_View_WireIn::listProperties(AM_ViewProperty* out, int capacity) {
+    AM_WireShading& s = AM_wireLook().shading;
+    const AM_ViewProperty all[] = {AM_ViewProperty::makeFloat("AmbientLightOffset", &s.ambientLightOffset, 0, 1, 0.05f, 0.01f),
+                                   AM_ViewProperty::makeFloat("Roundness", &s.roundness, 0, 1, 0.35f, 0.01f),
+                                   AM_ViewProperty::makeFloat("LightNShadow", &s.lightNShadow, 0, 1, 0.35f, 0.01f),
+                                   AM_ViewProperty::makeFloat("HighLight", &s.highLight, 0, 1, 0.18f, 0.01f)};
+    const int n = std::min(capacity, 4);
+    for (int i = 0; i < n; ++i) out[i] = all[i];
+    return n;
 }

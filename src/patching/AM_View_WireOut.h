@@ -21,13 +21,22 @@ public:
     void mouseUp(float x, float y, uint32_t modifiers) override;
     void paint(AM_Context& context) override;
     void paintInZLayer(AM_Context& context) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    // Rebinds as the base does; a clone of a prototype takes the module's name after "Wire@".
+    void reassignPortsToModule(int32_t moduleIndex, bool withSiblings) override;
+    void buildEditMenu(float x, float y, bool open) override;
 
     void setWireColour(AM_Colour* colour) { setColour(colour, kColourWire); }
     AM_Colour* getWireColour() const { return getColour(kColourWire); }
     void updateCablePath(bool recompute);
     int getColourIndex() const { return colourIndex; }
+    void setColourIndex(int index) { colourIndex = index; }
+    bool isMovingAll() const { return moveAllMode; }
 
 private:
+    AM_Rect lineBox() const;
+
+    bool moveAllMode = false;
     AM_Point cableStart, cableEnd;
     AM_Point points[128];
     int pointCount = 0;

@@ -76,6 +76,18 @@ void AM_WireCacheUpdater::removeJobsOf(const AM_WireCache* cache) {
     idle.wait(lock, [&] { return rendering != cache; });
 }
 
+void AM_WireCacheUpdater::removeQueuedJobsOf(AM_WireCache* cache) {
+    std::size_t dropped = 0;
+    {
+        std::lock_guard<std::mutex> lock(listMutex);
+        dropped = std::erase_if(jobs, [&](const WirePaintJob& j) { return j.cache == cache; });
+    }
+    // A dropped job is not pending any more, so the next paint may queue a new one.
+    if (dropped == 0) return;
+    std::lock_guard<std::mutex> lock(cache->mutex);
+    cache->pending = false;
+}
+
 bool AM_WireCacheUpdater::isRunning() {
     std::lock_guard<std::mutex> lock(listMutex);
     return thread.joinable();
@@ -138,4 +150,18 @@ void AM_WireCacheUpdater::paintJob(const WirePaintJob& job) {
     }
     std::lock_guard<std::mutex> lock(job.cache->mutex);
     job.cache->pending = false;
+}
+
+void AM_unpackWireCache(const AM_ViewCompressedImageData& image, AM_Context& context) {
+    context.clear();
+    uint32_t* pixels = context.getPixels();
+    const int w = context.getWidth(), h = context.getHeight(), row = context.getRowLength();
+    if (!pixels) return;
+    for (const auto& run : image.getRuns()) {
+        if (run->y < 0 || run->y >= h) continue;
+        for (std::size_t i = 0; i < run->pixels.size(); ++i) {
+            const int x = run->x + static_cast<int>(i);
+            if (x >= 0 && x < w) pixels[run->y * row + x] = run->pixels[i];
+        }
+    }
 }

@@ -28,6 +28,10 @@ struct AM_WireCache {
         std::lock_guard<std::mutex> lock(mutex);
         return pending;
     }
+    bool isPainted() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return painted;
+    }
 };
 
 struct WirePaintJob {
@@ -52,6 +56,8 @@ public:
     void stop();
     // Drops the queued jobs of a cache that goes away (waits while one of them renders).
     void removeJobsOf(const AM_WireCache* cache);
+    // Drops the queued jobs of a cache without waiting for one that renders.
+    void removeQueuedJobsOf(AM_WireCache* cache);
     bool isRunning();
     std::vector<const AM_WireCache*> queuedCaches();
     // Blocks until the list is empty and nothing renders (or no thread runs).
@@ -71,6 +77,9 @@ private:
     const AM_WireCache* rendering = nullptr;
     std::jthread thread;
 };
+
+// Clears the context and writes the cache's runs into its pixels (those outside are skipped).
+void AM_unpackWireCache(const AM_ViewCompressedImageData& image, AM_Context& context);
 
 // Counts its constructions, copies and destructions in the log; the thread's function object.
 struct WireCacheUpdater {

@@ -18,10 +18,17 @@ AM_WireLook& AM_wireLook() {
     return look;
 }
 
-int AM_nextWireColourIndex() {
+namespace {
+
+int& wireColourCounter() {
     static int counter = 0;
-    return ++counter % 6;
+    return counter;
 }
+
+} // namespace
+
+int AM_nextWireColourIndex() { return ++wireColourCounter() % 6; }
+int AM_currentWireColourIndex() { return wireColourCounter() % 6; }
 
 AM_WireGesture& AM_wireGesture() {
     static AM_WireGesture gesture;

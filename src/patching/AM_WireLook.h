@@ -34,11 +34,17 @@ inline constexpr const char* kAM_WireTransparencyNames[] = {"solid", "see thru",
 
 // The six-colour cycle shared by every jack: each call moves it on by one.
 int AM_nextWireColourIndex();
+// Where the cycle stands, without moving it on.
+int AM_currentWireColourIndex();
 
 // A cable gesture under way (GUI thread).
 struct AM_WireGesture {
     bool active = false;
     bool cloning = false;
     bool newFromInput = false;
+    // The boss is writing its texts: their echoes only update the copies.
+    bool writingTexts = false;
+    // The input jack that last built a source menu (an AM_View_WireIn).
+    void* lastSourceMenuJack = nullptr;
 };
 AM_WireGesture& AM_wireGesture();

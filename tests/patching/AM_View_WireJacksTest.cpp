@@ -142,8 +142,14 @@ TEST_F(WireJacks, PickingUpTheInputEndMovesOrDropsTheCableInOneUndoStep) {
     EXPECT_EQ(in1->getSourceJack(), nullptr);
 }
 
-TEST_F(WireJacks, QuickClickCyclesTheColourAndUnconnectedPressIsNotTaken) {
-    EXPECT_FALSE(in1->mouseDown(312, 212, 0));
+TEST_F(WireJacks, QuickClickCyclesTheColourAndUnconnectedPressStartsANewCable) {
+    // A press on an empty input drags a new cable out of it; dropped on an output it connects.
+    ASSERT_TRUE(in1->mouseDown(312, 212, 0));
+    in1->mouseDrag(100, 100, 0);
+    in1->mouseUp(22, 72, 0);
+    EXPECT_EQ(value("Src"), 2.0f);
+    const float zero = 0.0f;
+    in1->setPortValue(AM_View_WireIn::kPortSource, &zero);
     dragOut(out1, 312, 212);
     const int before = in1->getColourIndex();
     ASSERT_TRUE(in1->mouseDown(312, 212, 0));
@@ -161,6 +167,26 @@ TEST_F(WireJacks, ModifierClonesASecondCableFromTheSameOutput) {
     EXPECT_EQ(value("Src"), 1.0f);
     EXPECT_EQ(value("Src2"), 1.0f);
     EXPECT_EQ(in2->getSourceJack(), out1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WireJacks, AnOutputJackThatGoesAwayLeavesNoCableBehind) {
+    dragOut(out1, 312, 212);
+    ASSERT_EQ(in1->getSourceJack(), out1);
+    out1->unlinkFromTree();
+    delete out1;
+    EXPECT_EQ(in1->getSourceJack(), nullptr);
+    EXPECT_EQ(r.viewMan.getZLayerIndex(in1), -1);
+    AM_AGG_Context context(600, 400);
+    in1->paintInZLayer(context);
+    // A jack of the same name made later takes the cable again at the next set-up.
+    auto* again = r.add(new AM_View_WireOut(&r.viewMan, {10, 10, 24, 24}));
+    again->setName("Wire@ModWhl");
+    in1->receiveMessage(r.root, AM_View_WireIn::kMsgSetUp, 0, nullptr);
+    EXPECT_EQ(in1->getSourceJack(), again);
 }
 
 } // namespace

@@ -1,0 +1,332 @@
+#include "patching/AM_View_WireIn.h"
+
+#include "foundation/AM_Log.h"
+#include "gui/AM_ViewControlUndo.h"
+#include "params/ParameterInfo.h"
+#include "patching/AM_View_WireOut.h"
+#include "patching/AM_WireLook.h"
+#include "patching/AM_WirePath.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kMenuCheck = 0x20000, kMenuChecked = 0x60000, kMenuSeparator = 0x80000;
+constexpr uint32_t kWireModifier = 1, kWireRightButton = 2;
+constexpr int kRaisedListSize = 128;
+
+uint32_t wireMenuId(uint32_t kind, uint32_t index) { return (index << 16) | kind; }
+
+// The jacks raised over a cable so far in one cascade (GUI thread).
+std::vector<AM_View_WireIn*>& raisedList() {
+    static std::vector<AM_View_WireIn*> list;
+    return list;
+}
+
+// Every live input jack, so the raising can look at the cables in the z-layer list.
+std::vector<AM_View_WireIn*>& liveInputJacks() {
+    static std::vector<AM_View_WireIn*> list;
+    return list;
+}
+
+} // namespace
+
+void AM_wireInputJackLives(AM_View_WireIn* jack, bool alive) {
+    auto& list = liveInputJacks();
+    if (alive) {
+        list.push_back(jack);
+        return;
+    }
+    std::erase(list, jack);
+    std::erase(raisedList(), jack);
+    for (AM_View_WireIn* other : list) other->forgetJack(jack);
+}
+
+void AM_wireOutputJackGone(AM_View_WireOut* jack) {
+    for (AM_View_WireIn* in : liveInputJacks()) in->forgetJack(jack);
+}
+
+void AM_View_WireIn::forgetJack(const AM_ViewControl* gone) {
+    if (upstreamJack == gone) upstreamJack = nullptr;
+    if (sourceJack == gone) {
+        // The value still names the source: a jack of that name made later takes the cable again.
+        invalidateCable();
+        sourceJack = nullptr;
+        upstreamJack = nullptr;
+        sourceUnresolved = sourceValue != 0;
+        pointCount = 0;
+        if (viewMan) viewMan->removeFromZLayers(this);
+    }
+}
+
+void AM_View_WireIn::onDoubleClick(float, float, uint32_t) {
+    if (!ports[kPortSource].parameter || !sourceJack) return;
+    invalidateCable();
+    if (viewMan) viewMan->removeFromZLayers(this);
+    sourceJack = nullptr;
+    writeSource(0, false);
+    applyWireColour(nullptr);
+}
+
+bool AM_View_WireIn::mouseDown(float x, float y, uint32_t modifiers) {
+    newFromInput = false;
+    dragFromSource = false;
+    pressTime = std::chrono::steady_clock::now();
+    const ParameterInfo* p = ports[kPortSource].parameter;
+    if (!p || p->kind() != AM_ParamKind::kInteger) return false;
+    if (modifiers & kWireRightButton) {
+        openRunModeMenu(x, y);
+        return true;
+    }
+    AM_wireGesture().active = true;
+    pressed = true;
+    cloning = false;
+    if (sourceJack && (modifiers & kWireModifier)) {
+        AM_printMessage("cloning Wire form source");
+        cloning = true;
+        nextWireColour();
+        return sourceJack->mouseDown(x, y, modifiers & ~kWireRightButton);
+    }
+    if (sourceJack) {
+        sourceJack->setWireColour(getColour(kColourWire));
+        sourceJack->setColourIndex(colourIndex);
+    } else {
+        newFromInput = true;
+        upstreamJack = nullptr;
+        nextWireColour();
+    }
+    const AM_ViewControl* fixed = this;
+    if (newFromInput) {
+        if (viewMan) viewMan->setZLayer(this, false);
+    } else {
+        fixed = upstreamJack ? static_cast<const AM_ViewControl*>(upstreamJack) : sourceJack;
+        dragFromSource = true;
+    }
+    cableStart = AM_wireJackCentre(*fixed);
+    cableEnd = {x, y};
+    return true;
+}
+
+void AM_View_WireIn::mouseDrag(float x, float y, uint32_t modifiers) {
+    if (cloning && sourceJack) {
+        sourceJack->mouseDrag(x, y, modifiers);
+        return;
+    }
+    if (!dragFromSource && !newFromInput) return;
+    updateCablePath(false);
+    cableEnd = {x, y};
+    updateCablePath(true);
+}
+
+void AM_View_WireIn::mouseUp(float x, float y, uint32_t modifiers) {
+    const bool movedEnd = dragFromSource;
+    dragFromSource = false;
+    pressed = false;
+    bool endedByCloning = false;
+    AM_ViewControl* target = AM_wireControlAt(viewMan, x, y);
+    auto* targetIn = dynamic_cast<AM_View_WireIn*>(target);
+    if (sourceJack && (movedEnd || cloning)) {
+        if (targetIn && targetIn != this && targetIn->sourceJack == sourceJack) {
+            AM_printMessage("circular, eh?");
+            targetIn = nullptr;
+        } else {
+            sourceJack->mouseUp(x, y, modifiers);
+            AM_wireGesture().active = true;
+            endedByCloning = cloning;
+        }
+        if (endedByCloning) {
+            cloning = false;
+        } else if (containsPoint(x, y)) {
+            // A click: a quick one moves the cable to another of the six colours.
+            const auto held = std::chrono::steady_clock::now() - pressTime;
+            if (held < std::chrono::milliseconds(250) && sourceJack && !upstreamJack) {
+                const int was = colourIndex;
+                for (int i = 0; i < 6 && colourIndex == was; ++i) nextWireColour();
+            }
+            invalidateCable();
+            updateCablePath(true);
+            invalidateCable();
+        } else {
+            if (targetIn && targetIn != this) {
+                sendToHost(kStateIsControl, kMsgMoved, 0, targetIn);
+                targetIn->applyWireColourIndex(colourIndex);
+            } else {
+                sendToHost(kStateIsControl, kMsgMoved, 0, nullptr);
+            }
+            // The old end goes in the same undo step as the new one.
+            invalidateCable();
+            disconnect(true);
+        }
+    } else if (newFromInput) {
+        newFromInput = false;
+        updateCablePath(true);
+        if (auto* targetOut = dynamic_cast<AM_View_WireOut*>(target)) {
+            upstreamJack = nullptr;
+            readProperty("WireUp!", 0, targetOut->getName());
+            applyWireColourIndex(colourIndex);
+        } else if (targetIn && targetIn != this) {
+            upstreamJack = targetIn;
+            if (targetIn->sourceJack) {
+                readProperty("WireUp!", 0, targetIn->sourceJack->getName());
+                applyWireColourIndex(targetIn->colourIndex);
+            } else {
+                upstreamJack = nullptr;
+            }
+        }
+        if (!sourceJack) {
+            upstreamJack = nullptr;
+            invalidateCable();
+            pointCount = 0;
+            if (viewMan) viewMan->removeFromZLayers(this);
+        }
+    } else if (!containsPoint(x, y)) {
+        AM_printMessage("we dragged the cable somewhere else... disconnecting");
+        disconnect(true);
+    }
+    if (!endedByCloning && boss) boss->writeWireSequence(this);
+    AM_wireGesture().active = false;
+}
+
+void AM_View_WireIn::openRunModeMenu(float x, float y) {
+    if (!viewMan) return;
+    const int32_t menu = viewMan->createMainMenu(this, x, y, 0);
+    buildSourceMenu(menu);
+    const AM_WireLook& look = AM_wireLook();
+    viewMan->addMenuItem(menu, 0, "-", nullptr, kMenuSeparator);
+    for (int i = 0; i < 5; ++i)
+        viewMan->addMenuItem(menu, wireMenuId(kKindOwn, 50u + static_cast<uint32_t>(i)), kAM_WireWeightNames[i], nullptr,
+                             i == look.weight ? kMenuChecked : kMenuCheck);
+    viewMan->addMenuItem(menu, 0, "-", nullptr, kMenuSeparator);
+    for (int j = 0; j < 4; ++j)
+        viewMan->addMenuItem(menu, wireMenuId(kKindOwn, 60u + static_cast<uint32_t>(j)), kAM_WireTransparencyNames[j],
+                             nullptr, j == look.transparency ? kMenuChecked : kMenuCheck);
+    viewMan->addMenuItem(menu, 0, "-", nullptr, kMenuSeparator);
+    addMidiLearnMenu(menu);
+    viewMan->showPopupMenu();
+}
+
+int32_t AM_View_WireIn::buildSourceMenu(int32_t menu) {
+    AM_wireGesture().lastSourceMenuJack = this;
+    if (!ports[kPortSource].parameter || !viewMan) return 0;
+    // Long source lists need the "ModulationMenu" table, which this system does not ship.
+    if (selectorMax - selectorMin >= 21 || valueNames.empty()) return 0;
+    int32_t checkedAt = 0;
+    for (int v = selectorMin; v <= selectorMax; ++v) {
+        const bool checked = v == sourceValue;
+        const int32_t at =
+            viewMan->addMenuItem(menu, wireMenuId(kKindSource, static_cast<uint32_t>(v - selectorMin)),
+                                 valueNames[static_cast<std::size_t>(v - selectorMin)].c_str(), nullptr,
+                                 checked ? kMenuChecked : kMenuCheck);
+        if (checked) checkedAt = at;
+    }
+    return checkedAt;
+}
+
+bool AM_View_WireIn::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+    if (!chosen) return true;
+    const uint32_t kind = item & 0xffffu, index = item >> 16;
+    if (mode == kEditMenuContext && item == kCommandCreateClones) {
+        createWireSourceClones();
+        return true;
+    }
+    if (mode == 0 && kind == kKindOwn) {
+        AM_WireLook& look = AM_wireLook();
+        if (index >= 50 && index < 55) {
+            look.weight = static_cast<int>(index - 50);
+            if (viewMan) viewMan->storePreference(kTypeName, "WireWeight", kAM_WireWeightNames[look.weight], 0, 1, true);
+        } else if (index >= 60 && index < 64) {
+            look.transparency = static_cast<int>(index - 60);
+            if (viewMan)
+                viewMan->storePreference(kTypeName, "WireTransparency", kAM_WireTransparencyNames[look.transparency], 0, 1,
+                                         true);
+            if (look.weight == kWireNatural && setUpDone) startCacheUpdater();
+        } else {
+            return true;
+        }
+        sendToHost(kStateIsControl, kMsgLook, 0, nullptr);
+        invalidateCable();
+        return true;
+    }
+    if (mode == 0 && kind == kKindSource) {
+        const ParameterInfo* p = ports[kPortSource].parameter;
+        if (!p) return true;
+        int value = static_cast<int>(index) + selectorMin;
+        if (p->type == 5 && index == 65535) value = -1;
+        if (value != sourceValue) writeSource(value, true);
+        if (boss) boss->writeWireSequence(this);
+        return true;
+    }
+    return AM_ViewControl::handleEditCommand(x, y, mode, chosen, item, pointer);
+}
+
+void AM_View_WireIn::buildEditMenu(float x, float y, bool open) {
+    if (!viewMan || !viewMan->isEditMode()) return;
+    const int32_t menu = open ? viewMan->createMainMenu(this, x, y, kEditMenuContext) : 0;
+    AM_ViewControl::buildEditMenu(x, y, false);
+    viewMan->addMenuItem(menu, 0, "-", nullptr, kMenuSeparator);
+    if (sourceJack) viewMan->addMenuItem(menu, kCommandCreateClones, "Create WireSource clones", nullptr, 0);
+    if (open) viewMan->showPopupMenu();
+}
+
+void AM_View_WireIn::createWireSourceClones() {
+    if (!sourceJack || !viewMan) return;
+    float dx = 0.0f;
+    for (std::size_t i = 0; i < valueNames.size(); ++i) {
+        const int value = selectorMin + static_cast<int>(i);
+        if (value == 0 || valueNames[i].empty() || findSourceJack(value)) continue;
+        dx += sourceJack->getBounds().width + 4.0f;
+        AM_ViewControl* clone = sourceJack->cloneChildren(false, nullptr, dx, 0.0f);
+        if (!clone) continue;
+        clone->setName(wantedSourceName(value));
+        clone->setLabelText(valueNames[i].c_str());
+    }
+}
+
+void AM_View_WireIn::raiseCrossingCables(bool cascade) {
+    auto& raised = raisedList();
+    if (!viewMan || viewMan->getZLayerIndex(this) < 0) {
+        raised.clear();
+        return;
+    }
+    if (cascade && std::find(raised.begin(), raised.end(), this) != raised.end()) {
+        raised.clear();
+        return;
+    }
+    if (pointCount < 2) return;
+    // The cables in the z-layer list, in list order.
+    std::vector<std::pair<int32_t, AM_View_WireIn*>> listed;
+    for (AM_View_WireIn* j : liveInputJacks()) {
+        if (j == this || j->viewMan != viewMan || !j->sourceJack) continue;
+        const int32_t at = viewMan->getZLayerIndex(j);
+        if (at >= 0 && at < kRaisedListSize) listed.emplace_back(at, j);
+    }
+    std::sort(listed.begin(), listed.end());
+    const AM_Point ends[2] = {points[0], points[pointCount - 1]};
+    AM_View_WireIn* found = nullptr;
+    for (const auto& [at, j] : listed) {
+        (void)at;
+        if (std::find(raised.begin(), raised.end(), j) != raised.end()) continue;
+        if (AM_pathPassesNear(j->points, j->pointCount, ends[0], 20.0f) ||
+            AM_pathPassesNear(j->points, j->pointCount, ends[1], 20.0f)) {
+            found = j;
+            break;
+        }
+    }
+    if (!found) {
+        if (listed.size() >= kRaisedListSize) raised.clear();
+        return;
+    }
+    if (raised.size() >= kRaisedListSize - 1) {
+        AM_printMessage("last-swapped-list is full. will clear it and return");
+        raised.clear();
+        return;
+    }
+    raised.push_back(found);
+    // The end of the list paints last, so on top.
+    viewMan->removeFromZLayers(found);
+    viewMan->setZLayer(found, false);
+    found->invalidateCable();
+    found->raiseCrossingCables(true);
+}
