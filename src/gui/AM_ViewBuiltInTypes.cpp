@@ -7,6 +7,7 @@
 #include "controls/AM_View_GraphicsPlotter.h"
 #include "controls/AM_View_Header.h"
 #include "controls/AM_View_InfoDisplay.h"
+#include "controls/AM_View_Knob.h"
 #include "controls/AM_View_Label.h"
 #include "controls/AM_View_PNoise.h"
 #include "controls/AM_View_Shadow.h"
@@ -51,6 +52,7 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"GraphicsScene", &AM_View_GraphicsPlotter::create, 100.0f, 103.0f, 0x1700, 6, sizeof(AM_View_GraphicsPlotter)},
     {"Header", &AM_View_Header::create, 64.0f, 12.0f, 0, 4, sizeof(AM_View_Header)},
     {"InfoDisplay", &AM_View_InfoDisplay::create, 200.0f, 24.0f, 0, 1, sizeof(AM_View_InfoDisplay)},
+    {"Knob", &AM_View_Knob::create, 48.0f, 48.0f, 0x1700, 0, sizeof(AM_View_Knob)},
     {"Label", &AM_View_Label::create, 64.0f, 12.0f, 0, 0, sizeof(AM_View_Label)},
     {"Layout-LineFlow", &AM_Layout::LineFlow::create, 100.0f, 100.0f, 0, 4, sizeof(AM_Layout::LineFlow)},
     {"Layout-Spacer", &AM_Layout::Spacer::create, 10.0f, 10.0f, 0, 4, sizeof(AM_Layout::Spacer)},
