@@ -4,12 +4,16 @@
 #include "gui/AM_View_Surface.h"
 #include "controls/AM_View_BumpFilter.h"
 #include "controls/AM_View_Display.h"
+#include "controls/AM_View_EncoderRGB.h"
 #include "controls/AM_View_GraphicsPlotter.h"
 #include "controls/AM_View_Header.h"
 #include "controls/AM_View_InfoDisplay.h"
 #include "controls/AM_View_Knob.h"
+#include "controls/AM_View_KnobInt.h"
 #include "controls/AM_View_Label.h"
+#include "controls/AM_View_MultiKnob.h"
 #include "controls/AM_View_PNoise.h"
+#include "controls/AM_View_SegmentSelector.h"
 #include "controls/AM_View_Shadow.h"
 #include "controls/AM_StateButton.h"
 #include "controls/AM_View_StandardFilter.h"
@@ -45,6 +49,7 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"BumpFilter", &AM_View_BumpFilter::create, 128.0f, 32.0f, 0, 6, sizeof(AM_View_BumpFilter)},
     {"CollPane", &AM_View_Pane::createCollapsible, 200.0f, 200.0f, 0, 5, sizeof(AM_View_Pane)},
     {"Display", &AM_View_Display::create, 64.0f, 12.0f, 0x1100, 0, sizeof(AM_View_Display)},
+    {"EncoderRGB", &AM_View_EncoderRGB::create, 64.0f, 64.0f, 0x1700, 5, sizeof(AM_View_EncoderRGB)},
     {"EQ6_View", &AM_View_EQ6_View::create, 221.0f, 117.0f, 0x1700, 3, sizeof(AM_View_EQ6_View)},
     {"EQView", &AM_View_EQView::create, 221.0f, 117.0f, 0x1700, 3, sizeof(AM_View_EQView)},
     {"GenericEQ_View", &AM_View_GenericEQ_View::create, 221.0f, 117.0f, 0x1700, 3, sizeof(AM_View_GenericEQ_View)},
@@ -59,15 +64,18 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"Layout-Stack", &AM_Layout::Stack::create, 100.0f, 100.0f, 0, 4, sizeof(AM_Layout::Stack)},
     {"MetaRange", &AM_View_MetaRange::create, 167.0f, 167.0f, 0x1700, 6, sizeof(AM_View_MetaRange)},
     {"MetaXY", &AM_View_MetaXY::create, 28.0f, 28.0f, 0x1700, 5, sizeof(AM_View_MetaXY)},
+    {"MultiKnob", &AM_View_MultiKnob::create, 48.0f, 48.0f, 0x1700, 0, sizeof(AM_View_MultiKnob)},
     {"MultiOrder", &AM_View_MultiOrder::create, 200.0f, 16.0f, 0x1700, 3, sizeof(AM_View_MultiOrder)},
     {"MultiPoint", &AM_View_Multipoint::create, 200.0f, 100.0f, 0x1700, 3, sizeof(AM_View_Multipoint)},
     {"MultiStage", &AM_View_MultiStage::create, 200.0f, 100.0f, 0x1700, 3, sizeof(AM_View_MultiStage)},
     {"MultiXY", &AM_View_MultiXY::create, 128.0f, 128.0f, 0x1100, 5, sizeof(AM_View_MultiXY)},
     {"Pane", &AM_View_Pane::create, 200.0f, 200.0f, 0, 0, sizeof(AM_View_Pane)},
     {"PNoise", &AM_View_PNoise::create, 128.0f, 32.0f, 0, 6, sizeof(AM_View_PNoise)},
+    {"Rotary Switch", &AM_View_KnobInt::create, 28.0f, 28.0f, 0x1700, 0, sizeof(AM_View_KnobInt)},
     {"RoundedPane", &AM_View_Pane::createRounded, 200.0f, 200.0f, 0, 5, sizeof(AM_View_Pane)},
     {"Scale4", &AM_View_Scale4::create, 132.0f, 68.0f, 0x1700, 3, sizeof(AM_View_Scale4)},
     {"SegmentEnvelope", &AM_View_SegmentEnvelope::create, 256.0f, 64.0f, 0x1700, 3, sizeof(AM_View_SegmentEnvelope)},
+    {"SegmentSelector", &AM_View_SegmentSelector::create, 256.0f, 64.0f, 0x1700, 3, sizeof(AM_View_SegmentSelector)},
     {"Shadow", &AM_View_Shadow::create, 128.0f, 32.0f, 0, 6, sizeof(AM_View_Shadow)},
     {"SplineEQ_View", &AM_View_SplineEQ::create, 221.0f, 117.0f, 0x1700, 3, sizeof(AM_View_SplineEQ)},
     {"StandardFilter", &AM_View_StandardFilter::create, 128.0f, 32.0f, 0, 6, sizeof(AM_View_StandardFilter)},

@@ -319,15 +319,7 @@ TEST_F(KnobTest, EditMenuCopiesTheValueIntoItsPropertyAndListsTheFormatters) {
 
 TEST_F(KnobTest, ScriptWritesItsOwnLinesOnlyWhenTheyDifferAndReadsTheQuantiseForms) {
     Knob* k = knob("Flt", "Cut");
-    auto written = [&] {
-        std::FILE* file = std::tmpfile();
-        k->writeControlLine(file);
-        std::rewind(file);
-        std::string text;
-        for (int c; (c = std::fgetc(file)) != EOF;) text.push_back(static_cast<char>(c));
-        std::fclose(file);
-        return text;
-    };
+    auto written = [&] { return kknob::writtenBy([&](std::FILE* f) { k->writeControlLine(f); }); };
     std::string plain = written();
     for (const char* key : {"touchSelect", "pointerSize", "pointerRadius", "mouseTravelInPercentageOfUISize"})
         EXPECT_EQ(plain.find(key), std::string::npos) << key;

@@ -9,6 +9,7 @@
 #include "gui/ViewControlRig.h"
 #include "support/LogCapture.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@ inline ParameterInfo number(const char* s, float lo, float hi, float def, std::u
     return p;
 }
 inline ParameterInfo meter(const char* s) { return ParameterInfo(s, s, AM_ParamKind::kMeter, 0, 1, 0, ""); }
+
+// The module of the meters; the engine writes their values into its storage.
+inline ktest::TestModule* gLights = nullptr;
 
 inline void buildModules(ktest::TestEngine& e) {
     e.addModule(new ktest::TestModule(
@@ -40,11 +44,13 @@ inline void buildModules(ktest::TestEngine& e) {
          kdisplay::integer("Many", "Many", 0, 39), kdisplay::integer("Forty", "Forty", 0, 40),
          kdisplay::integer("Huge", "Huge", 0, 249), kdisplay::integer("Mask", "Mask", 0, 255), meta},
         {{"Sine", "none", "Saw", "Square"}, {"A", "B", "#hidden", "D", "E", "F", "G", "H"}}));
-    e.addModule(new ktest::TestModule(&e, "Lit: Lights",
+    e.addModule(gLights = new ktest::TestModule(&e, "Lit: Lights",
                                       {meter("Red"), meter("Green"), meter("Blue"), meter("PosA"), meter("PosB"),
                                        kdisplay::integer("Pos", "Position", 0, 23), kdisplay::integer("Btn", "Button", 0, 1),
                                        kdisplay::integer("MaskA", "Mask A", 0, 255), kdisplay::integer("MaskB", "Mask B", 0, 255),
-                                       kdisplay::integer("MaskC", "Mask C", 0, 255), kdisplay::integer("MaskD", "Mask D", 0, 255)}));
+                                       kdisplay::integer("MaskC", "Mask C", 0, 255), kdisplay::integer("MaskD", "Mask D", 0, 255),
+                                       kdisplay::integer("Row1", "Row 1", 0, 1), kdisplay::integer("Row2", "Row 2", 0, 1),
+                                       kdisplay::integer("Row3", "Row 3", 0, 1), kdisplay::integer("Row4", "Row 4", 0, 1)}));
     e.addModule(new ktest::TestModule(&e, "MM1: Slot",
                                       {number("Amount", -100, 100, 0), kdisplay::integer("Source", "Source", 0, 10, 3),
                                        number("Depth1", -100, 100, 0)}));
@@ -94,6 +100,10 @@ struct Rig {
     std::int32_t id(const char* module, const char* name) { return static_cast<std::int32_t>(param(module, name)->ParamID); }
     float value(const char* module, const char* name) { return engine.getParameterValue(id(module, name), false); }
     void set(const char* module, const char* name, float v) { vi.view_setParameter(id(module, name), &v); }
+    // A meter of "Lit" as the engine writes it.
+    void meter(const char* name, float v) {
+        *static_cast<float*>(gLights->getParameterPointer(param("Lit", name)->parameterIndex)) = v;
+    }
     // Texts of a recorded menu, "-" for separators.
     std::vector<std::string> texts(std::int32_t menu = 0) const {
         std::vector<std::string> out;
@@ -110,6 +120,17 @@ struct Rig {
     KnobViewMan viewMan;
     kvc::TestControl* root = nullptr;
 };
+
+// What write puts into a file.
+template <typename Write> std::string writtenBy(Write write) {
+    std::FILE* file = std::tmpfile();
+    write(file);
+    std::rewind(file);
+    std::string text;
+    for (int c; (c = std::fgetc(file)) != EOF;) text.push_back(static_cast<char>(c));
+    std::fclose(file);
+    return text;
+}
 
 // 0xRRGGBB of a pixel.
 inline std::uint32_t rgbAt(const AM_Context& c, int x, int y) { return c.getPixels()[y * c.getRowLength() + x] & 0xFFFFFFu; }
