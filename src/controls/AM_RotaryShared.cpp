@@ -19,7 +19,8 @@ float AM_roundToHundredth(float v) {
     return v < 0.0f ? -r : r;
 }
 
-void AM_drawGraphicInMode(AM_Context& context, AM_Graphic* graphic, const AM_Rect& rect, float position, int32_t mode) {
+void AM_drawGraphicInMode(AM_Context& context, AM_Graphic* graphic, const AM_Rect& rect, float position,
+                          int32_t mode) {
     if (!graphic) return;
     const int32_t saved = context.getBlendMode();
     if (mode > 0) context.setBlendMode(mode);
@@ -27,7 +28,8 @@ void AM_drawGraphicInMode(AM_Context& context, AM_Graphic* graphic, const AM_Rec
     context.setBlendMode(saved);
 }
 
-void AM_fillValueNames(AM_View_Interface* vi, const ParameterInfo& info, float minimum, int count, AM_ValueNameTable& out) {
+void AM_fillValueNames(AM_View_Interface* vi, const ParameterInfo& info, float minimum, int count,
+                       AM_ValueNameTable& out) {
     out.clear();
     if (count <= 0) return;
     out.resize(static_cast<std::size_t>(count));

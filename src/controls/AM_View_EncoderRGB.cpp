@@ -24,8 +24,10 @@ constexpr char kGraphicNames[1][32] = {"EncoderRGBBackground"};
 
 } // namespace amEncoderRGB
 
-AM_View_EncoderRGB::AM_View_EncoderRGB(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
-    setupColoursAndGraphics(0, 5, amEncoderRGB::kPorts, 0, nullptr, 0, nullptr, 1, amEncoderRGB::kGraphicNames, true);
+AM_View_EncoderRGB::AM_View_EncoderRGB(AM_IViewMan* manager, const AM_Rect& rect)
+    : AM_ViewControl(manager, rect) {
+    setupColoursAndGraphics(0, 5, amEncoderRGB::kPorts, 0, nullptr, 0, nullptr, 1,
+                            amEncoderRGB::kGraphicNames, true);
     setFactory(&create);
     char own[kNameSize];
     std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
@@ -34,14 +36,20 @@ AM_View_EncoderRGB::AM_View_EncoderRGB(AM_IViewMan* manager, const AM_Rect& rect
 
 AM_View_EncoderRGB::~AM_View_EncoderRGB() = default;
 
-AM_GuiObject* AM_View_EncoderRGB::create(AM_IViewMan* manager) { return new AM_View_EncoderRGB(manager); }
+AM_GuiObject* AM_View_EncoderRGB::create(AM_IViewMan* manager) {
+    return new AM_View_EncoderRGB(manager);
+}
 
 void AM_View_EncoderRGB::setPortValue(int32_t n, const void* given) {
     const float v = AM_readPortFloat(given);
-    if (n == kPosition) position = static_cast<int32_t>(std::floor(v + 0.5f));
-    else if (n == kRed) red = v;
-    else if (n == kGreen) green = v;
-    else if (n == kBlue) blue = v;
+    if (n == kPosition)
+        position = static_cast<int32_t>(std::floor(v + 0.5f));
+    else if (n == kRed)
+        red = v;
+    else if (n == kGreen)
+        green = v;
+    else if (n == kBlue)
+        blue = v;
     AM_ViewControl::setPortValue(n, given);
 }
 
@@ -52,8 +60,10 @@ bool AM_View_EncoderRGB::acceptsClick(float, float, uint32_t) {
 
 void AM_View_EncoderRGB::mouseWheel(float, float, uint32_t, float notches) {
     position += static_cast<int32_t>(notches);
-    while (position < 0) position += kDetents;
-    while (position >= kDetents) position -= kDetents;
+    while (position < 0)
+        position += kDetents;
+    while (position >= kDetents)
+        position -= kDetents;
     AM_printMessage("AM_View_EncoderRGB::mouseWheel %f", static_cast<float>(position));
     const float v = static_cast<float>(position);
     setPortValueFromNormalized(kPosition, &v);
@@ -65,8 +75,10 @@ bool AM_View_EncoderRGB::mouseDown(float, float, uint32_t modifiers) {
         return true;
     }
     pressed = true;
-    if (modifiers & kContextClick) latched = true;
-    else releaseCountdown = kPressTicks;
+    if (modifiers & kContextClick)
+        latched = true;
+    else
+        releaseCountdown = kPressTicks;
     setButton(1.0f);
     invalidate();
     return latched;
@@ -79,7 +91,9 @@ void AM_View_EncoderRGB::release() {
     invalidate();
 }
 
-void AM_View_EncoderRGB::mouseUp(float, float, uint32_t) { release(); }
+void AM_View_EncoderRGB::mouseUp(float, float, uint32_t) {
+    release();
+}
 
 void AM_View_EncoderRGB::timer() {
     if (releaseCountdown > 0 && --releaseCountdown == 0) release();
@@ -100,8 +114,10 @@ void AM_View_EncoderRGB::paint(AM_Context& context) {
     context.setColourRGBA(red, green, blue, 1.0f);
     if (!padMode) {
         const AM_Point centre{x + w / 2.0f, y + h / 2.0f};
-        if (pressed) context.fillCircle(centre, 0.45f * w);
-        else context.strokeCircle(centre, 0.45f * w - 3.0f, 6.0f);
+        if (pressed)
+            context.fillCircle(centre, 0.45f * w);
+        else
+            context.strokeCircle(centre, 0.45f * w - 3.0f, 6.0f);
         return;
     }
     if (pressed) {

@@ -22,17 +22,23 @@
 
 namespace amKnob {
 
-const int32_t kValueTypes[] = {static_cast<int32_t>(AM_ParamKind::kFloat), static_cast<int32_t>(AM_ParamKind::kMeta)};
+const int32_t kValueTypes[] = {static_cast<int32_t>(AM_ParamKind::kFloat),
+                               static_cast<int32_t>(AM_ParamKind::kMeta)};
 const int32_t kMenuTypes[] = {static_cast<int32_t>(AM_ParamKind::kInteger)};
 const AM_ViewPortDescriptor kPorts[2] = {{0, "Knob Value", 2, kValueTypes}, {1, "Menu", 1, kMenuTypes}};
 constexpr char kGraphicNames[3][32] = {"KnobBackground", "KnobForeGround", "KnobForePointer"};
-constexpr uint32_t kCheck = AM_ViewMenuItem::kCheckable, kChecked = AM_ViewMenuItem::kCheckable | AM_ViewMenuItem::kChecked;
+constexpr uint32_t kCheck = AM_ViewMenuItem::kCheckable,
+                   kChecked = AM_ViewMenuItem::kCheckable | AM_ViewMenuItem::kChecked;
 constexpr uint32_t kSeparator = AM_ViewMenuItem::kSeparator;
 
-uint32_t item(uint32_t kind, uint32_t code) { return (kind & 0xffffu) | (code << 16); }
+uint32_t item(uint32_t kind, uint32_t code) {
+    return (kind & 0xffffu) | (code << 16);
+}
 
 // The step the angle and custom-scale drags snap to.
-float angleGrid(float range) { return range < 25.0f ? 0.25f : (range < 50.0f ? 0.5f : 1.0f); }
+float angleGrid(float range) {
+    return range < 25.0f ? 0.25f : (range < 50.0f ? 0.5f : 1.0f);
+}
 float scaleGrid(float range) {
     if (range < 11.0f) return 0.1f;
     if (range < 25.0f) return 0.2f;
@@ -61,7 +67,9 @@ AM_View_Knob::AM_View_Knob(AM_IViewMan* manager, const AM_Rect& rect) : AM_View_
 
 AM_View_Knob::~AM_View_Knob() = default;
 
-AM_GuiObject* AM_View_Knob::create(AM_IViewMan* manager) { return new AM_View_Knob(manager); }
+AM_GuiObject* AM_View_Knob::create(AM_IViewMan* manager) {
+    return new AM_View_Knob(manager);
+}
 
 float AM_View_Knob::dragFactorFor(float r) {
     if (r > 4000.0f) return 40.0f;
@@ -75,7 +83,8 @@ float AM_View_Knob::dragFactorFor(float r) {
 }
 
 float AM_View_Knob::sweepAngle(int dx, int dy) {
-    float a = -30.0f - std::atan2(static_cast<float>(dx), static_cast<float>(dy)) * 180.0f / std::numbers::pi_v<float>;
+    float a = -30.0f -
+              std::atan2(static_cast<float>(dx), static_cast<float>(dy)) * 180.0f / std::numbers::pi_v<float>;
     if (a < 0.0f) a += 360.0f;
     if (a > 360.0f) a -= 360.0f;
     return a;
@@ -86,7 +95,9 @@ const char* AM_View_Knob::menuName(int index) const {
     return named ? named : "";
 }
 
-const char* AM_View_Knob::currentMenuName() const { return menuName(static_cast<int>(menuValue - menuMinimum)); }
+const char* AM_View_Knob::currentMenuName() const {
+    return menuName(static_cast<int>(menuValue - menuMinimum));
+}
 
 // ---------------------------------------------------------------- ports
 
@@ -100,7 +111,8 @@ void AM_View_Knob::connectParameterPort(int port, const ParameterInfo* info) {
         menuMinimum = info->minValue;
         menuMaximum = info->maxValue;
         menuDefault = info->defaultValue;
-        AM_fillValueNames(getViewInterface(), *info, menuMinimum, static_cast<int>(menuMaximum - menuMinimum) + 1, menuNames);
+        AM_fillValueNames(getViewInterface(), *info, menuMinimum,
+                          static_cast<int>(menuMaximum - menuMinimum) + 1, menuNames);
     }
     AM_View_ModClient::connectParameterPort(port, info);
 }
@@ -142,29 +154,39 @@ void AM_View_Knob::collectLearnableParameters(std::vector<const ParameterInfo*>&
     const ParameterInfo* info = ports[kValuePort].parameter;
     if (!info) return;
     const uint32_t kind = info->kind();
-    if (AM_ParamKind::isText(info->type) || kind == AM_ParamKind::kMeter || kind == AM_ParamKind::kReference) return;
-    if (info->flags & (AM_ParamFlag::kHidden | AM_ParamFlag::kDisplayOnly | AM_ParamFlag::kNoMidiLearn)) return;
+    if (AM_ParamKind::isText(info->type) || kind == AM_ParamKind::kMeter || kind == AM_ParamKind::kReference)
+        return;
+    if (info->flags & (AM_ParamFlag::kHidden | AM_ParamFlag::kDisplayOnly | AM_ParamFlag::kNoMidiLearn))
+        return;
     if (info->minValue == info->maxValue) return;
     list.push_back(info);
 }
 
 bool AM_View_Knob::mouseEntered(float, float) {
-    if (const ParameterInfo* info = ports[kValuePort].parameter; info && (info->flags & AM_ParamFlag::kHidden)) return false;
+    if (const ParameterInfo* info = ports[kValuePort].parameter;
+        info && (info->flags & AM_ParamFlag::kHidden))
+        return false;
     const float converted = convertNormalizedValue(kValuePort, 0, value);
     updateValueString(kValuePort, &converted);
     return true;
 }
 
-bool AM_View_Knob::canTakeMouseWheel() { return menuValueValid && AM_View_ModClient::canTakeMouseWheel(); }
+bool AM_View_Knob::canTakeMouseWheel() {
+    return menuValueValid && AM_View_ModClient::canTakeMouseWheel();
+}
 
 // ---------------------------------------------------------------- gestures
 
 float AM_View_Knob::valueFromAngle(float x, float y) {
-    const int cx = static_cast<int>(bounds.x + bounds.width * 0.5f), cy = static_cast<int>(bounds.y + bounds.height * 0.5f);
+    const int cx = static_cast<int>(bounds.x + bounds.width * 0.5f),
+              cy = static_cast<int>(bounds.y + bounds.height * 0.5f);
     float a = sweepAngle(static_cast<int>(x) - cx, static_cast<int>(y) - cy);
-    if (a > 350.0f) a = 0.0f;
-    else if (a > 300.0f && a < 310.0f) a = 300.0f;
-    else if (a >= 310.0f) return value;
+    if (a > 350.0f)
+        a = 0.0f;
+    else if (a > 300.0f && a < 310.0f)
+        a = 300.0f;
+    else if (a >= 310.0f)
+        return value;
     const float r = maximum - minimum;
     const float t = amKnob::angleGrid(r);
     return std::trunc((minimum + r * a / 300.0f) / t) * t;
@@ -178,7 +200,8 @@ void AM_View_Knob::selectModulationSource() {
     if (!module || std::strncmp(module->shortName, "MM", 2) != 0) return;
     const ParameterInfo* source = vi->findParameterByName(module->shortName, "Source");
     if (!source) return;
-    const int32_t number = static_cast<int32_t>(std::trunc(AM_readPortFloat(vi->getParameterValue(static_cast<int32_t>(source->ParamID)))));
+    const int32_t number = static_cast<int32_t>(
+        std::trunc(AM_readPortFloat(vi->getParameterValue(static_cast<int32_t>(source->ParamID)))));
     if (number > 0) sendToHost(kStateIsControl, kMsgModulation, number, nullptr);
 }
 
@@ -204,12 +227,14 @@ bool AM_View_Knob::mouseDown(float x, float y, uint32_t modifiers) {
     }
     bool ringFine = false;
     if (radialExtent != 0.0f) {
-        const int cx = static_cast<int>(bounds.x + bounds.width * 0.5f), cy = static_cast<int>(bounds.y + bounds.height * 0.5f);
+        const int cx = static_cast<int>(bounds.x + bounds.width * 0.5f),
+                  cy = static_cast<int>(bounds.y + bounds.height * 0.5f);
         const int dx = static_cast<int>(x) - cx, dy = static_cast<int>(y) - cy;
         const int half = static_cast<int>(bounds.width * 0.5f * bounds.width * 0.5f);
         if (dx * dx + dy * dy > half) {
             const float a = sweepAngle(dx, dy);
-            if (a >= 310.0f && a <= 350.0f) ringFine = true;
+            if (a >= 310.0f && a <= 350.0f)
+                ringFine = true;
             else {
                 setKnobValue(valueFromAngle(x, y));
                 angleMode = true;
@@ -258,8 +283,10 @@ void AM_View_Knob::dragTo(float x, float y) {
         if (customScale == 0.0f) {
             // Without a root view (or one of no height) the travel share has nothing to refer to.
             const float h = normedMouseTravel != 0 ? rootViewHeight() : 0.0f;
-            if (h > 0.0f) v = startValue + delta / (static_cast<float>(normedMouseTravel) / 100.0f * h) * r;
-            else v = startValue + delta * 0.5f * dragFactor;
+            if (h > 0.0f)
+                v = startValue + delta / (static_cast<float>(normedMouseTravel) / 100.0f * h) * r;
+            else
+                v = startValue + delta * 0.5f * dragFactor;
         } else {
             const float t = amKnob::scaleGrid(r);
             v = startValue + std::trunc(delta * customScale / t) * t;
@@ -278,11 +305,15 @@ void AM_View_Knob::dragTo(float x, float y) {
         v = AM_roundToHundredth(v);
         if (step != 0.0f && !fine && !clamped) {
             float moved = value;
-            while (moved - step >= v) moved -= step;
-            while (moved + step <= v) moved += step;
+            while (moved - step >= v)
+                moved -= step;
+            while (moved + step <= v)
+                moved += step;
             if (step >= 6.0f) {
-                while (moved < minimum) moved += step;
-                while (moved > maximum) moved -= step;
+                while (moved < minimum)
+                    moved += step;
+                while (moved > maximum)
+                    moved -= step;
             }
             v = moved;
         }
@@ -298,15 +329,20 @@ void AM_View_Knob::mouseUp(float, float, uint32_t) {
 
 void AM_View_Knob::onDoubleClick(float x, float y, uint32_t) {
     if (resetModDepth(x, y)) return;
-    if (bound(kValuePort) && viewMan) viewMan->addPendingUndo(new AM_ViewControl_ParameterUndoPort(viewMan, kValuePort, this));
+    if (bound(kValuePort) && viewMan)
+        viewMan->addPendingUndo(new AM_ViewControl_ParameterUndoPort(viewMan, kValuePort, this));
     float target = defaultValue;
     const float step = quantiseStep;
     // A modulo knob goes to the default's equivalent nearest the value; a zero period has none.
     if (useModulo && step > 0.0f) {
-        while (target >= value + step / 2.0f) target -= step;
-        while (value - step / 2.0f >= target) target += step;
-        while (minimum > target) target += step;
-        while (target > maximum) target -= step;
+        while (target >= value + step / 2.0f)
+            target -= step;
+        while (value - step / 2.0f >= target)
+            target += step;
+        while (minimum > target)
+            target += step;
+        while (target > maximum)
+            target -= step;
     }
     setKnobValue(target);
 }
@@ -314,7 +350,8 @@ void AM_View_Knob::onDoubleClick(float x, float y, uint32_t) {
 void AM_View_Knob::mouseWheel(float x, float y, uint32_t modifiers, float notches) {
     if (wheelModDepth(x, y, notches, modifiers) || !menuValueValid) return;
     if (bound(kValuePort) && !wheelUndoOpen && viewMan) {
-        viewMan->addPendingUndo(new AM_ViewControl_ParameterUndo(viewMan, "Change Parameter", ports[kValuePort].parameter, this));
+        viewMan->addPendingUndo(
+            new AM_ViewControl_ParameterUndo(viewMan, "Change Parameter", ports[kValuePort].parameter, this));
         wheelUndoOpen = true;
     }
     if (dragging) {
@@ -334,7 +371,8 @@ void AM_View_Knob::mouseWheel(float x, float y, uint32_t modifiers, float notche
     }
     const float saved = customScale;
     customScale = 0.0f;
-    const float cx = std::trunc(bounds.x + bounds.width * 0.5f), cy = std::trunc(bounds.y + bounds.height * 0.5f);
+    const float cx = std::trunc(bounds.x + bounds.width * 0.5f),
+                cy = std::trunc(bounds.y + bounds.height * 0.5f);
     if (mouseDown(cx, cy, 0)) {
         dragTo(cx, cy - 2.0f * notches);
         dragging = false;
@@ -350,7 +388,8 @@ void AM_View_Knob::endParameterGesture() {
 AM_ViewControl* AM_View_Knob::getControlInPoint(float px, float py, bool log, AM_ViewControl* best) {
     AM_ViewControl* found = AM_View_ModClient::getControlInPoint(px, py, log, best);
     if ((controlFlags & kEditFlag) || !isVisible(true) || radialExtent == 0.0f) return found;
-    const int cx = static_cast<int>(bounds.x + bounds.width * 0.5f), cy = static_cast<int>(bounds.y + bounds.height * 0.5f);
+    const int cx = static_cast<int>(bounds.x + bounds.width * 0.5f),
+              cy = static_cast<int>(bounds.y + bounds.height * 0.5f);
     const int dx = static_cast<int>(px) - cx, dy = static_cast<int>(py) - cy;
     const float c = bounds.width * 0.5f;
     const float reach = c * radialExtent + c;
@@ -382,47 +421,67 @@ void AM_View_Knob::openNamesMenu(float x, float y) {
 }
 
 void AM_View_Knob::buildEditMenu(float x, float y, bool open) {
-    using namespace amKnob;
     if (!viewMan || !viewMan->isEditMode()) return;
     if (open) viewMan->createMainMenu(this, x, y, kEditMenuContext);
     AM_View_ModClient::buildEditMenu(x, y, false);
-    viewMan->addMenuItem(0, 0, "-", nullptr, kSeparator);
-    viewMan->addMenuItem(0, item(kKindItem, kCodeTouchSelect), "touchSelect", nullptr, touchSelect ? kChecked : kCheck);
+    viewMan->addMenuItem(0, 0, "-", nullptr, amKnob::kSeparator);
+    viewMan->addMenuItem(0, amKnob::item(kKindItem, kCodeTouchSelect), "touchSelect", nullptr,
+                         touchSelect ? amKnob::kChecked : amKnob::kCheck);
     static constexpr struct {
         uint32_t code;
         const char* text;
-    } kCopies[] = {{kCodeToCustomScale, "Value To CustomScale"}, {kCodeToCustomSnap, "Value To CustomSnap"},
-                   {kCodeToQuantise, "Value To Quantise"},       {kCodeToModulo, "Value To Modulo"},
-                   {kCodeToPointerRadius, "Value To PointerRadius"}, {kCodeToPointerSize, "Value To PointerSize"}};
-    for (const auto& entry : kCopies) viewMan->addMenuItem(0, item(kKindItem, entry.code), entry.text, nullptr, 0);
-    viewMan->addMenuItem(0, 0, "-", nullptr, kSeparator);
+    } kCopies[] = {
+        {kCodeToCustomScale, "Value To CustomScale"},     {kCodeToCustomSnap, "Value To CustomSnap"},
+        {kCodeToQuantise, "Value To Quantise"},           {kCodeToModulo, "Value To Modulo"},
+        {kCodeToPointerRadius, "Value To PointerRadius"}, {kCodeToPointerSize, "Value To PointerSize"}};
+    for (const auto& entry : kCopies)
+        viewMan->addMenuItem(0, amKnob::item(kKindItem, entry.code), entry.text, nullptr, 0);
+    viewMan->addMenuItem(0, 0, "-", nullptr, amKnob::kSeparator);
     const int32_t sub = viewMan->addSubMenu(0, "Value To String");
     if (!ports[kValuePort].formatter) {
         ports[kValuePort].formatter = viewMan->findValueToStringObject("generic");
-        if (!ports[kValuePort].formatter) AM_printMessage("WARNING: NO SUCH VALUE TO STRING OBJECT KNOWN: %s", "generic");
+        if (!ports[kValuePort].formatter)
+            AM_printMessage("WARNING: NO SUCH VALUE TO STRING OBJECT KNOWN: %s", "generic");
     }
     AM_Tree* chain = viewMan->findValueToStringObject("generic");
-    while (chain && chain->getPrevSibling()) chain = chain->getPrevSibling();
+    while (chain && chain->getPrevSibling())
+        chain = chain->getPrevSibling();
     for (AM_Tree* node = chain; node; node = node->getNextSibling())
         if (auto* formatter = dynamic_cast<AM_ValueToStringObject*>(node))
-            viewMan->addMenuItem(sub, item(kKindFormatter, 0), formatter->getName(), formatter,
-                                 ports[kValuePort].formatter == formatter ? kChecked : kCheck);
+            viewMan->addMenuItem(sub, amKnob::item(kKindFormatter, 0), formatter->getName(), formatter,
+                                 ports[kValuePort].formatter == formatter ? amKnob::kChecked
+                                                                          : amKnob::kCheck);
     if (open) viewMan->showPopupMenu();
 }
 
-bool AM_View_Knob::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t itemId, void* pointer) {
+bool AM_View_Knob::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t itemId,
+                                     void* pointer) {
     if (!chosen) return AM_View_ModClient::handleEditCommand(x, y, mode, chosen, itemId, pointer);
     const uint32_t kind = itemId & 0xffffu, code = itemId >> 16;
     if (mode == kEditMenuContext) {
         if (kind == kKindItem && code >= kCodeTouchSelect && code <= kCodeToPointerSize) {
             switch (code) {
-            case kCodeTouchSelect: touchSelect = !touchSelect; break;
-            case kCodeToCustomScale: customScale = value; break;
-            case kCodeToCustomSnap: customSnap = value; break;
-            case kCodeToQuantise: quantiseStep = value, useModulo = false; break;
-            case kCodeToModulo: quantiseStep = value, useModulo = true; break;
-            case kCodeToPointerRadius: pointerRadius = value; break;
-            default: pointerSize = value; break;
+            case kCodeTouchSelect:
+                touchSelect = !touchSelect;
+                break;
+            case kCodeToCustomScale:
+                customScale = value;
+                break;
+            case kCodeToCustomSnap:
+                customSnap = value;
+                break;
+            case kCodeToQuantise:
+                quantiseStep = value, useModulo = false;
+                break;
+            case kCodeToModulo:
+                quantiseStep = value, useModulo = true;
+                break;
+            case kCodeToPointerRadius:
+                pointerRadius = value;
+                break;
+            default:
+                pointerSize = value;
+                break;
             }
             invalidate();
             return true;
@@ -447,15 +506,17 @@ bool AM_View_Knob::handleEditCommand(float x, float y, int32_t mode, bool chosen
 void AM_View_Knob::writeControlLine(std::FILE* file) {
     AM_View_ModClient::writeControlLine(file);
     if (!file) return;
-    if (!touchSelect) std::fprintf(file, "\nPROPERTY control='%s' name='touchSelect' id='0' value='NO'", name);
+    if (!touchSelect)
+        std::fprintf(file, "\nPROPERTY control='%s' name='touchSelect' id='0' value='NO'", name);
     if (pointerSize != 10.0f)
-        std::fprintf(file, "\nPROPERTY control='%s' name='pointerSize' id='0' value='%.2f'", name, static_cast<double>(pointerSize));
+        std::fprintf(file, "\nPROPERTY control='%s' name='pointerSize' id='0' value='%.2f'", name,
+                     static_cast<double>(pointerSize));
     if (pointerRadius != 50.0f)
         std::fprintf(file, "\nPROPERTY control='%s' name='pointerRadius' id='0' value='%.2f'", name,
                      static_cast<double>(pointerRadius));
     if (normedMouseTravel != 0)
-        std::fprintf(file, "\nPROPERTY control='%s' name='mouseTravelInPercentageOfUISize' id='0' value='%d'", name,
-                     static_cast<int>(normedMouseTravel));
+        std::fprintf(file, "\nPROPERTY control='%s' name='mouseTravelInPercentageOfUISize' id='0' value='%d'",
+                     name, static_cast<int>(normedMouseTravel));
 }
 
 void AM_View_Knob::readProperty(const char* propertyName, int32_t id, const char* text) {

@@ -50,7 +50,8 @@ public:
     void mouseWheel(float x, float y, uint32_t modifiers, float step) override;
     bool mouseEntered(float x, float y) override;
     void endParameterGesture() override;
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     void buildEditMenu(float x, float y, bool open) override;
     void paint(AM_Context& context) override;
     bool canTakeMouseWheel() override;
@@ -61,7 +62,8 @@ public:
     void readProperty(const char* propertyName, int32_t id, const char* value) override;
     void collectLearnableParameters(std::vector<const ParameterInfo*>& list) override;
     int listProperties(AM_ViewProperty* out, int capacity) override;
-    void drawModulation(AM_Context& context, float depth, int flags, AM_Colour* colour, AM_Colour* highlight) override;
+    void drawModulation(AM_Context& context, float depth, int flags, AM_Colour* colour,
+                        AM_Colour* highlight) override;
 
     // The depth ring (depth in percent of the range): the outer colour, then the inner at half width.
     virtual void paintModulationRing(AM_Context& context, float depth, AM_Colour* outer, AM_Colour* inner);

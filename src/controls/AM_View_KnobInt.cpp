@@ -20,18 +20,23 @@
 
 namespace amKnobInt {
 
-const int32_t kValueTypes[] = {static_cast<int32_t>(AM_ParamKind::kInteger), static_cast<int32_t>(AM_ParamKind::kMeta)};
-const int32_t kTargetTypes[] = {static_cast<int32_t>(AM_ParamKind::kFloat), static_cast<int32_t>(AM_ParamKind::kInteger)};
-const AM_ViewPortDescriptor kPorts[2] = {{0, "Knob Value", 2, kValueTypes}, {1, "Mod Target", 2, kTargetTypes}};
+const int32_t kValueTypes[] = {static_cast<int32_t>(AM_ParamKind::kInteger),
+                               static_cast<int32_t>(AM_ParamKind::kMeta)};
+const int32_t kTargetTypes[] = {static_cast<int32_t>(AM_ParamKind::kFloat),
+                                static_cast<int32_t>(AM_ParamKind::kInteger)};
+const AM_ViewPortDescriptor kPorts[2] = {{0, "Knob Value", 2, kValueTypes},
+                                         {1, "Mod Target", 2, kTargetTypes}};
 constexpr char kGraphicNames[3][32] = {"KnobBackground", "KnobForeGround", "KnobForePointer"};
-constexpr uint32_t kCheck = AM_ViewMenuItem::kCheckable, kChecked = AM_ViewMenuItem::kCheckable | AM_ViewMenuItem::kChecked;
+constexpr uint32_t kCheck = AM_ViewMenuItem::kCheckable,
+                   kChecked = AM_ViewMenuItem::kCheckable | AM_ViewMenuItem::kChecked;
 // A parameter flag word with its top bit set always takes a chosen value again.
 constexpr uint32_t kAlwaysSet = 0x80000000u;
 
 } // namespace amKnobInt
 
 AM_View_KnobInt::AM_View_KnobInt(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
-    setupColoursAndGraphics(0, 2, amKnobInt::kPorts, 0, nullptr, 0, nullptr, 3, amKnobInt::kGraphicNames, false);
+    setupColoursAndGraphics(0, 2, amKnobInt::kPorts, 0, nullptr, 0, nullptr, 3, amKnobInt::kGraphicNames,
+                            false);
     setFactory(&create);
     setWheelGesturesFlag(true);
     char own[kNameSize];
@@ -41,9 +46,13 @@ AM_View_KnobInt::AM_View_KnobInt(AM_IViewMan* manager, const AM_Rect& rect) : AM
 
 AM_View_KnobInt::~AM_View_KnobInt() = default;
 
-AM_GuiObject* AM_View_KnobInt::create(AM_IViewMan* manager) { return new AM_View_KnobInt(manager); }
+AM_GuiObject* AM_View_KnobInt::create(AM_IViewMan* manager) {
+    return new AM_View_KnobInt(manager);
+}
 
-const char* AM_View_KnobInt::valueName(int index) const { return AM_valueName(names, index); }
+const char* AM_View_KnobInt::valueName(int index) const {
+    return AM_valueName(names, index);
+}
 
 // ---------------------------------------------------------------- ports and value
 
@@ -52,7 +61,8 @@ void AM_View_KnobInt::connectParameterPort(int port, const ParameterInfo* info) 
         minimum = static_cast<int32_t>(info->minValue);
         maximum = static_cast<int32_t>(info->maxValue);
         defaultValue = static_cast<int32_t>(info->defaultValue);
-        AM_fillValueNames(getViewInterface(), *info, static_cast<float>(minimum), maximum - minimum + 1, names);
+        AM_fillValueNames(getViewInterface(), *info, static_cast<float>(minimum), maximum - minimum + 1,
+                          names);
     }
     AM_ViewControl::connectParameterPort(port, info);
 }
@@ -71,13 +81,14 @@ void AM_View_KnobInt::publishValue() {
     AM_View_Interface* vi = getViewInterface();
     record->reference = vi ? vi->getModuleRecord(info->moduleIndex) : nullptr;
     std::snprintf(record->key, sizeof record->key, "%s", info->longName);
-    const char* named = valueName(static_cast<int>(std::floor(static_cast<float>(value) - info->minValue + 0.5f)));
+    const char* named =
+        valueName(static_cast<int>(std::floor(static_cast<float>(value) - info->minValue + 0.5f)));
     if (named) {
         std::snprintf(record->text, sizeof record->text, "%s", named);
     } else if (info->kind() == AM_ParamKind::kReference && viewMan->findValueToStringObject("generic")) {
         const float v = static_cast<float>(value);
-        viewMan->findValueToStringObject("generic")->format(viewMan->getFormatContext(), info, v, record->text,
-                                                            sizeof record->text);
+        viewMan->findValueToStringObject("generic")->format(viewMan->getFormatContext(), info, v,
+                                                            record->text, sizeof record->text);
     } else {
         std::snprintf(record->text, sizeof record->text, "%d", static_cast<int>(value));
     }
@@ -97,7 +108,8 @@ bool AM_View_KnobInt::mouseEntered(float, float) {
     return true;
 }
 
-const ParameterInfo* AM_View_KnobInt::findPortForParameter(int32_t kind, const char* sourceName, const int32_t* indexRecord) {
+const ParameterInfo* AM_View_KnobInt::findPortForParameter(int32_t kind, const char* sourceName,
+                                                           const int32_t* indexRecord) {
     if (kind == 1 && !sourceName && !indexRecord && bound(1)) return ports[1].parameter;
     return AM_ViewControl::findPortForParameter(kind, sourceName, indexRecord);
 }
@@ -156,12 +168,15 @@ void AM_View_KnobInt::mouseDrag(float x, float y, uint32_t) {
     setSwitchValue(clampToRange(startValue + (downY - y) / dragDivisor()));
 }
 
-void AM_View_KnobInt::mouseUp(float, float, uint32_t) { dragging = false; }
+void AM_View_KnobInt::mouseUp(float, float, uint32_t) {
+    dragging = false;
+}
 
 void AM_View_KnobInt::mouseWheel(float, float, uint32_t, float notches) {
     AM_printMessage("Wheel: %d", static_cast<int>(notches));
     if (bound(0) && !wheelUndoOpen && viewMan) {
-        viewMan->addPendingUndo(new AM_ViewControl_ParameterUndo(viewMan, "Change Parameter", ports[0].parameter, this));
+        viewMan->addPendingUndo(
+            new AM_ViewControl_ParameterUndo(viewMan, "Change Parameter", ports[0].parameter, this));
         wheelUndoOpen = true;
     }
     const float s = notches < 1.0f ? -1.0f : 1.0f;
@@ -185,7 +200,8 @@ void AM_View_KnobInt::onDoubleClick(float, float, uint32_t) {
     setSwitchValue(static_cast<float>(defaultValue));
 }
 
-bool AM_View_KnobInt::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+bool AM_View_KnobInt::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                        void* pointer) {
     const ParameterInfo* info = ports[0].parameter;
     if (chosen && mode == 0 && (item & 0xffffu) == kKindValue && info) {
         const auto code = static_cast<int32_t>(item >> 16);
@@ -215,7 +231,8 @@ void AM_View_KnobInt::receiveMessage(AM_Object* sender, int32_t kind, int32_t in
 float AM_View_KnobInt::drawnPosition() const {
     int32_t span = maximum - minimum;
     if (span == 0) span = 1;
-    return static_cast<float>(value - minimum) / static_cast<float>(span) * (angleValueN - angleValue1) / 100.0f +
+    return static_cast<float>(value - minimum) / static_cast<float>(span) * (angleValueN - angleValue1) /
+               100.0f +
            angleValue1 / 100.0f;
 }
 
@@ -241,10 +258,14 @@ void AM_View_KnobInt::addChild(AM_ViewControl* child, uint32_t mask, bool relati
 void AM_View_KnobInt::writeControlLine(std::FILE* file) {
     AM_ViewControl::writeControlLine(file);
     if (!file) return;
-    std::fprintf(file, "\nPROPERTY control='%s' name='constSteps' id='0' value='%d'", name, static_cast<int>(constSteps));
-    std::fprintf(file, "\nPROPERTY control='%s' name='stepSize' id='0' value='%d'", name, static_cast<int>(stepSize));
-    std::fprintf(file, "\nPROPERTY control='%s' name='angleValue1' id='0' value='%.2f'", name, static_cast<double>(angleValue1));
-    std::fprintf(file, "\nPROPERTY control='%s' name='angleValueN' id='0' value='%.2f'", name, static_cast<double>(angleValueN));
+    std::fprintf(file, "\nPROPERTY control='%s' name='constSteps' id='0' value='%d'", name,
+                 static_cast<int>(constSteps));
+    std::fprintf(file, "\nPROPERTY control='%s' name='stepSize' id='0' value='%d'", name,
+                 static_cast<int>(stepSize));
+    std::fprintf(file, "\nPROPERTY control='%s' name='angleValue1' id='0' value='%.2f'", name,
+                 static_cast<double>(angleValue1));
+    std::fprintf(file, "\nPROPERTY control='%s' name='angleValueN' id='0' value='%.2f'", name,
+                 static_cast<double>(angleValueN));
 }
 
 void AM_View_KnobInt::readProperty(const char* propertyName, int32_t id, const char* text) {
@@ -253,20 +274,26 @@ void AM_View_KnobInt::readProperty(const char* propertyName, int32_t id, const c
     const std::string_view key = propertyName;
     int i = 0;
     float f = 0.0f;
-    if (key == "constSteps" && std::sscanf(text, "%d", &i) == 1) constSteps = i;
-    else if (key == "stepSize" && std::sscanf(text, "%d", &i) == 1) stepSize = std::max(i, 1);
-    else if (key == "angleValue1" && std::sscanf(text, "%f", &f) == 1) angleValue1 = f;
-    else if (key == "angleValueN" && std::sscanf(text, "%f", &f) == 1) angleValueN = f;
+    if (key == "constSteps" && std::sscanf(text, "%d", &i) == 1)
+        constSteps = i;
+    else if (key == "stepSize" && std::sscanf(text, "%d", &i) == 1)
+        stepSize = std::max(i, 1);
+    else if (key == "angleValue1" && std::sscanf(text, "%f", &f) == 1)
+        angleValue1 = f;
+    else if (key == "angleValueN" && std::sscanf(text, "%f", &f) == 1)
+        angleValueN = f;
 }
 
 int AM_View_KnobInt::listProperties(AM_ViewProperty* out, int capacity) {
-    const AM_ViewProperty all[] = {AM_ViewProperty::makeInt("foreGroundBlend", &foreGroundBlend, 0, 12, 0, AM_blendModeNames),
-                                   AM_ViewProperty::makeInt("pointerBlend", &pointerBlend, 0, 12, 0, AM_blendModeNames),
-                                   AM_ViewProperty::makeInt("constSteps", &constSteps, 0, 1, 1),
-                                   AM_ViewProperty::makeInt("stepSize", &stepSize, 1, 400, 20),
-                                   AM_ViewProperty::makeFloat("angleValue1", &angleValue1, 0, 100, 0, 0.5f),
-                                   AM_ViewProperty::makeFloat("angleValueN", &angleValueN, 0, 100, 100, 0.5f)};
+    const AM_ViewProperty all[] = {
+        AM_ViewProperty::makeInt("foreGroundBlend", &foreGroundBlend, 0, 12, 0, AM_blendModeNames),
+        AM_ViewProperty::makeInt("pointerBlend", &pointerBlend, 0, 12, 0, AM_blendModeNames),
+        AM_ViewProperty::makeInt("constSteps", &constSteps, 0, 1, 1),
+        AM_ViewProperty::makeInt("stepSize", &stepSize, 1, 400, 20),
+        AM_ViewProperty::makeFloat("angleValue1", &angleValue1, 0, 100, 0, 0.5f),
+        AM_ViewProperty::makeFloat("angleValueN", &angleValueN, 0, 100, 100, 0.5f)};
     const int n = std::min(capacity, static_cast<int>(std::size(all)));
-    for (int i = 0; i < n; ++i) out[i] = all[i];
+    for (int i = 0; i < n; ++i)
+        out[i] = all[i];
     return n;
 }

@@ -9,7 +9,6 @@
 #include "controls/AM_RotaryShared.h"
 #include "gui/AM_ViewControl.h"
 
-
 class AM_View_KnobInt : public AM_ViewControl {
 public:
     static constexpr const char* kTypeName = "Rotary Switch";
@@ -37,8 +36,10 @@ public:
     void mouseWheel(float x, float y, uint32_t modifiers, float step) override;
     bool mouseEntered(float x, float y) override;
     void endParameterGesture() override;
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
-    const ParameterInfo* findPortForParameter(int32_t kind, const char* sourceName, const int32_t* indexRecord) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
+    const ParameterInfo* findPortForParameter(int32_t kind, const char* sourceName,
+                                              const int32_t* indexRecord) override;
     void paint(AM_Context& context) override;
     void addChild(AM_ViewControl* child, uint32_t layerMask, bool relative) override;
     using AM_ViewControl::addChild;

@@ -12,7 +12,9 @@
 
 namespace amKnobPaint {
 
-float sweepRadians(float position) { return (position - 0.5f) * 300.0f / 360.0f * 2.0f * std::numbers::pi_v<float>; }
+float sweepRadians(float position) {
+    return (position - 0.5f) * 300.0f / 360.0f * 2.0f * std::numbers::pi_v<float>;
+}
 
 } // namespace amKnobPaint
 
@@ -30,7 +32,8 @@ float AM_View_Knob::drawnPosition() const {
     if (step != 0.0f && minimum <= 0.0f) {
         const int n = static_cast<int>(r / step);
         int k = 0;
-        for (int i = 1; i <= n + 1 && minimum + static_cast<float>(i) * step < value; ++i) ++k;
+        for (int i = 1; i <= n + 1 && minimum + static_cast<float>(i) * step < value; ++i)
+            ++k;
         if (n > 1) p = static_cast<float>(k) / static_cast<float>(n - 1);
     } else if (step != 0.0f) {
         const float whole = std::trunc(r);
@@ -41,8 +44,10 @@ float AM_View_Knob::drawnPosition() const {
         span = top - bottom;
     }
     if (useModulo && bound(kValuePort)) {
-        while (p <= 0.0f) p += 1.0f;
-        while (p > 1.0f) p -= 1.0f;
+        while (p <= 0.0f)
+            p += 1.0f;
+        while (p > 1.0f)
+            p -= 1.0f;
     }
     if (value == maximum) p = 1.0f;
     if (value == minimum) p = 0.0f;
@@ -61,11 +66,14 @@ AM_Rect AM_View_Knob::pointerRect(float position) const {
 
 void AM_View_Knob::paint(AM_Context& context) {
     const float p = drawnPosition();
-    if (AM_Graphic* background = getGraphic(kBackground)) background->draw(context, bounds, backgroundNeedsValue ? p : 1.0f);
+    if (AM_Graphic* background = getGraphic(kBackground))
+        background->draw(context, bounds, backgroundNeedsValue ? p : 1.0f);
     AM_drawGraphicInMode(context, getGraphic(kForeground), bounds, p, foreGroundBlend);
     if (AM_Graphic* pointer = getGraphic(kPointer)) {
-        if (pointerNeedsRotation) AM_drawGraphicInMode(context, pointer, pointerRect(p), 1.0f, pointerBlend);
-        else AM_drawGraphicInMode(context, pointer, bounds, p, pointerBlend);
+        if (pointerNeedsRotation)
+            AM_drawGraphicInMode(context, pointer, pointerRect(p), 1.0f, pointerBlend);
+        else
+            AM_drawGraphicInMode(context, pointer, bounds, p, pointerBlend);
     }
     paintMatrixSpot(context);
 }
@@ -96,14 +104,19 @@ void AM_View_Knob::paintModulationRing(AM_Context& context, float depth, AM_Colo
     const int n = ringPoints(depth, points);
     if (n == 0) return;
     const float width = bounds.width * matrixRingWidth * 0.01f;
-    if (outer) context.setColour(outer);
-    else context.setColourHex(0xffa500ffu);
+    if (outer)
+        context.setColour(outer);
+    else
+        context.setColourHex(0xffa500ffu);
     context.strokePolyline(points.data(), n, width, false);
-    if (inner) context.setColour(inner);
-    else context.setColourHex(0xffffffffu);
+    if (inner)
+        context.setColour(inner);
+    else
+        context.setColourHex(0xffffffffu);
     context.strokePolyline(points.data(), n, width * 0.5f, false);
 }
 
-void AM_View_Knob::drawModulation(AM_Context& context, float depth, int, AM_Colour* colour, AM_Colour* highlight) {
+void AM_View_Knob::drawModulation(AM_Context& context, float depth, int, AM_Colour* colour,
+                                  AM_Colour* highlight) {
     paintModulationRing(context, depth, colour, highlight);
 }

@@ -18,7 +18,8 @@
 
 namespace amMultiKnob {
 
-const int32_t kFloatTypes[] = {static_cast<int32_t>(AM_ParamKind::kFloat), static_cast<int32_t>(AM_ParamKind::kMeta)};
+const int32_t kFloatTypes[] = {static_cast<int32_t>(AM_ParamKind::kFloat),
+                               static_cast<int32_t>(AM_ParamKind::kMeta)};
 const int32_t kIntegerTypes[] = {static_cast<int32_t>(AM_ParamKind::kInteger)};
 const AM_ViewPortDescriptor kPorts[6] = {{0, "Value", 2, kFloatTypes}, {1, "Menu", 1, kIntegerTypes},
                                          {2, "Aux1", 2, kFloatTypes},  {3, "Menu1", 1, kIntegerTypes},
@@ -26,9 +27,12 @@ const AM_ViewPortDescriptor kPorts[6] = {{0, "Value", 2, kFloatTypes}, {1, "Menu
 constexpr char kColourNames[3][32] = {"positive", "negative", "label"};
 constexpr char kGraphicNames[4][32] = {"MultiKnobBackground", "MultiKnobForeGround", "MultiKnobForeGround1",
                                        "MultiKnobForeGround2"};
-constexpr uint32_t kCheck = AM_ViewMenuItem::kCheckable, kChecked = AM_ViewMenuItem::kCheckable | AM_ViewMenuItem::kChecked;
+constexpr uint32_t kCheck = AM_ViewMenuItem::kCheckable,
+                   kChecked = AM_ViewMenuItem::kCheckable | AM_ViewMenuItem::kChecked;
 
-uint32_t item(uint32_t kind, uint32_t code) { return (kind & 0xffffu) | (code << 16); }
+uint32_t item(uint32_t kind, uint32_t code) {
+    return (kind & 0xffffu) | (code << 16);
+}
 
 // A bipolar value as a share of its side of the range; 0 for a side of no extent.
 float share(float v, float lo, float hi) {
@@ -38,7 +42,8 @@ float share(float v, float lo, float hi) {
 
 } // namespace amMultiKnob
 
-AM_View_MultiKnob::AM_View_MultiKnob(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
+AM_View_MultiKnob::AM_View_MultiKnob(AM_IViewMan* manager, const AM_Rect& rect)
+    : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, kPortCount, amMultiKnob::kPorts, 0, nullptr, 3, amMultiKnob::kColourNames, 4,
                             amMultiKnob::kGraphicNames, false);
     setFactory(&create);
@@ -49,10 +54,14 @@ AM_View_MultiKnob::AM_View_MultiKnob(AM_IViewMan* manager, const AM_Rect& rect) 
 
 AM_View_MultiKnob::~AM_View_MultiKnob() = default;
 
-AM_GuiObject* AM_View_MultiKnob::create(AM_IViewMan* manager) { return new AM_View_MultiKnob(manager); }
+AM_GuiObject* AM_View_MultiKnob::create(AM_IViewMan* manager) {
+    return new AM_View_MultiKnob(manager);
+}
 
 // The knob's factors, but large ranges stay at 4.
-float AM_View_MultiKnob::dragFactorFor(float r) { return std::min(AM_View_Knob::dragFactorFor(r), 4.0f); }
+float AM_View_MultiKnob::dragFactorFor(float r) {
+    return std::min(AM_View_Knob::dragFactorFor(r), 4.0f);
+}
 
 const char* AM_View_MultiKnob::nameOf(int port, int index) const {
     return port % 2 == 1 ? AM_valueName(names[port / 2], index) : nullptr;
@@ -68,7 +77,8 @@ void AM_View_MultiKnob::connectParameterPort(int port, const ParameterInfo* info
         AM_View_Interface* vi = getViewInterface();
         if (vi) value[port] = AM_readPortFloat(vi->getParameterValue(static_cast<int32_t>(info->ParamID)));
         if (port % 2 == 1)
-            AM_fillValueNames(vi, *info, minimum[port], static_cast<int>(maximum[port] - minimum[port]) + 1, namesOf(port));
+            AM_fillValueNames(vi, *info, minimum[port], static_cast<int>(maximum[port] - minimum[port]) + 1,
+                              namesOf(port));
         else if (port == kValue) {
             dragFactor = dragFactorFor(maximum[port] - minimum[port]);
         }
@@ -105,7 +115,8 @@ void AM_View_MultiKnob::openMenu(float x, float y) {
         if (last - first + 1 > kMaxMenuNames)
             AM_printMessage("%s: names menu cut to %d of %d values", name, listed, last - first + 1);
         for (int k = 0; k < listed; ++k)
-            viewMan->addMenuItem(menu, amMultiKnob::item(kKindItem, static_cast<uint32_t>(k)), nameOf(menuPort, k), nullptr,
+            viewMan->addMenuItem(menu, amMultiKnob::item(kKindItem, static_cast<uint32_t>(k)),
+                                 nameOf(menuPort, k), nullptr,
                                  first + k == current ? amMultiKnob::kChecked : amMultiKnob::kCheck);
         viewMan->addMenuItem(menu, 0, "-", nullptr, AM_ViewMenuItem::kSeparator);
     }
@@ -119,8 +130,10 @@ bool AM_View_MultiKnob::mouseDown(float x, float y, uint32_t modifiers) {
     activePort = kValue;
     const bool menuPress = y > bounds.y + bounds.height - kMenuStrip;
     const float e = menuPress ? 0.5f : 0.25f;
-    if (x < bounds.x + e * bounds.width) activePort = kAux1;
-    else if (x > bounds.x + (1.0f - e) * bounds.width) activePort = kAux2;
+    if (x < bounds.x + e * bounds.width)
+        activePort = kAux1;
+    else if (x > bounds.x + (1.0f - e) * bounds.width)
+        activePort = kAux2;
     const bool context = (modifiers & kContextClick) != 0;
     if (menuPress || context) {
         if (!viewMan) return false;
@@ -157,11 +170,17 @@ void AM_View_MultiKnob::dragTo(float x, float y) {
     AM_printMessage("Param %d - %f", activePort, v);
 }
 
-void AM_View_MultiKnob::mouseDrag(float x, float y, uint32_t) { dragTo(x, y); }
+void AM_View_MultiKnob::mouseDrag(float x, float y, uint32_t) {
+    dragTo(x, y);
+}
 
-void AM_View_MultiKnob::mouseUp(float, float, uint32_t) { dragging = false; }
+void AM_View_MultiKnob::mouseUp(float, float, uint32_t) {
+    dragging = false;
+}
 
-void AM_View_MultiKnob::onDoubleClick(float, float, uint32_t) { setPortValueFromNormalized(kValue, &defaultValue[kValue]); }
+void AM_View_MultiKnob::onDoubleClick(float, float, uint32_t) {
+    setPortValueFromNormalized(kValue, &defaultValue[kValue]);
+}
 
 void AM_View_MultiKnob::mouseWheel(float, float, uint32_t, float notches) {
     if (dragging) {
@@ -192,7 +211,8 @@ void AM_View_MultiKnob::buildEditMenu(float x, float y, bool open) {
     if (open) viewMan->showPopupMenu();
 }
 
-bool AM_View_MultiKnob::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t itemId, void* pointer) {
+bool AM_View_MultiKnob::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t itemId,
+                                          void* pointer) {
     if (!chosen) return AM_ViewControl::handleEditCommand(x, y, mode, chosen, itemId, pointer);
     const uint32_t kind = itemId & 0xffffu, code = itemId >> 16;
     if (mode == kEditMenuContext) {
@@ -206,8 +226,10 @@ bool AM_View_MultiKnob::handleEditCommand(float x, float y, int32_t mode, bool c
     const ParameterInfo* info = ports[activePort].parameter;
     if (code == kCodeLearn || code == kCodeUnlearn) {
         if (info && viewMan) {
-            if (code == kCodeLearn) viewMan->startMidiLearn(static_cast<int32_t>(info->ParamID));
-            else viewMan->unlearnMidi(static_cast<int32_t>(info->ParamID));
+            if (code == kCodeLearn)
+                viewMan->startMidiLearn(static_cast<int32_t>(info->ParamID));
+            else
+                viewMan->unlearnMidi(static_cast<int32_t>(info->ParamID));
         }
         return true;
     }
@@ -224,11 +246,15 @@ bool AM_View_MultiKnob::sectorOf(int port, float& start, float& end, bool& posit
     positive = value[port] > 0.0f;
     if (g == 0.0f) return false;
     if (port == kAux1) {
-        if (g > 0.0f) start = -136.0f, end = 90.0f * g - 135.0f;
-        else start = 90.0f * g - 45.0f, end = -44.0f;
+        if (g > 0.0f)
+            start = -136.0f, end = 90.0f * g - 135.0f;
+        else
+            start = 90.0f * g - 45.0f, end = -44.0f;
     } else {
-        if (g > 0.0f) start = 44.0f, end = 45.0f + 90.0f * g;
-        else start = 135.0f + 90.0f * g, end = 136.0f;
+        if (g > 0.0f)
+            start = 44.0f, end = 45.0f + 90.0f * g;
+        else
+            start = 135.0f + 90.0f * g, end = 136.0f;
     }
     return true;
 }
@@ -254,8 +280,10 @@ void AM_View_MultiKnob::paint(AM_Context& context) {
         }
     }
     context.setFontSize(textSize);
-    if (AM_Colour* label = getColour(kLabel)) context.setColour(label);
-    else context.setColourHex(0x000000ffu);
+    if (AM_Colour* label = getColour(kLabel))
+        context.setColour(label);
+    else
+        context.setColourHex(0x000000ffu);
     const bool centred = textVAlignment == 1;
     if (const char* left = nameOf(kMenu1, static_cast<int>(value[kMenu1] - minimum[kMenu1])))
         context.drawText(left, {x, y + h - 15.0f, w / 2.0f, 12.0f}, textAlignment, centred);
@@ -268,7 +296,8 @@ void AM_View_MultiKnob::paint(AM_Context& context) {
 void AM_View_MultiKnob::writeControlLine(std::FILE* file) {
     AM_ViewControl::writeControlLine(file);
     if (!file) return;
-    if (!touchSelect) std::fprintf(file, "\nPROPERTY control='%s' name='touchSelect' id='0' value='NO'", name);
+    if (!touchSelect)
+        std::fprintf(file, "\nPROPERTY control='%s' name='touchSelect' id='0' value='NO'", name);
     char text[32];
     std::snprintf(text, sizeof text, "%d", static_cast<int>(textAlignment));
     std::fprintf(file, "\nPROPERTY control='%s' name='TextAlignment' id='%d' value='%s'", name, 0, text);

@@ -9,7 +9,6 @@
 #include "controls/AM_RotaryShared.h"
 #include "gui/AM_ViewControl.h"
 
-
 class AM_View_MultiKnob : public AM_ViewControl {
 public:
     static constexpr const char* kTypeName = "MultiKnob";
@@ -37,7 +36,8 @@ public:
     void mouseDrag(float x, float y, uint32_t modifiers) override;
     void mouseUp(float x, float y, uint32_t modifiers) override;
     void mouseWheel(float x, float y, uint32_t modifiers, float step) override;
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     void buildEditMenu(float x, float y, bool open) override;
     void paint(AM_Context& context) override;
     void addChild(AM_ViewControl* child, uint32_t layerMask, bool relative) override;

@@ -106,8 +106,10 @@ TEST_F(EncoderTest, PadModePressedFillsTheBoundsAndTheRingShowsItsState) {
     for (const PaintCase& c : cases) {
         e->padMode = c.pad;
         if (c.pressed != e->isPressed()) {
-            if (c.pressed) e->mouseDown(32, 32, 0);
-            else kknob::Rig::tick(e, 3);
+            if (c.pressed)
+                e->mouseDown(32, 32, 0);
+            else
+                kknob::Rig::tick(e, 3);
         }
         AM_AGG_Context context(64, 64);
         context.setColourHex(0x000000FFu);

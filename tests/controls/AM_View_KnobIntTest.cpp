@@ -31,8 +31,8 @@ struct KnobIntTest : ::testing::Test {
 TEST_F(KnobIntTest, ValueItemsOnlyForShortRangesWithoutHiddenNames) {
     Switch* s = make("Mode", 3);
     EXPECT_FALSE(s->mouseDown(20, 20, Switch::kContextClick));
-    const std::vector<std::pair<std::string, std::uint32_t>> expected = {{"A", 0}, {"B", 1}, {"D", 3}, {"E", 4},
-                                                                         {"F", 5}, {"G", 6}, {"H", 7}};
+    const std::vector<std::pair<std::string, std::uint32_t>> expected = {
+        {"A", 0}, {"B", 1}, {"D", 3}, {"E", 4}, {"F", 5}, {"G", 6}, {"H", 7}};
     EXPECT_EQ(valueItems(), expected);
     for (const kvc::MenuItem& item : r.viewMan.items)
         if ((item.id & 0xffffu) == Switch::kKindValue) {
@@ -83,7 +83,8 @@ TEST_F(KnobIntTest, DragStepsWithConstantOrRangeCoveringSteps) {
         std::int32_t constSteps;
         float dy, expected;
     };
-    const std::vector<DragCase> cases = {{0, 40, 7}, {0, 20, 4}, {0, 5, 1}, {0, 80, 7}, {1, 40, 1}, {1, 85, 2}, {1, -10, 0}};
+    const std::vector<DragCase> cases = {{0, 40, 7}, {0, 20, 4}, {0, 5, 1},  {0, 80, 7},
+                                         {1, 40, 1}, {1, 85, 2}, {1, -10, 0}};
     for (const DragCase& c : cases) {
         Switch* s = make("Mode", 0);
         s->constSteps = c.constSteps;
@@ -119,7 +120,8 @@ TEST_F(KnobIntTest, ChoosingAValueLogsAndSetsItOnce) {
     s->handleEditCommand(0, 0, 0, true, Switch::kKindValue | (5u << 16), nullptr); // already there
     EXPECT_EQ(r.vi.sets, sets);
     const std::string lines = log.joined();
-    EXPECT_NE(lines.find("AM_View_KnobInt::ParameterValueSet ( 0, &inValue ); 5"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("AM_View_KnobInt::ParameterValueSet ( 0, &inValue ); 5"), std::string::npos)
+        << lines;
 }
 
 TEST_F(KnobIntTest, HoverAndSettingFillTheValueDisplay) {
@@ -140,9 +142,11 @@ TEST_F(KnobIntTest, TheFourPropertyLinesAreAlwaysWrittenAndReadBack) {
     Switch* s = make("Mode");
     const std::string text = kknob::writtenBy([&](std::FILE* f) { s->writeControlLine(f); });
     const std::string own = s->getName();
-    for (const std::string line : {"name='constSteps' id='0' value='1'", "name='stepSize' id='0' value='40'",
-                                   "name='angleValue1' id='0' value='0.00'", "name='angleValueN' id='0' value='100.00'"})
-        EXPECT_NE(text.find("\nPROPERTY control='" + own + "' " + line), std::string::npos) << line << "\n" << text;
+    for (const std::string line :
+         {"name='constSteps' id='0' value='1'", "name='stepSize' id='0' value='40'",
+          "name='angleValue1' id='0' value='0.00'", "name='angleValueN' id='0' value='100.00'"})
+        EXPECT_NE(text.find("\nPROPERTY control='" + own + "' " + line), std::string::npos) << line << "\n"
+                                                                                            << text;
     s->readProperty("constSteps", 0, "0");
     s->readProperty("stepSize", 0, "25");
     s->readProperty("angleValue1", 0, "12.5");

@@ -19,7 +19,9 @@ using Knob = AM_View_Knob;
 // A plain square of one colour.
 class SolidGraphic : public AM_Graphic {
 public:
-    SolidGraphic(AM_IViewMan* manager, std::uint32_t rgba) : AM_Graphic(manager, 0), colour(rgba) { setWidth(10), setHeight(10); }
+    SolidGraphic(AM_IViewMan* manager, std::uint32_t rgba) : AM_Graphic(manager, 0), colour(rgba) {
+        setWidth(10), setHeight(10);
+    }
     void drawFrame(AM_Context& context, const AM_Rect& rect, float, float, float) override {
         context.setColourHex(colour);
         context.fillRect(rect);
@@ -61,9 +63,11 @@ struct KnobTest : ::testing::Test {
 };
 
 TEST_F(KnobTest, DragFactorFollowsTheConnectedRangeWithStrictBorders) {
-    const std::vector<std::pair<const char*, float>> cases = {{"R4001", 40}, {"R4000", 10}, {"R190", 2}, {"R130", 1},
-                                                              {"R75", 1},    {"R16", 0.4f}, {"R8", 0.2f}, {"R7.9", 0.04f}};
-    for (const auto& [parameter, factor] : cases) EXPECT_FLOAT_EQ(knob("Rng", parameter)->getDragFactor(), factor) << parameter;
+    const std::vector<std::pair<const char*, float>> cases = {{"R4001", 40}, {"R4000", 10},  {"R190", 2},
+                                                              {"R130", 1},   {"R75", 1},     {"R16", 0.4f},
+                                                              {"R8", 0.2f},  {"R7.9", 0.04f}};
+    for (const auto& [parameter, factor] : cases)
+        EXPECT_FLOAT_EQ(knob("Rng", parameter)->getDragFactor(), factor) << parameter;
 }
 
 struct DragCase {
@@ -75,12 +79,12 @@ struct DragCase {
 
 TEST_F(KnobTest, DragsMoveByRangeFactorFineAndCustomScale) {
     const std::vector<DragCase> cases = {
-        {"Cut", 50, 0, 0, 10, 55},              // 10 x 0.5 x 1
-        {"Cut", 50, 0, Knob::kShift, 10, 50.1f}, // fine: 0.01 per unit
+        {"Cut", 50, 0, 0, 10, 55},                // 10 x 0.5 x 1
+        {"Cut", 50, 0, Knob::kShift, 10, 50.1f},  // fine: 0.01 per unit
         {"Wide", 2000, 0, Knob::kShift, 7, 2007}, // fine with factor 10: 1 per unit
-        {"Cut", 50, 0.01f, 0, 10, 50.1f},        // customScale 0.01 is always fine
-        {"Twenty", 0, 0.5f, 0, 3, 1.4f},         // 1.5 cut to multiples of 0.2
-        {"Cut", 98, 0, 0, 10, 100},              // clamped at the maximum
+        {"Cut", 50, 0.01f, 0, 10, 50.1f},         // customScale 0.01 is always fine
+        {"Twenty", 0, 0.5f, 0, 3, 1.4f},          // 1.5 cut to multiples of 0.2
+        {"Cut", 98, 0, 0, 10, 100},               // clamped at the maximum
     };
     for (const DragCase& c : cases) {
         r.set("Flt", c.parameter, c.start);
@@ -139,7 +143,8 @@ TEST_F(KnobTest, ModuloKnobWrapsTheDrawnPositionAndDoubleClickGoesToTheNearestDe
     Knob* k = knob("Flt", "Turn"); // 0..720, default 50
     k->quantiseStep = 360;
     k->useModulo = true;
-    const std::vector<std::pair<float, float>> positions = {{90, 0.25f}, {450, 0.25f}, {180, 0.5f}, {540, 0.5f}, {720, 1}};
+    const std::vector<std::pair<float, float>> positions = {
+        {90, 0.25f}, {450, 0.25f}, {180, 0.5f}, {540, 0.5f}, {720, 1}};
     for (const auto& [v, p] : positions) {
         show(k, "Flt", "Turn", v);
         EXPECT_NEAR(k->drawnPosition(), p, 1e-5) << v;
@@ -160,7 +165,8 @@ TEST_F(KnobTest, RingClickSetsTheValueByAngleOrOnlySwitchesOnFineMode) {
         float angle, expected;
         bool fine, angleMode;
     };
-    const std::vector<RingCase> cases = {{320, 50, true, false}, {305, 100, false, true}, {355, 0, false, true}};
+    const std::vector<RingCase> cases = {
+        {320, 50, true, false}, {305, 100, false, true}, {355, 0, false, true}};
     for (const RingCase& c : cases) {
         r.set("Flt", "Cut", 50);
         Knob* k = knob("Flt", "Cut");
@@ -285,13 +291,15 @@ TEST_F(KnobTest, EditMenuCopiesTheValueIntoItsPropertyAndListsTheFormatters) {
     const auto at = std::find(top.begin(), top.end(), "touchSelect");
     ASSERT_NE(at, top.end());
     EXPECT_EQ(std::vector<std::string>(at, at + 7),
-              (std::vector<std::string>{"touchSelect", "Value To CustomScale", "Value To CustomSnap", "Value To Quantise",
-                                        "Value To Modulo", "Value To PointerRadius", "Value To PointerSize"}));
+              (std::vector<std::string>{"touchSelect", "Value To CustomScale", "Value To CustomSnap",
+                                        "Value To Quantise", "Value To Modulo", "Value To PointerRadius",
+                                        "Value To PointerSize"}));
     const std::int32_t sub = r.viewMan.submenu({"Value To String"});
     ASSERT_GE(sub, 0);
     const auto formatters = r.viewMan.itemsOf(sub);
     EXPECT_EQ(formatters.size(), 13u);
-    for (const kvc::MenuItem& f : formatters) EXPECT_EQ((f.flags & 0x40000u) != 0, f.text == "generic") << f.text;
+    for (const kvc::MenuItem& f : formatters)
+        EXPECT_EQ((f.flags & 0x40000u) != 0, f.text == "generic") << f.text;
 
     struct Copy {
         std::uint32_t code;
@@ -302,15 +310,19 @@ TEST_F(KnobTest, EditMenuCopiesTheValueIntoItsPropertyAndListsTheFormatters) {
                                       {Knob::kCodeToPointerRadius, &Knob::pointerRadius},
                                       {Knob::kCodeToPointerSize, &Knob::pointerSize}};
     for (const Copy& c : copies) {
-        EXPECT_TRUE(k->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true, 5u | (c.code << 16), nullptr));
+        EXPECT_TRUE(
+            k->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true, 5u | (c.code << 16), nullptr));
         EXPECT_FLOAT_EQ(k->*c.field, 12) << c.code;
     }
-    k->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true, 5u | (Knob::kCodeToModulo << 16), nullptr);
+    k->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true, 5u | (Knob::kCodeToModulo << 16),
+                         nullptr);
     EXPECT_FLOAT_EQ(k->quantiseStep, 12);
     EXPECT_TRUE(k->useModulo);
-    k->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true, 5u | (Knob::kCodeToQuantise << 16), nullptr);
+    k->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true, 5u | (Knob::kCodeToQuantise << 16),
+                         nullptr);
     EXPECT_FALSE(k->useModulo);
-    k->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true, 5u | (Knob::kCodeTouchSelect << 16), nullptr);
+    k->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true, 5u | (Knob::kCodeTouchSelect << 16),
+                         nullptr);
     EXPECT_FALSE(k->touchSelect);
     const kvc::MenuItem& ratio = formatters[1];
     k->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true, ratio.id, ratio.pointer);
@@ -328,9 +340,13 @@ TEST_F(KnobTest, ScriptWritesItsOwnLinesOnlyWhenTheyDifferAndReadsTheQuantiseFor
     k->readProperty("mouseTravelInPercentageOfUISize", 0, "30");
     const std::string own = k->getName();
     const std::string text = written();
-    EXPECT_NE(text.find("\nPROPERTY control='" + own + "' name='touchSelect' id='0' value='NO'"), std::string::npos) << text;
-    EXPECT_NE(text.find("\nPROPERTY control='" + own + "' name='pointerSize' id='0' value='12.50'"), std::string::npos);
-    EXPECT_NE(text.find("\nPROPERTY control='" + own + "' name='mouseTravelInPercentageOfUISize' id='0' value='30'"),
+    EXPECT_NE(text.find("\nPROPERTY control='" + own + "' name='touchSelect' id='0' value='NO'"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\nPROPERTY control='" + own + "' name='pointerSize' id='0' value='12.50'"),
+              std::string::npos);
+    EXPECT_NE(text.find("\nPROPERTY control='" + own +
+                        "' name='mouseTravelInPercentageOfUISize' id='0' value='30'"),
               std::string::npos);
     EXPECT_EQ(text.find("pointerRadius"), std::string::npos);
 
@@ -349,8 +365,8 @@ TEST_F(KnobTest, ScriptWritesItsOwnLinesOnlyWhenTheyDifferAndReadsTheQuantiseFor
 }
 
 TEST_F(KnobTest, OnlyALearnablePortZeroParameterIsOffered) {
-    const std::vector<std::pair<const char*, bool>> cases = {{"Cut", true},    {"Hidden", false}, {"Shown", false},
-                                                             {"NoLearn", false}, {"Flat", false}};
+    const std::vector<std::pair<const char*, bool>> cases = {
+        {"Cut", true}, {"Hidden", false}, {"Shown", false}, {"NoLearn", false}, {"Flat", false}};
     for (const auto& [parameter, offered] : cases) {
         Knob* k = knob("Flt", parameter);
         k->connectParameterPort(Knob::kMenuPort, r.param("Sel", "Wave"));
@@ -409,7 +425,8 @@ TEST_F(KnobTest, ModulationRingStrokesOuterThenInnerColourAtHalfWidth) {
     const float radius = 47.5f;
     auto at = [&](float position, float rr) {
         const float a = (position - 0.5f) * 300.0f / 360.0f * 2.0f * std::numbers::pi_v<float>;
-        return kknob::rgbAt(c, static_cast<int>(50 + std::sin(a) * rr), static_cast<int>(50 - std::cos(a) * rr));
+        return kknob::rgbAt(c, static_cast<int>(50 + std::sin(a) * rr),
+                            static_cast<int>(50 - std::cos(a) * rr));
     };
     EXPECT_EQ(at(0.7f, radius), 0xFFFFFFu);
     EXPECT_EQ(at(0.7f, radius - 3.2f), 0xFF0000u);

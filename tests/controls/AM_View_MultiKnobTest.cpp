@@ -33,8 +33,10 @@ TEST_F(MultiKnobTest, PressZonesChooseTheEditedValueOrItsMenu) {
         bool menu;
         const char* first;
     };
-    const std::vector<ZoneCase> cases = {{10, 40, Multi::kAux1, true, "Sine"}, {38, 40, Multi::kAux2, true, "A"},
-                                         {5, 20, Multi::kAux1, false, ""},     {24, 20, Multi::kValue, false, ""},
+    const std::vector<ZoneCase> cases = {{10, 40, Multi::kAux1, true, "Sine"},
+                                         {38, 40, Multi::kAux2, true, "A"},
+                                         {5, 20, Multi::kAux1, false, ""},
+                                         {24, 20, Multi::kValue, false, ""},
                                          {44, 20, Multi::kAux2, false, ""}};
     for (const ZoneCase& c : cases) {
         const int shown = r.viewMan.menusShown;
@@ -66,8 +68,10 @@ TEST_F(MultiKnobTest, AuxiliarySectorsFollowTheirShareOfTheRange) {
         float value, start, end;
         bool positive;
     };
-    const std::vector<SectorCase> cases = {{Multi::kAux1, 50, -136, -90, true},  {Multi::kAux1, -100, -135, -44, false},
-                                           {Multi::kAux2, 50, 44, 90, true},    {Multi::kAux2, -50, 90, 136, false},
+    const std::vector<SectorCase> cases = {{Multi::kAux1, 50, -136, -90, true},
+                                           {Multi::kAux1, -100, -135, -44, false},
+                                           {Multi::kAux2, 50, 44, 90, true},
+                                           {Multi::kAux2, -50, 90, 136, false},
                                            {Multi::kAux2, 100, 44, 135, true}};
     for (const SectorCase& c : cases) {
         m->setPortValue(c.port, &c.value);
@@ -95,7 +99,8 @@ TEST_F(MultiKnobTest, SectorsAreDrawnOnlyWithBothColours) {
         c.fillRect({0, 0, 96, 96});
         m->paint(c);
         const float a = degrees * std::numbers::pi_v<float> / 180.0f;
-        return kknob::rgbAt(c, static_cast<int>(48 + std::sin(a) * 39), static_cast<int>(48 - std::cos(a) * 39));
+        return kknob::rgbAt(c, static_cast<int>(48 + std::sin(a) * 39),
+                            static_cast<int>(48 - std::cos(a) * 39));
     };
     m->setColour(r.viewMan.addNamedColour("plus", 0x00FF00FFu), Multi::kPositive);
     EXPECT_EQ(pixelAt(-113), 0u); // one colour is not enough
@@ -105,7 +110,8 @@ TEST_F(MultiKnobTest, SectorsAreDrawnOnlyWithBothColours) {
 }
 
 TEST_F(MultiKnobTest, AWideMainRangeDragsWithFactorFourAndLogsTheParameter) {
-    const std::vector<std::pair<const char*, float>> factors = {{"Big", 4}, {"Cut", 1}, {"Twenty", 0.4f}, {"Ten", 0.2f}};
+    const std::vector<std::pair<const char*, float>> factors = {
+        {"Big", 4}, {"Cut", 1}, {"Twenty", 0.4f}, {"Ten", 0.2f}};
     for (const auto& [parameter, factor] : factors) {
         auto* m = r.add(new Multi(&r.viewMan));
         m->connectParameterPort(Multi::kValue, r.param("Flt", parameter));
@@ -147,10 +153,12 @@ TEST_F(MultiKnobTest, TheTextLinesAreAlwaysWritten) {
     m->readProperty("TextSize", 0, "11");
     const std::string text = kknob::writtenBy([&](std::FILE* f) { m->writeControlLine(f); });
     const std::string own = m->getName();
-    for (const std::string line : {"name='touchSelect' id='0' value='NO'", "name='TextAlignment' id='0' value='1'",
-                                   "name='TextVAlignment' id='0' value='1'", "name='TextSize' id='0' value='11.00'",
-                                   "name='TextVOffset' id='0' value='-2.00'"})
-        EXPECT_NE(text.find("\nPROPERTY control='" + own + "' " + line), std::string::npos) << line << "\n" << text;
+    for (const std::string line :
+         {"name='touchSelect' id='0' value='NO'", "name='TextAlignment' id='0' value='1'",
+          "name='TextVAlignment' id='0' value='1'", "name='TextSize' id='0' value='11.00'",
+          "name='TextVOffset' id='0' value='-2.00'"})
+        EXPECT_NE(text.find("\nPROPERTY control='" + own + "' " + line), std::string::npos) << line << "\n"
+                                                                                            << text;
 }
 
 } // namespace

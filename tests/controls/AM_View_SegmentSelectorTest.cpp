@@ -17,7 +17,8 @@ struct SegmentSelectorTest : ::testing::Test {
         auto* sel = r.add(new Selector(&r.viewMan, {0, 0, 256, 64}));
         sel->layout = Selector::kLayoutRows; // cells of 32 x 16
         const char* masks[4] = {"MaskA", "MaskB", "MaskC", "MaskD"};
-        for (int i = 0; i < 4; ++i) sel->connectParameterPort(i, r.param("Lit", masks[i]));
+        for (int i = 0; i < 4; ++i)
+            sel->connectParameterPort(i, r.param("Lit", masks[i]));
         sel->connectParameterPort(4, r.param("Lit", "PosA"));
         sel->connectParameterPort(5, r.param("Lit", "PosB"));
         return sel;
@@ -31,7 +32,8 @@ struct SegmentSelectorTest : ::testing::Test {
 
 TEST_F(SegmentSelectorTest, AMaskLightsItsSegments) {
     mask("MaskA", 0x81);
-    for (int k = 0; k < 8; ++k) EXPECT_EQ(s->isOn(0, k), k == 0 || k == 7) << k;
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ(s->isOn(0, k), k == 0 || k == 7) << k;
 }
 
 TEST_F(SegmentSelectorTest, APressOnALitSegmentAndADragSwitchEveryCrossedSegmentOff) {
@@ -39,7 +41,8 @@ TEST_F(SegmentSelectorTest, APressOnALitSegmentAndADragSwitchEveryCrossedSegment
     const int sets = r.vi.sets;
     ASSERT_TRUE(s->mouseDown(16, 8, 0));
     EXPECT_FLOAT_EQ(r.value("Lit", "MaskA"), 0xFE);
-    for (float x = 20; x < 256; x += 8) s->mouseDrag(x, 9, 0);
+    for (float x = 20; x < 256; x += 8)
+        s->mouseDrag(x, 9, 0);
     s->mouseDrag(250, 9, 0); // nothing left to change
     EXPECT_FLOAT_EQ(r.value("Lit", "MaskA"), 0);
     EXPECT_EQ(r.vi.sets - sets, 8);
@@ -80,7 +83,8 @@ TEST_F(SegmentSelectorTest, RowButtonsChooseTheRowAndSwitchingItOffReturnsToAllR
     }
     auto shown = [&] {
         std::vector<float> out;
-        for (auto* b : buttons) out.push_back(b->getPort(0)->value);
+        for (auto* b : buttons)
+            out.push_back(b->getPort(0)->value);
         return out;
     };
     ktest::LogCapture log;
@@ -128,8 +132,9 @@ TEST_F(SegmentSelectorTest, AHandleSizeOfEightyIsWrittenAndTheStartValuesAreNot)
     const int n = fresh.listProperties(list, 16);
     ASSERT_EQ(n, 12);
     for (int i = 0; i < n; ++i) {
-        const float current = list[i].kind == AM_ViewProperty::kFloat ? *static_cast<float*>(list[i].value)
-                                                                      : static_cast<float>(*static_cast<std::int32_t*>(list[i].value));
+        const float current = list[i].kind == AM_ViewProperty::kFloat
+                                  ? *static_cast<float*>(list[i].value)
+                                  : static_cast<float>(*static_cast<std::int32_t*>(list[i].value));
         EXPECT_FLOAT_EQ(current, list[i].defaultValue) << list[i].name;
     }
     s->layout = Selector::kLayout2x2;
