@@ -176,4 +176,12 @@ TEST_F(KnobIntTest, ListingForAControlLinkAddsACheckedItemForTheLinkedSwitch) {
     EXPECT_EQ(r.viewMan.items.size(), 2u);
 }
 
+TEST_F(KnobIntTest, TheModTargetIsReportedWhenAskedWithoutAName) {
+    Switch* s = make("Mode");
+    EXPECT_EQ(s->findPortForParameter(1, nullptr, nullptr), nullptr);
+    s->connectParameterPort(1, r.param("Flt", "Cut"));
+    EXPECT_EQ(s->findPortForParameter(1, nullptr, nullptr), r.param("Flt", "Cut"));
+    EXPECT_EQ(s->findPortForParameter(2, nullptr, nullptr), nullptr);
+}
+
 } // namespace

@@ -455,4 +455,34 @@ TEST_F(KnobTest, AWideRingSpreadsItsPointsOverTheBuffer) {
     k->paintModulationRing(c, 100, nullptr, nullptr);
 }
 
+TEST_F(KnobTest, ADepthPublishedThroughTheClientIsDrawnAndEditedOnItsSpot) {
+    r.set("Flt", "Cut", 50);
+    Knob* k = knob("Flt", "Cut");
+    r.viewMan.addNamedColour("ModMatrixBeamOver", 0xFF8000FFu);
+    k->receiveMessage(r.root, AM_View_ModClient::kMsgModulation, r.id("Flt", "Cut"),
+                      (void*)r.param("MM1", "Depth1"));
+    r.set("MM1", "Depth1", 30);
+    AM_AGG_Context c(200, 200);
+    c.setColourHex(0x000000FFu);
+    c.fillRect({0, 0, 200, 200});
+    k->paintOverlays(c);
+    const float a = (0.65f - 0.5f) * 300.0f / 360.0f * 2.0f * std::numbers::pi_v<float>;
+    const std::uint32_t ring = kknob::rgbAt(c, static_cast<int>(124 + std::sin(a) * 22.8f),
+                                            static_cast<int>(124 - std::cos(a) * 22.8f));
+    EXPECT_GT(ring >> 16, 0xC0u) << std::hex << ring; // the beam colour, edges smoothed
+    EXPECT_EQ(ring & 0xFFu, 0u);
+
+    const AM_Point spot = k->spotCentre(); // (143.2, 104.8)
+    ASSERT_TRUE(k->mouseDown(spot.x, spot.y, 0));
+    k->mouseDrag(spot.x, spot.y - 5, 0);
+    k->mouseUp(spot.x, spot.y - 5, 0);
+    EXPECT_FLOAT_EQ(r.value("MM1", "Depth1"), 35);
+    k->mouseWheel(spot.x, spot.y, 0, 1);
+    EXPECT_FLOAT_EQ(r.value("MM1", "Depth1"), 36);
+    EXPECT_EQ(countRecords(r.viewMan.pending, "Change Parameter"), 0);
+    k->onDoubleClick(spot.x, spot.y, 0);
+    EXPECT_FLOAT_EQ(r.value("MM1", "Depth1"), 0);
+    EXPECT_FLOAT_EQ(r.value("Flt", "Cut"), 50);
+}
+
 } // namespace

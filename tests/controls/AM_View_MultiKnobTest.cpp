@@ -161,4 +161,21 @@ TEST_F(MultiKnobTest, TheTextLinesAreAlwaysWritten) {
                                                                                             << text;
 }
 
+TEST_F(MultiKnobTest, TheWheelIsAGestureOfTwoUnitsOrNudgesARunningDrag) {
+    r.set("Flt", "Cut", 50);
+    Multi* m = make();
+    m->mouseWheel(24, 24, 0, 1); // a 2-unit drag from the centre, factor 1
+    EXPECT_FLOAT_EQ(r.value("Flt", "Cut"), 51);
+    const std::string id = std::to_string(r.id("Flt", "Cut"));
+    EXPECT_EQ(r.vi.touches, (std::vector<std::string>{"+" + id, "-" + id}));
+    ASSERT_TRUE(m->mouseDown(24, 20, 0));
+    m->mouseDrag(24, 10, 0);
+    EXPECT_FLOAT_EQ(r.value("Flt", "Cut"), 56);
+    m->mouseWheel(24, 10, 0, 1); // the press point moves 0.2 down
+    EXPECT_FLOAT_EQ(r.value("Flt", "Cut"), 56.1f);
+    m->mouseUp(24, 10, 0);
+    EXPECT_FALSE(m->mouseDown(24, 20, Multi::kControlKey));
+    EXPECT_FLOAT_EQ(r.value("Flt", "Cut"), 50);
+}
+
 } // namespace

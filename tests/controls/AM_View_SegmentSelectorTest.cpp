@@ -151,4 +151,27 @@ TEST_F(SegmentSelectorTest, HoverFollowsThePointerAndLeavesOnExit) {
     EXPECT_EQ(s->getHoveredRow(), -1);
 }
 
+TEST_F(SegmentSelectorTest, SegmentsPaintInTheRowColourAtTheirLevel) {
+    s->softFade = 0;
+    s->setColour(r.viewMan.addNamedColour("row one", 0xFF0000FFu), Selector::kColourRow1);
+    mask("MaskA", 0x03);
+    meter("PosA", 1);
+    s->timer();
+    AM_AGG_Context c(256, 64);
+    c.setColourHex(0x000000FFu);
+    c.fillRect({0, 0, 256, 64});
+    s->paint(c);
+    const std::vector<std::pair<int, int>> reds = {
+        {16, 178}, {48, 255}, {80, 26}}; // high, running position, low
+    for (const auto& [x, red] : reds) {
+        EXPECT_NEAR(static_cast<int>(kknob::rgbAt(c, x, 8) >> 16), red, 2) << x;
+        EXPECT_EQ(kknob::rgbAt(c, x, 8) & 0xFFFFu, 0u) << x;
+    }
+    // Row 2 has no colour: white, at the low level, and full on its running position (0 while unbound).
+    const std::uint32_t low = kknob::rgbAt(c, 48, 24);
+    EXPECT_NEAR(static_cast<int>(low & 0xFFu), 26, 2);
+    EXPECT_EQ(low, (low & 0xFFu) * 0x010101u);
+    EXPECT_EQ(kknob::rgbAt(c, 16, 24), 0xFFFFFFu);
+}
+
 } // namespace
