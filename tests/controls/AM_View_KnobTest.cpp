@@ -17,9 +17,9 @@ namespace {
 using Knob = AM_View_Knob;
 
 // A plain square of one colour.
-class SolidGraphic : public AM_Graphic {
+class PointerSquare : public AM_Graphic {
 public:
-    SolidGraphic(AM_IViewMan* manager, std::uint32_t rgba) : AM_Graphic(manager, 0), colour(rgba) {
+    PointerSquare(AM_IViewMan* manager, std::uint32_t rgba) : AM_Graphic(manager, 0), colour(rgba) {
         setWidth(10), setHeight(10);
     }
     void drawFrame(AM_Context& context, const AM_Rect& rect, float, float, float) override {
@@ -70,7 +70,7 @@ TEST_F(KnobTest, DragFactorFollowsTheConnectedRangeWithStrictBorders) {
         EXPECT_FLOAT_EQ(knob("Rng", parameter)->getDragFactor(), factor) << parameter;
 }
 
-struct DragCase {
+struct KnobDragCase {
     const char* parameter;
     float start, customScale;
     std::uint32_t modifiers;
@@ -78,7 +78,7 @@ struct DragCase {
 };
 
 TEST_F(KnobTest, DragsMoveByRangeFactorFineAndCustomScale) {
-    const std::vector<DragCase> cases = {
+    const std::vector<KnobDragCase> cases = {
         {"Cut", 50, 0, 0, 10, 55},                // 10 x 0.5 x 1
         {"Cut", 50, 0, Knob::kShift, 10, 50.1f},  // fine: 0.01 per unit
         {"Wide", 2000, 0, Knob::kShift, 7, 2007}, // fine with factor 10: 1 per unit
@@ -86,7 +86,7 @@ TEST_F(KnobTest, DragsMoveByRangeFactorFineAndCustomScale) {
         {"Twenty", 0, 0.5f, 0, 3, 1.4f},          // 1.5 cut to multiples of 0.2
         {"Cut", 98, 0, 0, 10, 100},               // clamped at the maximum
     };
-    for (const DragCase& c : cases) {
+    for (const KnobDragCase& c : cases) {
         r.set("Flt", c.parameter, c.start);
         Knob* k = knob("Flt", c.parameter);
         k->customScale = c.customScale;
@@ -158,6 +158,11 @@ TEST_F(KnobTest, ModuloKnobWrapsTheDrawnPositionAndDoubleClickGoesToTheNearestDe
     r.viewMan.addUndo();
     ASSERT_FALSE(r.viewMan.titles().empty());
     EXPECT_EQ(r.viewMan.titles().back(), "Change Parameter");
+    // A zero period has no equivalents: the plain default (the search would never end).
+    k->quantiseStep = 0;
+    show(k, "Flt", "Turn", 500);
+    k->onDoubleClick(124, 124, 0);
+    EXPECT_FLOAT_EQ(r.value("Flt", "Turn"), 50);
 }
 
 TEST_F(KnobTest, RingClickSetsTheValueByAngleOrOnlySwitchesOnFineMode) {
@@ -395,7 +400,7 @@ TEST_F(KnobTest, PressOnAModulationMapperSendsItsSource) {
 }
 
 TEST_F(KnobTest, PointerSitsOnTheCircleAtMinusAndPlus150Degrees) {
-    SolidGraphic pointer(&r.viewMan, 0xFF2020FFu);
+    PointerSquare pointer(&r.viewMan, 0xFF2020FFu);
     Knob* k = knob("Flt", "Cut", {6, 6, 48, 48});
     k->setGraphic(&pointer, Knob::kPointer);
     const std::vector<std::pair<float, int>> cases = {{0, 24}, {100, 36}}; // centre 30 +- sin(150) x 12
