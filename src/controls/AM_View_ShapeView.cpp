@@ -12,6 +12,7 @@
 #include "graphics/AM_ShapeRotateTri.h"
 #include "graphics/AM_ShapeStar.h"
 #include "graphics/AM_ShapeTickRing.h"
+#include "gui/AM_ViewMan.h"
 #include "gui/AM_ViewMenuTable.h"
 
 #include <algorithm>
@@ -187,13 +188,15 @@ void AM_View_ShapeView::openEditMenu(float x, float y) {
     shapeMenu = viewMan->addSubMenu(menu, "select shape");
     sendToHost(AM_Graphic::kKindGraphic, kMsgReplyAsked, kMsgShapeQueryAnswer, &shapeMenu);
     colourMenu = -1;
-    if (AM_Shape* shape = selected; shape && shape->getColourCount() > 0) {
-        const int32_t shapeSub = viewMan->addSubMenu(menu, shape->getName());
+    auto* manager = dynamic_cast<AM_ViewMan*>(viewMan);
+    // The slot names are made here: the table keeps copies of them.
+    if (AM_Shape* shape = selected; shape && shape->getColourCount() > 0 && manager) {
+        const int32_t shapeSub = manager->addMenuSubMenu(menu, shape->getName(), nullptr, true);
         const int count = std::min(shape->getColourCount(), AM_Shape::kColourSlots);
         for (int i = 0; i < count; ++i) {
             char slotName[AM_Shape::kColourNameSize];
             shape->getColourName(i, slotName, sizeof slotName);
-            const int32_t slot = viewMan->addSubMenu(shapeSub, slotName);
+            const int32_t slot = manager->addMenuSubMenu(shapeSub, slotName, nullptr, true);
             if (i == 0) colourMenu = slot;
             viewMan->addMenuItem(slot, static_cast<uint32_t>(i) << 16 | kCmdColour, "no colour", nullptr, 0);
         }
