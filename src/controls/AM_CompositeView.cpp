@@ -1,5 +1,6 @@
 #include "controls/AM_CompositeView.h"
 
+#include "controls/AM_View_Slider.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
@@ -75,8 +76,11 @@ AM_Graphic* AM_CompositeView::getCopiedGraphic() const {
 }
 
 bool AM_CompositeView::applySliderRange(AM_ViewControl* control, const SliderRange& range) {
-    (void)control, (void)range;
-    return false;
+    auto* slider = dynamic_cast<AM_View_Slider*>(control);
+    if (!slider) return false;
+    // The slider steps by its own rules; only the range and the default carry over.
+    slider->setRange(range.minimum, range.maximum, range.defaultValue);
+    return true;
 }
 
 // ---------------------------------------------------------------- choosing

@@ -55,7 +55,7 @@ public:
     static bool hasCopiedAdjustments();
     static void forgetCopiedAdjustments();
 
-    // The seam for the slider: sets the range of control when it is a slider; false otherwise.
+    // Sets the range and default of control when it is a slider; false otherwise.
     static bool applySliderRange(AM_ViewControl* control, const SliderRange& range);
 
 private:

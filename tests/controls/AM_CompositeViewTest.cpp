@@ -5,6 +5,7 @@
 
 #include "controls/AM_CompositeView.h"
 #include "controls/AM_View_Label.h"
+#include "controls/AM_View_Slider.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,29 @@ TEST(CompositeView, AdjustmentPortsSetTheCurrentGraphicAndConnectedControlsFollo
     EXPECT_EQ(hue->values.back(), 90.0f);
     r.view->chooseGraphic(nullptr);
     EXPECT_EQ(hue->values.back(), 0.0f); // the default without a graphic
+}
+
+TEST(CompositeView, ConnectedSlidersTakeTheAdjustmentsRanges) {
+    CompositeRig r;
+    struct Case {
+        int adjustment;
+        float minimum, maximum;
+    };
+    const Case cases[] = {{0, -12, 12}, {1, -50, 50}, {2, -2, 2}, {3, 0, 360}, {4, -100, 100}, {5, -100, 100}};
+    std::vector<AM_View_Slider*> sliders;
+    for (const Case& c : cases) {
+        sliders.push_back(r.e.add<AM_View_Slider>({220.0f + 25.0f * static_cast<float>(c.adjustment), 0, 24, 103}));
+        r.view->setExtPortConnection(AM_CompositeView::kFirstAdjustment + c.adjustment, sliders.back()->getPort(0));
+    }
+    r.wide->setAdjustment(1, -20.0f);
+    r.view->chooseGraphic(r.wide);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.adjustment);
+        EXPECT_EQ(sliders[static_cast<std::size_t>(c.adjustment)]->getMinimum(), c.minimum);
+        EXPECT_EQ(sliders[static_cast<std::size_t>(c.adjustment)]->getMaximum(), c.maximum);
+    }
+    EXPECT_EQ(sliders[1]->getValue(), -20.0f);
+    EXPECT_EQ(sliders[2]->getValue(), 0.0f);
 }
 
 TEST(CompositeView, PasteIsDisabledBeforeACopyAndCopyPasteResetMoveAllSix) {
