@@ -68,7 +68,11 @@ void AM_ViewGraphicControl::setStack(AM_View_StackGraphic* graphic) {
     stack = graphic;
     if (stack) {
         stack->prepareStack(localRect());
-        if (AM_View_StackElement* root = stack->getRoot()) root->setListener(this);
+        // Every element tells this control of its changes, those read from a script too.
+        auto listen = [this](AM_Tree* node) {
+            if (auto* element = dynamic_cast<AM_View_StackElement*>(node)) element->setListener(this);
+        };
+        walkNodes(static_cast<AM_Tree*>(stack->getRoot()), listen);
     }
     refreshClient(true);
     invalidate();

@@ -119,8 +119,8 @@ void AM_View_ShapeView::paint(AM_Context& context) {
         c.setColour(colours[0]);
         c.fillRect({bounds.x + 1.0f, bounds.y + 1.0f, bounds.width - 2.0f, bounds.height - 2.0f});
     }
-    if (AM_Shape* shape = selected) {
-        c.setFontSize(8.0f);
+    AM_Shape* shape = selected;
+    if (shape) {
         const AM_Rect& left = previews[0];
         const AM_Rect grown{left.x - 0.7f, left.y - 0.7f, left.width + 1.4f, left.height + 1.4f};
         c.setColourHex(0xffffff40u);
@@ -136,22 +136,28 @@ void AM_View_ShapeView::paint(AM_Context& context) {
         c.setColourHex(0xffffff40u);
         c.strokeRect(middle, 1.0f);
         shape->draw(c, middle, middleValue);
-        if (paramCount > 0) {
-            const float cell = strip.width / static_cast<float>(paramCount);
-            for (int i = 0; i < paramCount; ++i) {
-                const AM_Rect r{strip.x + cell * static_cast<float>(i), strip.y, cell, strip.height};
-                c.setColourHex(0xffffff40u);
-                c.strokeRect(r, 1.0f);
-                c.setColourHex(0xffffffc0u);
-                c.drawText(shape->getParamName(i), r, 1, true);
-            }
+        for (int i = 0; i < paramCount; ++i) {
+            c.setColourHex(0xffffff40u);
+            c.strokeRect(stripCell(i), 1.0f);
         }
-    } else {
-        c.setFontSize(24.0f);
-        c.setColourHex(0xffffff40u);
-        c.drawText("no shape selected", bounds, 1, true);
     }
     if (viaOffscreen) offscreen->drawContext(context, bounds, 0);
+    // Texts go straight into the given context, last: the window context's text engine places
+    // them by its pixel map and would miss the offscreen context's origin.
+    if (shape) {
+        context.setFontSize(8.0f);
+        context.setColourHex(0xffffffc0u);
+        for (int i = 0; i < paramCount; ++i) context.drawText(shape->getParamName(i), stripCell(i), 1, true);
+    } else {
+        context.setFontSize(24.0f);
+        context.setColourHex(0xffffff40u);
+        context.drawText("no shape selected", bounds, 1, true);
+    }
+}
+
+AM_Rect AM_View_ShapeView::stripCell(int i) const {
+    const float cell = paramCount > 0 ? strip.width / static_cast<float>(paramCount) : strip.width;
+    return {strip.x + cell * static_cast<float>(i), strip.y, cell, strip.height};
 }
 
 // ---------------------------------------------------------------- input and menus

@@ -54,6 +54,7 @@ public:
 
 private:
     void layoutParts();
+    AM_Rect stripCell(int i) const;
     void openEditMenu(float x, float y);
     void showTitle(const char* text);
 

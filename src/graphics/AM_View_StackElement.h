@@ -26,6 +26,8 @@ public:
     bool isCollapsed() const override { return collapsed; }
     void setCollapsed(bool on) override { collapsed = on; }
     bool canRename() const override { return true; }
+    // A move in the tree (the node view) tells the listener, as a change of values does.
+    void changed() override { notifyListener(nullptr, 0); }
     void rename(const char* text) override { setName(text); }
     // x and y change; the listener hears the new position.
     void moveBy(float dx, float dy) override;

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -84,7 +85,9 @@ TEST(ShapeView, LaysOutThreePreviewsAndTheStripAndStartsWithoutAShape) {
     r.view->invalidate();
     r.e.paint();
     ASSERT_NE(r.view->getOffscreen(), nullptr);
-    EXPECT_EQ(r.view->getOffscreen()->getFontSize(), 24.0f); // "no shape selected"
+    std::unique_ptr<AM_Context> own(r.e.manager->createContext(400, 200));
+    r.view->paint(*own);
+    EXPECT_EQ(own->getFontSize(), 24.0f); // "no shape selected"
 }
 
 TEST(ShapeView, CreateNewMakesEachClassWithItsInitialValuesSelectedAndNamedInTheTitle) {
