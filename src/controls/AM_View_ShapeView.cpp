@@ -37,7 +37,7 @@ constexpr CreateItem kCreateItems[] = {{"Circ Shape", 1}, {"Ticks", 7},         
                                        {"Star Shape", 6}, {"Rounded Rect", 3},   {"Cell Shape", 4},
                                        {"Captioned Rect", 5}, {"Hexrect", 8}};
 
-AM_Shape* makeShape(uint32_t kind, AM_IViewMan* viewMan, int32_t theme) {
+AM_Shape* makeShapeOfKind(uint32_t kind, AM_IViewMan* viewMan, int32_t theme) {
     switch (kind) {
     case 1: return new AM_ShapeCirc(viewMan, theme);
     case 2: return new AM_ShapeRotateTri(viewMan, theme);
@@ -222,7 +222,7 @@ bool AM_View_ShapeView::handleEditCommand(float x, float y, int32_t mode, bool c
             invalidate();
             return true;
         }
-        AM_Shape* shape = makeShape(high, viewMan, viewMan ? viewMan->getCurrentTheme() : 0);
+        AM_Shape* shape = makeShapeOfKind(high, viewMan, viewMan ? viewMan->getCurrentTheme() : 0);
         if (!shape) return AM_ViewControl::handleEditCommand(x, y, mode, chosen, item, pointer);
         shape->setMarks(true, false, false);
         if (!viewMan->addGraphic(shape)) {

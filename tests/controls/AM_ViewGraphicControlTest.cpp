@@ -28,8 +28,8 @@ std::string fileText(std::FILE* f) {
 }
 
 // A control over (0, 0, 200, 200) and a node view beside it; rows of cells at y 0..40 and 160..200.
-struct ControlRig {
-    ControlRig() {
+struct GraphicControlRig {
+    GraphicControlRig() {
         e.solid("first", 0xffffffffu, 2, 2); // stacks deleted here are never the list's head
         control = e.add<AM_ViewGraphicControl>({0, 0, 200, 200});
         view = e.add<AM_View_NodeView>({200, 0, 200, 240});
@@ -77,7 +77,7 @@ std::vector<std::string> typesOfChildren(AM_Tree* folder) {
 } // namespace
 
 TEST(GraphicControl, WithoutAStackTheMenuOffersOnlyNewStackAndTheStacksThereAre) {
-    ControlRig r;
+    GraphicControlRig r;
     auto* existing = new AM_View_StackGraphic(r.e.manager.get(), 0);
     r.e.manager->addGraphic(existing);
     r.menu();
@@ -109,7 +109,7 @@ TEST(GraphicControl, WithoutAStackTheMenuOffersOnlyNewStackAndTheStacksThereAre)
 }
 
 TEST(GraphicControl, AddNewMakesBlurAndHsvLayersOnlyAndEachNewLayerIsSelected) {
-    ControlRig r;
+    GraphicControlRig r;
     r.menu("New Stack");
     AM_View_StackGraphic* stack = r.control->getStack();
     ASSERT_NE(stack, nullptr);
@@ -135,7 +135,7 @@ TEST(GraphicControl, AddNewMakesBlurAndHsvLayersOnlyAndEachNewLayerIsSelected) {
 }
 
 TEST(GraphicControl, AnImageFromTheGraphicsMenuIsCentredAndSelected) {
-    ControlRig r;
+    GraphicControlRig r;
     auto* g = r.e.solid("Knob", 0xff0000ffu, 40, 20);
     ktest::LogCapture log;
     // Without a stack the graphic goes into the slot of the command's high part.
@@ -159,7 +159,7 @@ TEST(GraphicControl, AnImageFromTheGraphicsMenuIsCentredAndSelected) {
 }
 
 TEST(GraphicControl, DragsMoveOrScaleTheSelectionAboutItsCentre) {
-    ControlRig r;
+    GraphicControlRig r;
     r.newStackWithImages();
     r.e.press(150, 100);
     r.e.drag(160, 105);
@@ -190,7 +190,7 @@ TEST(GraphicControl, DragsMoveOrScaleTheSelectionAboutItsCentre) {
 }
 
 TEST(GraphicControl, AShrinkIsLimitedByTheSmallestSelectedElement) {
-    ControlRig r;
+    GraphicControlRig r;
     r.newStackWithImages(); // B is 12 wide
     r.e.press(150, 100, 4);
     r.e.drag(145, 100); // -5
@@ -200,7 +200,7 @@ TEST(GraphicControl, AShrinkIsLimitedByTheSmallestSelectedElement) {
 }
 
 TEST(GraphicControl, TheStackRowShowsTheSelectionsUnionAndDragsAdjustIt) {
-    ControlRig r;
+    GraphicControlRig r;
     r.newStackWithImages();
     r.e.paint();
     EXPECT_EQ(*static_cast<float*>(r.control->getStackProperty(0).value), 20.0f);
@@ -228,7 +228,7 @@ TEST(GraphicControl, TheStackRowShowsTheSelectionsUnionAndDragsAdjustIt) {
 }
 
 TEST(GraphicControl, TheElementRowListsTheSelectedElementAndFollowsTheSelection) {
-    ControlRig r;
+    GraphicControlRig r;
     r.newStackWithImages();
     EXPECT_EQ(r.control->getElementPropertyCount(), 0); // two selected: none
     r.b->setSelected(false);
@@ -251,7 +251,7 @@ TEST(GraphicControl, TheElementRowListsTheSelectedElementAndFollowsTheSelection)
 }
 
 TEST(GraphicControl, TheWheelElsewhereStepsTheToolParameterWithinItsRange) {
-    ControlRig r;
+    GraphicControlRig r;
     ktest::LogCapture log;
     r.e.wheel(100, 100, 1);
     EXPECT_FLOAT_EQ(r.control->getToolValue(0), 1.1f);
@@ -269,7 +269,7 @@ TEST(GraphicControl, TheWheelElsewhereStepsTheToolParameterWithinItsRange) {
 }
 
 TEST(GraphicControl, BlendModeReadsNamesAndWholeNumbersInTheTableOnly) {
-    ControlRig r;
+    GraphicControlRig r;
     struct Case {
         const char* text;
         int32_t expected;
@@ -293,7 +293,7 @@ TEST(GraphicControl, BlendModeReadsNamesAndWholeNumbersInTheTableOnly) {
 }
 
 TEST(GraphicControl, ClientNodeViewIsReadWrittenAndChosenFromTheEditMenu) {
-    ControlRig r;
+    GraphicControlRig r;
     r.menu("New Stack");
     ktest::LogCapture log;
     r.control->readProperty("clientNodeView", 1, "Nobody");
@@ -316,7 +316,7 @@ TEST(GraphicControl, ClientNodeViewIsReadWrittenAndChosenFromTheEditMenu) {
 }
 
 TEST(GraphicControl, AStackDeletedUnderTheControlAndItsNodeViewIsDropped) {
-    ControlRig r;
+    GraphicControlRig r;
     r.newStackWithImages();
     r.control->setClientNodeView(r.view);
     r.a->setSelected(true);

@@ -4,6 +4,7 @@
 #include "controls/DesignerRig.h"
 
 #include "controls/AM_View_NodeView.h"
+#include "graphics/AM_Colour.h"
 #include "graphics/AM_View_StackElement.h"
 #include "graphics/AM_View_StackGraphic.h"
 #include "gui/ScriptedNativeDialogs.h"
@@ -92,6 +93,25 @@ TEST(NodeView, ListsRowsDepthFirstAndTheTriangleFoldsAFolder) {
     r.e.release(45, 124);
     EXPECT_FALSE(r.f2->isCollapsed());
     EXPECT_TRUE(r.f2->isSelected());
+}
+
+TEST(NodeView, FoldersShowATrianglePointingDownOrRightAfterTheEyeSquare) {
+    TreeRig r;
+    auto* white = new AM_Colour(r.e.manager.get(), "cells", 0xffffffffu);
+    r.e.manager->addColour(white);
+    r.view->setColour(white, AM_View_NodeView::kCellBack);
+    r.view->setColour(white, AM_View_NodeView::kCellSelected);
+    r.view->invalidate();
+    r.e.paint();
+    // F1's row: the rest starts after the 38-unit eye square at x 40, the triangle 16 units down.
+    EXPECT_EQ(r.e.pixel(45, 45), 0xff000000u);
+    EXPECT_EQ(r.e.pixel(45, 52), 0xffffffffu);
+    EXPECT_EQ(r.e.pixel(45, 85), 0xffffffffu) << "an image has no triangle";
+    r.f1->setCollapsed(true);
+    r.view->invalidate();
+    r.e.paint();
+    EXPECT_EQ(r.e.pixel(43, 46), 0xff000000u);
+    EXPECT_EQ(r.e.pixel(48, 42), 0xffffffffu);
 }
 
 TEST(NodeView, TheEyeHidesAndADragAcrossRowsPaintsTheSameState) {
