@@ -184,6 +184,12 @@ TEST(ShapeView, AClickInTheStripDragsThatParameterByTheVerticalDistance) {
     ASSERT_NE(readout, nullptr);
     EXPECT_STREQ(readout->key, "CircParam");
     EXPECT_NE(std::string(readout->text).find("0.30"), std::string::npos);
+    // The size ports size the shape from the middle preview: 84 x (0.8 x 0.5 + 0.2) = 50.4.
+    const float half = 0.5f, full = 1.0f;
+    r.view->listenerValueChanged(1, &half);
+    r.view->listenerValueChanged(2, &full);
+    EXPECT_EQ(circ->getWidth(), 50.0f);
+    EXPECT_EQ(circ->getHeight(), 84.0f);
     // Outside the strip the press opens the menu and drags nothing.
     r.e.press(150, 40);
     EXPECT_EQ(r.view->getDraggedParam(), -1);
