@@ -1,0 +1,125 @@
+// The CLAP editor through clap.gui, under the tests' private Xvfb: made, moved into a window of
+// the host's, painted from the host's timer and fd calls, clicked, resized, destroyed and made
+// again; then nothing of it is left (X windows, timers, fds, threads).
+#include "ClapTestHost.h"
+#include "EditorTestRig.h"
+
+#include "engine/Korvane_AudioMan.h"
+#include "params/ParameterInfo.h"
+#include "plugin/AM_PluginEditor.h"
+#include "plugin/clap/AM_CLAP_Plugin.h"
+#include "plugin/clap/AM_CLAP_View_Interface.h"
+
+#include <chrono>
+#include <functional>
+
+namespace {
+
+using keditor::HostWindow;
+
+AM_CLAP_Plugin& pluginOf(const clap_plugin_t* p) { return *static_cast<AM_CLAP_Plugin*>(AM_CLAP_PluginBase::from(p)); }
+
+// Runs the host's loop (fds, then timers) until done answers true; false after three seconds.
+bool runHostUntil(ctest::TestHost& host, const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < end) {
+        host.runFds();
+        host.runTimers();
+        if (done()) return true;
+    }
+    return false;
+}
+
+struct ClapEditorRig {
+    ClapEditorRig() {
+        host.offerGui = host.offerFd = true;
+        host.create();
+        host.activate();
+        gui = host.ext<clap_plugin_gui_t>(CLAP_EXT_GUI);
+    }
+    bool open(HostWindow& parent) {
+        if (!gui->create(host.plugin, CLAP_WINDOW_API_X11, false)) return false;
+        clap_window_t window{CLAP_WINDOW_API_X11, {}};
+        window.x11 = parent.id();
+        return gui->set_parent(host.plugin, &window) && gui->show(host.plugin);
+    }
+    keditor::XWindowId editorWindow() const {
+        const AM_PluginEditor* e = pluginOf(host.plugin).getEditor();
+        return e ? static_cast<keditor::XWindowId>(reinterpret_cast<std::uintptr_t>(e->getHandle())) : 0;
+    }
+    ctest::TestHost host;
+    const clap_plugin_gui_t* gui = nullptr;
+};
+
+TEST(ClapEditorWindow, OpensInTheHostWindowPaintsTakesAClickResizesAndLeavesNothingWhenDestroyed) {
+    std::string why;
+    ASSERT_TRUE(HostWindow::serverRunning(&why)) << why;
+    keditor::DataFolder data;
+    HostWindow parent(800, 500);
+    const std::size_t windowsBefore = parent.windowCount();
+    ClapEditorRig rig;
+    const std::size_t threadsBefore = HostWindow::threadCount();
+    const int timersBefore = rig.host.timers;
+    ASSERT_NE(rig.gui, nullptr);
+
+    std::uint32_t w = 0, h = 0;
+    ASSERT_TRUE(rig.gui->get_size(rig.host.plugin, &w, &h));
+    EXPECT_EQ(w, 1220u);
+    EXPECT_EQ(h, 720u);
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(rig.open(parent));
+        const keditor::XWindowId editor = rig.editorWindow();
+        ASSERT_NE(editor, 0u);
+        EXPECT_EQ(parent.parentOf(editor), parent.id());
+        ASSERT_TRUE(rig.gui->get_size(rig.host.plugin, &w, &h));
+        EXPECT_EQ(w, static_cast<std::uint32_t>(keditor::kSkinWidth)); // the skin's fitted size
+        EXPECT_EQ(h, static_cast<std::uint32_t>(keditor::kSkinHeight));
+        EXPECT_EQ(parent.size(editor), std::make_pair(keditor::kSkinWidth, keditor::kSkinHeight));
+        EXPECT_EQ(rig.host.timers, timersBefore + 1);
+        EXPECT_EQ(rig.host.fds.size(), 1u);
+
+        ASSERT_TRUE(runHostUntil(rig.host, [&] {
+            return parent.viewable(editor) && parent.pixel(parent.id(), keditor::kPanelX, keditor::kPanelY) == keditor::kPanelColour;
+        })) << std::hex << parent.pixel(parent.id(), keditor::kPanelX, keditor::kPanelY);
+        EXPECT_EQ(parent.pixel(parent.id(), 700, 450), keditor::kHostGrey); // outside the editor
+
+        // A click on the pad's right edge: the GUI's value shows at once, the host's after a flush.
+        Korvane_AudioMan& engine = *pluginOf(rig.host.plugin).getEngine();
+        const std::int32_t x1 = engine.getParameter("ENV1", "Atk");
+        ASSERT_GE(x1, 0);
+        const ParameterInfo* info = engine.getParameterInfo(x1, false);
+        ASSERT_NE(info, nullptr);
+        const float before = engine.getParameterValue(x1, false);
+        parent.click(editor, keditor::kPadLeft + keditor::kPadSize - 4, keditor::kPadTop + keditor::kPadSize / 2);
+        ASSERT_TRUE(runHostUntil(rig.host, [&] { return rig.host.flushRequests > 0; }));
+        AM_CLAP_View_Interface* vi = pluginOf(rig.host.plugin).getViewInterface();
+        ASSERT_NE(vi, nullptr);
+        EXPECT_NEAR(vi->getParameterFloat(x1), info->maxValue, 1e-3f);
+        EXPECT_EQ(engine.getParameterValue(x1, false), before); // not the engine's yet
+        rig.host.flushParams();
+        double hostValue = 0.0;
+        const auto* params = rig.host.ext<clap_plugin_params_t>(CLAP_EXT_PARAMS);
+        ASSERT_TRUE(params->get_value(rig.host.plugin, static_cast<clap_id>(engine.getPublishedIndex(x1)), &hostValue));
+        EXPECT_NEAR(hostValue, info->maxValue, 1e-3);
+        if (round == 0) {
+            EXPECT_FALSE(parent.screenshot("editor-clap").empty());
+        }
+
+        // The host may size the editor; the window follows.
+        EXPECT_TRUE(rig.gui->set_size(rig.host.plugin, 600, 380));
+        EXPECT_EQ(parent.size(editor), std::make_pair(600, 380));
+
+        rig.gui->destroy(rig.host.plugin);
+        EXPECT_FALSE(parent.exists(editor));
+        EXPECT_TRUE(parent.children().empty());
+        EXPECT_EQ(rig.host.timers, timersBefore);
+        EXPECT_TRUE(rig.host.fds.empty());
+        EXPECT_EQ(AM_PluginEditor::openCount(), 0);
+    }
+    EXPECT_EQ(parent.windowCount(), windowsBefore);
+    EXPECT_EQ(HostWindow::threadCount(), threadsBefore);
+}
+
+} // namespace
