@@ -21,13 +21,7 @@ AM_CLAP_Plugin& pluginOf(const clap_plugin_t* p) { return *static_cast<AM_CLAP_P
 
 // Runs the host's loop (fds, then timers) until done answers true; false after three seconds.
 bool runHostUntil(ctest::TestHost& host, const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (std::chrono::steady_clock::now() < end) {
-        host.runFds();
-        host.runTimers();
-        if (done()) return true;
-    }
-    return false;
+    return keditor::pollUntil([&] { host.runFds(); host.runTimers(); }, done);
 }
 
 struct ClapEditorRig {
@@ -54,9 +48,8 @@ struct ClapEditorRig {
 TEST(ClapEditorWindow, OpensInTheHostWindowPaintsTakesAClickResizesAndLeavesNothingWhenDestroyed) {
     std::string why;
     ASSERT_TRUE(HostWindow::serverRunning(&why)) << why;
-    keditor::DataFolder data;
-    HostWindow parent(800, 500);
-    const std::size_t windowsBefore = parent.windowCount();
+    keditor::Scene scene;
+    HostWindow& parent = scene.parent;
     ClapEditorRig rig;
     const std::size_t threadsBefore = HostWindow::threadCount();
     const int timersBefore = rig.host.timers;
@@ -80,29 +73,33 @@ TEST(ClapEditorWindow, OpensInTheHostWindowPaintsTakesAClickResizesAndLeavesNoth
         EXPECT_EQ(rig.host.timers, timersBefore + 1);
         EXPECT_EQ(rig.host.fds.size(), 1u);
 
-        ASSERT_TRUE(runHostUntil(rig.host, [&] {
-            return parent.viewable(editor) && parent.pixel(parent.id(), keditor::kPanelX, keditor::kPanelY) == keditor::kPanelColour;
-        })) << std::hex << parent.pixel(parent.id(), keditor::kPanelX, keditor::kPanelY);
+        ASSERT_TRUE(runHostUntil(rig.host, [&] { return scene.painted(editor); }));
         EXPECT_EQ(parent.pixel(parent.id(), 700, 450), keditor::kHostGrey); // outside the editor
 
-        // A click on the pad's right edge: the GUI's value shows at once, the host's after a flush.
+        // A click on the pad's right (then left) edge: the GUI's value shows at once, the host's
+        // after a flush.
         Korvane_AudioMan& engine = *pluginOf(rig.host.plugin).getEngine();
         const std::int32_t x1 = engine.getParameter("ENV1", "Atk");
         ASSERT_GE(x1, 0);
         const ParameterInfo* info = engine.getParameterInfo(x1, false);
         ASSERT_NE(info, nullptr);
         const float before = engine.getParameterValue(x1, false);
-        parent.click(editor, keditor::kPadLeft + keditor::kPadSize - 4, keditor::kPadTop + keditor::kPadSize / 2);
+        const bool right = round == 0;
+        const float wanted = right ? info->maxValue : info->minValue;
+        rig.host.flushRequests = 0;
+        parent.click(editor, right ? keditor::kPadLeft + keditor::kPadSize - 2 : keditor::kPadLeft + 2,
+                     keditor::kPadTop + keditor::kPadSize / 2);
         ASSERT_TRUE(runHostUntil(rig.host, [&] { return rig.host.flushRequests > 0; }));
         AM_CLAP_View_Interface* vi = pluginOf(rig.host.plugin).getViewInterface();
         ASSERT_NE(vi, nullptr);
-        EXPECT_NEAR(vi->getParameterFloat(x1), info->maxValue, 1e-3f);
+        EXPECT_NEAR(vi->getParameterFloat(x1), wanted, 1e-3f);
         EXPECT_EQ(engine.getParameterValue(x1, false), before); // not the engine's yet
         rig.host.flushParams();
         double hostValue = 0.0;
         const auto* params = rig.host.ext<clap_plugin_params_t>(CLAP_EXT_PARAMS);
         ASSERT_TRUE(params->get_value(rig.host.plugin, static_cast<clap_id>(engine.getPublishedIndex(x1)), &hostValue));
-        EXPECT_NEAR(hostValue, info->maxValue, 1e-3);
+        EXPECT_NEAR(hostValue, wanted, 1e-3);
+        ASSERT_TRUE(runHostUntil(rig.host, [&] { return vi->untakenGuiValueCount() == 0; })); // the engine's value again
         if (round == 0) {
             EXPECT_FALSE(parent.screenshot("editor-clap").empty());
         }
@@ -118,7 +115,7 @@ TEST(ClapEditorWindow, OpensInTheHostWindowPaintsTakesAClickResizesAndLeavesNoth
         EXPECT_TRUE(rig.host.fds.empty());
         EXPECT_EQ(AM_PluginEditor::openCount(), 0);
     }
-    EXPECT_EQ(parent.windowCount(), windowsBefore);
+    EXPECT_EQ(parent.windowCount(), scene.windowsBefore);
     EXPECT_EQ(HostWindow::threadCount(), threadsBefore);
 }
 

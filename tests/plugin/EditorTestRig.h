@@ -9,6 +9,7 @@
 #include "sdk/win32/SettingsStore.h"
 #include "support/TempDir.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -89,6 +90,28 @@ private:
     std::unique_ptr<Impl> impl;
     XWindowId window = 0;
     int w = 0, h = 0;
+};
+
+// Calls step until done answers true; false after three seconds.
+template <typename Step, typename Done> bool pollUntil(Step&& step, Done&& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < end) {
+        step();
+        if (done()) return true;
+    }
+    return false;
+}
+
+// One editor test's scene: the skin's data folder and a host window of 800 x 500; the server's
+// window count before the editor came.
+struct Scene {
+    DataFolder data;
+    HostWindow parent{800, 500};
+    std::size_t windowsBefore = parent.windowCount();
+    // The editor's panel shows in the host window.
+    bool painted(XWindowId editor) const {
+        return parent.viewable(editor) && parent.pixel(parent.id(), kPanelX, kPanelY) == kPanelColour;
+    }
 };
 
 } // namespace keditor
