@@ -76,6 +76,10 @@ bool AM_PluginEditor::setSize(std::int32_t w, std::int32_t h, bool growParents) 
     return true;
 }
 
+bool AM_PluginEditor::handleKey(std::int32_t key, std::uint32_t modifiers) {
+    return manager && manager->handleKeyEvent(key, modifiers);
+}
+
 void AM_PluginEditor::tick() {
     if (AM_WindowsWindow* w = getWindow()) w->hostTick();
 }

@@ -89,10 +89,9 @@ bool AM_VST_Editor::onKeyDown(std::int32_t character, std::int32_t virtualKey) {
 }
 
 bool AM_VST_Editor::handleKeyEvent(std::int32_t key) {
-    AM_AGG_ViewMan* manager = core.getViewMan();
-    if (!manager) return false;
+    if (!core.getViewMan()) return false;
     AM_printMessage("AM_VST_Editor::handleKeyEvent %d", key);
-    return manager->handleKeyEvent(key, 0u);
+    return core.handleKey(key, 0u);
 }
 
 void AM_VST_Editor::sizeWindow(std::int32_t width, std::int32_t height) {
