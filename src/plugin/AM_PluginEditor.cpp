@@ -76,6 +76,23 @@ bool AM_PluginEditor::setSize(std::int32_t w, std::int32_t h, bool growParents) 
     return true;
 }
 
+std::int32_t AM_PluginEditor::mapVstKey(std::int32_t virtualKey) {
+    switch (virtualKey) {
+    case 4: return 13;
+    case 6: return 27;
+    case 11: return 28;
+    case 12: return 30;
+    case 13: return 29;
+    case 14: return 31;
+    case 40: return 'g';
+    case 41: return 'c';
+    case 42: return 's';
+    case 43: return 'i';
+    case 44: return 'h';
+    default: return 0;
+    }
+}
+
 bool AM_PluginEditor::handleKey(std::int32_t key, std::uint32_t modifiers) {
     return manager && manager->handleKeyEvent(key, modifiers);
 }

@@ -44,6 +44,9 @@ public:
     // hosts that cannot size them); false without a window.
     bool setSize(std::int32_t width, std::int32_t height, bool growParents = false);
 
+    // The virtual keys both VST formats number alike (return, escape, arrows, F1 to F5) as the
+    // GUI's keys; 0 for any other.
+    static std::int32_t mapVstKey(std::int32_t virtualKey);
     // A key for the view manager (modifiers: 1 Shift, 4 Control, 8 Alt); true when it used it.
     bool handleKey(std::int32_t key, std::uint32_t modifiers);
     // One GUI tick: the native events, the manager's tick, the copy to the screen.

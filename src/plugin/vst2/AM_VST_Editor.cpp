@@ -61,21 +61,7 @@ void AM_VST_Editor::idle() {
 
 std::int32_t AM_VST_Editor::mapKey(std::int32_t character, std::int32_t virtualKey) {
     if (virtualKey > 57) return character;
-    switch (virtualKey) {
-    case 4: return 13;
-    case 6: return 27;
-    case 11: return 28;
-    case 12: return 30;
-    case 13: return 29;
-    case 14: return 31;
-    case 22: return 8;
-    case 40: return 'g';
-    case 41: return 'c';
-    case 42: return 's';
-    case 43: return 'i';
-    case 44: return 'h';
-    default: return 0;
-    }
+    return virtualKey == 22 ? 8 : AM_PluginEditor::mapVstKey(virtualKey); // delete: backspace
 }
 
 bool AM_VST_Editor::onKeyDown(std::int32_t character, std::int32_t virtualKey) {

@@ -108,22 +108,8 @@ void AM_VST3_ViewInterface::onTimer() {
 }
 
 std::int32_t AM_VST3_ViewInterface::mapKey(std::int32_t keyCode) {
-    if (keyCode >= 128) return keyCode - 80;
-    switch (keyCode) {
-    case 7: return 32;
-    case 4: return 13;
-    case 6: return 27;
-    case 11: return 28;
-    case 12: return 30;
-    case 13: return 29;
-    case 14: return 31;
-    case 40: return 'g';
-    case 41: return 'c';
-    case 42: return 's';
-    case 43: return 'i';
-    case 44: return 'h';
-    default: return 0;
-    }
+    if (keyCode >= 128) return keyCode - 80; // the key codes of the ASCII range: 128 is '0'
+    return keyCode == 7 ? 32 : AM_PluginEditor::mapVstKey(keyCode);
 }
 
 std::uint32_t AM_VST3_ViewInterface::mapModifiers(std::int32_t modifiers) {
