@@ -13,6 +13,7 @@
 #include "plugin/clap/AM_CLAP_Plugin.h"
 #include "plugin/clap/AM_CLAP_View_Interface.h"
 #include "plugin/vst2/AM_VST2_Main.h"
+#include "plugin/vst3/AM_VST3_ViewInterface.h"
 #include "plugin/vst2/AM_VST_Edit.h"
 #include "plugin/vst2/AM_VST_Editor.h"
 #include "params/ParameterInfo.h"
@@ -92,6 +93,25 @@ TEST(AM_VST_Editor, KeyMapPassesCharactersAboveTheTableAndDropsPlainLetters) {
                         {0, 11, 28},  {0, 12, 30},  {0, 13, 29},  {0, 14, 31},  {'a', 0, 0}, {'x', 60, 'x'},
                         {'q', 57, 0}, {0, 7, 0}};
     for (const Row& r : rows) EXPECT_EQ(AM_VST_Editor::mapKey(r.character, r.virtualKey), r.key) << r.virtualKey;
+}
+
+// Fault mended: a bit is set when its key is held (not when it is not), so a plain key is no
+// Alt shortcut.
+TEST(AM_VST3_ViewInterface, KeysAndHeldModifiersMapToTheGuis) {
+    struct Key {
+        int code, key;
+    };
+    for (const Key k : {Key{129, '1'}, Key{128, '0'}, Key{40, 'g'}, Key{44, 'h'}, Key{7, 32}, Key{4, 13}, Key{6, 27},
+                        Key{11, 28}, Key{14, 31}, Key{0, 0}, Key{22, 0}})
+        EXPECT_EQ(AM_VST3_ViewInterface::mapKey(k.code), k.key) << k.code;
+    using namespace Steinberg;
+    struct Mods {
+        int vst3;
+        std::uint32_t gui;
+    };
+    for (const Mods m : {Mods{0, 0u}, Mods{kShiftKey, 1u}, Mods{kControlKey, 4u}, Mods{kCommandKey, 4u},
+                         Mods{kAlternateKey, 8u}, Mods{kShiftKey | kAlternateKey, 9u}})
+        EXPECT_EQ(AM_VST3_ViewInterface::mapModifiers(m.vst3), m.gui) << m.vst3;
 }
 
 // The NKS hosts' property calls and key states, through the effect record.

@@ -5,6 +5,7 @@
 #include "EditorTestRig.h"
 
 #include "engine/Korvane_AudioMan.h"
+#include "gui/AM_AGG_ViewMan.h"
 #include "params/ParameterInfo.h"
 #include "plugin/AM_PluginEditor.h"
 #include "plugin/clap/AM_CLAP_Plugin.h"
@@ -102,6 +103,15 @@ TEST(ClapEditorWindow, OpensInTheHostWindowPaintsTakesAClickResizesAndLeavesNoth
         ASSERT_TRUE(runHostUntil(rig.host, [&] { return vi->untakenGuiValueCount() == 0; })); // the engine's value again
         if (round == 0) {
             EXPECT_FALSE(parent.screenshot("editor-clap").empty());
+        }
+
+        // The host's scale applies while the GUI's is 1.0, never over another.
+        if (round == 1) {
+            AM_AGG_ViewMan* manager = pluginOf(rig.host.plugin).getEditor()->getViewMan();
+            EXPECT_TRUE(rig.gui->set_scale(rig.host.plugin, 2.0));
+            EXPECT_FLOAT_EQ(manager->getGuiScale(), 2.0f);
+            EXPECT_TRUE(rig.gui->set_scale(rig.host.plugin, 1.25));
+            EXPECT_FLOAT_EQ(manager->getGuiScale(), 2.0f);
         }
 
         // The host may size the editor; the window follows.

@@ -5,6 +5,7 @@
 #include "Vst2Host.h"
 
 #include "engine/Korvane_AudioMan.h"
+#include "gui/AM_AGG_ViewMan.h"
 #include "params/ParameterInfo.h"
 #include "plugin/AM_PluginEditor.h"
 #include "plugin/vst2/AM_VST2_Main.h"
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -115,6 +117,17 @@ TEST(Vst2EditorWindow, OpensInTheHostWindowPaintsAutomatesAClickAndLeavesNothing
         EXPECT_TRUE(parent.children().empty());
         EXPECT_EQ(AM_PluginEditor::openCount(), 0);
     }
+
+    // Without the skin's script the editor still opens, on the fallback pane.
+    std::filesystem::remove(scene.data.dir / "plug" / "Korvane.data" / "Data" / "Scripts" / "Korvane.txt");
+    ASSERT_EQ(vst.host.dispatch(effEditOpen, 0, 0, parent.handle()), 1);
+    AM_AGG_ViewMan* manager = vst.plugin->getEditor()->getCore().getViewMan();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->getFallbackMessage(), "Installation Issue: No GUI resources");
+    const keditor::XWindowId fallback = vst.editorWindow();
+    EXPECT_TRUE(vst.idleUntil([&] { return parent.viewable(fallback); }));
+    EXPECT_EQ(vst.host.dispatch(effEditClose), 0);
+
     EXPECT_EQ(parent.windowCount(), scene.windowsBefore);
     EXPECT_EQ(HostWindow::threadCount(), threadsBefore);
 }
