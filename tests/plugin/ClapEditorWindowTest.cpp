@@ -18,7 +18,7 @@ namespace {
 
 using keditor::HostWindow;
 
-AM_CLAP_Plugin& pluginOf(const clap_plugin_t* p) { return *static_cast<AM_CLAP_Plugin*>(AM_CLAP_PluginBase::from(p)); }
+AM_CLAP_Plugin& clapPluginOf(const clap_plugin_t* p) { return *static_cast<AM_CLAP_Plugin*>(AM_CLAP_PluginBase::from(p)); }
 
 // Runs the host's loop (fds, then timers) until done answers true; false after three seconds.
 bool runHostUntil(ctest::TestHost& host, const std::function<bool()>& done) {
@@ -39,7 +39,7 @@ struct ClapEditorRig {
         return gui->set_parent(host.plugin, &window) && gui->show(host.plugin);
     }
     keditor::XWindowId editorWindow() const {
-        const AM_PluginEditor* e = pluginOf(host.plugin).getEditor();
+        const AM_PluginEditor* e = clapPluginOf(host.plugin).getEditor();
         return e ? static_cast<keditor::XWindowId>(reinterpret_cast<std::uintptr_t>(e->getHandle())) : 0;
     }
     ctest::TestHost host;
@@ -79,7 +79,7 @@ TEST(ClapEditorWindow, OpensInTheHostWindowPaintsTakesAClickResizesAndLeavesNoth
 
         // A click on the pad's right (then left) edge: the GUI's value shows at once, the host's
         // after a flush.
-        Korvane_AudioMan& engine = *pluginOf(rig.host.plugin).getEngine();
+        Korvane_AudioMan& engine = *clapPluginOf(rig.host.plugin).getEngine();
         const std::int32_t x1 = engine.getParameter("ENV1", "Atk");
         ASSERT_GE(x1, 0);
         const ParameterInfo* info = engine.getParameterInfo(x1, false);
@@ -91,7 +91,7 @@ TEST(ClapEditorWindow, OpensInTheHostWindowPaintsTakesAClickResizesAndLeavesNoth
         parent.click(editor, right ? keditor::kPadLeft + keditor::kPadSize - 2 : keditor::kPadLeft + 2,
                      keditor::kPadTop + keditor::kPadSize / 2);
         ASSERT_TRUE(runHostUntil(rig.host, [&] { return rig.host.flushRequests > 0; }));
-        AM_CLAP_View_Interface* vi = pluginOf(rig.host.plugin).getViewInterface();
+        AM_CLAP_View_Interface* vi = clapPluginOf(rig.host.plugin).getViewInterface();
         ASSERT_NE(vi, nullptr);
         EXPECT_NEAR(vi->getParameterFloat(x1), wanted, 1e-3f);
         EXPECT_EQ(engine.getParameterValue(x1, false), before); // not the engine's yet
@@ -107,7 +107,7 @@ TEST(ClapEditorWindow, OpensInTheHostWindowPaintsTakesAClickResizesAndLeavesNoth
 
         // The host's scale applies while the GUI's is 1.0, never over another.
         if (round == 1) {
-            AM_AGG_ViewMan* manager = pluginOf(rig.host.plugin).getEditor()->getViewMan();
+            AM_AGG_ViewMan* manager = clapPluginOf(rig.host.plugin).getEditor()->getViewMan();
             EXPECT_TRUE(rig.gui->set_scale(rig.host.plugin, 2.0));
             EXPECT_FLOAT_EQ(manager->getGuiScale(), 2.0f);
             EXPECT_TRUE(rig.gui->set_scale(rig.host.plugin, 1.25));
