@@ -216,6 +216,22 @@ TEST(AM_VST_Edit, KeyStatesAndLevelsGoOnlyToNksHosts) {
     EXPECT_TRUE(n.sent.empty());
 }
 
+// The engine's notifications reach an NKS host: key levels (kind 4) at once; the controller
+// assignments (kind 5) of this product's empty layout fail their validation and send nothing.
+TEST(AM_VST_Edit, EngineNotificationsBecomeVendorCallsAndAnEmptyLayoutSendsNothing) {
+    ktest::LogCapture log;
+    NksHost n;
+    Korvane_AudioMan& engine = *n.plugin->getEngine();
+    engine.callHostCallback(4, 100);
+    ASSERT_EQ(n.sent.size(), 128u);
+    EXPECT_EQ(n.sent[127].b, 15);
+    n.sent.clear();
+    engine.callHostCallback(5, 0);
+    EXPECT_TRUE(n.sent.empty());
+    EXPECT_TRUE(n.plugin->controllerAssignmentBlock().empty());
+    EXPECT_TRUE(log.contains("no pages!"));
+}
+
 AM_CLAP_Plugin& clapOf(const ctest::TestHost& host) {
     return *static_cast<AM_CLAP_Plugin*>(AM_CLAP_PluginBase::from(host.plugin));
 }
@@ -260,6 +276,17 @@ TEST(AM_CLAP_View_Interface, AFullGuiRingAsksTheHostToFlushAHundredTimesThenDrop
     // Once the host flushes, the ring takes edits again.
     host.flushParams();
     EXPECT_TRUE(vi.sendToAudio(edit));
+}
+
+TEST(AM_CLAP_View_Interface, AModuleStateSetFromTheEditorAsksTheHostToRescanValues) {
+    ctest::TestHost host;
+    host.create();
+    AM_CLAP_View_Interface vi(clapOf(host));
+    const std::vector<char> state = vi.getStateInfo("");
+    ASSERT_FALSE(state.empty());
+    const int before = host.rescans;
+    vi.setStateInfo(state.data(), static_cast<std::uint32_t>(state.size()), "");
+    EXPECT_EQ(host.rescans, before + 1);
 }
 
 TEST(AM_CLAP_View_Interface, AGestureEndWaitsForTheTickAfterItsValues) {

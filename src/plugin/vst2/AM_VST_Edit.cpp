@@ -1,9 +1,14 @@
 #include "plugin/vst2/AM_VST_Edit.h"
 
+#include "engine/AM_ControllerLayout.h"
+#include "engine/Korvane_AudioMan.h"
 #include "foundation/AM_Log.h"
+#include "presetfile/ControllerAssignmentChunk.h"
+#include "presetfile/MsgPackStream.h"
 #include "plugin/vst2/AM_VST_Editor.h"
 
 #include <cstring>
+#include <exception>
 
 AM_VST_Edit::AM_VST_Edit(audioMasterCallback audioMaster)
     : AM_VST_base(audioMaster), editor(std::make_unique<AM_VST_Editor>(*this)) {}
@@ -124,5 +129,31 @@ void AM_VST_Edit::sendKeyStates(const std::uint8_t* held) {
             sendVendorSpecific(19, record, sizeof record);
         }
         previousKeys[byte] = held[byte];
+    }
+}
+
+bool AM_VST_Edit::sendControllerAssignments() {
+    std::vector<AM_ControllerLayoutPage> layout;
+    getEngine()->getControllerLayout(5, 8, layout);
+    MsgPackStream out;
+    try {
+        ControllerAssignmentChunk::build(layout).write(out);
+    } catch (const std::exception& e) {
+        AM_printMessage("nks::vse controller assignments not sent: %s", e.what());
+        return false;
+    }
+    assignmentBlock.assign(out.data(), out.data() + out.size());
+    return sendVendorSpecific(34, assignmentBlock.data(), static_cast<VstIntPtr>(assignmentBlock.size()));
+}
+
+void AM_VST_Edit::onEngineNotification(std::int32_t kind, std::int32_t index) {
+    switch (kind) {
+    case 4: sendKeyLevels(index); break;
+    case 5: sendControllerAssignments(); break;
+    case 7:
+        if (getKeyStateParameter() > 0)
+            sendKeyStates(static_cast<const std::uint8_t*>(getEngine()->getParameterValueComplex(getKeyStateParameter(), false)));
+        break;
+    default: break;
     }
 }

@@ -5,6 +5,7 @@
 #include "plugin/vst2/AM_VST_base.h"
 
 #include <memory>
+#include <vector>
 
 class AM_VST_Editor;
 
@@ -21,13 +22,20 @@ public:
     VstIntPtr vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float opt);
     // Only to hosts that can do "NIMKPIVendorSpecificCallbacks"; true when the host answered 1.
     bool sendVendorSpecific(VstInt32 kind, void* data, VstIntPtr size);
-    // Engine notifications of kinds 4 (key levels) and 7 (key states) for NKS hosts.
+    // Engine notifications for NKS hosts: kind 4 key levels, 5 controller assignments, 7 key states.
     void sendKeyLevels(std::int32_t level);
     void sendKeyStates(const std::uint8_t* held);
-
+    // The controller-assignment chunk of the engine's layout, packed and sent as kind 34; a
+    // chunk that fails its validation ("no pages!") sends nothing and keeps the previous block.
+    bool sendControllerAssignments();
+    const std::vector<char>& controllerAssignmentBlock() const { return assignmentBlock; }
     AM_VST_Editor* getEditor() const { return editor.get(); }
+
+protected:
+    void onEngineNotification(std::int32_t kind, std::int32_t index) override;
 
 private:
     std::unique_ptr<AM_VST_Editor> editor;
     std::uint8_t previousKeys[16] = {};
+    std::vector<char> assignmentBlock;
 };

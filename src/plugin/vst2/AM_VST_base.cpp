@@ -334,4 +334,5 @@ void AM_VST_base::audioManHostCallback(std::int32_t kind, std::int32_t index, vo
     }
     default: break;
     }
+    self->onEngineNotification(kind, index);
 }

@@ -104,6 +104,8 @@ public:
 
 protected:
     void reportBadCall(const char* call, long long value) override;
+    // After the base handling of every engine notification (any thread): the subclass's kinds.
+    virtual void onEngineNotification(std::int32_t kind, std::int32_t index) { (void)kind, (void)index; }
 
 private:
     const ParameterInfo* recordOfHostIndex(VstInt32 index);
