@@ -220,10 +220,11 @@ TEST(AM_VoiceRender, OnlyTheSilentCurrentVoicesChildrenAreMarkedSilent) {
 namespace {
 
 // A child that reads a source by fixed wiring, as the product's voice module reads its envelopes.
-class WiredReader : public ktest::SourceTap, public AM_SourceReader {
+class WiredReader : public ktest::SourceTap {
 public:
     using SourceTap::SourceTap;
     void addSourcesRead(std::uint32_t words[2]) const override {
+        SourceTap::addSourcesRead(words);
         if (reads >= 1 && reads <= 23) words[0] |= 1u << (reads - 1);
     }
     std::int32_t reads = 0;
