@@ -404,6 +404,7 @@ void AM_View_Knob::openContextMenu(float x, float y) {
     const int32_t menu = viewMan->createMainMenu(this, x, y, 0);
     addMidiLearnMenu(menu);
     buildAssignMenu(menu);
+    buildModulationMenu(ports[0].parameter, menu);
     viewMan->showPopupMenu();
 }
 
