@@ -2,6 +2,8 @@
 
 #include "gui/AM_View_Pane.h"
 #include "gui/AM_View_Surface.h"
+#include "browserviews/AM_View_PresetManager.h"
+#include "browserviews/AM_View_PresetSelector.h"
 #include "controls/AM_View_BumpFilter.h"
 #include "controls/AM_View_Display.h"
 #include "controls/AM_View_GraphicsPlotter.h"
@@ -63,6 +65,8 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"MultiXY", &AM_View_MultiXY::create, 128.0f, 128.0f, 0x1100, 5, sizeof(AM_View_MultiXY)},
     {"Pane", &AM_View_Pane::create, 200.0f, 200.0f, 0, 0, sizeof(AM_View_Pane)},
     {"PNoise", &AM_View_PNoise::create, 128.0f, 32.0f, 0, 6, sizeof(AM_View_PNoise)},
+    {"PresetManager", &AM_View_PresetManager::create, 200.0f, 300.0f, 0, 0, sizeof(AM_View_PresetManager)},
+    {"PresetSelector", &AM_View_PresetSelector::create, 200.0f, 200.0f, 0, 0, sizeof(AM_View_PresetSelector)},
     {"RoundedPane", &AM_View_Pane::createRounded, 200.0f, 200.0f, 0, 5, sizeof(AM_View_Pane)},
     {"Scale4", &AM_View_Scale4::create, 132.0f, 68.0f, 0x1700, 3, sizeof(AM_View_Scale4)},
     {"SegmentEnvelope", &AM_View_SegmentEnvelope::create, 256.0f, 64.0f, 0x1700, 3, sizeof(AM_View_SegmentEnvelope)},
