@@ -281,9 +281,14 @@ bool AM_View_PresetSelector::packSelection(const fs::path& zipPath, const std::v
             continue;
         }
         names.insert(name);
-        writer.commit();
+        if (!writer.commit()) break;
     }
-    return writer.close();
+    // The archive reaches the disk only now: a folder that cannot take it fails here.
+    if (!writer.close()) {
+        selectorLog("ERROR: could not create zip archive at '{}'.", zipPath.string());
+        return false;
+    }
+    return true;
 }
 
 void AM_View_PresetSelector::fillDragContent(AM_Clipboard::Content& content) {
@@ -312,7 +317,7 @@ void AM_View_PresetSelector::fillDragContent(AM_Clipboard::Content& content) {
         int kind = 0;
         switch (list->kind()) {
         case 0: {
-            const int found = AM_FileKind::kindOfPath(path);
+            const int found = AM_FileKind::kindOfPath(path, PresetFileKind::kPatch);
             kind = found ? found : PresetFileKind::kPatch;
             break;
         }
