@@ -328,3 +328,71 @@ TEST(AM_View_PresetManager, DropsOntoARowAndFoldersDraggedOut) {
 }
 
 } // namespace presetmanagertest
+
+namespace presetmanagertest {
+
+TEST(AM_View_PresetManager, FolderIconsWhenWantedAndPresentShiftTheText) {
+    TreeRig r;
+    ModulePresetList& list = r.lib.list();
+    list.prefs()[PresetBrowserPrefs::kShowFolderIcons].set(true);
+    // Without the graphic the rows draw as before.
+    paintOf(*r.m);
+    kvc::TestGraphic* icon = r.views.rig.viewMan.addNamedGraphic("BrowserIcon-FileFolder", 14, 14);
+    paintOf(*r.m);
+    ASSERT_EQ(icon->drawn.size(), 6u);
+    // Pads (level 2): the square at (x + I + iconOffset, y + 2.5).
+    const AM_Rect& pads = icon->drawn[static_cast<std::size_t>(r.rowOf("\\Local\\Pads"))];
+    EXPECT_FLOAT_EQ(pads.x, 16.0f + 12.0f);
+    EXPECT_FLOAT_EQ(pads.y, r.top(r.rowOf("\\Local\\Pads")) + 2.5f);
+    EXPECT_FLOAT_EQ(pads.width, 14.0f);
+    list.prefs()[PresetBrowserPrefs::kShowFolderIcons].set(false);
+    icon->drawn.clear();
+    paintOf(*r.m);
+    EXPECT_TRUE(icon->drawn.empty());
+}
+
+} // namespace presetmanagertest
+
+namespace presetmanagertest {
+
+// A folder that wants a name for what was dropped on it, as the author and bank parents do.
+struct AskingFolder final : PresetFolder {
+    using PresetFolder::PresetFolder;
+    std::string typeName() const override { return "Asking"; }
+    PresetDropInfo dropMenu(PresetDrag&) override { return {1, "Add to %1", "Authors", 1}; }
+    std::vector<std::string> drop(PresetDrag&) override { return {"dropped"}; }
+    std::optional<std::string> nameRequest() const override { return "Create Author"; }
+    void runCommand(const std::string& label, const std::vector<std::string>& arguments) override {
+        ran.push_back(label + ":" + (arguments.empty() ? std::string() : arguments.front()));
+    }
+    std::vector<std::string> ran;
+};
+
+TEST(AM_View_PresetManager, ADropThatNeedsANameAsksForItAndRunsTheFolderCommand) {
+    TreeRig r;
+    auto* asking = static_cast<AskingFolder*>(r.lib.list().rootFolder()->adoptChild(std::make_unique<AskingFolder>("Authors")));
+    paintOf(*r.m);
+    int row = -1;
+    const auto rows = r.rows();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].folder == asking) row = static_cast<int>(i);
+    ASSERT_GE(row, 0);
+    AM_DragDrop::SessionCore core;
+    AM_DragDrop::Session session(core);
+    PresetViewDrag drag(AM_Clipboard::Content{}, &session, nullptr);
+    const AM_Point at{60, r.top(row) + 10};
+    PresetDropInfo info;
+    ASSERT_TRUE(r.m->getDropFeedback(info, drag, at));
+    ASSERT_TRUE(r.m->dropItems(drag, at));
+    EXPECT_EQ(r.m->getPendingInput(), AM_View_PresetManager::kNameAfterDrop);
+    EXPECT_EQ(std::string(r.m->inputBuffer()), "new");
+    // Cancelled: nothing runs and the folder stays pending.
+    r.m->receiveMessage(nullptr, AM_ViewControl::kMsgTextInputEnded, 1, r.m->inputBuffer());
+    EXPECT_TRUE(asking->ran.empty());
+    ASSERT_TRUE(r.m->dropItems(drag, at));
+    r.views.rig.viewMan.endTextInput("Kim");
+    EXPECT_EQ(asking->ran, std::vector<std::string>{"Create Author:Kim"});
+    EXPECT_TRUE(r.m->getPendingFolderPath().empty());
+}
+
+} // namespace presetmanagertest

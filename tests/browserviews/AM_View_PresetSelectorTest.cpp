@@ -381,3 +381,55 @@ TEST(AM_View_PresetSelectorScreenshot, VerticalListWithMarksAndSelection) {
 }
 
 } // namespace presetselectortest
+
+namespace presetselectortest {
+
+TEST(AM_View_PresetSelector, MarkIconsFromTheirSlotsAndNoneWhenMissing) {
+    ViewsLibrary& lib = library();
+    lib.select("\\Local\\Leads");
+    lib.list().setMarkOfPaths({lib.lead(1)}, 0);
+    lib.list().setMarkOfPaths({lib.lead(2)}, 7);
+    lib.list().refreshList(false);
+    ViewsRig r(&lib.list());
+    AM_View_PresetSelector* s = r.selector({0, 0, 216, 160});
+    paintOf(*s); // no graphics at all: rows only
+    kvc::TestGraphic junk(&r.rig.viewMan, "JunkIcon", 14, 14), fav7(&r.rig.viewMan, "FavIcon7", 14, 14);
+    s->setGraphic(&junk, AM_View_PresetSelector::kJunkIcon);
+    s->setGraphic(&fav7, AM_View_PresetSelector::kFirstFavIcon + 6);
+    paintOf(*s);
+    ASSERT_EQ(junk.drawn.size(), 1u);
+    ASSERT_EQ(fav7.drawn.size(), 1u);
+    EXPECT_FLOAT_EQ(junk.drawn[0].y, 16.0f - 2.0f + 3.0f);
+    EXPECT_FLOAT_EQ(fav7.drawn[0].y, 32.0f - 2.0f + 3.0f);
+    EXPECT_FLOAT_EQ(fav7.drawn[0].width, 14.0f);
+    s->setGraphic(nullptr, AM_View_PresetSelector::kJunkIcon);
+    s->setGraphic(nullptr, AM_View_PresetSelector::kFirstFavIcon + 6);
+    lib.list().setMarkOfPaths({lib.lead(1), lib.lead(2)}, -1);
+}
+
+TEST(AM_View_PresetSelector, ListMessagesKeepTheScrollPositionInRange) {
+    ViewsLibrary& lib = library();
+    lib.select("\\Local\\Pads");
+    ViewsRig r(&lib.list());
+    AM_View_PresetSelector* s = r.selector({0, 0, 200, 160});
+    paintOf(*s);
+    s->setScrollPos(80);
+    // The folder changed to one that fits: back to the top.
+    lib.list().selectFolder(lib.folder("\\Local\\Bass"), false);
+    std::string name = "Presets";
+    s->receiveMessage(nullptr, PresetListMessage::kContentChanged, 0, name.data());
+    EXPECT_EQ(s->getScrollPos(), 0);
+    // A load scrolls the current preset into view.
+    lib.select("\\Local\\Pads");
+    lib.list().loadPreset(lib.list().entries()[57]);
+    paintOf(*s);
+    s->receiveMessage(nullptr, PresetListMessage::kListChanged, 1, name.data());
+    EXPECT_EQ(s->getScrollPos(), 57 - 10 + 1);
+    // Another list's message is not the view's.
+    std::string other = "Osc";
+    s->setScrollPos(3);
+    s->receiveMessage(nullptr, PresetListMessage::kListChanged, 1, other.data());
+    EXPECT_EQ(s->getScrollPos(), 3);
+}
+
+} // namespace presetselectortest
