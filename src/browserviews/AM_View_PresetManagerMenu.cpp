@@ -58,6 +58,12 @@ AM_Menu::Menu AM_View_PresetManager::buildContextMenu(float x, float y, uint32_t
     menuFolder = folder;
     auto* fileFolder = dynamic_cast<PresetFileFolder*>(folder);
     ModulePresetList* model = list;
+    // The actions run after the menu closed, maybe after the tree was rebuilt: they find their
+    // folder again by its path.
+    const std::string folderPath = folder ? folder->path() : std::string();
+    auto findAgain = [model, folderPath]() -> PresetFolder* {
+        return folderPath.empty() || !model->rootFolder() ? nullptr : model->rootFolder()->findByPath(folderPath, false);
+    };
     bool allowed = true;
     if (AM_Presets::Database* db = model->sharedDatabase().get()) {
         const int flag = db->impl().readScanFlag();
@@ -71,17 +77,17 @@ AM_Menu::Menu AM_View_PresetManager::buildContextMenu(float x, float y, uint32_t
     if (refresh) {
         refresh->setEnabled(allowed);
         if (model->prefs()[PresetBrowserPrefs::kConsolidateLibrary].value()) {
-            auto consolidate = std::make_unique<AM_Menu::Action>("Consolidate Presets", nullptr, [this, model, folder] {
-                model->consolidatePresets({folder});
+            auto consolidate = std::make_unique<AM_Menu::Action>("Consolidate Presets", nullptr, [this, model, findAgain] {
+                if (PresetFolder* f = findAgain()) model->consolidatePresets({f});
                 invalidate();
             });
             consolidate->setEnabled(allowed && folder);
             refresh->attachItem(std::move(consolidate));
         }
     }
-    if (AM_Menu::Action* a = menu.addAction("Create New...", nullptr, [this, fileFolder] { openTextInput(kCreateFolder, fileFolder); }))
+    if (AM_Menu::Action* a = menu.addAction("Create New...", nullptr, [this, findAgain] { openTextInput(kCreateFolder, findAgain()); }))
         a->setEnabled(folder && folder->canCreateSubfolder() && allowed);
-    if (AM_Menu::Action* a = menu.addAction("Rename...", nullptr, [this, folder] { openTextInput(kRenameFolder, folder); }))
+    if (AM_Menu::Action* a = menu.addAction("Rename...", nullptr, [this, findAgain] { openTextInput(kRenameFolder, findAgain()); }))
         a->setEnabled(folder && folder->canRename() && allowed);
     const fs::path where = fileFolder ? fileFolder->fsPath() : fs::path();
     if (AM_Menu::Action* a = menu.addAction("Open in Explorer", nullptr, [where] { win32::openWithDefaultProgram(where); })) {
@@ -94,9 +100,10 @@ AM_Menu::Menu AM_View_PresetManager::buildContextMenu(float x, float y, uint32_t
     menu.addSeparator();
     if (folder && folder->canDelete()) {
         const std::string label = folder->deleteLabel();
-        if (AM_Menu::Action* a = menu.addAction(label, nullptr, [model, folder, fileFolder, label] {
-                if (fileFolder) model->deleteFolder(fileFolder, false);
-                else folder->runCommand(label, {});
+        if (AM_Menu::Action* a = menu.addAction(label, nullptr, [model, findAgain, label] {
+                PresetFolder* f = findAgain();
+                if (auto* files = dynamic_cast<PresetFileFolder*>(f)) model->deleteFolder(files, false);
+                else if (f) f->runCommand(label, {});
             }))
             a->setEnabled(allowed);
     }
@@ -116,7 +123,9 @@ AM_Menu::Menu AM_View_PresetManager::buildContextMenu(float x, float y, uint32_t
     if (folder && !folder->contextCommands().empty()) {
         menu.addSeparator();
         for (const std::string& command : folder->contextCommands())
-            menu.addAction(command, nullptr, [folder, command] { folder->runCommand(command, {}); });
+            menu.addAction(command, nullptr, [findAgain, command] {
+                if (PresetFolder* f = findAgain()) f->runCommand(command, {});
+            });
     }
     if (viewMan && viewMan->getGraphic("BrowserIcon-FileFolder")) {
         menu.addSeparator();

@@ -624,13 +624,14 @@ void AM_View_PresetSelector::connectParameterPort(int port, const ParameterInfo*
 void AM_View_PresetSelector::renameEnded(int32_t cancelled) {
     (void)cancelled; // a cancelled input left the old name in the buffer
     AM_printMessage("rename preset '%s'", renameBuffer);
-    if (!list || !hitEntry || !PresetViewText::hasNonBlank(renameBuffer) || hitEntry->record().name == renameBuffer) {
+    // The entries may have been rebuilt while the name was typed: find the preset again.
+    const PresetListItem* entry = list ? list->findEntryByPath(renamePath) : nullptr;
+    if (!entry || !PresetViewText::hasNonBlank(renameBuffer) || entry->record().name == renameBuffer) {
         AM_printMessage("zero length or same name - preset rename discarted");
         invalidate();
         return;
     }
-    const bool wasCurrent = list->findCurrentPresetInList().first == hitEntry;
-    const PresetListItem* entry = hitEntry;
+    const bool wasCurrent = list->findCurrentPresetInList().first == entry;
     hitEntry = nullptr; // the rename rebuilds the entries
     list->renamePreset(*entry, renameBuffer);
     if (wasCurrent) makeCurrentPresetVisible();

@@ -186,5 +186,6 @@ private:
     PresetViewDragOf dragOf = PresetViewDrags::fromSession;
     bool writingScript = false;
     int32_t pendingInput = 0; // the kind of the open text input
+    std::filesystem::path renamePath; // the preset being renamed
     std::function<void(const std::string&)> companion;
 };

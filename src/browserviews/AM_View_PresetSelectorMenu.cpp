@@ -154,6 +154,7 @@ AM_Menu::Menu AM_View_PresetSelector::buildContextMenu(float x, float y, uint32_
             const PresetListItem* now = model->findEntryByPath(entryPath);
             if (!now) return;
             hitEntry = now;
+            renamePath = entryPath;
             std::snprintf(renameBuffer, sizeof renameBuffer, "%s", now->record().name.c_str());
             pendingInput = kRenameKind;
             if (auto* manager = dynamic_cast<AM_ViewMan*>(viewMan))

@@ -4,6 +4,7 @@
 #include "BrowserViewsRig.h"
 
 #include "browser/ModulePresetList.h"
+#include "sdk/win32/FileManager.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -393,6 +394,34 @@ TEST(AM_View_PresetManager, ADropThatNeedsANameAsksForItAndRunsTheFolderCommand)
     r.views.rig.viewMan.endTextInput("Kim");
     EXPECT_EQ(asking->ran, std::vector<std::string>{"Create Author:Kim"});
     EXPECT_TRUE(r.m->getPendingFolderPath().empty());
+}
+
+} // namespace presetmanagertest
+
+namespace presetmanagertest {
+
+int recordLaunch(const std::vector<std::string>& argv, void* user) {
+    static_cast<std::vector<std::string>*>(user)->push_back(argv.empty() ? std::string() : argv.back());
+    return 0;
+}
+
+TEST(AM_View_PresetManager, ExplorerEntriesHandTheFolderToTheLauncher) {
+    TreeRig r;
+    std::vector<std::string> launched;
+    win32::setProgramLauncher(&recordLaunch, &launched);
+    AM_Menu::Menu menu = r.m->buildContextMenu(10, 50, 0, r.lib.folder("\\Local\\Pads"));
+    EXPECT_TRUE(choose(menu, "Open in Explorer"));
+    // The alternate of a Control click.
+    menu = r.m->buildContextMenu(10, 50, AM_View_PresetManager::kControl, r.lib.folder("\\Local\\Pads"));
+    AM_ViewMenuTable table;
+    menu.buildTopLevelInto(table);
+    auto* reveal = dynamic_cast<AM_Menu::Action*>(actionNamed(menu, "Open in Explorer")->getAlternate());
+    ASSERT_NE(reveal, nullptr);
+    EXPECT_TRUE(menu.invoke(reveal->getCommandId()));
+    win32::setProgramLauncher(nullptr, nullptr);
+    ASSERT_EQ(launched.size(), 2u);
+    EXPECT_EQ(fs::path(launched[0]), r.lib.localDir / "Pads");
+    EXPECT_EQ(fs::path(launched[1]), r.lib.localDir); // the folder that holds Pads
 }
 
 } // namespace presetmanagertest
