@@ -45,7 +45,7 @@ public:
     static constexpr uint32_t kShift = 1, kContext = 2, kControl = 4, kAlt = 8;
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
-    AM_View_PresetManager(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 200.0f, 300.0f});
+    AM_View_PresetManager(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 400.0f, 400.0f});
     ~AM_View_PresetManager() override;
     static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }

@@ -49,7 +49,7 @@ public:
     static constexpr int32_t kRenameKind = 1;
     static constexpr std::size_t kRenameBufferSize = 64;
 
-    AM_View_PresetSelector(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 200.0f, 200.0f});
+    AM_View_PresetSelector(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 400.0f, 400.0f});
     ~AM_View_PresetSelector() override;
     static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
