@@ -5,6 +5,7 @@
 #include "browser/AM_ClipboardItem.h"
 #include "browser/ModulePresetList.h"
 #include "browser/PresetTagFolder.h"
+#include "sdk/win32/RecycleBin.h"
 #include "soundsets/AM_FileArchiveZip.h"
 #include "support/LogCapture.h"
 
@@ -136,6 +137,17 @@ TEST(AM_View_PresetSelectorMenu, RecycleBinStopsAtAMissingFileElseRemovesFilesAn
     ASSERT_TRUE(choose(menu, "Move to Recycle Bin"));
     EXPECT_FALSE(fs::exists(r.lib.pad(1)));
     EXPECT_FALSE(fs::exists(r.lib.pad(3)));
+    EXPECT_EQ(ktest::intOf(r.lib.impl().connection(), "SELECT COUNT(*) FROM main.presets;"), rowsBefore - 2);
+    // A recycle bin that takes nothing: the file and its row stay.
+    const std::optional<fs::path> trash = win32::trashFolder();
+    ASSERT_TRUE(trash);
+    fs::remove_all(*trash / "files");
+    ktest::writeFile(*trash / "files", "not a folder");
+    list.clearSelection();
+    menu = r.s->buildContextMenu(10, 5, 0, entryNamed(list, "Pad 000"));
+    ASSERT_TRUE(choose(menu, "Move to Recycle Bin"));
+    fs::remove(*trash / "files");
+    EXPECT_TRUE(fs::exists(r.lib.pad(0)));
     EXPECT_EQ(ktest::intOf(r.lib.impl().connection(), "SELECT COUNT(*) FROM main.presets;"), rowsBefore - 2);
 }
 
