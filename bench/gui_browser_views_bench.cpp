@@ -1,6 +1,8 @@
 // The browser views' hot paths: a full paint of a 2,000-entry preset list in four columns, a full
 // paint of a 500-row folder tree, and the list's hit tests. A paint must fit well inside a 60 Hz
-// frame (16.7 ms). The list is a folder of 2,000 files on disk, without a database.
+// frame (16.7 ms). The list is a folder of 2,000 files on disk, without a database. Release build,
+// this machine: about 2.2 ms for the list (800 x 600), 6.5 ms for the tree (all 501 rows on a
+// 300 x 8000 context, mostly the background fill), 0.5 us for 86 hit tests.
 #include "browser/AM_PresetListViewMan.h"
 #include "browser/ModulePresetList.h"
 #include "browser/PresetFileFolder.h"

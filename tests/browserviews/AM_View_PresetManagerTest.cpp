@@ -425,3 +425,22 @@ TEST(AM_View_PresetManager, ExplorerEntriesHandTheFolderToTheLauncher) {
 }
 
 } // namespace presetmanagertest
+
+namespace presetmanagertest {
+
+TEST(AM_View_PresetManager, ShownWithoutAListNameItBindsThePresets) {
+    TreeRig r;
+    // Added under a shown parent, the view becomes visible and takes "Presets".
+    auto* fresh = r.views.add<AM_View_PresetManager>({0, 0, 216, 160});
+    EXPECT_EQ(fresh->getListName(), "Presets");
+    EXPECT_EQ(fresh->getList(), &r.lib.list());
+    // Without a list nothing is drawn and clicks do nothing.
+    AM_View_PresetManager unbound(&r.views.rig.viewMan, {0, 0, 216, 160});
+    EXPECT_EQ(unbound.getList(), nullptr);
+    auto c = paintOf(unbound);
+    EXPECT_EQ(pixel(*c, 100, 10), 0u);
+    EXPECT_FALSE(unbound.mouseDown(50, 10, 0));
+    EXPECT_EQ(r.lib.list().selectedFolder(), r.lib.folder("\\Local\\Leads"));
+}
+
+} // namespace presetmanagertest
