@@ -4,6 +4,7 @@
 #include "BrowserViewsRig.h"
 
 #include "browser/ModulePresetList.h"
+#include "browser/PresetMetaDataFolder.h"
 #include "sdk/win32/FileManager.h"
 #include "support/LogCapture.h"
 
@@ -441,6 +442,36 @@ TEST(AM_View_PresetManager, ShownWithoutAListNameItBindsThePresets) {
     EXPECT_EQ(pixel(*c, 100, 10), 0u);
     EXPECT_FALSE(unbound.mouseDown(50, 10, 0));
     EXPECT_EQ(r.lib.list().selectedFolder(), r.lib.folder("\\Local\\Leads"));
+}
+
+} // namespace presetmanagertest
+
+namespace presetmanagertest {
+
+TEST(AM_View_PresetManager, PresetsDroppedOnTheAuthorsGetTheNameTypedAfterTheDrop) {
+    TreeRig r;
+    ModulePresetList& list = r.lib.list();
+    PresetFolder* authors = list.rootFolder()->adoptChild(std::make_unique<PresetAuthorParentFolder>("Authors"));
+    paintOf(*r.m);
+    int row = -1;
+    const auto rows = r.rows();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].folder == authors) row = static_cast<int>(i);
+    ASSERT_GE(row, 0);
+    AM_DragDrop::SessionCore core;
+    core.allowedEffects = 1 | 2 | 4 | 16 | 32;
+    AM_DragDrop::Session session(core);
+    AM_Clipboard::Content content;
+    list.toClipboardItems({r.lib.pad(1)}, content);
+    PresetViewDrag drag(std::move(content), &session, nullptr);
+    const AM_Point at{60, r.top(row) + 10};
+    PresetDropInfo info;
+    ASSERT_TRUE(r.m->getDropFeedback(info, drag, at)) << info.text;
+    EXPECT_EQ(info.text, "Assign New Author to Presets");
+    ASSERT_TRUE(r.m->dropItems(drag, at));
+    ASSERT_EQ(r.m->getPendingInput(), AM_View_PresetManager::kNameAfterDrop);
+    r.views.rig.viewMan.endTextInput("Kim");
+    EXPECT_EQ(ktest::textOf(r.lib.impl().connection(), "SELECT author FROM main.presets WHERE name='Pad 001';"), "Kim");
 }
 
 } // namespace presetmanagertest
