@@ -30,10 +30,11 @@ struct TreeRig {
         m->setClock([this] { return clock; });
     }
     std::vector<ModulePresetList::FolderRow> rows() { return lib.list().folderRows(false); }
-    int rowOf(const std::string& treePath) {
+    int rowOf(const std::string& treePath) { return rowOf(lib.folder(treePath)); }
+    int rowOf(const PresetFolder* folder) {
         const auto all = rows();
         for (std::size_t i = 0; i < all.size(); ++i)
-            if (all[i].folder == lib.folder(treePath)) return static_cast<int>(i);
+            if (all[i].folder == folder) return static_cast<int>(i);
         return -1;
     }
     // The top of a row as drawn (the text offset moves every row 2 up).
@@ -374,10 +375,7 @@ TEST(AM_View_PresetManager, ADropThatNeedsANameAsksForItAndRunsTheFolderCommand)
     TreeRig r;
     auto* asking = static_cast<AskingFolder*>(r.lib.list().rootFolder()->adoptChild(std::make_unique<AskingFolder>("Authors")));
     paintOf(*r.m);
-    int row = -1;
-    const auto rows = r.rows();
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        if (rows[i].folder == asking) row = static_cast<int>(i);
+    const int row = r.rowOf(asking);
     ASSERT_GE(row, 0);
     AM_DragDrop::SessionCore core;
     AM_DragDrop::Session session(core);
@@ -453,10 +451,7 @@ TEST(AM_View_PresetManager, PresetsDroppedOnTheAuthorsGetTheNameTypedAfterTheDro
     ModulePresetList& list = r.lib.list();
     PresetFolder* authors = list.rootFolder()->adoptChild(std::make_unique<PresetAuthorParentFolder>("Authors"));
     paintOf(*r.m);
-    int row = -1;
-    const auto rows = r.rows();
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        if (rows[i].folder == authors) row = static_cast<int>(i);
+    const int row = r.rowOf(authors);
     ASSERT_GE(row, 0);
     AM_DragDrop::SessionCore core;
     core.allowedEffects = 1 | 2 | 4 | 16 | 32;
