@@ -5,6 +5,9 @@
 #include "browser/AM_ClipboardItem.h"
 #include "browser/ModulePresetList.h"
 #include "browser/PresetTagFolder.h"
+#include "gui/AM_ViewMan.h"
+#include "gui/AM_View_Interface.h"
+#include "platform/AM_ClipboardSessions.h"
 #include "sdk/win32/RecycleBin.h"
 #include "soundsets/AM_FileArchiveZip.h"
 #include "support/LogCapture.h"
@@ -265,6 +268,34 @@ TEST(AM_View_PresetSelectorMenu, DropsAreRefusedUnlessAFileFolderTakesThem) {
     ASSERT_TRUE(r.s->dropPresets(*drag));
     EXPECT_TRUE(fs::exists(r.lib.userDir / "Mine" / "Brought.vkp"));
     EXPECT_NE(entryNamed(list, "Brought"), nullptr);
+}
+
+} // namespace presetselectormenutest
+
+
+namespace presetselectormenutest {
+
+TEST(AM_View_PresetSelectorMenu, CopyAndPasteKeysGoThroughTheEditorsClipboard) {
+    ViewsLibrary lib(3);
+    lib.select("\\Local\\Pads");
+    AM_View_Interface vi;
+    AM_ViewMan manager(&vi, nullptr, nullptr);
+    auto s = std::make_unique<AM_View_PresetSelector>(&manager, AM_Rect{0, 0, 200, 100});
+    s->setList(&lib.list());
+    lib.list().addToSelection(&lib.list().entries()[2], false);
+    // The copy lands in the copy session (which the window's manager publishes).
+    std::shared_ptr<AM::Copy::Session> held = manager.getCopySession();
+    ASSERT_TRUE(s->handleValueKey('c', AM_View_PresetSelector::kControl));
+    ASSERT_EQ(held->content.items.size(), 1u);
+    const AM_GuiClipboard::Entry* file = held->content.items[0]->find(AM_GuiClipboard::kSourcePath, PresetFileKind::kTavrPreset);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(fs::path(file->value), lib.pad(2));
+    // What the clipboard holds is pasted into the selected folder.
+    manager.getClipboard().items = held->content.items;
+    lib.select("\\User\\Mine");
+    ASSERT_TRUE(s->handleValueKey('V', AM_View_PresetSelector::kCommand));
+    EXPECT_TRUE(fs::exists(lib.userDir / "Mine" / "Pad 002.vkp"));
+    s.reset();
 }
 
 } // namespace presetselectormenutest
