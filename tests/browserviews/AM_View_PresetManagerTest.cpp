@@ -399,15 +399,10 @@ TEST(AM_View_PresetManager, ADropThatNeedsANameAsksForItAndRunsTheFolderCommand)
 
 namespace presetmanagertest {
 
-int recordLaunch(const std::vector<std::string>& argv, void* user) {
-    static_cast<std::vector<std::string>*>(user)->push_back(argv.empty() ? std::string() : argv.back());
-    return 0;
-}
-
 TEST(AM_View_PresetManager, ExplorerEntriesHandTheFolderToTheLauncher) {
     TreeRig r;
     std::vector<std::string> launched;
-    win32::setProgramLauncher(&recordLaunch, &launched);
+    win32::setProgramLauncher(&kbv::recordLaunch, &launched);
     AM_Menu::Menu menu = r.m->buildContextMenu(10, 50, 0, r.lib.folder("\\Local\\Pads"));
     EXPECT_TRUE(choose(menu, "Open in Explorer"));
     // The alternate of a Control click.

@@ -8,6 +8,7 @@
 #include "gui/AM_ViewMan.h"
 #include "gui/AM_View_Interface.h"
 #include "platform/AM_ClipboardSessions.h"
+#include "sdk/win32/FileManager.h"
 #include "sdk/win32/RecycleBin.h"
 #include "soundsets/AM_FileArchiveZip.h"
 #include "support/LogCapture.h"
@@ -296,6 +297,21 @@ TEST(AM_View_PresetSelectorMenu, CopyAndPasteKeysGoThroughTheEditorsClipboard) {
     ASSERT_TRUE(s->handleValueKey('V', AM_View_PresetSelector::kCommand));
     EXPECT_TRUE(fs::exists(lib.userDir / "Mine" / "Pad 002.vkp"));
     s.reset();
+}
+
+} // namespace presetselectormenutest
+
+namespace presetselectormenutest {
+
+TEST(AM_View_PresetSelectorMenu, ShowInExplorerRevealsTheEntrysFolder) {
+    MenuRig r;
+    std::vector<std::string> launched;
+    win32::setProgramLauncher(&kbv::recordLaunch, &launched);
+    AM_Menu::Menu menu = r.s->buildContextMenu(10, 21, 0, r.pad(1));
+    EXPECT_TRUE(choose(menu, "Show in Explorer"));
+    win32::setProgramLauncher(nullptr, nullptr);
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_EQ(fs::path(launched[0]), r.lib.localDir / "Pads");
 }
 
 } // namespace presetselectormenutest

@@ -174,6 +174,12 @@ inline AM_Menu::Action* actionNamed(AM_Menu::Menu& menu, const std::string& titl
         if (auto* a = dynamic_cast<AM_Menu::Action*>(menu.getItem(i)); a && a->getTitle() == title) return a;
     return nullptr;
 }
+// A program launcher for win32::setProgramLauncher that keeps each program's last argument.
+inline int recordLaunch(const std::vector<std::string>& argv, void* user) {
+    static_cast<std::vector<std::string>*>(user)->push_back(argv.empty() ? std::string() : argv.back());
+    return 0;
+}
+
 // Builds the menu into a table and runs the entry as a chosen item would.
 inline bool choose(AM_Menu::Menu& menu, const std::string& title) {
     AM_ViewMenuTable table;
