@@ -90,7 +90,6 @@ public:
     int32_t getDragState() const { return dragState; }
     // The name being renamed (this view's own buffer).
     const char* getRenameBuffer() const { return renameBuffer; }
-    char* renameBufferForInput() { return renameBuffer; }
     // The saver pane's name field that follows the loaded preset; none by default.
     void setCompanion(std::function<void(const std::string&)> nameField) { companion = std::move(nameField); }
     int32_t getPendingInput() const { return pendingInput; }
@@ -147,7 +146,6 @@ public:
     const std::string& getPaintState() const { return paintState; }
 
 private:
-    friend class PresetSelectorMenuBuilder;
     void paintVertical(AM_Context& context);
     void paintHorizontal(AM_Context& context);
     void paintCell(AM_Context& context, const AM_Rect& row, float width, const PresetListItem& entry, bool selected);
