@@ -124,6 +124,8 @@ public:
     bool foldersNeedUpdate() const { return foldersNeedUpdate_; }
     bool foldersDirty() const { return foldersDirty_; }
     int countState() const { return countState_; }
+    // 1 asks the next timer step to refresh the folder rows and counts.
+    void setCountState(int state) { countState_ = state; }
     std::recursive_mutex& listMutex() { return listMutex_; }
     void setTuneParameter(std::optional<std::int32_t> id) { tuneParameter_ = id; }
     void setGenerationalSaveSuppressed(bool suppressed) { generationalSaveSuppressed_ = suppressed; }

@@ -21,6 +21,7 @@
 #include <vector>
 
 class ModulePresetList;
+class PresetListDragSource;
 namespace AM_FileArchive {
 class Progress;
 }
@@ -39,7 +40,8 @@ public:
         const char* argument;
     };
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
-    // The preset drag a session carries (none: the drag brings nothing a list can read).
+    // The preset drag a session carries (none: the drag brings nothing a list can read). Without
+    // one the window's drag content is read.
     using DragOf = std::function<PresetDrag*(AM_DragDrop::Session&)>;
 
     AM_View_InfoDisplay(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 200.0f, 24.0f});
@@ -56,8 +58,9 @@ public:
 
     // ---- drops ----
     // Fills result (refused, "Not Allowed", effect 0 unless accepted) and stores the effect in the
-    // drag; true when the drop would load a preset.
-    bool getDropFeedback(PresetDropInfo& result, PresetDrag& drag);
+    // drag; true when the drop would load a preset. A drag from a browser view of another list
+    // (source) is refused.
+    bool getDropFeedback(PresetDropInfo& result, PresetDrag& drag, const PresetListDragSource* source = nullptr);
     // True when a preset was loaded.
     bool drop(PresetDrag& drag);
     void setDragSource(DragOf source) { dragOf = std::move(source); }

@@ -6,6 +6,7 @@
 #include "browser/PresetFileFolder.h"
 #include "browser/PresetFolderDrops.h"
 #include "browser/PresetFolderPacking.h"
+#include "browserviews/PresetViewDrag.h"
 #include "gui/AM_ViewMan.h"
 
 namespace {
@@ -23,13 +24,14 @@ const PresetDraggedEntry* singleEntry(const std::vector<PresetDraggedEntry>& ent
 
 } // namespace
 
-bool AM_View_InfoDisplay::getDropFeedback(PresetDropInfo& result, PresetDrag& drag) {
+bool AM_View_InfoDisplay::getDropFeedback(PresetDropInfo& result, PresetDrag& drag, const PresetListDragSource* source) {
     result = PresetDropInfo{};
     drag.storeEffect(0);
     auto* manager = dynamic_cast<AM_ViewMan*>(viewMan);
     if (manager && (manager->isSoundsetJobRunning() || manager->isPresetScanRunning())) return false;
     ModulePresetList* list = presetList();
     if (!list) return false;
+    if (source && source->sourceName() != list->typeName()) return false;
     const std::vector<PresetDraggedEntry> entries = collectEntries(drag, list->supportedClipboardTypes());
     const PresetDraggedEntry* entry = singleEntry(entries);
     if (!entry || !list->database(1)) return false;
@@ -81,10 +83,11 @@ bool AM_View_InfoDisplay::drop(PresetDrag& drag) {
 }
 
 void AM_View_InfoDisplay::dragOver(AM_DragDrop::Session& session) {
-    PresetDrag* drag = dragOf ? dragOf(session) : nullptr;
+    std::unique_ptr<PresetViewDrag> window = dragOf ? nullptr : PresetViewDrags::fromSession(session);
+    PresetDrag* drag = dragOf ? dragOf(session) : window ? &window->drag->drag : nullptr;
     PresetDropInfo info;
     if (drag) {
-        getDropFeedback(info, *drag);
+        getDropFeedback(info, *drag, window ? window->source : nullptr);
     } else {
         session.getCore().currentDropInfo.dropEffect = 0;
     }
@@ -92,6 +95,11 @@ void AM_View_InfoDisplay::dragOver(AM_DragDrop::Session& session) {
 }
 
 bool AM_View_InfoDisplay::drop(AM_DragDrop::Session& session) {
-    PresetDrag* drag = dragOf ? dragOf(session) : nullptr;
+    std::unique_ptr<PresetViewDrag> window = dragOf ? nullptr : PresetViewDrags::fromSession(session);
+    PresetDrag* drag = dragOf ? dragOf(session) : window ? &window->drag->drag : nullptr;
+    if (window && window->source) {
+        const ModulePresetList* list = presetList();
+        if (!list || window->source->sourceName() != list->typeName()) return false;
+    }
     return drag && drop(*drag);
 }

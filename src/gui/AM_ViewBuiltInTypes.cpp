@@ -2,6 +2,8 @@
 
 #include "gui/AM_View_Pane.h"
 #include "gui/AM_View_Surface.h"
+#include "browserviews/AM_View_PresetManager.h"
+#include "browserviews/AM_View_PresetSelector.h"
 #include "controls/AM_CompositeView.h"
 #include "controls/AM_ViewGraphicControl.h"
 #include "controls/AM_View_BumpFilter.h"
@@ -93,6 +95,8 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"NodeView", &AM_View_NodeView::create, 240.0f, 240.0f, 0x1700, 6, sizeof(AM_View_NodeView)},
     {"Pane", &AM_View_Pane::create, 200.0f, 200.0f, 0, 0, sizeof(AM_View_Pane)},
     {"PNoise", &AM_View_PNoise::create, 128.0f, 32.0f, 0, 6, sizeof(AM_View_PNoise)},
+    {"PresetManager", &AM_View_PresetManager::create, 400.0f, 400.0f, 0, 2, sizeof(AM_View_PresetManager)},
+    {"PresetSelector", &AM_View_PresetSelector::create, 400.0f, 400.0f, 0, 2, sizeof(AM_View_PresetSelector)},
     {"Rotary Switch", &AM_View_KnobInt::create, 28.0f, 28.0f, 0x1700, 0, sizeof(AM_View_KnobInt)},
     {"RoundedPane", &AM_View_Pane::createRounded, 200.0f, 200.0f, 0, 5, sizeof(AM_View_Pane)},
     {"Scale4", &AM_View_Scale4::create, 132.0f, 68.0f, 0x1700, 3, sizeof(AM_View_Scale4)},
