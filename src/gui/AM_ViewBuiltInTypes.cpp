@@ -3,13 +3,17 @@
 #include "gui/AM_View_Pane.h"
 #include "gui/AM_View_Surface.h"
 #include "controls/AM_View_BumpFilter.h"
+#include "controls/AM_View_ControlLink.h"
 #include "controls/AM_View_Display.h"
+#include "controls/AM_View_FaderBox.h"
 #include "controls/AM_View_GraphicsPlotter.h"
 #include "controls/AM_View_Header.h"
 #include "controls/AM_View_InfoDisplay.h"
 #include "controls/AM_View_Label.h"
+#include "controls/AM_View_Meter.h"
 #include "controls/AM_View_PNoise.h"
 #include "controls/AM_View_Shadow.h"
+#include "controls/AM_View_Slider.h"
 #include "controls/AM_StateButton.h"
 #include "controls/AM_View_StandardFilter.h"
 #include "controls/AM_View_TextInput.h"
@@ -45,10 +49,12 @@ namespace {
 constexpr AM_ViewBuiltInType kRows[] = {
     {"BumpFilter", &AM_View_BumpFilter::create, 128.0f, 32.0f, 0, 6, sizeof(AM_View_BumpFilter)},
     {"CollPane", &AM_View_Pane::createCollapsible, 200.0f, 200.0f, 0, 5, sizeof(AM_View_Pane)},
+    {"ControlLink", &AM_View_ControlLink::create, 28.0f, 28.0f, 0x1700, 1, sizeof(AM_View_ControlLink)},
     {"DataGraph", &AM_View_DataGraph::create, 128.0f, 128.0f, 0x1700, 3, sizeof(AM_View_DataGraph)},
     {"Display", &AM_View_Display::create, 64.0f, 12.0f, 0x1100, 0, sizeof(AM_View_Display)},
     {"EQ6_View", &AM_View_EQ6_View::create, 221.0f, 117.0f, 0x1700, 3, sizeof(AM_View_EQ6_View)},
     {"EQView", &AM_View_EQView::create, 221.0f, 117.0f, 0x1700, 3, sizeof(AM_View_EQView)},
+    {"FaderBox16", &AM_View_FaderBox::create, 161.0f, 103.0f, 0x1700, 5, sizeof(AM_View_FaderBox)},
     {"GenericEQ_View", &AM_View_GenericEQ_View::create, 221.0f, 117.0f, 0x1700, 3, sizeof(AM_View_GenericEQ_View)},
     {"GenericStep", &AM_View_GenericStep::create, 132.0f, 68.0f, 0x1700, 3, sizeof(AM_View_GenericStep)},
     {"GraphicsScene", &AM_View_GraphicsPlotter::create, 100.0f, 103.0f, 0x1700, 6, sizeof(AM_View_GraphicsPlotter)},
@@ -60,6 +66,7 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"Layout-Stack", &AM_Layout::Stack::create, 100.0f, 100.0f, 0, 4, sizeof(AM_Layout::Stack)},
     {"MetaRange", &AM_View_MetaRange::create, 167.0f, 167.0f, 0x1700, 6, sizeof(AM_View_MetaRange)},
     {"MetaXY", &AM_View_MetaXY::create, 28.0f, 28.0f, 0x1700, 5, sizeof(AM_View_MetaXY)},
+    {"Meter", &AM_View_Meter::create, 103.0f, 16.0f, 0x1700, 0, sizeof(AM_View_Meter)},
     {"MultiDataGraph", &AM_View_MultiDataGraph::create, 128.0f, 128.0f, 0x1700, 3, sizeof(AM_View_MultiDataGraph)},
     {"MultiOrder", &AM_View_MultiOrder::create, 200.0f, 16.0f, 0x1700, 3, sizeof(AM_View_MultiOrder)},
     {"MultiPoint", &AM_View_Multipoint::create, 200.0f, 100.0f, 0x1700, 3, sizeof(AM_View_Multipoint)},
@@ -71,6 +78,7 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"Scale4", &AM_View_Scale4::create, 132.0f, 68.0f, 0x1700, 3, sizeof(AM_View_Scale4)},
     {"SegmentEnvelope", &AM_View_SegmentEnvelope::create, 256.0f, 64.0f, 0x1700, 3, sizeof(AM_View_SegmentEnvelope)},
     {"Shadow", &AM_View_Shadow::create, 128.0f, 32.0f, 0, 6, sizeof(AM_View_Shadow)},
+    {"Slider", &AM_View_Slider::create, 24.0f, 103.0f, 0x1700, 0, sizeof(AM_View_Slider)},
     {"SplineEQ_View", &AM_View_SplineEQ::create, 221.0f, 117.0f, 0x1700, 3, sizeof(AM_View_SplineEQ)},
     {"StandardFilter", &AM_View_StandardFilter::create, 128.0f, 32.0f, 0, 6, sizeof(AM_View_StandardFilter)},
     {"StateButton", &AM_StateButton::Control::create, 26.0f, 12.0f, 0, 1, sizeof(AM_StateButton::Control)},

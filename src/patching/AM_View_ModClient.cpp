@@ -96,6 +96,10 @@ bool AM_View_ModClient::wheelModDepth(float x, float y, float steps, uint32_t mo
 
 void AM_View_ModClient::beginParameterGesture() {
     AM_ViewControl::beginParameterGesture();
+    beginModDepthGesture();
+}
+
+void AM_View_ModClient::beginModDepthGesture() {
     AM_View_Interface* vi = getViewInterface();
     if (!wantsWheelGestures() || !modDepthParameter || !isVisible(true) || !vi) return;
     gestureParameterId = static_cast<int32_t>(modDepthParameter->ParamID);

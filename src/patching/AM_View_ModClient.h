@@ -36,6 +36,9 @@ public:
     // The framework hands the pointer with the wheel step.
     bool wheelModDepth(float x, float y, float steps, uint32_t modifiers);
     void paintMatrixSpot(AM_Context& context);
+    // The depth part of the wheel gesture alone (touch and "Change Mod Depth" record), for a
+    // subclass that records its own value step.
+    void beginModDepthGesture();
 
     const ParameterInfo* getModDepthParameter() const { return modDepthParameter; }
     AM_ViewControl* getModAssigner() const { return modAssigner; }
