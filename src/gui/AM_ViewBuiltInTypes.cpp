@@ -1,11 +1,14 @@
 #include "gui/AM_ViewBuiltInTypes.h"
 
+#include "gui/AM_View_LayerSelector.h"
+#include "gui/AM_View_MidiLearnPane.h"
 #include "gui/AM_View_Pane.h"
 #include "gui/AM_View_Surface.h"
 #include "controls/AM_View_BumpFilter.h"
 #include "controls/AM_View_ControlLink.h"
 #include "controls/AM_View_Display.h"
 #include "controls/AM_View_FaderBox.h"
+#include "controls/AM_View_Grid.h"
 #include "controls/AM_View_GraphicsPlotter.h"
 #include "controls/AM_View_Header.h"
 #include "controls/AM_View_InfoDisplay.h"
@@ -58,15 +61,18 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"GenericEQ_View", &AM_View_GenericEQ_View::create, 221.0f, 117.0f, 0x1700, 3, sizeof(AM_View_GenericEQ_View)},
     {"GenericStep", &AM_View_GenericStep::create, 132.0f, 68.0f, 0x1700, 3, sizeof(AM_View_GenericStep)},
     {"GraphicsScene", &AM_View_GraphicsPlotter::create, 100.0f, 103.0f, 0x1700, 6, sizeof(AM_View_GraphicsPlotter)},
+    {"Grid", &AM_View_Grid::create, 200.0f, 320.0f, 0, 3, sizeof(AM_View_Grid)},
     {"Header", &AM_View_Header::create, 64.0f, 12.0f, 0, 4, sizeof(AM_View_Header)},
     {"InfoDisplay", &AM_View_InfoDisplay::create, 200.0f, 24.0f, 0, 1, sizeof(AM_View_InfoDisplay)},
     {"Label", &AM_View_Label::create, 64.0f, 12.0f, 0, 0, sizeof(AM_View_Label)},
+    {"LayerSelector", &AM_View_LayerSelector::create, 200.0f, 16.0f, 0, 1, sizeof(AM_View_LayerSelector)},
     {"Layout-LineFlow", &AM_Layout::LineFlow::create, 100.0f, 100.0f, 0, 4, sizeof(AM_Layout::LineFlow)},
     {"Layout-Spacer", &AM_Layout::Spacer::create, 10.0f, 10.0f, 0, 4, sizeof(AM_Layout::Spacer)},
     {"Layout-Stack", &AM_Layout::Stack::create, 100.0f, 100.0f, 0, 4, sizeof(AM_Layout::Stack)},
     {"MetaRange", &AM_View_MetaRange::create, 167.0f, 167.0f, 0x1700, 6, sizeof(AM_View_MetaRange)},
     {"MetaXY", &AM_View_MetaXY::create, 28.0f, 28.0f, 0x1700, 5, sizeof(AM_View_MetaXY)},
     {"Meter", &AM_View_Meter::create, 103.0f, 16.0f, 0x1700, 0, sizeof(AM_View_Meter)},
+    {"MidiLearnPane", &AM_View_MidiLearnPane::create, 200.0f, 200.0f, 0, 5, sizeof(AM_View_MidiLearnPane)},
     {"MultiDataGraph", &AM_View_MultiDataGraph::create, 128.0f, 128.0f, 0x1700, 3, sizeof(AM_View_MultiDataGraph)},
     {"MultiOrder", &AM_View_MultiOrder::create, 200.0f, 16.0f, 0x1700, 3, sizeof(AM_View_MultiOrder)},
     {"MultiPoint", &AM_View_Multipoint::create, 200.0f, 100.0f, 0x1700, 3, sizeof(AM_View_Multipoint)},
