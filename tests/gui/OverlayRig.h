@@ -25,11 +25,14 @@ public:
         add("Tab", AM_ParamKind::kInteger, 0.0f, 2.0f);
         for (const char* n : {"A", "B", "C", "D"}) add(n, AM_ParamKind::kFloat, 0.0f, 1.0f);
         add("Grid", AM_ParamKind::kComplex, 0.0f, 780.0f);
+        add("BigGrid", AM_ParamKind::kComplex, 0.0f, 4000.0f); // claims more than a grid holds
         block.assign(780, 0);
+        bigBlock.assign(4000, 0);
     }
     bool connect(AM_ViewPort*, std::int32_t, bool) override { return true; }
     const void* getParameterValue(std::int32_t id) override {
         if (id == idOf("Grid")) return block.data();
+        if (id == idOf("BigGrid")) return bigBlock.data();
         return kinit::CoreInterface::getParameterValue(id);
     }
     void view_setParameter(std::int32_t id, const void* value) override {
@@ -65,7 +68,7 @@ public:
         r.moduleNumber = number;
         modules.push_back(r);
     }
-    std::vector<std::uint8_t> block;
+    std::vector<std::uint8_t> block, bigBlock;
     std::vector<AM_ViewModuleRecord> modules;
     std::vector<std::pair<std::int32_t, float>> sentValues;
     int gridSends = 0;
