@@ -271,4 +271,27 @@ TEST(AM_View_LayerSelector, DrawsSegmentsWithTheCurrentOneHighlighted) {
     EXPECT_NE(r.pixel(51, 10), other); // the leading-edge line of segment 1
 }
 
+TEST(AM_View_LayerSelector, TheForegroundGraphicFollowsTheLayer) {
+    Rig r;
+    auto* front = new kslider::FrameGraphic(r.manager.get(), 10, 10);
+    r.manager->addGraphic(front);
+    r.sel->setGraphic(front, AM_View_LayerSelector::kGraphicForeground);
+    struct Case {
+        int layer;
+        float position;
+    };
+    for (const Case& c : {Case{0, 0.0f}, Case{2, 2.0f / 3.0f}, Case{3, 1.0f}}) {
+        r.pages->selectLayer(c.layer);
+        AM_AGG_Context context(400, 300);
+        r.sel->paint(context);
+        ASSERT_FALSE(front->positions.empty());
+        EXPECT_FLOAT_EQ(front->positions.back(), c.position) << c.layer;
+    }
+    // Unbound and without panes: the middle.
+    r.sel->setClientPane(nullptr, -1);
+    AM_AGG_Context context(400, 300);
+    r.sel->paint(context);
+    EXPECT_FLOAT_EQ(front->positions.back(), 0.5f);
+}
+
 } // namespace layerselectortest
