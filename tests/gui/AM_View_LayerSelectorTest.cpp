@@ -234,6 +234,8 @@ TEST(AM_View_LayerSelector, ScriptLinesAndAMissingPane) {
                              "PROPERTY control='Tabs' name='throughMidiLearn' id='0' value='yes'"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
     EXPECT_EQ(text.find("skipselected"), std::string::npos);
+    r.sel->alwaysSyncToPrefs = true;
+    EXPECT_NE(kslider::scriptText(*r.sel).find("name='alwaysSyncToPrefs'"), std::string::npos);
 
     ktest::LogCapture log;
     r.script("CONTROL type='LayerSelector' name='Early' bounds='0 0 100 20' parent='root'\n"
