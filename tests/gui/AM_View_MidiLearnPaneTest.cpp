@@ -267,4 +267,13 @@ TEST(AM_View_MidiLearnPane, ControlsThatGoAwayLeaveTheCollectedList) {
     r.manager->draw(nullptr);
 }
 
+TEST(AM_View_MidiLearnPane, TheWheelWithoutARackUnderTheCentreDoesNothing) {
+    Rig r;
+    ktest::LogCapture log;
+    r.pane->mouseWheel(20.0f, 90.0f, 0, 1.0f);
+    EXPECT_TRUE(log.contains("AM_View_MidiLearnPane::mouseWheel( int amount, UInt32 inModifiers )"));
+    EXPECT_EQ(r.pane->getRedrawCountdown(), 0);
+    EXPECT_EQ(r.manager->getWheelTarget(), nullptr);
+}
+
 } // namespace midilearnpanetest
