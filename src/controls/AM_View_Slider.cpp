@@ -128,16 +128,19 @@ float AM_View_Slider::dragScaleFor(float range, float t) {
         static constexpr float kMantissa[4] = {2.0f, 2.5f, 5.0f, 10.0f};
         return kMantissa[i % 4] * std::pow(10.0f, static_cast<float>(i / 4));
     };
+    // A handle longer than its travel leaves nothing to scale by.
+    if (!(t > 0.0f) || !std::isfinite(range)) return 1.0f;
+    constexpr int kRungs = 48; // up to 10^12
     const float wide = 1.5f * t;
     if (range > wide) {
-        for (int i = 0; i < 160; ++i)
+        for (int i = 0; i < kRungs; ++i)
             if (range <= wide * rung(i)) return rung(i);
-        return rung(159);
+        return rung(kRungs - 1);
     }
     if (range < t) {
-        for (int i = 0; i < 160; ++i)
+        for (int i = 0; i < kRungs; ++i)
             if (wide / rung(i) <= range) return 1.0f / rung(i);
-        return 1.0f / rung(159);
+        return 1.0f / rung(kRungs - 1);
     }
     return 1.0f;
 }
@@ -188,7 +191,9 @@ void AM_View_Slider::setPortValueFromNormalized(int n, const void* v) {
     if (n == 0 && stepped && bound()) showReadout();
 }
 
-void AM_View_Slider::set(float v) { setPortValueFromNormalized(0, &v); }
+void AM_View_Slider::set(float v) {
+    if (std::isfinite(v)) setPortValueFromNormalized(0, &v);
+}
 
 void AM_View_Slider::setDefault() { set(convertNormalizedValue(0, 1, defaultValue)); }
 

@@ -42,6 +42,8 @@ TEST(SliderDragScale, LadderOverATravelOfOneHundred) {
         float range, scale;
     } cases[] = {{300, 2}, {301, 2.5f}, {400, 5}, {800, 10}, {0.1f, 1.0f / 2000}, {0.2f, 1.0f / 1000}, {120, 1}, {150, 1}, {100, 1}};
     for (const auto& c : cases) EXPECT_FLOAT_EQ(AM_View_Slider::dragScaleFor(c.range, 100), c.scale) << c.range;
+    EXPECT_FLOAT_EQ(AM_View_Slider::dragScaleFor(10, -4), 1) << "a handle longer than the travel";
+    EXPECT_FLOAT_EQ(AM_View_Slider::dragScaleFor(0, 100), 1e-12f) << "a flat range stays finite";
 }
 
 TEST_F(Slider, TravelAndHandleFollowTheInsetsAndTheHandleGraphic) {
@@ -504,6 +506,32 @@ TEST_F(Slider, ALinkingMenuGetsTheSliderTickedWhenNamed) {
     EXPECT_EQ(r.viewMan.items[0].flags, 0x20000u);
     EXPECT_EQ(r.viewMan.items[1].flags, 0x60000u);
     EXPECT_EQ(r.viewMan.items[1].pointer, static_cast<void*>(slider));
+}
+
+TEST_F(Slider, ContextCommandsTwoHundredAndOneLearnAndUnlearnTheParameter) {
+    bind("Big");
+    slider->handleEditCommand(30, 30, 0, true, (200u << 16) | 5u, nullptr);
+    slider->handleEditCommand(30, 30, 0, true, (201u << 16) | 5u, nullptr);
+    const std::int32_t id = r.id("Sld", "Big");
+    EXPECT_EQ(r.viewMan.learnCalls, (std::vector<std::int32_t>{id, -id - 1}));
+}
+
+TEST_F(Slider, AClonedSliderKeepsItsDirectionAndOrder) {
+    slider->setVertical(false);
+    slider->setUpsideDown(true);
+    bind("Big");
+    auto* clone = dynamic_cast<AM_View_Slider*>(slider->cloneChildren(false, r.root, 0, 30));
+    ASSERT_NE(clone, nullptr);
+    EXPECT_FALSE(clone->isVertical());
+    EXPECT_TRUE(clone->isUpsideDown());
+    EXPECT_EQ(clone->getPort(0)->parameter, r.p("Big"));
+}
+
+TEST_F(Slider, AHiddenParameterDeclinesHover) {
+    bind("Hid");
+    EXPECT_FALSE(slider->mouseEntered(30, 30));
+    bind("Big");
+    EXPECT_TRUE(slider->mouseEntered(30, 30));
 }
 
 TEST_F(Slider, TheFourControlsAreBuiltInTypesWithTheirDefaultSizes) {
