@@ -295,4 +295,28 @@ TEST(AM_View_Grid, TheClientPaneComesFromTheScriptAndLeavesWhenDeleted) {
     EXPECT_EQ(grid->getClientPane(), nullptr);
 }
 
+TEST(AM_View_Grid, TheEditMenuCouplesAPaneAndAnEmptyItemUncouples) {
+    Rig r;
+    r.script("CONTROL type='Pane' name='Fx' bounds='200 0 100 100' parent='root'\n"
+             "PROPERTY control='Fx' name='layer' id='0' value='a'\n"
+             "PROPERTY control='Fx' name='layer' id='1' value='b'\n");
+    AM_ViewControl* fx = r.find("Fx");
+    r.grid->buildEditMenu(0, 0, true);
+    const std::vector<std::string> texts = r.menuTexts();
+    for (const char* t : {"Attach Rack", "Attach Pane", "Fx"})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), t), texts.end()) << t;
+    const AM_ViewMenuItem* item = r.menuItem("Fx");
+    ASSERT_NE(item, nullptr);
+    r.grid->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true, static_cast<std::uint32_t>(item->value), item->data);
+    EXPECT_EQ(r.grid->getClientPane(), fx);
+    r.grid->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true, 16u, nullptr);
+    EXPECT_EQ(r.grid->getClientPane(), nullptr);
+    // Commands the grid does not know only clear the pressed cell.
+    r.apply(GridBuilder(2, 4).cell(0, 0, "Amp", A));
+    r.grid->handleEditCommand(0, 0, 0, true, (7u << 16) | 5u, const_cast<AM_GridCell*>(&r.at(0, 0)));
+    EXPECT_EQ(r.at(0, 0).flags, A);
+    r.grid->handleEditCommand(0, 0, 0, true, (0u << 16) | 5u, &r); // not a cell of the grid
+    EXPECT_EQ(r.at(0, 0).flags, A);
+}
+
 } // namespace gridtest
