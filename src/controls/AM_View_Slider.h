@@ -31,6 +31,7 @@ public:
     explicit AM_View_Slider(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 24.0f, 103.0f});
     static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
+    bool isMidiLearnable() const override { return true; }
 
     // ---- geometry (layout units) ----
     AM_Rect travelRect() const;

@@ -1,5 +1,7 @@
 #include "gui/AM_ViewBuiltInTypes.h"
 
+#include "gui/AM_View_LayerSelector.h"
+#include "gui/AM_View_MidiLearnPane.h"
 #include "gui/AM_View_Pane.h"
 #include "gui/AM_View_Surface.h"
 #include "browserviews/AM_View_PresetManager.h"
@@ -11,6 +13,7 @@
 #include "controls/AM_View_Display.h"
 #include "controls/AM_View_EncoderRGB.h"
 #include "controls/AM_View_FaderBox.h"
+#include "controls/AM_View_Grid.h"
 #include "controls/AM_View_GraphicsPlotter.h"
 #include "controls/AM_View_Header.h"
 #include "controls/AM_View_Hotspot.h"
@@ -74,17 +77,20 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"GenericStep", &AM_View_GenericStep::create, 132.0f, 68.0f, 0x1700, 3, sizeof(AM_View_GenericStep)},
     {"GraphicControl", &AM_ViewGraphicControl::create, 128.0f, 128.0f, 0x1700, 6, sizeof(AM_ViewGraphicControl)},
     {"GraphicsScene", &AM_View_GraphicsPlotter::create, 100.0f, 103.0f, 0x1700, 6, sizeof(AM_View_GraphicsPlotter)},
+    {"Grid", &AM_View_Grid::create, 200.0f, 100.0f, 0x1700, 1, sizeof(AM_View_Grid)},
     {"Header", &AM_View_Header::create, 64.0f, 12.0f, 0, 4, sizeof(AM_View_Header)},
     {"Hotspot", &AM_View_Hotspot::create, 24.0f, 24.0f, 0x1700, 6, sizeof(AM_View_Hotspot)},
     {"InfoDisplay", &AM_View_InfoDisplay::create, 200.0f, 24.0f, 0, 1, sizeof(AM_View_InfoDisplay)},
     {"Knob", &AM_View_Knob::create, 48.0f, 48.0f, 0x1700, 0, sizeof(AM_View_Knob)},
     {"Label", &AM_View_Label::create, 64.0f, 12.0f, 0, 0, sizeof(AM_View_Label)},
+    {"LayerSelector", &AM_View_LayerSelector::create, 200.0f, 16.0f, 0, 0, sizeof(AM_View_LayerSelector)},
     {"Layout-LineFlow", &AM_Layout::LineFlow::create, 100.0f, 100.0f, 0, 4, sizeof(AM_Layout::LineFlow)},
     {"Layout-Spacer", &AM_Layout::Spacer::create, 10.0f, 10.0f, 0, 4, sizeof(AM_Layout::Spacer)},
     {"Layout-Stack", &AM_Layout::Stack::create, 100.0f, 100.0f, 0, 4, sizeof(AM_Layout::Stack)},
     {"MetaRange", &AM_View_MetaRange::create, 167.0f, 167.0f, 0x1700, 6, sizeof(AM_View_MetaRange)},
     {"MetaXY", &AM_View_MetaXY::create, 28.0f, 28.0f, 0x1700, 5, sizeof(AM_View_MetaXY)},
     {"Meter", &AM_View_Meter::create, 103.0f, 16.0f, 0x1700, 0, sizeof(AM_View_Meter)},
+    {"MidiLearnPane", &AM_View_MidiLearnPane::create, 200.0f, 200.0f, 0, 1, sizeof(AM_View_MidiLearnPane)},
     {"ModAssigner", &AM_View_ModAssigner::create, 64.0f, 12.0f, 0, 1, sizeof(AM_View_ModAssigner)},
     {"MultiDataGraph", &AM_View_MultiDataGraph::create, 128.0f, 128.0f, 0x1700, 3, sizeof(AM_View_MultiDataGraph)},
     {"MultiKnob", &AM_View_MultiKnob::create, 48.0f, 48.0f, 0x1700, 0, sizeof(AM_View_MultiKnob)},

@@ -83,6 +83,15 @@ public:
     // Every descendant moved and sized to whole units; near-square ones made square.
     void integerizeChildren();
 
+    // ---- overlay panes (AM_View_PaneOverlays.cpp) ----
+    // "PresetBrowserOVL", "TagPane" and "GeneralLinkOVL", one flag each in state, in that order.
+    static constexpr int kOverlayPaneCount = 3;
+    static const char* const kOverlayPaneNames[kOverlayPaneCount];
+    // hide: each overlay that is shown is hidden and its flag set. Otherwise each overlay whose
+    // flag is set and that is still hidden is shown again; overlays the user opened meanwhile, or
+    // that were closed before, stay as they are.
+    static void hideOverlayPanes(bool (&state)[kOverlayPaneCount], bool hide, AM_IViewMan* viewMan);
+
     // ---- drawing (AM_View_PaneDraw.cpp) ----
     void paint(AM_Context& context) override;
     void paintEditMarks(AM_Context& context) override;
