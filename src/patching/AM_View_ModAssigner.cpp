@@ -4,6 +4,7 @@
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
 #include "gui/AM_ViewProperty.h"
+#include "gui/AM_View_Pane.h"
 #include "gui/AM_View_Interface.h"
 #include "params/ParameterInfo.h"
 #include "patching/AM_ModRouting.h"
@@ -170,6 +171,7 @@ bool AM_View_ModAssigner::mouseDown(float x, float y, uint32_t modifiers) {
 }
 
 void AM_View_ModAssigner::mouseDrag(float x, float y, uint32_t) {
+    AM_View_Pane::hideOverlayPanes(overlayState, true, viewMan);
     updateBeamRect(true);
     pointer = {x, y};
     dropTarget = nullptr;
@@ -186,6 +188,7 @@ void AM_View_ModAssigner::mouseDrag(float x, float y, uint32_t) {
 }
 
 void AM_View_ModAssigner::mouseUp(float, float, uint32_t) {
+    AM_View_Pane::hideOverlayPanes(overlayState, false, viewMan);
     updateBeamRect(true);
     if (viewMan) {
         viewMan->removeFromZLayers(this);

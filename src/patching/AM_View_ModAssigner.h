@@ -76,6 +76,8 @@ private:
     AM_ViewControl* dropTarget = nullptr;
     AM_Rect beamRect;
     bool dropAsSource = false, dropAsModulation = false;
+    // Which overlay panes the drag hid, to show them again on release.
+    bool overlayState[3] = {};
     char displayText[kDisplayRoom] = {};
     char modSource[kSourceRoom] = {};
     int32_t mouseOverAlign = 1;

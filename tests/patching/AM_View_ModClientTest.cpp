@@ -223,6 +223,22 @@ TEST_F(ModAssigner, DropOnAKnobRoutesTheSourceAndShowsItsSpot) {
     EXPECT_EQ(get("MM1", "Source"), 1.0f);
 }
 
+TEST_F(ModAssigner, ADragHidesTheOpenOverlayPanesUntilTheRelease) {
+    auto* tags = r.add(new kvc::TestControl(&r.viewMan, {400, 300, 50, 50}));
+    auto* browser = r.add(new kvc::TestControl(&r.viewMan, {450, 300, 50, 50}));
+    tags->setName("TagPane");
+    browser->setName("PresetBrowserOVL");
+    tags->setVisible(true, AM_ViewControl::kAllLayers, false);
+    browser->setVisible(false, AM_ViewControl::kAllLayers, false);
+    wheel->mouseDown(5, 205, 0);
+    wheel->mouseDrag(20, 20, 0);
+    EXPECT_FALSE(tags->isVisible(false));
+    wheel->mouseDrag(30, 20, 0);
+    wheel->mouseUp(30, 20, 0);
+    EXPECT_TRUE(tags->isVisible(false));
+    EXPECT_FALSE(browser->isVisible(false)) << "a pane that was closed stays closed";
+}
+
 TEST_F(ModAssigner, DropOnASourceSelectorSelectsTheSource) {
     drop(pitch, 310, 10);
     EXPECT_EQ(get("Flt", "Sel"), 2.0f);
