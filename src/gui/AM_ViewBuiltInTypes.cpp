@@ -9,6 +9,8 @@
 #include "controls/AM_View_GraphicsPlotter.h"
 #include "controls/AM_View_Header.h"
 #include "controls/AM_View_InfoDisplay.h"
+#include "controls/AM_View_Keyboard.h"
+#include "controls/AM_View_KeyboardV2.h"
 #include "controls/AM_View_Label.h"
 #include "controls/AM_View_Meter.h"
 #include "controls/AM_View_PNoise.h"
@@ -61,6 +63,8 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"GraphicsScene", &AM_View_GraphicsPlotter::create, 100.0f, 103.0f, 0x1700, 6, sizeof(AM_View_GraphicsPlotter)},
     {"Header", &AM_View_Header::create, 64.0f, 12.0f, 0, 4, sizeof(AM_View_Header)},
     {"InfoDisplay", &AM_View_InfoDisplay::create, 200.0f, 24.0f, 0, 1, sizeof(AM_View_InfoDisplay)},
+    {"Keyboard", &AM_View_Keyboard::create, 720.0f, 108.0f, 0x1700, 5, sizeof(AM_View_Keyboard)},
+    {"KeyboardV2", &AM_View_KeyboardV2::create, 720.0f, 108.0f, 0x1700, 1, sizeof(AM_View_KeyboardV2)},
     {"Label", &AM_View_Label::create, 64.0f, 12.0f, 0, 0, sizeof(AM_View_Label)},
     {"Layout-LineFlow", &AM_Layout::LineFlow::create, 100.0f, 100.0f, 0, 4, sizeof(AM_Layout::LineFlow)},
     {"Layout-Spacer", &AM_Layout::Spacer::create, 10.0f, 10.0f, 0, 4, sizeof(AM_Layout::Spacer)},
