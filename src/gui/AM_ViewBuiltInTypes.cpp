@@ -14,6 +14,7 @@
 #include "controls/AM_View_Label.h"
 #include "controls/AM_View_Meter.h"
 #include "controls/AM_View_PNoise.h"
+#include "controls/AM_View_RadiusDial.h"
 #include "controls/AM_View_RangeSlider.h"
 #include "controls/AM_View_Shadow.h"
 #include "controls/AM_View_Slider.h"
@@ -81,6 +82,7 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"MultiXY", &AM_View_MultiXY::create, 128.0f, 128.0f, 0x1100, 5, sizeof(AM_View_MultiXY)},
     {"Pane", &AM_View_Pane::create, 200.0f, 200.0f, 0, 0, sizeof(AM_View_Pane)},
     {"PNoise", &AM_View_PNoise::create, 128.0f, 32.0f, 0, 6, sizeof(AM_View_PNoise)},
+    {"RadiusDial", &AM_View_RadiusDial::create, 64.0f, 64.0f, 0x1700, 1, sizeof(AM_View_RadiusDial)},
     {"RangeSlider", &AM_View_RangeSlider::create, 24.0f, 103.0f, 0x1700, 1, sizeof(AM_View_RangeSlider)},
     {"RoundedPane", &AM_View_Pane::createRounded, 200.0f, 200.0f, 0, 5, sizeof(AM_View_Pane)},
     {"Scale4", &AM_View_Scale4::create, 132.0f, 68.0f, 0x1700, 3, sizeof(AM_View_Scale4)},
