@@ -16,6 +16,7 @@
 #include "controls/AM_View_PNoise.h"
 #include "controls/AM_View_RadiusDial.h"
 #include "controls/AM_View_RangeSlider.h"
+#include "controls/AM_View_Rec_Knob.h"
 #include "controls/AM_View_Shadow.h"
 #include "controls/AM_View_Slider.h"
 #include "controls/AM_StateButton.h"
@@ -84,6 +85,7 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"PNoise", &AM_View_PNoise::create, 128.0f, 32.0f, 0, 6, sizeof(AM_View_PNoise)},
     {"RadiusDial", &AM_View_RadiusDial::create, 64.0f, 64.0f, 0x1700, 1, sizeof(AM_View_RadiusDial)},
     {"RangeSlider", &AM_View_RangeSlider::create, 24.0f, 103.0f, 0x1700, 1, sizeof(AM_View_RangeSlider)},
+    {"Rec_Knob", &AM_View_Rec_Knob::create, 28.0f, 28.0f, 0x1700, 5, sizeof(AM_View_Rec_Knob)},
     {"RoundedPane", &AM_View_Pane::createRounded, 200.0f, 200.0f, 0, 5, sizeof(AM_View_Pane)},
     {"Scale4", &AM_View_Scale4::create, 132.0f, 68.0f, 0x1700, 3, sizeof(AM_View_Scale4)},
     {"SegmentEnvelope", &AM_View_SegmentEnvelope::create, 256.0f, 64.0f, 0x1700, 3, sizeof(AM_View_SegmentEnvelope)},
