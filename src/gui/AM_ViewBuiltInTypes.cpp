@@ -19,6 +19,7 @@
 #include "controls/AM_View_Rec_Knob.h"
 #include "controls/AM_View_Shadow.h"
 #include "controls/AM_View_Slider.h"
+#include "controls/AM_View_SnapshotDial.h"
 #include "controls/AM_StateButton.h"
 #include "controls/AM_View_StandardFilter.h"
 #include "controls/AM_View_TextInput.h"
@@ -91,6 +92,7 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"SegmentEnvelope", &AM_View_SegmentEnvelope::create, 256.0f, 64.0f, 0x1700, 3, sizeof(AM_View_SegmentEnvelope)},
     {"Shadow", &AM_View_Shadow::create, 128.0f, 32.0f, 0, 6, sizeof(AM_View_Shadow)},
     {"Slider", &AM_View_Slider::create, 24.0f, 103.0f, 0x1700, 0, sizeof(AM_View_Slider)},
+    {"SnapshotDial", &AM_View_SnapshotDial::create, 129.0f, 129.0f, 0x1700, 1, sizeof(AM_View_SnapshotDial)},
     {"SplineEQ_View", &AM_View_SplineEQ::create, 221.0f, 117.0f, 0x1700, 3, sizeof(AM_View_SplineEQ)},
     {"StandardFilter", &AM_View_StandardFilter::create, 128.0f, 32.0f, 0, 6, sizeof(AM_View_StandardFilter)},
     {"StateButton", &AM_StateButton::Control::create, 26.0f, 12.0f, 0, 1, sizeof(AM_StateButton::Control)},
