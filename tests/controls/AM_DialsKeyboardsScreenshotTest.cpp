@@ -1,12 +1,16 @@
 // A person's look at the range sliders and both keyboards with held notes, a sounding note's
 // meter line and the scale dots, drawn from plain generated key art into dials-keyboards.png.
+#include "controls/AM_View_RadiusDial.h"
 #include "controls/AM_View_RangeSlider.h"
+#include "controls/AM_View_SnapshotDial.h"
 
 #include "KeyboardRig.h"
 #include "graphics/AM_AGG_Context.h"
 #include "graphics/PngWriter.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace dialskeyboardsscreenshottest {
 
@@ -26,6 +30,20 @@ public:
         for (int octave = 0; octave < 5; ++octave)
             for (float c : centres) context.fillRect({rect.x + 140.0f * (static_cast<float>(octave) + c) - 6, rect.y, 12, 52});
     }
+};
+
+// A dial frame strip drawn as a dot on a circle at the frame's position (0 at the top, clockwise).
+class RingDot : public AM_Graphic {
+public:
+    RingDot(AM_IViewMan* manager, std::uint32_t rgba, float radius) : AM_Graphic(manager, 0), rgba(rgba), dot(radius) {}
+    const char* getTypeName() const override { return "ringdot"; }
+    void drawFrame(AM_Context& context, const AM_Rect& rect, float value, float, float) override {
+        const float a = value * 2 * 3.14159265f, r = rect.width * 0.4f;
+        context.setColourHex(rgba);
+        context.fillCircle({rect.x + rect.width / 2 + r * std::sin(a), rect.y + rect.height / 2 - r * std::cos(a)}, dot);
+    }
+    std::uint32_t rgba;
+    float dot;
 };
 
 TEST(AM_DialsKeyboardsScreenshot, RangeSlidersAndKeyboardsWithHeldNotesAndScaleDots) {
@@ -50,6 +68,26 @@ TEST(AM_DialsKeyboardsScreenshot, RangeSlidersAndKeyboardsWithHeldNotesAndScaleD
         s->setRange(20, 65, nullptr);
         s->paint(sheet);
     }
+
+    // A radius dial with its ball and meter ball, and a snapshot dial of eight steps at step 3.
+    auto* radius = r.add(new AM_View_RadiusDial(&r.viewMan, {280, 10, 64, 64}));
+    radius->setGraphicByName(art.add(&r.viewMan, "dial face", 0x404850FF, 64, 64), "RadiusDialBackground");
+    radius->setGraphicByName(art.add(&r.viewMan, "ball", 0xF0A030FF, 10, 10), "RadiusDialBall");
+    radius->setGraphicByName(art.add(&r.viewMan, "meter ball", 0x4FC36BFF, 6, 6), "RadiusDialMeter");
+    const float angle = 30, length = 80, meterAngle = 70, meterLength = 40;
+    radius->setPortValue(0, &angle), radius->setPortValue(1, &length);
+    radius->setPortValue(2, &meterAngle), radius->setPortValue(3, &meterLength);
+    radius->paint(sheet);
+    auto* snapshot = r.add(new AM_View_SnapshotDial(&r.viewMan, {370, 0, 110, 110}));
+    snapshot->setColour(panel, 0), snapshot->setColour(edge, 1);
+    RingDot steps(&r.viewMan, 0x8A9099FF, 4), pointer(&r.viewMan, 0xF0A030FF, 6), selected(&r.viewMan, 0xE04040FF, 3);
+    snapshot->setGraphicByName(&steps, "SelectCirc");
+    snapshot->setGraphicByName(&pointer, "DialCirc");
+    snapshot->mouseDown(370 + 55 + 50, 55, 0);
+    const float turned = 2.4f;
+    snapshot->setPortValue(0, &turned);
+    snapshot->paint(sheet);
+    selected.drawFrame(sheet, {370, 0, 110, 110}, static_cast<float>(snapshot->getSelectedStep()) / 8, 0, 1);
 
     // The line keyboard over a white background, C sharp and E of two octaves held.
     auto* lines = r.add(new kkeys::Recording<AM_View_Keyboard>(&r.viewMan, {10, 130, 720, 70}));
