@@ -302,6 +302,44 @@ bool AM_View_SnapshotDial::handleEditCommand(float x, float y, int32_t mode, boo
     }
 }
 
+void AM_View_SnapshotDial::buildEditMenu(float x, float y, bool open) {
+    if (!viewMan || !viewMan->isEditMode()) return;
+    if (open) viewMan->createMainMenu(this, x, y, kEditMenuContext);
+    AM_ViewControl::buildEditMenu(x, y, false);
+    viewMan->addMenuItem(0, 0, "-", nullptr, 0x80000u);
+    AM_View_Interface* vi = getViewInterface();
+    if (vi) {
+        const int32_t add = viewMan->addSubMenu(0, "Add SnapShotParam");
+        const int32_t total = vi->getNumParameters(false);
+        int32_t module = -1, sub = -1;
+        for (int32_t i = 0; i < total; ++i) {
+            const ParameterInfo* info = vi->getParameterInfo(i, false);
+            if (!info || (info->flags & 0x100u)) continue;
+            if (info->moduleIndex != module || sub < 0) {
+                module = info->moduleIndex;
+                const AM_ViewModuleRecord* record = vi->getModuleRecord(module);
+                sub = viewMan->addSubMenu(add, record ? record->longName : "?");
+            }
+            viewMan->addMenuItem(sub, (kSnapAdd << 16) | kSnapCommand, info->longName, const_cast<ParameterInfo*>(info), 0);
+        }
+        if (paramCount > 0) {
+            const int32_t remove = viewMan->addSubMenu(0, "Remove SnapShotParam");
+            const int32_t alias = viewMan->addSubMenu(0, "Set AliasParam");
+            for (int i = 0; i < paramCount; ++i) {
+                ParameterInfo* info = snapshotParam[i] >= 0 ? vi->getParameterInfo(snapshotParam[i], false) : nullptr;
+                if (!info) continue;
+                viewMan->addMenuItem(remove, (kSnapRemove << 16) | kSnapCommand, info->longName, info, 0);
+                const int32_t choices = viewMan->addSubMenu(alias, info->longName);
+                for (int32_t id = snapshotParam[i]; id <= snapshotParam[i] + 31 && id < total; ++id)
+                    if (ParameterInfo* candidate = vi->getParameterInfo(id, false))
+                        viewMan->addMenuItem(choices, ((kSnapAliasFirst + static_cast<uint32_t>(i)) << 16) | kSnapCommand,
+                                             candidate->longName, candidate, id == aliasParam[i] ? 0x60000u : 0x20000u);
+            }
+        }
+    }
+    if (open) viewMan->showPopupMenu();
+}
+
 // ---------------------------------------------------------------- paint and script
 
 void AM_View_SnapshotDial::paint(AM_Context& context) {

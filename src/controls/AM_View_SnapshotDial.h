@@ -33,6 +33,7 @@ public:
     void endParameterGesture() override;
     void timer() override;
     bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    void buildEditMenu(float x, float y, bool open) override;
     void paint(AM_Context& context) override;
     void writeControlLine(std::FILE* file) override;
     void readProperty(const char* propertyName, int32_t id, const char* value) override;

@@ -135,6 +135,22 @@ TEST_F(SnapshotDial, RemovingAMiddleSnapshotParameterMovesTheLastIntoItsPlace) {
     EXPECT_EQ(dial->getSnapshotParam(2), -1);
 }
 
+TEST_F(SnapshotDial, TheEditMenuAddsRemovesAndAliasesSnapshotParameters) {
+    r.viewMan.editMode = true;
+    dial->buildEditMenu(0, 0, true);
+    const auto added = r.viewMan.itemsOf(r.viewMan.submenu({"Add SnapShotParam", "Snapshots"}));
+    ASSERT_EQ(added.size(), 18u);
+    dial->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true, added[3].id, added[3].pointer);
+    EXPECT_EQ(dial->getParamCount(), 3);
+    EXPECT_EQ(dial->getSnapshotParam(2), id("A2"));
+    dial->buildEditMenu(0, 0, true);
+    const auto aliases = r.viewMan.itemsOf(r.viewMan.submenu({"Set AliasParam", "A0"}));
+    ASSERT_EQ(aliases.size(), 17u) << "from A0 to the end of the parameters";
+    EXPECT_EQ(aliases[1].flags, 0x60000u) << "the current alias A1";
+    dial->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true, aliases[2].id, aliases[2].pointer);
+    EXPECT_EQ(dial->getAliasParam(0), id("A2"));
+}
+
 TEST_F(SnapshotDial, ScriptLinesWithModuleAndShortNames) {
     dial->setName("sd");
     const std::string text = kslider::scriptText(*dial);
