@@ -282,6 +282,15 @@ void AM_View_KeyboardV2::paintLockedMark(AM_Context& context, const AM_Rect& rec
     AM_ViewControl::paintLockedMark(context, {left, upper, right - left, lower - upper});
 }
 
+int AM_View_KeyboardV2::listProperties(AM_ViewProperty* out, int capacity) {
+    static constexpr float defaults[5] = {0.13f, 0.30f, 0.55f, 0.71f, 0.87f};
+    int n = 0;
+    for (int i = 0; i < 5 && n < capacity; ++i)
+        out[n++] = AM_ViewProperty::makeFloat(kKeyboardV2PositionNames[i], &blackKeyPositions[i], 0, 1, defaults[i], 0.001f);
+    if (n < capacity) out[n++] = AM_ViewProperty::makeFloat("velocityEffectOnAlpha", &velocityEffectOnAlpha, 0, 1, 0, 0.01f);
+    return n;
+}
+
 void AM_View_KeyboardV2::writeControlLine(std::FILE* file) {
     AM_ViewControl::writeControlLine(file);
     for (int i = 0; i < 5; ++i)

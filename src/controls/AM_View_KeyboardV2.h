@@ -40,6 +40,7 @@ public:
     }
     void writeControlLine(std::FILE* file) override;
     void readProperty(const char* propertyName, int32_t id, const char* value) override;
+    int listProperties(AM_ViewProperty* out, int capacity) override;
 
     int32_t noteAtPoint(float dx, float dy) const;
     int32_t velocityAt(float dy, int32_t note) const;

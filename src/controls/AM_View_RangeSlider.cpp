@@ -394,6 +394,18 @@ void AM_View_RangeSlider::buildEditMenu(float x, float y, bool open) {
     if (open) viewMan->showPopupMenu();
 }
 
+int AM_View_RangeSlider::listProperties(AM_ViewProperty* out, int capacity) {
+    const AM_ViewProperty own[6] = {AM_ViewProperty::makeFloat("triangle Height", &triangleHeight, 3, 16, 6, 1),
+                                    AM_ViewProperty::makeFloat("Glue Distance", &glueDistance, 3, 24, 6, 1),
+                                    AM_ViewProperty::makeOnOff("Vertical", &vertical, true),
+                                    AM_ViewProperty::makeOnOff("Flip Triangles", &flipTriangles, false),
+                                    AM_ViewProperty::makeOnOff("Drag Middle", &dragMiddle, false),
+                                    AM_ViewProperty::makeOnOff("Slidable", &slidable, false)};
+    const int n = std::min(capacity, 6);
+    std::copy(own, own + n, out);
+    return n;
+}
+
 void AM_View_RangeSlider::writeProperties(std::FILE* file) {
     AM_ViewControl::writeProperties(file);
     for (int i = 0; i < kMaxClients; ++i) {

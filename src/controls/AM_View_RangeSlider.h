@@ -35,6 +35,7 @@ public:
     void paint(AM_Context& context) override;
     void writeProperties(std::FILE* file) override;
     void readProperty(const char* propertyName, int32_t id, const char* value) override;
+    int listProperties(AM_ViewProperty* out, int capacity) override;
 
     float lowPosition();
     float highPosition();

@@ -195,6 +195,19 @@ TEST_F(RangeSlider, ClientsMenuScriptLinesAndTheNinthClient) {
     EXPECT_FALSE(slider->isClient(all[4])) << "a client that goes away disconnects itself";
 }
 
+TEST_F(RangeSlider, InspectorPropertiesAreReadAndWritten) {
+    slider->setName("rs");
+    slider->readProperty("Glue Distance", 0, "20");
+    slider->readProperty("Slidable", 0, "YES");
+    slider->setRange(25, 75, nullptr);
+    slider->mouseDown(100, 30, 0);
+    EXPECT_EQ(slider->getDragPart(), AM_View_RangeSlider::kHigh) << "12.75 from the high handle is within 20";
+    const std::string text = kslider::scriptText(*slider);
+    EXPECT_NE(text.find("name='Glue Distance'"), std::string::npos);
+    EXPECT_NE(text.find("name='Slidable'"), std::string::npos);
+    EXPECT_EQ(text.find("name='Drag Middle'"), std::string::npos) << "at its default";
+}
+
 TEST_F(RangeSlider, TrianglesFollowTheCornerTable) {
     slider->copyBounds({0, 0, 60, 20});
     slider->setTriangleHeight(10);
