@@ -18,6 +18,8 @@
 #include "controls/AM_View_Header.h"
 #include "controls/AM_View_Hotspot.h"
 #include "controls/AM_View_InfoDisplay.h"
+#include "controls/AM_View_Keyboard.h"
+#include "controls/AM_View_KeyboardV2.h"
 #include "controls/AM_View_Knob.h"
 #include "controls/AM_View_KnobInt.h"
 #include "controls/AM_View_Label.h"
@@ -25,10 +27,14 @@
 #include "controls/AM_View_MultiKnob.h"
 #include "controls/AM_View_NodeView.h"
 #include "controls/AM_View_PNoise.h"
+#include "controls/AM_View_RadiusDial.h"
+#include "controls/AM_View_RangeSlider.h"
+#include "controls/AM_View_Rec_Knob.h"
 #include "controls/AM_View_SegmentSelector.h"
 #include "controls/AM_View_Shadow.h"
 #include "controls/AM_View_ShapeView.h"
 #include "controls/AM_View_Slider.h"
+#include "controls/AM_View_SnapshotDial.h"
 #include "controls/AM_StateButton.h"
 #include "controls/AM_View_StandardFilter.h"
 #include "controls/AM_View_TextInput.h"
@@ -81,6 +87,8 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"Header", &AM_View_Header::create, 64.0f, 12.0f, 0, 4, sizeof(AM_View_Header)},
     {"Hotspot", &AM_View_Hotspot::create, 24.0f, 24.0f, 0x1700, 6, sizeof(AM_View_Hotspot)},
     {"InfoDisplay", &AM_View_InfoDisplay::create, 200.0f, 24.0f, 0, 1, sizeof(AM_View_InfoDisplay)},
+    {"Keyboard", &AM_View_Keyboard::create, 720.0f, 108.0f, 0x1700, 5, sizeof(AM_View_Keyboard)},
+    {"KeyboardV2", &AM_View_KeyboardV2::create, 720.0f, 108.0f, 0x1700, 1, sizeof(AM_View_KeyboardV2)},
     {"Knob", &AM_View_Knob::create, 48.0f, 48.0f, 0x1700, 0, sizeof(AM_View_Knob)},
     {"Label", &AM_View_Label::create, 64.0f, 12.0f, 0, 0, sizeof(AM_View_Label)},
     {"LayerSelector", &AM_View_LayerSelector::create, 200.0f, 16.0f, 0, 0, sizeof(AM_View_LayerSelector)},
@@ -103,6 +111,9 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"PNoise", &AM_View_PNoise::create, 128.0f, 32.0f, 0, 6, sizeof(AM_View_PNoise)},
     {"PresetManager", &AM_View_PresetManager::create, 400.0f, 400.0f, 0, 2, sizeof(AM_View_PresetManager)},
     {"PresetSelector", &AM_View_PresetSelector::create, 400.0f, 400.0f, 0, 2, sizeof(AM_View_PresetSelector)},
+    {"RadiusDial", &AM_View_RadiusDial::create, 64.0f, 64.0f, 0x1700, 1, sizeof(AM_View_RadiusDial)},
+    {"RangeSlider", &AM_View_RangeSlider::create, 24.0f, 103.0f, 0x1700, 1, sizeof(AM_View_RangeSlider)},
+    {"Rec_Knob", &AM_View_Rec_Knob::create, 28.0f, 28.0f, 0x1700, 5, sizeof(AM_View_Rec_Knob)},
     {"Rotary Switch", &AM_View_KnobInt::create, 28.0f, 28.0f, 0x1700, 0, sizeof(AM_View_KnobInt)},
     {"RoundedPane", &AM_View_Pane::createRounded, 200.0f, 200.0f, 0, 5, sizeof(AM_View_Pane)},
     {"Scale4", &AM_View_Scale4::create, 132.0f, 68.0f, 0x1700, 3, sizeof(AM_View_Scale4)},
@@ -111,6 +122,7 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"Shadow", &AM_View_Shadow::create, 128.0f, 32.0f, 0, 6, sizeof(AM_View_Shadow)},
     {"ShapeEditView", &AM_View_ShapeView::create, 300.0f, 100.0f, 0x1700, 6, sizeof(AM_View_ShapeView)},
     {"Slider", &AM_View_Slider::create, 24.0f, 103.0f, 0x1700, 0, sizeof(AM_View_Slider)},
+    {"SnapshotDial", &AM_View_SnapshotDial::create, 129.0f, 129.0f, 0x1700, 1, sizeof(AM_View_SnapshotDial)},
     {"SplineEQ_View", &AM_View_SplineEQ::create, 221.0f, 117.0f, 0x1700, 3, sizeof(AM_View_SplineEQ)},
     {"StandardFilter", &AM_View_StandardFilter::create, 128.0f, 32.0f, 0, 6, sizeof(AM_View_StandardFilter)},
     {"StateButton", &AM_StateButton::Control::create, 26.0f, 12.0f, 0, 1, sizeof(AM_StateButton::Control)},
