@@ -137,6 +137,8 @@ public:
     // Rebuild the chains now.
     virtual void updateTimerChain() {}
     virtual void updateDisplayChain() {}
+    // The text a pressed control publishes as the editor's touch selection (a selector's value name).
+    virtual void setTouchSelection(const char* text) { (void)text; }
     // Keeps the control as the wheel-gesture target for a few ticks, then ends its gesture.
     virtual void setWheelGestureControl(AM_ViewControl* control) { (void)control; }
     // The next tick reads every parameter into its controls again.

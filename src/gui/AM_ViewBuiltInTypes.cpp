@@ -5,13 +5,18 @@
 #include "controls/AM_View_BumpFilter.h"
 #include "controls/AM_View_ControlLink.h"
 #include "controls/AM_View_Display.h"
+#include "controls/AM_View_EncoderRGB.h"
 #include "controls/AM_View_FaderBox.h"
 #include "controls/AM_View_GraphicsPlotter.h"
 #include "controls/AM_View_Header.h"
 #include "controls/AM_View_InfoDisplay.h"
+#include "controls/AM_View_Knob.h"
+#include "controls/AM_View_KnobInt.h"
 #include "controls/AM_View_Label.h"
 #include "controls/AM_View_Meter.h"
+#include "controls/AM_View_MultiKnob.h"
 #include "controls/AM_View_PNoise.h"
+#include "controls/AM_View_SegmentSelector.h"
 #include "controls/AM_View_Shadow.h"
 #include "controls/AM_View_Slider.h"
 #include "controls/AM_StateButton.h"
@@ -53,6 +58,7 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"ControlLink", &AM_View_ControlLink::create, 28.0f, 28.0f, 0x1700, 1, sizeof(AM_View_ControlLink)},
     {"DataGraph", &AM_View_DataGraph::create, 128.0f, 128.0f, 0x1700, 3, sizeof(AM_View_DataGraph)},
     {"Display", &AM_View_Display::create, 64.0f, 12.0f, 0x1100, 0, sizeof(AM_View_Display)},
+    {"EncoderRGB", &AM_View_EncoderRGB::create, 64.0f, 64.0f, 0x1700, 5, sizeof(AM_View_EncoderRGB)},
     {"EQ6_View", &AM_View_EQ6_View::create, 221.0f, 117.0f, 0x1700, 3, sizeof(AM_View_EQ6_View)},
     {"EQView", &AM_View_EQView::create, 221.0f, 117.0f, 0x1700, 3, sizeof(AM_View_EQView)},
     {"FaderBox16", &AM_View_FaderBox::create, 161.0f, 103.0f, 0x1700, 5, sizeof(AM_View_FaderBox)},
@@ -61,6 +67,7 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"GraphicsScene", &AM_View_GraphicsPlotter::create, 100.0f, 103.0f, 0x1700, 6, sizeof(AM_View_GraphicsPlotter)},
     {"Header", &AM_View_Header::create, 64.0f, 12.0f, 0, 4, sizeof(AM_View_Header)},
     {"InfoDisplay", &AM_View_InfoDisplay::create, 200.0f, 24.0f, 0, 1, sizeof(AM_View_InfoDisplay)},
+    {"Knob", &AM_View_Knob::create, 48.0f, 48.0f, 0x1700, 0, sizeof(AM_View_Knob)},
     {"Label", &AM_View_Label::create, 64.0f, 12.0f, 0, 0, sizeof(AM_View_Label)},
     {"Layout-LineFlow", &AM_Layout::LineFlow::create, 100.0f, 100.0f, 0, 4, sizeof(AM_Layout::LineFlow)},
     {"Layout-Spacer", &AM_Layout::Spacer::create, 10.0f, 10.0f, 0, 4, sizeof(AM_Layout::Spacer)},
@@ -70,15 +77,18 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"Meter", &AM_View_Meter::create, 103.0f, 16.0f, 0x1700, 0, sizeof(AM_View_Meter)},
     {"ModAssigner", &AM_View_ModAssigner::create, 64.0f, 12.0f, 0, 1, sizeof(AM_View_ModAssigner)},
     {"MultiDataGraph", &AM_View_MultiDataGraph::create, 128.0f, 128.0f, 0x1700, 3, sizeof(AM_View_MultiDataGraph)},
+    {"MultiKnob", &AM_View_MultiKnob::create, 48.0f, 48.0f, 0x1700, 0, sizeof(AM_View_MultiKnob)},
     {"MultiOrder", &AM_View_MultiOrder::create, 200.0f, 16.0f, 0x1700, 3, sizeof(AM_View_MultiOrder)},
     {"MultiPoint", &AM_View_Multipoint::create, 200.0f, 100.0f, 0x1700, 3, sizeof(AM_View_Multipoint)},
     {"MultiStage", &AM_View_MultiStage::create, 200.0f, 100.0f, 0x1700, 3, sizeof(AM_View_MultiStage)},
     {"MultiXY", &AM_View_MultiXY::create, 128.0f, 128.0f, 0x1100, 5, sizeof(AM_View_MultiXY)},
     {"Pane", &AM_View_Pane::create, 200.0f, 200.0f, 0, 0, sizeof(AM_View_Pane)},
     {"PNoise", &AM_View_PNoise::create, 128.0f, 32.0f, 0, 6, sizeof(AM_View_PNoise)},
+    {"Rotary Switch", &AM_View_KnobInt::create, 28.0f, 28.0f, 0x1700, 0, sizeof(AM_View_KnobInt)},
     {"RoundedPane", &AM_View_Pane::createRounded, 200.0f, 200.0f, 0, 5, sizeof(AM_View_Pane)},
     {"Scale4", &AM_View_Scale4::create, 132.0f, 68.0f, 0x1700, 3, sizeof(AM_View_Scale4)},
     {"SegmentEnvelope", &AM_View_SegmentEnvelope::create, 256.0f, 64.0f, 0x1700, 3, sizeof(AM_View_SegmentEnvelope)},
+    {"SegmentSelector", &AM_View_SegmentSelector::create, 256.0f, 64.0f, 0x1700, 3, sizeof(AM_View_SegmentSelector)},
     {"Shadow", &AM_View_Shadow::create, 128.0f, 32.0f, 0, 6, sizeof(AM_View_Shadow)},
     {"Slider", &AM_View_Slider::create, 24.0f, 103.0f, 0x1700, 0, sizeof(AM_View_Slider)},
     {"SplineEQ_View", &AM_View_SplineEQ::create, 221.0f, 117.0f, 0x1700, 3, sizeof(AM_View_SplineEQ)},

@@ -18,8 +18,8 @@ TEST(AM_View_Display, LeftPressOpensTheMenuOrStartsADragByRangeAndMode) {
         bool menu;
     };
     const Case cases[] = {
-        {"R49", AM_View_Display::kAuto, true},       {"R50", AM_View_Display::kAuto, false},
-        {"R50", AM_View_Display::kForceMenu, true},  {"R49", AM_View_Display::kForceDrag, false},
+        {"R49", AM_View_Display::kAuto, true},        {"R50", AM_View_Display::kAuto, false},
+        {"R50", AM_View_Display::kForceMenu, true},   {"R49", AM_View_Display::kForceDrag, false},
         {"Wave", AM_View_Display::kForceDrag, false},
     };
     for (const Case& c : cases) {
@@ -88,7 +88,8 @@ TEST(AM_View_Display, TheValueMenuLeavesHiddenValuesOutAndChoosingSetsTheValue) 
 
     // A hidden value set from elsewhere still shows its text.
     r.set("Sel", "Wave", 1);
-    r.rig.vi.extern_setParameter(r.rig.vi.idOf("Sel", "Wave"), r.rig.vi.getParameterValue(r.rig.vi.idOf("Sel", "Wave")), false);
+    r.rig.vi.extern_setParameter(r.rig.vi.idOf("Sel", "Wave"),
+                                 r.rig.vi.getParameterValue(r.rig.vi.idOf("Sel", "Wave")), false);
     EXPECT_EQ(d->valueText(d->getCurrentValue()), "#hidden");
 }
 
@@ -228,7 +229,8 @@ TEST(AM_View_Display, AMissingClientPaneIsLogged) {
     AM_View_Display* d = r.display("Sel", "Wave");
     d->readProperty("clientpane", 1, "Pages");
     EXPECT_EQ(d->getClientPane(), nullptr);
-    EXPECT_TRUE(log.contains("WOOOPS... " + std::string(d->getName()) + " wants clientpane Pages, but it doesn't exist...\n"));
+    EXPECT_TRUE(log.contains("WOOOPS... " + std::string(d->getName()) +
+                             " wants clientpane Pages, but it doesn't exist...\n"));
 }
 
 } // namespace displaytest

@@ -19,7 +19,9 @@ namespace {
 class TestScene : public AM_View_GraphicsPlotter {
 public:
     using AM_View_GraphicsPlotter::AM_View_GraphicsPlotter;
-    const void* getParameterValuePointer(int n) override { return n == 0 && ports[0].parameter ? block : nullptr; }
+    const void* getParameterValuePointer(int n) override {
+        return n == 0 && ports[0].parameter ? block : nullptr;
+    }
     unsigned char block[400] = {};
 };
 
@@ -47,7 +49,8 @@ struct SceneRig {
         scene = new TestScene(e.manager.get(), {10, 20, 100, 50});
         e.top->addChild(scene, AM_ViewControl::kAllLayers, false);
         for (int i = 0; i < 3; ++i) {
-            graphics[i] = new SolidGraphic(e.manager.get(), i == 0 ? "g0" : (i == 1 ? "g1" : "g2"), 0x00ff00ffu, 10, 8);
+            graphics[i] =
+                new SolidGraphic(e.manager.get(), i == 0 ? "g0" : (i == 1 ? "g1" : "g2"), 0x00ff00ffu, 10, 8);
             e.manager->addGraphic(graphics[i]);
         }
         scene->setGraphic(graphics[0], 0);
@@ -66,7 +69,8 @@ struct SceneRig {
 
 TEST(GraphicsScene, EntriesAreDrawnCentredScaledAndFadedSkippingEmptySlots) {
     SceneRig r;
-    putEntries(*r.scene, {{0.5f, 0.5f, 0, 1.0f, 1.0f}, {0.1f, 0.1f, 7, 1.0f, 1.0f}, {0.25f, 1.0f, 1, 0.5f, 2.0f}}, 3);
+    putEntries(*r.scene,
+               {{0.5f, 0.5f, 0, 1.0f, 1.0f}, {0.1f, 0.1f, 7, 1.0f, 1.0f}, {0.25f, 1.0f, 1, 0.5f, 2.0f}}, 3);
     auto c = makeContext(r.e, 200, 100);
     r.scene->paint(*c);
     ASSERT_EQ(r.graphics[0]->draws.size(), 1u);
@@ -91,16 +95,15 @@ TEST(GraphicsScene, CountSlotAndBlockSizeAreChecked) {
         uint64_t count;
         std::size_t drawsOfSlot19;
     } cases[] = {
-        {"slot 19", 329.0f, 19, 1, 1},
-        {"slot 20", 329.0f, 20, 1, 0},
-        {"slot -1", 329.0f, -1, 1, 0},
-        {"count past 16 stops at 16", 329.0f, 19, 1000000, 16},
+        {"slot 19", 329.0f, 19, 1, 1},         {"slot 20", 329.0f, 20, 1, 0},
+        {"slot -1", 329.0f, -1, 1, 0},         {"count past 16 stops at 16", 329.0f, 19, 1000000, 16},
         {"block too small", 328.0f, 19, 1, 0},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         SceneRig r(k.capacity);
-        for (int i = 0; i < 16; ++i) putEntries(*r.scene, {}, 0);
+        for (int i = 0; i < 16; ++i)
+            putEntries(*r.scene, {}, 0);
         for (int i = 0; i < 16; ++i) {
             const SceneEntry entry{0.5f, 0.5f, k.slot, 1.0f, 1.0f};
             std::memcpy(r.scene->block + i * 20, &entry.x, 4);

@@ -40,11 +40,13 @@ TEST_F(AM_View_HeaderTest, CollapsingOneOfThreeInAStackMovesTheFollowingOnesUpAt
     auto* stack = r.place(new AM_Layout::Stack(&r.rig.viewMan, {0, 0, 200, 300}), {0, 0, 200, 300});
     stack->setVisible(true, AM_ViewControl::kAllLayers, false);
     std::vector<AM_View_Header*> headers;
-    for (int i = 0; i < 3; ++i) headers.push_back(header(stack, {0, 0, 200, 12}, true));
+    for (int i = 0; i < 3; ++i)
+        headers.push_back(header(stack, {0, 0, 200, 12}, true));
     AM_AGG_Context context(200, 300);
     auto ys = [&] {
         std::vector<float> out;
-        for (AM_View_Header* h : headers) out.push_back(h->getBounds().y), out.push_back(h->getBounds().height);
+        for (AM_View_Header* h : headers)
+            out.push_back(h->getBounds().y), out.push_back(h->getBounds().height);
         return out;
     };
     stack->layout(context, {0, 0, 200, 300});
@@ -73,9 +75,10 @@ TEST_F(AM_View_HeaderTest, OnlyAPressInTheTriangleSquareFlipsAndNoPressIsTaken) 
         float x, y;
         bool flips;
     };
-    const Case cases[] = {{AM_View_Header::kTriangleLeft, 12, 22, true},   {AM_View_Header::kTriangleLeft, 27, 22, false},
-                          {AM_View_Header::kTriangleLeft, 12, 37, false},  {AM_View_Header::kTriangleRight, 200, 22, true},
-                          {AM_View_Header::kTriangleRight, 12, 22, false}, {AM_View_Header::kTriangleNone, 12, 22, false}};
+    const Case cases[] = {
+        {AM_View_Header::kTriangleLeft, 12, 22, true},   {AM_View_Header::kTriangleLeft, 27, 22, false},
+        {AM_View_Header::kTriangleLeft, 12, 37, false},  {AM_View_Header::kTriangleRight, 200, 22, true},
+        {AM_View_Header::kTriangleRight, 12, 22, false}, {AM_View_Header::kTriangleNone, 12, 22, false}};
     for (const Case& c : cases) {
         auto* h = header(r.root, {10, 20, 200, 12}, true);
         h->setTrianglePosition(c.position);
@@ -112,7 +115,8 @@ TEST_F(AM_View_HeaderTest, PaintsTheLineThreeAboveTheBarEndTheTextColourByStateA
         uint32_t found = 0;
         for (int y = 0; y < 12; ++y)
             for (int x = 16; x < 120 && !found; ++x)
-                if (ktext::pixel(c, x, y) == ktext::opaque(0x00FF00FF) || ktext::pixel(c, x, y) == ktext::opaque(0x0000FFFF))
+                if (ktext::pixel(c, x, y) == ktext::opaque(0x00FF00FF) ||
+                    ktext::pixel(c, x, y) == ktext::opaque(0x0000FFFF))
                     found = ktext::pixel(c, x, y);
         return found;
     };
@@ -149,7 +153,8 @@ TEST_F(AM_View_HeaderTest, TheTruncatedTextIsKeptUntilTheTextChanges) {
     h->paint(context);
     EXPECT_EQ(h->getTruncationCount(), 1);
     EXPECT_EQ(h->getTruncatedText().substr(0, 3), "...");
-    EXPECT_LE(context.getTextWidth(h->getTruncatedText().c_str()), 0.9f * 60.0f + 8.0f) << "the context's fitting slack";
+    EXPECT_LE(context.getTextWidth(h->getTruncatedText().c_str()), 0.9f * 60.0f + 8.0f)
+        << "the context's fitting slack";
     h->clearText();
     h->setText("other");
     h->paint(context);
@@ -172,7 +177,8 @@ TEST_F(AM_View_HeaderTest, ScriptLinesTruncationChoiceLabelTextAndAlignmentItems
     EXPECT_EQ(hasLine(lines, "labeltext"), "Filters");
     auto* copy = header(r.root, {0, 0, 60, 12}, false);
     copy->setName(h->getName());
-    for (const std::string& l : lines) copy->readProperty(ktext::attribute(l, "name").c_str(), 0, ktext::attribute(l, "value").c_str());
+    for (const std::string& l : lines)
+        copy->readProperty(ktext::attribute(l, "name").c_str(), 0, ktext::attribute(l, "value").c_str());
     EXPECT_EQ(copy->getTextTruncation(), AM_View_Header::kTruncateNone);
     EXPECT_STREQ(copy->getText(), "Filters");
 

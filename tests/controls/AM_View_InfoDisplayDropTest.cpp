@@ -80,11 +80,12 @@ TEST(AM_View_InfoDisplayDrop, FeedbackNamesTheLoadOrTheCopyAndRefusesWhatItCanno
     };
     const Case cases[] = {
         {"plain load", true, 1, 1 | 4, 0, false, true, "Load Preset", false, 1},
-        {"control without a file folder loads", true, 1, 1 | 4, AM_DragModifier::kControl, false, true, "Load Preset",
-         false, 1},
+        {"control without a file folder loads", true, 1, 1 | 4, AM_DragModifier::kControl, false, true,
+         "Load Preset", false, 1},
         {"control with a file folder copies", true, 1, 1 | 4, AM_DragModifier::kControl, true, true,
          "Load & Copy to %1", true, 4},
-        {"copy wanted but not allowed", true, 1, 1, AM_DragModifier::kControl, true, false, "Not Allowed", false, 0},
+        {"copy wanted but not allowed", true, 1, 1, AM_DragModifier::kControl, true, false, "Not Allowed",
+         false, 0},
         {"load not allowed", true, 1, 4, 0, false, false, "Not Allowed", false, 0},
         {"two presets", true, 2, 1 | 4, 0, false, false, "Not Allowed", false, 0},
         {"no preset list", false, 1, 1 | 4, 0, false, false, "Not Allowed", false, 0},

@@ -30,7 +30,8 @@ struct InfoRig {
     void post(int kind) { info->receiveMessage(nullptr, 60, kind, rig.viewMan.getParameterReadout(kind)); }
     void name(const char* text) { info->receiveMessage(nullptr, 63, 0, const_cast<char*>(text)); }
     void tick(int n = 1) {
-        for (int i = 0; i < n; ++i) info->timer();
+        for (int i = 0; i < n; ++i)
+            info->timer();
     }
     std::vector<std::string> paint() {
         AM_AGG_Context context(220, 44);
@@ -194,7 +195,8 @@ TEST(AM_View_InfoDisplay, WithoutAPresetListTheClickMenuOffersOnlyInitAndRightCl
     EXPECT_EQ(r.rig.viewMan.submenu({"MIDI Controllers"}) >= 0,
               r.rig.param("PCore", "MidiL") != nullptr && r.rig.param("PCore", "MidiT") != nullptr);
     if (!r.rig.param("PCore", "MidiL")) {
-        EXPECT_TRUE(log.contains("( inModifiers & AM_ctrl && ports[ 1 ].ParamInfo != NULL && ports[ 2 ].ParamInfo != NULL ) false"));
+        EXPECT_TRUE(log.contains("( inModifiers & AM_ctrl && ports[ 1 ].ParamInfo != NULL && ports[ 2 "
+                                 "].ParamInfo != NULL ) false"));
     }
 }
 

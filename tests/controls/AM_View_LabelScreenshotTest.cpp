@@ -39,7 +39,8 @@ TEST(AM_View_LabelScreenshot, AStackOfWrappedTruncatedAndMetaLabelsAndASpacer) {
     add(wrapped);
     wrapped->setTextAlignment(AM_FontControl::kAlignLeft);
     wrapped->connectParameterPort(0, r.rig.param("Txt", "Long"));
-    r.setText("Txt", "Long", "A bound text of up to a hundred characters draws wrapped over the lines it needs.");
+    r.setText("Txt", "Long",
+              "A bound text of up to a hundred characters draws wrapped over the lines it needs.");
 
     auto* truncated = new AM_View_Label(vm, {0, 0, 80, 14});
     add(truncated);
@@ -66,7 +67,8 @@ TEST(AM_View_LabelScreenshot, AStackOfWrappedTruncatedAndMetaLabelsAndASpacer) {
     context.clear();
     const AM_Rect all{0, 0, 240, 260};
     stack->paintTree(context, all, true, false, false);
-    for (int tick = 0; tick < 40 && meta->wantsTimer(); ++tick) meta->timer();
+    for (int tick = 0; tick < 40 && meta->wantsTimer(); ++tick)
+        meta->timer();
     EXPECT_FALSE(meta->wantsTimer());
     AM_Layout::Base::invalidateLayout(stack);
     context.clear();

@@ -26,7 +26,6 @@ std::string attribute(const std::string& line, const std::string& key) {
     return line.substr(from, line.find('\'', from) - from);
 }
 
-
 class AM_View_LabelTest : public testing::Test {
 protected:
     klabel::LabelRig r;
@@ -111,7 +110,8 @@ TEST_F(AM_View_LabelTest, LineBreakingSplitsParagraphsAndBreaksAfterBlanksAndPun
     roomy->setLineBreaking(true, 10);
     roomy->setLongText("first line\nsecond line");
     roomy->paint(context);
-    EXPECT_EQ(roomy->getLines(), (std::vector<std::string>{"first line", "second line"})) << "the string text wins";
+    EXPECT_EQ(roomy->getLines(), (std::vector<std::string>{"first line", "second line"}))
+        << "the string text wins";
 }
 
 TEST_F(AM_View_LabelTest, PresetInformationJoinsThePCoreFieldsInReadingOrder) {
@@ -124,7 +124,8 @@ TEST_F(AM_View_LabelTest, PresetInformationJoinsThePCoreFieldsInReadingOrder) {
     r.setText("PCore", "MetaCat", "Bass");
     r.setText("PCore", "MetaCha", "dark\\tdeep");
     label->buildMetaText();
-    EXPECT_EQ(std::string(label->getLongText()), "described\n\n" + std::string(127, 'A') + "\n\nBass\n\ndark\tdeep");
+    EXPECT_EQ(std::string(label->getLongText()),
+              "described\n\n" + std::string(127, 'A') + "\n\nBass\n\ndark\tdeep");
     r.setText("PCore", "MetaH", "used so");
     label->receiveMessage(nullptr, AM_ViewMan::kMsgRefreshParameters, 0, nullptr);
     EXPECT_EQ(std::string(label->getLongText()).substr(0, 20), "described\n\nused so\n\n");
@@ -171,7 +172,8 @@ TEST_F(AM_View_LabelTest, AMetaDisplayLabelGrowsItselfAndItsPanelBy16PerTickThen
         info->timer();
         heights.push_back(info->getBounds().height);
     }
-    for (std::size_t i = 0; i + 1 < heights.size(); ++i) EXPECT_FLOAT_EQ(heights[i], 12.0f + 16.0f * (i + 1));
+    for (std::size_t i = 0; i + 1 < heights.size(); ++i)
+        EXPECT_FLOAT_EQ(heights[i], 12.0f + 16.0f * (i + 1));
     EXPECT_FLOAT_EQ(heights.back(), target);
     EXPECT_FLOAT_EQ(panel->getBounds().height, 20.0f + target - 12.0f);
     EXPECT_FALSE(info->wantsTimer());
@@ -255,7 +257,8 @@ std::vector<std::string> propertyLines(AM_ViewControl& control) {
     std::size_t start = 0;
     while ((start = all.find("\nPROPERTY", start)) != std::string::npos) {
         const std::size_t end = all.find('\n', start + 1);
-        lines.push_back(all.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1));
+        lines.push_back(
+            all.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1));
         start += 1;
     }
     return lines;
@@ -273,12 +276,14 @@ TEST_F(AM_View_LabelTest, ScriptLinesAreReadAndWrittenAndRoundTrip) {
     label->readProperty("labelTextVAlignment", 0, "0");
     label->readProperty("displayTextSize", 0, "14.5");
     label->readProperty("displayTextVOffset", 0, "3");
-    for (const char* key : {"parentLabel", "hasShadow", "clickThrough", "fitTextToRect"}) label->readProperty(key, 0, "yes");
+    for (const char* key : {"parentLabel", "hasShadow", "clickThrough", "fitTextToRect"})
+        label->readProperty(key, 0, "yes");
     EXPECT_STREQ(label->getText(), "Cutoff");
     EXPECT_EQ(label->getTextAlignment(), 2);
     EXPECT_EQ(label->getVerticalAlignment(), 0);
     EXPECT_FLOAT_EQ(label->getFontSize(), 14.5f);
-    EXPECT_TRUE(label->isParentLabel() && label->getHasShadow() && label->isClickThrough() && label->getFitTextToRect());
+    EXPECT_TRUE(label->isParentLabel() && label->getHasShadow() && label->isClickThrough() &&
+                label->getFitTextToRect());
     label->setTextLocked(true);
     label->readProperty("labeltext", 0, "ignored");
     EXPECT_STREQ(label->getText(), "Cutoff") << "the text lock keeps the text";
@@ -288,7 +293,8 @@ TEST_F(AM_View_LabelTest, ScriptLinesAreReadAndWrittenAndRoundTrip) {
     for (const std::string& l : lines)
         if (l.find("value='yes'") != std::string::npos || l.find("name='labeltext'") != std::string::npos)
             own.push_back(attribute(l, "name"));
-    EXPECT_EQ(own, (std::vector<std::string>{"labeltext", "parentLabel", "hasShadow", "clickThrough", "fitTextToRect"}));
+    EXPECT_EQ(own, (std::vector<std::string>{"labeltext", "parentLabel", "hasShadow", "clickThrough",
+                                             "fitTextToRect"}));
 
     AM_View_Label* copy = r.label(r.root, {0, 0, 60, 12});
     copy->setName(label->getName());
@@ -302,7 +308,8 @@ TEST_F(AM_View_LabelTest, ScriptLinesAreReadAndWrittenAndRoundTrip) {
 
 TEST_F(AM_View_LabelTest, EditCommandsFlipTheirSwitchesAndSetTheAlignment) {
     auto command = [&](uint32_t index, void* pointer = nullptr) {
-        return label->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true, (index << 16) | 5u, pointer);
+        return label->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true, (index << 16) | 5u,
+                                        pointer);
     };
     EXPECT_TRUE(command(1));
     EXPECT_TRUE(label->isParentForwarding());
@@ -314,12 +321,14 @@ TEST_F(AM_View_LabelTest, EditCommandsFlipTheirSwitchesAndSetTheAlignment) {
     }
     EXPECT_TRUE(command(6));
     EXPECT_TRUE(label->getHasShadow());
-    EXPECT_TRUE(label->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, false, (6u << 16) | 5u, nullptr));
+    EXPECT_TRUE(
+        label->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, false, (6u << 16) | 5u, nullptr));
     EXPECT_TRUE(label->getHasShadow()) << "a menu closed without a choice does nothing";
 
     ktest::LogCapture log;
     float size = 22.0f;
-    label->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true, AM_FontControl::kFontSizeItem, &size);
+    label->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true, AM_FontControl::kFontSizeItem,
+                             &size);
     EXPECT_FLOAT_EQ(label->getFontSize(), 22.0f);
     EXPECT_EQ(log.count(std::string("oi, ") + label->getName() + " FontSize 22"), 1) << log.joined();
 

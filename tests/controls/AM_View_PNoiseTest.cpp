@@ -16,7 +16,8 @@ using kpane::PaneEditor;
 
 TEST(PerlinNoise, ZeroAtEveryLatticePoint) {
     const double points[][2] = {{0, 0}, {1, 2}, {-3, 5}, {255, 17}, {256, 256}, {1000, -7}, {-4096, 3}};
-    for (const auto& p : points) EXPECT_EQ(AM_perlinNoise2(p[0], p[1]), 0.0) << p[0] << "," << p[1];
+    for (const auto& p : points)
+        EXPECT_EQ(AM_perlinNoise2(p[0], p[1]), 0.0) << p[0] << "," << p[1];
 }
 
 TEST(PerlinNoise, VariesBetweenCellsAndStaysInRange) {
@@ -35,7 +36,8 @@ TEST(PerlinNoise, VariesBetweenCellsAndStaysInRange) {
 TEST(PerlinNoise, OctaveSumWeightsByAlphaAndScalesByBeta) {
     const double x = 0.3, y = 0.7;
     EXPECT_EQ(AM_perlinNoise2D(x, y, 2.0, 2.0, 1), AM_perlinNoise2(x, y));
-    const double three = AM_perlinNoise2(x, y) + AM_perlinNoise2(x * 3, y * 3) / 1.5 + AM_perlinNoise2(x * 9, y * 9) / 2.25;
+    const double three =
+        AM_perlinNoise2(x, y) + AM_perlinNoise2(x * 3, y * 3) / 1.5 + AM_perlinNoise2(x * 9, y * 9) / 2.25;
     EXPECT_NEAR(AM_perlinNoise2D(x, y, 1.5, 3.0, 3), three, 1e-12);
     EXPECT_EQ(AM_perlinNoise2D(x, y, 2.0, 2.0, 0), 0.0);
     EXPECT_EQ(AM_perlinNoise2D(x, y, 2.0, 2.0, -2), 0.0);
@@ -57,8 +59,10 @@ TEST(PerlinNoise, ZeroZoomGivesTheStartEverywhereAndTransparentPixelsStay) {
         auto c = makeContext(e, 8, 8);
         fillRect(*c, 0, 0, 4, 8, 0xFF808080u);
         fillRect(*c, 4, 0, 2, 8, 0x80404040u);
-        if (k.gradient) AM_paintPerlinNoiseGradient(*c, 0.0f, 0.0f, 2.0f, 2.0f, 8, red);
-        else AM_paintPerlinNoise(*c, 0.0f, 0.0f, 2.0f, 2.0f, 8);
+        if (k.gradient)
+            AM_paintPerlinNoiseGradient(*c, 0.0f, 0.0f, 2.0f, 2.0f, 8, red);
+        else
+            AM_paintPerlinNoise(*c, 0.0f, 0.0f, 2.0f, 2.0f, 8);
         EXPECT_EQ(px(*c, 1, 1), k.opaque);
         EXPECT_EQ(px(*c, 4, 3), k.half);
         EXPECT_EQ(px(*c, 7, 7), 0u);
@@ -112,6 +116,7 @@ TEST(PNoise, PaintsTheParentsOffscreenContextAndNothingWithoutOne) {
     AM_Context* buffer = p->getOffScreenContext();
     ASSERT_NE(buffer, nullptr);
     std::set<int> greys;
-    for (int x = 0; x < 16; ++x) greys.insert(channel(px(*buffer, x, 8), 0));
+    for (int x = 0; x < 16; ++x)
+        greys.insert(channel(px(*buffer, x, 8), 0));
     EXPECT_GT(greys.size(), 4u);
 }

@@ -3,10 +3,10 @@
 // of it opens nothing.
 #include "controls/AM_View_Sticker.h"
 
+#include "graphics/AM_MultiFrameGraphic.h"
 #include "gui/AM_ViewMan.h"
 #include "gui/AM_View_Interface.h"
 #include "gui/ViewManRig.h"
-#include "graphics/AM_MultiFrameGraphic.h"
 #include "sdk/win32/FileManager.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
@@ -36,11 +36,13 @@ TEST(AM_View_StickerFolder, OpensThePictureFolderInsideTheImagesFolderAndRefuses
     {
         AM_View_Sticker sticker(manager);
         sticker.setImageCustomizable(true);
-        for (const auto& [graphicName, opens] : {std::pair{"Stickers", true}, {"../Stickers", false}, {"..", false}}) {
+        for (const auto& [graphicName, opens] :
+             {std::pair{"Stickers", true}, {"../Stickers", false}, {"..", false}}) {
             AM_MultiFrameGraphic pictures(manager, 0);
             pictures.setName(graphicName);
             const char* folderName = manager->getPathName(pictures.getPathIndex());
-            const std::filesystem::path expected = images.path() / (folderName ? folderName : "") / "Stickers";
+            const std::filesystem::path expected =
+                images.path() / (folderName ? folderName : "") / "Stickers";
             std::filesystem::create_directories(expected);
             sticker.setGraphic(&pictures, 0);
             launched.clear();
@@ -48,7 +50,8 @@ TEST(AM_View_StickerFolder, OpensThePictureFolderInsideTheImagesFolderAndRefuses
             sticker.setGraphic(nullptr, 0);
             if (opens) {
                 ASSERT_EQ(launched.size(), 1u) << graphicName;
-                EXPECT_EQ(std::filesystem::path(launched[0][1]), std::filesystem::absolute(expected).lexically_normal());
+                EXPECT_EQ(std::filesystem::path(launched[0][1]),
+                          std::filesystem::absolute(expected).lexically_normal());
             } else {
                 EXPECT_TRUE(launched.empty()) << graphicName;
             }

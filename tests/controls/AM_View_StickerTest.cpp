@@ -22,7 +22,8 @@ namespace stickertest {
 // A PNG frame that loads or fails as told, and counts its draws.
 class FakePng : public AM_PngGraphic {
 public:
-    FakePng(AM_IViewMan* owner, const char* fileName, bool loads) : AM_PngGraphic(owner, fileName, 0), loads(loads) {
+    FakePng(AM_IViewMan* owner, const char* fileName, bool loads)
+        : AM_PngGraphic(owner, fileName, 0), loads(loads) {
         setName(fileName);
     }
     bool isLoaded() const override { return loads; }
@@ -36,7 +37,9 @@ public:
 class Recorder : public AM_Graphic {
 public:
     Recorder(AM_IViewMan* owner, const char* graphicName) : AM_Graphic(owner, 0) { setName(graphicName); }
-    void drawFrame(AM_Context&, const AM_Rect&, float value, float, float) override { values.push_back(value); }
+    void drawFrame(AM_Context&, const AM_Rect&, float value, float, float) override {
+        values.push_back(value);
+    }
     std::vector<float> values;
 };
 
@@ -53,7 +56,8 @@ protected:
     void usePictures(const std::vector<std::pair<const char*, bool>>& frames) {
         multi = std::make_unique<AM_MultiFrameGraphic>(&r.rig.viewMan, 0);
         multi->setName("Stickers");
-        for (const auto& [file, loads] : frames) multi->addChild(new FakePng(&r.rig.viewMan, file, loads));
+        for (const auto& [file, loads] : frames)
+            multi->addChild(new FakePng(&r.rig.viewMan, file, loads));
         sticker->setGraphic(multi.get(), 0);
     }
     std::string pictureParameter() {
@@ -61,7 +65,8 @@ protected:
     }
     std::vector<std::string> menuTexts() {
         std::vector<std::string> out;
-        for (const kvc::MenuItem& item : r.rig.viewMan.items) out.push_back(item.text);
+        for (const kvc::MenuItem& item : r.rig.viewMan.items)
+            out.push_back(item.text);
         return out;
     }
 
@@ -118,8 +123,8 @@ TEST_F(AM_View_StickerTest, TheContextMenuListsThePicturesByTitleMarksFailuresAn
     multi->addChild(new Recorder(&r.rig.viewMan, "odd.svg"));
     sticker->setImageCustomizable(true);
     sticker->mouseDown(301, 101, 2);
-    EXPECT_EQ(menuTexts(), (std::vector<std::string>{"Sky", "Note", "Broken (Format Error)", "2024", "odd (Format Error)", "",
-                                                     "Open custom folder.. "}));
+    EXPECT_EQ(menuTexts(), (std::vector<std::string>{"Sky", "Note", "Broken (Format Error)", "2024",
+                                                     "odd (Format Error)", "", "Open custom folder.. "}));
     const auto& items = r.rig.viewMan.items;
     EXPECT_EQ(items[0].id, (9u << 16) | 5u);
     EXPECT_EQ(items[1].id, (10u << 16) | 5u);
@@ -194,7 +199,8 @@ TEST_F(AM_View_StickerTest, AnUnplacedMovableStickerStaysHiddenUntilTheTimerPlac
         EXPECT_TRUE(s->isPlaced());
         EXPECT_TRUE(s->isVisible(false));
         EXPECT_FALSE(s->wantsTimer());
-        EXPECT_EQ(std::vector<float>({s->getBounds().x, s->getBounds().y}), std::vector<float>({c.expectX, c.expectY}))
+        EXPECT_EQ(std::vector<float>({s->getBounds().x, s->getBounds().y}),
+                  std::vector<float>({c.expectX, c.expectY}))
             << c.x << "," << c.y;
     }
 }
@@ -209,20 +215,28 @@ TEST_F(AM_View_StickerTest, ScriptLinesAreWrittenAndReadBackEqual) {
     sticker->setImageCustomizable(true);
     const std::vector<std::string> lines = propertyLines(*sticker);
     std::vector<std::string> own;
-    for (const std::string& l : lines) own.push_back(attribute(l, "name") + "=" + attribute(l, "value"));
+    for (const std::string& l : lines)
+        own.push_back(attribute(l, "name") + "=" + attribute(l, "value"));
     EXPECT_EQ(std::vector<std::string>(own.begin(), own.begin() + 4),
-              (std::vector<std::string>{"movable=YES", "textEditable=YES", "imageCustomizable=YES", "textOffsetX=4.000000"}));
-    for (const std::string& l : own) EXPECT_EQ(l.find("textOffsetY"), std::string::npos) << "0 is not written";
+              (std::vector<std::string>{"movable=YES", "textEditable=YES", "imageCustomizable=YES",
+                                        "textOffsetX=4.000000"}));
+    for (const std::string& l : own)
+        EXPECT_EQ(l.find("textOffsetY"), std::string::npos) << "0 is not written";
 
     auto* copy = r.place(new AM_View_Sticker(&r.rig.viewMan), {0, 0, 64, 64});
     copy->setName(sticker->getName());
-    for (const std::string& l : lines) copy->readProperty(attribute(l, "name").c_str(), 0, attribute(l, "value").c_str());
+    for (const std::string& l : lines)
+        copy->readProperty(attribute(l, "name").c_str(), 0, attribute(l, "value").c_str());
     EXPECT_EQ(propertyLines(*copy), lines);
 }
 
 TEST(AM_View_StickerTitles, APictureIsListedWithoutItsNumberAndExtension) {
-    for (const auto& [file, title] : {std::pair{"03_Note.png", "Note"}, {"Note.png", "Note"}, {"12_", "12_"},
-                                      {"7_a_b.png", "a_b"}, {"dir/05_Pin.png", "Pin"}, {"2024.png", "2024"}})
+    for (const auto& [file, title] : {std::pair{"03_Note.png", "Note"},
+                                      {"Note.png", "Note"},
+                                      {"12_", "12_"},
+                                      {"7_a_b.png", "a_b"},
+                                      {"dir/05_Pin.png", "Pin"},
+                                      {"2024.png", "2024"}})
         EXPECT_EQ(AM_View_Sticker::pictureTitle(file), title) << file;
 }
 

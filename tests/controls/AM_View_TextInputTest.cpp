@@ -49,7 +49,8 @@ TEST_F(AM_View_TextInputTest, APressOpensTheEditBoxAndTheAnswerGoesToTheDelegate
     ASSERT_EQ(delegate.seen.size(), 3u);
     EXPECT_EQ(delegate.seen[0], "pads+");
     EXPECT_EQ(delegate.seen[1], "bass-");
-    EXPECT_EQ(delegate.seen[2], std::string(AM_View_TextInput::kTextSize - 1, 'y') + "+") << "never read past the buffer";
+    EXPECT_EQ(delegate.seen[2], std::string(AM_View_TextInput::kTextSize - 1, 'y') + "+")
+        << "never read past the buffer";
 }
 
 TEST_F(AM_View_TextInputTest, ThePlaceholderAndTheTextTakeTheirColoursByState) {
@@ -64,8 +65,11 @@ TEST_F(AM_View_TextInputTest, ThePlaceholderAndTheTextTakeTheirColoursByState) {
         bool enabled, notSetDisabledColour;
         uint32_t expect;
     };
-    const Case cases[] = {{"", true, false, 0x0000FFFF},  {"", false, false, 0x00FF00FF}, {"", false, true, 0xFFFF00FF},
-                          {"Pad", true, true, 0xFF0000FF}, {"Pad", false, true, 0x00FF00FF}};
+    const Case cases[] = {{"", true, false, 0x0000FFFF},
+                          {"", false, false, 0x00FF00FF},
+                          {"", false, true, 0xFFFF00FF},
+                          {"Pad", true, true, 0xFF0000FF},
+                          {"Pad", false, true, 0x00FF00FF}};
     for (const Case& c : cases) {
         field->setText(c.text);
         field->setEnabled(c.enabled);
@@ -111,14 +115,16 @@ TEST_F(AM_View_TextInputTest, ScriptLinesKeepTruncationNoneFitTextAndThePlacehol
             if (ktext::attribute(l, "name") == key) return ktext::attribute(l, "value");
         return std::string("(none)");
     };
-    EXPECT_EQ(find(ktext::propertyLines(*field), "text truncation"), "(none)") << "the start value is the default";
+    EXPECT_EQ(find(ktext::propertyLines(*field), "text truncation"), "(none)")
+        << "the start value is the default";
     field->readProperty("text truncation", 0, "none");
     field->readProperty("empty string replace", 0, "Find a preset");
     EXPECT_STREQ(field->getPlaceholder(), "Find a preset");
     const std::vector<std::string> lines = ktext::propertyLines(*field);
     EXPECT_EQ(find(lines, "text truncation"), "none");
     auto* copy = r.place(new AM_View_TextInput(&r.rig.viewMan), {0, 0, 64, 12});
-    for (const std::string& l : lines) copy->readProperty(ktext::attribute(l, "name").c_str(), 0, ktext::attribute(l, "value").c_str());
+    for (const std::string& l : lines)
+        copy->readProperty(ktext::attribute(l, "name").c_str(), 0, ktext::attribute(l, "value").c_str());
     EXPECT_EQ(copy->getTextTruncation(), AM_View_TextInput::kTruncateNone);
     EXPECT_STREQ(copy->getPlaceholder(), "Find a preset");
 

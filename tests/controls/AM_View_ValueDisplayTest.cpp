@@ -31,7 +31,8 @@ const FormatCase kFormats[] = {
 
 TEST(AM_View_ValueDisplayFormat, WritesFixedDecimalsWithSecondsOrMilliseconds) {
     for (const FormatCase& c : kFormats)
-        EXPECT_EQ(AM_View_ValueDisplay::formatNumber(c.value, c.places, c.format), c.text) << c.value << " " << c.places;
+        EXPECT_EQ(AM_View_ValueDisplay::formatNumber(c.value, c.places, c.format), c.text)
+            << c.value << " " << c.places;
 }
 
 class AM_View_ValueDisplayTest : public testing::Test {
@@ -51,7 +52,8 @@ TEST_F(AM_View_ValueDisplayTest, ABoundDisplayFormatsTheCurrentValueAndAnUnbound
 }
 
 TEST_F(AM_View_ValueDisplayTest, TextFormatSecondsSelectsOneAndAnyOtherTextNone) {
-    for (const auto& [text, format] : {std::pair{"Seconds", 1}, {"None", 0}, {"Seconds", 1}, {"seconds", 0}, {"", 0}}) {
+    for (const auto& [text, format] :
+         {std::pair{"Seconds", 1}, {"None", 0}, {"Seconds", 1}, {"seconds", 0}, {"", 0}}) {
         display->readProperty("Text Format", 0, text);
         EXPECT_EQ(display->getTextFormat(), format) << text;
     }
@@ -84,14 +86,17 @@ TEST_F(AM_View_ValueDisplayTest, UnboundPaintsBackgroundAndBorderOnly) {
     EXPECT_EQ(ktext::pixel(context, 40, 21), ktext::opaque(0xFF0000FF)) << "bottom border";
     for (int y = 11; y < 21; ++y)
         for (int x = 11; x < 73; ++x)
-            ASSERT_EQ(ktext::pixel(context, x, y), ktext::opaque(0x0000FFFF)) << "no text at " << x << "," << y;
+            ASSERT_EQ(ktext::pixel(context, x, y), ktext::opaque(0x0000FFFF))
+                << "no text at " << x << "," << y;
 }
 
 // Records the position each draw asks for.
 class PositionGraphic : public AM_Graphic {
 public:
     explicit PositionGraphic(AM_IViewMan* manager) : AM_Graphic(manager, 0) { setName("meter"); }
-    void drawFrame(AM_Context&, const AM_Rect&, float value, float, float) override { positions.push_back(value); }
+    void drawFrame(AM_Context&, const AM_Rect&, float value, float, float) override {
+        positions.push_back(value);
+    }
     std::vector<float> positions;
 };
 

@@ -62,7 +62,8 @@ const ExpectedType kTypes[] = {
     {"Layout-LineFlow", 100, 100, 0, 4},    {"Layout-Spacer", 10, 10, 0, 4},       {"Layout-Stack", 100, 100, 0, 4},
     {"MetaRange", 167, 167, 0x1700, 6},     {"MetaXY", 28, 28, 0x1700, 5},         {"Meter", 103, 16, 0x1700, 0},
     {"MidiAssignMenu", 430, 12, 0x1100, 1}, {"MidiLearnPane", 200, 200, 0, 1},     {"ModAssigner", 64, 12, 0, 1},
-    {"ModulationTable", 430, 12, 0x1100, 5}, {"MultiDataGraph", 128, 128, 0x1700, 3}, {"MultiOrder", 200, 16, 0x1700, 3},
+    {"ModulationTable", 430, 12, 0x1100, 5}, {"MultiDataGraph", 128, 128, 0x1700, 3}, {"MultiKnob", 48, 48, 0x1700, 0},
+    {"MultiOrder", 200, 16, 0x1700, 3},
     {"MultiPoint", 200, 100, 0x1700, 3},    {"MultiStage", 200, 100, 0x1700, 3},   {"MultiXY", 128, 128, 0x1100, 5},
     {"NodeView", 240, 240, 0x1700, 6},      {"Palette", 24, 103, 0x1700, 1},       {"Pane", 200, 200, 0, 0},
     {"PNoise", 128, 32, 0, 6},              {"PreferencesMenu", 430, 12, 0x1100, 1}, {"PresetBrowser", 200, 100, 0, 2},
@@ -204,12 +205,12 @@ TEST_F(AM_ViewManBuiltIns, TheTwelveSystemCursors) {
 }
 
 TEST_F(AM_ViewManBuiltIns, TheTypeTableHoldsLandedTypesInRegistrationOrderWithTheirDefaultSizes) {
-    EXPECT_EQ(std::size(kTypes), 87u);
+    EXPECT_EQ(std::size(kTypes), 88u);
     std::set<std::string> unique;
     for (const ExpectedType& t : kTypes) unique.insert(t.name);
-    EXPECT_EQ(unique.size(), 87u);
+    EXPECT_EQ(unique.size(), 88u);
 
-    // Every landed row is one of the 87, with its size, label bits and group, in order.
+    // Every landed row is one of the 88, with its size, label bits and group, in order.
     int last = -1;
     for (const AM_ViewBuiltInType& row : AM_viewBuiltInTypes()) {
         const int at = expectedIndex(row.name);
