@@ -3,6 +3,7 @@
 #include "gui/AM_View_Pane.h"
 #include "gui/AM_View_Surface.h"
 #include "controls/AM_View_BumpFilter.h"
+#include "controls/AM_View_Button.h"
 #include "controls/AM_View_ControlLink.h"
 #include "controls/AM_View_Display.h"
 #include "controls/AM_View_EncoderRGB.h"
@@ -16,6 +17,7 @@
 #include "controls/AM_View_Meter.h"
 #include "controls/AM_View_MultiKnob.h"
 #include "controls/AM_View_PNoise.h"
+#include "controls/AM_View_Radio.h"
 #include "controls/AM_View_SegmentSelector.h"
 #include "controls/AM_View_Shadow.h"
 #include "controls/AM_View_Slider.h"
@@ -54,6 +56,7 @@ namespace {
 // added with its control class.
 constexpr AM_ViewBuiltInType kRows[] = {
     {"BumpFilter", &AM_View_BumpFilter::create, 128.0f, 32.0f, 0, 6, sizeof(AM_View_BumpFilter)},
+    {"Button On-Off", &AM_View_Button::create, 26.0f, 12.0f, 0x1700, 0, sizeof(AM_View_Button)},
     {"CollPane", &AM_View_Pane::createCollapsible, 200.0f, 200.0f, 0, 5, sizeof(AM_View_Pane)},
     {"ControlLink", &AM_View_ControlLink::create, 28.0f, 28.0f, 0x1700, 1, sizeof(AM_View_ControlLink)},
     {"DataGraph", &AM_View_DataGraph::create, 128.0f, 128.0f, 0x1700, 3, sizeof(AM_View_DataGraph)},
@@ -84,6 +87,7 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"MultiXY", &AM_View_MultiXY::create, 128.0f, 128.0f, 0x1100, 5, sizeof(AM_View_MultiXY)},
     {"Pane", &AM_View_Pane::create, 200.0f, 200.0f, 0, 0, sizeof(AM_View_Pane)},
     {"PNoise", &AM_View_PNoise::create, 128.0f, 32.0f, 0, 6, sizeof(AM_View_PNoise)},
+    {"Radio/Buttongroup", &AM_View_Radio::create, 30.0f, 100.0f, 0x1700, 1, sizeof(AM_View_Radio)},
     {"Rotary Switch", &AM_View_KnobInt::create, 28.0f, 28.0f, 0x1700, 0, sizeof(AM_View_KnobInt)},
     {"RoundedPane", &AM_View_Pane::createRounded, 200.0f, 200.0f, 0, 5, sizeof(AM_View_Pane)},
     {"Scale4", &AM_View_Scale4::create, 132.0f, 68.0f, 0x1700, 3, sizeof(AM_View_Scale4)},
