@@ -30,19 +30,7 @@ void AM_drawGraphicInMode(AM_Context& context, AM_Graphic* graphic, const AM_Rec
 
 void AM_fillValueNames(AM_View_Interface* vi, const ParameterInfo& info, float minimum, int count,
                        AM_ValueNameTable& out) {
-    out.clear();
-    if (count <= 0) return;
-    out.resize(static_cast<std::size_t>(count));
-    for (int k = 0; k < count; ++k) {
-        auto& slot = out[static_cast<std::size_t>(k)];
-        slot.fill('\0');
-        const float v = minimum + static_cast<float>(k);
-        if (vi) vi->formatParameterValue(static_cast<int32_t>(info.ParamID), &v, slot.data(), slot.size());
-        slot.back() = '\0';
-    }
+    out.build(vi, info, minimum, count);
 }
 
-const char* AM_valueName(const AM_ValueNameTable& table, int index) {
-    if (index < 0 || index >= static_cast<int>(table.size())) return nullptr;
-    return table[static_cast<std::size_t>(index)].data();
-}
+const char* AM_valueName(const AM_ValueNameTable& table, int index) { return table.at(index); }

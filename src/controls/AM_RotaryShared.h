@@ -3,9 +3,9 @@
 // table of 32-byte value names of an integer parameter.
 #pragma once
 
-#include <array>
+#include "controls/AM_ValueNameTable.h"
+
 #include <cstdint>
-#include <vector>
 
 class AM_Context;
 class AM_Graphic;
@@ -13,7 +13,6 @@ class AM_View_Interface;
 struct AM_Rect;
 struct ParameterInfo;
 
-using AM_ValueNameTable = std::vector<std::array<char, 32>>;
 
 // The float a value pointer points at; 0 for none.
 float AM_readPortFloat(const void* value);
@@ -22,7 +21,8 @@ float AM_roundToHundredth(float v);
 // The graphic in blend mode (0 leaves the context's mode); the context's mode is restored.
 void AM_drawGraphicInMode(AM_Context& context, AM_Graphic* graphic, const AM_Rect& rect, float position,
                           int32_t mode);
-// count names, name k the text of minimum + k as the view interface formats it (always terminated).
+// count names, name k the text of minimum + k as the view interface formats it (always terminated);
+// none for a count above the table's limit.
 void AM_fillValueNames(AM_View_Interface* vi, const ParameterInfo& info, float minimum, int count,
                        AM_ValueNameTable& out);
 // Name index of the table; nullptr outside it.

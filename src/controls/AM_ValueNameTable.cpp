@@ -20,16 +20,20 @@ void AM_ValueNameTable::clear() {
 }
 
 int32_t AM_ValueNameTable::build(AM_View_Interface* vi, const ParameterInfo& info) {
+    return build(vi, info, info.minValue, entriesFor(info.minValue, info.maxValue));
+}
+
+int32_t AM_ValueNameTable::build(AM_View_Interface* vi, const ParameterInfo& info, float minimum, int32_t n) {
     clear();
-    const int32_t n = entriesFor(info.minValue, info.maxValue);
-    if (n == 0 || !vi) return 0;
+    if (n <= 0 || n > kMaxEntries || !vi) return 0;
     rows = static_cast<char*>(AM_TRACKED_ALLOC(static_cast<std::uint64_t>(n) * kEntrySize));
     if (!rows) return 0;
     std::memset(rows, 0, static_cast<std::size_t>(n) * kEntrySize);
     for (int32_t i = 0; i < n; ++i) {
-        const float value = info.minValue + static_cast<float>(i);
-        vi->formatParameterValue(static_cast<int32_t>(info.ParamID), &value, rows + static_cast<std::size_t>(i) * kEntrySize,
-                                 kEntrySize);
+        const float value = minimum + static_cast<float>(i);
+        char* row = rows + static_cast<std::size_t>(i) * kEntrySize;
+        vi->formatParameterValue(static_cast<int32_t>(info.ParamID), &value, row, kEntrySize);
+        row[kEntrySize - 1] = '\0';
     }
     count = n;
     return n;

@@ -23,6 +23,8 @@ public:
     static int32_t entriesFor(float minimum, float maximum);
     // Rebuilds the table from the parameter (empty when it gets no entries); answers the count.
     int32_t build(AM_View_Interface* vi, const ParameterInfo& info);
+    // Rebuilds count rows for minimum, minimum + 1, ...; a count outside 1..kMaxEntries gets none.
+    int32_t build(AM_View_Interface* vi, const ParameterInfo& info, float minimum, int32_t count);
     void clear();
 
     int32_t size() const { return count; }

@@ -88,6 +88,9 @@ public:
     float getFeedbackValue() const { return feedbackValue; }
     float getMinimum() const { return minimum; }
     float getMaximum() const { return maximum; }
+    // The range of a slider that another tool drives (the graphic adjustment view); a bound
+    // parameter sets it again when the port is connected.
+    void setRange(float low, float high, float defaultTo) { minimum = low, maximum = high, defaultValue = defaultTo; }
     bool isVertical() const { return vertical; }
     void setVertical(bool on) { vertical = on; }
     bool isUpsideDown() const { return upsideDown; }

@@ -51,6 +51,7 @@ bool AM_View_Slider::showContextMenu(float x, float y) {
             viewMan->addMenuItem(0, (static_cast<uint32_t>(i + 2) << 16) | 5u, text.c_str(), nullptr, 0);
         }
     }
+    buildModulationMenu(ports[0].parameter, 0);
     viewMan->showPopupMenu();
     return false;
 }

@@ -5,6 +5,7 @@
 #include "foundation/AM_STD_Scan.h"
 #include "graphics/AM_AGG_Context.h"
 #include "graphics/AM_PixelMap.h"
+#include "graphics/AM_WatchedPointer.h"
 
 #include <cmath>
 #include <cstring>
@@ -24,7 +25,7 @@ AM_Graphic::AM_Graphic(AM_IViewMan* owner, int32_t theme) : AM_GuiObject(owner),
     setName(text);
 }
 
-AM_Graphic::~AM_Graphic() = default;
+AM_Graphic::~AM_Graphic() { AM_WatchedLink::objectDestroyed(this); }
 
 int32_t AM_Graphic::graphicCounter() { return gGraphicCounter; }
 

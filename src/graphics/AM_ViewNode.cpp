@@ -1,5 +1,9 @@
 #include "graphics/AM_ViewNode.h"
 
+#include "graphics/AM_WatchedPointer.h"
+
+AM_ViewNode::~AM_ViewNode() { AM_WatchedLink::objectDestroyed(this); }
+
 void AM_ViewNode::setSelected(bool on) {
     if (on && !isLocked()) {
         for (AM_Tree* up = getParent(); up; up = up->getParent())

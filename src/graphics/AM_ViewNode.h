@@ -24,7 +24,8 @@ public:
 class AM_ViewNode : public AM_Tree {
 public:
     AM_ViewNode() = default;
-    ~AM_ViewNode() override = default;
+    // Tools that keep a pointer to this node forget it.
+    ~AM_ViewNode() override;
 
     virtual bool isListed(int32_t filter) const {
         (void)filter;

@@ -22,6 +22,13 @@ public:
     AM_Rect getBounds() const override { return bounds; }
     void notifyListener(const float* values, int count) override;
     void setName(const char* text);
+    // The node view folds a folder's rows and renames elements in place.
+    bool isCollapsed() const override { return collapsed; }
+    void setCollapsed(bool on) override { collapsed = on; }
+    bool canRename() const override { return true; }
+    // A move in the tree (the node view) tells the listener, as a change of values does.
+    void changed() override { notifyListener(nullptr, 0); }
+    void rename(const char* text) override { setName(text); }
     // x and y change; the listener hears the new position.
     void moveBy(float dx, float dy) override;
     // Width and height change, each at least 1 afterwards; the listener hears the new size.
@@ -41,6 +48,7 @@ public:
 protected:
     int32_t elementId = 0;
     bool hidden = false;
+    bool collapsed = false;
     char name[kNameSize] = {};
 };
 

@@ -2,6 +2,8 @@
 
 #include "gui/AM_View_Pane.h"
 #include "gui/AM_View_Surface.h"
+#include "controls/AM_CompositeView.h"
+#include "controls/AM_ViewGraphicControl.h"
 #include "controls/AM_View_BumpFilter.h"
 #include "controls/AM_View_Button.h"
 #include "controls/AM_View_ControlLink.h"
@@ -10,16 +12,19 @@
 #include "controls/AM_View_FaderBox.h"
 #include "controls/AM_View_GraphicsPlotter.h"
 #include "controls/AM_View_Header.h"
+#include "controls/AM_View_Hotspot.h"
 #include "controls/AM_View_InfoDisplay.h"
 #include "controls/AM_View_Knob.h"
 #include "controls/AM_View_KnobInt.h"
 #include "controls/AM_View_Label.h"
 #include "controls/AM_View_Meter.h"
 #include "controls/AM_View_MultiKnob.h"
+#include "controls/AM_View_NodeView.h"
 #include "controls/AM_View_PNoise.h"
 #include "controls/AM_View_Radio.h"
 #include "controls/AM_View_SegmentSelector.h"
 #include "controls/AM_View_Shadow.h"
+#include "controls/AM_View_ShapeView.h"
 #include "controls/AM_View_Slider.h"
 #include "controls/AM_StateButton.h"
 #include "controls/AM_View_StandardFilter.h"
@@ -58,6 +63,7 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"BumpFilter", &AM_View_BumpFilter::create, 128.0f, 32.0f, 0, 6, sizeof(AM_View_BumpFilter)},
     {"Button On-Off", &AM_View_Button::create, 26.0f, 12.0f, 0x1700, 0, sizeof(AM_View_Button)},
     {"CollPane", &AM_View_Pane::createCollapsible, 200.0f, 200.0f, 0, 5, sizeof(AM_View_Pane)},
+    {"CompositeView", &AM_CompositeView::create, 128.0f, 128.0f, 0, 6, sizeof(AM_CompositeView)},
     {"ControlLink", &AM_View_ControlLink::create, 28.0f, 28.0f, 0x1700, 1, sizeof(AM_View_ControlLink)},
     {"DataGraph", &AM_View_DataGraph::create, 128.0f, 128.0f, 0x1700, 3, sizeof(AM_View_DataGraph)},
     {"Display", &AM_View_Display::create, 64.0f, 12.0f, 0x1100, 0, sizeof(AM_View_Display)},
@@ -67,8 +73,10 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"FaderBox16", &AM_View_FaderBox::create, 161.0f, 103.0f, 0x1700, 5, sizeof(AM_View_FaderBox)},
     {"GenericEQ_View", &AM_View_GenericEQ_View::create, 221.0f, 117.0f, 0x1700, 3, sizeof(AM_View_GenericEQ_View)},
     {"GenericStep", &AM_View_GenericStep::create, 132.0f, 68.0f, 0x1700, 3, sizeof(AM_View_GenericStep)},
+    {"GraphicControl", &AM_ViewGraphicControl::create, 128.0f, 128.0f, 0x1700, 6, sizeof(AM_ViewGraphicControl)},
     {"GraphicsScene", &AM_View_GraphicsPlotter::create, 100.0f, 103.0f, 0x1700, 6, sizeof(AM_View_GraphicsPlotter)},
     {"Header", &AM_View_Header::create, 64.0f, 12.0f, 0, 4, sizeof(AM_View_Header)},
+    {"Hotspot", &AM_View_Hotspot::create, 24.0f, 24.0f, 0x1700, 6, sizeof(AM_View_Hotspot)},
     {"InfoDisplay", &AM_View_InfoDisplay::create, 200.0f, 24.0f, 0, 1, sizeof(AM_View_InfoDisplay)},
     {"Knob", &AM_View_Knob::create, 48.0f, 48.0f, 0x1700, 0, sizeof(AM_View_Knob)},
     {"Label", &AM_View_Label::create, 64.0f, 12.0f, 0, 0, sizeof(AM_View_Label)},
@@ -85,6 +93,7 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"MultiPoint", &AM_View_Multipoint::create, 200.0f, 100.0f, 0x1700, 3, sizeof(AM_View_Multipoint)},
     {"MultiStage", &AM_View_MultiStage::create, 200.0f, 100.0f, 0x1700, 3, sizeof(AM_View_MultiStage)},
     {"MultiXY", &AM_View_MultiXY::create, 128.0f, 128.0f, 0x1100, 5, sizeof(AM_View_MultiXY)},
+    {"NodeView", &AM_View_NodeView::create, 240.0f, 240.0f, 0x1700, 6, sizeof(AM_View_NodeView)},
     {"Pane", &AM_View_Pane::create, 200.0f, 200.0f, 0, 0, sizeof(AM_View_Pane)},
     {"PNoise", &AM_View_PNoise::create, 128.0f, 32.0f, 0, 6, sizeof(AM_View_PNoise)},
     {"Radio/Buttongroup", &AM_View_Radio::create, 30.0f, 100.0f, 0x1700, 1, sizeof(AM_View_Radio)},
@@ -94,6 +103,7 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"SegmentEnvelope", &AM_View_SegmentEnvelope::create, 256.0f, 64.0f, 0x1700, 3, sizeof(AM_View_SegmentEnvelope)},
     {"SegmentSelector", &AM_View_SegmentSelector::create, 256.0f, 64.0f, 0x1700, 3, sizeof(AM_View_SegmentSelector)},
     {"Shadow", &AM_View_Shadow::create, 128.0f, 32.0f, 0, 6, sizeof(AM_View_Shadow)},
+    {"ShapeEditView", &AM_View_ShapeView::create, 300.0f, 100.0f, 0x1700, 6, sizeof(AM_View_ShapeView)},
     {"Slider", &AM_View_Slider::create, 24.0f, 103.0f, 0x1700, 0, sizeof(AM_View_Slider)},
     {"SplineEQ_View", &AM_View_SplineEQ::create, 221.0f, 117.0f, 0x1700, 3, sizeof(AM_View_SplineEQ)},
     {"StandardFilter", &AM_View_StandardFilter::create, 128.0f, 32.0f, 0, 6, sizeof(AM_View_StandardFilter)},

@@ -6,6 +6,7 @@
 #include "foundation/AM_StackTrace.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Graphic.h"
+#include "graphics/AM_WatchedPointer.h"
 #include "gui/AM_ViewPreferenceItem.h"
 #include "gui/AM_View_Interface.h"
 #include "params/AM_ValueToStringObject.h"
@@ -108,6 +109,7 @@ void AM_ViewControl::setupColoursAndGraphics(uint32_t stateBits, int portTotal, 
 }
 
 AM_ViewControl::~AM_ViewControl() {
+    AM_WatchedLink::objectDestroyed(this);
     AM_View_Interface* vi = getViewInterface();
     for (int i = 0; i < portCount; ++i) {
         if (vi) vi->connect(&ports[i], -1, false);

@@ -289,6 +289,8 @@ void AM_ParaMan::collectParameters(AM_ProcessContext& processContext) {
         if (m && (m->getMessageMask() & AM_ModuleFlag::kAlwaysActive))
             for (std::int32_t k = 0; k < m->numOutputs; ++k) setModUsageBit(m->firstOutput + k);
     }
+    // The defaults' selectors, counted apart from those permanent marks.
+    rebuildModUsage(false, true);
     if (parameterOffset >= 0) {
         std::int32_t names = 0;
         AM_Core::controllerNames(names);

@@ -155,6 +155,7 @@ public:
     const std::int32_t* getSelectableSources() const { return selectableSources; }
     std::int32_t getProgram() const { return program; }
     std::int32_t getUsageCounter(std::int32_t source) const { return source >= 1 && source <= 64 ? usage[source] : 0; }
+    std::int32_t getSelectionCounter(std::int32_t source) const { return source >= 1 && source <= 64 ? selections[source] : 0; }
     void setChangeListener(AM_ParameterChangeListener* listener) { changeListener = listener; }
     bool isLoading() const { return loading != 0; }
     bool isPresetLoading() const { return presetLoading; }
@@ -259,6 +260,13 @@ private:
     std::uint8_t readerOption = 0;
     bool message41Flag = false, message106Flag = false;
     std::int32_t usage[65] = {};
+    // Per source, the active selectors that name it, counted apart from the permanent marks in
+    // usage (255), so the process context can tell the two apart (modSelectedWords).
+    std::int32_t selections[65] = {};
+    void storeSelectedWords();
+    // The walk of recomputeModUsage; selectionsOnly recounts the selections alone and leaves the
+    // usage counters and words as they are.
+    void rebuildModUsage(bool resetUnused, bool selectionsOnly);
     std::int32_t program = 0;
     std::vector<std::uint8_t> stateBuffer;
 

@@ -7,8 +7,10 @@
 #include "params/AM_BinaryState.h"
 #include "params/AM_ProcessContext.h"
 #include "params/AM_RelaxedAccess.h"
+#include "params/AM_SourceReader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -392,8 +394,21 @@ void AM_ParaMan::setModUsageBit(std::int32_t source) {
     writeUsageBit(context, source, true);
 }
 
+void AM_ParaMan::storeSelectedWords() {
+    if (!context) return;
+    std::uint32_t words[2] = {0, 0};
+    for (std::int32_t n = 1; n <= 46; ++n)
+        if (selections[n] > 0) markUsageBit(words, n, true);
+    for (int w = 0; w < 2; ++w)
+        std::atomic_ref<std::uint32_t>(context->modSelectedWords[w]).store(words[w] & 0x7fffffu, std::memory_order_relaxed);
+}
+
 void AM_ParaMan::countModUsage(std::int32_t source, bool add) {
     if (source < 1 || source > 64) return;
+    std::int32_t& selected = selections[source];
+    if (add && selected < 254) ++selected;
+    else if (!add && selected > 0) --selected;
+    storeSelectedWords();
     std::int32_t& counter = usage[source];
     if (counter == 255) {
         writeUsageBit(context, source, true);
@@ -410,16 +425,23 @@ void AM_ParaMan::countModUsage(std::int32_t source, bool add) {
     }
 }
 
-void AM_ParaMan::recomputeModUsage(bool resetUnused) {
+void AM_ParaMan::recomputeModUsage(bool resetUnused) { rebuildModUsage(resetUnused, false); }
+
+void AM_ParaMan::rebuildModUsage(bool resetUnused, bool selectionsOnly) {
     // Built aside and stored whole: the audio thread never sees the words half rebuilt.
     std::uint32_t words[2] = {kUsageWordBase, kUsageWordBase};
-    const auto countUsed = [&](std::int32_t source) {
+    // A selector whose module reports its reads itself (AM_SourceReader) is no selection.
+    const auto countUsed = [&](std::int32_t source, bool reported) {
         if (source < 1 || source > 64) return;
+        if (!reported && selections[source] < 254) ++selections[source];
+        if (selectionsOnly) return;
         std::int32_t& counter = usage[source];
         if (counter == 255 || counter == 0) markUsageBit(words, source, true);
         if (counter != 255 && counter < 254) ++counter;
     };
     for (std::int32_t n = 1; n <= 64; ++n) {
+        selections[n] = 0;
+        if (selectionsOnly) continue;
         if (usage[n] == 255) markUsageBit(words, n, true);
         else usage[n] = 0;
     }
@@ -427,6 +449,7 @@ void AM_ParaMan::recomputeModUsage(bool resetUnused) {
         const std::int32_t start = std::clamp(fixedId(0), 0, count - 1);
         std::int32_t runModule = -0x7fffffff;
         bool runActive = true;
+        const AM_SourceReader* runReader = nullptr;
         for (std::int32_t k = 0; k < count; ++k) {
             const std::int32_t id = ((start - k) % count + count) % count;
             const ParameterInfo& info = infos[id];
@@ -434,6 +457,7 @@ void AM_ParaMan::recomputeModUsage(bool resetUnused) {
             if (info.moduleIndex != runModule) {
                 runModule = info.moduleIndex;
                 runActive = moduleActive(moduleOf(id));
+                runReader = dynamic_cast<const AM_SourceReader*>(moduleOf(id));
             }
             void* variable = table->valuePointers[id];
             if (!variable) continue;
@@ -443,14 +467,15 @@ void AM_ParaMan::recomputeModUsage(bool resetUnused) {
                 std::int32_t number = source;
                 if (info.flags & AM_ParamFlag::kRangeSelectable)
                     number = source >= 0 && source < selectableCount ? selectableSources[source] : 0;
-                countUsed(number);
+                countUsed(number, runReader && runReader->reportsReadsOf(info.parameterIndex));
             } else if (resetUnused) {
                 AM_Relaxed::store(table->values[id], info.defaultValue);
                 AM_Relaxed::storeInt(variable, static_cast<std::int32_t>(info.defaultValue));
             }
         }
     }
-    if (context) storeUsageWords(*context, words);
+    if (context && !selectionsOnly) storeUsageWords(*context, words);
+    storeSelectedWords();
 }
 
 // ---------------------------------------------------------------- complex values

@@ -49,6 +49,11 @@ struct AM_ProcessContext {
     // source 1..23 in bits 0..22 of word 0, 24..46 in word 1 (written by the parameter manager).
     float modUsageWords[2] = {1.0f, 1.0f};
 
+    // The part of those words that active selectors name (and the sources marked always used),
+    // without the permanent marks of always-active modules: the same bits, no float exponent.
+    // Written by the parameter manager with the usage words; until it writes, all count as named.
+    std::uint32_t modSelectedWords[2] = {0x7FFFFFu, 0x7FFFFFu};
+
     // Sources whose values swing below zero (LFOs, KeyFollow, pitch bend, the mappers): source m
     // up to 22 in bit m of word 0, source m from 23 in bit m - 23 of word 1 (sources above 54
     // count as unipolar). Written by the parameter manager when it collects the sources.
@@ -70,6 +75,8 @@ struct AM_ProcessContext {
 
     // The usage bits of word 0 or 1 (without the float's exponent).
     std::uint32_t modUsageBits(int word) const;
+    // The selected bits of word 0 or 1 (see modSelectedWords).
+    std::uint32_t modSelectedBits(int word) const;
     // Whether source m swings below zero (see bipolarWords).
     bool isBipolarSource(std::int32_t source) const {
         if (source < 0) return false;

@@ -9,6 +9,9 @@ public:
     // Sets, in the two usage words (source s: word 0 bit s - 1 up to 23, word 1 bit s - 24 up to
     // 46), the sources the module's current settings read. Audio thread; no allocation.
     virtual void addSourcesRead(std::uint32_t words[2]) const = 0;
+    // Whether addSourcesRead covers what the module's own selector parameter (local index) reads:
+    // the parameter manager then leaves that selector out of the selections it counts.
+    virtual bool reportsReadsOf(std::int32_t /*parameter*/) const { return false; }
 
 protected:
     ~AM_SourceReader() = default;

@@ -42,6 +42,28 @@ int AM_WindowsWindow::pumpEvents() {
     return backend ? backend->dispatchPending() : 0;
 }
 
+int AM_WindowsWindow::connectionFd() {
+    AM_X11::Backend* backend = AM_X11::Backend::instance();
+    return backend ? ConnectionNumber(backend->display()) : -1;
+}
+
+void AM_WindowsWindow::useHostTimer() {
+    hostDriven = true;
+    if (!timerId) return;
+    win32::killTimer(timerId);
+    windowsByTimer.erase(timerId);
+    timerId = 0;
+}
+
+bool AM_WindowsWindow::moveToParent(AM_WindowHandle parent) { return peer && peer->reparent(parent); }
+bool AM_WindowsWindow::raise() { return peer && peer->raise(); }
+bool AM_WindowsWindow::takeFocus() { return peer && peer->takeFocus(); }
+
+void AM_WindowsWindow::hostTick() {
+    pumpEvents();
+    if (isOpen()) onTimer();
+}
+
 AM_WindowsWindow::AM_WindowsWindow(int32_t w, int32_t h, AM_WindowHandle parent, AM_IEditorContent* c)
     : width(w), height(h), content(c), lastForcedTick(nowNs()) {
     AM_X11::Backend* backend = AM_X11::Backend::acquire();
@@ -114,6 +136,13 @@ void AM_WindowsWindow::setSize(int32_t w, int32_t h) {
     }
     AM_printMessage("WINDOW SET TO %d+%d %d+%d", width, extraW, height, extraH);
     peer->resizeWindow(target, width + extraW, height + extraH);
+    peer->flush();
+}
+
+void AM_WindowsWindow::resize(int32_t w, int32_t h) {
+    width = w, height = h;
+    if (!isOpen()) return;
+    peer->resizeWindow(peer->id(), w, h);
     peer->flush();
 }
 

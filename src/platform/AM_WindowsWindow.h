@@ -31,6 +31,8 @@ public:
     // Resizes the window and walks its parents outward, growing each by what it had around the
     // child, so that hosts that cannot resize their frames still show the whole editor.
     void setSize(int32_t width, int32_t height);
+    // Resizes the window alone, moved nowhere (hosts that size their own frames).
+    void resize(int32_t width, int32_t height);
 
     AM_WindowHandle getHandle() const;
     bool isOpen() const { return getHandle() != nullptr; }
@@ -55,6 +57,17 @@ public:
     // Handles the queued native events of every window (GUI thread); the number handled. The GUI
     // timer does this before each tick.
     static int pumpEvents();
+    // The native connection's file descriptor while a window exists (hosts watch it), else -1.
+    static int connectionFd();
+    // A plug-in host drives the editor from its own timer: the window's timer stops and every
+    // hostTick handles the native events, ticks the content and copies what it drew.
+    void useHostTimer();
+    // Moves the window into another parent window (the CLAP editor leaves its hidden window).
+    bool moveToParent(AM_WindowHandle parent);
+    bool raise();
+    bool takeFocus();
+    void hostTick();
+    bool isHostDriven() const { return hostDriven; }
     static int32_t windowCount();
     // The class name while a window exists, else empty.
     static std::string getClassName();
@@ -87,6 +100,7 @@ private:
     uintptr_t timerId = 0;
     uint32_t timerInterval = 0;
     bool counted = false;
+    bool hostDriven = false;
     std::unique_ptr<AM_X11::WindowPeer> peer;
     std::unique_ptr<CDropTarget> dropTarget;
 };

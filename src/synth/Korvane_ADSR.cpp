@@ -182,6 +182,7 @@ void Korvane_ADSR::parameterChanged(std::int32_t& index, float& value, float&) {
     for (std::int32_t v = 0; v < voiceCount(); ++v)
         if (Korvane_ADSRVoice* s = voiceAt(v)) AM_Relaxed::storeInt(&s->externalGate, 0);
     triggerSource = nullptr;
+    triggerOutputCount.store(0, std::memory_order_relaxed);
     Korvane_ADSRParams* p = params();
     const std::int32_t choice = static_cast<std::int32_t>(value);
     if (!triggerNames || choice < 0 || choice >= triggerNameCount) {
@@ -202,7 +203,19 @@ void Korvane_ADSR::parameterChanged(std::int32_t& index, float& value, float&) {
     } else {
         triggerSource = findModuleByLongName(chosen);
     }
+    const bool fromModule = mode == kModuleGateMode && triggerSource != nullptr;
+    triggerFirstOutput.store(fromModule ? triggerSource->firstOutput : 0, std::memory_order_relaxed);
+    triggerOutputCount.store(fromModule ? triggerSource->numOutputs : 0, std::memory_order_relaxed);
     if (p) p->triggerMode = mode;
+}
+
+void Korvane_ADSR::addSourcesRead(std::uint32_t words[2]) const {
+    const std::int32_t first = triggerFirstOutput.load(std::memory_order_relaxed);
+    const std::int32_t count = triggerOutputCount.load(std::memory_order_relaxed);
+    for (std::int32_t s = std::max(first, 1); s < first + count; ++s) {
+        if (s <= 23) words[0] |= 1u << (s - 1);
+        else if (s <= 46) words[1] |= 1u << (s - 24);
+    }
 }
 
 void Korvane_ADSR::setTriggerSourceNames(const AM_NameSlot* names, std::int32_t count) {

@@ -14,8 +14,10 @@
 
 #include "params/AM_AudioObject.h"
 #include "foundation/AM_NameSlot.h"
+#include "params/AM_SourceReader.h"
 #include "params/ParameterInfo.h"
 
+#include <atomic>
 #include <cstdint>
 
 struct AM_ProcessContext;
@@ -63,7 +65,7 @@ struct Korvane_ADSRVoice {
     double factor = 0.0;
 };
 
-class Korvane_ADSR : public AM_AudioObject {
+class Korvane_ADSR : public AM_AudioObject, public AM_SourceReader {
 public:
     enum Parameter : std::int32_t {
         kAttack, kDecay, kSustain, kFallRise, kRelease, kVelocity, kVelocitySource, kRateMod, kRateModSource,
@@ -94,6 +96,10 @@ public:
     void receiveGateEvent(std::int32_t& voice, std::int32_t& kind, float& velocity, float& pitch,
                           AM_ProcessContext& context) override;
 
+    // ---- AM_SourceReader ----
+    // The outputs of the module whose gates trigger the envelope: it sends them as it runs.
+    void addSourcesRead(std::uint32_t words[2]) const override;
+
     // The "Trigger" names; the list stays the caller's (one static list serves every envelope).
     void setTriggerSourceNames(const AM_NameSlot* names, std::int32_t count);
 
@@ -113,6 +119,9 @@ private:
 
     char displayName[32] = {};
     AM_AudioObject* triggerSource = nullptr;
+    // The trigger module's first source and output count while a module's gates trigger; read by
+    // the audio thread.
+    std::atomic<std::int32_t> triggerFirstOutput{0}, triggerOutputCount{0};
     std::int32_t laneMask = 1;
     const AM_NameSlot* triggerNames = nullptr;
     std::int32_t triggerNameCount = 0;

@@ -86,6 +86,8 @@ public:
     // The envelopes, wheels, LFOs, mappers and ramps it imports that its sections or outputs
     // name, and the mappers whose tap maps an oscillator takes.
     void addSourcesRead(std::uint32_t words[2]) const override;
+    // The vibrato, mapper and ramp source selectors.
+    bool reportsReadsOf(std::int32_t parameter) const override;
 
     // ---- voice module ----
     // Sends 80 (on) or 81 (off) with the voice and the lane mask 1 << lane when the lane's stored

@@ -146,6 +146,11 @@ void Korvane_Osc::addSourcesRead(std::uint32_t words[2]) const {
     }
 }
 
+bool Korvane_Osc::reportsReadsOf(std::int32_t parameter) const {
+    // Kept in step with getParameterPointer: vibratoSource, modMap1/2Source, ramp1/2Source.
+    return parameter == 1 || (parameter >= 27 && parameter <= 30);
+}
+
 AM_ProcessRoutine Korvane_Osc::getProcessRoutine(AM_ProcessContext& context) {
     Korvane_OscParams* p = getParams();
     const float rate = context.sampleRate;

@@ -6,6 +6,7 @@
 #include "foundation/AM_Memory.h"
 #include "params/AM_ParameterRow.h"
 #include "params/AM_RelaxedAccess.h"
+#include "params/AM_RunFlags.h"
 #include "params/ParameterInfo.h"
 
 #include <algorithm>
@@ -318,7 +319,7 @@ void AM_ModMapper::updateTapMaps(std::int32_t& chunkStart, std::int32_t& chunkLe
     // 3. Nothing more while nobody reads the output.
     const std::int32_t own = p->outputIndex;
     if (own <= 0 || own >= AM_CircuitContext::kMaxSources) return;
-    if ((ctx.modUsageBits(p->usageWord) & p->usageBit) == 0) return;
+    if ((record.flags & AM_RunFlag::kUnheardOutputs) || (ctx.modUsageBits(p->usageWord) & p->usageBit) == 0) return;
     auto* v = static_cast<AM_ModMapperVoice*>(record.voiceState);
     const std::int32_t start = chunkStart, length = chunkLength;
     if (!v || start < 0 || length <= 0 || start + length > 4) return;

@@ -230,15 +230,21 @@ private:
     RecordWriteBack pendingWriteBack[kMaxRunRecords] = {};
     bool deferRecordWriteBack = false;
 
-    // Per chunk, by run record: 1 for a modulation source none of whose outputs anything reads
-    // (no selector in use, no module's fixed wiring): the voices skip it.
+    // Per chunk, by run record: for a modulation source none of whose outputs anything reads (no
+    // selector in use, no module's fixed wiring, no modulation slot) kSkipUnheard, and the voices
+    // skip it; kRunUnheard for one with work beside its outputs (a mapper's tap maps), which then
+    // runs told so (AM_RunFlag::kUnheardOutputs). Always-active sources count as read only by
+    // selectors, not by their permanent usage marks.
+    static constexpr std::uint8_t kSkipUnheard = 1;
+    static constexpr std::uint8_t kRunUnheard = 2;
     void markUnheardSources(AM_CircuitContext& context, bool planChanged);
     std::uint8_t unheardSource[kMaxRunRecords] = {};
+    std::uint8_t mapperChild[kMaxRunRecords] = {}; // 1: the run record's module is a mapper
     // The children that read sources by fixed wiring, found again when the run plan changes.
     static constexpr std::int32_t kMaxSourceReaders = 8;
     const AM_SourceReader* sourceReaders[kMaxSourceReaders] = {};
     std::int32_t sourceReaderCount = -1; // -1: not looked for yet
-    bool optionalSources = false;        // a source child that is not always active
+    bool optionalSources = false;        // a modulation-source child
 
     // Per chunk, by run record: how the voices run each child (the same for every voice of the
     // chunk, so asked once rather than per voice), and whether the circuit's own parameters take

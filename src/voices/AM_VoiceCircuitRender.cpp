@@ -9,6 +9,7 @@
 #include "params/AM_RelaxedAccess.h"
 #include "params/AM_RunFlags.h"
 #include "params/AM_SourceReader.h"
+#include "voices/AM_ModMapper.h"
 #include "voices/AM_VoicePitch.h"
 
 #include <algorithm>
@@ -192,33 +193,51 @@ void AM_VoiceCircuit::markUnheardSources(AM_CircuitContext& ctx, bool planChange
     SharedState* shared = getCircuitState();
     if (shared == nullptr) return;
     const auto optional = [](const AM_AudioObject* child) {
-        return child != nullptr && (child->getMessageMask() & AM_ModuleFlag::kModulationSource) &&
-               !(child->getMessageMask() & AM_ModuleFlag::kAlwaysActive) && child->numOutputs > 0;
+        return child != nullptr && (child->getMessageMask() & AM_ModuleFlag::kModulationSource) && child->numOutputs > 0;
     };
     if (planChanged || sourceReaderCount < 0) {
         sourceReaderCount = 0;
         optionalSources = false;
         for (std::int32_t pos = 0; pos < shared->runOrderLength; ++pos) {
-            const AM_AudioObject* child = shared->runRecords[shared->runOrder[pos]].module;
+            const std::int32_t index = shared->runOrder[pos];
+            const AM_AudioObject* child = shared->runRecords[index].module;
             if (const auto* reader = dynamic_cast<const AM_SourceReader*>(child))
                 if (sourceReaderCount < kMaxSourceReaders) sourceReaders[sourceReaderCount++] = reader;
             optionalSources = optionalSources || optional(child);
+            // A mapper publishes its tap maps whether or not its output is read.
+            mapperChild[index] = dynamic_cast<const AM_ModMapper*>(child) != nullptr ? 1 : 0;
         }
         std::fill(std::begin(unheardSource), std::end(unheardSource), std::uint8_t{0});
     }
-    // Always-active sources run regardless (the product's envelopes, LFOs, ramps and mappers).
     if (!optionalSources) return;
-    std::uint32_t words[2] = {ctx.modUsageBits(0), ctx.modUsageBits(1)};
-    for (std::int32_t i = 0; i < sourceReaderCount; ++i) sourceReaders[i]->addSourcesRead(words);
+    // Read by fixed wiring or by a modulation slot.
+    std::uint32_t wired[2] = {0, 0};
+    for (std::int32_t i = 0; i < sourceReaderCount; ++i) sourceReaders[i]->addSourcesRead(wired);
+    const auto addWired = [&wired](std::int32_t src) {
+        if (src >= 1 && src <= 23) wired[0] |= 1u << (src - 1);
+        else if (src >= 24 && src <= 46) wired[1] |= 1u << (src - 24);
+    };
+    if (ctx.hasModulationSlots())
+        for (std::int32_t r = 0; r < std::min(ctx.circuitCount, AM_CircuitContext::kMaxCircuits); ++r) {
+            const AM_CircuitContext::SlotRow& row = ctx.applyTable[r];
+            for (std::int32_t i = 0; i < std::min(row.count, AM_CircuitContext::kMaxSlotsPerRow); ++i)
+                if (const AM_ModulationSlot* slot = row.slots[i]) {
+                    addWired(slot->source);
+                    addWired(slot->viaSource);
+                }
+        }
+    const std::uint32_t used[2] = {ctx.modUsageBits(0) | wired[0], ctx.modUsageBits(1) | wired[1]};
+    const std::uint32_t selected[2] = {ctx.modSelectedBits(0) | wired[0], ctx.modSelectedBits(1) | wired[1]};
     for (std::int32_t pos = 0; pos < shared->runOrderLength; ++pos) {
         const std::int32_t index = shared->runOrder[pos];
         const AM_AudioObject* child = shared->runRecords[index].module;
         bool unheard = optional(child);
+        const std::uint32_t* words = unheard && (child->getMessageMask() & AM_ModuleFlag::kAlwaysActive) ? selected : used;
         // Sources above 46 have no usage bit: whoever reads them cannot be told.
         for (std::int32_t src = child != nullptr ? child->firstOutput : 0; unheard && src < child->firstOutput + child->numOutputs; ++src)
             if (src < 1 || src >= kVrFirstUnflaggedSource || ((words[src <= 23 ? 0 : 1] >> (src <= 23 ? src - 1 : src - 24)) & 1u))
                 unheard = false;
-        unheardSource[index] = unheard ? 1 : 0;
+        unheardSource[index] = !unheard ? 0 : mapperChild[index] ? kRunUnheard : kSkipUnheard;
     }
 }
 
@@ -630,14 +649,16 @@ void AM_VoiceCircuit::runVoiceChain(voiceData& v, std::int32_t& s, std::int32_t&
         if (child == nullptr) continue;
         const std::uint8_t route = childRoute[recordIndex];
         if (idle && !(route & kRouteModulationOutputs)) continue;
-        if (unheardSource[recordIndex]) continue;
+        const std::uint8_t unheard = unheardSource[recordIndex];
+        if (unheard == kSkipUnheard) continue;
         AM_RunRecord copy = base;
         if (copy.voiceState != nullptr) copy.voiceState = static_cast<char*>(copy.voiceState) + static_cast<std::ptrdiff_t>(v.index) * stride;
         copy.voiceOffset = v.index * stride / 4;
         copy.voiceNumber = static_cast<std::uint8_t>(v.index);
-        copy.flags = (copy.flags & ~(kVrEndedFlag | AM_RunFlag::kSilentVoice)) | ended;
+        copy.flags = (copy.flags & ~(kVrEndedFlag | AM_RunFlag::kSilentVoice | AM_RunFlag::kUnheardOutputs)) | ended;
         // Only its modulation outputs are read: the child may leave its audio out.
         if (idle) copy.flags |= AM_RunFlag::kSilentVoice;
+        if (unheard == kRunUnheard) copy.flags |= AM_RunFlag::kUnheardOutputs;
         if (route & kRouteInputs) {
             runModule(s, n, copy, ctx);
         } else {
@@ -646,7 +667,7 @@ void AM_VoiceCircuit::runVoiceChain(voiceData& v, std::int32_t& s, std::int32_t&
             storeModulationOutputs(child, ctx, s, n);
         }
         ended = copy.flags & kVrEndedFlag;
-        copy.flags &= ~AM_RunFlag::kSilentVoice;
+        copy.flags &= ~(AM_RunFlag::kSilentVoice | AM_RunFlag::kUnheardOutputs);
         if (current) {
             if (deferRecordWriteBack) {
                 // Workers copy the shared records right now: the current voice's updates wait for the join.

@@ -309,6 +309,12 @@ TEST_F(Slider, AnIntegerParameterBuildsItsValueTextsAndHoverShowsThem) {
     EXPECT_STREQ(slider->getValueNames().at(2), expected);
     bind("Huge");
     EXPECT_TRUE(slider->getValueNames().empty()) << "10000 values show numbers";
+    // A part of a range (the knobs' menus) follows the same limit.
+    AM_ValueNameTable part;
+    EXPECT_EQ(part.build(&r.vi, *r.param("Sld", "Huge"), 2, 3), 3);
+    EXPECT_STREQ(part.at(0), expected);
+    EXPECT_EQ(part.build(&r.vi, *r.param("Sld", "Huge"), 0, 5000), 0);
+    EXPECT_EQ(part.at(0), nullptr);
     bind("Steps");
     r.set("Steps", 2);
     EXPECT_TRUE(slider->mouseEntered(30, 30));

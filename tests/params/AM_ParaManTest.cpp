@@ -3,6 +3,7 @@
 #include "ParaManHarness.h"
 #include "params/AM_BinaryState.h"
 #include "params/AM_CoreParameters.h"
+#include "params/AM_SourceReader.h"
 #include "support/LogCapture.h"
 
 #include <cmath>
@@ -316,6 +317,56 @@ TEST(AM_ParaMan, UsageCountersKeepTheirBitsUntilTheLastUserLeaves) {
     EXPECT_EQ(pm.getUsageCounter(47), 1);
     pm.countModUsage(0, true);  // out of range: ignored
     EXPECT_EQ(pm.getUsageCounter(0), 0);
+}
+
+namespace {
+
+// Two selectors; the first one's reads the module reports itself (fixed wiring).
+class WiredSelectors : public TestModule, public AM_SourceReader {
+public:
+    explicit WiredSelectors(AM_AudioObjectOwner* owner)
+        : TestModule(owner, "Wire: Wired", {intParam("Wired", 0, 40, 0, AM_ParamFlag::kModSource),
+                                             intParam("Plain", 0, 40, 0, AM_ParamFlag::kModSource)}) {}
+    void addSourcesRead(std::uint32_t*) const override {}
+    bool reportsReadsOf(std::int32_t parameter) const override { return parameter == 0; }
+};
+
+} // namespace
+
+// The selected words follow the selectors alone: a permanent mark sets the usage bit but no
+// selection, and a selector whose module reports its own reads counts only as usage.
+TEST(AM_ParaMan, SelectedWordsCountSelectorsApartFromPermanentMarks) {
+    auto* m = new WiredSelectors(nullptr);
+    ParaManRig rig(0, 0, {m});
+    AM_ParaMan& pm = *rig.manager;
+    const AM_ProcessContext& ctx = rig.engine.context;
+    const auto bit = [](std::int32_t s) { return 1u << (s - 1); };
+    EXPECT_EQ(ctx.modSelectedBits(0), 0u); // the defaults select nothing
+    const struct {
+        const char* name;
+        std::int32_t wired, plain, permanent;
+        std::uint32_t used, selected;
+    } cases[] = {
+        {"a plain selector", 0, 5, 0, bit(5), bit(5)},
+        {"a wired selector", 7, 0, 0, bit(7), 0},
+        {"both", 7, 5, 0, bit(7) | bit(5), bit(5)},
+        {"a permanent mark", 0, 0, 9, bit(9), 0},
+        {"a permanent mark also selected", 0, 9, 0, bit(9), bit(9)},
+        {"the selector leaves it", 0, 0, 0, bit(9), 0},
+    };
+    for (const auto& c : cases) {
+        if (c.permanent) pm.setModUsageBit(c.permanent);
+        pm.setParam(rig.id(m, 0), static_cast<float>(c.wired), 48000.0f, true);
+        pm.setParam(rig.id(m, 1), static_cast<float>(c.plain), 48000.0f, true);
+        EXPECT_EQ(ctx.modUsageBits(0), c.used) << c.name;
+        EXPECT_EQ(ctx.modSelectedBits(0), c.selected) << c.name;
+    }
+    // Counted one at a time, the selections follow the counter without the permanent mark.
+    pm.countModUsage(9, true);
+    EXPECT_EQ(ctx.modSelectedBits(0), bit(9));
+    pm.countModUsage(9, false);
+    EXPECT_EQ(ctx.modSelectedBits(0), 0u);
+    EXPECT_EQ(ctx.modUsageBits(0), bit(9));
 }
 
 TEST(AM_ParaMan, BinaryStateRoundTripsTextsKeepsLockedValuesAndTheProgram) {

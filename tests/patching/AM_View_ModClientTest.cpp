@@ -154,6 +154,7 @@ TEST_F(ModClient, PaintsTheSpotOnlyWhenConnected) {
 
 } // namespace
 
+#include "controls/AM_View_Slider.h"
 #include "patching/AM_View_ModAssigner.h"
 
 namespace {
@@ -274,6 +275,22 @@ TEST_F(ModAssigner, RemoveModulationMenusClearTheRoutingWithUndo) {
     EXPECT_EQ(cut->getModDepthParameter(), nullptr);
     ASSERT_TRUE(r.viewMan.undo());
     EXPECT_EQ(get("MM1", "Dest1"), static_cast<float>(r.id("Flt", "Cut")));
+}
+
+TEST_F(ModAssigner, ASliderOffersTheRoutingsToItsParameterInItsContextMenu) {
+    auto* slider = r.add(new AM_View_Slider(&r.viewMan, {200, 0, 24, 103}));
+    slider->connectParameterPort(0, r.param("Flt", "Res"));
+    slider->mouseDown(210, 50, 2);
+    EXPECT_LT(r.viewMan.submenu({"remove modulation"}), 0);
+    drop(wheel, 210, 50);
+    ASSERT_EQ(get("MM1", "Dest1"), static_cast<float>(r.id("Flt", "Res")));
+    slider->mouseDown(210, 50, 2);
+    const auto items = r.viewMan.itemsOf(r.viewMan.submenu({"remove modulation"}));
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].text, "ModWhl (MM1:1)");
+    slider->handleEditCommand(0, 0, 0, true, items[0].id, nullptr);
+    r.viewMan.addUndo();
+    EXPECT_EQ(get("MM1", "Dest1"), -1.0f);
 }
 
 TEST_F(ModAssigner, ModSourcePropertyRoundTripsAndAnUnknownSourceIsCovered) {

@@ -31,7 +31,7 @@ TEST(AM_AAX_Descriptions, TheLibraryDescribesOneEffectWithAMonoAndAStereoCompone
     const EffectDescriptor& e = *c.effects[0].second;
     EXPECT_EQ(e.names, std::vector<std::string>{"Korvane"});
     EXPECT_EQ(e.categories, std::vector<std::uint32_t>{2048});
-    EXPECT_EQ(e.procs.count(AAX_eProcPtrID_Create_EffectGUI), 0u); // no editor yet
+    EXPECT_NE(e.createGui(), nullptr); // the editor's factory
     ASSERT_EQ(e.components.size(), 2u);
 
     const std::int32_t stems[2] = {AAX_eStemFormat_Mono, AAX_eStemFormat_Stereo};

@@ -57,10 +57,10 @@ TEST(AM_CLAP_Plugin, OffersTheExtensionsOfItsTable) {
     ASSERT_NE(host.create(), nullptr);
     for (const char* id : {CLAP_EXT_STATE, CLAP_EXT_PRESET_LOAD, CLAP_EXT_RENDER, CLAP_EXT_LATENCY, CLAP_EXT_AUDIO_PORTS,
                            CLAP_EXT_PARAMS, CLAP_EXT_QUICK_CONTROLS, CLAP_EXT_NOTE_PORTS, CLAP_EXT_THREAD_POOL,
-                           CLAP_EXT_TIMER_SUPPORT, CLAP_EXT_POSIX_FD_SUPPORT})
+                           CLAP_EXT_TIMER_SUPPORT, CLAP_EXT_POSIX_FD_SUPPORT, CLAP_EXT_GUI})
         EXPECT_NE(host.plugin->get_extension(host.plugin, id), nullptr) << id;
-    // No editor yet; the refused ones and voice info (only other products) answer none.
-    for (const char* id : {CLAP_EXT_GUI, CLAP_EXT_VOICE_INFO, "clap.state-context.draft/1", "clap.track-info",
+    // The refused ones and voice info (only other products) answer none.
+    for (const char* id : {CLAP_EXT_VOICE_INFO, "clap.state-context.draft/1", "clap.track-info",
                            "clap.audio-ports-config", "clap.note-name", "clap.tail", "clap.unknown"})
         EXPECT_EQ(host.plugin->get_extension(host.plugin, id), nullptr) << id;
     const auto* render = host.ext<clap_plugin_render_t>(CLAP_EXT_RENDER);

@@ -113,7 +113,7 @@ TEST(AM_VST2_Entry, AHostAnsweringVersionZeroGetsNoPlugin) {
     EXPECT_TRUE(log.contains("VST2 refused VSTPluginMain without a host callback"));
 }
 
-TEST(AM_VST2_Entry, TheRecordDescribesAStereoSynthWithChunksAndNoEditor) {
+TEST(AM_VST2_Entry, TheRecordDescribesAStereoSynthWithChunksAndAnEditor) {
     ktest::LogCapture log;
     Vst2Instance p;
     ASSERT_NE(p.plugin, nullptr);
@@ -122,7 +122,8 @@ TEST(AM_VST2_Entry, TheRecordDescribesAStereoSynthWithChunksAndNoEditor) {
     EXPECT_EQ(r.uniqueID, 0x54705134);
     EXPECT_EQ(r.flags & (effFlagsCanReplacing | effFlagsIsSynth | effFlagsProgramChunks),
               effFlagsCanReplacing | effFlagsIsSynth | effFlagsProgramChunks);
-    EXPECT_EQ(r.flags & (effFlagsHasEditor | effFlagsNoSoundInStop), 0);
+    EXPECT_EQ(r.flags & effFlagsHasEditor, effFlagsHasEditor);
+    EXPECT_EQ(r.flags & effFlagsNoSoundInStop, 0);
     EXPECT_EQ(r.numInputs, 0);
     EXPECT_EQ(r.numOutputs, 2);
     EXPECT_EQ(r.numPrograms, 1);
@@ -140,11 +141,12 @@ TEST(AM_VST2_Entry, TheRecordDescribesAStereoSynthWithChunksAndNoEditor) {
     EXPECT_STREQ(p.engine().getPluginApi(), "VST2");
     EXPECT_STREQ(p.engine().getHostName(), "korvane tests");
 
-    // No editor: the editor opcodes answer 0 and hand out no rectangle.
-    ERect* rect = reinterpret_cast<ERect*>(&p);
-    EXPECT_EQ(p.d(effEditGetRect, 0, 0, &rect), 0);
-    EXPECT_EQ(rect, nullptr);
-    EXPECT_EQ(p.d(effEditOpen), 0);
+    // Before the editor opens its rectangle is the default size; idle and close do nothing.
+    ERect* rect = nullptr;
+    EXPECT_EQ(p.d(effEditGetRect, 0, 0, &rect), 1);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->right - rect->left, 1220);
+    EXPECT_EQ(rect->bottom - rect->top, 720);
     EXPECT_EQ(p.d(effEditIdle), 0);
     EXPECT_EQ(p.d(effEditClose), 0);
     EXPECT_EQ(p.d(9999), 0); // unknown opcodes too

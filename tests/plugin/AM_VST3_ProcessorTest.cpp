@@ -4,6 +4,7 @@
 #include "engine/AM_CircuitContext.h"
 #include "engine/Korvane_AudioMan.h"
 #include "params/ParameterInfo.h"
+#include "sdk/vst3/vst3_gui.h"
 #include "support/AllocationCounter.h"
 #include "support/LogCapture.h"
 
@@ -143,7 +144,10 @@ TEST(AM_VST3_Processor, OffersStereoAudioBusesAndSixteenMidiChannels) {
     EXPECT_EQ(p.processor->canProcessSampleSize(kSample64), kResultFalse);
     TUID controllerClass;
     p.component->getControllerClassId(controllerClass);
-    EXPECT_EQ(p.controller->createView("editor"), nullptr);
+    IPlugView* view = p.controller->createView("editor");
+    EXPECT_NE(view, nullptr);
+    if (view != nullptr) view->release();
+    EXPECT_EQ(p.controller->createView("other"), nullptr);
 }
 
 TEST(AM_VST3_Processor, CallsBeforeInitializeOrAfterTerminateAreRefusedNotFatal) {

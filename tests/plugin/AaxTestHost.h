@@ -7,6 +7,7 @@
 #include "plugin/aax/AM_AAX_Algorithm.h"
 #include "plugin/aax/AM_AAX_Descriptions.h"
 #include "plugin/aax/AM_AAX_Parameters.h"
+#include "sdk/aax/AAX_CEffectGUI.h"
 #include "sdk/aax/AAX_Exports.h"
 #include "sdk/aax/AAX_Midi.h"
 #include "support/AllocationCounter.h"
@@ -133,6 +134,11 @@ public:
     AAX_Result AddMeterDescription(AAX_CTypeID id, const char* name, AAX_IPropertyMap* props) override {
         meters.push_back({id, name, static_cast<PropertyMap*>(props)});
         return AAX_SUCCESS;
+    }
+    using GuiCreateProc = AAX_CEffectGUI* (*)();
+    GuiCreateProc createGui() const {
+        auto it = procs.find(AAX_eProcPtrID_Create_EffectGUI);
+        return it != procs.end() ? reinterpret_cast<GuiCreateProc>(it->second) : nullptr;
     }
     AAX_CEffectParametersCreateProc create() const {
         auto it = procs.find(AAX_eProcPtrID_Create_EffectParameters);
@@ -272,6 +278,33 @@ inline AAX_CMidiPacket midiPacket(unsigned char status, unsigned char d1, unsign
 }
 
 // The library described once through its entry point, as a host scans it.
+// The host's view container: the parent window the test made, the sizes the GUI asked for, the
+// modifiers the host reports and the parameter clicks it was handed.
+class ViewContainer : public AAX_IViewContainer {
+public:
+    explicit ViewContainer(void* parentWindow) : parent(parentWindow) {}
+    void* GetPtr() override { return parent; }
+    AAX_Result SetViewSize(const AAX_Point& size) override {
+        sizes.push_back(size);
+        return AAX_SUCCESS;
+    }
+    AAX_Result GetModifiers(std::uint32_t* m) override {
+        if (!modifiersWork) return AAX_ERROR_NULL_OBJECT;
+        *m = modifiers;
+        return AAX_SUCCESS;
+    }
+    // A host handles only the clicks it wants (automation shortcuts); the others stay the control's.
+    AAX_Result HandleParameterMouseDown(AAX_CParamID id, std::uint32_t m) override {
+        clicks.emplace_back(id, m);
+        return takeClicks ? AAX_SUCCESS : AAX_ERROR_NULL_OBJECT;
+    }
+    void* parent = nullptr;
+    std::vector<AAX_Point> sizes;
+    std::uint32_t modifiers = 0;
+    bool modifiersWork = true, takeClicks = false;
+    std::vector<std::pair<std::string, std::uint32_t>> clicks;
+};
+
 inline Collection& scannedLibrary() {
     static Collection* c = [] {
         auto* collection = new Collection();

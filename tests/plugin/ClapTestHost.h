@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -231,10 +233,34 @@ public:
     clap_host_t record{};
     const clap_plugin_t* plugin = nullptr;
     bool active = false, processing = false;
-    bool offerThreadCheck = true, offerTimer = true, offerPool = false, offerVoiceInfo = false;
+    bool offerThreadCheck = true, offerTimer = true, offerPool = false, offerVoiceInfo = false, offerGui = false,
+         offerFd = false, acceptResize = true;
     bool expectMisbehaviour = false;
     int misbehaviour = 0, restarts = 0, callbacks = 0, rescans = 0, dirty = 0, latencyChanges = 0, timers = 0,
-        voiceInfoChanges = 0;
+        voiceInfoChanges = 0, flushRequests = 0;
+    // Registered timers (id to period) and file descriptors; resize requests the GUI made.
+    std::map<clap_id, std::uint32_t> timerPeriods;
+    std::set<int> fds;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> resizeRequests;
+    clap_id nextTimerId = 7;
+    // Runs every registered timer once, as the host's loop would (the timer callback may change the set).
+    void runTimers() {
+        const auto* timer = ext<clap_plugin_timer_support_t>(CLAP_EXT_TIMER_SUPPORT);
+        const std::map<clap_id, std::uint32_t> now = timerPeriods;
+        for (const auto& [id, period] : now) timer->on_timer(plugin, id);
+    }
+    // The flush a host schedules after request_flush (main thread, not processing).
+    void flushParams(OutputEvents* out = nullptr) {
+        AsRole audio(Role::kAudio);
+        const auto* params = ext<clap_plugin_params_t>(CLAP_EXT_PARAMS);
+        static InputEvents none;
+        params->flush(plugin, &none.record, out != nullptr ? &out->record : &discard.record);
+    }
+    void runFds() {
+        const auto* fd = ext<clap_plugin_posix_fd_support_t>(CLAP_EXT_POSIX_FD_SUPPORT);
+        const std::set<int> now = fds;
+        for (int f : now) fd->on_fd(plugin, f, CLAP_POSIX_FD_READ);
+    }
     // Host functions CLAP allows on the main thread only, called from another role.
     std::vector<std::string> offMainThreadCalls;
     std::vector<std::string> log;
@@ -262,20 +288,37 @@ private:
         static const clap_host_params_t paramsExt = {
             [](const clap_host_t* host, std::uint32_t) { onMain(host, "params.rescan")->rescans++; },
             [](const clap_host_t* host, clap_id, std::uint32_t) { onMain(host, "params.clear"); },
-            [](const clap_host_t*) {}};
+            [](const clap_host_t* host) { self(host)->flushRequests++; }};
+        static const clap_host_gui_t guiExt = {
+            [](const clap_host_t*) {},
+            [](const clap_host_t* host, std::uint32_t w, std::uint32_t h) {
+                TestHost* t = onMain(host, "gui.request_resize");
+                t->resizeRequests.emplace_back(w, h);
+                return t->acceptResize;
+            },
+            [](const clap_host_t*) { return true; }, [](const clap_host_t*) { return true; },
+            [](const clap_host_t*, bool) {}};
+        static const clap_host_posix_fd_support_t fdExt = {
+            [](const clap_host_t* host, int fd, std::uint32_t) { return onMain(host, "posix_fd.register")->fds.insert(fd).second; },
+            [](const clap_host_t* host, int fd, std::uint32_t) { return onMain(host, "posix_fd.modify")->fds.count(fd) == 1; },
+            [](const clap_host_t* host, int fd) { return onMain(host, "posix_fd.unregister")->fds.erase(fd) == 1; }};
         static const clap_host_state_t stateExt = {[](const clap_host_t* host) { onMain(host, "state.mark_dirty")->dirty++; }};
         static const clap_host_latency_t latencyExt = {
             [](const clap_host_t* host) { onMain(host, "latency.changed")->latencyChanges++; }};
         static const clap_host_voice_info_t voiceInfoExt = {
             [](const clap_host_t* host) { onMain(host, "voice_info.changed")->voiceInfoChanges++; }};
         static const clap_host_timer_support_t timerExt = {
-            [](const clap_host_t* host, std::uint32_t, clap_id* id) {
-                *id = 7;
-                onMain(host, "timer_support.register_timer")->timers++;
+            [](const clap_host_t* host, std::uint32_t period, clap_id* id) {
+                TestHost* t = onMain(host, "timer_support.register_timer");
+                *id = t->nextTimerId++;
+                t->timerPeriods[*id] = period;
+                t->timers++;
                 return true;
             },
-            [](const clap_host_t* host, clap_id) {
-                onMain(host, "timer_support.unregister_timer")->timers--;
+            [](const clap_host_t* host, clap_id id) {
+                TestHost* t = onMain(host, "timer_support.unregister_timer");
+                if (t->timerPeriods.erase(id) == 0) return false;
+                t->timers--;
                 return true;
             }};
         TestHost* t = self(h);
@@ -286,6 +329,8 @@ private:
         if (std::strcmp(id, CLAP_EXT_LATENCY) == 0) return &latencyExt;
         if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0 && t->offerTimer) return &timerExt;
         if (std::strcmp(id, CLAP_EXT_VOICE_INFO) == 0 && t->offerVoiceInfo) return &voiceInfoExt;
+        if (std::strcmp(id, CLAP_EXT_GUI) == 0 && t->offerGui) return &guiExt;
+        if (std::strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT) == 0 && t->offerFd) return &fdExt;
         return nullptr;
     }
 };

@@ -214,6 +214,6 @@ TEST(Vst2Scanner, ArdoursScannerFindsAndCachesTheInstrument) {
     ASSERT_FALSE(cache.empty()) << text;
     for (const char* field : {"id=\"1416646964\"", "name=\"Korvane\"", "creator=\"tavr\"", "category=\"Instrument\"",
                               "n_inputs=\"0\"", "n_outputs=\"2\"", "n_midi_inputs=\"1\"", "is_instrument=\"1\"",
-                              "can_process_replace=\"1\"", "has_editor=\"0\""})
+                              "can_process_replace=\"1\"", "has_editor=\"1\""})
         EXPECT_NE(cache.find(field), std::string::npos) << field << "\n" << cache;
 }

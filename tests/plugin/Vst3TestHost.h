@@ -204,9 +204,25 @@ public:
 class Handler : public Fixed<IComponentHandler> {
 public:
     std::vector<int32> restarts;
-    tresult beginEdit(ParamID) override { return kResultOk; }
-    tresult performEdit(ParamID, ParamValue) override { return kResultOk; }
-    tresult endEdit(ParamID) override { return kResultOk; }
+    // Edits as the host saw them: 'b' begin, 'p' perform, 'e' end, with id and value.
+    struct Edit {
+        char what;
+        ParamID id;
+        ParamValue value;
+    };
+    std::vector<Edit> edits;
+    tresult beginEdit(ParamID id) override {
+        edits.push_back({'b', id, 0.0});
+        return kResultOk;
+    }
+    tresult performEdit(ParamID id, ParamValue value) override {
+        edits.push_back({'p', id, value});
+        return kResultOk;
+    }
+    tresult endEdit(ParamID id) override {
+        edits.push_back({'e', id, 0.0});
+        return kResultOk;
+    }
     tresult restartComponent(int32 flags) override {
         restarts.push_back(flags);
         return kResultOk;

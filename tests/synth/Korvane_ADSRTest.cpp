@@ -357,6 +357,32 @@ TEST(Korvane_ADSR, TriggerFindsItsSourceByLongNameWhenItChanges) {
     }
 }
 
+// The module whose gates trigger the envelope sends them as it runs: its outputs count as read
+// (so the voice circuit runs it although no selector names it), and only while it triggers.
+TEST(Korvane_ADSR, TheTriggeringModulesOutputsCountAsReadWhileItTriggers) {
+    EnvelopeRig e(44100.0f);
+    e.lfo1->firstOutput = 3;
+    e.lfo1->numOutputs = 4;  // sources 3..6
+    e.lfo2->firstOutput = 22;
+    e.lfo2->numOutputs = 4;  // 22..25, across both words
+    e.seq->firstOutput = 30;
+    e.seq->numOutputs = 2;
+    const struct {
+        float trigger;
+        std::uint32_t word0, word1;
+    } cases[] = {
+        {2, 0xFu << 2, 0}, {3, 0x3u << 21, 0x3u}, {0, 0, 0}, {2, 0xFu << 2, 0}, {1, 0, 0}, {4, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trigger);
+        e.set(Korvane_ADSR::kTrigger, c.trigger);
+        std::uint32_t words[2] = {0, 0};
+        e.env->addSourcesRead(words);
+        EXPECT_EQ(words[0], c.word0);
+        EXPECT_EQ(words[1], c.word1);
+    }
+}
+
 TEST(Korvane_ADSR, GateMessagesCountOnlyFromTheSourceAndAMatchingLane) {
     EnvelopeRig e(44100.0f);
     e.set(Korvane_ADSR::kTrigger, 2); // "LFO1"

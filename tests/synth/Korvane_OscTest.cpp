@@ -256,6 +256,58 @@ TEST(Korvane_Osc, OutputsAreCV1AndCV2) {
     }
 }
 
+namespace {
+
+std::int32_t parameterNamed(AM_AudioObject& m, const char* longName) {
+    for (std::int32_t i = 0; i < m.numParameters; ++i)
+        if (const ParameterInfo* info = m.getParameterInfo(i); info && std::strcmp(info->longName, longName) == 0) return i;
+    return -1;
+}
+
+} // namespace
+
+// The import selectors the module reports itself: each one's source is read as soon as a section
+// names the import, and none counts as a selection (only as usage) with the parameter manager.
+TEST(Korvane_Osc, TheSelectorsItReportsAreReadWhenNamedAndCountNoSelection) {
+    KorvaneVoiceRig rig;
+    namespace M = Korvane_ModSource;
+    const std::int32_t freqMod = parameterNamed(*rig.oscs[0], "FreqModSrc");
+    ASSERT_GE(freqMod, 0);
+    const struct {
+        const char* selector;
+        std::int32_t named; // the source Osc1's frequency modulation names; -1: the vibrato depth instead
+    } cases[] = {
+        {"Vibrato Src", -1}, {"ModMap1 source", M::kMap1}, {"ModMap2 source", M::kMap2},
+        {"Ramp1 source", M::kRamp1}, {"Ramp2 source", M::kRamp2},
+    };
+    constexpr std::int32_t kSource = 14; // the rig has 14 sources
+    constexpr std::uint32_t kBit = 1u << (kSource - 1);
+    std::int32_t claimed = 0;
+    for (std::int32_t i = 0; i < rig.osc->numParameters; ++i) claimed += rig.osc->reportsReadsOf(i) ? 1 : 0;
+    EXPECT_EQ(claimed, 5);
+    const AM_CircuitContext& ctx = rig.context();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.selector);
+        const std::int32_t selector = parameterNamed(*rig.osc, c.selector);
+        ASSERT_GE(selector, 0);
+        EXPECT_TRUE(rig.osc->reportsReadsOf(selector));
+        const float before = rig.get(rig.osc, selector);
+        rig.set(rig.osc, selector, kSource);
+        EXPECT_EQ(ctx.modUsageBits(0) & kBit, kBit);
+        EXPECT_EQ(ctx.modSelectedBits(0) & kBit, 0u);
+        std::uint32_t words[2] = {0, 0};
+        rig.osc->addSourcesRead(words);
+        EXPECT_EQ(words[0] & kBit, 0u); // nothing names the import yet
+        if (c.named < 0) rig.set(rig.osc, parameterNamed(*rig.osc, "Vibrato"), 30.0f);
+        else rig.set(rig.oscs[0], freqMod, static_cast<float>(c.named));
+        rig.osc->addSourcesRead(words);
+        EXPECT_EQ(words[0] & kBit, kBit);
+        if (c.named < 0) rig.set(rig.osc, parameterNamed(*rig.osc, "Vibrato"), 0.0f);
+        else rig.set(rig.oscs[0], freqMod, 0.0f);
+        rig.set(rig.osc, selector, before);
+    }
+}
+
 TEST(Korvane_Osc, SetGateSendsOnlyWhenTheLaneChanges) {
     KorvaneVoiceRig rig;
     rig.osc->setGate(true, 3, 2);

@@ -2,6 +2,7 @@
 // the steps' clamp and random default, and the tap maps (staircase and band-limited tables).
 #include "foundation/AM_FastRandom.h"
 #include "foundation/AM_Memory.h"
+#include "params/AM_RunFlags.h"
 #include "support/LogCapture.h"
 #include "support/VoiceModuleRig.h"
 #include "voices/AM_ModMapper.h"
@@ -241,17 +242,26 @@ TEST_P(AM_ModMapperAtRate, SmoothingFollowsATwoPoleCurveAndJumpsAtAGateOn) {
 
 INSTANTIATE_TEST_SUITE_P(Rates, AM_ModMapperAtRate, ::testing::Values(44100.0f, 48000.0f));
 
+// Unread (no usage bit, or the voice circuit's mark that nothing reads it although its bit is
+// set for good), the output is not written, but the maps still rebuild.
 TEST(AM_ModMapper, AnUnusedOutputIsNotWrittenButTheMapsStillRebuild) {
-    MapperRig m;
-    markUsed(m.rig.ctx(), m.out, false);
-    m.setSteps({1.0f, -1.0f});
-    m.rig.setParam(*m.mapper, AM_ModMapper::kNumber, 0);
-    for (float& v : m.rig.ctx().modWindows[m.out]) v = -5.0f;
-    m.rig.gate(0, 1);
-    for (float v : m.run()) EXPECT_EQ(v, -5.0f);
-    EXPECT_EQ(m.mapper->getBuiltCount(), m.mapper->getChangeCount());
-    EXPECT_EQ(m.table(0)[0], 1.0f);
-    EXPECT_EQ(m.table(0)[1024], -1.0f);
+    for (const bool marked : {false, true}) {
+        SCOPED_TRACE(marked ? "told unread" : "no usage bit");
+        MapperRig m;
+        markUsed(m.rig.ctx(), m.out, marked);
+        m.setSteps({1.0f, -1.0f});
+        m.rig.setParam(*m.mapper, AM_ModMapper::kNumber, 0);
+        for (float& v : m.rig.ctx().modWindows[m.out]) v = -5.0f;
+        m.rig.gate(0, 1);
+        AM_RunRecord record = m.rig.recordFor(*m.mapper, 0);
+        if (marked) record.flags |= AM_RunFlag::kUnheardOutputs;
+        std::int32_t start = 0, length = 4;
+        record.routine(start, length, record, m.rig.ctx());
+        for (float v : m.rig.span(m.out)) EXPECT_EQ(v, -5.0f);
+        EXPECT_EQ(m.mapper->getBuiltCount(), m.mapper->getChangeCount());
+        EXPECT_EQ(m.table(0)[0], 1.0f);
+        EXPECT_EQ(m.table(0)[1024], -1.0f);
+    }
 }
 
 TEST(AM_ModMapper, StepsAreClampedOnChangeAndAPresetWithoutThemGetsRandomOnes) {

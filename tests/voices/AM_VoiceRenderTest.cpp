@@ -220,10 +220,11 @@ TEST(AM_VoiceRender, OnlyTheSilentCurrentVoicesChildrenAreMarkedSilent) {
 namespace {
 
 // A child that reads a source by fixed wiring, as the product's voice module reads its envelopes.
-class WiredReader : public ktest::SourceTap, public AM_SourceReader {
+class WiredReader : public ktest::SourceTap {
 public:
     using SourceTap::SourceTap;
     void addSourcesRead(std::uint32_t words[2]) const override {
+        SourceTap::addSourcesRead(words);
         if (reads >= 1 && reads <= 23) words[0] |= 1u << (reads - 1);
     }
     std::int32_t reads = 0;
@@ -271,6 +272,57 @@ TEST(AM_VoiceRender, AModulationSourceNobodyReadsDoesNotRun) {
         EXPECT_EQ(rig.tap->runs.empty(), !c.runs) << c.name;
         EXPECT_EQ(reader->runs.size(), 1u) << c.name;
     }
+}
+
+// An always-active source keeps its permanent usage mark, yet runs only while a selector names
+// it, a module's wiring reads it or a modulation slot takes it; a mapper nobody reads still runs
+// (its tap maps), told that its output is unread.
+TEST(AM_VoiceRender, AnAlwaysActiveSourceRunsOnlyWhileSomethingReadsIt) {
+    WiredReader* reader = nullptr;
+    RenderRig rig(48000.0f, {}, 1, false, [&](ktest::TestEngine& e) {
+        auto* vc = new AM_VoiceCircuit(&e);
+        reader = new WiredReader(&e, "Wire: Wire", 0);
+        vc->add(reader);
+        return vc;
+    });
+    rig.tap->becomeSource();
+    rig.tap->setAlwaysActive(true);
+    const std::int32_t source = rig.tap->firstOutput;
+    ASSERT_GE(source, 1);
+    ASSERT_LE(source, 23);
+    const std::uint32_t bit = 1u << (source - 1);
+    AM_ModulationSlot slot;
+    slot.source = source;
+    slot.targetId = 0;
+    rig.on(0, 60);
+    const struct {
+        const char* name;
+        std::uint32_t selected;
+        std::int32_t wired;
+        bool slotted;
+        bool runs;
+    } cases[] = {
+        {"marked permanently, unread", 0, 0, false, false},
+        {"selected", bit, 0, false, true},
+        {"wired", 0, source, false, true},
+        {"in a modulation slot", 0, 0, true, true},
+        {"unread again", 0, 0, false, false},
+    };
+    AM_CircuitContext& ctx = rig.context();
+    for (const auto& c : cases) {
+        setUsageWord(ctx, bit); // the permanent mark stays throughout
+        ctx.modSelectedWords[0] = c.selected;
+        reader->reads = c.wired;
+        ctx.slotCount = c.slotted ? 1 : 0;
+        ctx.circuitCount = c.slotted ? 1 : 0;
+        ctx.applyTable[0].count = c.slotted ? 1 : 0;
+        ctx.applyTable[0].slots[0] = c.slotted ? &slot : nullptr;
+        rig.tap->runs.clear();
+        rig.chunk();
+        EXPECT_EQ(rig.tap->runs.empty(), !c.runs) << c.name;
+    }
+    ctx.slotCount = ctx.circuitCount = ctx.applyTable[0].count = 0;
+    ctx.applyTable[0].slots[0] = nullptr;
 }
 
 TEST(AM_VoiceRender, ASoundingVoiceWhoseKeyIsNoLongerHeldIsReleased) {

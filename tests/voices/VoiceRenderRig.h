@@ -8,6 +8,7 @@
 #include "engine/EngineRig.h"
 #include "foundation/AM_AudioThread.h"
 #include "foundation/AM_Object.h"
+#include "params/AM_SourceReader.h"
 #include "voices/AM_VoiceCircuit.h"
 #include "voices/AM_VoiceCircuitParameters.h"
 
@@ -35,7 +36,7 @@ public:
 
 // A per-voice child that records every run: the span, and per control step the values of the
 // sources it watches. With an output it writes 1000 x (voice + 1) + its run count for that voice.
-class SourceTap : public AM_AudioObject {
+class SourceTap : public AM_AudioObject, public AM_SourceReader {
 public:
     struct Run {
         std::int32_t voice, start, length;
@@ -84,6 +85,15 @@ public:
     }
     // A modulation source: it runs only while something reads one of its outputs.
     void becomeSource() { messageMask |= AM_ModuleFlag::kModulationSource; }
+    // It reads the sources it watches by fixed wiring, so they run for it.
+    void addSourcesRead(std::uint32_t words[2]) const override {
+        const auto add = [words](std::int32_t s) {
+            if (s >= 1 && s <= 23) words[0] |= 1u << (s - 1);
+            else if (s >= 24 && s <= 46) words[1] |= 1u << (s - 24);
+        };
+        for (std::int32_t s : watched) add(s);
+        if (quiet) add(watchedQuiet);
+    }
     // The latest run of a voice; runs.back() when it has none.
     const Run& lastRunOf(std::int32_t voice) const {
         for (auto it = runs.rbegin(); it != runs.rend(); ++it)

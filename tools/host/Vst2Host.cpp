@@ -41,7 +41,8 @@ VstIntPtr Vst2Host::callback(AEffect* effect, VstInt32 opcode, VstInt32 index, V
     return self->answer(opcode, index, value, ptr, opt);
 }
 
-VstIntPtr Vst2Host::answer(VstInt32 opcode, VstInt32, VstIntPtr value, void* ptr, float) {
+VstIntPtr Vst2Host::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
+    if (VstIntPtr result = 0; hook_ && hook_(opcode, index, value, ptr, opt, result)) return result;
     switch (opcode) {
     case audioMasterVersion: return version_;
     case audioMasterGetProductString:

@@ -9,6 +9,7 @@
 #include "sdk/vst2/vst2_types.h"
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,10 @@ public:
     VstInt32 lastTimeRequest() const { return lastTimeRequest_.load(); }
     // The time answer of the next blocks (tests); the plan's tempo map fills it while rendering.
     VstTimeInfo& timeInfo() { return time_; }
+    // Answers calls before the host does (editor tests): true when it answered, in result.
+    using AnswerHook = std::function<bool(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt,
+                                          VstIntPtr& result)>;
+    void setAnswerHook(AnswerHook hook) { hook_ = std::move(hook); }
 
     static VstIntPtr callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
 
@@ -70,6 +75,7 @@ private:
     VstInt32 processLevel_ = kVstProcessLevelUser;
     bool giveTime_ = true;
     VstTimeInfo time_{};
+    AnswerHook hook_;
     std::atomic<int> updateDisplays_{0}, ioChanges_{0}, wantMidi_{0}, timeRequests_{0};
     std::atomic<VstInt32> lastTimeRequest_{0};
 };

@@ -155,6 +155,35 @@ void WindowPeer::resizeWindow(NativeWindow target, int32_t width, int32_t height
                   static_cast<unsigned>(std::max(height, 1)));
 }
 
+bool WindowPeer::reparent(AM_WindowHandle parentHandle) {
+    if (!isOpen() || !parentHandle) return false;
+    const int before = backend.errorCount();
+    XReparentWindow(backend.display(), window, toWindow(parentHandle), 0, 0);
+    XMapWindow(backend.display(), window);
+    XSync(backend.display(), False);
+    return backend.errorCount() == before;
+}
+
+bool WindowPeer::raise() {
+    if (!isOpen()) return false;
+    const int before = backend.errorCount();
+    XRaiseWindow(backend.display(), window);
+    XSync(backend.display(), False);
+    return backend.errorCount() == before;
+}
+
+bool WindowPeer::takeFocus() {
+    if (!isOpen()) return false;
+    XWindowAttributes a{};
+    // Focus goes only to a viewable window; an unmapped host window is no failure of ours.
+    if (!XGetWindowAttributes(backend.display(), window, &a)) return false;
+    if (a.map_state != IsViewable) return true;
+    const int before = backend.errorCount();
+    XSetInputFocus(backend.display(), window, RevertToParent, CurrentTime);
+    XSync(backend.display(), False);
+    return backend.errorCount() == before;
+}
+
 void WindowPeer::windowGone() {
     gone = true;
     grabbed = false;

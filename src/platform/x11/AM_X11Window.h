@@ -38,6 +38,11 @@ public:
     bool parentOf(NativeWindow target, NativeWindow& parent, std::string& className);
     bool outerSize(NativeWindow target, int32_t& width, int32_t& height);
     void resizeWindow(NativeWindow target, int32_t width, int32_t height);
+    // Re-parents the window at (0, 0) of parent, then raises it and gives it the focus; each
+    // step answers whether the server took it.
+    bool reparent(AM_WindowHandle parent);
+    bool raise();
+    bool takeFocus();
 
     void handleEvent(XEvent& event) override;
     void windowGone() override;

@@ -4,6 +4,7 @@
 #include "engine/AM_PluginDefinition.h"
 #include "foundation/AM_Log.h"
 #include "plugin/aax/AM_AAX_Algorithm.h"
+#include "plugin/aax/AM_AAX_EffectGUI_Win.h"
 #include "plugin/aax/AM_AAX_Parameters.h"
 
 #include <array>
@@ -127,6 +128,7 @@ AAX_Result AM_AAX_describeEffect(AAX_IEffectDescriptor& effect, std::int32_t rec
     }
     AM_printMessage("iProcPtr %X", static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(create)));
     effect.AddProcPtr(reinterpret_cast<void*>(create), AAX_eProcPtrID_Create_EffectParameters);
+    effect.AddProcPtr(reinterpret_cast<void*>(&AM_AAX_EffectGUI_Win::Create), AAX_eProcPtrID_Create_EffectGUI);
 
     for (const Meter& m : kMeters) {
         AAX_IPropertyMap* properties = effect.NewPropertyMap();

@@ -36,6 +36,16 @@ public:
     virtual void presentPresetChanged() = 0;
 };
 
+// The plug-in information block (1000004) the editor reads: names, then the channel layout,
+// latency and version.
+struct AM_AAX_PluginInfoBlock {
+    char pluginName[32];
+    char maker[32];
+    char component[32];
+    char product[32];
+    std::int32_t inputCount, channelRenderMode, outputCount, latency, version;
+};
+
 // Parses a parameter id as hexadecimal (0-9, A-F, a-f until the first other character); no
 // digit gives 0.
 std::int32_t AM_AAX_parseHexId(const char* id);

@@ -30,15 +30,7 @@ std::uint32_t readU32(const void* data) {
     return v;
 }
 
-// The plug-in information the editor reads: names, then the channel layout, latency and version.
-struct PluginInfoBlock {
-    char pluginName[32];
-    char maker[32];
-    char component[32];
-    char product[32];
-    std::int32_t inputCount, channelRenderMode, outputCount, latency, version;
-};
-static_assert(sizeof(PluginInfoBlock) <= AM_AAX_Parameters::kPluginInfoBytes, "the plug-in information fits its block");
+static_assert(sizeof(AM_AAX_PluginInfoBlock) <= AM_AAX_Parameters::kPluginInfoBytes, "the plug-in information fits its block");
 
 void copyName(char (&to)[32], const char* from) {
     std::memset(to, 0, sizeof to);
@@ -239,7 +231,7 @@ AAX_Result AM_AAX_Parameters::GetCustomData(AAX_CTypeID block, std::uint32_t siz
     case kPluginInfo: {
         const ProcessDescription& d = engine->getPluginInfo();
         unsigned char bytes[kPluginInfoBytes] = {};
-        PluginInfoBlock b{};
+        AM_AAX_PluginInfoBlock b{};
         copyName(b.pluginName, d.pluginName);
         copyName(b.maker, d.maker.c_str());
         copyName(b.component, d.component.c_str());

@@ -10,7 +10,10 @@
 #include "foundation/AM_Log.h"
 #include "params/AM_ParaMan.h"
 #include "plugin/AM_PluginCommon.h"
+#include "platform/AM_HiddenWindow.h"
+#include "plugin/AM_PluginEditor.h"
 #include "plugin/clap/AM_CLAP_PluginEvents.h"
+#include "plugin/clap/AM_CLAP_View_Interface.h"
 #include "sdk/win32/Timers.h"
 
 #include <chrono>
@@ -49,6 +52,7 @@ AM_CLAP_Plugin::AM_CLAP_Plugin(std::int32_t definitionIndex_, const clap_plugin_
 }
 
 AM_CLAP_Plugin::~AM_CLAP_Plugin() {
+    guiDestroy(); // a host may destroy the instance with its editor still open
     if (timerRegistered && hostTimerSupport != nullptr) hostTimerSupport->unregister_timer(host, timerId);
     timerRegistered = false;
     if (engine) {
@@ -77,6 +81,7 @@ bool AM_CLAP_Plugin::init() {
     engine->setHostCallback(&AM_CLAP_Plugin::audioManHostCallback, this);
     engine->setIdleCallback(&AM_CLAP_Plugin::idleCallback, this);
     changes.resize(engine->getNumParameters(false));
+    guiChanges.resize(engine->getNumParameters(false));
     guiHeld.reserve(static_cast<std::size_t>(engine->getNumParameters(true)));
     reportedLatency = static_cast<std::int32_t>(latencyGet());
     AM_printMessage("AM_CLAP_Plugin::init with latency of %d samples", reportedLatency);
@@ -144,6 +149,8 @@ void AM_CLAP_Plugin::audioManHostCallback(std::int32_t kind, std::int32_t index,
         known = true;
     }
     const HostMessage message{kind, index, self};
+    // An open editor shows the change on its next tick, whichever thread this is.
+    if (kind == 1) self->guiChanges.mark(index);
     switch (kind) {
     case 1:
     case 8:
@@ -258,6 +265,10 @@ bool AM_CLAP_Plugin::renderSetMode(clap_plugin_render_mode mode) {
 void AM_CLAP_Plugin::threadPoolExec(std::uint32_t taskIndex) { engine->runClusterTask(taskIndex); }
 
 void AM_CLAP_Plugin::onTimer(clap_id id) {
+    if (guiTimerRegistered && id == guiTimerId) {
+        if (editor) editor->tick();
+        return;
+    }
     if (!timerRegistered || id != timerId) return;
     // No message loop drives the engine's timers here: the host's timer does, editor or not.
     win32::pumpTimers();

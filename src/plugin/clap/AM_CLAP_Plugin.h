@@ -15,6 +15,8 @@
 
 #include "engine/AM_MidiQueue.h"
 #include "params/AM_ParaManEngine.h"
+#include "graphics/AM_WindowDevice.h"
+#include "plugin/AM_EditorChangeFlags.h"
 #include "plugin/AM_HostParameters.h"
 #include "plugin/clap/AM_CLAP_OutgoingLists.h"
 #include "plugin/clap/AM_CLAP_PluginBase.h"
@@ -26,6 +28,9 @@
 #include <utility>
 #include <vector>
 
+class AM_CLAP_View_Interface;
+class AM_HiddenWindow;
+class AM_PluginEditor;
 class Korvane_AudioMan;
 struct ParameterInfo;
 
@@ -124,6 +129,31 @@ public:
     void paramsFlush(const clap_input_events_t* in, const clap_output_events_t* out);
     bool isValidParamId(clap_id id) const;
 
+    // ---- the GUI extension (AM_CLAP_PluginGui.cpp; main thread) ----
+    static constexpr std::uint32_t kEditorWidth = 1220, kEditorHeight = 720;
+    bool guiIsApiSupported(const char* api, bool floating) const;
+    bool guiCreate(const char* api, bool floating);
+    bool guiSetParent(const clap_window_t* window);
+    void guiDestroy();
+    bool guiSetScale(double scale);
+    bool guiGetSize(std::uint32_t* width, std::uint32_t* height);
+    bool guiSetSize(std::uint32_t width, std::uint32_t height);
+    bool guiShow();
+    void onFd(int fd, std::uint32_t flags);
+    // What the editor's view interface asks of the plug-in and its host.
+    AM_EditorChangeFlags& editorChanges() { return guiChanges; }
+    AM_WindowHandle editorWindowHandle() const;
+    AM_PluginEditor* getEditor() const { return editor.get(); }
+    AM_CLAP_View_Interface* getViewInterface() const { return viewInterface.get(); }
+    bool hasHostParams() const { return hostParams != nullptr; }
+    bool hasHostGui() const { return hostGui != nullptr; }
+    bool checkGuiThread(const char* call) const { return checkMainThread(call); }
+    void requestParamsFlush() const;
+    bool requestGuiResize(std::int32_t width, std::int32_t height) const;
+    void rescanParamValues() const;
+    bool isGuiTimerRegistered() const { return guiTimerRegistered; }
+    int getRegisteredFd() const { return registeredFd; }
+
 private:
     std::int32_t definitionIndex = 0;
     std::unique_ptr<Korvane_AudioMan> engine;
@@ -155,4 +185,17 @@ private:
     bool restartRequested = false;
     std::atomic<bool> threadCheckWarned{false};
     std::pair<const clap_host_t*, const clap_host_thread_pool_t*> poolRequest{nullptr, nullptr};
+
+    // ---- the editor ----
+    void startGuiDelivery();
+    void stopGuiDelivery();
+    AM_EditorChangeFlags guiChanges;
+    std::unique_ptr<AM_CLAP_View_Interface> viewInterface;
+    std::unique_ptr<AM_PluginEditor> editor;
+    std::unique_ptr<AM_HiddenWindow> hiddenWindow;
+    const clap_host_gui_t* hostGui = nullptr;
+    const clap_host_posix_fd_support_t* hostFd = nullptr;
+    bool guiTimerRegistered = false;
+    clap_id guiTimerId = CLAP_INVALID_ID;
+    int registeredFd = -1;
 };

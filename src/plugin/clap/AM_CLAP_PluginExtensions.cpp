@@ -1,6 +1,6 @@
 // The extension records the CLAP plug-in offers: each entry finds the instance behind the CLAP
-// record and calls its operation. What is not listed here (gui until the editor exists, state
-// context, track info, audio-ports config, note name, tail, voice info) is answered with none.
+// record and calls its operation. What is not listed here (state context, track info,
+// audio-ports config, note name, tail, voice info) is answered with none.
 // The preset-load and quick-controls drafts are also answered under their final CLAP 1.2 ids.
 #include "plugin/clap/AM_CLAP_Plugin.h"
 
@@ -64,7 +64,51 @@ struct AM_CLAP_PluginCalls {
     static void onTimer(const clap_plugin_t* p, clap_id id) {
         if (AM_CLAP_Plugin* s = mainSelf(p, "clap_plugin_timer_support.on_timer")) s->onTimer(id);
     }
-    static void onFd(const clap_plugin_t*, int, std::uint32_t) {}
+    static void onFd(const clap_plugin_t* p, int fd, std::uint32_t flags) {
+        if (AM_CLAP_Plugin* s = mainSelf(p, "clap_plugin_posix_fd_support.on_fd")) s->onFd(fd, flags);
+    }
+    // ---- gui ----
+    static bool guiIsApiSupported(const clap_plugin_t* p, const char* api, bool floating) {
+        AM_CLAP_Plugin* s = mainSelf(p, "clap_plugin_gui.is_api_supported");
+        return s != nullptr && s->guiIsApiSupported(api, floating);
+    }
+    static bool guiGetPreferredApi(const clap_plugin_t*, const char**, bool*) { return false; }
+    static bool guiCreate(const clap_plugin_t* p, const char* api, bool floating) {
+        AM_CLAP_Plugin* s = mainSelf(p, "clap_plugin_gui.create");
+        return s != nullptr && s->guiCreate(api, floating);
+    }
+    static void guiDestroy(const clap_plugin_t* p) {
+        if (AM_CLAP_Plugin* s = mainSelf(p, "clap_plugin_gui.destroy")) s->guiDestroy();
+    }
+    static bool guiSetScale(const clap_plugin_t* p, double scale) {
+        AM_CLAP_Plugin* s = mainSelf(p, "clap_plugin_gui.set_scale");
+        return s != nullptr && s->guiSetScale(scale);
+    }
+    static bool guiGetSize(const clap_plugin_t* p, std::uint32_t* width, std::uint32_t* height) {
+        AM_CLAP_Plugin* s = mainSelf(p, "clap_plugin_gui.get_size");
+        return s != nullptr && s->guiGetSize(width, height);
+    }
+    static bool guiNo(const clap_plugin_t*) { return false; }
+    static bool guiResizeHints(const clap_plugin_t*, clap_gui_resize_hints_t*) { return false; }
+    static bool guiAdjustSize(const clap_plugin_t* p, std::uint32_t* width, std::uint32_t* height) {
+        AM_CLAP_Plugin* s = mainSelf(p, "clap_plugin_gui.adjust_size");
+        return s != nullptr && s->guiGetSize(width, height);
+    }
+    static bool guiSetSize(const clap_plugin_t* p, std::uint32_t width, std::uint32_t height) {
+        AM_CLAP_Plugin* s = mainSelf(p, "clap_plugin_gui.set_size");
+        return s != nullptr && s->guiSetSize(width, height);
+    }
+    static bool guiSetParent(const clap_plugin_t* p, const clap_window_t* window) {
+        AM_CLAP_Plugin* s = mainSelf(p, "clap_plugin_gui.set_parent");
+        return s != nullptr && s->guiSetParent(window);
+    }
+    static bool guiSetTransient(const clap_plugin_t*, const clap_window_t*) { return false; }
+    static void guiSuggestTitle(const clap_plugin_t*, const char*) {}
+    static bool guiShow(const clap_plugin_t* p) {
+        AM_CLAP_Plugin* s = mainSelf(p, "clap_plugin_gui.show");
+        return s != nullptr && s->guiShow();
+    }
+    static bool guiHide(const clap_plugin_t* p) { return mainSelf(p, "clap_plugin_gui.hide") != nullptr; }
     static std::uint32_t paramsCount(const clap_plugin_t* p) {
         AM_CLAP_Plugin* s = mainSelf(p, "clap_plugin_params.count");
         return s != nullptr ? s->paramsCount() : 0;
@@ -116,6 +160,11 @@ const clap_plugin_note_ports_t notePortsRecord = {&C::notePortsCount, &C::notePo
 const clap_plugin_thread_pool_t threadPoolRecord = {&C::poolExec};
 const clap_plugin_timer_support_t timerRecord = {&C::onTimer};
 const clap_plugin_posix_fd_support_t posixFdRecord = {&C::onFd};
+const clap_plugin_gui_t guiRecord = {&C::guiIsApiSupported, &C::guiGetPreferredApi, &C::guiCreate,
+                                     &C::guiDestroy,        &C::guiSetScale,        &C::guiGetSize,
+                                     &C::guiNo,             &C::guiResizeHints,     &C::guiAdjustSize,
+                                     &C::guiSetSize,        &C::guiSetParent,       &C::guiSetTransient,
+                                     &C::guiSuggestTitle,   &C::guiShow,            &C::guiHide};
 const clap_plugin_params_t paramsRecord = {&C::paramsCount,  &C::paramsInfo,     &C::paramsValue,
                                            &C::paramsToText, &C::paramsFromText, &C::paramsFlush};
 const QuickControlsRecord quickControlsRecord = {&C::quickControlsCount, &C::quickControlsGet};
@@ -135,7 +184,7 @@ const void* AM_CLAP_Plugin::extension(const char* id) {
         {CLAP_EXT_AUDIO_PORTS, &audioPortsRecord}, {CLAP_EXT_PARAMS, &paramsRecord},
         {CLAP_EXT_QUICK_CONTROLS, &quickControlsRecord}, {CLAP_EXT_NOTE_PORTS, &notePortsRecord},
         {CLAP_EXT_THREAD_POOL, &threadPoolRecord}, {CLAP_EXT_TIMER_SUPPORT, &timerRecord},
-        {CLAP_EXT_POSIX_FD_SUPPORT, &posixFdRecord},
+        {CLAP_EXT_POSIX_FD_SUPPORT, &posixFdRecord}, {CLAP_EXT_GUI, &guiRecord},
         {CLAP_EXT_PRESET_LOAD_FINAL, &presetLoadFinalRecord}, {CLAP_EXT_REMOTE_CONTROLS, &remoteControlsRecord},
     };
     for (const Row& r : rows)

@@ -1,8 +1,8 @@
 // The VST2 entry: VSTPluginMain (the library exports the same code as "main" as well, through the
-// linker) builds one plug-in without an editor for a host that answers its version.
+// linker) builds one plug-in with its editor for a host that answers its version.
 #include "foundation/AM_Log.h"
 #include "plugin/vst2/AM_VST2_Main.h"
-#include "plugin/vst2/AM_VST_base.h"
+#include "plugin/vst2/AM_VST_Edit.h"
 
 #include <exception>
 
@@ -14,7 +14,7 @@ extern "C" AEffect* VSTPluginMain(audioMasterCallback audioMaster) {
     if (audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
     try {
         auto* plugin = new AM_VST_Edit(audioMaster);
-        plugin->setHasEditor(false); // the editor comes later
+        plugin->setHasEditor(true);
         return plugin->getAeffect();
     } catch (const std::exception& error) {
         AM_printMessage("VSTPluginMain failed: %s", error.what());

@@ -87,6 +87,7 @@ AM_VST_base::AM_VST_base(audioMasterCallback audioMaster_)
     allocateScratch(blockSize);
     // 12.-13.
     creationTimeMs = vst2SteadyMilliseconds();
+    changedForEditor.resize(engine->getNumParameters(false));
     engine->setHostCallback(&AM_VST_base::audioManHostCallback, this);
     keyStateParameter = engine->getParameter("VCC", "KeyP");
     if (keyStateParameter <= 0) keyStateParameter = engine->getParameter("MIDI", "KeyP");
@@ -299,6 +300,8 @@ void AM_VST_base::audioManHostCallback(std::int32_t kind, std::int32_t index, vo
     if (self == nullptr || !self->engine) return;
     switch (kind) {
     case 1: {
+        // The editor shows it on its own thread, at its next tick.
+        self->changedForEditor.mark(index);
         const ParameterInfo* info = self->engine->getParameterInfo(index, false);
         if (info == nullptr || info->kind() == AM_ParamKind::kComplex) return; // the editor's alone
         // Setting the value back may notify again: one level is enough.
@@ -331,4 +334,5 @@ void AM_VST_base::audioManHostCallback(std::int32_t kind, std::int32_t index, vo
     }
     default: break;
     }
+    self->onEngineNotification(kind, index);
 }

@@ -1,7 +1,7 @@
 // The VST2 instrument: one AudioEffectX that owns the product's engine root and translates every
 // VST2 call into engine calls: start-up, block processing, MIDI input, parameters, the one
 // program and its name, state chunks, speaker arrangements, suspend and resume, sample rate and
-// latency. AM_VST_Edit (the object VSTPluginMain makes) is where the editor joins; it has none yet.
+// latency. AM_VST_Edit (AM_VST_Edit.h, the object VSTPluginMain makes) adds the editor.
 //
 // Host parameter indexes: below 10000 a published parameter number, from 10000 on an internal
 // parameter index plus 10000.
@@ -16,6 +16,7 @@
 // AM_VST_baseState.cpp (chunks, pins and speaker arrangements), AM_VST2_Main.cpp (the entry).
 #pragma once
 
+#include "plugin/AM_EditorChangeFlags.h"
 #include "sdk/vst2/AudioEffect.h"
 
 #include <array>
@@ -89,6 +90,8 @@ public:
     // The block entry the library exports by name.
     __attribute__((visibility("default"))) void processReplacing13510(float** inputs, float** outputs, VstInt32 sampleFrames);
 
+    // Parameters the engine changed, for the editor's next tick (marked on any thread).
+    AM_EditorChangeFlags& editorChanges() { return changedForEditor; }
     // For tests.
     Korvane_AudioMan* getEngine() const { return engine.get(); }
     std::int64_t getBlockCounter() const { return blockCounter.load(std::memory_order_relaxed); }
@@ -101,6 +104,8 @@ public:
 
 protected:
     void reportBadCall(const char* call, long long value) override;
+    // After the base handling of every engine notification (any thread): the subclass's kinds.
+    virtual void onEngineNotification(std::int32_t kind, std::int32_t index) { (void)kind, (void)index; }
 
 private:
     const ParameterInfo* recordOfHostIndex(VstInt32 index);
@@ -132,10 +137,5 @@ private:
     // Float buffers for the double and the accumulating entries, sized on the main thread.
     VstInt32 scratchFrames = 0;
     std::vector<float> scratch; // 4 channels x scratchFrames: two outputs, two inputs
-};
-
-// The object the entry makes. The editor and its vendor calls join here.
-class AM_VST_Edit : public AM_VST_base {
-public:
-    explicit AM_VST_Edit(audioMasterCallback audioMaster) : AM_VST_base(audioMaster) {}
+    AM_EditorChangeFlags changedForEditor;
 };

@@ -11,6 +11,7 @@
 #include "params/ParameterInfo.h"
 #include "plugin/AM_PluginCommon.h"
 #include "plugin/vst3/AM_VST3_Text.h"
+#include "plugin/vst3/AM_VST3_ViewInterface.h"
 #include "sdk/win32/Timers.h"
 
 #include <algorithm>
@@ -144,6 +145,7 @@ void AM_VST3_Processor::createAudioMan() {
     AM_PluginCommon::nameInitialPreset(*engine);
     startupValues.capture(*engine);
     creationTime = static_cast<std::int64_t>(std::time(nullptr));
+    changedForEditor.resize(engine->getNumParameters(false));
     engine->setHostCallback(&AM_VST3_Processor::handleAudioManCallback, this);
     AM_printMessage("Created AudioMan at %d", static_cast<int>(creationTime));
     AM_printMessage("/ INIT AudioProcessor %d", pluginId);
@@ -162,6 +164,12 @@ void AM_VST3_Processor::tellHostName() {
 }
 
 void AM_VST3_Processor::deleteAudioMan() {
+    // A host may still hold the view: it lets go of the editor and of us.
+    if (view != nullptr) {
+        view->processorGone();
+        view->release();
+        view = nullptr;
+    }
     if (!engine) return;
     engine->setHostCallback(nullptr, nullptr);
     if (AM_ParaMan* manager = engine->getParameterManager()) manager->setChangeListener(nullptr);
@@ -254,9 +262,13 @@ tresult AM_VST3_Processor::setComponentHandler(IComponentHandler* handler) {
     return kResultOk;
 }
 
-IPlugView* AM_VST3_Processor::createView(FIDString) {
-    const ControllerCall call(*this, "createView", false);
-    return nullptr; // no editor yet
+IPlugView* AM_VST3_Processor::createView(FIDString name) {
+    const ControllerCall call(*this, "createView", true);
+    if (!call || name == nullptr || std::strcmp(name, "editor") != 0) return nullptr;
+    // One view, shared: the processor keeps its reference, every host request adds one.
+    if (view == nullptr) view = new AM_VST3_ViewInterface(*this);
+    view->addRef();
+    return view;
 }
 
 // ---------------------------------------------------------------- engine notifications
@@ -271,7 +283,9 @@ void AM_VST3_Processor::handleAudioManCallback(std::int32_t kind, std::int32_t i
     if (self == nullptr || !self->engine) return;
     switch (kind) {
     case 1: {
-        // No editor yet: the host learns of the value through the next block's parameter output.
+        // An open editor shows it at its next tick; the host learns of it through the next
+        // block's parameter output.
+        self->changedForEditor.mark(index);
         const ::ParameterInfo* info = self->engine->getParameterInfo(index, false);
         if (info == nullptr || info->kind() == AM_ParamKind::kComplex) return;
         break;

@@ -21,6 +21,7 @@
 
 #include "engine/AM_MidiQueue.h"
 #include "params/AM_ParaManEngine.h"
+#include "plugin/AM_EditorChangeFlags.h"
 #include "plugin/AM_HostParameters.h"
 #include "sdk/vst3/AudioEffect.h"
 
@@ -31,6 +32,7 @@
 #include <mutex>
 #include <thread>
 
+class AM_VST3_ViewInterface;
 class Korvane_AudioMan;
 struct ParameterInfo;
 
@@ -128,6 +130,10 @@ public:
     // ---- the engine's notifications (any thread) ----
     static void handleAudioManCallback(std::int32_t kind, std::int32_t index, void* user, std::int32_t value2);
 
+    // The editor's view asks for these (main thread); the flags are marked on any thread.
+    Steinberg::Vst::IComponentHandler* getComponentHandler() const { return componentHandler; }
+    AM_EditorChangeFlags& editorChanges() { return changedForEditor; }
+    AM_VST3_ViewInterface* getView() const { return view; }
     // For tests and the bundle's own checks.
     Korvane_AudioMan* getEngine() const { return engine.get(); }
     bool areProgramsOff() const { return programsOff; }
@@ -231,6 +237,8 @@ private:
     Steinberg::Vst::SpeakerArrangement outputArrangement = Steinberg::Vst::SpeakerArr::kStereo;
     bool programsOff = false;
     bool bypassed = false;
+    AM_EditorChangeFlags changedForEditor;
+    AM_VST3_ViewInterface* view = nullptr; // one reference is ours
 };
 
 // The class the factory makes: the plug-in id in its name, nothing else changed.

@@ -47,6 +47,30 @@ AAX_Result AAX_CEffectParameters::UpdateParameterNormalizedValue(AAX_CParamID id
     return AAX_SUCCESS;
 }
 
+AAX_Result AAX_CEffectParameters::SetParameterNormalizedValue(AAX_CParamID id, double value) {
+    if (mParameterManager.GetParameterByID(id) == nullptr) return AAX_ERROR_INVALID_PARAMETER_ID;
+    return UpdateParameterNormalizedValue(id, value, AAX_eUpdateSource_Parameter);
+}
+
+AAX_Result AAX_CEffectParameters::GetParameterNormalizedValue(AAX_CParamID id, double* value) const {
+    const AAX_IParameter* parameter = mParameterManager.GetParameterByID(id);
+    if (parameter == nullptr || value == nullptr) return AAX_ERROR_INVALID_PARAMETER_ID;
+    *value = parameter->GetNormalizedValue();
+    return AAX_SUCCESS;
+}
+
+AAX_Result AAX_CEffectParameters::TouchParameter(AAX_CParamID id) {
+    if (mParameterManager.GetParameterByID(id) == nullptr) return AAX_ERROR_INVALID_PARAMETER_ID;
+    ++mTouched;
+    return AAX_SUCCESS;
+}
+
+AAX_Result AAX_CEffectParameters::ReleaseParameter(AAX_CParamID id) {
+    if (mParameterManager.GetParameterByID(id) == nullptr) return AAX_ERROR_INVALID_PARAMETER_ID;
+    --mTouched;
+    return AAX_SUCCESS;
+}
+
 AAX_Result AAX_CEffectParameters::ResetFieldData(AAX_CFieldIndex, void* data, std::uint32_t size) {
     if (data != nullptr) std::memset(data, 0, size);
     return AAX_SUCCESS;

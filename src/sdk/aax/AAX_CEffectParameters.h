@@ -74,6 +74,14 @@ public:
     virtual AAX_Result GetCustomData(AAX_CTypeID block, std::uint32_t size, void* data, std::uint32_t* written);
     virtual AAX_Result SetCustomData(AAX_CTypeID block, std::uint32_t size, const void* data);
 
+    // The editor's parameter calls: a value set through here reaches the parameter and the
+    // plug-in's update, as the host would relay it; touch and release bracket a gesture.
+    virtual AAX_Result SetParameterNormalizedValue(AAX_CParamID id, double value);
+    virtual AAX_Result GetParameterNormalizedValue(AAX_CParamID id, double* value) const;
+    virtual AAX_Result TouchParameter(AAX_CParamID id);
+    virtual AAX_Result ReleaseParameter(AAX_CParamID id);
+    std::int32_t TouchedParameters() const { return mTouched; }
+
     AAX_CParameterManager& ParameterManager() { return mParameterManager; }
     const AAX_CPacketDispatcher& PacketDispatcher() const { return mPacketDispatcher; }
 
@@ -84,6 +92,7 @@ protected:
     AAX_CParameterManager mParameterManager;
     AAX_CPacketDispatcher mPacketDispatcher;
     std::int32_t mNumPlugInChanges = 0;
+    std::int32_t mTouched = 0;
 
 private:
     AAX_IController* mController = nullptr;

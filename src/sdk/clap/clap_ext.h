@@ -199,6 +199,61 @@ typedef struct clap_host_posix_fd_support {
     bool (*unregister_fd)(const clap_host_t* host, int fd);
 } clap_host_posix_fd_support_t;
 
+// ---- gui ----
+static constexpr const char CLAP_WINDOW_API_WIN32[] = "win32";
+static constexpr const char CLAP_WINDOW_API_COCOA[] = "cocoa";
+static constexpr const char CLAP_WINDOW_API_X11[] = "x11";
+static constexpr const char CLAP_WINDOW_API_WAYLAND[] = "wayland";
+
+typedef unsigned long clap_xwnd; // an X11 Window id
+
+typedef struct clap_window {
+    const char* api;
+    union {
+        void* cocoa;
+        clap_xwnd x11;
+        void* win32;
+        void* ptr;
+    };
+} clap_window_t;
+
+typedef struct clap_gui_resize_hints {
+    bool can_resize_horizontally;
+    bool can_resize_vertically;
+    bool preserve_aspect_ratio;
+    std::uint32_t aspect_ratio_width;
+    std::uint32_t aspect_ratio_height;
+} clap_gui_resize_hints_t;
+
+typedef struct clap_plugin_gui {
+    bool (*is_api_supported)(const clap_plugin_t* plugin, const char* api, bool is_floating);
+    bool (*get_preferred_api)(const clap_plugin_t* plugin, const char** api, bool* is_floating);
+    bool (*create)(const clap_plugin_t* plugin, const char* api, bool is_floating);
+    void (*destroy)(const clap_plugin_t* plugin);
+    bool (*set_scale)(const clap_plugin_t* plugin, double scale);
+    bool (*get_size)(const clap_plugin_t* plugin, std::uint32_t* width, std::uint32_t* height);
+    bool (*can_resize)(const clap_plugin_t* plugin);
+    bool (*get_resize_hints)(const clap_plugin_t* plugin, clap_gui_resize_hints_t* hints);
+    bool (*adjust_size)(const clap_plugin_t* plugin, std::uint32_t* width, std::uint32_t* height);
+    bool (*set_size)(const clap_plugin_t* plugin, std::uint32_t width, std::uint32_t height);
+    bool (*set_parent)(const clap_plugin_t* plugin, const clap_window_t* window);
+    bool (*set_transient)(const clap_plugin_t* plugin, const clap_window_t* window);
+    void (*suggest_title)(const clap_plugin_t* plugin, const char* title);
+    bool (*show)(const clap_plugin_t* plugin);
+    bool (*hide)(const clap_plugin_t* plugin);
+} clap_plugin_gui_t;
+
+typedef struct clap_host_gui {
+    void (*resize_hints_changed)(const clap_host_t* host);
+    bool (*request_resize)(const clap_host_t* host, std::uint32_t width, std::uint32_t height);
+    bool (*request_show)(const clap_host_t* host);
+    bool (*request_hide)(const clap_host_t* host);
+    void (*closed)(const clap_host_t* host, bool was_destroyed);
+} clap_host_gui_t;
+
+static_assert(sizeof(clap_window_t) == 16 && sizeof(clap_gui_resize_hints_t) == 12, "clap gui records");
+static_assert(sizeof(clap_plugin_gui_t) == 120 && sizeof(clap_host_gui_t) == 40, "clap gui records");
+
 // ---- voice info ----
 enum : std::uint64_t { CLAP_VOICE_INFO_SUPPORTS_OVERLAPPING_NOTES = 1 };
 

@@ -314,6 +314,17 @@ VstInt32 AudioEffectX::getCurrentProcessLevel() {
     return static_cast<VstInt32>(callHost(audioMasterGetCurrentProcessLevel, 0, 0, nullptr, 0.0f));
 }
 
+void AudioEffectX::setParameterAutomated(VstInt32 index, float value) {
+    callHost(audioMasterAutomate, index, 0, nullptr, value);
+}
+
+bool AudioEffectX::beginEdit(VstInt32 index) { return callHost(audioMasterBeginEdit, index, 0, nullptr, 0.0f) != 0; }
+bool AudioEffectX::endEdit(VstInt32 index) { return callHost(audioMasterEndEdit, index, 0, nullptr, 0.0f) != 0; }
+
+bool AudioEffectX::sizeWindow(VstInt32 width, VstInt32 height) {
+    return callHost(audioMasterSizeWindow, width, height, nullptr, 0.0f) != 0;
+}
+
 bool AudioEffectX::getHostProductString(char* text) {
     text[0] = 0;
     const bool ok = callHost(audioMasterGetProductString, 0, 0, text, 0.0f) != 0;

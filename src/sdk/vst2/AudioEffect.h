@@ -150,6 +150,12 @@ public:
     VstInt32 getCurrentProcessLevel();
     // Into a buffer of at least kVstMaxProductStrLen bytes; false when the host has none.
     bool getHostProductString(char* text);
+    // Tells the host of an edit the plug-in made itself (the value is already applied).
+    void setParameterAutomated(VstInt32 index, float value);
+    bool beginEdit(VstInt32 index);
+    bool endEdit(VstInt32 index);
+    // Asks the host to resize the editor's frame; true when it did.
+    bool sizeWindow(VstInt32 width, VstInt32 height);
 
     // ---- speaker arrangements (memory helpers, no host call) ----
     static constexpr VstInt32 kMaxArrangementChannels = 64;

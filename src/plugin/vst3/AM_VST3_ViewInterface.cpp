@@ -1,0 +1,196 @@
+#include "plugin/vst3/AM_VST3_ViewInterface.h"
+
+#include "engine/Korvane_AudioMan.h"
+#include "foundation/AM_Log.h"
+#include "params/ParameterInfo.h"
+#include "plugin/vst3/AM_VST3_Processor.h"
+
+#include <cmath>
+#include <cstring>
+
+using namespace Steinberg;
+
+AM_VST3_ViewInterface::AM_VST3_ViewInterface(AM_VST3_Processor& p)
+    : AM_Base_View_Interface(p.getEngine(), &p.editorChanges()), processor(&p) {}
+
+AM_VST3_ViewInterface::~AM_VST3_ViewInterface() {
+    if (attachedFlag) removed();
+    if (frame != nullptr) frame->release();
+    frame = nullptr;
+}
+
+tresult AM_VST3_ViewInterface::queryInterface(const TUID queriedIid, void** obj) {
+    if (obj == nullptr) return kInvalidArgument;
+    *obj = nullptr;
+    if (FUnknown::iid.equals(queriedIid) || IPlugView::iid.equals(queriedIid)) *obj = static_cast<IPlugView*>(this);
+    else if (IPlugViewContentScaleSupport::iid.equals(queriedIid)) *obj = static_cast<IPlugViewContentScaleSupport*>(this);
+    else if (Linux::IEventHandler::iid.equals(queriedIid)) *obj = static_cast<Linux::IEventHandler*>(this);
+    else if (Linux::ITimerHandler::iid.equals(queriedIid)) *obj = static_cast<Linux::ITimerHandler*>(this);
+    if (*obj == nullptr) return kNoInterface;
+    addRef();
+    return kResultOk;
+}
+
+uint32 AM_VST3_ViewInterface::addRef() { return static_cast<uint32>(refCount.fetch_add(1) + 1); }
+
+uint32 AM_VST3_ViewInterface::release() {
+    const std::int32_t left = refCount.fetch_sub(1) - 1;
+    if (left == 0) delete this;
+    return static_cast<uint32>(left);
+}
+
+tresult AM_VST3_ViewInterface::isPlatformTypeSupported(FIDString type) {
+    return type != nullptr && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0 ? kResultTrue : kResultFalse;
+}
+
+tresult AM_VST3_ViewInterface::attached(void* parent, FIDString type) {
+    if (parent == nullptr || isPlatformTypeSupported(type) != kResultTrue || processor == nullptr || engine == nullptr)
+        return kResultFalse;
+    if (attachedFlag) removed();
+    attachedFlag = true;
+    x = y = 0.0f;
+    if (!editor.open(*this, engine->getPluginInfo(), static_cast<AM_WindowHandle>(parent), this)) {
+        AM_printMessage("AM_VST3_ViewInterface::attached: the editor window could not be made");
+        editor.close();
+        attachedFlag = false;
+        return kResultFalse;
+    }
+    width = static_cast<float>(editor.getWidth());
+    height = static_cast<float>(editor.getHeight());
+    presentPresetChanged();
+    resizeFrame(editor.getWidth(), editor.getHeight());
+    registerWithRunLoop();
+    return kResultOk;
+}
+
+tresult AM_VST3_ViewInterface::removed() {
+    AM_printMessage("AM_VST3_ViewInterface::removed (win)");
+    ++removals;
+    unregisterFromRunLoop();
+    attachedFlag = false;
+    editor.close();
+    return kResultOk;
+}
+
+void AM_VST3_ViewInterface::processorGone() {
+    if (attachedFlag) removed();
+    processor = nullptr;
+    engine = nullptr;
+}
+
+void AM_VST3_ViewInterface::registerWithRunLoop() {
+    if (frame == nullptr || runLoop != nullptr) return;
+    void* loop = nullptr;
+    if (frame->queryInterface(Linux::IRunLoop::iid.bytes, &loop) != kResultOk || loop == nullptr) {
+        AM_printMessage("AM_VST3_ViewInterface: the host's frame has no run loop, the editor is drawn once");
+        editor.tick();
+        return;
+    }
+    runLoop = static_cast<Linux::IRunLoop*>(loop);
+    const int fd = AM_PluginEditor::connectionFd();
+    fdRegistered = fd >= 0 && runLoop->registerEventHandler(this, fd) == kResultOk;
+    timerRegistered = runLoop->registerTimer(this, editor.getTickInterval()) == kResultOk;
+}
+
+void AM_VST3_ViewInterface::unregisterFromRunLoop() {
+    if (runLoop == nullptr) return;
+    if (fdRegistered) runLoop->unregisterEventHandler(this);
+    if (timerRegistered) runLoop->unregisterTimer(this);
+    fdRegistered = timerRegistered = false;
+    runLoop->release();
+    runLoop = nullptr;
+}
+
+void AM_VST3_ViewInterface::onFDIsSet(Linux::FileDescriptor) { AM_PluginEditor::pumpEvents(); }
+
+void AM_VST3_ViewInterface::onTimer() {
+    if (attachedFlag) editor.tick();
+}
+
+std::int32_t AM_VST3_ViewInterface::mapKey(std::int32_t keyCode) {
+    if (keyCode >= 128) return keyCode - 80; // the key codes of the ASCII range: 128 is '0'
+    return keyCode == 7 ? 32 : AM_PluginEditor::mapVstKey(keyCode);
+}
+
+std::uint32_t AM_VST3_ViewInterface::mapModifiers(std::int32_t modifiers) {
+    std::uint32_t m = 0;
+    if (modifiers & kShiftKey) m |= 1u;
+    if (modifiers & (kControlKey | kCommandKey)) m |= 4u;
+    if (modifiers & kAlternateKey) m |= 8u;
+    return m;
+}
+
+tresult AM_VST3_ViewInterface::onKeyDown(char16, int16 keyCode, int16 modifiers) {
+    const std::int32_t key = mapKey(keyCode);
+    return key != 0 && editor.handleKey(key, mapModifiers(modifiers)) ? kResultTrue : kResultFalse;
+}
+
+tresult AM_VST3_ViewInterface::getSize(ViewRect* size) {
+    if (size == nullptr) return kInvalidArgument;
+    size->left = static_cast<int32>(x);
+    size->top = static_cast<int32>(y);
+    size->right = static_cast<int32>(x + width);
+    size->bottom = static_cast<int32>(y + height);
+    return kResultOk;
+}
+
+tresult AM_VST3_ViewInterface::onSize(ViewRect* r) {
+    if (r == nullptr) return kInvalidArgument;
+    x = static_cast<float>(r->left);
+    y = static_cast<float>(r->top);
+    width = static_cast<float>(r->right - r->left);
+    height = static_cast<float>(r->bottom - r->top);
+    editor.setSize(r->right - r->left, r->bottom - r->top);
+    return kResultOk;
+}
+
+tresult AM_VST3_ViewInterface::setFrame(IPlugFrame* f) {
+    if (f == frame) return kResultOk;
+    unregisterFromRunLoop();
+    if (f != nullptr) f->addRef();
+    if (frame != nullptr) frame->release();
+    frame = f;
+    if (attachedFlag) registerWithRunLoop();
+    return kResultOk;
+}
+
+void AM_VST3_ViewInterface::resizeFrame(std::int32_t w, std::int32_t h) {
+    if (frame == nullptr) return;
+    ViewRect r{0, 0, w, h};
+    frame->resizeView(this, &r);
+    editor.setSize(w, h);
+}
+
+void AM_VST3_ViewInterface::setWindowSize(std::int32_t w, std::int32_t h) { resizeFrame(w, h); }
+
+void AM_VST3_ViewInterface::extern_setParameter(std::int32_t index, const void* value, bool automatable) {
+    if (attachedFlag) AM_Base_View_Interface::extern_setParameter(index, value, automatable);
+}
+
+void AM_VST3_ViewInterface::hostEdit(const ParameterInfo& info, float value) {
+    Vst::IComponentHandler* handler = processor ? processor->getComponentHandler() : nullptr;
+    if (handler == nullptr) return;
+    handler->performEdit(static_cast<Vst::ParamID>(info.publishedIndex), normalize(info, value));
+}
+
+void AM_VST3_ViewInterface::touchParameter(std::int32_t id, bool begin) {
+    const ParameterInfo* info = getParameterInfo(id, false);
+    Vst::IComponentHandler* handler = processor ? processor->getComponentHandler() : nullptr;
+    if (!info || !(info->flags & AM_ParamFlag::kAutomatable) || handler == nullptr) return;
+    const auto published = static_cast<Vst::ParamID>(info->publishedIndex);
+    if (begin) handler->beginEdit(published);
+    else handler->endEdit(published);
+}
+
+void AM_VST3_ViewInterface::setStateInfo(const char* text, std::uint32_t bytes, const char* listName) {
+    AM_printMessage("AM_VST3_ViewInterface::setStateInfo called! inModuleName %s", listName ? listName : "");
+    AM_Base_View_Interface::setStateInfo(text, bytes, listName);
+    // Every control the state may have moved, except read-only, hidden, display-only and internal ones.
+    const std::int32_t n = getNumParametersDefault();
+    for (std::int32_t i = 0; i < n && attachedFlag; ++i) {
+        const ParameterInfo* info = getParameterInfo(i, false);
+        if (!info || info->kind() == AM_ParamKind::kMeter) continue;
+        if (info->flags & (AM_ParamFlag::kHidden | AM_ParamFlag::kDisplayOnly | AM_ParamFlag::kInternal)) continue;
+        if (const void* v = getParameterValue(i)) extern_setParameter(i, v, false);
+    }
+}

@@ -1,0 +1,88 @@
+// The VST3 editor: one object that is the host's plug-in view (with content-scale support and the
+// Linux run loop's event and timer handlers) and the editor side of the instance. The processor
+// makes it for the "editor" view and shares it by reference count. attached (an X11 window id,
+// "X11EmbedWindowID") builds the editor in the host's window, registers the X connection and the
+// GUI tick with the plug frame's run loop, and removed takes everything down again. GUI edits
+// reach the engine and, as edits, the host's component handler. Host main thread only.
+#pragma once
+
+#include "plugin/AM_Base_View_Interface.h"
+#include "plugin/AM_PluginEditor.h"
+#include "sdk/vst3/vst3_gui.h"
+
+#include <atomic>
+#include <cstdint>
+
+class AM_VST3_Processor;
+
+class AM_VST3_ViewInterface : public Steinberg::IPlugView,
+                              public Steinberg::IPlugViewContentScaleSupport,
+                              public Steinberg::Linux::IEventHandler,
+                              public Steinberg::Linux::ITimerHandler,
+                              public AM_Base_View_Interface {
+public:
+    using tresult = Steinberg::tresult;
+
+    explicit AM_VST3_ViewInterface(AM_VST3_Processor& processor);
+
+    // ---- FUnknown ----
+    tresult queryInterface(const Steinberg::TUID queriedIid, void** obj) override;
+    Steinberg::uint32 addRef() override;
+    Steinberg::uint32 release() override;
+
+    // ---- IPlugView ----
+    tresult isPlatformTypeSupported(Steinberg::FIDString type) override;
+    tresult attached(void* parent, Steinberg::FIDString type) override;
+    tresult removed() override;
+    tresult onWheel(float) override { return Steinberg::kResultOk; }
+    tresult onKeyDown(Steinberg::char16 key, Steinberg::int16 keyCode, Steinberg::int16 modifiers) override;
+    tresult onKeyUp(Steinberg::char16, Steinberg::int16, Steinberg::int16) override { return Steinberg::kResultOk; }
+    tresult getSize(Steinberg::ViewRect* size) override;
+    tresult onSize(Steinberg::ViewRect* newSize) override;
+    tresult onFocus(Steinberg::TBool) override { return Steinberg::kResultOk; }
+    tresult setFrame(Steinberg::IPlugFrame* frame) override;
+    tresult canResize() override { return Steinberg::kResultFalse; }
+    tresult checkSizeConstraint(Steinberg::ViewRect*) override { return Steinberg::kResultOk; }
+    // ---- IPlugViewContentScaleSupport ----
+    tresult setContentScaleFactor(float) override { return Steinberg::kResultOk; }
+    // ---- the run loop's handlers ----
+    void onFDIsSet(Steinberg::Linux::FileDescriptor fd) override;
+    void onTimer() override;
+
+    // ---- AM_View_Interface ----
+    void setWindowSize(std::int32_t width, std::int32_t height) override;
+    void extern_setParameter(std::int32_t index, const void* value, bool automatable) override;
+    void touchParameter(std::int32_t id, bool begin) override;
+    void setStateInfo(const char* text, std::uint32_t bytes, const char* listName) override;
+    void* getDialogParent() override { return editor.getHandle(); }
+
+    // The VST3 key code to the GUI's key (0: not ours).
+    static std::int32_t mapKey(std::int32_t keyCode);
+    // The modifier bits of held keys to the GUI's: Shift 1, Control or Command 4, Alt 8.
+    static std::uint32_t mapModifiers(std::int32_t modifiers);
+
+    // The processor is going away: the view detaches from it.
+    void processorGone();
+    bool isAttached() const { return attachedFlag; }
+    AM_PluginEditor& getEditor() { return editor; }
+    std::int32_t getRemovals() const { return removals; }
+
+protected:
+    ~AM_VST3_ViewInterface() override;
+    void hostEdit(const ParameterInfo& info, float value) override;
+
+private:
+    void registerWithRunLoop();
+    void unregisterFromRunLoop();
+    void resizeFrame(std::int32_t width, std::int32_t height);
+
+    std::atomic<std::int32_t> refCount{1};
+    AM_VST3_Processor* processor = nullptr;
+    Steinberg::IPlugFrame* frame = nullptr;
+    Steinberg::Linux::IRunLoop* runLoop = nullptr;
+    bool fdRegistered = false, timerRegistered = false;
+    float x = 0.0f, y = 0.0f, width = 1220.0f, height = 720.0f;
+    bool attachedFlag = false;
+    std::int32_t removals = 0;
+    AM_PluginEditor editor;
+};

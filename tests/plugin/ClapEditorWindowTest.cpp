@@ -1,0 +1,132 @@
+// The CLAP editor through clap.gui, under the tests' private Xvfb: made, moved into a window of
+// the host's, painted from the host's timer and fd calls, clicked, resized, destroyed and made
+// again; then nothing of it is left (X windows, timers, fds, threads).
+#include "ClapTestHost.h"
+#include "EditorTestRig.h"
+
+#include "engine/Korvane_AudioMan.h"
+#include "gui/AM_AGG_ViewMan.h"
+#include "params/ParameterInfo.h"
+#include "plugin/AM_PluginEditor.h"
+#include "plugin/clap/AM_CLAP_Plugin.h"
+#include "plugin/clap/AM_CLAP_View_Interface.h"
+
+#include <chrono>
+#include <functional>
+
+namespace {
+
+using keditor::HostWindow;
+
+AM_CLAP_Plugin& clapPluginOf(const clap_plugin_t* p) { return *static_cast<AM_CLAP_Plugin*>(AM_CLAP_PluginBase::from(p)); }
+
+// Runs the host's loop (fds, then timers) until done answers true; false after three seconds.
+bool runHostUntil(ctest::TestHost& host, const std::function<bool()>& done) {
+    return keditor::pollUntil([&] { host.runFds(); host.runTimers(); }, done);
+}
+
+struct ClapEditorRig {
+    ClapEditorRig() {
+        host.offerGui = host.offerFd = true;
+        host.create();
+        host.activate();
+        gui = host.ext<clap_plugin_gui_t>(CLAP_EXT_GUI);
+    }
+    bool open(HostWindow& parent) {
+        if (!gui->create(host.plugin, CLAP_WINDOW_API_X11, false)) return false;
+        clap_window_t window{CLAP_WINDOW_API_X11, {}};
+        window.x11 = parent.id();
+        return gui->set_parent(host.plugin, &window) && gui->show(host.plugin);
+    }
+    keditor::XWindowId editorWindow() const {
+        const AM_PluginEditor* e = clapPluginOf(host.plugin).getEditor();
+        return e ? static_cast<keditor::XWindowId>(reinterpret_cast<std::uintptr_t>(e->getHandle())) : 0;
+    }
+    ctest::TestHost host;
+    const clap_plugin_gui_t* gui = nullptr;
+};
+
+TEST(ClapEditorWindow, OpensInTheHostWindowPaintsTakesAClickResizesAndLeavesNothingWhenDestroyed) {
+    std::string why;
+    ASSERT_TRUE(HostWindow::serverRunning(&why)) << why;
+    keditor::Scene scene;
+    HostWindow& parent = scene.parent;
+    ClapEditorRig rig;
+    const std::size_t threadsBefore = HostWindow::threadCount();
+    const int timersBefore = rig.host.timers;
+    ASSERT_NE(rig.gui, nullptr);
+
+    std::uint32_t w = 0, h = 0;
+    ASSERT_TRUE(rig.gui->get_size(rig.host.plugin, &w, &h));
+    EXPECT_EQ(w, 1220u);
+    EXPECT_EQ(h, 720u);
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(rig.open(parent));
+        const keditor::XWindowId editor = rig.editorWindow();
+        ASSERT_NE(editor, 0u);
+        EXPECT_EQ(parent.parentOf(editor), parent.id());
+        ASSERT_TRUE(rig.gui->get_size(rig.host.plugin, &w, &h));
+        EXPECT_EQ(w, static_cast<std::uint32_t>(keditor::kSkinWidth)); // the skin's fitted size
+        EXPECT_EQ(h, static_cast<std::uint32_t>(keditor::kSkinHeight));
+        EXPECT_EQ(parent.size(editor), std::make_pair(keditor::kSkinWidth, keditor::kSkinHeight));
+        EXPECT_EQ(rig.host.timers, timersBefore + 1);
+        EXPECT_EQ(rig.host.fds.size(), 1u);
+
+        ASSERT_TRUE(runHostUntil(rig.host, [&] { return scene.painted(editor); }));
+        EXPECT_EQ(parent.pixel(parent.id(), 700, 450), keditor::kHostGrey); // outside the editor
+
+        // A click on the pad's right (then left) edge: the GUI's value shows at once, the host's
+        // after a flush.
+        Korvane_AudioMan& engine = *clapPluginOf(rig.host.plugin).getEngine();
+        const std::int32_t x1 = engine.getParameter("ENV1", "Atk");
+        ASSERT_GE(x1, 0);
+        const ParameterInfo* info = engine.getParameterInfo(x1, false);
+        ASSERT_NE(info, nullptr);
+        const float before = engine.getParameterValue(x1, false);
+        const bool right = round == 0;
+        const float wanted = right ? info->maxValue : info->minValue;
+        rig.host.flushRequests = 0;
+        parent.click(editor, right ? keditor::kPadLeft + keditor::kPadSize - 2 : keditor::kPadLeft + 2,
+                     keditor::kPadTop + keditor::kPadSize / 2);
+        ASSERT_TRUE(runHostUntil(rig.host, [&] { return rig.host.flushRequests > 0; }));
+        AM_CLAP_View_Interface* vi = clapPluginOf(rig.host.plugin).getViewInterface();
+        ASSERT_NE(vi, nullptr);
+        EXPECT_NEAR(vi->getParameterFloat(x1), wanted, 1e-3f);
+        EXPECT_EQ(engine.getParameterValue(x1, false), before); // not the engine's yet
+        rig.host.flushParams();
+        double hostValue = 0.0;
+        const auto* params = rig.host.ext<clap_plugin_params_t>(CLAP_EXT_PARAMS);
+        ASSERT_TRUE(params->get_value(rig.host.plugin, static_cast<clap_id>(engine.getPublishedIndex(x1)), &hostValue));
+        EXPECT_NEAR(hostValue, wanted, 1e-3);
+        ASSERT_TRUE(runHostUntil(rig.host, [&] { return vi->untakenGuiValueCount() == 0; })); // the engine's value again
+        if (round == 0) {
+            EXPECT_FALSE(parent.screenshot("editor-clap").empty());
+        }
+
+        // The host's scale applies while the GUI's is 1.0, never over another.
+        if (round == 1) {
+            AM_AGG_ViewMan* manager = clapPluginOf(rig.host.plugin).getEditor()->getViewMan();
+            EXPECT_TRUE(rig.gui->set_scale(rig.host.plugin, 2.0));
+            EXPECT_FLOAT_EQ(manager->getGuiScale(), 2.0f);
+            EXPECT_TRUE(rig.gui->set_scale(rig.host.plugin, 1.25));
+            EXPECT_FLOAT_EQ(manager->getGuiScale(), 2.0f);
+        }
+
+        // The host may size the editor; the window follows.
+        EXPECT_TRUE(rig.gui->set_size(rig.host.plugin, 600, 380));
+        EXPECT_EQ(parent.size(editor), std::make_pair(600, 380));
+
+        rig.gui->destroy(rig.host.plugin);
+        EXPECT_FALSE(parent.exists(editor));
+        EXPECT_TRUE(parent.children().empty());
+        EXPECT_EQ(rig.host.timers, timersBefore);
+        EXPECT_TRUE(rig.host.fds.empty());
+        EXPECT_EQ(AM_PluginEditor::openCount(), 0);
+    }
+    EXPECT_EQ(parent.windowCount(), scene.windowsBefore);
+    EXPECT_EQ(HostWindow::threadCount(), threadsBefore);
+}
+
+} // namespace

@@ -1,0 +1,89 @@
+// The host's X client of the editor tests (see EditorTestRig.h).
+#include "EditorTestRig.h"
+
+#include "graphics/PngWriter.h"
+#include "platform/XHost.h"
+
+namespace keditor {
+
+struct HostWindow::Impl {
+    ktest::XHost host;
+};
+
+bool HostWindow::serverRunning(std::string* why) { return ktest::ensureXvfb(why); }
+std::size_t HostWindow::threadCount() { return ktest::threadCount(); }
+
+HostWindow::HostWindow(int width, int height) : impl(std::make_unique<Impl>()), w(width), h(height) {
+    if (impl->host.dpy) window = impl->host.makeWindow(width, height);
+}
+
+HostWindow::~HostWindow() {
+    if (impl->host.dpy && window) {
+        XDestroyWindow(impl->host.dpy, window);
+        XSync(impl->host.dpy, False);
+    }
+}
+
+std::vector<XWindowId> HostWindow::children(XWindowId of) const {
+    std::vector<XWindowId> out;
+    for (Window c : impl->host.children(of ? of : window)) out.push_back(c);
+    return out;
+}
+
+XWindowId HostWindow::parentOf(XWindowId child) const { return impl->host.parentOf(child); }
+
+bool HostWindow::exists(XWindowId child) const {
+    XWindowAttributes a{};
+    // A missing window is a BadWindow error: the default handler would end the test program.
+    auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const bool ok = XGetWindowAttributes(impl->host.dpy, child, &a) != 0;
+    XSync(impl->host.dpy, False);
+    XSetErrorHandler(previous);
+    return ok;
+}
+
+bool HostWindow::viewable(XWindowId child) const { return impl->host.viewable(child); }
+std::pair<int, int> HostWindow::size(XWindowId child) const { return impl->host.size(child); }
+
+void HostWindow::resize(int width, int height) {
+    w = width, h = height;
+    XResizeWindow(impl->host.dpy, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(impl->host.dpy, False);
+}
+
+std::vector<std::uint32_t> HostWindow::pixels(XWindowId of, int width, int height) const {
+    return impl->host.pixels(of, width, height);
+}
+
+std::uint32_t HostWindow::pixel(XWindowId of, int x, int y) const {
+    const auto p = impl->host.pixels(of, x + 1, y + 1);
+    return p.empty() ? 0u : p.back();
+}
+
+std::filesystem::path HostWindow::screenshot(const std::string& name) const {
+    const auto p = impl->host.pixels(window, w, h);
+    return p.empty() ? std::filesystem::path{} : ktest::writePng(name, p.data(), w, h, w);
+}
+
+void HostWindow::click(XWindowId editor, int x, int y) const {
+    impl->host.sendButton(editor, ButtonPress, Button1, x, y);
+    impl->host.sendButton(editor, ButtonRelease, Button1, x, y);
+}
+
+std::size_t HostWindow::windowCount() const {
+    std::size_t n = 0;
+    std::vector<Window> todo{impl->host.root()};
+    while (!todo.empty()) {
+        const Window at = todo.back();
+        todo.pop_back();
+        for (Window c : impl->host.children(at)) {
+            ++n;
+            todo.push_back(c);
+        }
+    }
+    return n;
+}
+
+} // namespace keditor
+
+#include "XlibMacrosUndef.h"

@@ -1,0 +1,117 @@
+// What the editor tests of every format share: a data folder beside a stand-in plug-in file with
+// the test skin in it (or none), and the host's side of the X server (EditorHostWindow.cpp, the
+// only file here that includes Xlib): a parent window made by the test, read back, clicked and
+// photographed.
+#pragma once
+
+#include "sdk/win32/KnownFolders.h"
+#include "sdk/win32/ModulePath.h"
+#include "sdk/win32/SettingsStore.h"
+#include "support/TempDir.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace keditor {
+
+class DataFolder {
+public:
+    explicit DataFolder(bool withSkin = true) {
+        namespace fs = std::filesystem;
+        ktest::writeFile(dir / "plug" / "Korvane.so", "not really a library");
+        const fs::path data = dir / "plug" / "Korvane.data" / "Data";
+        fs::create_directories(data / "Images");
+        fs::create_directories(data / "Fonts");
+        fs::create_directories(data / "Scripts");
+        if (withSkin)
+            fs::copy_file(fs::path(KORVANE_FIXTURES_DIR) / "skin" / "Scripts" / "Korvane.txt", data / "Scripts" / "Korvane.txt");
+        win32::setModulePathOverride(dir / "plug" / "Korvane.so");
+        win32::setSettingsStore(&store);
+        win32::setPublicFoldersRoot(dir / "public");
+    }
+    ~DataFolder() {
+        win32::setModulePathOverride(std::nullopt);
+        win32::setSettingsStore(nullptr);
+        win32::setPublicFoldersRoot(std::nullopt);
+    }
+    DataFolder(const DataFolder&) = delete;
+    DataFolder& operator=(const DataFolder&) = delete;
+
+    ktest::TempDir dir;
+    win32::MemorySettingsStore store;
+};
+
+// The test skin's geometry (editor pixels): its size, a point inside the panel, the XY pad.
+constexpr int kSkinWidth = 640, kSkinHeight = 400;
+constexpr int kPanelX = 60, kPanelY = 100;
+constexpr int kPadLeft = 320, kPadTop = 40, kPadSize = 280;
+constexpr std::uint32_t kHostGrey = 0xFF808080u;
+constexpr std::uint32_t kPanelColour = 0xFFC08030u;
+
+using XWindowId = unsigned long;
+
+// A second X client on the tests' private Xvfb, standing in for the host.
+class HostWindow {
+public:
+    // False, with the reason, when no Xvfb can be started.
+    static bool serverRunning(std::string* why);
+    static std::size_t threadCount();
+
+    HostWindow(int width, int height);
+    ~HostWindow();
+    HostWindow(const HostWindow&) = delete;
+    HostWindow& operator=(const HostWindow&) = delete;
+
+    XWindowId id() const { return window; }
+    // A handle the formats take (the window id as a pointer).
+    void* handle() const { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(window)); }
+    std::vector<XWindowId> children(XWindowId of = 0) const;
+    XWindowId parentOf(XWindowId w) const;
+    bool exists(XWindowId w) const;
+    bool viewable(XWindowId w) const;
+    std::pair<int, int> size(XWindowId w) const;
+    void resize(int width, int height);
+    // 0xAARRGGBB (alpha 255) as the server composes the window; empty when unreadable.
+    std::vector<std::uint32_t> pixels(XWindowId w, int width, int height) const;
+    std::uint32_t pixel(XWindowId w, int x, int y) const;
+    // <build>/test-images/<name>.png of the host window with the editor in it.
+    std::filesystem::path screenshot(const std::string& name) const;
+    void click(XWindowId editor, int x, int y) const;
+    // Every window of the server's tree below the root (leak checks).
+    std::size_t windowCount() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+    XWindowId window = 0;
+    int w = 0, h = 0;
+};
+
+// Calls step until done answers true; false after three seconds.
+template <typename Step, typename Done> bool pollUntil(Step&& step, Done&& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < end) {
+        step();
+        if (done()) return true;
+    }
+    return false;
+}
+
+// One editor test's scene: the skin's data folder and a host window of 800 x 500; the server's
+// window count before the editor came.
+struct Scene {
+    DataFolder data;
+    HostWindow parent{800, 500};
+    std::size_t windowsBefore = parent.windowCount();
+    // The editor's panel shows in the host window.
+    bool painted(XWindowId editor) const {
+        return parent.viewable(editor) && parent.pixel(parent.id(), kPanelX, kPanelY) == kPanelColour;
+    }
+};
+
+} // namespace keditor

@@ -1,0 +1,150 @@
+// The VST3 editor through createView("editor"), under the tests' private Xvfb: the shared view,
+// the platform type, a plug frame with the Linux run loop, attached in a window of the host's,
+// painted from the run loop's timer and fd, a click reaching the component handler as an edit,
+// removed leaving nothing (X windows, run-loop registrations, threads); twice.
+#include "EditorTestRig.h"
+#include "Vst3TestHost.h"
+
+#include "engine/Korvane_AudioMan.h"
+#include "params/ParameterInfo.h"
+#include "plugin/AM_PluginEditor.h"
+#include "plugin/vst3/AM_VST3_ViewInterface.h"
+#include "sdk/vst3/vst3_gui.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+namespace {
+
+using keditor::HostWindow;
+using namespace Steinberg;
+
+// The host's frame: it records resize requests and runs what was registered with its loop.
+class TestFrame : public IPlugFrame, public Linux::IRunLoop {
+public:
+    tresult queryInterface(const TUID queriedIid, void** obj) override {
+        *obj = nullptr;
+        if (FUnknown::iid.equals(queriedIid) || IPlugFrame::iid.equals(queriedIid)) *obj = static_cast<IPlugFrame*>(this);
+        else if (offerRunLoop && Linux::IRunLoop::iid.equals(queriedIid)) *obj = static_cast<Linux::IRunLoop*>(this);
+        if (*obj == nullptr) return kNoInterface;
+        ++refs;
+        return kResultOk;
+    }
+    uint32 addRef() override { return static_cast<uint32>(++refs); }
+    uint32 release() override { return static_cast<uint32>(--refs); }
+    tresult resizeView(IPlugView*, ViewRect* r) override {
+        resizes.push_back(*r);
+        return kResultOk;
+    }
+    tresult registerEventHandler(Linux::IEventHandler* h, Linux::FileDescriptor fd) override {
+        handlers[h] = fd;
+        return kResultOk;
+    }
+    tresult unregisterEventHandler(Linux::IEventHandler* h) override { return handlers.erase(h) ? kResultOk : kResultFalse; }
+    tresult registerTimer(Linux::ITimerHandler* t, Linux::TimerInterval ms) override {
+        timers[t] = ms;
+        return kResultOk;
+    }
+    tresult unregisterTimer(Linux::ITimerHandler* t) override { return timers.erase(t) ? kResultOk : kResultFalse; }
+    void run() {
+        for (const auto& [h, fd] : std::map<Linux::IEventHandler*, int>(handlers)) h->onFDIsSet(fd);
+        for (const auto& [t, ms] : std::map<Linux::ITimerHandler*, Linux::TimerInterval>(timers)) t->onTimer();
+    }
+    bool offerRunLoop = true;
+    int refs = 0;
+    std::vector<ViewRect> resizes;
+    std::map<Linux::IEventHandler*, int> handlers;
+    std::map<Linux::ITimerHandler*, Linux::TimerInterval> timers;
+};
+
+keditor::XWindowId editorWindowOf(IPlugView* view) {
+    auto* v = static_cast<AM_VST3_ViewInterface*>(view);
+    return static_cast<keditor::XWindowId>(reinterpret_cast<std::uintptr_t>(v->getEditor().getHandle()));
+}
+
+TEST(Vst3EditorWindow, AttachesInTheHostWindowPaintsEditsAClickAndLeavesNothingWhenRemoved) {
+    std::string why;
+    ASSERT_TRUE(HostWindow::serverRunning(&why)) << why;
+    keditor::Scene scene;
+    HostWindow& parent = scene.parent;
+    vtest::Handler handler;
+    TestFrame frame;
+    {
+        vtest::Instance vst;
+        ASSERT_EQ(vst.controller->setComponentHandler(&handler), kResultOk);
+        const std::size_t threadsBefore = HostWindow::threadCount();
+        IPlugView* view = vst.controller->createView("editor");
+        ASSERT_NE(view, nullptr);
+        IPlugView* again = vst.controller->createView("editor");
+        EXPECT_EQ(again, view); // shared, one more reference
+        again->release();
+        EXPECT_EQ(vst.controller->createView("other"), nullptr);
+        EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultTrue);
+        EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeHWND), kResultFalse);
+        EXPECT_EQ(view->attached(parent.handle(), kPlatformTypeHWND), kResultFalse);
+        ASSERT_EQ(view->setFrame(&frame), kResultOk);
+
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            frame.resizes.clear();
+            ASSERT_EQ(view->attached(parent.handle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+            const keditor::XWindowId editor = editorWindowOf(view);
+            ASSERT_NE(editor, 0u);
+            EXPECT_EQ(parent.parentOf(editor), parent.id());
+            ViewRect r;
+            ASSERT_EQ(view->getSize(&r), kResultOk);
+            EXPECT_EQ(r.getWidth(), keditor::kSkinWidth);
+            EXPECT_EQ(r.getHeight(), keditor::kSkinHeight);
+            ASSERT_EQ(frame.resizes.size(), 1u); // the host is asked for the skin's size
+            EXPECT_EQ(frame.resizes[0].getWidth(), keditor::kSkinWidth);
+            EXPECT_EQ(frame.handlers.size(), 1u);
+            EXPECT_EQ(frame.timers.size(), 1u);
+            ASSERT_TRUE(keditor::pollUntil([&] { frame.run(); }, [&] { return scene.painted(editor); }));
+            EXPECT_EQ(parent.pixel(parent.id(), 700, 450), keditor::kHostGrey);
+
+            // The host sizes the view: the window follows.
+            ViewRect smaller{0, 0, 600, 380};
+            EXPECT_EQ(view->onSize(&smaller), kResultOk);
+            EXPECT_EQ(parent.size(editor), std::make_pair(600, 380));
+
+            // A click on the pad's right (then left) edge: attack goes to its end, the host gets the edit.
+            Korvane_AudioMan& engine = *vst.object().getEngine();
+            const std::int32_t atk = engine.getParameter("ENV1", "Atk");
+            const ::ParameterInfo* info = engine.getParameterInfo(atk, false);
+            ASSERT_NE(info, nullptr);
+            const bool right = round == 0;
+            handler.edits.clear();
+            parent.click(editor, right ? keditor::kPadLeft + keditor::kPadSize - 2 : keditor::kPadLeft + 2,
+                         keditor::kPadTop + keditor::kPadSize / 2);
+            ASSERT_TRUE(keditor::pollUntil([&] { frame.run(); }, [&] { return !handler.edits.empty(); }));
+            EXPECT_NEAR(engine.getParameterValue(atk, false), right ? info->maxValue : info->minValue, 1e-3f);
+            bool performed = false;
+            for (const auto& e : handler.edits)
+                if (e.what == 'p' && e.id == static_cast<Vst::ParamID>(info->publishedIndex))
+                    performed = std::fabs(e.value - (right ? 1.0 : 0.0)) < 1e-6;
+            EXPECT_TRUE(performed);
+            EXPECT_NEAR(vst.controller->getParamNormalized(static_cast<Vst::ParamID>(info->publishedIndex)), right ? 1.0 : 0.0, 1e-6);
+            if (round == 0) {
+                EXPECT_FALSE(parent.screenshot("editor-vst3").empty());
+            }
+
+            ASSERT_EQ(view->removed(), kResultOk);
+            EXPECT_EQ(static_cast<AM_VST3_ViewInterface*>(view)->getRemovals(), round + 1);
+            EXPECT_FALSE(parent.exists(editor));
+            EXPECT_TRUE(parent.children().empty());
+            EXPECT_TRUE(frame.handlers.empty());
+            EXPECT_TRUE(frame.timers.empty());
+            EXPECT_EQ(AM_PluginEditor::openCount(), 0);
+        }
+        view->setFrame(nullptr);
+        view->release(); // the host's; the processor's goes with it
+        EXPECT_EQ(HostWindow::threadCount(), threadsBefore);
+        vst.controller->setComponentHandler(nullptr);
+    }
+    EXPECT_EQ(frame.refs, 0);
+    EXPECT_EQ(parent.windowCount(), scene.windowsBefore);
+}
+
+} // namespace
