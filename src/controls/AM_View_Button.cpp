@@ -48,11 +48,11 @@ AM_ViewMan* fullManager(AM_IViewMan* viewMan) { return dynamic_cast<AM_ViewMan*>
 
 constexpr int kDocumentationFolderKind = 12;
 
-std::string productName(AM_ViewMan* vm) { return vm ? vm->getPluginDescription().product.productName : std::string(); }
+std::string productName(AM_ViewMan* vm) { return vm ? vm->getPluginDescription().product.product : std::string(); }
 
 std::optional<std::filesystem::path> documentationFolder(AM_ViewMan* vm) {
     if (!vm) return std::nullopt;
-    return AM_findProductDirectory(kDocumentationFolderKind, 0, &vm->getPluginDescription().product.names, 0);
+    return AM_findProductDirectory(kDocumentationFolderKind, 0, &vm->getPluginDescription().product, 0);
 }
 
 } // namespace
