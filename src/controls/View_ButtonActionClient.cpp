@@ -11,12 +11,14 @@
 
 namespace {
 
-void collectLive(AM_Tree* node, std::vector<View_ButtonAction*>& out) {
+// Disposed controls (deleted in the editor, kept for undo) still own their actions but do not act.
+void collectLive(AM_Tree* node, std::vector<View_ButtonAction*>& out, bool withDisposed) {
     for (; node; node = node->getNextSibling()) {
         if (auto* control = dynamic_cast<AM_ViewControl*>(node))
-            if (View_AbstractButtonActionProvider* provider = control->getButtonActionProvider())
+            if (View_AbstractButtonActionProvider* provider = control->getButtonActionProvider();
+                provider && (withDisposed || !control->isDisposed()))
                 provider->collectActions(out);
-        collectLive(node->getFirstChild(), out);
+        collectLive(node->getFirstChild(), out, withDisposed);
     }
 }
 
@@ -24,9 +26,9 @@ bool containsArrow(const std::string& text) { return text.find("->") != std::str
 
 } // namespace
 
-std::vector<View_ButtonAction*> View_ButtonActionClient::liveActions(AM_Tree* root) {
+std::vector<View_ButtonAction*> View_ButtonActionClient::liveActions(AM_Tree* root, bool withDisposed) {
     std::vector<View_ButtonAction*> out;
-    collectLive(root, out);
+    collectLive(root, out, withDisposed);
     return out;
 }
 
@@ -43,7 +45,7 @@ bool View_ButtonActionClient::hasAction(const View_ButtonAction* action) const {
 
 std::size_t View_ButtonActionClient::pruneActions(AM_IViewMan* viewMan) {
     // Only addresses are compared: a pointer of a gone provider is never followed.
-    const std::vector<View_ButtonAction*> live = liveActions(viewMan ? viewMan->getRootControl() : nullptr);
+    const std::vector<View_ButtonAction*> live = liveActions(viewMan ? viewMan->getRootControl() : nullptr, true);
     std::erase_if(actions, [&](View_ButtonAction* a) { return std::find(live.begin(), live.end(), a) == live.end(); });
     return actions.size();
 }
@@ -78,7 +80,9 @@ bool View_ButtonActionClient::setButtonActionProperty(const char* propertyName, 
 void View_ButtonActionClient::writeActions(std::FILE* file, AM_IViewMan* viewMan) {
     if (!file) return;
     pruneActions(viewMan);
+    const std::vector<View_ButtonAction*> live = liveActions(viewMan ? viewMan->getRootControl() : nullptr);
     for (View_ButtonAction* action : actions) {
+        if (std::find(live.begin(), live.end(), action) == live.end()) continue;
         const std::string owner = action->getProvider() ? action->getProvider()->getOwnerName() : std::string();
         if (containsArrow(owner) || containsArrow(action->getName())) {
             AM_printMessage("ERROR! And the lord said: You shall not use \"->\" in your action or control names for "

@@ -32,16 +32,18 @@ public:
 
     // Acts only on "buttonAction"; true when the property was that one.
     bool setButtonActionProperty(const char* propertyName, const char* value, AM_IViewMan* viewMan);
-    // One PROPERTY line per action of a live provider.
+    // One PROPERTY line per action of a live, undisposed provider.
     void writeActions(std::FILE* file, AM_IViewMan* viewMan);
-    // Performs the listed actions in order; actions whose provider has gone are dropped.
+    // Performs the listed actions in order; actions whose provider has gone are dropped, those of a
+    // disposed provider are skipped.
     void performActions(AM_IViewMan* viewMan);
     // Forgets actions no live provider offers; answers how many remain.
     std::size_t pruneActions(AM_IViewMan* viewMan);
     const std::vector<View_ButtonAction*>& getActionList() const { return actions; }
 
-    // Every action offered by a control of the tree, depth first from the root.
-    static std::vector<View_ButtonAction*> liveActions(AM_Tree* root);
+    // Every action offered by a control of the tree, depth first from the root; disposed controls'
+    // actions only with withDisposed.
+    static std::vector<View_ButtonAction*> liveActions(AM_Tree* root, bool withDisposed = false);
 
 private:
     std::vector<View_ButtonAction*> actions; // not owned

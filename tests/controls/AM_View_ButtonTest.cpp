@@ -55,10 +55,11 @@ TEST(AM_View_ButtonToggle, AForeignFormatterKeepsNoNamesAndPublishesNothing) {
     b->getPort(0)->formatter = &percent;
     b->connectParameterPort(0, r.p("Four"));
     EXPECT_TRUE(b->getValueNames().empty());
-    const std::size_t before = r.viewMan.published.size();
     b->mouseDown(5, 5, 0);
     EXPECT_EQ(r.value("Four"), 1.0f);
-    EXPECT_EQ(r.viewMan.published.size(), before);
+    r.viewMan.readouts[0] = AM_ParameterReadout{};
+    b->publishValueHint();
+    EXPECT_STREQ(r.viewMan.readouts[0].key, "") << "readout record 0 untouched";
 }
 
 TEST(AM_View_ButtonMomentary, StaysOnForThreeTicksOrUntilRelease) {
@@ -264,10 +265,17 @@ TEST(AM_View_ButtonActions, RepeatedLinesRunTwiceAndADeletedProviderRunsNothing)
     b->mouseDown(5, 5, 0);
     EXPECT_EQ(table->runs["next Page"], 2);
 
-    table->deleteControl();
-    b->mouseDown(5, 5, 0); // would run freed actions
-    EXPECT_TRUE(b->getActionList().empty());
+    table->dispose(true, false); // deleted in the editor, kept for undo: listed, but does not run
+    b->mouseDown(5, 5, 0);
+    EXPECT_EQ(table->runs["next Page"], 2);
+    EXPECT_EQ(b->getActionList().size(), 2u);
     EXPECT_EQ(kslider::scriptText(*b).find("buttonAction"), std::string::npos);
+
+    auto* reloaded = r.add(new ActionControl(&r.viewMan, "Table 2"));
+    b->readProperty("buttonAction", 0, "Table 2->previous Page");
+    delete reloaded; // the last child: its siblings stay
+    b->mouseDown(5, 5, 0); // would run freed actions
+    EXPECT_EQ(b->getActionList().size(), 2u) << "only the gone provider's action left the list";
 }
 
 TEST(AM_View_ButtonActions, WriterSkipsNamesWithTheSeparator) {
