@@ -11,6 +11,7 @@
 #include "controls/AM_View_EncoderRGB.h"
 #include "controls/AM_View_FaderBox.h"
 #include "controls/AM_View_GraphicsPlotter.h"
+#include "controls/AM_View_GSwitch.h"
 #include "controls/AM_View_Header.h"
 #include "controls/AM_View_Hotspot.h"
 #include "controls/AM_View_InfoDisplay.h"
@@ -75,6 +76,7 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"GenericStep", &AM_View_GenericStep::create, 132.0f, 68.0f, 0x1700, 3, sizeof(AM_View_GenericStep)},
     {"GraphicControl", &AM_ViewGraphicControl::create, 128.0f, 128.0f, 0x1700, 6, sizeof(AM_ViewGraphicControl)},
     {"GraphicsScene", &AM_View_GraphicsPlotter::create, 100.0f, 103.0f, 0x1700, 6, sizeof(AM_View_GraphicsPlotter)},
+    {"GSwitch", &AM_View_GSwitch::create, 16.0f, 16.0f, 0x1100, 5, sizeof(AM_View_GSwitch)},
     {"Header", &AM_View_Header::create, 64.0f, 12.0f, 0, 4, sizeof(AM_View_Header)},
     {"Hotspot", &AM_View_Hotspot::create, 24.0f, 24.0f, 0x1700, 6, sizeof(AM_View_Hotspot)},
     {"InfoDisplay", &AM_View_InfoDisplay::create, 200.0f, 24.0f, 0, 1, sizeof(AM_View_InfoDisplay)},
