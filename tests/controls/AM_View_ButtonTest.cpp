@@ -336,3 +336,19 @@ TEST(AM_View_ButtonHelp, UserGuideIsTheNamedFileOrTheOnlyMatch) {
     std::ofstream(docs / "Korvane user guide.pdf") << "x";
     EXPECT_EQ(AM_View_Button::findUserGuide(docs, "Korvane"), docs / "Korvane user guide.pdf");
 }
+
+TEST(AM_View_ButtonHelp, TheHelpMenuOffersTheRevisionOnlyWithShift) {
+    Rig r;
+    AM_View_Button* b = r.button(nullptr);
+    b->setCommand(AM_ViewMan::commandCode("_web"), "?", false);
+    EXPECT_TRUE(b->mouseDown(5, 5, 0));
+    EXPECT_EQ(r.viewMan.item("Copy Revision Number"), nullptr);
+    ASSERT_NE(r.viewMan.item("Install Soundset..."), nullptr);
+    EXPECT_EQ(r.viewMan.item("Install Soundset...")->flags, 0u) << "no job runs";
+    EXPECT_EQ(r.viewMan.item("User Guide"), nullptr) << "no documentation folder";
+    EXPECT_NE(r.viewMan.item("Docs Folder"), nullptr);
+    b->mouseDown(5, 5, 1);
+    const kvc::MenuItem* revision = r.viewMan.item("Copy Revision Number");
+    ASSERT_NE(revision, nullptr);
+    EXPECT_EQ(revision->id, 626u << 16 | 5u);
+}
