@@ -27,16 +27,16 @@ const AM_ViewPortDescriptor kButtonPorts[3] = {
     {0, "Button Value", 1, kButtonIntTypes}, {1, "Mirror Value", 1, kButtonIntTypes}, {2, "Context Menu", 1, kButtonMenuTypes}};
 constexpr char kButtonColourNames[5][32] = {"Background", "Border", "Text", "BackgroundHilite", "TextHilite"};
 constexpr char kButtonGraphicNames[4][32] = {"ButtonBackground", "ButtonForeGround", "ButtonONGraphic", "ButtonOFFGraphic"};
-enum : int { kBackground, kBorder, kText, kBackgroundHilite, kTextHilite };
-enum : int { kGraphicBackground, kGraphicForeground, kGraphicOn, kGraphicOff };
+enum : int { kButtonBackgroundSlot, kButtonBorderSlot, kButtonTextSlot, kButtonHiliteSlot, kButtonTextHiliteSlot };
+enum : int { kButtonGraphicBackground, kButtonGraphicForeground, kButtonGraphicOn, kButtonGraphicOff };
 
 constexpr uint32_t kButtonCheck = 0x20000u, kButtonChecked = 0x60000u, kButtonSeparator = 0x80000u,
                    kButtonDisabled = 0x400000u;
-constexpr uint32_t kKindCommand = 5, kKindControl = 0x10;
+constexpr uint32_t kButtonKindCommand = 5, kButtonKindControl = 0x10;
 constexpr uint32_t kHoverDeclineFlag = 0x100u;
 constexpr uint32_t kNotUndoableFlags = 0x20000000u | 0x40000000u;
 
-constexpr uint32_t helpItem(uint32_t n) { return n << 16 | kKindCommand; }
+constexpr uint32_t helpItem(uint32_t n) { return n << 16 | kButtonKindCommand; }
 
 bool undoableParameter(const ParameterInfo* info) {
     if (!info || (info->flags & kNotUndoableFlags)) return false;
@@ -377,28 +377,28 @@ void AM_View_Button::buildEditMenu(float x, float y, bool open) {
     if (AM_ViewMan* vm = fullManager(viewMan))
         for (AM_ValueToStringObject* formatter = vm->getValueToStringList(); formatter;
              formatter = dynamic_cast<AM_ValueToStringObject*>(formatter->getNextSibling()))
-            viewMan->addMenuItem(formats, 1u << 16 | kKindControl, formatter->getName(), formatter,
+            viewMan->addMenuItem(formats, 1u << 16 | kButtonKindControl, formatter->getName(), formatter,
                                  formatter == ports[0].formatter ? kButtonChecked : kButtonCheck);
     if (open) viewMan->showPopupMenu();
 }
 
 bool AM_View_Button::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
     const uint32_t kind = item & 0xFFFFu, id = item >> 16;
-    if (chosen && mode == 0 && kind == kKindCommand) {
+    if (chosen && mode == 0 && kind == kButtonKindCommand) {
         if (handleHelpCommand(id, pointer)) return true;
         return AM_ViewControl::handleEditCommand(x, y, mode, chosen, item, pointer);
     }
     if (chosen && mode == kEditMenuContext) {
-        if (kind == kKindCommand && id == 1 && pointer) command = static_cast<const AM_ViewMan::CommandRow*>(pointer)->code;
-        else if (kind == kKindCommand && id == 2 && pointer) {
+        if (kind == kButtonKindCommand && id == 1 && pointer) command = static_cast<const AM_ViewMan::CommandRow*>(pointer)->code;
+        else if (kind == kButtonKindCommand && id == 2 && pointer) {
             auto* action = static_cast<View_ButtonAction*>(pointer);
             if (!removeAction(action)) addAction(action);
-        } else if (kind == kKindCommand && id == 100) pushOnly = pushOnly ? 0 : 1;
-        else if (kind == kKindControl && id == 0) {
+        } else if (kind == kButtonKindCommand && id == 100) pushOnly = pushOnly ? 0 : 1;
+        else if (kind == kButtonKindControl && id == 0) {
             clientPane = static_cast<AM_ViewControl*>(pointer);
             invalidate();
             return true;
-        } else if (kind == kKindControl && id == 1) {
+        } else if (kind == kButtonKindControl && id == 1) {
             ports[0].formatter = static_cast<AM_ValueToStringObject*>(pointer);
             invalidate();
             return true;
@@ -417,22 +417,22 @@ void AM_View_Button::paint(AM_Context& context) {
     }
     if (master) value = master->value;
     const bool on = value == onValue;
-    if (AM_Graphic* g = getGraphic(kGraphicBackground)) g->draw(context, bounds, 1.0f);
-    if (AM_Graphic* g = getGraphic(kGraphicForeground)) g->draw(context, bounds, on ? 1.0f : 0.0f);
-    if (AM_Graphic* g = getGraphic(kGraphicOn); g && on) g->draw(context, bounds, 1.0f);
-    if (AM_Graphic* g = getGraphic(kGraphicOff); g && !on) g->draw(context, bounds, 1.0f);
-    AM_Colour* fill = on && getColour(kBackgroundHilite) ? getColour(kBackgroundHilite) : getColour(kBackground);
+    if (AM_Graphic* g = getGraphic(kButtonGraphicBackground)) g->draw(context, bounds, 1.0f);
+    if (AM_Graphic* g = getGraphic(kButtonGraphicForeground)) g->draw(context, bounds, on ? 1.0f : 0.0f);
+    if (AM_Graphic* g = getGraphic(kButtonGraphicOn); g && on) g->draw(context, bounds, 1.0f);
+    if (AM_Graphic* g = getGraphic(kButtonGraphicOff); g && !on) g->draw(context, bounds, 1.0f);
+    AM_Colour* fill = on && getColour(kButtonHiliteSlot) ? getColour(kButtonHiliteSlot) : getColour(kButtonBackgroundSlot);
     if (fill) {
         context.setColour(fill);
         context.fillRect(bounds);
     }
-    if (AM_Colour* border = getColour(kBorder)) {
+    if (AM_Colour* border = getColour(kButtonBorderSlot)) {
         context.setColour(border);
         context.strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1.0f, bounds.height - 1.0f}, 1.0f);
     }
-    if (AM_Colour* text = getColour(kText)) {
+    if (AM_Colour* text = getColour(kButtonTextSlot)) {
         context.setFontSize(fontSize);
-        context.setColour(on && getColour(kTextHilite) ? getColour(kTextHilite) : text);
+        context.setColour(on && getColour(kButtonTextHiliteSlot) ? getColour(kButtonTextHiliteSlot) : text);
         context.drawText(on ? onText : offText, {bounds.x, bounds.y + textOffsetY, bounds.width, bounds.height},
                          textAlignH, textAlignV != 0);
     }

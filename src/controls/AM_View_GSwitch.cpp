@@ -21,12 +21,12 @@ const AM_ViewPortDescriptor kGSwitchPorts[2] = {{0, "File", 1, kGSwitchFileTypes
 constexpr char kGSwitchColourNames[2][32] = {"Background", "Border"};
 constexpr char kGSwitchGraphicNames[1][32] = {"GSwitchBackground"};
 constexpr uint32_t kGSwitchCheck = 0x20000u, kGSwitchChecked = 0x60000u, kGSwitchSeparator = 0x80000u;
-constexpr uint32_t kKindSize = 5, kKindSkin = 27, kKindAntialias = 0x22, kKindGamma = 0x23, kKindControl = 0x10;
-constexpr uint32_t kMakeDefault = 999;
-const char* const kGammaNames[5] = {"brighter", "bright", "neutral", "dark", "darker"};
+constexpr uint32_t kGSwitchKindSize = 5, kGSwitchKindSkin = 27, kGSwitchKindAntialias = 0x22, kGSwitchKindGamma = 0x23, kGSwitchKindControl = 0x10;
+constexpr uint32_t kGSwitchMakeDefault = 999;
+const char* const kGSwitchGammaNames[5] = {"brighter", "bright", "neutral", "dark", "darker"};
 
 // Through the port when it is bound, else straight to the core parameter of that name.
-void setCore(AM_ViewControl& control, AM_ViewPort& port, int n, const char* parameterName, const void* value) {
+void gswitchSetCore(AM_ViewControl& control, AM_ViewPort& port, int n, const char* parameterName, const void* value) {
     if (port.parameter) {
         control.setPortValueFromNormalized(n, value);
         return;
@@ -36,9 +36,9 @@ void setCore(AM_ViewControl& control, AM_ViewPort& port, int n, const char* para
         vi->view_setParameter(static_cast<int32_t>(info->ParamID), value);
 }
 
-uint32_t itemId(uint32_t index, uint32_t kind) { return index << 16 | kind; }
+uint32_t gswitchItem(uint32_t index, uint32_t kind) { return index << 16 | kind; }
 
-bool sameSkin(const AM_ViewAlternative& entry, const std::string& loaded) {
+bool gswitchSameSkin(const AM_ViewAlternative& entry, const std::string& loaded) {
     const std::filesystem::path path(loaded);
     if (entry.theme == 0) return entry.path.filename() == path.filename();
     return entry.path == path;
@@ -68,14 +68,14 @@ bool AM_View_GSwitch::mouseDown(float x, float y, uint32_t) {
     for (int32_t k = 0; k < vm->getAlternatives().count(); ++k) {
         const AM_ViewAlternative* entry = vm->getAlternative(k);
         if (!entry) continue;
-        const bool loaded = sameSkin(*entry, vm->getLoadedScriptPath());
-        vm->addMenuItem(menu, itemId(static_cast<uint32_t>(k), kKindSkin), entry->name.c_str(), nullptr,
+        const bool loaded = gswitchSameSkin(*entry, vm->getLoadedScriptPath());
+        vm->addMenuItem(menu, gswitchItem(static_cast<uint32_t>(k), kGSwitchKindSkin), entry->name.c_str(), nullptr,
                         loaded ? kGSwitchChecked : kGSwitchCheck);
         ++skins;
     }
     if (skins > 0) {
         vm->addMenuItem(menu, 0, "", nullptr, kGSwitchSeparator);
-        vm->addMenuItem(menu, itemId(kMakeDefault, kKindSkin), "make default", nullptr, 0);
+        vm->addMenuItem(menu, gswitchItem(kGSwitchMakeDefault, kGSwitchKindSkin), "make default", nullptr, 0);
         vm->addMenuItem(menu, 0, "", nullptr, kGSwitchSeparator);
     }
     AM_Tree* rootTree = vm->getRootControl();
@@ -87,16 +87,16 @@ bool AM_View_GSwitch::mouseDown(float x, float y, uint32_t) {
         std::snprintf(title, sizeof title, "%d%% - %d x %d", static_cast<int>(std::lround(f * 100.0f)),
                       static_cast<int>(w * f), static_cast<int>(h * f));
         const bool current = std::fabs(vm->getGuiScale() - f) < 0.001f;
-        vm->addMenuItem(menu, itemId(static_cast<uint32_t>(k), kKindSize), title, nullptr,
+        vm->addMenuItem(menu, gswitchItem(static_cast<uint32_t>(k), kGSwitchKindSize), title, nullptr,
                         current ? kGSwitchChecked : kGSwitchCheck);
     }
     vm->addMenuItem(menu, 0, "", nullptr, kGSwitchSeparator);
     const char* antialiasing = vm->readTextPreference("AllViews", "Text Antialiasing", 0, "YES", 1);
     const bool on = antialiasing && std::strcmp(antialiasing, "YES") == 0;
-    vm->addMenuItem(menu, kKindAntialias, "Text Antialiasing", nullptr, on ? kGSwitchChecked : kGSwitchCheck);
+    vm->addMenuItem(menu, kGSwitchKindAntialias, "Text Antialiasing", nullptr, on ? kGSwitchChecked : kGSwitchCheck);
     const int32_t gamma = vm->addSubMenu(menu, "Gamma");
     for (uint32_t k = 0; k < 5; ++k)
-        vm->addMenuItem(gamma, itemId(k, kKindGamma), kGammaNames[k], nullptr,
+        vm->addMenuItem(gamma, gswitchItem(k, kGSwitchKindGamma), kGSwitchGammaNames[k], nullptr,
                         static_cast<int32_t>(k) == vm->getGraphicsGamma() ? kGSwitchChecked : kGSwitchCheck);
     vm->showPopupMenu();
     return true;
@@ -106,18 +106,18 @@ bool AM_View_GSwitch::handleEditCommand(float x, float y, int32_t mode, bool cho
     const uint32_t kind = item & 0xFFFFu, id = item >> 16;
     auto* vm = dynamic_cast<AM_ViewMan*>(viewMan);
     if (mode == 0 && chosen && vm) {
-        if (kind == kKindSize) {
+        if (kind == kGSwitchKindSize) {
             if (id < 1 || id > static_cast<uint32_t>(kSizeCount)) return false;
             float stored = static_cast<float>(static_cast<int32_t>(id) - 4);
-            setCore(*this, ports[1], 1, "GScale", &stored);
+            gswitchSetCore(*this, ports[1], 1, "GScale", &stored);
             vm->setGuiScale(sizeFactor(static_cast<int32_t>(id)));
             return true;
         }
-        if (kind == kKindSkin && id == kMakeDefault) {
+        if (kind == kGSwitchKindSkin && id == kGSwitchMakeDefault) {
             vm->makeDefaultTheme();
             return true;
         }
-        if (kind == kKindSkin) {
+        if (kind == kGSwitchKindSkin) {
             vm->selectAlternative(static_cast<int32_t>(id));
             const AM_ViewAlternative* entry = vm->getAlternative(static_cast<int32_t>(id));
             AM_View_Interface* vi = getViewInterface();
@@ -128,23 +128,23 @@ bool AM_View_GSwitch::handleEditCommand(float x, float y, int32_t mode, bool cho
                 std::string text = entry->name;
                 const auto capacity = static_cast<std::size_t>(file->maxValue > 1.0f ? file->maxValue : 1.0f);
                 if (text.size() >= capacity) text.resize(capacity - 1);
-                setCore(*this, ports[0], 0, "GFile", text.c_str());
+                gswitchSetCore(*this, ports[0], 0, "GFile", text.c_str());
             }
             return true;
         }
-        if (kind == kKindAntialias) {
+        if (kind == kGSwitchKindAntialias) {
             const char* value = vm->readTextPreference("AllViews", "Text Antialiasing", 0, "YES", 1);
             const bool on = value && std::strcmp(value, "YES") == 0;
             vm->storePreference("AllViews", "Text Antialiasing", on ? "NO" : "YES", 0, 0, true);
             vm->redrawAll();
             return true;
         }
-        if (kind == kKindGamma) {
+        if (kind == kGSwitchKindGamma) {
             vm->setGraphicsGamma(static_cast<int32_t>(id));
             return true;
         }
     }
-    if (mode == kEditMenuContext && ((kind == kKindSize && id == 1) || kind == kKindControl)) return true;
+    if (mode == kEditMenuContext && ((kind == kGSwitchKindSize && id == 1) || kind == kGSwitchKindControl)) return true;
     return AM_ViewControl::handleEditCommand(x, y, mode, chosen, item, pointer);
 }
 
