@@ -83,3 +83,37 @@ TEST_F(DefaultControls, SnapToGridForwardsToTheRootView) {
     AM_Point offset{0, 0};
     EXPECT_FALSE(manager->snapToGrid({43, 100}, offset)) << "no root view: nothing snaps";
 }
+
+namespace {
+
+class CommandViewMan : public AM_ViewMan {
+public:
+    using AM_ViewMan::AM_ViewMan;
+    void handleCommand(uint32_t code, const char* text) override {
+        calls.emplace_back(code, text ? text : "<none>");
+    }
+    std::vector<std::pair<uint32_t, std::string>> calls;
+};
+
+} // namespace
+
+TEST(AM_View_ButtonCommands, LinkTextTableCodesAndTheWebSiteItemReachTheManager) {
+    kbutton::Rig r;
+    auto* manager = new CommandViewMan(&r.vi, nullptr, nullptr);
+    auto* b = new AM_View_Button(manager);
+    manager->registerControl(b, nullptr);
+    b->setScriptPersistent(false);
+    b->setCommand(AM_ViewMan::commandCode("_lnk"), "https://tavr.example/", false);
+    EXPECT_FALSE(b->mouseDown(2, 2, 0));
+    b->setCommand(AM_ViewMan::commandCode("nepr"), "next", false);
+    b->mouseDown(2, 2, 0);
+    b->setName("https://tavr.example/manual");
+    b->setCommand(AM_ViewMan::commandCode("_web"), "?", false);
+    EXPECT_TRUE(b->handleEditCommand(0, 0, 0, true, 616u << 16 | 5u, nullptr));
+    const std::vector<std::pair<uint32_t, std::string>> expected = {
+        {AM_ViewMan::commandCode("_lnk"), "https://tavr.example/"},
+        {AM_ViewMan::commandCode("nepr"), "<none>"},
+        {AM_ViewMan::commandCode("_web"), "https://tavr.example/manual"}};
+    EXPECT_EQ(manager->calls, expected);
+    kviewman::closeEditor(manager);
+}
