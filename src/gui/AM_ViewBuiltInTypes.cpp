@@ -9,12 +9,14 @@
 #include "controls/AM_CompositeView.h"
 #include "controls/AM_ViewGraphicControl.h"
 #include "controls/AM_View_BumpFilter.h"
+#include "controls/AM_View_Button.h"
 #include "controls/AM_View_ControlLink.h"
 #include "controls/AM_View_Display.h"
 #include "controls/AM_View_EncoderRGB.h"
 #include "controls/AM_View_FaderBox.h"
 #include "controls/AM_View_Grid.h"
 #include "controls/AM_View_GraphicsPlotter.h"
+#include "controls/AM_View_GSwitch.h"
 #include "controls/AM_View_Header.h"
 #include "controls/AM_View_Hotspot.h"
 #include "controls/AM_View_InfoDisplay.h"
@@ -27,6 +29,7 @@
 #include "controls/AM_View_MultiKnob.h"
 #include "controls/AM_View_NodeView.h"
 #include "controls/AM_View_PNoise.h"
+#include "controls/AM_View_Radio.h"
 #include "controls/AM_View_RadiusDial.h"
 #include "controls/AM_View_RangeSlider.h"
 #include "controls/AM_View_Rec_Knob.h"
@@ -70,6 +73,7 @@ namespace {
 // added with its control class.
 constexpr AM_ViewBuiltInType kRows[] = {
     {"BumpFilter", &AM_View_BumpFilter::create, 128.0f, 32.0f, 0, 6, sizeof(AM_View_BumpFilter)},
+    {"Button On-Off", &AM_View_Button::create, 26.0f, 12.0f, 0x1700, 0, sizeof(AM_View_Button)},
     {"CollPane", &AM_View_Pane::createCollapsible, 200.0f, 200.0f, 0, 5, sizeof(AM_View_Pane)},
     {"CompositeView", &AM_CompositeView::create, 128.0f, 128.0f, 0, 6, sizeof(AM_CompositeView)},
     {"ControlLink", &AM_View_ControlLink::create, 28.0f, 28.0f, 0x1700, 1, sizeof(AM_View_ControlLink)},
@@ -84,6 +88,7 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"GraphicControl", &AM_ViewGraphicControl::create, 128.0f, 128.0f, 0x1700, 6, sizeof(AM_ViewGraphicControl)},
     {"GraphicsScene", &AM_View_GraphicsPlotter::create, 100.0f, 103.0f, 0x1700, 6, sizeof(AM_View_GraphicsPlotter)},
     {"Grid", &AM_View_Grid::create, 200.0f, 100.0f, 0x1700, 1, sizeof(AM_View_Grid)},
+    {"GSwitch", &AM_View_GSwitch::create, 16.0f, 16.0f, 0x1100, 5, sizeof(AM_View_GSwitch)},
     {"Header", &AM_View_Header::create, 64.0f, 12.0f, 0, 4, sizeof(AM_View_Header)},
     {"Hotspot", &AM_View_Hotspot::create, 24.0f, 24.0f, 0x1700, 6, sizeof(AM_View_Hotspot)},
     {"InfoDisplay", &AM_View_InfoDisplay::create, 200.0f, 24.0f, 0, 1, sizeof(AM_View_InfoDisplay)},
@@ -111,6 +116,7 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"PNoise", &AM_View_PNoise::create, 128.0f, 32.0f, 0, 6, sizeof(AM_View_PNoise)},
     {"PresetManager", &AM_View_PresetManager::create, 400.0f, 400.0f, 0, 2, sizeof(AM_View_PresetManager)},
     {"PresetSelector", &AM_View_PresetSelector::create, 400.0f, 400.0f, 0, 2, sizeof(AM_View_PresetSelector)},
+    {"Radio/Buttongroup", &AM_View_Radio::create, 30.0f, 100.0f, 0x1700, 1, sizeof(AM_View_Radio)},
     {"RadiusDial", &AM_View_RadiusDial::create, 64.0f, 64.0f, 0x1700, 1, sizeof(AM_View_RadiusDial)},
     {"RangeSlider", &AM_View_RangeSlider::create, 24.0f, 103.0f, 0x1700, 1, sizeof(AM_View_RangeSlider)},
     {"Rec_Knob", &AM_View_Rec_Knob::create, 28.0f, 28.0f, 0x1700, 5, sizeof(AM_View_Rec_Knob)},

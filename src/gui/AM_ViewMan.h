@@ -294,6 +294,18 @@ public:
     virtual bool registerValueToStringObject(AM_ValueToStringObject* formatter);
     // Logs an unknown name.
     AM_ValueToStringObject* findValueToStringObject(const char* name) override;
+    // The first registered formatter; the others follow as its siblings.
+    AM_ValueToStringObject* getValueToStringList() const;
+    // Default controls (AM_ViewManDefaultControls.cpp): one per parameter of the module, in rows.
+    struct DefaultControlLayout {
+        float x = 12.0f, y = 12.0f, limit = 0.0f, tallest = 0.0f;
+        AM_ViewControl* last[3] = {}; // knob, button, display
+    };
+    void createControlForParameter(AM_ViewControl* container, int32_t moduleIndex) override;
+    virtual void placeDefaultControl(DefaultControlLayout& state, AM_ViewControl* container, int kind,
+                                     const AM_View_ControlType& type, const ParameterInfo& parameter);
+    // The root view's grid snapping; true when a coordinate was snapped.
+    virtual bool snapToGrid(const AM_Point& point, AM_Point& offset);
     // A new name takes the cursor; a name already in the map keeps the first cursor (and the new one
     // is destroyed).
     void addCursor(std::unique_ptr<AM_Cursor> cursor);

@@ -116,10 +116,12 @@ TEST(AM_View_ModalMessageBox, ShowCentresTheBoxInTheBlockerWhateverItsScriptBoun
         EXPECT_FLOAT_EQ(b.y, 150.0f - 110.0f);
         // Children moved with the pane.
         EXPECT_FLOAT_EQ(rig.find("ModalMessageConfirmButton")->getBounds().x, b.x + (twoButtons ? 180.0f : 75.0f));
-        EXPECT_EQ(static_cast<kmodal::ButtonStandIn*>(rig.find("ModalMessageConfirmButton"))->actionId, "6D6D4343");
+        ASSERT_NE(dynamic_cast<AM_View_Button*>(rig.find("ModalMessageConfirmButton")), nullptr);
+        EXPECT_EQ(dynamic_cast<AM_View_Button*>(rig.find("ModalMessageConfirmButton"))->getCommand(), 0x6D6D4343u);
         EXPECT_EQ(rig.text("ModalMessageConfirmLabel"), "Go");
         if (twoButtons) {
-            EXPECT_EQ(static_cast<kmodal::ButtonStandIn*>(rig.find("ModalMessageAbortButton"))->actionId, "6D6D4143");
+            ASSERT_NE(dynamic_cast<AM_View_Button*>(rig.find("ModalMessageAbortButton")), nullptr);
+            EXPECT_EQ(dynamic_cast<AM_View_Button*>(rig.find("ModalMessageAbortButton"))->getCommand(), 0x6D6D4143u);
             EXPECT_EQ(rig.text("ModalMessageAbortLabel"), "Cancel");
         } else {
             EXPECT_EQ(rig.find("ModalMessageAbortButton"), nullptr);

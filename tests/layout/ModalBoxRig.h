@@ -1,8 +1,9 @@
-// Modal boxes through a real view manager: the built-in Pane and Label types, a stand-in for the
-// "Button On-Off" type that keeps its ActionID, and a visible top pane of 400 x 300 that the
-// blocker covers. The boxes' scripts are read into this tree by their own init.
+// Modal boxes through a real view manager: the built-in Pane and Label types, the real on-off
+// button, and a visible top pane of 400 x 300 that the blocker covers. The boxes' scripts are read
+// into this tree by their own init.
 #pragma once
 
+#include "controls/AM_View_Button.h"
 #include "gui/ScriptRig.h"
 #include "gui/ViewManRig.h"
 #include "layout/AM_View_BaseModalMessageBox.h"
@@ -14,24 +15,6 @@
 #include <vector>
 
 namespace kmodal {
-
-// Stands in for the on-off button: a plain control that keeps the command its script names.
-class ButtonStandIn : public AM_ViewControl {
-public:
-    explicit ButtonStandIn(AM_IViewMan* manager) : AM_ViewControl(manager, {0, 0, 40, 20}) {
-        setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, 2, kColours, 0, nullptr, false);
-        setFactory(&create);
-        setContainer(true);
-    }
-    static AM_GuiObject* create(AM_IViewMan* manager) { return new ButtonStandIn(manager); }
-    const char* getTypeName() const override { return "Button On-Off"; }
-    void readProperty(const char* propertyName, int32_t id, const char* value) override {
-        if (propertyName && std::strcmp(propertyName, "ActionID") == 0) actionId = value ? value : "";
-        else AM_ViewControl::readProperty(propertyName, id, value);
-    }
-    std::string actionId;
-    static constexpr char kColours[2][32] = {"Background", "Text"};
-};
 
 // A view interface without engine that records the init state's hand-overs.
 class RecordingInterface : public AM_View_Interface {
@@ -50,9 +33,10 @@ struct BoxRig {
         manager = kscript::openManager(&vi);
         AM_View_ControlType type;
         std::strncpy(type.scriptName, "Button On-Off", sizeof type.scriptName - 1);
-        type.factory = &ButtonStandIn::create;
-        type.defaultWidth = 40.0f;
-        type.defaultHeight = 20.0f;
+        type.factory = &AM_View_Button::create; // the real button, whichever test registers it first
+        type.defaultWidth = 26.0f;
+        type.defaultHeight = 12.0f;
+        type.labelBits = 0x1700;
         AM_View_ControlsRegistrar::instance()->registerControlType(type, 100, 0);
         top = kscript::addTopPane(manager, "root");
     }
