@@ -17,7 +17,8 @@
 #include <fstream>
 #include <regex>
 
-namespace {
+// Named, not anonymous: a unity batch puts this file together with the other editor tests.
+namespace shippedskin {
 
 namespace fs = std::filesystem;
 using keditor::HostWindow;
@@ -116,4 +117,4 @@ TEST(ClapEditorSkin, TheShippedSkinLoadsEveryControlAndBindingAndIsPhotographed)
     AM_AGG_Context::setFontFolder({});
 }
 
-} // namespace
+} // namespace shippedskin
