@@ -3,6 +3,7 @@
 #include "foundation/AM_DataFolder.h"
 #include "foundation/AM_Log.h"
 #include "foundation/AM_ProductRecord.h"
+#include "graphics/AM_AGG_Context.h"
 #include "gui/AM_AGG_ViewMan.h"
 #include "gui/AM_View_Interface.h"
 #include "platform/AM_WindowsWindow.h"
@@ -32,6 +33,8 @@ bool AM_PluginEditor::open(AM_View_Interface& vi, const AM_ProductRecord& produc
         manager->setPath(AM_ViewMan::kPathScripts, (*data / "Scripts").string().c_str());
         manager->setPath(AM_ViewMan::kPathImages, (*data / "Images").string().c_str());
         manager->setPath(AM_ViewMan::kPathFonts, (*data / "Fonts").string().c_str());
+        // The skin's own font ("Vera.ttf" there) is the text's fallback when the user has none installed.
+        AM_AGG_Context::setFontFolder(*data / "Fonts");
     } else {
         AM_printMessage("AM_PluginEditor::open: no data folder for %s, the editor has no skin", product.component.c_str());
     }

@@ -34,6 +34,10 @@ TEST(InstalledBundles, InstallIntoAPrefixGivesRealFilesThatTheHostLoads) {
     for (const fs::path& file : {clap, vst3 / "Contents" / "x86_64-linux" / "Korvane.so", vst2}) {
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file))) << file << " must be a file, not a link";
         EXPECT_GT(fs::file_size(file), 100000u) << file;
+        // The editor's skin and font beside each file.
+        const fs::path data = file.parent_path() / "Korvane.data" / "Data";
+        EXPECT_TRUE(fs::is_regular_file(data / "Scripts" / "Korvane.txt")) << data;
+        EXPECT_TRUE(fs::is_directory(data / "Images")) << data;
     }
     // A copy of the installed bundle still loads: nothing in it points back into the build.
     const fs::path moved = dir.path() / "elsewhere" / "Korvane.vst3";
