@@ -91,6 +91,17 @@ void GenericTableColumn_Trigger::drawCell(AM_Context& context, int32_t, float y,
     if (AM_Graphic* g = table->getSlotGraphic(graphicSlot)) g->draw(context, r, 0.0f);
 }
 
+void AM_drawTableCellFrame(AM_Context& context, const AM_Rect& r, AM_Colour* border, AM_Colour* background) {
+    if (background) {
+        context.setColour(background);
+        context.fillRect(AM_Rect{r.x + 0.5f, r.y + 0.5f, r.width - 1.0f, r.height - 1.0f});
+    }
+    if (border) {
+        context.setColour(border);
+        context.strokeRect(r, 1.0f);
+    }
+}
+
 float AM_tableSliderPosition(float value, float minimum, float maximum) {
     float p;
     if (minimum < 0.0f)
@@ -129,14 +140,7 @@ void GenericTableColumn_FloatValueSlider::drawCell(AM_Context& context, int32_t 
     const bool bipolar = lo < 0.0f;
     const float p = AM_tableSliderPosition(v, lo, hi);
     AM_Rect r{table->getTableX() + x + 0.5f, table->getTableY() + y + 0.5f, width - 1.0f, rowHeight - 1.0f};
-    if (background) {
-        context.setColour(background);
-        context.fillRect(AM_Rect{r.x + 0.5f, r.y + 0.5f, r.width - 1.0f, r.height - 1.0f});
-    }
-    if (border) {
-        context.setColour(border);
-        context.strokeRect(r, 1.0f);
-    }
+    AM_drawTableCellFrame(context, r, border, background);
     AM_Colour* handle = table->getSlotColour(handleSlot);
     if (handle) {
         r.x += 3.5f;

@@ -13,6 +13,7 @@
 class AM_Context;
 class AM_Colour;
 class AM_TableHost;
+struct AM_Rect;
 
 // A slot request: the table writes the index of the slot named name into *target.
 struct AM_TableSlotRequest {
@@ -115,6 +116,10 @@ public:
     using GenericTableColumn_Trigger::GenericTableColumn_Trigger;
     std::string getHeaderText() const override { return {}; }
 };
+
+// A cell's frame: the rectangle shrunk by 0.5 filled with the background, then stroked with the
+// border (either may be null).
+void AM_drawTableCellFrame(AM_Context& context, const AM_Rect& rect, AM_Colour* border, AM_Colour* background);
 
 // The bar position of a value in its cell: 0..1 across the cell, 0.5 the middle of a bipolar
 // range. A bipolar range with a zero maximum sits in the middle; the result never leaves 0..1.
