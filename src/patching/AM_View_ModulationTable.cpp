@@ -4,9 +4,11 @@
 #include "gui/AM_IViewMan.h"
 #include "gui/AM_ViewControlUndo.h"
 #include "gui/AM_ViewModuleRecord.h"
+#include "gui/AM_ViewMenuTable.h"
 #include "gui/AM_View_Interface.h"
 #include "params/ParameterInfo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -26,7 +28,13 @@ public:
         AM_View_ModulationTable* t = modTableOf(table);
         if (!t || !t->isAddingRow() || pressedRow != t->getRowCount()) return;
         AM_printMessage("ModulationTableTableColumn_ParameterInteraction::onMouseDown");
+        t->openSourceChooser(pressAt.x, pressAt.y);
     }
+    bool onMouseDown(const AM_Point& point, uint32_t buttons, int32_t pressedRow) override {
+        pressAt = point;
+        return ValueChooserMenuInteraction::onMouseDown(point, buttons, pressedRow);
+    }
+    AM_Point pressAt{};
 };
 
 class ModulationTableTableColumn_Parameter : public AbstractTableColumn {
@@ -156,6 +164,7 @@ AM_View_ModulationTable::AM_View_ModulationTable(AM_IViewMan* viewMan, const AM_
         }
     }
     candidates = std::move(local);
+    setWantsTimer(true);
     ++instantCounter;
     layoutTable();
     createPageActions();
@@ -315,4 +324,61 @@ void AM_View_ModulationTable::writeProperties(std::FILE* file) {
     if (watched > 0 && i >= 0 && i < static_cast<int32_t>(sourceNames.size()))
         std::fprintf(file, "\nPROPERTY control='%s' name='%s' id='1' value='%s'", name, "watchedModSource",
                      sourceNames[static_cast<std::size_t>(i)].c_str());
+}
+
+void AM_View_ModulationTable::openSourceChooser(float x, float y) {
+    AM_View_Interface* vi = getViewInterface();
+    if (!viewMan || !vi) return;
+    const int32_t menu = viewMan->createMainMenu(this, x, y, 0);
+    const auto& list = static_cast<AM_View_ModulationTable*>(head())->candidates;
+    std::vector<const AM_ViewModuleRecord*> modules;
+    for (const Row& c : list)
+        if (c.module && std::find(modules.begin(), modules.end(), c.module) == modules.end()) modules.push_back(c.module);
+    for (const AM_ViewModuleRecord* m : modules) {
+        if (!vi->isModuleMarked(m->shortName)) continue;
+        const int32_t sub = viewMan->addSubMenu(menu, m->longName);
+        for (const Row& c : list) {
+            if (c.module != m) continue;
+            const float value = vi->getParameterFloat(static_cast<int32_t>(c.selector->ParamID));
+            if (value == 0.0f) {
+                viewMan->addMenuItem(sub, kSelectorItem, c.selector->longName, const_cast<ParameterInfo*>(c.selector), 0);
+                continue;
+            }
+            char source[64] = {};
+            vi->formatParameterValue(static_cast<int32_t>(c.selector->ParamID), &value, source, sizeof source);
+            const std::string text = std::string(c.selector->longName) + " (" + source + ")";
+            viewMan->addMenuItem(sub, kSelectorItem, text.c_str(), nullptr, AM_ViewMenuItem::kDisabled);
+        }
+    }
+    viewMan->showPopupMenu();
+}
+
+bool AM_View_ModulationTable::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                                void* pointer) {
+    if (!chosen) return true;
+    if (mode == 0 && item == kSelectorItem && pointer) {
+        assignSelector(static_cast<const ParameterInfo*>(pointer));
+        return true;
+    }
+    if (mode == kEditMenuContext && item == kSourceItem && pointer) {
+        readProperty("watchedModSource", 0, static_cast<const char*>(pointer));
+        return true;
+    }
+    const bool handled = AM_View_AbstractTableControl::handleEditCommand(x, y, mode, chosen, item, pointer);
+    layoutTable();
+    invalidate();
+    return handled;
+}
+
+void AM_View_ModulationTable::buildEditMenu(float x, float y, bool open) {
+    if (!viewMan) return;
+    const int32_t menu = open ? viewMan->createMainMenu(this, x, y, kEditMenuContext) : 0;
+    AM_ViewControl::buildEditMenu(x, y, false);
+    viewMan->addMenuItem(menu, 0, "-", nullptr, AM_ViewMenuItem::kSeparator);
+    const int32_t sub = viewMan->addSubMenu(menu, "Mod Source");
+    for (std::size_t i = 0; i < sourceNames.size(); ++i)
+        viewMan->addMenuItem(sub, kSourceItem, sourceNames[i].c_str(), const_cast<char*>(sourceNames[i].c_str()),
+                             sourceMin + static_cast<int32_t>(i) == watched ? AM_ViewMenuItem::kCheckable | AM_ViewMenuItem::kChecked : AM_ViewMenuItem::kCheckable);
+    viewMan->addMenuItem(menu, 0, "-", nullptr, AM_ViewMenuItem::kSeparator);
+    if (open) viewMan->showPopupMenu();
 }

@@ -47,6 +47,16 @@ public:
     // The depth of a selector: the parameter of its module named by the selector's unit text.
     virtual const ParameterInfo* findDepthParameter(const ParameterInfo& selector, const AM_ViewModuleRecord* module);
     std::string cellText(int32_t row) const;
+    // The popup of the adding row: per active module its candidate selectors; a selector in use
+    // by another source is shown with that source and cannot be chosen.
+    void openSourceChooser(float x, float y);
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    void buildEditMenu(float x, float y, bool open) override;
+
+    static constexpr uint32_t kMenuCommand = 5;
+    static constexpr uint32_t kSourceItem = (1u << 16) | kMenuCommand;
+    static constexpr uint32_t kSelectorItem = (2u << 16) | kMenuCommand;
+    static constexpr int32_t kEditMenuContext = 0x7fffffff;
 
     int32_t getWatched() const { return watched; }
     const std::vector<Row>& getCandidates() const { return candidates; }

@@ -2,6 +2,10 @@
 // follow the selector values, deleting and depth drags, and the watched source in the script.
 #include "patching/AM_View_ModulationTable.h"
 
+#include "controls/LabelRig.h"
+#include "graphics/AM_AGG_Context.h"
+#include "graphics/AM_Colour.h"
+#include "graphics/PngWriter.h"
 #include "gui/OverlayRig.h"
 #include "params/ParameterInfo.h"
 #include "support/LogCapture.h"
@@ -10,6 +14,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace modtabletest {
@@ -26,15 +31,16 @@ public:
         }
         std::snprintf(records["Sel1"]->unit, sizeof records["Sel1"]->unit, "Dep1");
         add("Dep1", AM_ParamKind::kFloat, -1.0f, 1.0f)->moduleIndex = 5;
-        std::snprintf(module.shortName, sizeof module.shortName, "PCore");
-        std::snprintf(module.longName, sizeof module.longName, "LFO 1");
-        module.moduleNumber = 5;
+        addModule("PCore", 5);
+        std::snprintf(modules[0].longName, sizeof modules[0].longName, "LFO 1");
+        modules[0].flags = AM_ViewModuleRecord::kGuiMark;
     }
     std::int32_t getNumParameters(bool) override { return static_cast<std::int32_t>(records.size()) + 1; }
-    const AM_ViewModuleRecord* getModuleRecord(std::int32_t number) override { return number == 5 ? &module : nullptr; }
+    const AM_ViewModuleRecord* getModuleRecord(std::int32_t number) override {
+        return number == 5 ? &modules[0] : nullptr;
+    }
     void set(const char* n, float v) { floats[idOf(n)] = v; }
     float get(const char* n) { return floats[idOf(n)]; }
-    AM_ViewModuleRecord module;
 };
 
 // The offscreen editor over that interface, with one table.
@@ -70,6 +76,23 @@ struct Rig {
         table->writeProperties(f);
         std::fclose(f);
         return buffer;
+    }
+    // The menu items now in the table.
+    std::vector<AM_ViewMenuItem> menu() const {
+        std::vector<AM_ViewMenuItem> out;
+        const AM_ViewMenuTable& t = manager->getMenuTable();
+        for (std::int32_t i = 0; i <= t.getItemCount(); ++i) out.push_back(t.getItem(i));
+        return out;
+    }
+    std::optional<AM_ViewMenuItem> item(const std::string& text) const {
+        for (const auto& i : menu())
+            if (i.text && text == i.text) return i;
+        return std::nullopt;
+    }
+    // Whether the item exists and has (or lacks) the flag.
+    bool itemIs(const std::string& text, uint32_t flag, bool set) const {
+        const auto i = item(text);
+        return i && ((i->flags & flag) != 0) == set;
     }
     kviewman::DataFolder data;
     SelectorInterface vi;
@@ -149,4 +172,69 @@ TEST(AM_View_ModulationTable, TheWatchedSourceIsWrittenByItsWholeName) {
     r.table->readProperty("watchedModSource", 0, "Page 5");
     EXPECT_NE(r.script().find("\nPROPERTY control='Mods' name='watchedModSource' id='1' value='Page 5'"),
               std::string::npos);
+}
+
+TEST(AM_View_ModulationTable, TheChooserOffersFreeSelectorsOnly) {
+    Rig r;
+    r.table->readProperty("watchedModSource", 0, "Page 2");
+    r.vi.set("Sel2", 1.0f); // taken by another source
+    r.table->getButtons()[0]->getInteraction()->beginPress({0, 0}, 0, -1);
+    ASSERT_TRUE(r.table->isAddingRow());
+    EXPECT_EQ(r.table->cellText(0), "-click to assign-");
+    r.table->getColumns()[0]->getInteraction()->beginPress({20, 20}, 0, 0);
+
+    ASSERT_TRUE(r.item("LFO 1"));
+    EXPECT_TRUE(r.itemIs("Sel1", AM_ViewMenuItem::kDisabled, false));
+    EXPECT_TRUE(r.itemIs("Sel2 (Page 1)", AM_ViewMenuItem::kDisabled, true));
+    const auto free = r.item("Sel1");
+
+    r.table->handleEditCommand(0, 0, 0, true, AM_View_ModulationTable::kSelectorItem, free->data);
+    EXPECT_FLOAT_EQ(r.vi.get("Sel1"), 2.0f);
+    EXPECT_EQ(r.table->getRowCount(), 1);
+    EXPECT_FALSE(r.table->isAddingRow());
+}
+
+TEST(AM_View_ModulationTable, ModSourceMenuChecksAndChoosesTheWatchedSource) {
+    Rig r;
+    r.table->readProperty("watchedModSource", 0, "Page 2");
+    r.table->buildEditMenu(0, 0, true);
+    ASSERT_TRUE(r.item("Mod Source"));
+    EXPECT_TRUE(r.itemIs("Page 2", AM_ViewMenuItem::kChecked, true));
+    EXPECT_TRUE(r.itemIs("Page 6", AM_ViewMenuItem::kChecked, false));
+    const auto six = r.item("Page 6");
+    r.table->handleEditCommand(0, 0, AM_View_ModulationTable::kEditMenuContext, true,
+                               AM_View_ModulationTable::kSourceItem, six->data);
+    EXPECT_EQ(r.table->getWatched(), 6);
+}
+
+TEST(AM_View_ModulationTable, PaintsItsRows) {
+    klabel::FallbackFont font;
+    Rig r;
+    r.watchPage3WithSel1();
+    r.vi.set("Dep1", -0.5f);
+    r.table->updateRows();
+    r.table->setAddingRow(true);
+    AM_Colour bg(nullptr, "bg", 0x202830ffu), text(nullptr, "text", 0xe0e0e0ffu), border(nullptr, "b", 0x8090a0ffu);
+    AM_Colour meter(nullptr, "meter", 0x40c060ffu), inactive(nullptr, "in", 0x404040ffu);
+    r.table->setColour(&bg, 0);
+    r.table->setColour(&border, 1);
+    r.table->setColour(&text, 2);
+    r.table->setColour(&inactive, 3);
+    r.table->setColourByName(&meter, "ValueMeter");
+    r.table->readProperty("maxDisplayedRows", 0, "4");
+    r.table->readProperty("offsetXRowIndex", 0, "45");
+    r.table->readProperty("headerOffsetY", 0, "16");
+    r.table->readProperty("widthParameter", 0, "150");
+    r.table->readProperty("valueBarHeightShrink", 0, "2");
+    const AM_Rect b = r.table->getBounds();
+    AM_AGG_Context context(static_cast<int>(b.width), static_cast<int>(b.height));
+    context.clear();
+    r.table->paint(context);
+    ktest::writePng("modulation-table", context);
+    // The depth bar of -0.5 runs from a quarter of the cell to its middle.
+    const AbstractTableColumn* depth = r.table->getColumns()[1];
+    const int y = static_cast<int>(16 + r.table->getRowHeight() * 0.5f);
+    auto px = [&](float x) { return context.getPixels()[y * context.getRowLength() + static_cast<int>(x)] & 0xffffffu; };
+    EXPECT_EQ(px(depth->getX() + depth->getWidth() * 0.4f), 0x40c060u);
+    EXPECT_NE(px(depth->getX() + depth->getWidth() * 0.6f), 0x40c060u);
 }
