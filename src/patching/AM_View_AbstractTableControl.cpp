@@ -5,6 +5,7 @@
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
 #include "gui/AM_IViewMan.h"
+#include "gui/AM_ViewMenuTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -594,6 +595,55 @@ void AM_View_AbstractTableControl::onDoubleClick(float x, float y, uint32_t modi
     invalidate();
     if (AbstractTableColumn* c = firstColumnWithId(id))
         if (AbstractTableColumnInteraction* i = c->getInteraction()) i->doubleClick({x, y}, modifiers);
+}
+
+// ---------------------------------------------------------------- edit menu
+
+namespace {
+
+void addVisibleControls(AM_IViewMan* viewMan, int32_t menu, AM_ViewControl* control, AM_ViewControl* current) {
+    for (; control; control = control->getNextSiblingControl()) {
+        if (control->isVisible(false))
+            viewMan->addMenuItem(menu, AM_View_AbstractTableControl::kPaneCommand, control->getName(), control,
+                                 control == current ? AM_ViewMenuItem::kCheckable | AM_ViewMenuItem::kChecked
+                                                    : AM_ViewMenuItem::kCheckable);
+        addVisibleControls(viewMan, menu, control->getFirstChildControl(), current);
+    }
+}
+
+} // namespace
+
+void AM_View_AbstractTableControl::buildEditMenu(float x, float y, bool open) {
+    if (!viewMan) return;
+    const int32_t menu = open ? viewMan->createMainMenu(this, x, y, kTableMenuContext) : 0;
+    AM_ViewControl::buildEditMenu(x, y, false);
+    auto* root = dynamic_cast<AM_ViewControl*>(viewMan->getRootControl());
+    addVisibleControls(viewMan, viewMan->addSubMenu(menu, "Attach Pane"), root, deleteAllPane);
+    const int32_t masters = viewMan->addSubMenu(menu, "Master Table");
+    std::vector<AM_ViewControl*> tables;
+    if (root) root->collectControlsOfType(getTypeName(), tables);
+    for (AM_ViewControl* t : tables)
+        if (t != this)
+            viewMan->addMenuItem(masters, kMasterCommand, t->getName(), t,
+                                 t == master ? AM_ViewMenuItem::kCheckable | AM_ViewMenuItem::kChecked
+                                             : AM_ViewMenuItem::kCheckable);
+    viewMan->addMenuItem(menu, 0, "-", nullptr, AM_ViewMenuItem::kSeparator);
+    if (open) viewMan->showPopupMenu();
+}
+
+bool AM_View_AbstractTableControl::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                                     void* pointer) {
+    if (!chosen) return true;
+    if (mode == kTableMenuContext && item == kMasterCommand && pointer) {
+        if (auto* t = dynamic_cast<AM_View_AbstractTableControl*>(static_cast<AM_ViewControl*>(pointer))) setMaster(t);
+    } else if (mode == kTableMenuContext && item == kPaneCommand && pointer) {
+        deleteAllPane = static_cast<AM_ViewControl*>(pointer);
+    } else {
+        AM_FontControl::handleEditCommand(x, y, mode, chosen, item, pointer);
+    }
+    layoutTable();
+    invalidate();
+    return true;
 }
 
 // ---------------------------------------------------------------- script

@@ -59,6 +59,13 @@ public:
     void mouseWheel(float x, float y, uint32_t modifiers, float step) override;
     void onDoubleClick(float x, float y, uint32_t modifiers) override;
     void paint(AM_Context& context) override;
+    // The control's basic entries, then "Attach Pane" (every visible control) and "Master Table"
+    // (the other tables of this type).
+    void buildEditMenu(float x, float y, bool open) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    static constexpr int32_t kTableMenuContext = 0x7fffffff;
+    static constexpr uint32_t kMasterCommand = 5;
+    static constexpr uint32_t kPaneCommand = 16;
     void writeProperties(std::FILE* file) override;
     void readProperty(const char* propertyName, int32_t id, const char* value) override;
     int listProperties(AM_ViewProperty* out, int capacity) override;

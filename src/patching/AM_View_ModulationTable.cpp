@@ -364,17 +364,13 @@ bool AM_View_ModulationTable::handleEditCommand(float x, float y, int32_t mode, 
         readProperty("watchedModSource", 0, static_cast<const char*>(pointer));
         return true;
     }
-    const bool handled = AM_View_AbstractTableControl::handleEditCommand(x, y, mode, chosen, item, pointer);
-    layoutTable();
-    invalidate();
-    return handled;
+    return AM_View_AbstractTableControl::handleEditCommand(x, y, mode, chosen, item, pointer);
 }
 
 void AM_View_ModulationTable::buildEditMenu(float x, float y, bool open) {
     if (!viewMan) return;
     const int32_t menu = open ? viewMan->createMainMenu(this, x, y, kEditMenuContext) : 0;
-    AM_ViewControl::buildEditMenu(x, y, false);
-    viewMan->addMenuItem(menu, 0, "-", nullptr, AM_ViewMenuItem::kSeparator);
+    AM_View_AbstractTableControl::buildEditMenu(x, y, false);
     const int32_t sub = viewMan->addSubMenu(menu, "Mod Source");
     for (std::size_t i = 0; i < sourceNames.size(); ++i)
         viewMan->addMenuItem(sub, kSourceItem, sourceNames[i].c_str(), const_cast<char*>(sourceNames[i].c_str()),

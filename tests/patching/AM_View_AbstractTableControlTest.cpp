@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -296,4 +297,26 @@ TEST(AM_View_AbstractTableControl, PaintsRowsHeaderAndScrollbar) {
     EXPECT_EQ(px(t->getColumns()[3]->getX(), trigger.y) & 0xffffffu, 0x8090a0u);
     // The scroll handle is filled with the border colour.
     EXPECT_EQ(px(t->getScrollbarX() + 5, t->getHeaderOffsetY() + 20) & 0xffffffu, 0x8090a0u);
+}
+
+TEST(AM_View_AbstractTableControl, EditMenuAttachesAPaneAndChoosesAMaster) {
+    Rig r;
+    TestTable* h = r.table("Head");
+    TestTable* s = r.table("Slave");
+    r.table("Pane");
+    s->buildEditMenu(0, 0, true);
+    const std::vector<std::string> texts = r.menuTexts();
+    for (const char* t : {"Attach Pane", "Master Table", "Head", "Pane"})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), t), texts.end()) << t;
+    const AM_ViewMenuItem* head = r.menuItem("Head");
+    ASSERT_NE(head, nullptr);
+    void* headData = head->data;
+    s->handleEditCommand(0, 0, AM_View_AbstractTableControl::kTableMenuContext, true,
+                         AM_View_AbstractTableControl::kMasterCommand, headData);
+    EXPECT_EQ(s->getMaster(), h);
+    EXPECT_EQ(h->getSlave(), s);
+    // A table never leads itself through its chain.
+    h->handleEditCommand(0, 0, AM_View_AbstractTableControl::kTableMenuContext, true,
+                         AM_View_AbstractTableControl::kMasterCommand, s);
+    EXPECT_EQ(h->getMaster(), nullptr);
 }
