@@ -83,7 +83,7 @@ std::string widthName(AbstractTableColumn& column) {
     return records[0].name;
 }
 
-int redAt(const AM_Context& c, int x, int y) {
+int tableRedAt(const AM_Context& c, int x, int y) {
     return static_cast<int>((c.getPixels()[y * c.getRowLength() + x] >> 16) & 0xff);
 }
 
@@ -154,10 +154,10 @@ TEST(TableColumns, BipolarSliderBarRunsFromAQuarterToTheMiddle) {
     context.clear();
     slider.drawCell(context, 0, 0.0f, 20.0f, table.getTableColour(AM_TableHost::kBorder), nullptr, nullptr);
     // r = {0.5, .., 100}: bar from 25.5 to 50.5
-    EXPECT_GT(redAt(context, 30, 10), 200);
-    EXPECT_GT(redAt(context, 49, 10), 200);
-    EXPECT_EQ(redAt(context, 20, 10), 0);
-    EXPECT_EQ(redAt(context, 55, 10), 0);
+    EXPECT_GT(tableRedAt(context, 30, 10), 200);
+    EXPECT_GT(tableRedAt(context, 49, 10), 200);
+    EXPECT_EQ(tableRedAt(context, 20, 10), 0);
+    EXPECT_EQ(tableRedAt(context, 55, 10), 0);
 
     value->empty = true;
     slider.drawCell(context, 0, 0.0f, 20.0f, nullptr, nullptr, nullptr);
