@@ -19,13 +19,13 @@
 
 namespace modtabletest {
 
-// "PCore" parameters with two source selectors; the first names its depth "Dep1". Value texts
+// "PCore" parameters with three source selectors (Sel2 reaches only 0..3); the first names its depth "Dep1". Value texts
 // are "Page <n>", so the source names hold a blank.
 class SelectorInterface : public koverlay::OverlayInterface {
 public:
     SelectorInterface() {
-        for (const char* n : {"Sel1", "Sel2"}) {
-            ParameterInfo* s = add(n, AM_ParamKind::kInteger, 0.0f, n[3] == '1' ? 8.0f : 3.0f);
+        for (const char* n : {"Sel1", "Sel2", "Sel3"}) {
+            ParameterInfo* s = add(n, AM_ParamKind::kInteger, 0.0f, n[3] == '2' ? 3.0f : 8.0f);
             s->flags |= AM_ParamFlag::kModSource;
             s->moduleIndex = 5;
         }
@@ -108,7 +108,7 @@ using modtabletest::Rig;
 TEST(AM_View_ModulationTable, CandidatesFollowTheWatchedSource) {
     Rig r;
     EXPECT_EQ(r.table->getWatched(), -1);
-    EXPECT_EQ(r.table->getCandidates().size(), 2u);
+    EXPECT_EQ(r.table->getCandidates().size(), 3u);
     EXPECT_EQ(r.table->getRowCount(), 0);
     ASSERT_EQ(r.table->getSourceNames().size(), 8u); // the widest selector, 0..8
     EXPECT_EQ(r.table->getSourceNames()[3], "Page 3");
@@ -116,8 +116,9 @@ TEST(AM_View_ModulationTable, CandidatesFollowTheWatchedSource) {
     // The whole name is matched, though it has a blank; Sel2 (maximum 3) cannot select it.
     r.table->readProperty("watchedModSource", 0, "Page 3");
     EXPECT_EQ(r.table->getWatched(), 3);
-    ASSERT_EQ(r.table->getCandidates().size(), 1u);
+    ASSERT_EQ(r.table->getCandidates().size(), 2u);
     EXPECT_STREQ(r.table->getCandidates()[0].selector->shortName, "Sel1");
+    EXPECT_STREQ(r.table->getCandidates()[1].selector->shortName, "Sel3");
     {
         ktest::LogCapture log;
         r.table->readProperty("watchedModSource", 0, "Nothing here");
@@ -237,4 +238,28 @@ TEST(AM_View_ModulationTable, PaintsItsRows) {
     auto px = [&](float x) { return context.getPixels()[y * context.getRowLength() + static_cast<int>(x)] & 0xffffffu; };
     EXPECT_EQ(px(depth->getX() + depth->getWidth() * 0.4f), 0x40c060u);
     EXPECT_NE(px(depth->getX() + depth->getWidth() * 0.6f), 0x40c060u);
+}
+
+TEST(AM_View_ModulationTable, DeletingTheOnlyRowOfTheLastPageGoesBackAPage) {
+    Rig r;
+    auto* slave = new AM_View_ModulationTable(r.manager.get());
+    slave->setName("Mods2");
+    r.top->addChild(slave, AM_ViewControl::kAllLayers, false);
+    r.table->readProperty("maxDisplayedRows", 0, "1");
+    slave->readProperty("maxDisplayedRows", 0, "1");
+    slave->readProperty("masterTable", 1, "Mods");
+    r.table->readProperty("watchedModSource", 0, "Page 2");
+    for (const char* n : {"Sel1", "Sel2", "Sel3"}) r.vi.set(n, 2.0f);
+    r.table->updateRows();
+    slave->updateRows();
+    ASSERT_EQ(slave->getWatched(), 2);
+    ASSERT_EQ(r.table->pageCount(), 1);
+    r.table->setPage(1);
+    ASSERT_EQ(slave->absoluteRow(0), 2);
+
+    AbstractTableColumnInteraction* del = slave->getColumns()[3]->getInteraction();
+    del->beginPress({0, 0}, 0, 2);
+    del->endPress();
+    EXPECT_FLOAT_EQ(r.vi.get("Sel3"), 0.0f);
+    EXPECT_EQ(r.table->getPage(), 0);
 }
