@@ -3,6 +3,7 @@
 
 #include "graphics/AM_AGG_Context.h"
 #include "graphics/AM_Colour.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +96,9 @@ TEST(TableColumns, WidthPropertyIsNamedAfterTheColumnAndCut) {
     EXPECT_EQ(parameter.getHeaderText(), "");
     GenericTableColumn_Trigger longName(std::string(40, 'n'), 3, new NoAction, "Delete");
     EXPECT_EQ(widthName(longName).size(), 30u);
+    ktest::LogCapture log;
     GenericTableColumn_Trigger unnamed("", 3, new NoAction, "Delete");
+    EXPECT_TRUE(log.contains("you should override getWidthPropertyName"));
     EXPECT_EQ(widthName(unnamed), "width");
 }
 
