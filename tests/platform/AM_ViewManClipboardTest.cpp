@@ -50,10 +50,20 @@ TEST_F(ViewManClipboardTest, PastesReadTheSelectionOnlyAfterAnotherClientCopied)
     EXPECT_EQ(m.getClipboardKinds(), (std::set<int32_t>{23}));
     const int before = peer.requests();
     EXPECT_EQ(firstText(m.getPasteSession()), "first");
-    const int afterFirst = peer.requests();
+    int afterFirst = peer.requests();
     EXPECT_GT(afterFirst, before);
-    EXPECT_EQ(firstText(m.getPasteSession()), "first");
-    EXPECT_EQ(peer.requests(), afterFirst) << "no owner change, no second read";
+    // On a loaded machine the owner change can arrive after the wait: a pair of pastes only shows
+    // the rule when no owner change came between them, so such a pair is taken again.
+    bool quiet = false;
+    for (int attempt = 0; attempt < 5 && !quiet; ++attempt) {
+        const uint32_t seen = backend->clipboardOwnerChanges();
+        afterFirst = peer.requests();
+        EXPECT_EQ(firstText(m.getPasteSession()), "first");
+        if (backend->clipboardOwnerChanges() != seen) continue;
+        quiet = true;
+        EXPECT_EQ(peer.requests(), afterFirst) << "no owner change, no second read";
+    }
+    EXPECT_TRUE(quiet);
     peer.stopServing();
 
     const uint32_t changesBeforeSecond = backend->clipboardOwnerChanges();
