@@ -2,7 +2,10 @@
 // values, the wheel, overlay panes and the page's script lines.
 #include "layout/AM_View_PreferencesMenu.h"
 
+#include "controls/LabelRig.h"
 #include "foundation/AM_PreferencesView.h"
+#include "graphics/AM_Colour.h"
+#include "graphics/PngWriter.h"
 #include "graphics/AM_AGG_Context.h"
 #include "gui/AM_ViewProperty.h"
 #include "gui/EditorInitRig.h"
@@ -234,6 +237,43 @@ TEST(AM_View_PreferencesMenu, ListedDefaultsAreTheStartValues) {
         EXPECT_GE(list[i].defaultValue, list[i].minimum) << list[i].name;
     }
     EXPECT_GE(floats, 17);
+}
+
+TEST(AM_View_PreferencesMenu, PaintsGroupsRowsValueBoxesAndTheScrollBar) {
+    klabel::FallbackFont font;
+    PageRig rig(160);
+    rig.page->readProperty("AddToGroup", 0, "AllViews->Display");
+    rig.page->readProperty("ValueDisplayName", 0, "All:YES->On");
+    rig.add("AllViews", "DefaultUISize", "100%", {"70%", "100%", "150%"});
+    rig.add("AllViews", "Text Antialiasing", "YES", {"NO", "YES"});
+    rig.add("AudioPrefs", "SmoothMidiCtrls", "ODD", {"LIGHT", "HEAVY"});
+    const struct {
+        int slot;
+        const char* name;
+        uint32_t rgba;
+    } colours[] = {{AM_View_PreferencesMenu::kBackground, "prefsBack", 0x202428FFu},
+                   {AM_View_PreferencesMenu::kBorder, "prefsBorder", 0x707880FFu},
+                   {AM_View_PreferencesMenu::kText, "prefsText", 0xF0D060FFu},
+                   {AM_View_PreferencesMenu::kBackgroundScrollPane, "prefsPane", 0x101214FFu},
+                   {AM_View_PreferencesMenu::kScrollbarBG, "prefsTrack", 0x303438FFu},
+                   {AM_View_PreferencesMenu::kScrollbarHandle, "prefsThumb", 0x90A0B0FFu},
+                   {AM_View_PreferencesMenu::kHeaderTextColour, "prefsHeadText", 0x101010FFu},
+                   {AM_View_PreferencesMenu::kHeaderColour, "prefsHead", 0xC0C8D0FFu},
+                   {AM_View_PreferencesMenu::kPropertyNameColour, "prefsName", 0xE0E0E0FFu}};
+    for (const auto& c : colours) {
+        rig.editor.manager->addColour(new AM_Colour(rig.editor.manager.get(), c.name, c.rgba));
+        rig.page->readProperty("colours", c.slot, c.name);
+    }
+    rig.page->rebuildGroups();
+    AM_AGG_Context context(440, 160);
+    context.setColourHex(0x303030FFu);
+    context.fillRect({0, 0, 440, 160});
+    rig.page->paint(context);
+    ASSERT_EQ(rig.page->getValueBoxes().size(), 3u);
+    const AM_Rect& box = rig.page->getValueBoxes()[0].rect;
+    EXPECT_FLOAT_EQ(box.x, 10 + 100 + 10 + 1 - 1) << "offset, name width, column gap, padding, widened by 1";
+    EXPECT_GT(rig.page->getValueBoxes()[2].rect.y, box.y);
+    ktest::writePng("editor-panes", context);
 }
 
 } // namespace prefspagetest
