@@ -212,6 +212,26 @@ bool AM_View_PreferencesMenu::mouseDown(float x, float y, uint32_t modifiers) {
         viewMan->showPopupMenu();
         return true;
     }
+    const float w = scrollbarWidth, barX = scrollbarOffsetX + headerWidth + 2.0f * static_cast<float>(padding);
+    if (x >= barX && x <= barX + w) {
+        const float trackTop = 1.2f * w, trackHeight = bounds.height - 2.4f * w, total = contentHeight();
+        const float t = std::min(std::max(2.0f * w, total > 0.0f ? contentRect.height / total * trackHeight : trackHeight),
+                                 trackHeight);
+        const float step = std::max(10.0f, (trackHeight - t) / 5.0f);
+        if (y <= trackTop) {
+            scrollOffset += step;
+        } else if (y >= bounds.height - w) {
+            scrollOffset -= step;
+        } else {
+            const auto [top, height] = thumbGeometry();
+            thumbDrag = true;
+            thumbGrab = y >= top && y <= top + height ? y - top : 0.0f;
+            return true;
+        }
+        clampScroll();
+        invalidate();
+        return true;
+    }
     for (PreferencesMenuGroup& group : groups) {
         const AM_Rect& r = group.expandButton;
         if (r.width > 0.0f && x >= r.x - bounds.x && x <= r.x - bounds.x + r.width && y >= r.y - bounds.y &&
@@ -221,6 +241,29 @@ bool AM_View_PreferencesMenu::mouseDown(float x, float y, uint32_t modifiers) {
         }
     }
     return true;
+}
+
+std::pair<float, float> AM_View_PreferencesMenu::thumbGeometry() const {
+    const float w = scrollbarWidth, inset = 0.15f * w;
+    const float innerTop = 1.2f * w + inset, innerHeight = bounds.height - 2.4f * w - 2.0f * inset;
+    const float total = contentHeight(), excess = total - contentRect.height;
+    const float thumb = std::min(std::max(total > 0.0f ? contentRect.height / total * innerHeight : innerHeight, 2.0f * w),
+                                 innerHeight);
+    return {innerTop + (excess > 0.0f ? std::fabs(scrollOffset) / excess * (innerHeight - thumb) : 0.0f), thumb};
+}
+
+void AM_View_PreferencesMenu::mouseDrag(float x, float y, uint32_t modifiers) {
+    (void)x, (void)modifiers;
+    if (!thumbDrag) return;
+    // The content follows the pointer one unit per unit.
+    scrollOffset -= std::floor(y) - (thumbGrab + thumbGeometry().first);
+    clampScroll();
+    invalidate();
+}
+
+void AM_View_PreferencesMenu::mouseUp(float x, float y, uint32_t modifiers) {
+    (void)x, (void)y, (void)modifiers;
+    thumbDrag = false;
 }
 
 void AM_View_PreferencesMenu::mouseWheel(float x, float y, uint32_t modifiers, float step) {

@@ -57,6 +57,8 @@ public:
     void clampScroll();
 
     bool mouseDown(float x, float y, uint32_t modifiers) override;
+    void mouseDrag(float x, float y, uint32_t modifiers) override;
+    void mouseUp(float x, float y, uint32_t modifiers) override;
     void mouseWheel(float x, float y, uint32_t modifiers, float step) override;
     bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
     void paint(AM_Context& context) override;
@@ -89,6 +91,8 @@ private:
         std::string preference, value, display;
     };
     AM_ViewMan* manager() const;
+    // The thumb inside the inner track, relative to the control: {top, height}.
+    std::pair<float, float> thumbGeometry() const;
     void addIgnoredPreference(const char* name);
 
     std::vector<PreferencesMenuGroup> definitions, groups;
@@ -108,5 +112,7 @@ private:
     bool showExpandButtons = false;
     float underlineLength = 0.0f, underlineWidth = 2.0f, underlineOffsetY = 0.0f;
     bool hostThreadPool = false;
+    bool thumbDrag = false;
+    float thumbGrab = 0.0f;
     bool overlayState[AM_View_Pane::kOverlayPaneCount] = {};
 };

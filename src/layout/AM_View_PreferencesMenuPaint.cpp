@@ -124,13 +124,9 @@ void AM_View_PreferencesMenu::paint(AM_Context& context) {
     if (AM_Graphic* g = getGraphic(0)) g->drawFrame(context, up, 0, 0, 1);
     fill(getColour(kScrollbarBG), prefsInset(track, 1.0f));
     frame(border, track);
+    const auto [thumbTop, thumb] = thumbGeometry();
     const AM_Rect inner = prefsInset(track, 0.15f * w);
-    const float total = contentHeight();
-    float thumb = total > 0.0f ? contentRect.height / total * inner.height : inner.height;
-    thumb = std::min(std::max(thumb, 2.0f * w), inner.height);
-    const float excess = total - contentRect.height;
-    const float thumbTop = inner.y + (excess > 0.0f ? std::fabs(scrollOffset) / excess * (inner.height - thumb) : 0.0f);
-    fill(getColour(kScrollbarHandle), {inner.x, thumbTop, inner.width, thumb});
+    fill(getColour(kScrollbarHandle), {inner.x, top + thumbTop, inner.width, thumb});
     frame(border, down);
     if (AM_Graphic* g = getGraphic(1)) g->drawFrame(context, down, 0, 0, 1);
 }

@@ -179,6 +179,19 @@ TEST(AM_View_PreferencesMenu, WheelMovesByScrollSpeedAndNothingAtOne) {
     rig.page->mouseWheel(0, 0, 0, 1);
     rig.page->mouseWheel(0, 0, 0, -1);
     EXPECT_FLOAT_EQ(rig.page->getScrollOffset(), -40.0f) << "speed 1 does nothing";
+
+    const float barX = 200 + 2 + 5; // header width, padding twice, into the bar
+    rig.page->mouseDown(barX, 2, 0);
+    EXPECT_FLOAT_EQ(rig.page->getScrollOffset(), -30.0f) << "the up button steps by at least 10";
+    rig.page->mouseDown(barX, 58, 0);
+    EXPECT_FLOAT_EQ(rig.page->getScrollOffset(), -40.0f) << "the down button";
+    rig.page->setScrollOffset(0);
+    rig.page->mouseDown(barX, 25, 0); // on the thumb, which starts at 1.2 x 15 + 2.25
+    rig.page->mouseDrag(barX, 30, 0);
+    EXPECT_FLOAT_EQ(rig.page->getScrollOffset(), -5.0f) << "the content follows the pointer unit for unit";
+    rig.page->mouseUp(barX, 30, 0);
+    rig.page->mouseDrag(barX, 40, 0);
+    EXPECT_FLOAT_EQ(rig.page->getScrollOffset(), -5.0f) << "no drag after the release";
 }
 
 TEST(AM_View_PreferencesMenu, ShowingHidesAnOpenTagPaneAndHidingShowsItAgain) {
