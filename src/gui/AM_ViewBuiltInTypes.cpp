@@ -62,6 +62,7 @@
 #include "editors/AM_View_XY.h"
 #include "layout/AM_LayoutLineFlow.h"
 #include "layout/AM_LayoutSpacer.h"
+#include "layout/AM_View_PreferencesMenu.h"
 #include "patching/AM_View_ModAssigner.h"
 #include "patching/AM_View_ModulationTable.h"
 #include "patching/AM_View_WireIn.h"
@@ -116,6 +117,7 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"NodeView", &AM_View_NodeView::create, 240.0f, 240.0f, 0x1700, 6, sizeof(AM_View_NodeView)},
     {"Pane", &AM_View_Pane::create, 200.0f, 200.0f, 0, 0, sizeof(AM_View_Pane)},
     {"PNoise", &AM_View_PNoise::create, 128.0f, 32.0f, 0, 6, sizeof(AM_View_PNoise)},
+    {"PreferencesMenu", &AM_View_PreferencesMenu::create, 430.0f, 12.0f, 0x1100, 1, sizeof(AM_View_PreferencesMenu)},
     {"PresetManager", &AM_View_PresetManager::create, 400.0f, 400.0f, 0, 2, sizeof(AM_View_PresetManager)},
     {"PresetSelector", &AM_View_PresetSelector::create, 400.0f, 400.0f, 0, 2, sizeof(AM_View_PresetSelector)},
     {"Radio/Buttongroup", &AM_View_Radio::create, 30.0f, 100.0f, 0x1700, 1, sizeof(AM_View_Radio)},
