@@ -44,8 +44,8 @@ public:
 };
 
 // The offscreen editor over that interface, with one table.
-struct Rig {
-    Rig() {
+struct ModTableRig {
+    ModTableRig() {
         manager = std::make_unique<kinit::InitViewMan>(&vi);
         AM_ViewPluginDescription d;
         d.product = kviewman::product();
@@ -60,7 +60,7 @@ struct Rig {
         top->addChild(table, AM_ViewControl::kAllLayers, false);
         table->setVisible(true, AM_ViewControl::kAllLayers, false);
     }
-    ~Rig() {
+    ~ModTableRig() {
         manager->beforeDelete();
         manager.reset();
     }
@@ -103,10 +103,10 @@ struct Rig {
 
 } // namespace modtabletest
 
-using modtabletest::Rig;
+using modtabletest::ModTableRig;
 
 TEST(AM_View_ModulationTable, CandidatesFollowTheWatchedSource) {
-    Rig r;
+    ModTableRig r;
     EXPECT_EQ(r.table->getWatched(), -1);
     EXPECT_EQ(r.table->getCandidates().size(), 3u);
     EXPECT_EQ(r.table->getRowCount(), 0);
@@ -128,7 +128,7 @@ TEST(AM_View_ModulationTable, CandidatesFollowTheWatchedSource) {
 }
 
 TEST(AM_View_ModulationTable, RowsFollowTheSelectorValues) {
-    Rig r;
+    ModTableRig r;
     r.watchPage3WithSel1();
     ASSERT_EQ(r.table->getRowCount(), 1);
     EXPECT_EQ(r.table->cellText(0), "LFO 1:Sel1");
@@ -145,7 +145,7 @@ TEST(AM_View_ModulationTable, RowsFollowTheSelectorValues) {
 }
 
 TEST(AM_View_ModulationTable, DeleteClearsTheSelectorAndDepthDragsSetTheDepth) {
-    Rig r;
+    ModTableRig r;
     r.watchPage3WithSel1();
     ASSERT_EQ(r.table->getRowCount(), 1);
 
@@ -165,7 +165,7 @@ TEST(AM_View_ModulationTable, DeleteClearsTheSelectorAndDepthDragsSetTheDepth) {
 }
 
 TEST(AM_View_ModulationTable, TheWatchedSourceIsWrittenByItsWholeName) {
-    Rig r;
+    ModTableRig r;
     EXPECT_EQ(r.script().find("watchedModSource"), std::string::npos);
     r.table->readProperty("watchedModSource", 0, "Page 0");
     EXPECT_EQ(r.table->getWatched(), 0);
@@ -176,7 +176,7 @@ TEST(AM_View_ModulationTable, TheWatchedSourceIsWrittenByItsWholeName) {
 }
 
 TEST(AM_View_ModulationTable, TheChooserOffersFreeSelectorsOnly) {
-    Rig r;
+    ModTableRig r;
     r.table->readProperty("watchedModSource", 0, "Page 2");
     r.vi.set("Sel2", 1.0f); // taken by another source
     r.table->getButtons()[0]->getInteraction()->beginPress({0, 0}, 0, -1);
@@ -196,7 +196,7 @@ TEST(AM_View_ModulationTable, TheChooserOffersFreeSelectorsOnly) {
 }
 
 TEST(AM_View_ModulationTable, ModSourceMenuChecksAndChoosesTheWatchedSource) {
-    Rig r;
+    ModTableRig r;
     r.table->readProperty("watchedModSource", 0, "Page 2");
     r.table->buildEditMenu(0, 0, true);
     ASSERT_TRUE(r.item("Mod Source"));
@@ -210,7 +210,7 @@ TEST(AM_View_ModulationTable, ModSourceMenuChecksAndChoosesTheWatchedSource) {
 
 TEST(AM_View_ModulationTable, PaintsItsRows) {
     klabel::FallbackFont font;
-    Rig r;
+    ModTableRig r;
     r.watchPage3WithSel1();
     r.vi.set("Dep1", -0.5f);
     r.table->updateRows();
@@ -241,7 +241,7 @@ TEST(AM_View_ModulationTable, PaintsItsRows) {
 }
 
 TEST(AM_View_ModulationTable, DeletingTheOnlyRowOfTheLastPageGoesBackAPage) {
-    Rig r;
+    ModTableRig r;
     auto* slave = new AM_View_ModulationTable(r.manager.get());
     slave->setName("Mods2");
     r.top->addChild(slave, AM_ViewControl::kAllLayers, false);
