@@ -44,10 +44,19 @@ TEST(AM_ViewManImageLoaderThreads, ASkinReloadsWhileTheLoaderDecodes) {
     }
     ASSERT_FALSE(editor.manager->isImageLoaderRunning());
     EXPECT_GT(reloads, 0);
-    // The loader decoded the used knob into the cache; the next tick hands it to the graphic.
-    EXPECT_GT(AM_PixMapCache::entryCount(), entries);
+    // The next tick hands what the loader decoded to the graphics. A reload that came after the
+    // loader's last decode lets go of it: then one more load, with no reload beside it, must do.
     editor.manager->onTimer();
+    if (!knob->isLoaded()) {
+        editor.manager->requestImageReload();
+        editor.manager->onTimer();
+        EXPECT_EQ(editor.manager->getImageLoaderStarts(), 2);
+        while (editor.manager->isImageLoaderRunning() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        editor.manager->onTimer();
+    }
     EXPECT_TRUE(knob->isLoaded());
+    EXPECT_GT(AM_PixMapCache::entryCount(), entries) << "the knob's pixels are held in the cache";
 }
 
 TEST(AM_ViewManImageLoaderThreads, StoppingEndsTheLoaderWithoutHandingOver) {
