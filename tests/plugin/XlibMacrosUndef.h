@@ -575,7 +575,6 @@
 #undef X_HAVE_UTF8_STRING
 #undef X_PROTOCOL
 #undef X_PROTOCOL_REVISION
-#undef XlibSpecificationRelease
 #undef YNegative
 #undef YSorted
 #undef YValue
