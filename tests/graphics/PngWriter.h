@@ -14,5 +14,7 @@ namespace ktest {
 // Returns the path written, empty on failure.
 std::filesystem::path writePng(const std::string& name, const uint32_t* pixels, int width, int height, int rowLength);
 std::filesystem::path writePng(const std::string& name, const AM_Context& context);
+// A real RGBA image file of the same pixels, for a test that needs one (a skin's picture).
+bool writeRgbaPngFile(const std::filesystem::path& path, const uint32_t* pixels, int width, int height, int rowLength);
 
 } // namespace ktest

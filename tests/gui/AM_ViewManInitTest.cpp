@@ -227,6 +227,7 @@ TEST(AM_ViewManInit, TheWholeEditorDrawsFromTheSkinFolder) {
         EXPECT_NEAR(static_cast<int>(knob >> 8 & 0xFF), 0xC0, 2) << c.picture;
         EXPECT_NEAR(static_cast<int>(knob >> 16), 0x20, 2) << c.picture;
         EXPECT_EQ(pixel(40, 140), 0x203040u) << c.picture;  // Hidden is hidden
+        EXPECT_EQ(pixel(162, 22), 0x203040u) << c.picture;  // the knob's transparent corner shows the pane
     }
 }
 

@@ -187,8 +187,7 @@ PROPERTY control='Hidden' name='hideOnInit' id='0' value='YES'
         for (int y = 0; y < 64; ++y)
             for (int x = 0; x < 64; ++x)
                 if ((x - 32) * (x - 32) + (y - 32) * (y - 32) < 28 * 28) pixels[static_cast<std::size_t>(y * 64 + x)] = 0xFF20C040u;
-        const std::filesystem::path written = ktest::writePng("editor-init-knob", pixels.data(), 64, 64, 64);
-        std::filesystem::copy_file(written, file, std::filesystem::copy_options::overwrite_existing);
+        ktest::writeRgbaPngFile(file, pixels.data(), 64, 64, 64);
     }
     std::filesystem::path path() const { return dir.path(); }
     ktest::TempDir dir;
