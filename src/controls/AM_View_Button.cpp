@@ -10,10 +10,13 @@
 #include "gui/AM_ViewControlUndo.h"
 #include "gui/AM_ViewMan.h"
 #include "layout/AM_GuiClipboard.h"
+#include "layout/AM_MenuParameterData.h"
 #include "params/ParameterInfo.h"
 #include "platform/AM_ClipboardSessions.h"
 
 #include <cmath>
+#include <memory>
+#include <vector>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -47,6 +50,10 @@ bool undoableParameter(const ParameterInfo* info) {
 AM_ViewMan* fullManager(AM_IViewMan* viewMan) { return dynamic_cast<AM_ViewMan*>(viewMan); }
 
 constexpr int kDocumentationFolderKind = 12;
+constexpr int kButtonContextMenuPort = 2;
+constexpr uint32_t kButtonMenuParameterBits = 0x804u;
+// A menu block larger than this is not a menu.
+constexpr float kButtonMaxMenuBlock = 65536.0f;
 
 std::string productName(AM_ViewMan* vm) { return vm ? vm->getPluginDescription().product.product : std::string(); }
 
@@ -210,7 +217,33 @@ bool AM_View_Button::mouseDown(float x, float y, uint32_t modifiers) {
         return true;
     }
     if (clientPane) setWantsTimer(true);
+    if (!hasEditFlag()) runContextMenu(x, y, modifiers);
     return false;
+}
+
+bool AM_View_Button::runContextMenu(float x, float y, uint32_t modifiers) {
+    const ParameterInfo* info = ports[kButtonContextMenuPort].parameter;
+    AM_View_Interface* vi = getViewInterface();
+    AM_ViewMan* vm = fullManager(viewMan);
+    if (!info || !(info->type & kButtonMenuParameterBits) || !vi || !vm) return false;
+    if (!(info->maxValue > 0.0f && info->maxValue <= kButtonMaxMenuBlock)) return false;
+    const auto* data = static_cast<const uint8_t*>(vi->getParameterValue(static_cast<int32_t>(info->ParamID)));
+    const std::size_t size = static_cast<std::size_t>(info->maxValue);
+    if (!AM_MenuParameterData::isReady(data, size)) return false;
+    // The module's block may change while the menu is open: work on a copy, and hand the choice
+    // back through the view interface, which outlives the menu (this button may not).
+    auto block = std::make_shared<std::vector<uint8_t>>(data, data + size);
+    (*block)[AM_MenuParameterData::kReadyByte] = 0;
+    (*block)[AM_MenuParameterData::kChosenByte] = 0;
+    sendPortValue(kButtonContextMenuPort, block->data());
+    AM_Menu::Menu menu;
+    const int32_t id = static_cast<int32_t>(info->ParamID);
+    AM_MenuParameterData::buildMenu(block->data(), size, menu, [vi, id, block](int n) {
+        (*block)[AM_MenuParameterData::kChosenByte] = static_cast<uint8_t>(n);
+        vi->view_setParameter(id, block->data());
+    });
+    vm->createMainMenu(this, x, y, 0);
+    return vm->appendMenuModelAndShow(std::move(menu), modifiers);
 }
 
 void AM_View_Button::setToMinimum() {
@@ -315,6 +348,9 @@ bool AM_View_Button::handleHelpCommand(uint32_t id, void* pointer) {
         }
         return true;
     }
+    case 623:
+        vm->installSoundsetWithFileChooser();
+        return false;
     case 626:
         if (std::shared_ptr<AM::Copy::Session> session = vm->getCopySession()) {
             auto item = std::make_shared<AM_GuiClipboard::Item>();

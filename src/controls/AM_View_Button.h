@@ -74,6 +74,8 @@ public:
     int32_t getPushCountdown() const { return pushCountdown; }
     uint32_t getCommand() const { return command; }
     const char* getOnText() const { return onText; }
+    float getFontSize() const { return fontSize; }
+    void setFontSize(float size) { fontSize = size; }
     const char* getOffText() const { return offText; }
     AM_ViewControl* getClientPane() const { return clientPane; }
     const AM_ValueNameTable& getValueNames() const { return valueNames; }
@@ -84,6 +86,8 @@ public:
 
 private:
     bool runHelpMenu(float x, float y, uint32_t modifiers);
+    // The menu a module left in the "Context Menu" parameter, when one waits.
+    bool runContextMenu(float x, float y, uint32_t modifiers);
     bool handleHelpCommand(uint32_t id, void* pointer);
     void buildActionMenu(int32_t menu);
     void setToMinimum();

@@ -38,6 +38,7 @@ AM_DragDrop::Session* AM_AGG_ViewMan::beginDragSession(int32_t initiator) {
 AM_DragDrop::Session* AM_AGG_ViewMan::beginDropSession(AM_DragDrop::SessionCore& core) {
     dropSession = std::make_unique<AM_DragDrop::Session>(core);
     dragInProgress = true;
+    chooseArchiveReceiver(*dropSession);
     return dropSession.get();
 }
 

@@ -93,6 +93,9 @@ void AM_ViewMan::beforeDelete() {
     stopImageLoader();
     if (viewsPreferencesRegistered) unregisterViewsPreferenceListeners();
     shuttingDown = true;
+    // A job still running goes on alone; what it needs at its end it holds itself.
+    archiveReceiver.reset();
+    retiredArchiveReceiver.reset();
     saveAndReleaseInstanceRecord();
     if (viewInterface) viewInterface->editorClosing();
     flushUndoHistory();

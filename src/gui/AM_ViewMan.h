@@ -48,6 +48,8 @@
 #include <thread>
 #include <vector>
 
+class AM_ArchiveReceiver;
+class AM_SoundsetBrowserHook;
 class AM_Context;
 class AM_Cursor;
 class AM_PixelMap;
@@ -83,12 +85,20 @@ class Session;
 }
 
 // What the manager keeps of the plug-in instance's description.
+// The view manager owns its archive receiver, defined in the browser views.
+struct AM_ArchiveReceiverDeleter {
+    void operator()(AM_ArchiveReceiver* receiver) const;
+};
+using AM_ArchiveReceiverPtr = std::unique_ptr<AM_ArchiveReceiver, AM_ArchiveReceiverDeleter>;
+
 struct AM_ViewPluginDescription {
     AM_ProductRecord product;
     // The plug-in's name: editors with the same key share one instance record.
     std::string instanceKey;
     // The skin-editing shortcuts of the keyboard are on.
     bool skinTools = false;
+    // major * 65536 + minor * 256 + patch, as soundsets give their minimum version.
+    std::uint32_t productVersion = 0;
 };
 
 class AM_ViewMan : public AM_Object,
@@ -792,8 +802,26 @@ public:
     // Makes sure basePath/name exists and registers it as the path kind; a folder that cannot be
     // made is logged and clears the kind. False then.
     virtual bool createFolder(const std::filesystem::path& basePath, const char* name, int32_t pathKind);
-    // No archive receiver yet: no soundset job runs through the editor.
-    virtual bool isSoundsetJobRunning() const { return false; }
+    // ---- soundsets (AM_ViewManSoundsets.cpp)
+    // True while the held receiver's job is not finished, or a soundset job of any editor of the
+    // process runs.
+    bool isSoundsetJobRunning() const override;
+    // "Install Soundset...": lets the user choose a soundset archive and installs it.
+    virtual void installSoundsetWithFileChooser();
+    // At most one archive receiver is held; while one is, it takes every drag of the window.
+    AM_ArchiveReceiver* getArchiveReceiver() const { return archiveReceiver.get(); }
+    // Holds receiver (nullptr: none); the one held before is destroyed.
+    void setArchiveReceiver(AM_ArchiveReceiverPtr receiver);
+    // The receiver's job is done: when it is the one held, it is destroyed after the current
+    // tick's idle tasks.
+    void discardArchiveReceiver(const AM_ArchiveReceiver* receiver);
+    // A drag entered the window: a receiver whose job runs is kept; otherwise a new one is held
+    // when the drag carries soundsets, else none. The held one hears the enter.
+    void chooseArchiveReceiver(AM_DragDrop::Session& session);
+    // The preset browser shown in this editor, which shows an installed soundset; none: the
+    // receiver selects it in the list model itself.
+    void setSoundsetBrowser(AM_SoundsetBrowserHook* browser) { soundsetBrowser = browser; }
+    AM_SoundsetBrowserHook* getSoundsetBrowser() const { return soundsetBrowser; }
     // False only when the list "Presets" exists and its database reports ready (state 6).
     virtual bool isPresetScanRunning();
 
@@ -906,6 +934,8 @@ private:
     bool showToolPane(const char* paneName, bool raiseFirst, bool sendInspector);
     bool navigate(int32_t code, uint32_t modifiers);
     AM_DragDrop::Receiver* receiverOf(AM_GuiObject* control) const;
+    // The held archive receiver as a drop receiver; nullptr when none is held.
+    AM_DragDrop::Receiver* archiveDropReceiver() const;
 
     AM_ViewControl* timerChainHead = nullptr;
     AM_ViewControl* displayChainHead = nullptr;
@@ -914,6 +944,10 @@ private:
     std::vector<AM_TimerClient*> idleTasks;
     std::vector<AM_TimerClient*> idleRemovals;
     bool walkingIdleTasks = false;
+    // After the idle tasks: the receiver unregisters itself from them when destroyed.
+    AM_ArchiveReceiverPtr archiveReceiver;
+    AM_ArchiveReceiverPtr retiredArchiveReceiver;
+    AM_SoundsetBrowserHook* soundsetBrowser = nullptr; // not owned
     bool noDrawing = false;
     int32_t presetStepCount = 0;
     bool imageLoaderAllowed = false;

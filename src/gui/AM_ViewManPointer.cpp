@@ -360,6 +360,10 @@ AM_DragDrop::Receiver* AM_ViewMan::receiverOf(AM_GuiObject* control) const {
 
 uint32_t AM_ViewMan::dropEnter(AM_DragDrop::Session& session, AM_Point point) {
     AM_DragDrop::SessionCore& core = session.getCore();
+    if (AM_DragDrop::Receiver* soundsets = archiveDropReceiver()) {
+        soundsets->dragOver(session);
+        return core.currentDropInfo.dropEffect;
+    }
     if (dropHandler) {
         dropHandler->dragOver(session);
         return core.currentDropInfo.dropEffect;
@@ -384,13 +388,15 @@ uint32_t AM_ViewMan::dropEnter(AM_DragDrop::Session& session, AM_Point point) {
 }
 
 bool AM_ViewMan::dropPerform(AM_DragDrop::Session& session, AM_Point point) {
+    if (AM_DragDrop::Receiver* soundsets = archiveDropReceiver()) return soundsets->drop(session);
     if (dropHandler) return dropHandler->drop(session);
     AM_DragDrop::Receiver* receiver = receiverOf(controlAt(point.x, point.y));
     return receiver && receiver->drop(session);
 }
 
 void AM_ViewMan::dropLeave(AM_DragDrop::Session& session) {
-    if (dropHandler) dropHandler->dragLeave(session);
+    if (AM_DragDrop::Receiver* soundsets = archiveDropReceiver()) soundsets->dragLeave(session);
+    else if (dropHandler) dropHandler->dragLeave(session);
     if (AM_DragDrop::Receiver* receiver = receiverOf(activeControl)) receiver->dragLeave(session);
     session.getCore().reset();
     tracking = false;

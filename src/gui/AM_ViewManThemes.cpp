@@ -1,6 +1,7 @@
 // Themes: the scan of the installed themes, the choice of the GUI file, loading a theme or script,
 // the default file, switching skins, and the fallback pane shown when no GUI script exists.
 #include "gui/AM_ViewMan.h"
+#include "controls/AM_View_Button.h"
 
 #include "foundation/AM_DataFolder.h"
 #include "foundation/AM_Log.h"
@@ -342,9 +343,11 @@ void AM_ViewMan::writeFallbackScript(const char* message, int32_t centre) {
     showLabel(top, "Message2", "click link below to open FAQ in web browser", 20.0f);
     interpretScriptLine(kFallbackLinkLine, static_cast<int32_t>(std::strlen(kFallbackLinkLine)), false);
     if (AM_ViewControl* link = findControl(top, "link")) {
-        // The button's web-link action comes with the on-off button; it opens this address.
-        link->setText(kFallbackLinkAddress);
-        if (auto* font = dynamic_cast<AM_FontControl*>(link)) font->setFontSize(15.0f);
+        // The button shows the address and opens it when clicked.
+        if (auto* button = dynamic_cast<AM_View_Button*>(link)) {
+            button->setCommand(commandCode("_lnk"), kFallbackLinkAddress, false);
+            button->setFontSize(15.0f);
+        }
         AM_printMessage("BUTTON!");
     }
     showLabel(top, "Message4", kSupportContact, 12.0f);

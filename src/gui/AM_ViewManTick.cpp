@@ -90,6 +90,7 @@ void AM_ViewMan::onTimer() {
         walkingIdleTasks = false;
         for (AM_TimerClient* task : idleRemovals) removeIdleTask(task);
         idleRemovals.clear();
+        retiredArchiveReceiver.reset();
 
         if (timerChainHead) runTimerChainFrom(timerChainHead);
     }

@@ -1,5 +1,6 @@
 #include "plugin/AM_PluginEditor.h"
 
+#include "engine/Korvane_AudioMan.h"
 #include "foundation/AM_DataFolder.h"
 #include "foundation/AM_Log.h"
 #include "foundation/AM_ProductRecord.h"
@@ -27,6 +28,7 @@ bool AM_PluginEditor::open(AM_View_Interface& vi, const AM_ProductRecord& produc
     AM_ViewPluginDescription description;
     description.product = product;
     description.instanceKey = product.product;
+    description.productVersion = static_cast<std::uint32_t>(Korvane_AudioMan::kVersion);
     manager->setPluginDescription(description);
     // Only an existing data folder: an editor never creates the product's folders.
     if (auto data = SFindDirectory(0, 0, product.maker, product.component, product.product, kAM_FolderMustExist)) {

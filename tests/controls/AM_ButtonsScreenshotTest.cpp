@@ -1,5 +1,6 @@
 // A person's look at the buttons: a toggle off and on, a momentary button held, a group of three
-// with its second member lit, a pane switch and a bit-row group, drawn into buttons.png.
+// with its second member lit, a pane switch and a bit-row group, drawn offscreen into
+// buttons-offscreen.png (the window test writes buttons.png).
 #include "controls/ButtonRig.h"
 #include "graphics/AM_AGG_Context.h"
 #include "graphics/PngWriter.h"
@@ -70,7 +71,7 @@ TEST(AM_ButtonsScreenshot, TogglesMomentaryGroupPaneAndBitRows) {
     r.set("Bits", 5);
     dress(radio)->paint(sheet);
     EXPECT_NE(pixel(230, 12), pixel(230, 42)) << "row 0 on, row 1 off";
-    EXPECT_FALSE(ktest::writePng("buttons", sheet).empty());
+    EXPECT_FALSE(ktest::writePng("buttons-offscreen", sheet).empty());
 }
 
 } // namespace buttonsscreenshottest

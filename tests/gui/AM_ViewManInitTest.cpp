@@ -1,14 +1,18 @@
 // The editor start-up from a skin folder: the order of its steps, scale and gamma, the paths, the
 // fallback pane without scripts, skin-editing mode, and the drawn editor.
 #include "EditorInitRig.h"
+#include "controls/AM_View_Button.h"
 #include "graphics/AM_AGG_Context.h"
 #include "gui/AM_RootView.h"
 #include "gui/AM_View_Pane.h"
+#include "sdk/win32/FileManager.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace viewmaninittest {
 
@@ -196,6 +200,34 @@ TEST(AM_ViewManInit, TheFallbackPaneCentresInTheRoot) {
     EXPECT_STREQ(control(*editor.manager, "Message")->getText(), "Something else");
     editor.manager->writeFallbackScript(nullptr, 0);
     EXPECT_STREQ(control(*editor.manager, "Message")->getText(), "unspecified error");
+}
+
+std::vector<std::vector<std::string>> fallbackLinkLaunches;
+int recordFallbackLinkLaunch(const std::vector<std::string>& argv, void*) {
+    fallbackLinkLaunches.push_back(argv);
+    return 0;
+}
+
+TEST(AM_ViewManInit, TheFallbackLinkButtonShowsAndOpensTheHelpPage) {
+    ktest::LogCapture log;
+    InitEditor editor;
+    AM_Rect window{0, 0, 800, 600};
+    editor.manager->initialize(window); // no scripts: the fallback pane
+    auto* link = dynamic_cast<AM_View_Button*>(control(*editor.manager, "link"));
+    ASSERT_NE(link, nullptr) << "the on-off button of the fallback script";
+    EXPECT_TRUE(log.contains("BUTTON!"));
+    EXPECT_FLOAT_EQ(link->getFontSize(), 15.0f);
+    EXPECT_STREQ(link->getOnText(), AM_ViewMan::kFallbackLinkAddress);
+    EXPECT_STREQ(link->getOffText(), AM_ViewMan::kFallbackLinkAddress);
+    EXPECT_EQ(link->getCommand(), AM_ViewMan::commandCode("_lnk"));
+    EXPECT_FALSE(link->isPushOnly());
+
+    fallbackLinkLaunches.clear();
+    win32::setProgramLauncher(&recordFallbackLinkLaunch, nullptr);
+    link->mouseDown(10, 10, 0);
+    win32::setProgramLauncher(nullptr, nullptr);
+    ASSERT_EQ(fallbackLinkLaunches.size(), 1u);
+    EXPECT_EQ(fallbackLinkLaunches[0], (std::vector<std::string>{"xdg-open", AM_ViewMan::kFallbackLinkAddress}));
 }
 
 TEST(AM_ViewManInit, TheWholeEditorDrawsFromTheSkinFolder) {
