@@ -13,7 +13,7 @@
 
 #include <string>
 
-namespace {
+namespace editmenusinspectortest {
 
 struct InspectorRig : keditmenus::FieldRig {
     InspectorRig() {
@@ -67,8 +67,6 @@ struct InspectorRig : keditmenus::FieldRig {
     }
     AM_Colour *background = nullptr, *border = nullptr, *text = nullptr;
 };
-
-} // namespace
 
 TEST(AM_View_EditMenusInspector, SelectingAControlBindsItsSlotsPortsNameAndProperties) {
     ktest::LogCapture log;
@@ -182,3 +180,5 @@ TEST(AM_View_EditMenusInspector, APictureOfThePaneShowsTheSelectedControlsRows) 
     EXPECT_EQ(pixel(row.x + 0.2f, row.y + row.height / 2), 0x6070a0u) << "with its border";
     EXPECT_EQ(pixel(20, 20), 0x3080c0u) << "the inspected control beside the pane";
 }
+
+} // namespace editmenusinspectortest

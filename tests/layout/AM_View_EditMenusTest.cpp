@@ -15,9 +15,9 @@
 #include <cstring>
 #include <string>
 
-using keditmenus::FieldRig;
+namespace editmenustest {
 
-namespace {
+using keditmenus::FieldRig;
 
 constexpr uint32_t kChecked = 0x60000, kCheck = 0x20000;
 const char kOnOffNames[2][32] = {"Off", "On"};
@@ -32,8 +32,6 @@ std::string scriptOf(AM_View_EditMenus& field) {
     std::fclose(file);
     return text;
 }
-
-} // namespace
 
 TEST(AM_View_EditMenus, IsNamedForItsTypeAndStartsInIntegerMode) {
     FieldRig r;
@@ -583,3 +581,5 @@ TEST(AM_View_EditMenus, FieldsLetGoOfAnOwnerThatIsDeletedUnderThem) {
         EXPECT_EQ(r.rig.viewMan.textInputControl, nullptr) << c.what;
     }
 }
+
+} // namespace editmenustest
