@@ -133,9 +133,8 @@ void AM_View_EditMenus::mouseWheel(float, float, uint32_t, float step) {
 
 void AM_View_EditMenus::onDoubleClick(float, float, uint32_t) {
     if (mode == k_EditmenuMode_Text) {
-        // The input writes at most capacity - 1 characters and the NUL into the buffer.
-        if (textTarget && viewMan && textCapacity > 1)
-            viewMan->beginTextInput(this, textCapacity - 1, textTarget, textTarget, 0);
+        // The input's length is the buffer's size, NUL included.
+        if (textTarget && viewMan) viewMan->beginTextInput(this, textCapacity, textTarget, textTarget, 0);
     } else if (mode == k_EditmenuMode_Property && property.kind == AM_ViewProperty::kFloat && property.value) {
         *static_cast<float*>(property.value) = property.defaultValue;
         applyValue();

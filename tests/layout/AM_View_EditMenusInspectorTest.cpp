@@ -119,7 +119,7 @@ TEST(AM_View_EditMenusInspector, SelectingAControlBindsItsSlotsPortsNameAndPrope
     EXPECT_FALSE(r.owner->glow);
     AM_View_EditMenus* nameRow = r.field("*i*CtrlName");
     nameRow->onDoubleClick(nameRow->getBounds().x + 2, nameRow->getBounds().y + 2, 0);
-    EXPECT_EQ(r.rig.viewMan.textInputLength, 31);
+    EXPECT_EQ(r.rig.viewMan.textInputLength, 32) << "the name's size, NUL included";
     r.rig.viewMan.endTextInput("knob two");
     EXPECT_STREQ(r.owner->getName(), "knob two");
     EXPECT_STREQ(nameRow->getShownText(), "knob two");

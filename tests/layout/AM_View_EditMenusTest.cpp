@@ -492,11 +492,18 @@ TEST(AM_View_EditMenus, PropertiesBindByKindAndEditTheOwnersFields) {
     field->handleEditCommand(0, 0, 0, true, r.rig.viewMan.items[2].id, nullptr);
     EXPECT_EQ(r.owner->shape, 2);
 
+    // A range wider than the names: only the names are read, other values show as numbers.
+    int32_t wide = 4;
+    field->bindProperty(r.owner, AM_ViewProperty::makeInt("Wide", &wide, 0, 5, 0, kvc::kShapeNames));
+    EXPECT_EQ(r.drawn(field).at(0).text, "4");
+    field->mouseDown(110, 105, 0);
+    EXPECT_EQ(r.rig.viewMan.items.size(), 3u);
+
     field->bindProperty(r.owner, records[3]);
     field->onDoubleClick(110, 105, 0);
     ASSERT_EQ(r.rig.viewMan.textInputControl, field);
     EXPECT_EQ(r.rig.viewMan.textInputBuffer, r.owner->caption);
-    EXPECT_EQ(r.rig.viewMan.textInputLength, static_cast<int>(sizeof r.owner->caption) - 1);
+    EXPECT_EQ(r.rig.viewMan.textInputLength, static_cast<int>(sizeof r.owner->caption));
     r.rig.viewMan.endTextInput("glowing");
     EXPECT_STREQ(r.owner->caption, "glowing");
     EXPECT_STREQ(field->getShownText(), "glowing");
