@@ -4,6 +4,7 @@
 #include "layout/AM_View_EditMenus.h"
 
 #include "EditMenusRig.h"
+#include "gui/ViewManRig.h"
 #include "graphics/AM_AGG_Context.h"
 #include "support/LogCapture.h"
 
@@ -361,6 +362,55 @@ TEST(AM_View_EditMenus, PasteCopiedWithNothingCopiedEmptiesTheGraphicSlot) {
     EXPECT_EQ(r.owner->getGraphic(0), nullptr);
     field->timer();
     EXPECT_STREQ(field->getShownText(), " . ");
+}
+
+// Through a real manager: the graphic list follows the paste item, one sub-menu per folder.
+TEST(AM_View_EditMenus, TheGraphicMenuOfTheManagerOffersPasteThenTheNineFolders) {
+    AM_View_Interface vi;
+    auto* manager = new kviewman::TestViewMan(&vi, "EditMenusGraphics");
+    auto* icon = new kviewman::PlainGraphic(manager, "Icon", 0);
+    icon->setPathIndex(5);
+    manager->addGraphic(icon);
+    auto* top = new kvc::TestControl(manager, {0, 0, 200, 100}, true);
+    manager->registerControl(top, nullptr);
+    auto* owner = new kvc::TestControl(manager, {0, 0, 40, 40});
+    top->addChild(owner, AM_ViewControl::kAllLayers, true);
+    auto* field = new AM_View_EditMenus(manager, {50, 0, 64, 12});
+    top->addChild(field, AM_ViewControl::kAllLayers, true);
+    field->setVisible(true, AM_ViewControl::kAllLayers, false);
+    field->bindGraphicSlot(owner, 0);
+    field->mouseDown(52, 2, 0);
+    ASSERT_EQ(manager->shown.size(), 1u);
+
+    const AM_ViewMenuTable& table = manager->getMenuTable();
+    const char* const folders[] = {"Shapes", "Controls", "Panes", "Animations", "Icons", "Stickers", "Other", "Stacks",
+                                   "Cursors"};
+    int paste = -1, firstFolder = -1, folderCount = 0;
+    const AM_ViewMenuItem* iconItem = nullptr;
+    for (int32_t i = 1; i <= table.getItemCount(); ++i) {
+        const AM_ViewMenuItem& item = table.getItem(i);
+        if (!item.text) continue;
+        if (std::strcmp(item.text, "Paste Copied") == 0) paste = i;
+        for (const char* folder : folders)
+            if (std::strcmp(item.text, folder) == 0) {
+                if (firstFolder < 0) firstFolder = i;
+                ++folderCount;
+            }
+        if (std::strcmp(item.text, "Icon") == 0) iconItem = &item;
+    }
+    ASSERT_GT(paste, 0);
+    EXPECT_EQ(table.getItem(paste).value, 4);
+    EXPECT_EQ(folderCount, 9);
+    EXPECT_GT(firstFolder, paste);
+    ASSERT_NE(iconItem, nullptr);
+    EXPECT_EQ(iconItem->value, 4);
+    owner->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true, static_cast<uint32_t>(iconItem->value),
+                             iconItem->data);
+    manager->endMenu();
+    EXPECT_EQ(owner->getGraphic(0), icon);
+    field->timer();
+    EXPECT_STREQ(field->getShownText(), "Icon");
+    kviewman::closeEditor(manager);
 }
 
 TEST(AM_View_EditMenus, TheParameterMenuListsTheSelectedModulesParametersThePortAccepts) {
