@@ -69,9 +69,11 @@ bool AM_CompositeView::hasCopiedAdjustments() { return copiedAdjustments().copie
 
 void AM_CompositeView::forgetCopiedAdjustments() { copiedAdjustments() = {}; }
 
-AM_Graphic* AM_CompositeView::getCopiedGraphic() const {
+AM_Graphic* AM_CompositeView::getCopiedGraphic() const { return getCopiedGraphicOf(viewMan); }
+
+AM_Graphic* AM_CompositeView::getCopiedGraphicOf(const AM_IViewMan* manager) {
     auto& remembered = copiedGraphics();
-    const auto found = remembered.find(viewMan);
+    const auto found = remembered.find(manager);
     return found == remembered.end() ? nullptr : found->second.get();
 }
 

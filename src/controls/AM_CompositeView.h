@@ -51,6 +51,8 @@ public:
 
     // The graphic remembered by "Copy Graphic" for this view's manager; nullptr for none.
     AM_Graphic* getCopiedGraphic() const;
+    // The same for any control of that manager; nullptr for none.
+    static AM_Graphic* getCopiedGraphicOf(const AM_IViewMan* viewMan);
     // The process-wide copied adjustments.
     static bool hasCopiedAdjustments();
     static void forgetCopiedAdjustments();

@@ -62,6 +62,7 @@
 #include "editors/AM_View_XY.h"
 #include "layout/AM_LayoutLineFlow.h"
 #include "layout/AM_LayoutSpacer.h"
+#include "layout/AM_View_EditMenus.h"
 #include "layout/AM_View_PreferencesMenu.h"
 #include "patching/AM_View_ModAssigner.h"
 #include "patching/AM_View_ModulationTable.h"
@@ -81,6 +82,7 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"ControlLink", &AM_View_ControlLink::create, 28.0f, 28.0f, 0x1700, 1, sizeof(AM_View_ControlLink)},
     {"DataGraph", &AM_View_DataGraph::create, 128.0f, 128.0f, 0x1700, 3, sizeof(AM_View_DataGraph)},
     {"Display", &AM_View_Display::create, 64.0f, 12.0f, 0x1100, 0, sizeof(AM_View_Display)},
+    {"EditMenus", &AM_View_EditMenus::create, 64.0f, 12.0f, 0x1100, 1, sizeof(AM_View_EditMenus)},
     {"EncoderRGB", &AM_View_EncoderRGB::create, 64.0f, 64.0f, 0x1700, 5, sizeof(AM_View_EncoderRGB)},
     {"EQ6_View", &AM_View_EQ6_View::create, 221.0f, 117.0f, 0x1700, 3, sizeof(AM_View_EQ6_View)},
     {"EQView", &AM_View_EQView::create, 221.0f, 117.0f, 0x1700, 3, sizeof(AM_View_EQView)},

@@ -333,8 +333,10 @@ public:
     static int32_t getMenuModule() { return menuModule; }
     static void setMenuModule(int32_t module) { menuModule = module; }
     virtual void describeBounds();
-    // Inspector panels of the layout editor; the base has none to fill.
-    virtual void showColourAndGraphicRiders() {}
+    // Binds the layout editor's inspector rows (value fields found by name under the root) to
+    // this control's colour and graphic slots, ports, name and inspector properties
+    // (AM_ViewControlRiders.cpp).
+    virtual void showColourAndGraphicRiders();
     // kind 0 resize, 1 move, 4 delete; then children, siblings and the rest of the selection.
     virtual void recordUndo(const char* title, int kind, bool withChildren, bool withSiblings);
     virtual AM_ViewControl* cloneChildren(bool withSiblings, AM_ViewControl* newParent, float dx, float dy);
