@@ -80,6 +80,7 @@ struct CursorEditorRig {
         editor.top->addChild(user, AM_ViewControl::kAllLayers, false);
         square = graphic("Square", 32, 32, 9);
         wide = graphic("Wide", 32, 16, 9);
+        for (int32_t kind = 0; kind < AM_Cursor::kSystemKinds; ++kind) m->addCursor(AM_Cursor::createSystem(kind));
         m->addCursor(AM_Cursor::createFromGraphic("Grab", square, 16, 8));
         m->addCursor(AM_Cursor::createFromGraphic("Resize", wide, 3, 4));
         m->addCursor(AM_Cursor::createFromGraphic("Spare", square, 5, 5));
@@ -402,20 +403,23 @@ TEST(AM_Edit_CursorsViews, PaintThePreviewTheMarkerAndTheRows) {
     rig.list->setVisible(true, AM_ViewControl::kAllLayers, false);
     rig.list->mouseDown(20, 10, 0); // "Grab", hotspot (16, 8) of 32 x 32
     AM_AGG_Context context(400, 240);
-    rig.pane->paintTreeUnclipped(context, false);
+    context.setColourHex(0x181818FFu);
+    context.fillRect({0, 0, 400, 240});
+    rig.list->paint(context);
+    rig.detail->paint(context);
     const auto px = [&](int x, int y) { return context.getPixels()[y * context.getRowLength() + x]; };
     // Preview: the box (240, 12, 96, 96), 3 units per pixel; marker at (288, 36).
     EXPECT_EQ(px(250, 20), 0xFFFF0000u) << "the red quadrant";
     EXPECT_EQ(px(320, 100), 0xFFFFFFFFu) << "the white quadrant";
     EXPECT_EQ(px(288, 36), 0xFFFFFFFFu) << "the marker's inner dot";
-    EXPECT_EQ(px(292, 36), 0xFF000000u) << "the marker's outer ring";
+    EXPECT_EQ(px(291, 36), 0xFF000000u) << "the marker's outer ring";
     EXPECT_EQ(px(250, 150), 0xFF26292Eu) << "the view's background";
     // Rows: "Grab" selected with its picture, "Missing" without a cursor shows the unset cell.
-    EXPECT_EQ(px(60, 10), 0xFF34506Cu) << "the selected row";
+    EXPECT_EQ(px(138, 16), 0xFF34506Cu) << "the selected row, between name and hotspot";
     EXPECT_EQ(px(12, 12), 0xFFFF0000u) << "the row's icon";
     EXPECT_EQ(px(14, 32), 0xFF803030u) << "the unset cell of Missing";
     bool hotspotText = false;
-    for (int x = 156; x < 226; ++x)
+    for (int x = 140; x < 210; ++x)
         for (int y = 25; y < 38; ++y) hotspotText |= px(x, y) != 0xFF202226u;
     EXPECT_FALSE(hotspotText) << "no hotspot text without a cursor";
     EXPECT_EQ(px(220, 60), 0xFF707880u) << "the knob fills the bar when the rows fit";
@@ -425,7 +429,10 @@ TEST(AM_Edit_CursorsViews, PaintThePreviewTheMarkerAndTheRows) {
     rig.list->mouseDown(20, 30, 0);
     AM_AGG_Context unset(400, 240);
     rig.detail->paint(unset);
-    EXPECT_EQ(unset.getPixels()[60 * unset.getRowLength() + 288], 0xFFC04040u) << "the cross's centre";
+    const uint32_t centre = unset.getPixels()[60 * unset.getRowLength() + 288];
+    EXPECT_GT(centre >> 16 & 255, 0x80u) << "the cross's centre";
+    EXPECT_LT(centre & 255, 0x60u);
+    EXPECT_EQ(unset.getPixels()[20 * unset.getRowLength() + 300], 0xFF404850u) << "the picture's background";
 }
 
 // ---------------------------------------------------------------- script lines

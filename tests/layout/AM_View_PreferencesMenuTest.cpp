@@ -292,7 +292,9 @@ TEST(AM_View_PreferencesMenu, AClonedPageCarriesTheLookAndTheScriptLists) {
     const std::string from = std::string("control='") + rig.page->getName() + "'";
     const std::string to = std::string("control='") + clone->getName() + "'";
     for (std::size_t at = 0; (at = copied.find(to, at)) != std::string::npos; at += from.size()) copied.replace(at, to.size(), from);
-    EXPECT_EQ(copied, original);
+    const std::string link = "\nPROPERTY " + from + " name='prototype' id='0' value='" + rig.page->getName() + "'";
+    ASSERT_EQ(copied.rfind(link, 0), 0u) << "a clone names the page it came from";
+    EXPECT_EQ(copied.substr(link.size()), original);
     EXPECT_NE(original.find("value='Knob 1->Controls'"), std::string::npos);
     clone->rebuildGroups();
     ASSERT_NE(clone->getGroups().size(), 0u);
