@@ -122,6 +122,8 @@ public:
     void rebuildList();
     AM_Menu::Menu buildListMenu(bool rowHit);
 
+    // A detail view that announces its end (message 38) is let go.
+    void receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) override;
     void setVisible(bool visible, uint32_t layerMask, bool withSiblings) override;
     bool mouseDown(float x, float y, uint32_t modifiers) override;
     void mouseDrag(float x, float y, uint32_t modifiers) override;

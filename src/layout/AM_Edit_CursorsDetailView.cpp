@@ -221,7 +221,9 @@ void DetailView::bindFields() {
 }
 
 void DetailView::receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) {
-    if (kind == kMsgGuiInitialised) {
+    if (kind == kMsgGone && sender && sender == static_cast<AM_Object*>(listView)) {
+        listView = nullptr; // found again on next use
+    } else if (kind == kMsgGuiInitialised) {
         bindFields();
     } else if (kind == kMsgFieldChanged && data) {
         if (data == &hotspotXInt || data == &hotspotYInt) {

@@ -82,6 +82,11 @@ int ListView::maxScrollOffset() const {
     return std::max(content - static_cast<int>(bounds.height), 0);
 }
 
+void ListView::receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) {
+    if (kind == kMsgGone && sender && sender == static_cast<AM_Object*>(detailView)) detailView = nullptr;
+    AM_ViewControl::receiveMessage(sender, kind, index, data);
+}
+
 void ListView::setVisible(bool visible, uint32_t layerMask, bool withSiblings) {
     AM_ViewControl::setVisible(visible, layerMask, withSiblings);
     if (visible) rebuildList();

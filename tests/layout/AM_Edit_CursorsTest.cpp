@@ -320,6 +320,16 @@ TEST(AM_Edit_CursorsListView, ListsNamesInUseOrAllDefinedAndScrolls) {
     rig.choose("Large Icons");
     EXPECT_EQ(rig.list->getRowHeight(), 32);
     EXPECT_EQ(rig.list->maxScrollOffset(), 15 * 32 - 100);
+
+    // A deleted detail view is let go: a row press afterwards touches nothing of it.
+    ASSERT_EQ(rig.list->findDetailView(), rig.detail);
+    rig.detail->dispose(true, false);
+    delete rig.detail;
+    rig.detail = nullptr;
+    rig.list->setScrollOffset(0);
+    rig.list->mouseDown(20, 10, 0);
+    EXPECT_EQ(rig.list->getSelectedName(), rig.list->getNames()[0]);
+    EXPECT_EQ(rig.list->findDetailView(), nullptr);
 }
 
 TEST(AM_Edit_CursorsDetailView, MenusCheckTheStateAndChooseGraphicsByFolder) {
