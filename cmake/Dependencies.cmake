@@ -62,9 +62,10 @@ target_include_directories(korvane_dep_agg SYSTEM INTERFACE ${AGG_INCLUDE_DIRS})
 target_link_libraries(korvane_dep_agg INTERFACE ${AGG_FONT_FREETYPE_PIC_LIBRARY} ${AGG_PIC_LIBRARY} PkgConfig::FREETYPE2)
 
 # Xlib and XFixes: the editor window, its input, the CLIPBOARD selection and XDND; XFixes reports
-# selection owner changes
+# selection owner changes and the shown cursor's picture; XRender makes the colour cursors
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 pkg_check_modules(XFIXES REQUIRED IMPORTED_TARGET xfixes)
+pkg_check_modules(XRENDER REQUIRED IMPORTED_TARGET xrender)
 
 # DejaVu Sans (fonts-dejavu-core): the real font the text tests draw with
 find_file(KORVANE_DEJAVU_SANS DejaVuSans.ttf PATHS /usr/share/fonts/truetype/dejavu NO_DEFAULT_PATH)

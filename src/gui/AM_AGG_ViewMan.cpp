@@ -117,13 +117,19 @@ AM_Cursor* AM_AGG_ViewMan::setCursor(AM_Cursor* cursor) {
 const AM_WindowCursor* AM_AGG_ViewMan::getCurrentCursor() const {
     const AM_Cursor* cursor = AM_ViewMan::getCurrentCursor();
     if (!cursor) return nullptr;
-    std::unique_ptr<AM_WindowCursor>& made = windowCursors[cursor];
-    if (!made) {
-        made = std::make_unique<AM_WindowCursor>();
-        if (cursor->getSystemKind() >= 0) made->createSystem(cursor->getSystemKind());
-        else made->createFromGraphic(cursor->name(), cursor->getGraphic(), cursor->getHotspotX(), cursor->getHotspotY());
+    ShownCursor& shown = windowCursors[cursor];
+    if (!shown.cursor || shown.revision != cursor->getRevision()) {
+        // Replacing the record frees the native cursor of the old one.
+        if (!shown.cursor) shown.cursor = std::make_unique<AM_WindowCursor>();
+        shown.revision = cursor->getRevision();
+        std::optional<std::pair<float, float>> size;
+        if (cursor->hasCustomSize()) size = std::make_pair(cursor->getWidth(), cursor->getHeight());
+        if (cursor->getSystemKind() >= 0) shown.cursor->createSystem(cursor->getSystemKind());
+        else
+            shown.cursor->createFromGraphic(cursor->name(), cursor->getGraphic(), cursor->getHotspotX(),
+                                            cursor->getHotspotY(), size);
     }
-    return made.get();
+    return shown.cursor.get();
 }
 
 AM_MonitorWorkSize AM_AGG_ViewMan::getMonitorWorkSize() const {

@@ -238,5 +238,10 @@ private:
     int32_t dragStarts = 0;
     std::unique_ptr<AM_DragDrop::Session> dropSession;
     int32_t pointerNudges = 0;
-    mutable std::map<const AM_Cursor*, std::unique_ptr<AM_WindowCursor>> windowCursors;
+    // The native side of each shown cursor, rebuilt when the cursor's revision moved on.
+    struct ShownCursor {
+        uint32_t revision = 0;
+        std::unique_ptr<AM_WindowCursor> cursor;
+    };
+    mutable std::map<const AM_Cursor*, ShownCursor> windowCursors;
 };

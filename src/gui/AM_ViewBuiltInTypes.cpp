@@ -61,6 +61,7 @@
 #include "editors/AM_View_Multipoint.h"
 #include "editors/AM_View_XY.h"
 #include "layout/AM_LayoutLineFlow.h"
+#include "layout/AM_Edit_Cursors.h"
 #include "layout/AM_LayoutSpacer.h"
 #include "layout/AM_View_EditMenus.h"
 #include "layout/AM_View_PreferencesMenu.h"
@@ -147,6 +148,10 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"Wire In", &AM_View_WireIn::create, 24.0f, 24.0f, 0x1700, 1, sizeof(AM_View_WireIn)},
     {"Wire Out", &AM_View_WireOut::create, 24.0f, 24.0f, 0x1700, 1, sizeof(AM_View_WireOut)},
     {"XY", &AM_View_XY::create, 167.0f, 167.0f, 0x1700, 1, sizeof(AM_View_XY)},
+    {"CursorsListView", &AM_Edit_Cursors::ListView::create, 24.0f, 24.0f, 0x1700, 6,
+     sizeof(AM_Edit_Cursors::ListView)},
+    {"CursorsDetailView", &AM_Edit_Cursors::DetailView::create, 24.0f, 24.0f, 0x1700, 6,
+     sizeof(AM_Edit_Cursors::DetailView)},
     {nullptr, nullptr, 0.0f, 0.0f, 0, 0, 0}, // end of the table
 };
 

@@ -167,10 +167,13 @@ void AM_ViewMan::saveScript() {
         std::set<std::string> used;
         collectCursorNames(topView, used);
         for (const auto& [name, cursor] : cursors) {
-            if (!cursor || cursor->getSystemKind() != AM_Cursor::kNotSystem || !used.count(name)) continue;
-            const char* graphic = cursor->getGraphic() ? cursor->getGraphic()->getName() : "";
+            // A cursor without a graphic would come back without one: only drawn cursors are written.
+            if (!cursor || cursor->getSystemKind() != AM_Cursor::kNotSystem || !cursor->getGraphic() ||
+                !used.count(name))
+                continue;
+            const char* graphic = cursor->getGraphic()->getName();
             const auto hx = static_cast<double>(cursor->getHotspotX()), hy = static_cast<double>(cursor->getHotspotY());
-            if (cursor->getWidth() != 0.0f || cursor->getHeight() != 0.0f)
+            if (cursor->hasCustomSize())
                 std::fprintf(file, "CURSOR name='%s' graphic='%s' hotspot='%.2f, %.2f' size='%.2f, %.2f'\n",
                              name.c_str(), graphic, hx, hy, static_cast<double>(cursor->getWidth()),
                              static_cast<double>(cursor->getHeight()));

@@ -310,12 +310,41 @@ bool AM_View_PreferencesMenu::handleEditCommand(float x, float y, int32_t mode, 
     }
     if (m) {
         m->setPreference(record->group, record->name, value, record->id, record->kind, true);
+        // The wires read these two when they draw: every control hears of the change.
+        if (std::strcmp(record->name, "WireTransparency") == 0 || std::strcmp(record->name, "WireWeight") == 0)
+            m->broadcast(AM_ViewMan::kKindControl, kMsgWireLookChanged, 0, nullptr);
         m->redrawAll();
     }
     return true;
 }
 
 // ---------------------------------------------------------------- script and inspector
+
+void AM_View_PreferencesMenu::copySettingsTo(AM_View_PreferencesMenu& other) {
+    if (&other == this) return;
+    copyFontSettingsTo(&other);
+    other.definitions = definitions;
+    other.displayNames = displayNames;
+    other.valueDisplayNames = valueDisplayNames;
+    other.ignoredGroups = ignoredGroups;
+    other.ignoredPreferences = ignoredPreferences;
+    other.headerWidth = headerWidth, other.headerFontSize = headerFontSize, other.scrollSpeed = scrollSpeed;
+    other.padding = padding, other.nameTextAlignment = nameTextAlignment;
+    other.headerTextAlignment = headerTextAlignment, other.valueTextAlignment = valueTextAlignment;
+    other.headerTextVOffset = headerTextVOffset;
+    other.propertyNameWidth = propertyNameWidth, other.propertyNameOffsetX = propertyNameOffsetX;
+    other.valueWidth = valueWidth, other.scrollbarWidth = scrollbarWidth, other.scrollbarOffsetX = scrollbarOffsetX;
+    other.expandButtonSizeFactor = expandButtonSizeFactor, other.rowHeightFactor = rowHeightFactor;
+    other.displayTextSize = displayTextSize, other.showExpandButtons = showExpandButtons;
+    other.underlineLength = underlineLength, other.underlineWidth = underlineWidth;
+    other.underlineOffsetY = underlineOffsetY, other.hostThreadPool = hostThreadPool;
+    other.layout();
+}
+
+void AM_View_PreferencesMenu::afterClone() {
+    if (auto* original = dynamic_cast<AM_View_PreferencesMenu*>(getPrototype())) original->copySettingsTo(*this);
+    AM_FontControl::afterClone();
+}
 
 void AM_View_PreferencesMenu::readProperty(const char* propertyName, int32_t id, const char* value) {
     AM_FontControl::readProperty(propertyName, id, value);

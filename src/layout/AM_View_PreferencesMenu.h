@@ -24,6 +24,8 @@ public:
         kScrollbarHandle, kHeaderTextColour, kHeaderColour, kPropertyNameColour, kColourCount
     };
     static constexpr uint32_t kValueCommand = 5;
+    // Sent to every control after "WireTransparency" or "WireWeight" was chosen.
+    static constexpr int32_t kMsgWireLookChanged = 101;
     static constexpr const char* kLatencyHintText =
         "* We recommend leaving the 'Base Latency' setting at '16 samples' unless your host supports regular buffer "
         "sizes. Setting 'Base Latency' to 'off' may cause audio distortion.\n";
@@ -63,6 +65,10 @@ public:
     bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
     void paint(AM_Context& context) override;
     void setVisible(bool visible, uint32_t layerMask, bool withSiblings) override;
+    // Gives other this page's look and its script lists (groups, names, ignores); a clone gets
+    // them from the page it was cloned from.
+    void copySettingsTo(AM_View_PreferencesMenu& other);
+    void afterClone() override;
     void writeProperties(std::FILE* file) override;
     void readProperty(const char* propertyName, int32_t id, const char* value) override;
     int listProperties(AM_ViewProperty* out, int capacity) override;

@@ -5,6 +5,7 @@
 #include "platform/x11/AM_X11Cursors.h"
 
 #include <X11/cursorfont.h>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -40,14 +41,19 @@ std::unique_ptr<AM_WindowCursorRecord> recordFromGraphic(const std::string& name
     const float w = size ? size->first : graphic->getWidth();
     const float h = size ? size->second : graphic->getHeight();
     const int pw = static_cast<int>(std::lround(w)), ph = static_cast<int>(std::lround(h));
-    if (pw <= 0 || ph <= 0 || pw > 256 || ph > 256) return r;
+    if (pw <= 0 || ph <= 0 || pw > AM_WindowCursor::kMaxSide || ph > AM_WindowCursor::kMaxSide) return r;
     AM_AGG_Context context(pw, ph);
-    context.drawGraphic(*graphic, AM_Rect{0.0f, 0.0f, w, h});
+    // Drawn as controls draw it (first frame), so that every kind of graphic yields its picture.
+    graphic->draw(context, AM_Rect{0.0f, 0.0f, w, h}, 0.0f);
     if (const uint32_t* p = context.getPixels()) {
         r->pixels.assign(p, p + static_cast<std::size_t>(pw) * static_cast<std::size_t>(ph));
         r->pixelWidth = pw, r->pixelHeight = ph;
     }
     return r;
+}
+
+int32_t windowCursorClampHotspot(float value, int32_t side) {
+    return std::clamp(static_cast<int32_t>(value), 0, std::max(side - 1, 0));
 }
 
 } // namespace
@@ -79,3 +85,32 @@ void AM_WindowCursor::resize(float width, float height) {
 }
 
 void AM_WindowCursor::reset(std::unique_ptr<AM_WindowCursorRecord> r) { record = std::move(r); }
+
+AM_WindowCursorPicture AM_WindowCursor::pictureFor(const AM_WindowCursorRecord& record, int32_t maxWidth,
+                                                   int32_t maxHeight) {
+    AM_WindowCursorPicture picture;
+    if (record.pixels.empty() || record.pixelWidth <= 0 || record.pixelHeight <= 0) return picture;
+    const int32_t w = record.pixelWidth, h = record.pixelHeight;
+    double factor = 1.0;
+    if (maxWidth > 0 && w > maxWidth) factor = std::min(factor, static_cast<double>(maxWidth) / w);
+    if (maxHeight > 0 && h > maxHeight) factor = std::min(factor, static_cast<double>(maxHeight) / h);
+    if (factor >= 1.0 || !record.graphic) {
+        picture.pixels = record.pixels;
+        picture.width = w, picture.height = h;
+        picture.hotspotX = windowCursorClampHotspot(record.hotspotX, w);
+        picture.hotspotY = windowCursorClampHotspot(record.hotspotY, h);
+        return picture;
+    }
+    // The server refuses a cursor above its best size: the same picture, smaller.
+    const int32_t sw = std::max(1, static_cast<int32_t>(w * factor));
+    const int32_t sh = std::max(1, static_cast<int32_t>(h * factor));
+    AM_AGG_Context context(sw, sh);
+    record.graphic->draw(context, AM_Rect{0.0f, 0.0f, static_cast<float>(sw), static_cast<float>(sh)}, 0.0f);
+    const uint32_t* p = context.getPixels();
+    if (!p) return picture;
+    picture.pixels.assign(p, p + static_cast<std::size_t>(sw) * static_cast<std::size_t>(sh));
+    picture.width = sw, picture.height = sh;
+    picture.hotspotX = windowCursorClampHotspot(static_cast<float>(record.hotspotX * factor), sw);
+    picture.hotspotY = windowCursorClampHotspot(static_cast<float>(record.hotspotY * factor), sh);
+    return picture;
+}

@@ -31,6 +31,13 @@ struct AM_WindowCursorRecord {
     bool hasNative() const { return systemShape >= 0 || !pixels.empty(); }
 };
 
+// A graphic cursor's picture as the server gets it: premultiplied 0xAARRGGBB, top-down.
+struct AM_WindowCursorPicture {
+    std::vector<uint32_t> pixels;
+    int32_t width = 0, height = 0;
+    int32_t hotspotX = 0, hotspotY = 0;
+};
+
 class AM_WindowCursor {
 public:
     static constexpr int32_t kSystemTypes = 12;
@@ -54,6 +61,12 @@ public:
     const AM_WindowCursorRecord* getRecord() const { return record.get(); }
 
     static const char* systemName(int32_t type);
+    // The record's picture fitted into maxWidth x maxHeight (a limit of 0 is none): a larger one is
+    // drawn again smaller by one factor for both sides, the hotspot scaled alike and kept inside.
+    // Empty without pixels.
+    static AM_WindowCursorPicture pictureFor(const AM_WindowCursorRecord& record, int32_t maxWidth, int32_t maxHeight);
+    // Pictures above this side are not made at all.
+    static constexpr int32_t kMaxSide = 1024;
 
 private:
     std::unique_ptr<AM_WindowCursorRecord> record;

@@ -166,6 +166,40 @@ TEST(AM_View_PreferencesMenu, ChoosingAValueStoresItAndASizeRescalesAtOnce) {
     EXPECT_EQ(log.count("ERROR!! Well, currentEditPref should not be null at this point.."), 1);
 }
 
+// Counts the wire-look messages that reach it.
+class PrefsWireListener : public kvm::PaintControl {
+public:
+    explicit PrefsWireListener(AM_IViewMan* manager) : kvm::PaintControl(manager, "wire", {0, 0, 10, 10}, 0xFFFFFFFFu) {}
+    void receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) override {
+        if (kind == AM_View_PreferencesMenu::kMsgWireLookChanged) ++heard;
+        kvm::PaintControl::receiveMessage(sender, kind, index, data);
+    }
+    int heard = 0;
+};
+
+TEST(AM_View_PreferencesMenu, WireLookChoicesAreAnnouncedToEveryControl) {
+    PageRig rig;
+    auto* wire = new PrefsWireListener(rig.editor.manager.get());
+    rig.editor.top->addChild(wire, AM_ViewControl::kAllLayers, false);
+    AM_PreferenceRecord* transparency = rig.add("Wires", "WireTransparency", "50", {"25", "50", "75"});
+    AM_PreferenceRecord* weight = rig.add("Wires", "WireWeight", "1", {"1", "2"});
+    AM_PreferenceRecord* other = rig.add("Wires", "WireColourMode", "A", {"A", "B"});
+    rig.page->rebuildGroups();
+    const struct {
+        AM_PreferenceRecord* record;
+        std::size_t item;
+        int heard;
+    } cases[] = {{transparency, 2, 1}, {weight, 1, 2}, {other, 1, 2}};
+    for (const auto& c : cases) {
+        std::vector<AM_ViewMenuItem> items = rig.open(c.record);
+        ASSERT_GT(items.size(), c.item) << c.record->name;
+        rig.choose(items[c.item]);
+        EXPECT_EQ(wire->heard, c.heard) << c.record->name;
+    }
+    EXPECT_STREQ(rig.editor.pref("Wires", "WireTransparency"), "75");
+    EXPECT_STREQ(rig.editor.pref("Wires", "WireWeight"), "2");
+}
+
 TEST(AM_View_PreferencesMenu, WheelMovesByScrollSpeedAndNothingAtOne) {
     PageRig rig(60);
     for (int i = 0; i < 12; ++i) rig.add("Many", ("Row " + std::to_string(i)).c_str(), "A", {"A", "B"});
@@ -235,6 +269,40 @@ TEST(AM_View_PreferencesMenu, MalformedLinesAreLoggedAndWrittenLinesReadBackTheS
         second.replace(at, from.size(), to);
     EXPECT_EQ(second, first);
     AM_View_PreferencesMenu::gapYRow = 5.0f; // process-wide
+}
+
+TEST(AM_View_PreferencesMenu, AClonedPageCarriesTheLookAndTheScriptLists) {
+    PageRig rig;
+    for (const char* line : {"Knob 1->Controls", "Slider 2->Controls"}) rig.page->readProperty("AddToGroup", 0, line);
+    rig.page->readProperty("PreferenceDisplayName", 0, "Wheel->Wheel Speed");
+    rig.page->readProperty("ValueDisplayName", 0, "All:YES->On");
+    rig.page->readProperty("AddToGroupIgnoreList", 0, "Hidden");
+    rig.page->readProperty("AddToPreferenceIgnoreList", 0, "Secret");
+    rig.page->readProperty("nameTextAlignment", 0, "2");
+    rig.page->readProperty("padding", 0, "4");
+    rig.page->readProperty("headerTextVOffset", 0, "3");
+    rig.page->readProperty("showExpandButtons", 0, "1");
+    rig.page->readProperty("scrollSpeed", 0, "3");
+    rig.add("Knob 1", "Wheel", "A", {"A", "B"});
+    rig.add("Hidden", "Other", "A", {"A", "B"});
+    rig.page->rebuildGroups();
+    auto* clone = dynamic_cast<AM_View_PreferencesMenu*>(rig.page->cloneChildren(false, rig.editor.top, 0, 0));
+    ASSERT_NE(clone, nullptr);
+    std::string original = written(*rig.page), copied = written(*clone);
+    const std::string from = std::string("control='") + rig.page->getName() + "'";
+    const std::string to = std::string("control='") + clone->getName() + "'";
+    for (std::size_t at = 0; (at = copied.find(to, at)) != std::string::npos; at += from.size()) copied.replace(at, to.size(), from);
+    const std::string link = "\nPROPERTY " + from + " name='prototype' id='0' value='" + rig.page->getName() + "'";
+    ASSERT_EQ(copied.rfind(link, 0), 0u) << "a clone names the page it came from";
+    EXPECT_EQ(copied.substr(link.size()), original);
+    EXPECT_NE(original.find("value='Knob 1->Controls'"), std::string::npos);
+    clone->rebuildGroups();
+    ASSERT_NE(clone->getGroups().size(), 0u);
+    EXPECT_EQ(clone->getGroups()[0].name, "Controls");
+    ASSERT_EQ(clone->getGroups()[0].rows.size(), 1u);
+    EXPECT_STREQ(clone->shownName(*clone->getGroups()[0].rows[0]), "Wheel Speed");
+    for (const auto& group : clone->getGroups()) EXPECT_NE(group.name, "Hidden");
+    EXPECT_EQ(clone->getBounds().width, rig.page->getBounds().width) << "laid out with the copied padding";
 }
 
 TEST(AM_View_PreferencesMenu, ListedDefaultsAreTheStartValues) {

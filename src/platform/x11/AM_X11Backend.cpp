@@ -6,6 +6,7 @@
 
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
+#include <X11/extensions/Xrender.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -220,28 +221,80 @@ Cursor Backend::cursorFor(const AM_WindowCursorRecord& record) {
     if (record.systemShape >= 0) {
         c = XCreateFontCursor(dpy, static_cast<unsigned>(record.systemShape));
     } else if (!record.pixels.empty()) {
-        // A two-colour cursor: opaque dark pixels black, opaque light ones white, the rest clear.
-        const int w = record.pixelWidth, h = record.pixelHeight, stride = (w + 7) / 8;
-        std::vector<char> source(static_cast<std::size_t>(stride * h), 0), mask(source.size(), 0);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const uint32_t p = record.pixels[static_cast<std::size_t>(y * w + x)];
-                const uint32_t a = p >> 24, lum = ((p >> 16 & 255) + (p >> 8 & 255) + (p & 255)) / 3;
-                const std::size_t at = static_cast<std::size_t>(y * stride + x / 8);
-                if (a > 127) mask[at] = static_cast<char>(mask[at] | (1 << (x % 8)));
-                if (a > 127 && lum < 128 * a / 255) source[at] = static_cast<char>(source[at] | (1 << (x % 8)));
-            }
-        Pixmap s = XCreateBitmapFromData(dpy, rootWindow, source.data(), static_cast<unsigned>(w), static_cast<unsigned>(h));
-        Pixmap m = XCreateBitmapFromData(dpy, rootWindow, mask.data(), static_cast<unsigned>(w), static_cast<unsigned>(h));
-        XColor black{}, white{};
-        white.red = white.green = white.blue = 0xFFFF;
-        const unsigned hx = static_cast<unsigned>(std::clamp(static_cast<int>(record.hotspotX), 0, w - 1));
-        const unsigned hy = static_cast<unsigned>(std::clamp(static_cast<int>(record.hotspotY), 0, h - 1));
-        c = XCreatePixmapCursor(dpy, s, m, &black, &white, hx, hy);
-        XFreePixmap(dpy, s);
-        XFreePixmap(dpy, m);
+        // A cursor above the server's best size is refused: the picture shrinks to fit it.
+        unsigned bestW = 0, bestH = 0;
+        if (!XQueryBestCursor(dpy, rootWindow, static_cast<unsigned>(record.pixelWidth),
+                              static_cast<unsigned>(record.pixelHeight), &bestW, &bestH))
+            bestW = bestH = 0;
+        const AM_WindowCursorPicture picture =
+            AM_WindowCursor::pictureFor(record, static_cast<int32_t>(bestW), static_cast<int32_t>(bestH));
+        if (!picture.pixels.empty()) c = hasRender() ? makeColourCursor(picture) : makeTwoColourCursor(picture);
     }
     if (c != None) cursors.emplace(&record, c);
+    return c;
+}
+
+bool Backend::hasRender() {
+    if (renderState == 0) {
+        int eventBase = 0, errorBase = 0;
+        renderState = XRenderQueryExtension(dpy, &eventBase, &errorBase) &&
+                              XRenderFindStandardFormat(dpy, PictStandardARGB32) != nullptr
+                          ? 1
+                          : -1;
+    }
+    return renderState > 0;
+}
+
+Cursor Backend::makeColourCursor(const AM_WindowCursorPicture& picture) {
+    // The picture is premultiplied ARGB already, which is what an ARGB32 picture holds.
+    const unsigned w = static_cast<unsigned>(picture.width), h = static_cast<unsigned>(picture.height);
+    XRenderPictFormat* format = XRenderFindStandardFormat(dpy, PictStandardARGB32);
+    Pixmap pixmap = XCreatePixmap(dpy, rootWindow, w, h, 32);
+    XImage* image = XCreateImage(dpy, nullptr, 32, ZPixmap, 0, nullptr, w, h, 32, 0);
+    if (!image) {
+        XFreePixmap(dpy, pixmap);
+        return None;
+    }
+    image->data = static_cast<char*>(std::malloc(static_cast<std::size_t>(image->bytes_per_line) * h));
+    if (!image->data) {
+        XDestroyImage(image);
+        XFreePixmap(dpy, pixmap);
+        return None;
+    }
+    for (unsigned y = 0; y < h; ++y)
+        for (unsigned x = 0; x < w; ++x) XPutPixel(image, static_cast<int>(x), static_cast<int>(y), picture.pixels[y * w + x]);
+    GC pixmapGc = XCreateGC(dpy, pixmap, 0, nullptr);
+    XPutImage(dpy, pixmap, pixmapGc, image, 0, 0, 0, 0, w, h);
+    XFreeGC(dpy, pixmapGc);
+    XDestroyImage(image); // frees the data too
+    const Picture source = XRenderCreatePicture(dpy, pixmap, format, 0, nullptr);
+    const Cursor c = XRenderCreateCursor(dpy, source, static_cast<unsigned>(picture.hotspotX),
+                                         static_cast<unsigned>(picture.hotspotY));
+    XRenderFreePicture(dpy, source);
+    XFreePixmap(dpy, pixmap);
+    return c;
+}
+
+Cursor Backend::makeTwoColourCursor(const AM_WindowCursorPicture& picture) {
+    // Without XRender: opaque dark pixels black, opaque light ones white, the rest clear.
+    const int w = picture.width, h = picture.height, stride = (w + 7) / 8;
+    std::vector<char> source(static_cast<std::size_t>(stride * h), 0), mask(source.size(), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = picture.pixels[static_cast<std::size_t>(y * w + x)];
+            const uint32_t a = p >> 24, lum = ((p >> 16 & 255) + (p >> 8 & 255) + (p & 255)) / 3;
+            const std::size_t at = static_cast<std::size_t>(y * stride + x / 8);
+            if (a > 127) mask[at] = static_cast<char>(mask[at] | (1 << (x % 8)));
+            if (a > 127 && lum < 128 * a / 255) source[at] = static_cast<char>(source[at] | (1 << (x % 8)));
+        }
+    Pixmap s = XCreateBitmapFromData(dpy, rootWindow, source.data(), static_cast<unsigned>(w), static_cast<unsigned>(h));
+    Pixmap m = XCreateBitmapFromData(dpy, rootWindow, mask.data(), static_cast<unsigned>(w), static_cast<unsigned>(h));
+    XColor black{}, white{};
+    white.red = white.green = white.blue = 0xFFFF;
+    const Cursor c = XCreatePixmapCursor(dpy, s, m, &black, &white, static_cast<unsigned>(picture.hotspotX),
+                                         static_cast<unsigned>(picture.hotspotY));
+    XFreePixmap(dpy, s);
+    XFreePixmap(dpy, m);
     return c;
 }
 

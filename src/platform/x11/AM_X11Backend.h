@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 
+struct AM_WindowCursorPicture;
 struct AM_WindowCursorRecord;
 
 namespace AM_X11 {
@@ -67,6 +68,8 @@ public:
         return *static_cast<T*>(it->second.get());
     }
 
+    // The record's native cursor, made on first use: a colour cursor through XRender when the
+    // server has it, else a two-colour one; None for a record without a native cursor.
     Cursor cursorFor(const AM_WindowCursorRecord& record);
     void forgetCursor(const AM_WindowCursorRecord* record);
 
@@ -89,6 +92,9 @@ private:
     ~Backend() override;
     static int onError(Display* dpy, XErrorEvent* error);
     void handleGone();
+    bool hasRender();
+    Cursor makeColourCursor(const AM_WindowCursorPicture& picture);
+    Cursor makeTwoColourCursor(const AM_WindowCursorPicture& picture);
     void route(XEvent& event);
 
     Display* dpy = nullptr;
@@ -103,6 +109,7 @@ private:
     std::map<int, std::function<bool(XEvent&)>> filters;
     int nextFilter = 1;
     int fixesEventBase = -1;
+    int renderState = 0; // 0 not asked yet, 1 XRender with ARGB32 pictures, -1 none
     uint32_t ownerChanges = 0;
     std::map<const void*, std::shared_ptr<void>> services;
     Time lastEventTime = CurrentTime;
