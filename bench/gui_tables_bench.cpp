@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -19,8 +20,25 @@ public:
     const void* getParameterValue(std::int32_t) override { return nullptr; }
 };
 
+// DejaVu Sans as the fallback font, in a folder of its own for the program's run: without a font
+// every text would try to load one again.
+void useTablesBenchFont() {
+#ifdef KORVANE_DEJAVU_SANS
+    static const std::filesystem::path folder = [] {
+        const std::filesystem::path dir = std::filesystem::temp_directory_path() / "korvane-tables-bench-fonts";
+        std::filesystem::create_directories(dir);
+        std::error_code ignored;
+        std::filesystem::copy_file(KORVANE_DEJAVU_SANS, dir / "Vera.ttf",
+                                   std::filesystem::copy_options::overwrite_existing, ignored);
+        return dir;
+    }();
+    AM_AGG_Context::setFontFolder(folder);
+#endif
+}
+
 struct TablesBench {
     TablesBench() {
+        useTablesBenchFont();
         manager = std::make_unique<AM_AGG_ViewMan>(&vi, nullptr, nullptr);
         AM_ViewPluginDescription d;
         d.product.maker = "tavr";

@@ -10,6 +10,7 @@
 #include "graphics/AM_AGG_Context.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/PngWriter.h"
+#include "controls/LabelRig.h"
 #include "gui/EditorInitRig.h"
 #include "gui/OverlayRig.h"
 #include "gui/ViewInterfaceRig.h"
@@ -501,6 +502,7 @@ TEST(AM_View_MidiAssignMenu, APressOnACellRunsOneTimerTickAtOnce) {
 }
 
 TEST(AM_View_MidiAssignMenu, PictureOfTheTable) {
+    klabel::FallbackFont font;
     MidiMenuRig r;
     AM_Colour bg(nullptr, "bg", 0x202830ffu), text(nullptr, "text", 0xe0e0e0ffu), border(nullptr, "b", 0x8090a0ffu);
     AM_Colour inactive(nullptr, "in", 0x404040ffu), current(nullptr, "cur", 0x305080ffu);

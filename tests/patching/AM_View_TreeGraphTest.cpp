@@ -3,6 +3,7 @@
 // up, scrolling back from past the end, and the rows on pixels.
 #include "patching/AM_View_TreeGraph.h"
 
+#include "controls/LabelRig.h"
 #include "graphics/AM_AGG_Context.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/PngWriter.h"
@@ -189,6 +190,7 @@ TEST(AM_View_TreeGraph, MissingGraphicsAreLoggedAndTheRowsStillDraw) {
 }
 
 TEST(AM_View_TreeGraph, RowsOnPixels) {
+    klabel::FallbackFont font;
     TreeRig r;
     AM_Colour back(nullptr, "back", 0x303840ffu), cell(nullptr, "cell", 0x506070ffu);
     AM_Colour chosen(nullptr, "chosen", 0x7090b0ffu), text(nullptr, "text", 0xf0f0f0ffu), border(nullptr, "b", 0xa0a0a0ffu);
