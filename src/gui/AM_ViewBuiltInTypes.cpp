@@ -66,7 +66,9 @@
 #include "layout/AM_View_EditMenus.h"
 #include "layout/AM_View_PreferencesMenu.h"
 #include "patching/AM_View_ModAssigner.h"
+#include "patching/AM_View_MidiAssignMenu.h"
 #include "patching/AM_View_ModulationTable.h"
+#include "patching/AM_View_TreeGraph.h"
 #include "patching/AM_View_WireIn.h"
 #include "patching/AM_View_WireOut.h"
 #include "layout/AM_LayoutStack.h"
@@ -111,6 +113,8 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"MidiLearnPane", &AM_View_MidiLearnPane::create, 200.0f, 200.0f, 0, 1, sizeof(AM_View_MidiLearnPane)},
     {"ModAssigner", &AM_View_ModAssigner::create, 64.0f, 12.0f, 0, 1, sizeof(AM_View_ModAssigner)},
     {"ModulationTable", &AM_View_ModulationTable::create, 430.0f, 12.0f, 0x1100, 5, sizeof(AM_View_ModulationTable)},
+    {"MidiAssignMenu", &AM_View_MidiAssignMenu::create, 430.0f, 12.0f, 0x1100, 1, sizeof(AM_View_MidiAssignMenu)},
+    {"TreeGraph", &AM_View_TreeGraph::create, 24.0f, 24.0f, 0x1700, 6, sizeof(AM_View_TreeGraph)},
     {"MultiDataGraph", &AM_View_MultiDataGraph::create, 128.0f, 128.0f, 0x1700, 3, sizeof(AM_View_MultiDataGraph)},
     {"MultiKnob", &AM_View_MultiKnob::create, 48.0f, 48.0f, 0x1700, 0, sizeof(AM_View_MultiKnob)},
     {"MultiOrder", &AM_View_MultiOrder::create, 200.0f, 16.0f, 0x1700, 3, sizeof(AM_View_MultiOrder)},

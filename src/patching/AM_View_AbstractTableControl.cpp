@@ -5,6 +5,7 @@
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
 #include "gui/AM_IViewMan.h"
+#include "gui/AM_ViewMan.h"
 #include "gui/AM_ViewMenuTable.h"
 
 #include <algorithm>
@@ -433,6 +434,7 @@ void AM_View_AbstractTableControl::paint(AM_Context& context) {
     layoutTable();
     const float rowHeight = getRowHeight();
     if (headerFontSize > 0.0f && headerTextColour) {
+        context.pushClipRect();
         context.setFontSize(headerFontSize);
         context.setColour(headerTextColour);
         for (AbstractTableColumn* c : columns) {
@@ -442,6 +444,7 @@ void AM_View_AbstractTableControl::paint(AM_Context& context) {
                                  c->getAlignment(), true);
         }
         context.setFontSize(fontSize);
+        context.popClipRect();
     }
     clampFirstRow();
     drawRows(context);
@@ -451,6 +454,12 @@ void AM_View_AbstractTableControl::paint(AM_Context& context) {
 }
 
 // ---------------------------------------------------------------- mouse
+
+void AM_View_AbstractTableControl::runTimerTickNow() {
+    // The press shows its selection (and what the timer chain makes of it) before the cell's
+    // interaction opens a menu or starts a drag.
+    if (auto* manager = dynamic_cast<AM_ViewMan*>(viewMan)) manager->onTimer();
+}
 
 AbstractTableColumn* AM_View_AbstractTableControl::columnAt(float dx) const {
     AbstractTableColumn* hit = nullptr;
@@ -516,6 +525,7 @@ bool AM_View_AbstractTableControl::mouseDown(float x, float y, uint32_t modifier
     }
     if (v > maxDisplayedRows - 1 || absoluteRow(v) > getRowCount() + (addingRow ? 1 : 0) - 1) return true;
     selectRow(v, true, true);
+    runTimerTickNow();
     if (AbstractTableColumn* c = firstColumnWithId(id))
         if (AbstractTableColumnInteraction* i = c->getInteraction()) i->beginPress({x, y}, modifiers, absoluteRow(v));
     return true;
@@ -593,6 +603,7 @@ void AM_View_AbstractTableControl::onDoubleClick(float x, float y, uint32_t modi
     selectedVisibleRow = v;
     selectedRow = absoluteRow(v);
     invalidate();
+    runTimerTickNow();
     if (AbstractTableColumn* c = firstColumnWithId(id))
         if (AbstractTableColumnInteraction* i = c->getInteraction()) i->doubleClick({x, y}, modifiers);
 }

@@ -106,6 +106,8 @@ protected:
     void resolveColours();
     void drawScrollbar(AM_Context& context);
     void scrollbarPress(float dy);
+    // One GUI timer tick of the manager, now.
+    void runTimerTickNow();
     // The column hit at dx (relative to the table), null for none.
     AbstractTableColumn* columnAt(float dx) const;
     AbstractTableColumn* firstColumnWithId(int32_t id) const;

@@ -7,6 +7,7 @@
 #include "gui/AM_ViewMenuTable.h"
 #include "gui/AM_View_Interface.h"
 #include "params/ParameterInfo.h"
+#include "patching/AM_PatchingIcons.h"
 
 #include <algorithm>
 #include <cmath>
@@ -175,7 +176,10 @@ AM_View_ModulationTable::~AM_View_ModulationTable() {
     AM_printMessage("instantCounter: %d", instantCounter);
 }
 
-AM_GuiObject* AM_View_ModulationTable::create(AM_IViewMan* viewMan) { return new AM_View_ModulationTable(viewMan); }
+AM_GuiObject* AM_View_ModulationTable::create(AM_IViewMan* viewMan) {
+    if (viewMan) AM_PatchingIcons::install(*viewMan);
+    return new AM_View_ModulationTable(viewMan);
+}
 
 const ParameterInfo* AM_View_ModulationTable::findDepthParameter(const ParameterInfo& selector,
                                                                  const AM_ViewModuleRecord* module) {
