@@ -63,7 +63,9 @@
 #include "layout/AM_LayoutLineFlow.h"
 #include "layout/AM_LayoutSpacer.h"
 #include "layout/AM_View_PreferencesMenu.h"
+#include "patching/AM_View_ColourView.h"
 #include "patching/AM_View_ModAssigner.h"
+#include "patching/AM_View_Palette.h"
 #include "patching/AM_View_ModulationTable.h"
 #include "patching/AM_View_WireIn.h"
 #include "patching/AM_View_WireOut.h"
@@ -106,6 +108,8 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"MetaXY", &AM_View_MetaXY::create, 28.0f, 28.0f, 0x1700, 5, sizeof(AM_View_MetaXY)},
     {"Meter", &AM_View_Meter::create, 103.0f, 16.0f, 0x1700, 0, sizeof(AM_View_Meter)},
     {"MidiLearnPane", &AM_View_MidiLearnPane::create, 200.0f, 200.0f, 0, 1, sizeof(AM_View_MidiLearnPane)},
+    {"ColourView", &AM_View_ColourView::create, 64.0f, 64.0f, 0, 6, sizeof(AM_View_ColourView)},
+    {"Palette", &AM_View_Palette::create, 200.0f, 200.0f, 0, 5, sizeof(AM_View_Palette)},
     {"ModAssigner", &AM_View_ModAssigner::create, 64.0f, 12.0f, 0, 1, sizeof(AM_View_ModAssigner)},
     {"ModulationTable", &AM_View_ModulationTable::create, 430.0f, 12.0f, 0x1100, 5, sizeof(AM_View_ModulationTable)},
     {"MultiDataGraph", &AM_View_MultiDataGraph::create, 128.0f, 128.0f, 0x1700, 3, sizeof(AM_View_MultiDataGraph)},
