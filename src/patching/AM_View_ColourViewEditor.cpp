@@ -174,7 +174,9 @@ bool AM_View_ColourView::mouseDown(float x, float y, uint32_t modifiers) {
         return true;
     }
     auto* manager = dynamic_cast<AM_ViewMan*>(viewMan);
-    return manager && manager->openMenu(x, y, 0, buildColourMenu());
+    if (!manager) return false;
+    manager->openMenu(x, y, 0, buildColourMenu());
+    return true;
 }
 
 AM_Colour* AM_View_ColourView::colourAfter(AM_Colour* colour, int direction) {
