@@ -20,7 +20,7 @@ constexpr const char* kPathNames[AM_GraphicPaths::kCount] = {"no path", "Shapes"
                                                             "Icons", "Stickers", "Other", "Stacks", "Cursors"};
 
 // Icons are small: a larger file is not an icon of ours and is not read into memory.
-constexpr std::uintmax_t kMaxSvgBytes = 1u << 20;
+constexpr std::uintmax_t kImageScanMaxSvgBytes = 1u << 20;
 
 bool imageScanEndsWith(const std::string& name, const char* tail) {
     const std::size_t n = std::strlen(tail);
@@ -109,7 +109,7 @@ void AM_ImageFolderScan::scanImageFolder(const std::filesystem::path& folder, co
         if (loadingEnabled && e.name.size() >= 5 && imageScanEndsWith(e.name, ".svg") && !(depth == 3 && strip)) {
             std::error_code sized;
             const std::uintmax_t bytes = std::filesystem::file_size(folder / e.name, sized);
-            if (sized || bytes > kMaxSvgBytes) continue;
+            if (sized || bytes > kImageScanMaxSvgBytes) continue;
             std::ifstream in(folder / e.name, std::ios::binary);
             const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             auto* svg = new AM_View_SVG(text, &manager);

@@ -19,10 +19,10 @@ using palettetest::PaletteTestRig;
 namespace {
 
 // Records the colour choices it is told about.
-class ColourListener : public AM_ViewControl {
+class ColourViewTestListener : public AM_ViewControl {
 public:
-    explicit ColourListener(AM_IViewMan* manager) : AM_ViewControl(manager, {0, 0, 4, 4}) { setName("Listener"); }
-    const char* getTypeName() const override { return "ColourListener"; }
+    explicit ColourViewTestListener(AM_IViewMan* manager) : AM_ViewControl(manager, {0, 0, 4, 4}) { setName("Listener"); }
+    const char* getTypeName() const override { return "ColourViewTestListener"; }
     void receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) override {
         if (kind == kMsgColourChosen) chosen.emplace_back(index, static_cast<AM_Colour*>(data));
         AM_ViewControl::receiveMessage(sender, kind, index, data);
@@ -32,8 +32,8 @@ public:
 
 // The rig's editor with a theme: 6 plain colours (two transparent, one marked as not editable)
 // and gradients of 2, 3 and 4 stops; a pane holding the view and the first value field.
-struct ColourViewRig {
-    ColourViewRig() {
+struct ColourViewTestRig {
+    ColourViewTestRig() {
         auto colour = [&](const char* n, uint32_t rgba) {
             auto* c = new AM_Colour(r.manager.get(), n, rgba);
             r.manager->addColour(c);
@@ -94,7 +94,7 @@ struct ColourViewRig {
 } // namespace
 
 TEST(AM_View_ColourView, FiltersPickWhichColoursShow) {
-    ColourViewRig c;
+    ColourViewTestRig c;
     AM_View_Palette::connectClient(c.r.palette, c.view, true);
     EXPECT_EQ(c.view->getNames(), (std::vector<std::string>{"Filter", "Pick", "Edit"}));
     EXPECT_TRUE(c.cellOf(c.plain[0])->visible);
@@ -148,7 +148,7 @@ TEST(AM_View_ColourView, FiltersPickWhichColoursShow) {
 }
 
 TEST(AM_View_ColourView, EditableSkipsMarkedColoursBeforeCountingAndCellsStopAt256) {
-    ColourViewRig c;
+    ColourViewTestRig c;
     // Colours the view may not edit (the built-ins among them) take no cell with "Editable".
     ASSERT_NE(c.cellOf(c.plain[5]), nullptr);
     c.view->itemClicked(0, 1);
@@ -166,7 +166,7 @@ TEST(AM_View_ColourView, EditableSkipsMarkedColoursBeforeCountingAndCellsStopAt2
 }
 
 TEST(AM_View_ColourView, MainEditorLaysOutStopsFieldsAndThePalette) {
-    ColourViewRig c;
+    ColourViewTestRig c;
     c.view->readProperty("MainEditor", 0, "YES");
     c.view->setEditColour(c.gradient4);
     EXPECT_NE(c.slider(4, 5), nullptr);
@@ -219,8 +219,8 @@ TEST(AM_View_ColourView, MainEditorLaysOutStopsFieldsAndThePalette) {
 }
 
 TEST(AM_View_ColourView, HintsMessagesAndTheListener) {
-    ColourViewRig c;
-    ColourListener* listener = new ColourListener(c.r.manager.get());
+    ColourViewTestRig c;
+    ColourViewTestListener* listener = new ColourViewTestListener(c.r.manager.get());
     c.r.top->addChild(listener, AM_ViewControl::kAllLayers, false);
     AM_Colour* colour = c.plain[1];
     colour->setRGBA32(0x12345678u);
@@ -274,7 +274,7 @@ TEST(AM_View_ColourView, HintsMessagesAndTheListener) {
 }
 
 TEST(AM_View_ColourView, PointerAndColourMenu) {
-    ColourViewRig c;
+    ColourViewTestRig c;
     c.view->setEditColour(c.plain[0]);
     // A plain press on a stand-alone view flips RGB and HSV.
     EXPECT_TRUE(c.view->mouseDown(35.0f, 45.0f, 0));
@@ -320,7 +320,7 @@ TEST(AM_View_ColourView, PointerAndColourMenu) {
 }
 
 TEST(AM_View_ColourView, ScriptLinesRoundTrip) {
-    ColourViewRig c;
+    ColourViewTestRig c;
     c.view->setEditColour(c.plain[4]);
     c.view->setMainEditor(true);
     const std::string text = c.r.script(c.view);
@@ -339,7 +339,7 @@ TEST(AM_View_ColourView, ScriptLinesRoundTrip) {
 
 TEST(AM_View_ColourView, PaintsTheColourAndItsPalette) {
     klabel::FallbackFont font;
-    ColourViewRig c;
+    ColourViewTestRig c;
     c.view->readProperty("MainEditor", 0, "YES");
     c.view->setColour(nullptr, 0); // no theme background over the checkerboard
     c.view->setEditColour(c.plain[2]); // transparent: the checkerboard shows through

@@ -13,7 +13,7 @@ using palettetest::PaletteTestRig;
 
 namespace {
 
-using Click = std::pair<int32_t, int32_t>;
+using PaletteClick = std::pair<int32_t, int32_t>;
 
 // The centre of an item.
 std::pair<float, float> paletteTestCentre(const PaletteItem* item) {
@@ -31,7 +31,7 @@ TEST(AM_View_PaletteInput, ButtonsTogglesAndDisabledItems) {
     r.client->find(6)->selected = true;
     auto [tx, ty] = paletteTestCentre(r.palette->findItem(6));
     EXPECT_TRUE(r.palette->mouseDown(tx, ty, 0));
-    EXPECT_EQ(r.client->clicks, (std::vector<Click>{{1, 1}, {6, 0}}));
+    EXPECT_EQ(r.client->clicks, (std::vector<PaletteClick>{{1, 1}, {6, 0}}));
 
     ktest::LogCapture log;
     auto [ox, oy] = paletteTestCentre(r.palette->findItem(38));
@@ -57,7 +57,7 @@ TEST(AM_View_PaletteInput, ChoiceMenuAndWheel) {
     EXPECT_TRUE(r.entry("Saw")->flags & AM_ViewMenuItem::kChecked) << "the current value";
     EXPECT_FALSE(r.entry("Sine")->flags & AM_ViewMenuItem::kChecked);
     EXPECT_TRUE(r.choose("Square"));
-    EXPECT_EQ(r.client->clicks, (std::vector<Click>{{21, 2}}));
+    EXPECT_EQ(r.client->clicks, (std::vector<PaletteClick>{{21, 2}}));
     EXPECT_EQ(r.client->find(21)->value, 2);
 
     // The wheel steps and clamps, and reports also at the maximum.
@@ -65,9 +65,9 @@ TEST(AM_View_PaletteInput, ChoiceMenuAndWheel) {
     r.palette->mouseWheel(cx, cy, 0, 1.0f);
     auto [rx, ry] = paletteTestCentre(r.palette->findItem(24));
     r.palette->mouseWheel(rx, ry, 0, 3.0f);
-    EXPECT_EQ(r.client->clicks, (std::vector<Click>{{21, 2}, {21, 3}, {21, 3}, {24, 8}}));
+    EXPECT_EQ(r.client->clicks, (std::vector<PaletteClick>{{21, 2}, {21, 3}, {21, 3}, {24, 8}}));
     r.palette->mouseWheel(rx, ry, 0, -9.0f);
-    EXPECT_EQ(r.client->clicks.back(), (Click{24, 1}));
+    EXPECT_EQ(r.client->clicks.back(), (PaletteClick{24, 1}));
 }
 
 TEST(AM_View_PaletteInput, IntegerDragStepsEveryTenUnits) {
@@ -76,12 +76,12 @@ TEST(AM_View_PaletteInput, IntegerDragStepsEveryTenUnits) {
     auto [x, y] = paletteTestCentre(r.palette->findItem(23)); // value 4 of 0..16
     EXPECT_TRUE(r.palette->mouseDown(x, y, 0));
     r.palette->mouseDrag(x, y - 25.0f, 0);
-    EXPECT_EQ(r.client->clicks, (std::vector<Click>{{23, 6}}));
+    EXPECT_EQ(r.client->clicks, (std::vector<PaletteClick>{{23, 6}}));
     // The five units left over count towards the next step.
     r.palette->mouseDrag(x, y - 30.0f, 0);
-    EXPECT_EQ(r.client->clicks.back(), (Click{23, 7}));
+    EXPECT_EQ(r.client->clicks.back(), (PaletteClick{23, 7}));
     r.palette->mouseDrag(x, y + 200.0f, 0);
-    EXPECT_EQ(r.client->clicks.back(), (Click{23, 0})) << "held to the minimum";
+    EXPECT_EQ(r.client->clicks.back(), (PaletteClick{23, 0})) << "held to the minimum";
     r.palette->mouseUp(x, y, 0);
     r.palette->mouseDrag(x, y - 100.0f, 0);
     EXPECT_EQ(r.client->clicks.size(), 3u) << "nothing after the release";
@@ -94,7 +94,7 @@ TEST(AM_View_PaletteInput, FoldCellsOfferTheirAlternatives) {
     auto [x, y] = paletteTestCentre(line);
     // A plain left click away from the corner is the shown item's own click.
     EXPECT_TRUE(r.palette->mouseDown(line->x + 2.0f, line->y + 2.0f, 0));
-    EXPECT_EQ(r.client->clicks, (std::vector<Click>{{31, 1}}));
+    EXPECT_EQ(r.client->clicks, (std::vector<PaletteClick>{{31, 1}}));
     // A right click opens the set: entries for the enabled items, a separator for "Sep".
     EXPECT_TRUE(r.palette->mouseDown(x, y, 2));
     const auto entries = r.menu();
@@ -104,7 +104,7 @@ TEST(AM_View_PaletteInput, FoldCellsOfferTheirAlternatives) {
     EXPECT_TRUE(entries[2].flags & AM_ViewMenuItem::kSeparator);
     EXPECT_STREQ(entries[3].text, "Step");
     EXPECT_TRUE(r.choose("Step"));
-    EXPECT_EQ(r.client->clicks.back(), (Click{34, 1}));
+    EXPECT_EQ(r.client->clicks.back(), (PaletteClick{34, 1}));
     EXPECT_TRUE(r.client->find(34)->foldShown);
     EXPECT_FALSE(r.client->find(31)->foldShown);
     // The corner square opens it too; now "Step" is the cell that is hit.

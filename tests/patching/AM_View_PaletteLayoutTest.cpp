@@ -16,7 +16,7 @@ using palettetest::PaletteTestRig;
 
 namespace {
 
-struct GridCase {
+struct PaletteGridCase {
     const char* what;
     int columns, block;
     std::vector<std::pair<int, int>> spans;  // cx, cy per cell
@@ -28,7 +28,7 @@ uint32_t paletteTestPixel(const AM_AGG_Context& c, int x, int y) { return c.getP
 } // namespace
 
 TEST(PaletteGrid, PlacesCellsByTheBlockRule) {
-    const GridCase cases[] = {
+    const PaletteGridCase cases[] = {
         {"block 1 fills rows left to right", 3, 1, {{1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}},
          {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}}},
         {"block 2 fills column pairs", 3, 2, {{1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}},
@@ -36,7 +36,7 @@ TEST(PaletteGrid, PlacesCellsByTheBlockRule) {
         {"a span wider than the grid takes the whole row", 3, 1, {{5, 1}, {1, 1}}, {{0, 0}, {0, 1}}},
         {"a tall cell beside short ones", 4, 2, {{1, 2}, {1, 1}, {1, 1}, {2, 2}}, {{0, 0}, {1, 0}, {1, 1}, {2, 0}}},
     };
-    for (const GridCase& c : cases) {
+    for (const PaletteGridCase& c : cases) {
         PaletteGrid grid(c.columns);
         for (std::size_t i = 0; i < c.spans.size(); ++i) {
             const PaletteGrid::Place at = grid.place(c.spans[i].first, c.spans[i].second, c.block);
