@@ -34,7 +34,7 @@ public:
     enum Filter : int32_t { kEditable = 0, kFull, kAlpha, kSingle, kGradient, kMini, kLabels };
     enum Port : int { kPortRed = 0, kPortGreen, kPortBlue, kPortAlpha };
 
-    explicit AM_View_ColourView(AM_IViewMan* manager, const AM_Rect& rect = {0.0f, 0.0f, 64.0f, 64.0f});
+    explicit AM_View_ColourView(AM_IViewMan* manager, const AM_Rect& rect = {0.0f, 0.0f, 100.0f, 100.0f});
     ~AM_View_ColourView() override;
     static AM_GuiObject* create(AM_IViewMan* manager);
     const char* getTypeName() const override { return kTypeName; }

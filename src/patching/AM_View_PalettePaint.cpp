@@ -66,8 +66,13 @@ void AM_View_Palette::paintHeading(AM_Context& context, const PaletteItem& item)
     if (!text) return;
     paletteSetColour(context, text, item.opacity);
     context.setFontSize(config.headingFontSize);
+    // At most 30 bytes, never ending inside a character.
     char shown[31];
-    std::snprintf(shown, sizeof shown, "%s", item.label);
+    std::size_t n = strnlen(item.label, sizeof shown - 1);
+    if (n == sizeof shown - 1)
+        while (n > 0 && (static_cast<unsigned char>(item.label[n]) & 0xc0u) == 0x80u) --n;
+    std::memcpy(shown, item.label, n);
+    shown[n] = '\0';
     const int align = item.valueAlign == PaletteItem::kAlignRight ? 2 : item.valueAlign == PaletteItem::kAlignCenter ? 1 : 0;
     context.drawText(shown, {r.x + config.labelInsetX, r.y, r.width - 2.0f * config.labelInsetX, r.height}, align, true);
 }

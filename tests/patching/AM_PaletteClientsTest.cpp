@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 using palettetest::PaletteTestClient;
 using palettetest::PaletteTestRig;
 
@@ -149,4 +152,16 @@ TEST(PaletteSatellites, AMasterDyingWhileAnotherPaletteShowsItsSatellite) {
     paletteTestPaint(shown);
     shown->setupItems();
     EXPECT_EQ(r.client->getPalette(), nullptr);
+}
+
+TEST(PaletteClients, ThePaletteAndTheColourViewAreRegisteredTypes) {
+    PaletteTestRig r;
+    std::unique_ptr<AM_ViewControl> palette(r.manager->createControl("Palette", nullptr));
+    std::unique_ptr<AM_ViewControl> view(r.manager->createControl("ColourView", nullptr));
+    ASSERT_NE(dynamic_cast<AM_View_Palette*>(palette.get()), nullptr);
+    ASSERT_NE(dynamic_cast<iPaletteClient*>(view.get()), nullptr);
+    EXPECT_STREQ(palette->getTypeName(), "Palette");
+    EXPECT_STREQ(view->getTypeName(), "ColourView");
+    EXPECT_EQ(std::string(palette->getName()).rfind("Palette ", 0), 0u);
+    EXPECT_EQ(palette->getBounds().width, 24.0f);
 }
