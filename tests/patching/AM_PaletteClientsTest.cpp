@@ -135,6 +135,16 @@ TEST(PaletteSatellites, FollowTheMasterAndPassClicksOn) {
     const std::string text = r.script(r.palette);
     EXPECT_NE(text.find("name='satellite' id='0' value='" + std::string(shown->getName()) + "'"), std::string::npos);
     EXPECT_EQ(r.script(shown).find("name='client'"), std::string::npos) << "satellites are not saved as clients";
+
+    // The line read back: a satellite of the same group in the named palette.
+    PaletteTestRig back;
+    AM_View_Palette* again = back.addPalette({300, 10, 200, 200});
+    again->setName("Again");
+    back.connect();
+    back.palette->readProperty("satellite", 0, "Again");
+    ASSERT_EQ(back.palette->getSatellites().size(), 1u);
+    EXPECT_EQ(back.palette->getSatellites()[0]->getGroup(), 0);
+    EXPECT_EQ(again->getItems().size(), 9u);
 }
 
 TEST(PaletteSatellites, AMasterDyingWhileAnotherPaletteShowsItsSatellite) {
