@@ -3,10 +3,13 @@
 #include "foundation/AM_Log.h"
 #include "graphics/AM_AGG_Graphic.h"
 #include "graphics/AM_MultiFrameGraphic.h"
+#include "graphics/AM_View_SVG.h"
 #include "gui/AM_IViewMan.h"
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -15,6 +18,14 @@ namespace {
 
 constexpr const char* kPathNames[AM_GraphicPaths::kCount] = {"no path", "Shapes", "Controls", "Panes", "Animations",
                                                             "Icons", "Stickers", "Other", "Stacks", "Cursors"};
+
+// Icons are small: a larger file is not an icon of ours and is not read into memory.
+constexpr std::uintmax_t kImageScanMaxSvgBytes = 1u << 20;
+
+bool imageScanEndsWith(const std::string& name, const char* tail) {
+    const std::size_t n = std::strlen(tail);
+    return name.size() > n && name.compare(name.size() - n, n, tail) == 0;
+}
 
 struct ScanEntry {
     std::string name;
@@ -93,6 +104,18 @@ void AM_ImageFolderScan::scanImageFolder(const std::filesystem::path& folder, co
             scanImageFolder(folder / e.name, e.name.c_str(), depth + 1);
             loadingEnabled = true;
             pathIndex = savedIndex;
+            continue;
+        }
+        if (loadingEnabled && e.name.size() >= 5 && imageScanEndsWith(e.name, ".svg") && !(depth == 3 && strip)) {
+            std::error_code sized;
+            const std::uintmax_t bytes = std::filesystem::file_size(folder / e.name, sized);
+            if (sized || bytes > kImageScanMaxSvgBytes) continue;
+            std::ifstream in(folder / e.name, std::ios::binary);
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            auto* svg = new AM_View_SVG(text, &manager);
+            svg->setName(e.name.c_str());
+            svg->setPathIndex(pathIndex);
+            if (!manager.addGraphic(svg)) delete svg;
             continue;
         }
         if (!loadingEnabled || e.name.size() < 5 || e.name.compare(e.name.size() - 4, 4, ".png") != 0) continue;

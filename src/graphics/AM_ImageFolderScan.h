@@ -1,4 +1,5 @@
-// The scan of the skin's Images folder: one PNG graphic per ".png" file, named after the file and
+// The scan of the skin's Images folder: one PNG graphic per ".png" file and one vector graphic per
+// ".svg" file (icons; at most 1 MB), named after the file and
 // put in the category of its folder; "Animations" and "Stickers" folders one level down collect
 // their files into a frame strip; folders of other skins one level down are skipped.
 //

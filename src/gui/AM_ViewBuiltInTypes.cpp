@@ -65,8 +65,10 @@
 #include "layout/AM_LayoutSpacer.h"
 #include "layout/AM_View_EditMenus.h"
 #include "layout/AM_View_PreferencesMenu.h"
+#include "patching/AM_View_ColourView.h"
 #include "patching/AM_View_ModAssigner.h"
 #include "patching/AM_View_MidiAssignMenu.h"
+#include "patching/AM_View_Palette.h"
 #include "patching/AM_View_ModulationTable.h"
 #include "patching/AM_View_TreeGraph.h"
 #include "patching/AM_View_WireIn.h"
@@ -81,6 +83,7 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"BumpFilter", &AM_View_BumpFilter::create, 128.0f, 32.0f, 0, 6, sizeof(AM_View_BumpFilter)},
     {"Button On-Off", &AM_View_Button::create, 26.0f, 12.0f, 0x1700, 0, sizeof(AM_View_Button)},
     {"CollPane", &AM_View_Pane::createCollapsible, 200.0f, 200.0f, 0, 5, sizeof(AM_View_Pane)},
+    {"ColourView", &AM_View_ColourView::create, 100.0f, 100.0f, 0x1700, 6, sizeof(AM_View_ColourView)},
     {"CompositeView", &AM_CompositeView::create, 128.0f, 128.0f, 0, 6, sizeof(AM_CompositeView)},
     {"ControlLink", &AM_View_ControlLink::create, 28.0f, 28.0f, 0x1700, 1, sizeof(AM_View_ControlLink)},
     {"DataGraph", &AM_View_DataGraph::create, 128.0f, 128.0f, 0x1700, 3, sizeof(AM_View_DataGraph)},
@@ -122,6 +125,7 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"MultiStage", &AM_View_MultiStage::create, 200.0f, 100.0f, 0x1700, 3, sizeof(AM_View_MultiStage)},
     {"MultiXY", &AM_View_MultiXY::create, 128.0f, 128.0f, 0x1100, 5, sizeof(AM_View_MultiXY)},
     {"NodeView", &AM_View_NodeView::create, 240.0f, 240.0f, 0x1700, 6, sizeof(AM_View_NodeView)},
+    {"Palette", &AM_View_Palette::create, 24.0f, 103.0f, 0x1700, 1, sizeof(AM_View_Palette)},
     {"Pane", &AM_View_Pane::create, 200.0f, 200.0f, 0, 0, sizeof(AM_View_Pane)},
     {"PNoise", &AM_View_PNoise::create, 128.0f, 32.0f, 0, 6, sizeof(AM_View_PNoise)},
     {"PreferencesMenu", &AM_View_PreferencesMenu::create, 430.0f, 12.0f, 0x1100, 1, sizeof(AM_View_PreferencesMenu)},

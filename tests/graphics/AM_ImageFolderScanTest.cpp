@@ -118,4 +118,24 @@ TEST(AM_ImageFolderScan, LinksAreNotFollowed) {
     EXPECT_EQ(registered(owner), (std::map<std::string, int>{{"knob", 2}}));
 }
 
+TEST(AM_ImageFolderScan, VectorIconsKeepTheirFileNames) {
+    ktest::TempDir dir;
+    const fs::path icons = dir / "Images" / "Icons";
+    fs::create_directories(icons);
+    ktest::writeFile(icons / "Palette_Dot.svg",
+                     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><circle cx=\"5\" cy=\"5\" "
+                     "r=\"4\" fill=\"#f00\"/></svg>");
+    ktest::writeFile(icons / "broken.svg", "not svg at all");
+    // Larger than any icon: left unread.
+    ktest::writeFile(icons / "huge.svg", std::string((1u << 20) + 1, ' '));
+    ktest::GraphicOwner owner;
+    AM_ImageFolderScan(owner).loadImages(dir / "Images", 0);
+    EXPECT_EQ(registered(owner), (std::map<std::string, int>{{"Palette_Dot.svg", 5}, {"broken.svg", 5}}));
+    for (AM_Graphic* g : owner.graphics()) {
+        if (std::string(g->getName()) == "Palette_Dot.svg") {
+            EXPECT_STREQ(g->getTypeName(), "scalable vector graphic");
+        }
+    }
+}
+
 } // namespace imagescantest
