@@ -201,8 +201,11 @@ void AM_View_WavetableSelector::selectFile(const char* relativePath) {
 void AM_View_WavetableSelector::updateTexts() {
     if (reference.kind == AM_WavetableRef::kKindFormula) {
         wavetableSelectorCopy(sourceText, "<formula>");
+        // The first 20 bytes, fewer when a character would be split.
+        std::size_t n = strnlen(reference.path, 20);
+        while (n > 0 && (static_cast<unsigned char>(reference.path[n]) & 0xC0u) == 0x80u) --n;
         char head[21];
-        wavetableSelectorCopy(head, std::string_view(reference.path, strnlen(reference.path, 20)));
+        wavetableSelectorCopy(head, std::string_view(reference.path, n));
         std::snprintf(fileText, sizeof fileText, "%s...", head);
         return;
     }
