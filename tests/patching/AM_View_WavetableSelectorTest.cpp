@@ -347,3 +347,80 @@ TEST(AM_View_WavetableSelector, HoverIsWantedUnlessTheParameterSaysOtherwise) {
 }
 
 } // namespace wavetableselectortest
+
+#include "graphics/AM_AGG_Context.h"
+#include "graphics/AM_Colour.h"
+#include "graphics/PngWriter.h"
+
+namespace wavetableselectortest {
+
+// The fallback font for the picture: DejaVu Sans copied into a folder of its own.
+class SelectorScreenshotFont {
+public:
+    SelectorScreenshotFont() {
+#ifdef KORVANE_DEJAVU_SANS
+        std::filesystem::copy_file(KORVANE_DEJAVU_SANS, dir / "Vera.ttf");
+#endif
+        AM_AGG_Context::setFontFolder(dir.path());
+    }
+    ~SelectorScreenshotFont() { AM_AGG_Context::setFontFolder({}); }
+    SelectorScreenshotFont(const SelectorScreenshotFont&) = delete;
+    SelectorScreenshotFont& operator=(const SelectorScreenshotFont&) = delete;
+
+private:
+    ktest::TempDir dir;
+};
+
+TEST(AM_View_WavetableSelectorScreenshot, FileFormulaNothingLoadedAndACutLine) {
+#ifndef KORVANE_DEJAVU_SANS
+    GTEST_SKIP() << "no DejaVu font";
+#endif
+    SelectorScreenshotFont font;
+    Editor e;
+    e.addTable("Analog Classics/Saw Stack-WT64.wav");
+    e.addTable("Analog Classics/Wellen \xC3\x84-\xE6\xB3\xA2\xE5\xBD\xA2 with a very long name.wav");
+    AM_Colour paper(nullptr, "paper", 0xE8ECF0FFu), back(nullptr, "back", 0x1E2630FFu), border(nullptr, "border", 0x6FA8DCFFu),
+        ink(nullptr, "ink", 0xF2F2F2FFu);
+    AM_View_WavetableSelector* file = e.selector({10.0f, 10.0f, 200.0f, 40.0f});
+    AM_View_WavetableSelector* formula = e.selector({220.0f, 10.0f, 200.0f, 40.0f});
+    AM_View_WavetableSelector* nothing = e.selector({10.0f, 60.0f, 200.0f, 40.0f});
+    AM_View_WavetableSelector* narrow = e.selector({220.0f, 60.0f, 90.0f, 40.0f});
+    for (AM_View_WavetableSelector* s : {file, formula, nothing, narrow}) {
+        s->setColour(&back, AM_View_WavetableSelector::kBackground);
+        s->setColour(&border, AM_View_WavetableSelector::kBorder);
+        s->setColour(&ink, AM_View_WavetableSelector::kText);
+        s->setFontSize(11.0f);
+    }
+    e.setReference(file, "Analog Classics/Saw Stack-WT64.wav", kChosen, kFile);
+    e.setReference(formula, "sin(pi*2*phase)+0.3*sin(pi*6*phase)", 0, kFormula);
+    e.setReference(nothing, "", 0, kNothing);
+    e.setReference(narrow, "Analog Classics/Wellen \xC3\x84-\xE6\xB3\xA2\xE5\xBD\xA2 with a very long name.wav", kChosen, kFile);
+
+    AM_AGG_Context context(430, 110);
+    context.setColour(&paper);
+    context.fillRect({0.0f, 0.0f, 430.0f, 110.0f});
+    for (AM_View_WavetableSelector* s : {file, formula, nothing, narrow}) s->paint(context);
+    EXPECT_FALSE(ktest::writePng("wavetable-selector", context).empty());
+
+    auto at = [&](int x, int y) { return context.getPixels()[static_cast<std::size_t>(y) * context.getRowLength() + x]; };
+    EXPECT_EQ(at(5, 5), 0xFFE8ECF0u) << "paper outside";
+    EXPECT_EQ(at(12, 12), 0xFF1E2630u) << "background inside";
+    EXPECT_EQ(at(10, 30), 0xFF6FA8DCu) << "border on the left edge";
+    // Some ink in each half of the first selector.
+    auto inked = [&](int x0, int y0, int x1, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if ((at(x, y) & 0xFF) > 0x80 && (at(x, y) >> 16 & 0xFF) > 0x80) return true;
+        return false;
+    };
+    EXPECT_TRUE(inked(12, 11, 208, 28));
+    EXPECT_TRUE(inked(12, 31, 208, 48));
+    EXPECT_STREQ(file->getSourceText(), "Analog Classics");
+    // The narrow one's file line was cut to its width by whole characters.
+    const std::string cut = narrow->getFileText();
+    EXPECT_LT(cut.size(), std::strlen("Wellen \xC3\x84-\xE6\xB3\xA2\xE5\xBD\xA2 with a very long name.wav"));
+    EXPECT_LE(context.getTextWidth(cut.c_str()), 90.0f * context.getScale());
+    EXPECT_NE(static_cast<unsigned char>(cut.back()) & 0xC0u, 0xC0u) << "no lead byte left dangling";
+}
+
+} // namespace wavetableselectortest
