@@ -66,9 +66,10 @@ TEST(AM_View_Rack, ChildrenOfHiddenLayersTakeNoRoom) {
 }
 
 TEST(AM_View_Rack, GrowingTallerShiftsOnceAndShowsTheThumbAndFittingShiftsBack) {
+    AM_Colour thumb(nullptr, "thumb", 0xFF0000FFu);
     RackRig r(2, 250.0f);
     r.settle();
-    EXPECT_TRUE(r.rack->fitsInside() || r.rack->getContentHeight() <= 250.0f);
+    EXPECT_LE(r.rack->getContentHeight(), 250.0f);
     EXPECT_FLOAT_EQ(r.x(0), 26.0f) << "indented while it fits";
     r.add();
     EXPECT_FLOAT_EQ(r.rack->getContentHeight(), 300.0f);
@@ -78,7 +79,6 @@ TEST(AM_View_Rack, GrowingTallerShiftsOnceAndShowsTheThumbAndFittingShiftsBack) 
     EXPECT_FLOAT_EQ(r.x(2), 20.0f);
     EXPECT_FALSE(r.rack->fitsInside());
 
-    AM_Colour thumb(nullptr, "thumb", 0xFF0000FFu);
     for (int slot : {AM_View_Rack::kBackground, AM_View_Rack::kBorder, AM_View_Rack::kScrollBorder}) r.rack->setColour(nullptr, slot);
     r.rack->setColour(&thumb, AM_View_Rack::kScrollBar);
     AM_AGG_Context context(600, 400);
@@ -208,16 +208,17 @@ TEST(AM_View_Rack, EmbedMoveToLayerAndHideOnInitMessages) {
 }
 
 TEST(AM_View_Rack, UnitsStopAtThirtyTwoAndOutOfRangeLayerLinesAreIgnored) {
-    RackRig r(0, 250.0f);
-    for (int i = 0; i < 32; ++i) r.add(10.0f);
-    EXPECT_EQ(r.rack->getLayerCount(), 32);
-    EXPECT_EQ(r.units[31]->getLayerMask(), 0x80000000u);
-    ktest::LogCapture log;
-    AM_ViewControl* extra = r.add(10.0f); // past the table: joins the last unit
-    EXPECT_TRUE(log.contains("has 32 units already"));
-    EXPECT_EQ(r.rack->getLayerCount(), 32);
-    EXPECT_EQ(extra->getLayerMask(), 0x80000000u);
-
+    {
+        RackRig r(0, 250.0f);
+        for (int i = 0; i < 32; ++i) r.add(10.0f);
+        EXPECT_EQ(r.rack->getLayerCount(), 32);
+        EXPECT_EQ(r.units[31]->getLayerMask(), 0x80000000u);
+        ktest::LogCapture log;
+        AM_ViewControl* extra = r.add(10.0f); // past the table: joins the last unit
+        EXPECT_TRUE(log.contains("has 32 units already"));
+        EXPECT_EQ(r.rack->getLayerCount(), 32);
+        EXPECT_EQ(extra->getLayerMask(), 0x80000000u);
+    }
     RackRig lines(0);
     lines.rack->readProperty("layer", 0, "Osc");
     lines.rack->readProperty("layer", 1, "Filter");
@@ -237,13 +238,6 @@ TEST(AM_View_Rack, UnitsStopAtThirtyTwoAndOutOfRangeLayerLinesAreIgnored) {
 }
 
 TEST(AM_View_Rack, ScriptLinesRoundTrip) {
-    RackRig r(0);
-    r.rack->setName("TheRack");
-    r.rack->readProperty("layer", 0, "Osc");
-    r.rack->readProperty("layer", 2, "Delay");
-    r.rack->readProperty("movable", 0, "YES");
-    r.rack->readProperty("hideOnInit", 0, "YES");
-    r.rack->readProperty("allowSwapping", 0, "NO");
     auto linesOf = [](AM_View_Rack* rack) {
         std::FILE* f = std::tmpfile();
         rack->writeControlLine(f);
@@ -254,7 +248,17 @@ TEST(AM_View_Rack, ScriptLinesRoundTrip) {
         std::fclose(f);
         return text.substr(text.find("\nPROPERTY control='TheRack' name='layer'"));
     };
-    const std::string written = linesOf(r.rack);
+    std::string written;
+    {
+        RackRig r(0);
+        r.rack->setName("TheRack");
+        r.rack->readProperty("layer", 0, "Osc");
+        r.rack->readProperty("layer", 2, "Delay");
+        r.rack->readProperty("movable", 0, "YES");
+        r.rack->readProperty("hideOnInit", 0, "YES");
+        r.rack->readProperty("allowSwapping", 0, "NO");
+        written = linesOf(r.rack);
+    }
     EXPECT_EQ(written, "\nPROPERTY control='TheRack' name='layer' id='0' value='Osc'"
                        "\nPROPERTY control='TheRack' name='layer' id='1' value='RackUnit 2'"
                        "\nPROPERTY control='TheRack' name='layer' id='2' value='Delay'"

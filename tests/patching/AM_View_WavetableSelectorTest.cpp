@@ -376,11 +376,12 @@ TEST(AM_View_WavetableSelectorScreenshot, FileFormulaNothingLoadedAndACutLine) {
     GTEST_SKIP() << "no DejaVu font";
 #endif
     SelectorScreenshotFont font;
+    // Before the editor, so that they outlive the selectors that show them.
+    AM_Colour paper(nullptr, "paper", 0xE8ECF0FFu), back(nullptr, "back", 0x1E2630FFu), border(nullptr, "border", 0x6FA8DCFFu),
+        ink(nullptr, "ink", 0xF2F2F2FFu);
     Editor e;
     e.addTable("Analog Classics/Saw Stack-WT64.wav");
     e.addTable("Analog Classics/Wellen \xC3\x84-\xE6\xB3\xA2\xE5\xBD\xA2 with a very long name.wav");
-    AM_Colour paper(nullptr, "paper", 0xE8ECF0FFu), back(nullptr, "back", 0x1E2630FFu), border(nullptr, "border", 0x6FA8DCFFu),
-        ink(nullptr, "ink", 0xF2F2F2FFu);
     AM_View_WavetableSelector* file = e.selector({10.0f, 10.0f, 200.0f, 40.0f});
     AM_View_WavetableSelector* formula = e.selector({220.0f, 10.0f, 200.0f, 40.0f});
     AM_View_WavetableSelector* nothing = e.selector({10.0f, 60.0f, 200.0f, 40.0f});
