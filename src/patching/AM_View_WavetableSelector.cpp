@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -86,22 +87,29 @@ float wavetableSelectorFloat(const void* value) {
 
 } // namespace
 
-// What the tree's menu forms call: entries become paths in the selector's list, never nodes.
+// What the tree's menu forms call: entries become paths and titles of the selector's own, never
+// nodes or their names.
 class AM_View_WavetableSelector::MenuBuilder : public WaveTableMenuBuilder {
 public:
-    MenuBuilder(AM_IViewMan* manager, std::vector<MenuEntry>& list) : viewMan(manager), entries(list) {}
-    int addSubMenu(int parentMenu, const char* title) override { return viewMan->addSubMenu(parentMenu, title); }
+    MenuBuilder(AM_IViewMan* manager, std::deque<MenuEntry>& list, std::deque<std::string>& subMenuTitles)
+        : viewMan(manager), entries(list), titles(subMenuTitles) {}
+    int addSubMenu(int parentMenu, const char* title) override {
+        titles.emplace_back(title ? title : "");
+        return viewMan->addSubMenu(parentMenu, titles.back().c_str());
+    }
     void addMenuItem(int parentMenu, int, const char* title, const char*, std::uint32_t flags, void* userData) override {
         const auto* node = static_cast<const WaveTableTree*>(userData);
         const std::size_t index = entries.size();
         if (!node || index + kFirstTreeEntry > 0xFFFFu) return;
-        entries.push_back({WaveTableTree::relativePath(node), node->isFolder});
-        viewMan->addMenuItem(parentMenu, (static_cast<uint32_t>(index + kFirstTreeEntry) << 16) | kMenuFamily, title, nullptr, flags);
+        entries.push_back({WaveTableTree::relativePath(node), node->isFolder, title ? title : ""});
+        viewMan->addMenuItem(parentMenu, (static_cast<uint32_t>(index + kFirstTreeEntry) << 16) | kMenuFamily,
+                             entries.back().title.c_str(), nullptr, flags);
     }
 
 private:
     AM_IViewMan* viewMan;
-    std::vector<MenuEntry>& entries;
+    std::deque<MenuEntry>& entries;
+    std::deque<std::string>& titles;
 };
 
 AM_View_WavetableSelector::AM_View_WavetableSelector(AM_IViewMan* manager, const AM_Rect& rect) : AM_FontControl(manager, rect) {
@@ -304,7 +312,8 @@ bool AM_View_WavetableSelector::mouseDown(float x, float y, uint32_t modifiers) 
     if (!viewMan) return false;
     const int32_t top = std::max(viewMan->createMainMenu(this, x, y, 0), 0);
     menuEntries.clear();
-    MenuBuilder builder(viewMan, menuEntries);
+    menuTitles.clear();
+    MenuBuilder builder(viewMan, menuEntries, menuTitles);
     WaveTableTree* start = root;
     if (root->firstChild() && !root->firstChild()->nextSibling()) start = WaveTableTree::skipSingleChildChain(root->firstChild());
     const WaveTableTree* marked = current == root ? nullptr : current;

@@ -15,8 +15,8 @@
 #include "graphics/AM_FontControl.h"
 #include "script/AM_WavetableRef.h"
 
+#include <deque>
 #include <string>
-#include <vector>
 
 class WaveTableTree;
 
@@ -84,6 +84,7 @@ private:
     struct MenuEntry {
         std::string relativePath;
         bool folder = false;
+        std::string title;
     };
     class MenuBuilder;
 
@@ -101,8 +102,11 @@ private:
     bool browsingFolder = false;
     char browsedFolderPath[512] = {};
     char browsedFolderName[kTextSize] = {};
-    // The entries of the menu last built, by index.
-    std::vector<MenuEntry> menuEntries;
+    // The entries of the menu last built, by index, and its sub-menu titles: the menu shows these
+    // texts, never the tree's names, which a rebuild may take away while the menu is open. A deque
+    // keeps each text where it is while more are added.
+    std::deque<MenuEntry> menuEntries;
+    std::deque<std::string> menuTitles;
 };
 
 template <typename Fits> void AM_View_WavetableSelector::shortenToFit(char* text, Fits fits) {

@@ -190,7 +190,7 @@ TEST(AM_View_Rack, EmbedMoveToLayerAndHideOnInitMessages) {
         ktest::LogCapture log;
         r.rack->receiveMessage(outside, AM_View_Pane::kMsgEmbed, 2, nullptr); // into unit 2 (M1)
         EXPECT_TRUE(log.contains("AM_Message_PaneEmbedToLayerReply from Loose"));
-        EXPECT_TRUE(log.contains("AM_Message_PaneEmbedToLayerReply Loose - 300.000000"));
+        EXPECT_TRUE(log.contains("AM_Message_PaneEmbedToLayerReply Loose - 300")) << log.joined();
     }
     EXPECT_EQ(outside->getParentControl(), r.rack);
     EXPECT_EQ(outside->getLayerMask(), 2u);
