@@ -117,8 +117,14 @@ void AM_View_Grid::applyStructure() {
         }
 }
 
-void AM_View_Grid::showModuleInRack(const char*, bool) {}
-void AM_View_Grid::selectModuleInRack(const char*) {}
+// The rack's unit named after the module: message 35 with action 1 show, 0 hide, 2 select.
+void AM_View_Grid::showModuleInRack(const char* moduleName, bool on) {
+    if (clientRack && moduleName) clientRack->receiveMessage(this, kMsgRackShowLayer, on ? 1 : 0, const_cast<char*>(moduleName));
+}
+
+void AM_View_Grid::selectModuleInRack(const char* moduleName) {
+    if (clientRack && moduleName) clientRack->receiveMessage(this, kMsgRackShowLayer, 2, const_cast<char*>(moduleName));
+}
 
 void AM_View_Grid::sendStructure() { setPortValueFromNormalized(0, &structure); }
 

@@ -23,6 +23,7 @@ public:
                               kSideChainMask = 0x3C000, kFixed = 0x80000, kHideTrailingOne = 0x100000;
     static constexpr int kRows = 16, kColumns = 4;
     static constexpr int32_t kMsgSelectByName = 78;
+    static constexpr int32_t kMsgRackShowLayer = 35;
     enum Colour { kBackground, kBorder, kDot, kLine, kText, kModuleBack, kModuleBorder, kModuleShade, kModuleSelect,
                   kTextSelect, kTextOff, kModuleBackOff };
     enum Graphic { kGraphicBackground, kGraphicModule, kGraphicModuleSelect, kGraphicModuleOff };
@@ -35,7 +36,7 @@ public:
     virtual void setSelectedName(const char* text);
     virtual void drawCellName(AM_Context& context, const AM_Rect& rect, int column, int row);
     virtual void drawCell(AM_Context& context, const AM_Rect& rect, int column, int row, bool pressed);
-    // The rack shows (on) or hides the module's panel; nothing until a rack is coupled.
+    // The coupled rack shows (on) or hides the module's unit, or selects it; nothing without one.
     virtual void showModuleInRack(const char* moduleName, bool on);
     virtual void selectModuleInRack(const char* moduleName);
 

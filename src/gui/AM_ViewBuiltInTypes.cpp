@@ -71,6 +71,8 @@
 #include "patching/AM_View_Palette.h"
 #include "patching/AM_View_ModulationTable.h"
 #include "patching/AM_View_TreeGraph.h"
+#include "patching/AM_View_Rack.h"
+#include "patching/AM_View_WavetableSelector.h"
 #include "patching/AM_View_WireIn.h"
 #include "patching/AM_View_WireOut.h"
 #include "layout/AM_LayoutStack.h"
@@ -131,6 +133,7 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"PreferencesMenu", &AM_View_PreferencesMenu::create, 430.0f, 12.0f, 0x1100, 1, sizeof(AM_View_PreferencesMenu)},
     {"PresetManager", &AM_View_PresetManager::create, 400.0f, 400.0f, 0, 2, sizeof(AM_View_PresetManager)},
     {"PresetSelector", &AM_View_PresetSelector::create, 400.0f, 400.0f, 0, 2, sizeof(AM_View_PresetSelector)},
+    {"Rack", &AM_View_Rack::create, 200.0f, 200.0f, 0, 5, sizeof(AM_View_Rack)},
     {"Radio/Buttongroup", &AM_View_Radio::create, 30.0f, 100.0f, 0x1700, 1, sizeof(AM_View_Radio)},
     {"RadiusDial", &AM_View_RadiusDial::create, 64.0f, 64.0f, 0x1700, 1, sizeof(AM_View_RadiusDial)},
     {"RangeSlider", &AM_View_RangeSlider::create, 24.0f, 103.0f, 0x1700, 1, sizeof(AM_View_RangeSlider)},
@@ -153,6 +156,7 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"ValueDisplay", &AM_View_ValueDisplay::create, 64.0f, 12.0f, 0x1100, 1, sizeof(AM_View_ValueDisplay)},
     {"ViewLight", &AM_ViewLight::create, 128.0f, 32.0f, 0, 6, sizeof(AM_ViewLight)},
     {"ViewPrimitive", &AM_ViewPrimitive::create, 128.0f, 32.0f, 0x1700, 6, sizeof(AM_ViewPrimitive)},
+    {"WavetableSelector On-Off", &AM_View_WavetableSelector::create, 128.0f, 32.0f, 0x1100, 1, sizeof(AM_View_WavetableSelector)},
     {"Wire In", &AM_View_WireIn::create, 24.0f, 24.0f, 0x1700, 1, sizeof(AM_View_WireIn)},
     {"Wire Out", &AM_View_WireOut::create, 24.0f, 24.0f, 0x1700, 1, sizeof(AM_View_WireOut)},
     {"XY", &AM_View_XY::create, 167.0f, 167.0f, 0x1700, 1, sizeof(AM_View_XY)},

@@ -142,3 +142,51 @@ void WaveTableTree::addFilesToMenu(WaveTableTree* node, WaveTableMenuBuilder& me
     for (WaveTableTree* n = node; n; n = n->nextSibling())
         if (!n->isFolder) menu.addMenuItem(kTopMenu, kMenuCommand, n->getName(), nullptr, n == current ? kItemChecked : kItemCheckable, n);
 }
+
+std::string WaveTableTree::joinPath(const std::string& folder, const std::string& relative) {
+    if (relative.empty()) return folder;
+    if (folder.empty()) return relative;
+    return folder.back() == '/' ? folder + relative : folder + "/" + relative;
+}
+
+std::string WaveTableTree::relativePath(const WaveTableTree* node) {
+    std::string path;
+    for (const AM_Tree* n = node; n && n->getParent(); n = n->getParent()) {
+        const std::string& own = static_cast<const WaveTableTree*>(n)->name;
+        path = path.empty() ? own : own + "/" + path;
+    }
+    return path;
+}
+
+std::string WaveTableTree::fullPath(const WaveTableTree* node) {
+    if (!node) return {};
+    const AM_Tree* root = node;
+    while (root->getParent()) root = root->getParent();
+    return joinPath(static_cast<const WaveTableTree*>(root)->name, relativePath(node));
+}
+
+namespace {
+
+WaveTableTree* waveTableFindBelow(WaveTableTree* first, const std::string& parentPath, bool atRoot, const std::string& path) {
+    for (WaveTableTree* n = first; n; n = n->nextSibling()) {
+        const std::string own = atRoot ? n->name : WaveTableTree::joinPath(parentPath, n->name);
+        if (own == path) return n;
+        if (n->getFirstChild() && path.size() > own.size() && path.compare(0, own.size(), own) == 0 &&
+            (path[own.size()] == '/' || own.back() == '/'))
+            if (WaveTableTree* found = waveTableFindBelow(n->firstChild(), own, false, path)) return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+WaveTableTree* WaveTableTree::findByPath(WaveTableTree* node, const std::string& path) {
+    if (!node || path.empty()) return nullptr;
+    const auto* parent = static_cast<const WaveTableTree*>(node->getParent());
+    return waveTableFindBelow(node, parent ? fullPath(parent) : std::string(), parent == nullptr, path);
+}
+
+WaveTableTree* WaveTableTree::skipSingleChildChain(WaveTableTree* node) {
+    while (node && node->getFirstChild() && !node->getFirstChild()->getNextSibling()) node = node->firstChild();
+    return node;
+}

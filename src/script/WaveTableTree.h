@@ -46,6 +46,18 @@ public:
     // The files among the node and its following siblings as items of the top menu.
     static void addFilesToMenu(WaveTableTree* node, WaveTableMenuBuilder& menu, const WaveTableTree* current);
 
+    // Paths are UTF-8 text with '/' between the names. The root (the node without a parent) is
+    // named by the whole folder path; fullPath is the root's name joined with the names below it.
+    static std::string fullPath(const WaveTableTree* node);
+    // The same without the root: empty for the root, the node's name for a child of the root.
+    static std::string relativePath(const WaveTableTree* node);
+    static std::string joinPath(const std::string& folder, const std::string& relative);
+    // Depth first from node (the node, its children, its following siblings): the first node
+    // whose full path is path, or null. Only folders on the way to the path are entered.
+    static WaveTableTree* findByPath(WaveTableTree* node, const std::string& path);
+    // While the node has exactly one child, that child.
+    static WaveTableTree* skipSingleChildChain(WaveTableTree* node);
+
     WaveTableTree* firstChild() const { return static_cast<WaveTableTree*>(getFirstChild()); }
     WaveTableTree* nextSibling() const { return static_cast<WaveTableTree*>(getNextSibling()); }
 

@@ -190,3 +190,43 @@ TEST(WaveTableTree, AnUnreadableFolderGivesAnEmptyNode) {
     EXPECT_EQ(folders, 0);
     EXPECT_EQ(files, 0);
 }
+
+TEST(WaveTableTree, PathsOfNodesAndLookupsByPath) {
+    // root "/w" with "Pad.wav", "Pads/" {"Deep/" {"x.wav"}}, "Z/" {"Pad.wav"}: names that are
+    // prefixes of each other must not lead the lookup astray.
+    WaveTableTree root("/w", true);
+    auto* padFile = new WaveTableTree("Pad.wav", false);
+    auto* pads = new WaveTableTree("Pads", true);
+    auto* deep = new WaveTableTree("Deep", true);
+    auto* x = new WaveTableTree("x.wav", false);
+    auto* z = new WaveTableTree("Z", true);
+    auto* zPad = new WaveTableTree("Pad.wav", false);
+    root.addChild(padFile);
+    padFile->appendSibling(pads);
+    pads->appendSibling(z);
+    pads->addChild(deep);
+    deep->addChild(x);
+    z->addChild(zPad);
+
+    EXPECT_EQ(WaveTableTree::fullPath(&root), "/w");
+    EXPECT_EQ(WaveTableTree::relativePath(&root), "");
+    EXPECT_EQ(WaveTableTree::relativePath(padFile), "Pad.wav");
+    EXPECT_EQ(WaveTableTree::relativePath(x), "Pads/Deep/x.wav");
+    EXPECT_EQ(WaveTableTree::fullPath(x), "/w/Pads/Deep/x.wav");
+    EXPECT_EQ(WaveTableTree::joinPath("/w/", "a.wav"), "/w/a.wav");
+
+    const struct {
+        const char* path;
+        const WaveTableTree* found;
+    } cases[] = {{"/w", &root},          {"/w/Pad.wav", padFile},       {"/w/Pads", pads},   {"/w/Pads/Deep/x.wav", x},
+                 {"/w/Z/Pad.wav", zPad}, {"/w/Pads/Deep/y.wav", nullptr}, {"/w/Pad", nullptr}, {"", nullptr},
+                 {"/other/Pad.wav", nullptr}};
+    for (const auto& c : cases) EXPECT_EQ(WaveTableTree::findByPath(&root, c.path), c.found) << c.path;
+    // From a node inside the tree: that node, its children and its following siblings.
+    EXPECT_EQ(WaveTableTree::findByPath(pads, "/w/Z/Pad.wav"), zPad);
+    EXPECT_EQ(WaveTableTree::findByPath(pads, "/w/Pad.wav"), nullptr);
+
+    EXPECT_EQ(WaveTableTree::skipSingleChildChain(pads), x);
+    EXPECT_EQ(WaveTableTree::skipSingleChildChain(&root), &root);
+    EXPECT_EQ(WaveTableTree::skipSingleChildChain(nullptr), nullptr);
+}
