@@ -12,6 +12,7 @@
 #include "layout/AM_LayoutStack.h"
 #include "params/ParameterInfo.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -237,6 +238,8 @@ void AM_View_PresetInspector::paint(AM_Context& context) {
             contentRect = {bounds.x, bounds.y, bounds.width - kScrollBarThickness, bounds.height};
             AM_Layout::setChildBounds(stack, contentRect);
             AM_Layout::Base::invalidateLayout(stack);
+            // The stack takes its content's height again before the scroll bar reads it.
+            stack->layout(context, bounds);
         }
         const float height = stack->getBounds().height;
         if (height != scrollBar.contentSize) {

@@ -16,6 +16,7 @@
 #include "presetdb/AM_PresetMeta.h"
 #include "presetdb/AM_TagModel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -80,6 +81,8 @@ void AM_View_PresetInspector::rebuild() {
     ModulePresetList* list = findList();
     if (!list || !list->sharedDatabase()) return;
     ++rebuildCount;
+    // Built before the GUI was loaded: the geometry comes from the bounds now.
+    if (contentRect.width <= 0.0f) placeGeometry();
     deleteContent();
     auto* stack = new AM_Layout::Stack(viewMan, contentRect);
     takeMadeControl(stack);

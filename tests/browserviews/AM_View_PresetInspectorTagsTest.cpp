@@ -104,9 +104,9 @@ TEST(AM_View_PresetInspectorTags, TheFeaturesHeaderHasNoRemoveItemAndChecksThePr
     EXPECT_FALSE(t.inspector->requestMenu(t.root, 0, 0, 2));
     EXPECT_TRUE(t.inspector->requestMenu(t.inspector->getFeaturesHeader(), 0, 0, 2));
     // No current preset: no menu.
-    t.lib.list().setCurrentPreset("Loose", "vkp", std::nullopt);
-    TaggedInspector none;
-    none.lib.list().setCurrentPreset("Nothing", "vkp", std::nullopt);
+    InspectorRig none;
+    none.start();
+    ASSERT_NE(none.inspector->getFeaturesHeader(), nullptr);
     EXPECT_FALSE(none.inspector->buildTagMenu(none.inspector->getFeaturesHeader()).has_value());
 }
 
@@ -187,11 +187,12 @@ TEST(AM_View_PresetInspectorTags, CheckingATagGoesThroughTheModelAndARefusalStil
     ASSERT_EQ(ten.size(), 10u);
     t.lib.impl().removeTagsInRange(t.preset, 10000, 39999);
     ASSERT_TRUE(t.lib.impl().tagsNoCheck(t.preset, ten));
+    t.setMeta("MetaCat", "stale");
+    t.tick();
     t.lib.main->vm.boxes.clear();
     t.inspector->addTag(t.lib.tag("Pad", "Warm"));
     EXPECT_EQ(t.lib.main->vm.boxes, (std::vector<std::pair<std::string, std::string>>{
                                         {"Tag could not be set.", "Preset exceeded maximum number of category tags."}}));
-    t.setMeta("MetaCat", "stale");
     t.tick();
     const std::string categories = t.meta("MetaCat");
     EXPECT_EQ(categories.find("Warm"), std::string::npos);
@@ -222,6 +223,7 @@ TEST(AM_View_PresetInspectorTags, ASearchFromTagsKeepsToTheDisplayRootFolderAndB
     for (const Case& k : cases) {
         SCOPED_TRACE(k.searchPath);
         TaggedInspector t;
+        t.lib.main->root->adoptChild(makeSearchFolder(t.lib.db, 1));
         auto* probe = new InspectorMessageProbe(&t.rig.viewMan, {0, 0, 1, 1});
         t.root->addChild(probe, AM_ViewControl::kAllLayers, false);
         // Every preset carries the feature "Chord", so the tags alone would find them all.
