@@ -284,7 +284,9 @@ TEST(AM_View_PresetInspector, Screenshot) {
                     {"defaultTag Background", 0xD5F5E3FFu},  {"defaultTag Frame", 0x27AE60FFu},
                     {"defaultTag Text", 0x145A32FFu},        {"defaultName Background", 0xFFFFFFFFu},
                     {"defaultName Text", 0x111111FFu},       {"defaultPath Text", 0x777777FFu},
-                    {"defaultAuthor Text", 0x333333FFu},     {"defaultScrollbar Handle", 0x888888FFu}});
+                    {"defaultAuthor Text", 0x333333FFu},     {"defaultScrollbar Handle", 0x888888FFu},
+                    {"defaultAuthor Background", 0xFFFFFFFFu}, {"defaultPath Background", 0xFFFFFFFFu},
+                    {"defaultScrollbar Background", 0xE0E0E0FFu}});
     t.lib.makeCurrent(t.lib.localDir / "Bass" / "Sub One.vkp");
     t.setMeta("MetaA", "Ann Example");
     t.setMeta("MetaB", "Factory");
