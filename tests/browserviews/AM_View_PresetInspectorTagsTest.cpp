@@ -29,7 +29,7 @@ public:
     std::vector<std::pair<int32_t, std::string>> heard;
 };
 
-std::string fileText(const fs::path& file) {
+std::string inspectorFileText(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
@@ -63,7 +63,7 @@ struct TaggedInspector : InspectorRig {
     }
 };
 
-AM_Menu::Menu* subMenu(AM_Menu::Menu& menu, const std::string& title) {
+AM_Menu::Menu* inspectorSubMenu(AM_Menu::Menu& menu, const std::string& title) {
     for (std::size_t i = 0; i < menu.getCount(); ++i)
         if (auto* m = dynamic_cast<AM_Menu::Menu*>(menu.getItem(i)); m && m->getTitle() == title) return m;
     return nullptr;
@@ -79,7 +79,7 @@ TEST(AM_View_PresetInspectorTags, ACategoryButtonOffersRemovalSearchAndOneSubMen
     ASSERT_GE(top.size(), 6u);
     EXPECT_EQ(std::vector<std::string>(top.begin(), top.begin() + 6),
               (std::vector<std::string>{"Remove Tag 'Bass:Reese'", "---", "Create Search from Tags", "---", "Bass (2)", "Pad (0)"}));
-    AM_Menu::Menu* bass = subMenu(menu, "Bass (2)");
+    AM_Menu::Menu* bass = inspectorSubMenu(menu, "Bass (2)");
     ASSERT_NE(bass, nullptr);
     const std::vector<std::string> bassItems = kbv::menuTitles(*bass);
     EXPECT_NE(std::find(bassItems.begin(), bassItems.end(), "[x]Sub"), bassItems.end());
@@ -92,7 +92,7 @@ TEST(AM_View_PresetInspectorTags, ACategoryButtonOffersRemovalSearchAndOneSubMen
     EXPECT_EQ(items.front(), "Remove Tag 'Sub'") << "the button reads the first alternative, or the name";
     EXPECT_NE(std::find(items.begin(), items.end(), "[x]RS"), items.end());
     EXPECT_NE(std::find(items.begin(), items.end(), "GL"), items.end());
-    EXPECT_EQ(subMenu(plain, "Bass (2)"), nullptr);
+    EXPECT_EQ(inspectorSubMenu(plain, "Bass (2)"), nullptr);
 }
 
 TEST(AM_View_PresetInspectorTags, TheFeaturesHeaderHasNoRemoveItemAndChecksThePresetsTags) {
@@ -145,7 +145,7 @@ TEST(AM_View_PresetInspectorTags, UncheckingATagRemovesItEverywhereThenRefreshes
                            "SELECT COUNT(*) FROM tagMap WHERE presetID=" + std::to_string(t.preset) +
                                " AND tagID=" + std::to_string(arp) + ";"),
               0);
-    const std::string written = fileText(t.file);
+    const std::string written = inspectorFileText(t.file);
     const std::string block = written.substr(0, written.find("*/"));
     ASSERT_EQ(block.rfind("/*@Meta", 0), 0u) << "the file has a meta block";
     EXPECT_NE(block.find("Chord"), std::string::npos) << "the file's meta block follows the database";
@@ -200,7 +200,7 @@ TEST(AM_View_PresetInspectorTags, CheckingATagGoesThroughTheModelAndARefusalStil
 }
 
 // The presets a search item finds, by name, through the search statement the search folders run.
-std::vector<std::string> found(InspectorRig& t, const AM_Presets::SearchItem& item) {
+std::vector<std::string> inspectorFound(InspectorRig& t, const AM_Presets::SearchItem& item) {
     std::vector<std::string> names;
     for (const auto& e : t.lib.impl().queryPresetList(item.listQuery(t.lib.model(), std::nullopt, std::nullopt, true)))
         names.push_back(e.name);
@@ -247,7 +247,7 @@ TEST(AM_View_PresetInspectorTags, ASearchFromTagsKeepsToTheDisplayRootFolderAndB
         EXPECT_EQ(made->searchPath, k.searchPath);
         EXPECT_EQ(made->tagsIncluded, (std::vector<std::int64_t>{t.lib.tag("Bass", "Reese"), t.lib.tag("Features", "Chord")}));
         made->tagsIncluded = {t.lib.tag("Features", "Chord")};
-        EXPECT_EQ(found(t, *made), k.names);
+        EXPECT_EQ(inspectorFound(t, *made), k.names);
         // The tag filter hears the first sub-group; the list shows the new search.
         EXPECT_EQ(probe->heard, (std::vector<std::pair<int32_t, std::string>>{
                                     {static_cast<int32_t>(t.lib.groupID("Bass")), t.lib.list().moduleName()}}));

@@ -18,11 +18,11 @@ namespace {
 namespace fs = std::filesystem;
 using kinspector::InspectorRig;
 
-std::string labelText(AM_View_Label* label) { return label ? label->getText() : "<none>"; }
-bool shown(AM_ViewControl* c) { return c && c->isVisible(false); }
+std::string inspectorLabelText(AM_View_Label* label) { return label ? label->getText() : "<none>"; }
+bool inspectorShown(AM_ViewControl* c) { return c && c->isVisible(false); }
 
 // What the stack holds, in order: row labels by control name, headers by title, "-" for spacers.
-std::vector<std::string> stackOutline(AM_View_PresetInspector& inspector) {
+std::vector<std::string> inspectorStackOutline(AM_View_PresetInspector& inspector) {
     std::vector<std::string> out;
     AM_Layout::Stack* stack = inspector.getStack();
     for (AM_ViewControl* c = stack ? stack->getFirstChildControl() : nullptr; c; c = c->getNextSiblingControl()) {
@@ -37,7 +37,7 @@ TEST(AM_View_PresetInspector, RowsComeBeforeTheTextAndTagSections) {
     InspectorRig t;
     t.lib.makeCurrent(t.lib.localDir / "Bass" / "Sub One.vkp");
     t.start();
-    EXPECT_EQ(stackOutline(*t.inspector),
+    EXPECT_EQ(inspectorStackOutline(*t.inspector),
               (std::vector<std::string>{"Name", "Path", "Bank", "Author", "-", "DESCRIPTION", "-", "USAGE", "-",
                                         "CATEGORIES", "-", "FEATURES", "-", "CHARACTER"}));
     EXPECT_EQ(t.inspector->getCategoriesHeader()->getUserData<std::int64_t>("TagGroupID"), t.lib.groupID("Categories"));
@@ -45,10 +45,23 @@ TEST(AM_View_PresetInspector, RowsComeBeforeTheTextAndTagSections) {
     // The rows are laid out top to bottom, one line height each.
     EXPECT_FLOAT_EQ(t.inspector->getPathLabel()->getBounds().y - t.inspector->getNameLabel()->getBounds().y, 16.0f);
     EXPECT_LT(t.inspector->getAuthorLabel()->getBounds().y, t.inspector->getDescriptionHeader()->getBounds().y);
+
+    // A collapsed section hides its body and the sections below move up.
+    t.setMeta("MetaD", "One\r\nTwo");
+    t.inspector->refresh();
+    t.inspector->getStack()->layout(t.measuring, t.inspector->getBounds());
+    AM_View_Header* description = t.inspector->getDescriptionHeader();
+    const float usageOpen = t.inspector->getUsageHeader()->getBounds().y;
+    description->setOpen(true);
+    EXPECT_FALSE(description->getFirstChildControl()->isVisible(false));
+    EXPECT_FLOAT_EQ(t.inspector->getUsageHeader()->getBounds().y, usageOpen - 32.0f);
+    description->setOpen(false);
+    EXPECT_TRUE(description->getFirstChildControl()->isVisible(false));
+    EXPECT_FLOAT_EQ(t.inspector->getUsageHeader()->getBounds().y, usageOpen);
 }
 
 // One preset situation: what is set up, then the rows the refresh shows.
-struct RefreshCase {
+struct InspectorRefreshCase {
     const char* title;
     std::function<void(InspectorRig&)> setUp;
     std::string name;
@@ -61,7 +74,7 @@ struct RefreshCase {
 
 TEST(AM_View_PresetInspector, RefreshShowsEachPresetSituation) {
     const auto native = [](InspectorRig& t) { t.lib.makeCurrent(t.lib.localDir / "Bass" / "Sub One.vkp"); };
-    const RefreshCase cases[] = {
+    const InspectorRefreshCase cases[] = {
         {"two selected",
          [&](InspectorRig& t) {
              native(t);
@@ -97,19 +110,19 @@ TEST(AM_View_PresetInspector, RefreshShowsEachPresetSituation) {
          },
          "Sub One", "*", true, "by Ann", "in Factory", 48.0f},
     };
-    for (const RefreshCase& k : cases) {
+    for (const InspectorRefreshCase& k : cases) {
         SCOPED_TRACE(k.title);
         InspectorRig t;
         k.setUp(t);
         t.start();
         const std::string path = k.path == "*" ? (t.lib.localDir / "Bass").string() : k.path;
-        EXPECT_EQ(labelText(t.inspector->getNameLabel()), k.name);
-        EXPECT_EQ(labelText(t.inspector->getPathLabel()), path);
-        EXPECT_EQ(shown(t.inspector->getAuthorLabel()), k.authorAndBankShown);
-        EXPECT_EQ(shown(t.inspector->getBankLabel()), k.authorAndBankShown);
+        EXPECT_EQ(inspectorLabelText(t.inspector->getNameLabel()), k.name);
+        EXPECT_EQ(inspectorLabelText(t.inspector->getPathLabel()), path);
+        EXPECT_EQ(inspectorShown(t.inspector->getAuthorLabel()), k.authorAndBankShown);
+        EXPECT_EQ(inspectorShown(t.inspector->getBankLabel()), k.authorAndBankShown);
         if (k.authorAndBankShown) {
-            EXPECT_EQ(labelText(t.inspector->getAuthorLabel()), k.author);
-            EXPECT_EQ(labelText(t.inspector->getBankLabel()), k.bank);
+            EXPECT_EQ(inspectorLabelText(t.inspector->getAuthorLabel()), k.author);
+            EXPECT_EQ(inspectorLabelText(t.inspector->getBankLabel()), k.bank);
         }
         auto* description = dynamic_cast<AM_View_Label*>(t.inspector->getDescriptionHeader()->getFirstChildControl());
         ASSERT_NE(description, nullptr);
@@ -126,10 +139,10 @@ TEST(AM_View_PresetInspector, AMissingListEntryKeepsTheRowsAsTheyWere) {
     InspectorRig t;
     t.lib.list().setCurrentPreset("Gone", "vkp", 999999);
     t.start();
-    EXPECT_EQ(labelText(t.inspector->getNameLabel()), "name");
-    EXPECT_EQ(labelText(t.inspector->getPathLabel()), "path");
-    EXPECT_EQ(labelText(t.inspector->getBankLabel()), "bank");
-    EXPECT_EQ(labelText(t.inspector->getAuthorLabel()), "by");
+    EXPECT_EQ(inspectorLabelText(t.inspector->getNameLabel()), "name");
+    EXPECT_EQ(inspectorLabelText(t.inspector->getPathLabel()), "path");
+    EXPECT_EQ(inspectorLabelText(t.inspector->getBankLabel()), "bank");
+    EXPECT_EQ(inspectorLabelText(t.inspector->getAuthorLabel()), "by");
 }
 
 TEST(AM_View_PresetInspector, TagButtonsNameTagsByTheModelsGroupingAndColourByFormat) {
