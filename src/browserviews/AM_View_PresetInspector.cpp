@@ -72,7 +72,7 @@ AM_View_PresetInspector::AM_View_PresetInspector(AM_IViewMan* manager, const AM_
     layoutClient = std::make_unique<LayoutClient>(*this, dynamic_cast<AM_AGG_ViewMan*>(manager));
 }
 
-AM_View_PresetInspector::~AM_View_PresetInspector() = default;
+AM_View_PresetInspector::~AM_View_PresetInspector() { *menuTarget = nullptr; }
 
 AM_GuiObject* AM_View_PresetInspector::create(AM_IViewMan* manager) { return new AM_View_PresetInspector(manager); }
 

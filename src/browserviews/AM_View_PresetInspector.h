@@ -221,6 +221,9 @@ private:
     bool nativePreset = true;
 
     AM_Context* measuringOverride = nullptr;
+    // The menu's actions run after the popup closes; they reach the inspector through this, which
+    // the destructor clears, so a menu outliving its inspector does nothing.
+    std::shared_ptr<AM_View_PresetInspector*> menuTarget = std::make_shared<AM_View_PresetInspector*>(this);
     class LayoutClient;
     std::unique_ptr<LayoutClient> layoutClient;
     int rebuildCount = 0;

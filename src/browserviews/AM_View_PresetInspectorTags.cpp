@@ -78,11 +78,16 @@ std::optional<AM_Menu::Menu> AM_View_PresetInspector::buildTagMenu(AM_ViewContro
     AM_Menu::Menu menu;
     if (target.isTag) {
         const std::int64_t tagID = target.tagID;
-        menu.addAction("Remove Tag '" + target.tagName + "'", nullptr, [this, tagID] { removeTag(tagID); })
+        menu.addAction("Remove Tag '" + target.tagName + "'", nullptr,
+                       [owner = menuTarget, tagID] {
+                           if (*owner) (*owner)->removeTag(tagID);
+                       })
             ->setEnabled(ready);
         menu.addSeparator();
     }
-    menu.addAction("Create Search from Tags", nullptr, [this] { createSearchFromTags(); })->setEnabled(ready);
+    menu.addAction("Create Search from Tags", nullptr, [owner = menuTarget] {
+            if (*owner) (*owner)->createSearchFromTags();
+        })->setEnabled(ready);
     menu.addSeparator();
 
     std::optional<AM_Presets::PresetMeta> record;
@@ -117,8 +122,11 @@ void AM_View_PresetInspector::addTagItems(AM_Menu::Menu& menu, const AM_Tags::Ta
         const std::string& title = byAlternative && !tag.alternatives.empty() ? tag.alternatives.front() : tag.name;
         const bool checked = held && std::find(held->begin(), held->end(), tag.tagID) != held->end();
         const std::int64_t tagID = tag.tagID;
-        AM_Menu::Action* action = checked ? menu.addAction(title, nullptr, [this, tagID] { removeTag(tagID); })
-                                          : menu.addAction(title, nullptr, [this, tagID] { addTag(tagID); });
+        AM_Menu::Action* action = menu.addAction(title, nullptr, [owner = menuTarget, tagID, checked] {
+            if (!*owner) return;
+            if (checked) (*owner)->removeTag(tagID);
+            else (*owner)->addTag(tagID);
+        });
         action->flags |= AM_Menu::kCheckable | (checked ? AM_Menu::kChecked : 0u);
         action->setEnabled(enabled && record);
     }

@@ -199,6 +199,17 @@ TEST(AM_View_PresetInspectorTags, CheckingATagGoesThroughTheModelAndARefusalStil
     EXPECT_EQ(categories, AM_Tags::tagNamesText(t.lib.model(), ten));
 }
 
+TEST(AM_View_PresetInspectorTags, AMenuThatOutlivesItsInspectorDoesNothing) {
+    TaggedInspector t;
+    AM_Menu::Menu menu = t.menuOf(t.inspector->getFeaturesHeader());
+    t.inspector->unlinkFromTree();
+    delete t.inspector;
+    t.inspector = nullptr;
+    EXPECT_TRUE(kbv::choose(menu, "Arp"));
+    const std::vector<std::int64_t> kept = t.lib.tagsOf(t.preset);
+    EXPECT_NE(std::find(kept.begin(), kept.end(), t.lib.tag("Features", "Arp")), kept.end());
+}
+
 // The presets a search item finds, by name, through the search statement the search folders run.
 std::vector<std::string> inspectorFound(InspectorRig& t, const AM_Presets::SearchItem& item) {
     std::vector<std::string> names;
