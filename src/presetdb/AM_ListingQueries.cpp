@@ -104,9 +104,12 @@ std::string searchQuery(const SearchItem& item, const AM_Tags::Description& mode
         }
     }
     if (!item.searchPath.empty()) {
-        // The search path anywhere in the preset's folder path, as literal text.
         sql += andIfNeeded();
-        sql += " p.path GLOB '*" + AM_Sqlite::escapeGlob(withoutNul(item.searchPath)) + "*'";
+        const std::string searchPath = withoutNul(item.searchPath);
+        if (isFolderSearchPath(searchPath))
+            sql += " " + pathFilterClause(std::string_view(searchPath).substr(0, searchPath.size() - 2), "p.path");
+        else // the search path anywhere in the preset's folder path, as literal text
+            sql += " p.path GLOB '*" + AM_Sqlite::escapeGlob(searchPath) + "*'";
         has = true;
     }
     // Nothing chosen at all: every preset.
@@ -121,6 +124,15 @@ std::string pathFilterClause(std::string_view path, std::string_view column) {
     if (path.empty() || path.back() == '\\') return sql + " GLOB '\\*'";
     return "(" + sql + " GLOB '" + AM_Sqlite::escapeGlob(path) + "\\*' OR " + sql + " = '" +
            AM_Sqlite::escapeQuotes(path) + "')";
+}
+
+std::string folderSearchPath(std::string_view folder) {
+    while (!folder.empty() && folder.back() == '\\') folder.remove_suffix(1);
+    return std::string(folder) + "\\*";
+}
+
+bool isFolderSearchPath(std::string_view searchPath) {
+    return searchPath.size() >= 2 && searchPath.substr(searchPath.size() - 2) == "\\*";
 }
 
 std::string folderListQuery(std::string_view condition, bool showJunk, const std::optional<std::string>& path) {
