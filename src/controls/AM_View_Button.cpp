@@ -238,10 +238,11 @@ bool AM_View_Button::runContextMenu(float x, float y, uint32_t modifiers) {
     sendPortValue(kButtonContextMenuPort, block->data());
     AM_Menu::Menu menu;
     const int32_t id = static_cast<int32_t>(info->ParamID);
-    AM_MenuParameterData::buildMenu(block->data(), size, menu, [vi, id, block](int n) {
+    const int entries = AM_MenuParameterData::buildMenu(block->data(), size, menu, [vi, id, block](int n) {
         (*block)[AM_MenuParameterData::kChosenByte] = static_cast<uint8_t>(n);
         vi->view_setParameter(id, block->data());
     });
+    if (entries == 0) return false;
     vm->createMainMenu(this, x, y, 0);
     return vm->appendMenuModelAndShow(std::move(menu), modifiers);
 }

@@ -82,9 +82,10 @@ public:
     std::vector<ModulePresetList*> lists;
 };
 
+// Folder entries too, as the pack job writes them (an unpack creates folders from them).
 const std::vector<ktest::ZipMember> kReceiverSet = {
-    {"Presets/SubA/Bank/a.vkp", "preset a"},
-    {"Modules/Filter/x.dat", "filter"},
+    {"Presets/", ""},      {"Presets/SubA/", ""}, {"Presets/SubA/Bank/", ""}, {"Presets/SubA/Bank/a.vkp", "preset a"},
+    {"Modules/", ""},      {"Modules/Filter/", ""}, {"Modules/Filter/x.dat", "filter"},
 };
 
 class AM_ArchiveReceiverTest : public ::testing::Test {
@@ -124,9 +125,16 @@ protected:
         core.allowedEffects = allowed;
         core.modifiers = modifiers;
     }
+    // The product's data folder: the library's editor rig places it.
+    fs::path dataFolder() const { return library.main->vm.data.data(); }
     std::int64_t scanMark() { return ktest::intOf(library.impl().connection(), "SELECT scan FROM main.globals;"); }
-    // Ticks the held receiver until it has had itself discarded.
+    // Ticks the held receiver until it has had itself discarded, then lets the rescan the install
+    // asked for end.
     void finishJob() {
+        tickUntilDiscarded();
+        ktest::waitForScan(library.impl());
+    }
+    void tickUntilDiscarded() {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (AM_ArchiveReceiver* held = manager->getArchiveReceiver()) {
             held->onTimer();
@@ -297,7 +305,8 @@ TEST_F(AM_ArchiveReceiverTest, APlainDropInstallsWithTheDatabaseMarkedUntilTheJo
     finishJob();
     EXPECT_EQ(manager->getArchiveReceiver(), nullptr) << "discarded once the job was finished";
     EXPECT_FALSE(manager->isSoundsetJobRunning());
-    EXPECT_EQ(ktest::readFile(folder.data() / "UserPresets" / "SubA" / "Bank" / "a.vkp"), "preset a");
+    EXPECT_EQ(ktest::readFile(dataFolder() / "UserPresets" / "SubA" / "Bank" / "a.vkp"), "preset a")
+        << messages->progress[0]->getMessage();
     EXPECT_EQ(scanMark(), 0);
     EXPECT_EQ(library.impl().scanState(), AM_Presets::Database::Impl::kReady);
     EXPECT_TRUE(messages->progress[0]->isFinished());
@@ -314,7 +323,11 @@ TEST_F(AM_ArchiveReceiverTest, WithoutABrowserTheListSelectsTheUserFolderOfTheTi
     manager->chooseArchiveReceiver(session);
     ASSERT_TRUE(manager->dropPerform(session, AM_Point{5, 5}));
     finishJob();
-    EXPECT_EQ(library.list().selectedFolder(), library.folder("User/Mine"));
+    const PresetFolder* selected = library.list().selectedFolder();
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(selected->name(), "Mine");
+    ASSERT_NE(selected->parent(), nullptr);
+    EXPECT_EQ(selected->parent()->name(), "User");
 }
 
 TEST_F(AM_ArchiveReceiverTest, InstallOutcomesReachTheUserInBoxes) {
@@ -326,7 +339,7 @@ TEST_F(AM_ArchiveReceiverTest, InstallOutcomesReachTheUserInBoxes) {
         finishJob();
     };
     install();
-    const fs::path installed = folder.data() / "UserPresets" / "SubA" / "Bank" / "a.vkp";
+    const fs::path installed = dataFolder() / "UserPresets" / "SubA" / "Bank" / "a.vkp";
     const auto editLater = [&](const char* text) {
         ktest::writeFile(installed, text);
         fs::last_write_time(installed, fs::last_write_time(installed) + std::chrono::seconds(100));
@@ -347,8 +360,8 @@ TEST_F(AM_ArchiveReceiverTest, InstallOutcomesReachTheUserInBoxes) {
 
     // No room for backups: the copy fails and the errors are reported.
     editLater("another edit");
-    fs::remove_all(folder.data() / "Backups");
-    ktest::writeFile(folder.data() / "Backups", "a file where the folder belongs");
+    fs::remove_all(dataFolder() / "Backups");
+    ktest::writeFile(dataFolder() / "Backups", "a file where the folder belongs");
     install();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].caption, "ERROR During Installation");
@@ -395,23 +408,31 @@ TEST_F(AM_ArchiveReceiverTest, TheInstallCommandChoosesAFileAndRefusesAnIncompat
     ASSERT_NE(manager->getArchiveReceiver(), nullptr);
     EXPECT_TRUE(manager->getArchiveReceiver()->hasJob());
     finishJob();
-    EXPECT_EQ(ktest::readFile(folder.data() / "UserPresets" / "SubA" / "Bank" / "a.vkp"), "preset a");
+    EXPECT_EQ(ktest::readFile(dataFolder() / "UserPresets" / "SubA" / "Bank" / "a.vkp"), "preset a");
 }
 
 TEST_F(AM_ArchiveReceiverTest, WithShiftAnArchiveUnpacksAndTheTickServesItsQuestionOnce) {
     const fs::path set = korvaneSet("Unpack Me.tavr-soundset", "Unpack Me");
     const fs::path destination = folder.scratch("Unpack Me");
-    ktest::writeFile(destination / "old.txt", "there before");
-    drag({set}, AM_ArchiveReceiver::kKindSoundset, AM_DragModifier::kShift);
-    manager->chooseArchiveReceiver(session);
-    manager->dropEnter(session, AM_Point{5, 5});
-    EXPECT_EQ(core.currentDropInfo.message, "unpack '%1'");
-    ASSERT_TRUE(manager->dropPerform(session, AM_Point{5, 5}));
+    const auto unpackDrop = [&] {
+        drag({set}, AM_ArchiveReceiver::kKindSoundset, AM_DragModifier::kShift);
+        manager->chooseArchiveReceiver(session);
+        manager->dropEnter(session, AM_Point{5, 5});
+        EXPECT_EQ(core.currentDropInfo.message, "unpack '%1'");
+        EXPECT_TRUE(manager->dropPerform(session, AM_Point{5, 5}));
+    };
+    unpackDrop();
+    finishJob();
+    EXPECT_EQ(ktest::readFile(destination / "Presets" / "SubA" / "Bank" / "a.vkp"), "preset a");
+    EXPECT_TRUE(dialogs.optionBoxes.empty()) << "nothing in the way, nothing asked";
+
+    // Again: the folder is there now. A tick from inside the question's box finds it served.
+    unpackDrop();
     AM_ArchiveReceiver* receiver = manager->getArchiveReceiver();
     ASSERT_NE(receiver, nullptr);
-    EXPECT_EQ(receiver->getJob()->overwriteMode, AM_FileArchive::OverwriteMode::Ask);
-
-    // A tick from inside the question's box finds the question served already.
+    const std::shared_ptr<AM_FileArchive::ThreadContext> job = receiver->getJob();
+    ASSERT_NE(job, nullptr);
+    EXPECT_EQ(job->overwriteMode, AM_FileArchive::OverwriteMode::Ask);
     int nested = 0;
     dialogs.whileShown = [&] {
         ++nested;
@@ -423,7 +444,8 @@ TEST_F(AM_ArchiveReceiverTest, WithShiftAnArchiveUnpacksAndTheTickServesItsQuest
     ASSERT_EQ(dialogs.optionBoxes.size(), 1u) << "asked once";
     EXPECT_EQ(dialogs.optionBoxes[0].caption, "'" + destination.string() + "' already exist in the location.");
     EXPECT_EQ(nested, 1);
-    EXPECT_EQ(ktest::readFile(destination / "Presets" / "SubA" / "Bank" / "a.vkp"), "preset a");
+    EXPECT_EQ(job->overwriteMode, AM_FileArchive::OverwriteMode::Replace);
+    EXPECT_EQ(job->state.load(), AM_FileArchive::ThreadContext::Done);
     EXPECT_EQ(scanMark(), 0) << "an unpack leaves the database alone";
 }
 

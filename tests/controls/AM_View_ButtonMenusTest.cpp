@@ -20,8 +20,7 @@ ParameterInfo buttonMenuParameter(const char* name, float capacity) {
 
 void buildButtonMenuModules(ktest::TestEngine& e) {
     e.addModule(new keditor::BlockModule(&e, "Men: Menus",
-                                         {kbutton::whole("Two", 0, 1), buttonMenuParameter("Menu", 48),
-                                          buttonMenuParameter("Tiny", 2)}));
+                                         {kbutton::whole("Two", 0, 1), buttonMenuParameter("Menu", 48)}));
 }
 
 std::vector<std::uint8_t> buttonMenuBlock(std::uint8_t ready, const std::string& titles, std::size_t size = 48) {
@@ -100,7 +99,7 @@ TEST_F(AM_View_ButtonWithManager, MenuBlocksThatShowNothingOrLessThanTheyClaim) 
         {"edit mode", "Menu", buttonMenuBlock(1, std::string("Sine\0", 5)), true, {}},
         {"cut-off title dropped", "Menu", unterminated, false, {"A"}},
         {"empty title ends the list", "Menu", buttonMenuBlock(1, std::string("A\0\0B\0", 5)), false, {"A"}},
-        {"no room for titles", "Tiny", buttonMenuBlock(1, "", 2), false, {}},
+        {"no entries", "Menu", buttonMenuBlock(1, ""), false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
