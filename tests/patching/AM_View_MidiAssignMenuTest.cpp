@@ -83,7 +83,7 @@ struct MidiMenuRig {
         AM_ViewPluginDescription d;
         d.product = p;
         d.product.firstDefinitionFlag = instrument;
-        d.instanceKey = "midi-menu-tests";
+        d.instanceKey = "overlay-tests"; // a key the editor tests already use
         manager->setPluginDescription(d);
         manager->initialize(AM_Rect{0.0f, 0.0f, 700.0f, 400.0f});
         top = new AM_View_Pane(manager.get(), {0.0f, 0.0f, 700.0f, 400.0f});
@@ -176,7 +176,7 @@ struct FlatEditor {
         manager = std::make_unique<kinit::InitViewMan>(&vi);
         AM_ViewPluginDescription d;
         d.product = kviewman::product();
-        d.instanceKey = "midi-menu-flat";
+        d.instanceKey = "overlay-tests";
         manager->setPluginDescription(d);
         manager->initialize(AM_Rect{0.0f, 0.0f, 500.0f, 400.0f});
         top = new AM_View_Pane(manager.get(), {0.0f, 0.0f, 500.0f, 400.0f});
