@@ -23,7 +23,7 @@ public:
     enum Action : int32_t { kHideLayer = 0, kShowLayer = 1, kSelectLayer = 2 };
     enum Colour { kBackground, kBorder, kScrollBorder, kScrollBar };
 
-    AM_View_Rack(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 200.0f, 200.0f});
+    AM_View_Rack(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 200.0f, 400.0f});
     ~AM_View_Rack() override;
     static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }

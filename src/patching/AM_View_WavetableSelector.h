@@ -33,7 +33,7 @@ public:
     enum Colour { kBackground, kBorder, kText, kBackgroundHilite, kTextHilite };
     enum ListenerPort { kPrevFolder, kNextFolder, kPrevTable, kNextTable };
 
-    AM_View_WavetableSelector(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 128.0f, 32.0f});
+    AM_View_WavetableSelector(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 26.0f, 12.0f});
     ~AM_View_WavetableSelector() override;
     static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }

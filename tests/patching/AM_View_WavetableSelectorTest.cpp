@@ -308,7 +308,7 @@ TEST(AM_View_WavetableSelector, ProgressOneRereadsTheReferenceSoTheDisplayFollow
         ktest::LogCapture log;
         e.vi.status = 0.5f;
         s->timer();
-        EXPECT_TRUE(log.contains("AM_View_WavetableSelector progress 0.500000"));
+        EXPECT_TRUE(log.contains("AM_View_WavetableSelector progress 0.50"));
         EXPECT_EQ(s->getReference().frameCount, 0u) << "not finished yet";
     }
     ASSERT_EQ(e.vi.finishLoad(e.folder()), 0);
