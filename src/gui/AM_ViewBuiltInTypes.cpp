@@ -7,6 +7,8 @@
 #include "browserviews/AM_View_PresetInspector.h"
 #include "browserviews/AM_View_PresetManager.h"
 #include "browserviews/AM_View_PresetSelector.h"
+#include "browserviews/AM_View_PresetTagger.h"
+#include "browserviews/AM_View_TagFilter.h"
 #include "controls/AM_CompositeView.h"
 #include "controls/AM_ViewGraphicControl.h"
 #include "controls/AM_View_BumpFilter.h"
@@ -135,6 +137,8 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"PresetManager", &AM_View_PresetManager::create, 400.0f, 400.0f, 0, 2, sizeof(AM_View_PresetManager)},
     {"PresetSelector", &AM_View_PresetSelector::create, 400.0f, 400.0f, 0, 2, sizeof(AM_View_PresetSelector)},
     {"Rack", &AM_View_Rack::create, 200.0f, 400.0f, 0, 1, sizeof(AM_View_Rack)},
+    {"PresetTagger", &AM_View_PresetTagger::create, 300.0f, 200.0f, 0, 2, sizeof(AM_View_PresetTagger)},
+    {"TagFilter", &AM_View_TagFilter::create, 200.0f, 300.0f, 0, 2, sizeof(AM_View_TagFilter)},
     {"Radio/Buttongroup", &AM_View_Radio::create, 30.0f, 100.0f, 0x1700, 1, sizeof(AM_View_Radio)},
     {"RadiusDial", &AM_View_RadiusDial::create, 64.0f, 64.0f, 0x1700, 1, sizeof(AM_View_RadiusDial)},
     {"RangeSlider", &AM_View_RangeSlider::create, 24.0f, 103.0f, 0x1700, 1, sizeof(AM_View_RangeSlider)},

@@ -24,7 +24,9 @@ TEST(TagModelFixture, TheModelHasTheGroupsAndIdsTheTestsNameAndOnePresetAtTheLim
     ASSERT_NE(categories, nullptr);
     EXPECT_EQ(AM_Tags::subGroups(model, *categories).size(), 4u);
 
-    EXPECT_EQ(lib.impl().countCategoryTags(lib.presetId("Full Keys")), 10);
+    std::size_t categoryTags = 0;
+    for (std::int64_t id : lib.tagRows("Full Keys")) categoryTags += id >= kBass && id <= kClav ? 1 : 0;
+    EXPECT_EQ(categoryTags, 10u);
     EXPECT_FALSE(lib.impl().addTag(lib.presetId("Full Keys"), kBell)) << "the limit refuses an eleventh";
     EXPECT_EQ(lib.tagRows("Reese Bass"), (std::vector<std::int64_t>{kMark1, kReese, kChord, kWide, kHard}));
     EXPECT_TRUE(lib.tagRows("Plain Pad").empty());
