@@ -270,12 +270,15 @@ TEST(AM_SplineWaveEditor, PaintsCurveAndPoints) {
 
 TEST(AM_SplineWaveEditor, WideZoomDrawsPastOneBuffer) {
     // Far wider than one polyline's buffer: the line goes on to the end.
-    SplineWaveTestRig r({0, 0, 5000, 100});
+    SplineWaveTestRig r({0, 0, 10000, 100});
     r.editor->setColour(r.rig.viewMan.addNamedColour("swWideLine", 0xFFFFFFFF), 4);
-    AM_AGG_Context context(5000, 100);
+    AM_AGG_Context context(10000, 100);
     r.editor->paint(context);
     const uint32_t* px = context.getPixels();
     const int row = context.getRowLength();
-    const AM_Point late = r.editor->curveToScreen({3.9f, r.sample(3.9f)}, 4.0f);
-    EXPECT_GT((px[static_cast<int>(late.y) * row + static_cast<int>(late.x)] >> 8) & 0xff, 0x80u);
+    // Each segment spans about 2500 columns: past the first buffer's 2048 the line goes on.
+    for (const float x : {0.05f, 0.95f, 3.95f}) {
+        const AM_Point p = r.editor->curveToScreen({x, r.sample(x)}, 4.0f);
+        EXPECT_GT((px[static_cast<int>(p.y) * row + static_cast<int>(p.x)] >> 8) & 0xff, 0x80u) << x;
+    }
 }
