@@ -60,6 +60,7 @@
 #include "editors/AM_View_EQView.h"
 #include "editors/AM_View_GenericEQ_View.h"
 #include "editors/AM_View_SplineEQ.h"
+#include "splineedit/AM_SplineWaveEditor.h"
 #include "editors/AM_View_MultiOrder.h"
 #include "editors/AM_View_Multipoint.h"
 #include "editors/AM_View_XY.h"
@@ -153,6 +154,7 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"Slider", &AM_View_Slider::create, 24.0f, 103.0f, 0x1700, 0, sizeof(AM_View_Slider)},
     {"SnapshotDial", &AM_View_SnapshotDial::create, 129.0f, 129.0f, 0x1700, 1, sizeof(AM_View_SnapshotDial)},
     {"SplineEQ_View", &AM_View_SplineEQ::create, 221.0f, 117.0f, 0x1700, 3, sizeof(AM_View_SplineEQ)},
+    {"SplineWave", &AM_SplineWaveEditor::create, 256.0f, 64.0f, 0x1100, 5, sizeof(AM_SplineWaveEditor)},
     {"StandardFilter", &AM_View_StandardFilter::create, 128.0f, 32.0f, 0, 6, sizeof(AM_View_StandardFilter)},
     {"StateButton", &AM_StateButton::Control::create, 26.0f, 12.0f, 0, 1, sizeof(AM_StateButton::Control)},
     {"Sticker", &AM_View_Sticker::create, 64.0f, 64.0f, 0x1100, 1, sizeof(AM_View_Sticker)},
