@@ -23,15 +23,6 @@ namespace {
 constexpr char kCursorDetailColourNames[AM_Edit_Cursors::DetailView::kColourCount][32] = {
     "Background", "Border", "Text", "Unset", "Graphics Background", "Hotspot Inner", "Hotspot Outer"};
 
-// Integer binding of a value field, used when the field type offers it.
-template <typename Field>
-void cursorDetailBindInteger(Field* field, AM_ViewControl* owner, int* target, int minimum, int maximum) {
-    if constexpr (requires(Field* f) { f->bindInteger(owner, nullptr, target, nullptr, minimum, maximum); })
-        field->bindInteger(owner, nullptr, target, nullptr, minimum, maximum);
-    else
-        (void)field, (void)owner, (void)target, (void)minimum, (void)maximum;
-}
-
 bool cursorDetailTitleLess(const std::string& a, const std::string& b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
         return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
@@ -216,7 +207,7 @@ void DetailView::bindFields() {
                   {"editCursorCustomHeight", &heightInt, 1, 999}};
     for (const auto& f : fields)
         if (auto* field = dynamic_cast<AM_View_EditMenus*>(child(f.name)))
-            cursorDetailBindInteger(field, this, f.target, f.minimum, f.maximum);
+            field->bindInteger(this, nullptr, f.target, nullptr, f.minimum, f.maximum);
     refreshSizeInts();
 }
 
