@@ -221,6 +221,10 @@ void AM_View_TagFilter::styleButton(AM_StateButton::Control& button, bool fiveSt
         const int* slots = fiveStates ? kTagFilterFiveStates[i] : kTagFilterTwoStates[i];
         AM_StateButton::State& s = button.getState(i);
         s.colours[AM_StateButton::State::kFill] = getColour(slots[0]);
+        // "defaultCategory Background Off VS" is longer than a colour name may be, so that slot is
+        // empty unless a script sets it; an empty fill would leave its light text unreadable.
+        if (!s.colours[AM_StateButton::State::kFill] && slots[0] == kCategoryBackgroundOffVS)
+            s.colours[AM_StateButton::State::kFill] = getColour(kTagBackgroundOn);
         s.colours[AM_StateButton::State::kOutline] = getColour(slots[1]);
         s.colours[AM_StateButton::State::kText] = getColour(slots[2]);
     }

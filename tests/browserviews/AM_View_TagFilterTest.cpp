@@ -132,6 +132,12 @@ TEST(AM_View_TagFilter, CategoriesShowAsSubGroupsWithHiddenLinesOrAsOnePlainLine
     EXPECT_EQ(TagFilterRig::texts(plain.filter->getPlainCategoryLine()),
               (std::vector<std::string>{"Sub", "Reese", "Warm", "Glass"}));
     EXPECT_EQ(TagFilterRig::buttons(plain.filter->getPlainCategoryLine()).front()->getStateCount(), 5u);
+
+    // The theme cannot name the state-4 background (its default name is too long), so a focused
+    // category needs a fill of its own or its light text vanishes.
+    for (auto* b : TagFilterRig::buttons(f.getCategoryLine()))
+        for (std::size_t i = 0; i < b->getStateCount(); ++i)
+            EXPECT_NE(b->getState(i).colours[AM_StateButton::State::kFill], nullptr) << b->getText() << " state " << i;
 }
 
 TEST(AM_View_TagFilter, APairSwitchesItsPartnerOffAndOddTagsUseTheAltBackground) {
