@@ -485,6 +485,7 @@ TEST(AM_View_MidiAssignMenu, PictureOfTheTable) {
     r.table->setColour(&text, 2);
     r.table->setColour(&inactive, 3);
     r.table->setColour(&current, 10);
+    r.table->setColour(&text, 9); // the header, readable in the picture
     r.table->readProperty("offsetXRowIndex", 0, "30");
     r.table->readProperty("headerOffsetY", 0, "20");
     r.table->readProperty("widthParamName", 0, "150");
