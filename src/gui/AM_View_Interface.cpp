@@ -238,7 +238,8 @@ void AM_View_Interface::extern_setParameter(std::int32_t index, const void* valu
 // ---------------------------------------------------------------- pages and indicator
 
 void AM_View_Interface::selectPage(std::int32_t id, const void* value) {
-    if (!viewMan || !value || id < 0) return;
+    // Only the indicator and page parameters are numbers; any other value may be a short block.
+    if (!viewMan || !value || id < 0 || (id != ledId && id != pageId)) return;
     float v = 0.0f;
     std::memcpy(&v, value, sizeof v);
     if (id == ledId) {

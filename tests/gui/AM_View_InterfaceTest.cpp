@@ -267,6 +267,15 @@ TEST_F(ViewInterfaceRouting, PagesShowOnlyWhilePagesAreOnAndTheLedGoesToTheIndic
     EXPECT_EQ(rig.viewMan.indicator, std::vector<float>{0.25f});
 }
 
+TEST_F(ViewInterfaceRouting, AOneByteBlockOfAnotherParameterIsNotReadAsAPageNumber) {
+    // Under the address sanitizer a four-byte read of this block would be caught.
+    auto block = std::make_unique<std::uint8_t[]>(1);
+    block[0] = 7;
+    vi.extern_setParameter(vi.idOf("Dup", "A"), block.get(), false);
+    EXPECT_TRUE(rig.viewMan.pages.empty());
+    EXPECT_TRUE(rig.viewMan.indicator.empty());
+}
+
 TEST_F(ViewInterfaceRouting, LocksChangeTheFlagOnlyOnChangeAndTellTheEngine) {
     ParameterInfo* res = vi.findParameterByName("Flt", "Res");
     ASSERT_NE(res, nullptr);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace wavetablepathtest {
@@ -81,6 +82,14 @@ TEST(AM_WavetablePath, OnlyPathsThatStayInsideTheFolderAreTaken) {
         }
     }
     EXPECT_FALSE(AM_isContainedWavetablePath(nullptr));
+
+    // Only the record's width is checked, so only that much may be joined: what follows (here a
+    // climb out of the folder) is never part of the file.
+    std::string longPath(AM_WavetableRef::kPathSize, 'a');
+    longPath += "/../../../etc/passwd";
+    const auto file = AM_wavetableFile("/data/Wavetables", longPath.c_str());
+    ASSERT_TRUE(file.has_value());
+    EXPECT_EQ(file->filename().string(), std::string(AM_WavetableRef::kPathSize, 'a'));
 }
 
 TEST(AM_WavetablePath, ALoadFillsTheLoaderFieldsAndLeavesSourceAndKind) {
