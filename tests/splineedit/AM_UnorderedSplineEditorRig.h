@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CurveModuleRig.h"
+#include "graphics/AM_AGG_Context.h"
 #include "layout/AM_Menu.h"
 #include "splineedit/AM_UnorderedSplineEditor.h"
 #include "splineedit/UNO_Curve_EditController.h"
@@ -66,6 +67,12 @@ struct EditorRig {
     std::string boundName(int port) {
         const ParameterInfo* p = bound(port);
         return p ? p->shortName : "";
+    }
+    // A paint into an offscreen context: the controllers attach (registering their tools) and get
+    // their view and guides, as in the editor's first paint.
+    void paintOnce() {
+        AM_AGG_Context context(static_cast<int>(editor->getBounds().width), static_cast<int>(editor->getBounds().height));
+        editor->paint(context);
     }
     void ticks(int n) {
         for (int i = 0; i < n; ++i) editor->timer();
