@@ -11,6 +11,7 @@
 #include "sdk/win32/Clock.h"
 #include "splineedit/UNO_Curve_EditController.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -115,9 +116,10 @@ void AM_UnorderedSplineEditor::paint(AM_Context& context) {
     if (hovering && inside && showRing) {
         ringRadius -= 0.1f;
         if (ringRadius < 6.0f) ringRadius += 6.0f;
-        context.setColourRGBA(1.0f, 1.0f, 1.0f, 1.0f - (ringRadius - 6.0f) / 6.0f);
-        context.strokeCircle({pointerXPos, pointerYPos}, ringRadius, 1.0f);
+        // The very first frame starts below 6 (from 0): circles without a radius are left out.
+        context.setColourRGBA(1.0f, 1.0f, 1.0f, std::clamp(1.0f - (ringRadius - 6.0f) / 6.0f, 0.0f, 1.0f));
+        if (ringRadius > 0.0f) context.strokeCircle({pointerXPos, pointerYPos}, ringRadius, 1.0f);
         context.setColourHex(0xFFFFFFFF);
-        context.strokeCircle({pointerXPos, pointerYPos}, ringRadius - 6.0f, 1.0f);
+        if (ringRadius > 6.0f) context.strokeCircle({pointerXPos, pointerYPos}, ringRadius - 6.0f, 1.0f);
     }
 }
