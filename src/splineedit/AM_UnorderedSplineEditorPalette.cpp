@@ -166,7 +166,7 @@ void AM_UnorderedSplineEditor::itemClicked(int32_t code, int32_t value) {
         case TC::Edit: selectController(editController.get()); break;
         case TC::Shapes: selectController(shapesController.get()); break;
         case TC::Morph:
-            if (editCurveIndex < descriptor.curveCount - 1) {
+            if (editCurveIndex + 1 < descriptor.curveCount) {
                 editCurve->dumpAsCode("EditCurve");
                 morphTarget->dumpAsCode("MorphTarget");
                 selectController(morphController.get());
@@ -240,7 +240,7 @@ bool AM_UnorderedSplineEditor::isItemEnabled(int32_t code, int32_t value) {
 
 void AM_UnorderedSplineEditor::updateItems() {
     const bool editMode = currentController == editController.get();
-    const bool morphAllowed = editCurveIndex < descriptor.curveCount - 1;
+    const bool morphAllowed = editCurveIndex + 1 < descriptor.curveCount;
     for (PaletteItem& item : items) {
         const int code = item.identifier;
         auto set = [&](bool shown, bool enabled, bool checked) {

@@ -220,3 +220,31 @@ TEST(AM_UnorderedSplineEditorInput, ADropIsRefusedWhileASoundsetJobOrScanRuns) {
     module.viewMan.scanning = false;
     EXPECT_TRUE(e->dropContent(entries));
 }
+
+TEST(AM_UnorderedSplineEditorInput, TheEditMenuOffersCompatibleModulesAndAssigningOneBindsIt) {
+    ktest::LogCapture log;
+    kunoed::EditorRig r;
+    r.module.writeDescriptor();
+    r.module.writePositions(kcurvemod::usedPositions({0.0f, 1.0f}, 0));
+    auto& vm = r.module.viewMan;
+    vm.editMode = true;
+    r.editor->buildEditMenu(10.0f, 10.0f, true);
+    EXPECT_TRUE(log.contains("CompatibleModule: Curve Set"));
+    ASSERT_FALSE(vm.items.empty());
+    EXPECT_EQ(vm.items.front().text, r.editor->getName());
+    const kvc::MenuItem* entry = vm.item("Curve Set");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->id, AM_UnorderedSplineEditor::kCompatibleModuleCommand);
+    EXPECT_GE(vm.menusShown, 1);
+
+    EXPECT_TRUE(r.editor->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true, entry->id, entry->pointer));
+    EXPECT_TRUE(log.contains("Assigning a compatible Module to SplineEditor"));
+    EXPECT_EQ(r.boundName(0), "CurveMD");
+    EXPECT_EQ(r.boundName(3), "Crv1"); // editCurveIndex 0: connected at once
+    EXPECT_EQ(r.boundName(1), "CrvPos");
+
+    // A menu entry carrying a palette code runs it.
+    r.editor->handleEditCommand(0, 0, 0, true, AM_UnorderedSplineEditor::kCompatibleModuleCommand,
+                                reinterpret_cast<void*>(static_cast<std::intptr_t>(TC::Help)));
+    EXPECT_TRUE(r.editor->isShowingHelp());
+}
