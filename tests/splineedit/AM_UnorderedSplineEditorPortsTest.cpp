@@ -249,3 +249,19 @@ TEST(AM_UnorderedSplineEditor, APositionsBlockLargerThanTheTableIsClampedToThirt
     const Bytes block = r.module.read("Crv", "Crv9");
     EXPECT_EQ(block.size(), sizeof(UnoSpline::Array));
 }
+
+TEST(AM_UnorderedSplineEditor, ATaggedBlockSmallerThanACurveRecordIsNotReadAsOne) {
+    ktest::LogCapture log;
+    kunoed::EditorRig r;
+    DescriptorFields f;
+    f.guideModule = "Crv";
+    f.guide1 = "CrvPos"; // a 256-byte block where a 9328-byte curve belongs
+    r.setUp({0.0f, 1.0f}, 0, f);
+    ASSERT_EQ(r.boundName(5), "CrvPos");
+    const std::string before = r.editor->getGuide(0).name;
+    Bytes block = kcurvemod::usedPositions({0.0f, 1.0f}, 0);
+    kcurvemod::putU32(block, 0, kcurvemod::kCurveTag);
+    r.module.writePositions(block);
+    EXPECT_TRUE(log.contains("Port 5 is too small for a curve"));
+    EXPECT_EQ(r.editor->getGuide(0).name, before);
+}
