@@ -12,7 +12,7 @@ namespace TC = ToolCode;
 namespace {
 
 // A tool that keeps the travel it is handed.
-class TravelRecordingTool : public Abstract_UNO_Edit {
+class UnoTravelTool : public Abstract_UNO_Edit {
 public:
     bool dragDelta(float dx, float dy) override {
         travel.push_back({dx, dy});
@@ -46,7 +46,7 @@ TEST(AM_UnorderedSplineEditorInput, ADragHandsTheTravelSinceThePressOverMouseTra
     r.paintOnce(); // the controller's tools and view
     const UnoSpline::Vec2 p = unoScreenOf(e, 1);
     ASSERT_TRUE(e.mouseDown(p.x, p.y, 0));
-    TravelRecordingTool spy;
+    UnoTravelTool spy;
     e.getEditController().setCurrentTool(&spy);
     e.mouseDrag(p.x + 100.0f, p.y - 50.0f, 0);
     ASSERT_EQ(spy.travel.size(), 1u);

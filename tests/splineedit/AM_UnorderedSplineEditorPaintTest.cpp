@@ -29,8 +29,8 @@ private:
     ktest::TempDir dir;
 };
 
-struct PaintRig {
-    PaintRig() {
+struct UnoPaintRig {
+    UnoPaintRig() {
         r.setUp({0.0f, 0.5f, 1.0f}, 0);
         r.module.writeCurve(0, kcurvemod::makeCurve({{0, 0.2f}, {0.5f, 0.8f}, {1, 0.2f}}, "Edit Hump"));
         r.module.writeCurve(1, kcurvemod::makeCurve({{0, 0.7f}, {0.3f, 0.1f}, {0.6f, 0.9f}, {1, 0.3f}}, "Target"));
@@ -64,20 +64,20 @@ struct PaintRig {
 } // namespace
 
 TEST(AM_UnorderedSplineEditorPaint, EditModeDrawsTheCurveInItsColoursAndWritesAScreenshot) {
-    PaintRig p;
+    UnoPaintRig p;
     p.paint();
     // The background in a corner away from text and curve, the border on the edge.
-    EXPECT_EQ(PaintRig::red(p.at(414, 214)), 0x20);
-    EXPECT_GT(PaintRig::red(p.at(0, 110)), 0x60);
+    EXPECT_EQ(UnoPaintRig::red(p.at(414, 214)), 0x20);
+    EXPECT_GT(UnoPaintRig::red(p.at(0, 110)), 0x60);
     // The green line halfway up the rising segment.
     const UnoSpline::Vec2 mid = p.screen(0.25f, 0.5f);
-    EXPECT_GT(PaintRig::green(p.at(mid.x, mid.y)), 0xA0);
-    EXPECT_LT(PaintRig::red(p.at(mid.x, mid.y)), 0x90);
+    EXPECT_GT(UnoPaintRig::green(p.at(mid.x, mid.y)), 0xA0);
+    EXPECT_LT(UnoPaintRig::red(p.at(mid.x, mid.y)), 0x90);
     EXPECT_FALSE(ktest::writePng("spline-editor-edit", p.context).empty());
 }
 
 TEST(AM_UnorderedSplineEditorPaint, ShapesAndMorphModesWriteTheirScreenshots) {
-    PaintRig p;
+    UnoPaintRig p;
     p.r.editor->itemClicked(TC::Shapes, 1);
     p.paint();
     EXPECT_FALSE(ktest::writePng("spline-editor-shapes", p.context).empty());
@@ -88,13 +88,13 @@ TEST(AM_UnorderedSplineEditorPaint, ShapesAndMorphModesWriteTheirScreenshots) {
     // The source in the upper half, the target in the lower: both differ from the background.
     int drawn = 0;
     for (int y = 12; y < 208; ++y)
-        if (PaintRig::red(p.at(300, static_cast<float>(y))) != 0x20) ++drawn;
+        if (UnoPaintRig::red(p.at(300, static_cast<float>(y))) != 0x20) ++drawn;
     EXPECT_GT(drawn, 2);
     EXPECT_FALSE(ktest::writePng("spline-editor-morph", p.context).empty());
 }
 
 TEST(AM_UnorderedSplineEditorPaint, HelpBoxSitsAwayFromThePointer) {
-    PaintRig p;
+    UnoPaintRig p;
     auto& e = *p.r.editor;
     p.paint();
     e.itemClicked(TC::Help, 1);
@@ -103,8 +103,8 @@ TEST(AM_UnorderedSplineEditorPaint, HelpBoxSitsAwayFromThePointer) {
     ASSERT_EQ(e.getHelpCount(), 1);
     // Pointer in the upper half: the box fills the bottom 20 rows in "MorphVectors".
     p.paint();
-    EXPECT_GT(PaintRig::blue(p.at(410, 212)), 0xA0);
-    EXPECT_LT(PaintRig::blue(p.at(410, 20)), 0x60);
+    EXPECT_GT(UnoPaintRig::blue(p.at(410, 212)), 0xA0);
+    EXPECT_LT(UnoPaintRig::blue(p.at(410, 20)), 0x60);
 
     // A pointer in the lower half moves it to the top.
     p.r.module.writeCurve(0, kcurvemod::makeCurve({{0, 0.8f}, {0.5f, 0.1f}, {1, 0.8f}}, "Dip"));
@@ -114,12 +114,12 @@ TEST(AM_UnorderedSplineEditorPaint, HelpBoxSitsAwayFromThePointer) {
     e.handleMouseMoved(dip.x, dip.y);
     ASSERT_EQ(e.getHelpCount(), 1);
     p.paint();
-    EXPECT_GT(PaintRig::blue(p.at(410, 8)), 0xA0);
-    EXPECT_LT(PaintRig::blue(p.at(410, 212)), 0x60);
+    EXPECT_GT(UnoPaintRig::blue(p.at(410, 8)), 0xA0);
+    EXPECT_LT(UnoPaintRig::blue(p.at(410, 212)), 0x60);
 }
 
 TEST(AM_UnorderedSplineEditorPaint, TheBrushRingShrinksFromTwelveToSixAndStartsOver) {
-    PaintRig p;
+    UnoPaintRig p;
     auto& e = *p.r.editor;
     p.paint();
     e.itemClicked(TC::Paint, 1);
@@ -150,12 +150,12 @@ TEST(AM_UnorderedSplineEditorPaint, TheBrushRingShrinksFromTwelveToSixAndStartsO
     const float inner = e.getRingRadius() - 6.0f - 0.1f;
     p.paint();
     int brightest = 0;
-    for (float x = 199.0f + inner; x <= 201.0f + inner; x += 1.0f) brightest = std::max(brightest, PaintRig::green(p.at(x, 100.0f)));
+    for (float x = 199.0f + inner; x <= 201.0f + inner; x += 1.0f) brightest = std::max(brightest, UnoPaintRig::green(p.at(x, 100.0f)));
     EXPECT_GT(brightest, 0x80);
 }
 
 TEST(AM_UnorderedSplineEditorPaint, DiagnosticLinesNameTheCurvesAndTheirParameters) {
-    PaintRig p;
+    UnoPaintRig p;
     auto& e = *p.r.editor;
     p.paint();
     const std::vector<std::string> lines = e.diagnosticLines();

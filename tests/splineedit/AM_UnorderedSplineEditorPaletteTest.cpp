@@ -11,7 +11,7 @@ namespace TC = ToolCode;
 
 namespace {
 
-struct ExpectedPaletteItem {
+struct UnoExpectedItem {
     int code;
     const char* label;
     int kind;
@@ -21,7 +21,7 @@ struct ExpectedPaletteItem {
     std::vector<const char*> valueNames = {};
 };
 
-const std::vector<ExpectedPaletteItem> kExpectedItems = {
+const std::vector<UnoExpectedItem> kUnoExpectedItems = {
     {15, "Listen", 3, "Global"},
     {12, "Help", 3, "Global"},
     {14, "----", 8, "Global"},
@@ -79,7 +79,7 @@ const std::vector<ExpectedPaletteItem> kExpectedItems = {
     {0, "Nothing", 4, "Global"},
 };
 
-bool itemShown(const AM_UnorderedSplineEditor& e, int code) {
+bool unoItemShown(const AM_UnorderedSplineEditor& e, int code) {
     for (const PaletteItem& i : e.getItems())
         if (i.identifier == code) return i.visible;
     return false;
@@ -93,10 +93,10 @@ TEST(AM_UnorderedSplineEditorPalette, TwelveGroupsAndTheItemsInOrder) {
                                              "Manipulate", "Actions", "Copy", "Selection", "Transition", "Properties"};
     EXPECT_EQ(r.editor->getGroupNames(), groups);
     const std::vector<PaletteItem>& items = r.editor->getItems();
-    ASSERT_EQ(items.size(), kExpectedItems.size());
+    ASSERT_EQ(items.size(), kUnoExpectedItems.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
         const PaletteItem& got = items[i];
-        const ExpectedPaletteItem& want = kExpectedItems[i];
+        const UnoExpectedItem& want = kUnoExpectedItems[i];
         SCOPED_TRACE(want.label);
         EXPECT_EQ(got.identifier, want.code);
         EXPECT_STREQ(got.label, want.label);
@@ -136,23 +136,23 @@ TEST(AM_UnorderedSplineEditorPalette, ItemStatesFollowTheMode) {
     EXPECT_TRUE(e.findItem(TC::Morph)->enabled);
     EXPECT_FALSE(e.findItem(TC::PreviousCurve)->enabled);
     EXPECT_TRUE(e.findItem(TC::NextCurve)->enabled);
-    EXPECT_TRUE(itemShown(e, TC::SqueezeTrimStop));
+    EXPECT_TRUE(unoItemShown(e, TC::SqueezeTrimStop));
     EXPECT_EQ(e.findItem(TC::SqueezeTrimStop)->value, 1); // squeeze mode 1 "Keep Shape"
-    EXPECT_TRUE(itemShown(e, TC::ArrowTool)); // a tool code of the edit controller
+    EXPECT_TRUE(unoItemShown(e, TC::ArrowTool)); // a tool code of the edit controller
     EXPECT_TRUE(e.findItem(TC::ArrowTool)->selected);
-    EXPECT_TRUE(itemShown(e, TC::Copy));     // a function code
-    EXPECT_FALSE(itemShown(e, TC::Shape01)); // the shapes controller's
-    EXPECT_FALSE(itemShown(e, TC::MorphType));
-    EXPECT_FALSE(itemShown(e, TC::Nothing));
+    EXPECT_TRUE(unoItemShown(e, TC::Copy));     // a function code
+    EXPECT_FALSE(unoItemShown(e, TC::Shape01)); // the shapes controller's
+    EXPECT_FALSE(unoItemShown(e, TC::MorphType));
+    EXPECT_FALSE(unoItemShown(e, TC::Nothing));
 
     e.itemClicked(TC::Shapes, 1);
     e.getShapesController().attach(&r.module.viewMan, nullptr);
     e.updateItems();
     EXPECT_TRUE(e.findItem(TC::Shapes)->selected);
     EXPECT_FALSE(e.findItem(TC::Edit)->selected);
-    EXPECT_FALSE(itemShown(e, TC::SqueezeTrimStop));
-    EXPECT_TRUE(itemShown(e, TC::Shape01));
-    EXPECT_FALSE(itemShown(e, TC::ArrowTool));
+    EXPECT_FALSE(unoItemShown(e, TC::SqueezeTrimStop));
+    EXPECT_TRUE(unoItemShown(e, TC::Shape01));
+    EXPECT_FALSE(unoItemShown(e, TC::ArrowTool));
 
     e.itemClicked(TC::Morph, 1);
     e.getMorphController().attach(&r.module.viewMan, nullptr);
@@ -163,7 +163,7 @@ TEST(AM_UnorderedSplineEditorPalette, ItemStatesFollowTheMode) {
     e.getMorphController().setView(e.curveArea(), &e.getEditCurve(), &e.getMorphTarget(), 0, 1);
     e.updateItems();
     EXPECT_EQ(e.findItem(TC::MorphType)->value, 2);
-    EXPECT_FALSE(itemShown(e, TC::Shape01));
+    EXPECT_FALSE(unoItemShown(e, TC::Shape01));
 
     // An item with a code past 102 is only logged.
     auto& items = r.editor->itemVector();

@@ -6,9 +6,6 @@
 
 #include <cstring>
 
-using kcurvemod::Bytes;
-using kcurvemod::DescriptorFields;
-
 TEST(AM_UnorderedSplineEditor, ConstructionGivesPortsColoursAndDefaultCurves) {
     kunoed::EditorRig r;
     AM_UnorderedSplineEditor& e = *r.editor;
@@ -55,7 +52,7 @@ TEST(AM_UnorderedSplineEditor, ConstructionGivesPortsColoursAndDefaultCurves) {
 TEST(AM_UnorderedSplineEditor, DescriptorPortTakesOnlyTaggedRecordsAndReadsTheWireOffsets) {
     ktest::LogCapture log;
     kunoed::EditorRig r;
-    DescriptorFields f;
+    kcurvemod::DescriptorFields f;
     f.tag = 0x12345678;
     r.module.writeDescriptor(f);
     r.bindDescriptor();
@@ -91,7 +88,7 @@ TEST(AM_UnorderedSplineEditor, CurvePortsTakeOnlyCurveRecords) {
     EXPECT_EQ(r.editor->getEditCurve().numPoints, 3);
     EXPECT_STREQ(r.editor->getEditCurve().name, "Three");
 
-    Bytes bad = kcurvemod::curveBytes(three);
+    kcurvemod::Bytes bad = kcurvemod::curveBytes(three);
     kcurvemod::putU32(bad, 0, 0x11223344);
     r.module.write("Crv", "Crv1", bad);
     EXPECT_TRUE(log.contains("AM_UnorderedSplineEditor::setParameterValue Port 3 is not an Unordered Spline 11223344 vs 553A3A41"));
@@ -104,7 +101,7 @@ TEST(AM_UnorderedSplineEditor, CurvePortsTakeOnlyCurveRecords) {
     EXPECT_TRUE(log.contains("Port 2 is not an Unordered Spline"));
 
     // A tagged record with an impossible point count is refused by the checked copy.
-    Bytes wild = kcurvemod::curveBytes(three);
+    kcurvemod::Bytes wild = kcurvemod::curveBytes(three);
     kcurvemod::putU32(wild, 28, 5000);
     r.module.write("Crv", "Crv1", wild);
     EXPECT_EQ(r.editor->getEditCurve().numPoints, 3);
@@ -172,7 +169,7 @@ TEST(AM_UnorderedSplineEditor, MissingSwitchOrGuideIsLoggedAndOtherPortsStillBin
 
 TEST(AM_UnorderedSplineEditor, EditIndexOutsideTheCurveCountBindsNothing) {
     kunoed::EditorRig r;
-    DescriptorFields f;
+    kcurvemod::DescriptorFields f;
     f.curveCount = 3;
     r.setUp({0.0f, 0.1f, 0.2f, 0.3f, 0.4f}, 0);
     r.module.writeDescriptor(f);
@@ -216,7 +213,7 @@ TEST(AM_UnorderedSplineEditor, HostileDescriptorTextsBindNoCurve) {
     ASSERT_EQ(r.boundName(3), "Crv1");
     r.editor->AM_ViewControl::connectParameterPort(3, nullptr); // the editor's own override ignores port 3
 
-    DescriptorFields f;
+    kcurvemod::DescriptorFields f;
     f.curveNameFormat = "%s%s%s%n%d";
     r.module.writeDescriptor(f);
     r.editor->navigate(1, false);
@@ -224,7 +221,7 @@ TEST(AM_UnorderedSplineEditor, HostileDescriptorTextsBindNoCurve) {
     EXPECT_TRUE(log.contains("curve name format refused"));
 
     // Every text field is ended inside its width: a field filled to the brim is cut, not overread.
-    Bytes d = kcurvemod::descriptorBytes();
+    kcurvemod::Bytes d = kcurvemod::descriptorBytes();
     kcurvemod::putText(d, 36, 32, std::string(32, 'W'));
     kcurvemod::putText(d, 28, 8, "CrvCrvCr");
     r.module.write("Crv", "CurveMD", d);
@@ -236,7 +233,7 @@ TEST(AM_UnorderedSplineEditor, APositionsBlockLargerThanTheTableIsClampedToThirt
     ktest::LogCapture log;
     kunoed::EditorRig r;
     // A descriptor that names a curve block (9328 bytes) as the positions parameter.
-    DescriptorFields f;
+    kcurvemod::DescriptorFields f;
     f.positionsParameter = "Crv9";
     r.module.writeDescriptor(f);
     r.bindDescriptor();
@@ -246,20 +243,20 @@ TEST(AM_UnorderedSplineEditor, APositionsBlockLargerThanTheTableIsClampedToThirt
     EXPECT_TRUE(log.contains("holds 1166 entries, using 32"));
     // Navigating broadcasts the whole bound block, the 32 entries first.
     r.editor->navigate(1, true);
-    const Bytes block = r.module.read("Crv", "Crv9");
+    const kcurvemod::Bytes block = r.module.read("Crv", "Crv9");
     EXPECT_EQ(block.size(), sizeof(UnoSpline::Array));
 }
 
 TEST(AM_UnorderedSplineEditor, ATaggedBlockSmallerThanACurveRecordIsNotReadAsOne) {
     ktest::LogCapture log;
     kunoed::EditorRig r;
-    DescriptorFields f;
+    kcurvemod::DescriptorFields f;
     f.guideModule = "Crv";
     f.guide1 = "CrvPos"; // a 256-byte block where a 9328-byte curve belongs
     r.setUp({0.0f, 1.0f}, 0, f);
     ASSERT_EQ(r.boundName(5), "CrvPos");
     const std::string before = r.editor->getGuide(0).name;
-    Bytes block = kcurvemod::usedPositions({0.0f, 1.0f}, 0);
+    kcurvemod::Bytes block = kcurvemod::usedPositions({0.0f, 1.0f}, 0);
     kcurvemod::putU32(block, 0, kcurvemod::kCurveTag);
     r.module.writePositions(block);
     EXPECT_TRUE(log.contains("Port 5 is too small for a curve"));

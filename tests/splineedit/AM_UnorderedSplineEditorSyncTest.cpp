@@ -18,10 +18,10 @@ const char* const kShapeThreeSvg = "<svg xmlns='http://www.w3.org/2000/svg' view
                                    "<path id='Curve' d='M 0 100 C 20 100 30 0 50 0 C 70 0 80 100 100 100'/></svg>";
 
 // A view manager whose theme holds one shape file and counts the look-ups of shape files.
-class ShapeFileViewMan : public kvc::ControlViewMan {
+class UnoShapeFileViewMan : public kvc::ControlViewMan {
 public:
-    ShapeFileViewMan() : shapeThree(std::make_unique<AM_View_SVG>(kShapeThreeSvg, this)) {}
-    ~ShapeFileViewMan() override {
+    UnoShapeFileViewMan() : shapeThree(std::make_unique<AM_View_SVG>(kShapeThreeSvg, this)) {}
+    ~UnoShapeFileViewMan() override {
         delete root; // the controls before the graphic they may point at
         root = nullptr;
     }
@@ -37,13 +37,13 @@ public:
     std::vector<std::string> lookups;
 };
 
-struct ShapeFileRig {
-    ShapeFileRig() { editor = module.add(new kunoed::MenuKeepingEditor(&module.viewMan, {0, 0, 420, 220})); }
+struct UnoShapeFileRig {
+    UnoShapeFileRig() { editor = module.add(new kunoed::MenuKeepingEditor(&module.viewMan, {0, 0, 420, 220})); }
     void paintOnce() {
         AM_AGG_Context context(420, 220);
         editor->paint(context);
     }
-    kcurvemod::CurveModuleRigT<ShapeFileViewMan> module;
+    kcurvemod::CurveModuleRigT<UnoShapeFileViewMan> module;
     kunoed::MenuKeepingEditor* editor = nullptr;
 };
 
@@ -71,7 +71,7 @@ TEST(AM_UnorderedSplineEditorSync, ChangedGuidesAreSentOnEveryEleventhTickWithNe
 
 TEST(AM_UnorderedSplineEditorSync, AShapeFileReplacesItsShapeOnceAndIsNotReadAgain) {
     ktest::LogCapture log;
-    ShapeFileRig r;
+    UnoShapeFileRig r;
     auto& e = *r.editor;
     e.timer(); // no shape list before the shapes mode was painted once
     EXPECT_TRUE(r.module.viewMan.lookups.empty());
