@@ -4,6 +4,7 @@
 #include "AM_UnorderedSplineEditorRig.h"
 #include "controls/AM_View_RangeSlider.h"
 #include "layout/AM_GuiClipboard.h"
+#include "platform/AM_DragSessionWin.h"
 
 #include <gtest/gtest.h>
 
@@ -204,6 +205,32 @@ TEST(AM_UnorderedSplineEditorInput, ADroppedCurveReplacesTheEditCurveAndReachesT
     EXPECT_EQ(r.module.readCurve(0).numPoints, 0);
     e.itemClicked(TC::FlipX, 1); // the next edit sends the curves
     EXPECT_EQ(r.module.readCurve(0).numPoints, 4);
+}
+
+TEST(AM_UnorderedSplineEditorInput, AWindowDragOfCurveTextIsDescribedAndDropped) {
+    kunoed::EditorRig r;
+    r.setUp({0.0f, 1.0f}, 0);
+    const UnoSpline::Array dropped = kcurvemod::makeCurve({{0, 0.9f}, {0.5f, 0.5f}, {1, 0.1f}}, "Dragged");
+    AM_DragDrop::SessionCoreWin core;
+    auto item = std::make_shared<AM_GuiClipboard::Item>();
+    item->addText(20, dropped.toText(false));
+    core.content.items.push_back(item);
+    core.allowedEffects = AM_DropEffect::kOwnAction | AM_DropEffect::kCopy;
+    AM_DragDrop::Session session(core);
+    r.editor->dragEnter(session);
+    EXPECT_EQ(core.currentDropInfo.dropEffect, 1u);
+    EXPECT_EQ(core.currentDropInfo.message, "Load Curve");
+    ASSERT_TRUE(r.editor->drop(session));
+    EXPECT_EQ(r.editor->getEditCurve().numPoints, 3);
+    EXPECT_NEAR(r.editor->getEditCurve().points[0].XY.y, 0.9f, 1e-5f);
+
+    // A session that is not a window's carries no content: refused.
+    AM_DragDrop::SessionCore bare;
+    bare.allowedEffects = AM_DropEffect::kOwnAction;
+    AM_DragDrop::Session plain(bare);
+    r.editor->dragOver(plain);
+    EXPECT_EQ(bare.currentDropInfo.dropEffect, 0u);
+    EXPECT_FALSE(r.editor->drop(plain));
 }
 
 TEST(AM_UnorderedSplineEditorInput, ADropIsRefusedWhileASoundsetJobOrScanRuns) {

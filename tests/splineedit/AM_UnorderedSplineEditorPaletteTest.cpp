@@ -239,4 +239,7 @@ TEST(AM_UnorderedSplineEditorPalette, AConnectedPaletteShowsTheItemsAndRefreshes
     EXPECT_TRUE(r.editor->findItem(TC::Help)->selected);
     AM_View_Palette::connectClient(palette, r.editor, false);
     EXPECT_EQ(r.editor->getPalette(), nullptr);
+    // Connected again, and left so: the editor goes first at the rig's end and disconnects itself.
+    AM_View_Palette::connectClient(palette, r.editor, true);
+    palette->setupItems();
 }
