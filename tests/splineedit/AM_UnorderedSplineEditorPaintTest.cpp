@@ -38,6 +38,11 @@ struct UnoPaintRig {
             0x20242AFF, 0x808890FF, 0x3A4048FF, 0x505050FF, 0x40E060FF, 0xFF9020FF, 0x000000FF,
             0x40E060FF, 0xFF9020FF, 0xFFFFFFFF, 0x80808080, 0xFFFFFFFF, 0x2040C0FF, 0xFFFFFF40,
             0xFFFFFFFF, 0x000000C0, 0x4080FFFF, 0xFFE040FF, 0xFF3030FF};
+        // The theme's named colours the controllers fall back on.
+        const std::pair<const char*, std::uint32_t> named[] = {
+            {"green", 0x40E060FF}, {"orange", 0xFF9020FF}, {"white", 0xFFFFFFFF}, {"trans white", 0xFFFFFF80},
+            {"grey", 0x8A9099FF},  {"blue", 0x4080FFFF},   {"yellow", 0xFFE040FF}, {"red", 0xFF3030FF}};
+        for (const auto& [name, value] : named) r.module.viewMan.addNamedColour(name, value);
         for (int i = 0; i < kColourSlotCount; ++i) {
             const std::string name = std::string("une") + r.editor->getColourName(i);
             r.editor->setColour(r.module.viewMan.addNamedColour(name.c_str(), rgba[i]), i);
