@@ -193,13 +193,14 @@ void AM_UnorderedSplineEditor::itemClicked(int32_t code, int32_t value) {
             break;
         }
         case TC::GX:
-            grid.columns = std::clamp<int32_t>(value, 1, kMaxGridDivisions);
+        case TC::GY: {
+            // Also from a descriptor: the item shows the divisions in use.
+            int& divisions = code == TC::GX ? grid.columns : grid.rows;
+            divisions = std::clamp<int32_t>(value, 1, kMaxGridDivisions);
+            if (PaletteItem* item = findItem(code)) item->value = divisions;
             invalidate();
             break;
-        case TC::GY:
-            grid.rows = std::clamp<int32_t>(value, 1, kMaxGridDivisions);
-            invalidate();
-            break;
+        }
         case TC::SqueezeTrimStop:
             standardTools->pointTool.squeezeMode = value == 0 ? 2 : value == 1 ? 1 : 0;
             invalidate();

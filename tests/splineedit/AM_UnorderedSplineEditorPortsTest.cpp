@@ -75,6 +75,7 @@ TEST(AM_UnorderedSplineEditor, DescriptorPortTakesOnlyTaggedRecordsAndReadsTheWi
     EXPECT_EQ(d.gridX, 8u);
     // gridX goes to the "Grid X" item; its maximum follows from the next state refresh.
     EXPECT_EQ(r.editor->getGrid().columns, 8);
+    EXPECT_EQ(r.editor->findItem(ToolCode::GX)->value, 8);
     r.editor->updateItems();
     EXPECT_EQ(r.editor->findItem(ToolCode::GX)->maximum, 24);
 }
