@@ -82,8 +82,12 @@ void AM_UnorderedSplineEditor::mouseWheel(float x, float, uint32_t, float step) 
         if (g < 0.1f) g = 0.0f;
         if (g > 0.9f) g = 1.0f;
         const float span = rangeHigh - rangeLow;
-        rangeLow += g * span * 0.25f;
-        rangeHigh -= (1.0f - g) * span * 0.25f;
+        // Never narrower than the range slider allows: a span shrunk to nothing could not be
+        // widened again by the wheel (the zoom-out grows by half the span).
+        if (span * 0.75f >= getMinimumSpan()) {
+            rangeLow += g * span * 0.25f;
+            rangeHigh -= (1.0f - g) * span * 0.25f;
+        }
     }
     if (rangeSlider) rangeSlider->setRange(rangeLow, rangeHigh, static_cast<iRangeSliderClient*>(this));
     invalidate();

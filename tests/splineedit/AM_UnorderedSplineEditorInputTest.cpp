@@ -107,6 +107,14 @@ TEST(AM_UnorderedSplineEditorInput, WheelZoomsTheVisibleRangeAndMovesAConnectedS
     EXPECT_FLOAT_EQ(e.getRangeLow(), 0.0f);
     EXPECT_FLOAT_EQ(e.getRangeHigh(), 1.0f);
 
+    // Zooming in stops at the smallest span, so zooming out still brings the whole curve back.
+    for (int i = 0; i < 200; ++i) e.mouseWheel(210.0f, 50.0f, 0, 1.0f);
+    EXPECT_GE(e.getRangeHigh() - e.getRangeLow(), e.getMinimumSpan());
+    EXPECT_LT(e.getRangeHigh() - e.getRangeLow(), 0.02f);
+    for (int i = 0; i < 10; ++i) e.mouseWheel(210.0f, 50.0f, 0, -1.0f);
+    EXPECT_FLOAT_EQ(e.getRangeLow(), 0.0f);
+    EXPECT_FLOAT_EQ(e.getRangeHigh(), 1.0f);
+
     auto* slider = r.module.add(new AM_View_RangeSlider(&r.module.viewMan, {0, 230, 420, 16}));
     slider->connectClient(&e, true);
     e.mouseWheel(30.0f, 50.0f, 0, 1.0f);
