@@ -3,8 +3,8 @@
 // context menu.
 #include "splineedit/AM_View_UnoSplineSelect.h"
 
+#include "CurveModuleRig.h"
 #include "graphics/AM_AGG_Context.h"
-#include "gui/ViewControlRig.h"
 #include "layout/AM_Menu.h"
 #include "support/LogCapture.h"
 
@@ -19,25 +19,8 @@
 namespace unosplineselecttest {
 
 using Select = AM_View_UnoSplineSelect;
-using Bytes = std::vector<unsigned char>;
-
-// A position table of 32 entries as bytes: (position, state) per listed slot, the rest zero.
-Bytes tableBytes(const std::vector<std::pair<float, std::uint32_t>>& slots) {
-    Bytes b(256, 0);
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-        std::memcpy(&b[8 * i], &slots[i].first, 4);
-        const std::uint32_t s = slots[i].second;
-        for (int k = 0; k < 4; ++k) b[8 * i + 4 + static_cast<std::size_t>(k)] = static_cast<unsigned char>(s >> (8 * k));
-    }
-    return b;
-}
-// Used slots at the positions; slot `editing` carries the editing bit.
-Bytes usedTable(const std::vector<float>& positions, int editing = -1) {
-    std::vector<std::pair<float, std::uint32_t>> slots;
-    for (std::size_t i = 0; i < positions.size(); ++i)
-        slots.push_back({positions[i], 1u | (static_cast<int>(i) == editing ? 2u : 0u)});
-    return tableBytes(slots);
-}
+using kcurvemod::positionBytes;
+using kcurvemod::usedPositions;
 
 // A selector that keeps the menu it would show.
 class MenuKeepingSelect : public Select {
@@ -91,7 +74,7 @@ struct UnoSelectTestRig {
         root->addChild(select, AM_ViewControl::kAllLayers, false);
         select->setScriptPersistent(false);
     }
-    void positions(const Bytes& table) { select->setParameterValue(Select::kPortPositions, table.data()); }
+    void positions(const kcurvemod::Bytes& table) { select->setParameterValue(Select::kPortPositions, table.data()); }
     // Lays the boxes out (as a paint does) and lets them reach their places.
     void settle() {
         select->updateAxis();
@@ -140,17 +123,17 @@ TEST(AM_View_UnoSplineSelect, StartsWithTwoUsedSlotsAtBothEnds) {
 TEST(AM_View_UnoSplineSelect, PositionTablesKeepTwoSlotsAndOneEditedSlot) {
     struct Row {
         const char* what;
-        Bytes table;
+        kcurvemod::Bytes table;
         std::vector<int> used; // by position
         int selected;
         bool warns;
     };
     const Row rows[] = {
-        {"one used slot shows slots 0 and 1", tableBytes({{30, 0}, {70, 0}, {50, 1}}), {0, 2, 1}, -1, false},
-        {"no used slot", tableBytes({}), {0, 1}, -1, false},
-        {"three used, slot 2 edited", usedTable({10, 90, 50}, 2), {0, 2, 1}, 2, false},
-        {"two edited slots: the last one wins", tableBytes({{0, 3}, {40, 3}, {100, 1}}), {0, 1, 2}, 1, true},
-        {"equal positions keep slot order", usedTable({50, 20, 50, 20}), {1, 3, 0, 2}, -1, false},
+        {"one used slot shows slots 0 and 1", positionBytes({{30, 0}, {70, 0}, {50, 1}}), {0, 2, 1}, -1, false},
+        {"no used slot", positionBytes({}), {0, 1}, -1, false},
+        {"three used, slot 2 edited", usedPositions({10, 90, 50}, 2), {0, 2, 1}, 2, false},
+        {"two edited slots: the last one wins", positionBytes({{0, 3}, {40, 3}, {100, 1}}), {0, 1, 2}, 1, true},
+        {"equal positions keep slot order", usedPositions({50, 20, 50, 20}), {1, 3, 0, 2}, -1, false},
     };
     for (const Row& row : rows) {
         ktest::LogCapture log;
@@ -167,7 +150,7 @@ TEST(AM_View_UnoSplineSelect, PositionTablesKeepTwoSlotsAndOneEditedSlot) {
 
 TEST(AM_View_UnoSplineSelect, DescriptorPayloadsAreCheckedAndTheirTextsTerminated) {
     UnoSelectTestRig r;
-    Bytes d(180, 0);
+    kcurvemod::Bytes d(180, 0);
     const unsigned char tag[4] = {0x64, 0x4D, 0x3A, 0x55};
     std::memcpy(d.data(), tag, 4);
     d[4] = 1;
@@ -178,7 +161,7 @@ TEST(AM_View_UnoSplineSelect, DescriptorPayloadsAreCheckedAndTheirTextsTerminate
     d[172] = 24, d[176] = 8;                         // gridXMaximum, gridX
     {
         ktest::LogCapture log;
-        Bytes wrong = d;
+        kcurvemod::Bytes wrong = d;
         wrong[0] = 0x65;
         r.select->setParameterValue(Select::kPortDescriptor, wrong.data());
         EXPECT_TRUE(log.contains("AM_View_UnoSplineSelect::setParameterValue Port 0 is not an ModuleDescriptor"));
@@ -212,7 +195,7 @@ TEST(AM_View_UnoSplineSelect, MessageSeventyMarksEveryPreviewDirty) {
 
 TEST(AM_View_UnoSplineSelect, WithoutCurveParametersTheBoxesShowTheirSlotNumbers) {
     UnoSelectTestRig r;
-    r.positions(usedTable({0, 50, 100}));
+    r.positions(usedPositions({0, 50, 100}));
     for (int i = 0; i < 200; ++i) r.select->timer();
     EXPECT_EQ(r.select->getRenderIndex(), -1);
     EXPECT_EQ(r.select->getPreviewCount(), 0u);
@@ -316,7 +299,7 @@ TEST(AM_View_UnoSplineSelect, BoxesStandSideBySideOrOverlapToFit) {
     };
     for (const Row& row : rows) {
         UnoSelectTestRig r;
-        r.positions(usedTable(row.positions));
+        r.positions(usedPositions(row.positions));
         r.settle();
         for (std::size_t s = 0; s < row.targets.size(); ++s) {
             EXPECT_NEAR(r.select->getTargetX(static_cast<int>(s)), row.targets[s], 1e-3f) << row.what << " slot " << s;
@@ -342,7 +325,7 @@ TEST(AM_View_UnoSplineSelect, CrowdedMarkersArePushedApartWithinTheBounds) {
     };
     for (const Row& row : rows) {
         UnoSelectTestRig r;
-        r.positions(usedTable(row.positions));
+        r.positions(usedPositions(row.positions));
         r.settle();
         const std::vector<int> order = r.select->usedSlotsByPosition();
         for (std::size_t k = 0; k < order.size(); ++k) {
@@ -356,7 +339,7 @@ TEST(AM_View_UnoSplineSelect, CrowdedMarkersArePushedApartWithinTheBounds) {
     }
     // Symmetric crowding settles symmetrically around the middle marker.
     UnoSelectTestRig r;
-    r.positions(usedTable({40, 50, 60}));
+    r.positions(usedPositions({40, 50, 60}));
     r.settle();
     EXPECT_NEAR(r.select->getTargetX(1), 200.0f, 0.01f);
     EXPECT_NEAR(r.select->getTargetX(0), 100.0f, 0.01f);
@@ -383,7 +366,7 @@ TEST(AM_View_UnoSplineSelect, BoxesMoveHalfwayEachTickAndSnap) {
 
 TEST(AM_View_UnoSplineSelect, HitsBoxesAndConnectorsNearby) {
     UnoSelectTestRig r;
-    r.positions(usedTable({0, 50, 100}));
+    r.positions(usedPositions({0, 50, 100}));
     r.settle();
     // Boxes: slot 0 at 0..100, slot 1 at 200..300, slot 2 at 400..500, rows 50..100; markers at
     // x 50, 250, 450 on y 20.
@@ -420,7 +403,7 @@ struct UnoSelectDragRig : UnoSelectTestRig {
 
 TEST(AM_View_UnoSplineSelect, ADraggedCurvePushesTheOneItMeetsOnce) {
     UnoSelectDragRig r;
-    r.positions(usedTable({40, 80}));
+    r.positions(usedPositions({40, 80}));
     r.press(1);
     EXPECT_EQ(r.state(1) & 2u, 2u);
     r.dragTo(60);
@@ -455,7 +438,7 @@ TEST(AM_View_UnoSplineSelect, PushesChainAndClampAtTheEnds) {
     };
     for (const Row& row : rows) {
         UnoSelectDragRig r;
-        r.positions(usedTable(row.positions));
+        r.positions(usedPositions(row.positions));
         r.press(row.dragged);
         r.dragTo(row.to);
         for (std::size_t s = 0; s < row.want.size(); ++s)
@@ -465,7 +448,7 @@ TEST(AM_View_UnoSplineSelect, PushesChainAndClampAtTheEnds) {
 
 TEST(AM_View_UnoSplineSelect, PlacePushesEverySlotAtMostOncePerStep) {
     UnoSelectTestRig r;
-    r.positions(usedTable({50, 50, 50, 51}));
+    r.positions(usedPositions({50, 50, 50, 51}));
     r.select->place(0, 50, 1);
     // Each pushed slot pushes the next one it meets and nobody comes back: a row 50, 51, 52, 53.
     EXPECT_FLOAT_EQ(r.pos(0), 50.0f);
@@ -473,7 +456,7 @@ TEST(AM_View_UnoSplineSelect, PlacePushesEverySlotAtMostOncePerStep) {
     EXPECT_FLOAT_EQ(r.pos(2), 52.0f);
     EXPECT_FLOAT_EQ(r.pos(3), 53.0f);
     // Pushes past either end stop there.
-    r.positions(usedTable({20, 0.5f, 99.5f}));
+    r.positions(usedPositions({20, 0.5f, 99.5f}));
     r.select->place(0, 0, -1);
     EXPECT_FLOAT_EQ(r.pos(1), 0.0f);
     r.select->place(0, 100, 1);
@@ -484,7 +467,7 @@ TEST(AM_View_UnoSplineSelect, PlacePushesEverySlotAtMostOncePerStep) {
 
 TEST(AM_View_UnoSplineSelect, DraggingOverBoxesMovesTheSelectionNotThePositions) {
     UnoSelectDragRig r;
-    r.positions(usedTable({0, 50, 100}));
+    r.positions(usedPositions({0, 50, 100}));
     r.settle();
     ASSERT_TRUE(r.select->mouseDown(30, 70, 0)); // slot 0's box
     EXPECT_EQ(r.select->getSelected(), 0);
@@ -506,7 +489,7 @@ TEST(AM_View_UnoSplineSelect, DraggingOverBoxesMovesTheSelectionNotThePositions)
 
 TEST(AM_View_UnoSplineSelect, HoverFollowsThePointerOverBoxes) {
     UnoSelectTestRig r;
-    r.positions(usedTable({0, 50, 100}, 2));
+    r.positions(usedPositions({0, 50, 100}, 2));
     r.settle();
     r.select->mouseMoved(230, 60);
     EXPECT_EQ(r.select->getHover(), 1);
@@ -544,7 +527,7 @@ TEST(AM_View_UnoSplineSelect, MenuOffersWhatTheSpotAndTheTableAllow) {
     };
     for (const Row& row : rows) {
         UnoSelectTestRig r;
-        r.positions(usedTable(row.positions));
+        r.positions(usedPositions(row.positions));
         r.settle();
         EXPECT_TRUE(r.select->mouseDown(row.at.x, row.at.y, Select::kRightButton)) << row.what;
         EXPECT_EQ(r.select->titles(), row.titles) << row.what;
@@ -564,7 +547,7 @@ TEST(AM_View_UnoSplineSelect, MenuActionsChangeTheTable) {
     }
     {
         UnoSelectTestRig r;
-        r.positions(usedTable({0, 50, 100}, 1));
+        r.positions(usedPositions({0, 50, 100}, 1));
         r.settle();
         r.select->mouseDown(250, 20, Select::kRightButton);
         ASSERT_TRUE(r.select->choose("remove Curve"));
@@ -574,7 +557,7 @@ TEST(AM_View_UnoSplineSelect, MenuActionsChangeTheTable) {
     }
     {
         UnoSelectTestRig r;
-        r.positions(usedTable({10, 70, 30}));
+        r.positions(usedPositions({10, 70, 30}));
         r.settle();
         r.select->mouseDown(200, 40, Select::kRightButton);
         ASSERT_TRUE(r.select->choose("distribute evenly"));
@@ -584,7 +567,7 @@ TEST(AM_View_UnoSplineSelect, MenuActionsChangeTheTable) {
     }
     {
         UnoSelectTestRig r;
-        r.positions(usedTable({10, 70, 30}));
+        r.positions(usedPositions({10, 70, 30}));
         r.settle();
         r.select->mouseDown(200, 40, Select::kRightButton);
         ASSERT_TRUE(r.select->choose("reverse order"));
