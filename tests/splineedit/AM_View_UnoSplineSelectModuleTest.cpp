@@ -218,6 +218,69 @@ TEST(AM_View_UnoSplineSelectModule, AClickSendsTheEditedSlotAndTheReleaseTheNewP
     EXPECT_EQ(r.select->getSelected(), 2);
 }
 
+TEST(AM_View_UnoSplineSelectModule, BlocksTooSmallForTheirRecordAreRefused) {
+    // A module with 64-byte blocks: one for a descriptor, one where a curve would be.
+    kcurvemod::CurveSetModule* tiny = nullptr;
+    kvc::ControlRig rig{[&tiny](ktest::TestEngine& e) {
+        e.addModule(tiny = new kcurvemod::CurveSetModule(
+                        &e, "Tny: Tiny", {ParameterInfo("Desc", "Small Descriptor", kcurvemod::kBlockType, 0, 64, 0, ""),
+                                          ParameterInfo("Crv1", "Small Curve", kcurvemod::kBlockType, 0, 64, 0, "")}));
+    }};
+    auto* select = new Select(&rig.viewMan, {0, 0, 500, 120});
+    rig.makeRoot()->addChild(select, AM_ViewControl::kAllLayers, false);
+    select->setScriptPersistent(false);
+    ASSERT_NE(tiny, nullptr);
+    kcurvemod::putU32(tiny->blocks[0], 0, kcurvemod::kDescriptorTag);
+    kcurvemod::putU32(tiny->blocks[1], 0, kcurvemod::kCurveTag);
+
+    ktest::LogCapture log;
+    select->connectParameterPort(Select::kPortDescriptor, rig.param("Tny", "Desc"));
+    EXPECT_TRUE(log.contains("AM_View_UnoSplineSelect::setParameterValue Port 0 holds 64 bytes, a ModuleDescriptor 180"));
+    EXPECT_EQ(select->getDescriptor().curveCount, 2);
+
+    // A whole descriptor (port 0 unbound) naming the small curve block: fetched, and refused.
+    select->connectParameterPort(Select::kPortDescriptor, nullptr);
+    kcurvemod::DescriptorFields fields;
+    fields.curveModule = "Tny";
+    select->setParameterValue(Select::kPortDescriptor, kcurvemod::descriptorBytes(fields).data());
+    select->timer();
+    EXPECT_EQ(select->getRenderIndex(), 0);
+    EXPECT_TRUE(log.contains("Curve record refused: 64 bytes instead of 9328"));
+    EXPECT_EQ(select->getPreview(0), nullptr);
+}
+
+TEST(AM_View_UnoSplineSelectModule, BoxGraphicsAndTheHoverZoom) {
+    UnoSelectModuleRig r;
+    auto& vm = r.rig.viewMan;
+    kvc::TestGraphic* back = vm.addNamedGraphic("selCurveBack");
+    kvc::TestGraphic* high = vm.addNamedGraphic("selCurveHigh");
+    r.select->setGraphic(back, 3);
+    r.select->setGraphic(high, 4);
+    r.bind();
+    r.rig.writePositions(usedPositions({0, 50, 100}, 1));
+    AM_AGG_Context context(500, 120);
+    r.select->paint(context);
+    r.ticks(12);
+    back->drawn.clear();
+    high->drawn.clear();
+    r.select->paint(context);
+    ASSERT_EQ(back->drawn.size(), 2u);
+    ASSERT_EQ(high->drawn.size(), 1u);
+    EXPECT_EQ(high->drawn[0].x, r.select->getBox(1).x);
+
+    // The hovered box grows by a tenth on every side and stays inside the control.
+    r.select->mouseMoved(450, 75);
+    ASSERT_TRUE(r.select->isHoveringBox());
+    back->drawn.clear();
+    r.select->paint(context);
+    ASSERT_EQ(back->drawn.size(), 2u);
+    const AM_Rect grown = back->drawn.back(); // drawn last, on top
+    EXPECT_FLOAT_EQ(grown.width, 120.0f);
+    EXPECT_FLOAT_EQ(grown.height, 60.0f);
+    EXPECT_FLOAT_EQ(grown.y, 45.0f);
+    EXPECT_FLOAT_EQ(grown.x, 380.0f); // 390 would end past the right edge at 500
+}
+
 // The picture: six curves, the third selected, the pointer over the fifth box.
 TEST(AM_View_UnoSplineSelectModule, PaintsAxisMarkersAndPreviews) {
     ktest::TempDir fonts;

@@ -212,6 +212,15 @@ TEST(AM_View_UnoSplineSelect, WithoutCurveParametersTheBoxesShowTheirSlotNumbers
     }
 }
 
+TEST(AM_View_UnoSplineSelect, ACurveArrivingBeforeAnyFetchIsIgnored) {
+    UnoSelectTestRig r;
+    UnoSpline::Array curve;
+    curve.numPoints = 2;
+    curve.points[1].XY = {1, 1};
+    r.select->setParameterValue(Select::kPortRenderCurve, &curve);
+    EXPECT_EQ(r.select->getPreviewCount(), 0u);
+}
+
 // ---------------------------------------------------------------- preview polylines
 
 UnoSpline::Array unoSelectSegment(float x0, float y0, float x1, float y1, UnoSpline::Vec2 out, UnoSpline::Vec2 in) {
