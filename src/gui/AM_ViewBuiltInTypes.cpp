@@ -62,6 +62,7 @@
 #include "editors/AM_View_SplineEQ.h"
 #include "splineedit/AM_SplineWaveEditor.h"
 #include "splineedit/AM_UnorderedSplineEditor.h"
+#include "splineedit/AM_View_UnoSplineSelect.h"
 #include "editors/AM_View_MultiOrder.h"
 #include "editors/AM_View_Multipoint.h"
 #include "editors/AM_View_XY.h"
@@ -163,6 +164,7 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"TextInput", &AM_View_TextInput::create, 64.0f, 12.0f, 0, 1, sizeof(AM_View_TextInput)},
     {"TreeGraph", &AM_View_TreeGraph::create, 24.0f, 24.0f, 0x1700, 6, sizeof(AM_View_TreeGraph)},
     {"UnoSplineWave", &AM_UnorderedSplineEditor::create, 256.0f, 64.0f, 0x1100, 3, sizeof(AM_UnorderedSplineEditor)},
+    {"UnoSplineSelect", &AM_View_UnoSplineSelect::create, 200.0f, 16.0f, 0x1700, 3, sizeof(AM_View_UnoSplineSelect)},
     {"ValueDisplay", &AM_View_ValueDisplay::create, 64.0f, 12.0f, 0x1100, 1, sizeof(AM_View_ValueDisplay)},
     {"ViewLight", &AM_ViewLight::create, 128.0f, 32.0f, 0, 6, sizeof(AM_ViewLight)},
     {"ViewPrimitive", &AM_ViewPrimitive::create, 128.0f, 32.0f, 0x1700, 6, sizeof(AM_ViewPrimitive)},
