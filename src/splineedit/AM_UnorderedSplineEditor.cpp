@@ -7,6 +7,7 @@
 #include "gui/AM_ViewProperty.h"
 #include "gui/AM_View_Interface.h"
 #include "params/ParameterInfo.h"
+#include "splineedit/CurveNameFormat.h"
 #include "splineedit/UNO_CurveClipboard.h"
 #include "splineedit/UNO_Curve_EditController.h"
 #include "splineedit/UNO_Curve_MorphController.h"
@@ -68,26 +69,6 @@ void ModuleDescriptor::terminateTexts() {
                       guideModule,  guide1Parameter, guide2Parameter, guide3Parameter};
     for (char* f : fields) f[kNameWidth - 1] = '\0';
     curveNameFormat[kFormatWidth - 1] = '\0';
-}
-
-bool AM_formatCurveName(const char* format, std::size_t formatWidth, int number, char* out, std::size_t outSize) {
-    if (!out || outSize == 0) return false;
-    out[0] = '\0';
-    if (!format) return false;
-    const std::size_t length = strnlen(format, formatWidth);
-    const char* percent = static_cast<const char*>(std::memchr(format, '%', length));
-    if (!percent || static_cast<std::size_t>(percent - format) + 1 >= length || percent[1] != 'd') return false;
-    const std::size_t at = static_cast<std::size_t>(percent - format);
-    if (std::memchr(percent + 2, '%', length - at - 2)) return false; // one conversion, nothing else
-    char digits[16];
-    const int n = std::snprintf(digits, sizeof digits, "%d", number);
-    const std::size_t total = length - 2 + static_cast<std::size_t>(n);
-    if (n <= 0 || total + 1 > outSize) return false;
-    std::memcpy(out, format, at);
-    std::memcpy(out + at, digits, static_cast<std::size_t>(n));
-    std::memcpy(out + at + static_cast<std::size_t>(n), percent + 2, length - at - 2);
-    out[total] = '\0';
-    return true;
 }
 
 // ---------------------------------------------------------------- construction
@@ -320,7 +301,7 @@ void AM_UnorderedSplineEditor::connectCurvePorts() {
     };
     auto curveParameter = [&](int slot) -> const ParameterInfo* {
         char curveName[ModuleDescriptor::kFormatWidth];
-        if (!AM_formatCurveName(descriptor.curveNameFormat, sizeof descriptor.curveNameFormat, slot + 1, curveName,
+        if (!CurveNameFormat::build(descriptor.curveNameFormat, sizeof descriptor.curveNameFormat, slot + 1, curveName,
                                 sizeof curveName)) {
             AM_printMessage("AM_UnorderedSplineEditor: curve name format refused (one %%d and no other %%): %s",
                             descriptor.curveNameFormat);

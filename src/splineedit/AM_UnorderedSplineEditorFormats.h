@@ -48,8 +48,3 @@ struct CurvePosition {
 static_assert(sizeof(CurvePosition) == 8);
 
 constexpr int kMaxCurvePositions = 32;
-
-// The short name of curve parameter `number` from a descriptor's name format, which comes from
-// outside and is never used as a printf format: it must hold exactly one "%d" and no other '%',
-// within its width. False (out emptied) when the format is refused or the name does not fit outSize.
-bool AM_formatCurveName(const char* format, std::size_t formatWidth, int number, char* out, std::size_t outSize);

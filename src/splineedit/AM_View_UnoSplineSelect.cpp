@@ -201,11 +201,15 @@ void AM_View_UnoSplineSelect::takeRenderCurve(const void* payload) {
     if (capacity >= sizeof tag) std::memcpy(&tag, payload, sizeof tag);
     if (tag != UnoSpline::Array::kTag) {
         AM_printMessage("AM_UnorderedSplineEditor::setParameterValue Port %d is not an Unordered Spline", kPortRenderCurve);
+        keepFillingPastRefusedCurve();
         return;
     }
     // A larger block holds the record at its start; a smaller one is refused by the check.
     const std::size_t size = capacity >= sizeof(UnoSpline::Array) ? sizeof(UnoSpline::Array) : capacity;
-    if (!UnoSpline::Array::readFromBytes(payload, size, received)) return;
+    if (!UnoSpline::Array::readFromBytes(payload, size, received)) {
+        keepFillingPastRefusedCurve();
+        return;
+    }
     for (int i = 0; i < received.numPoints; ++i) received.points[i].flags &= UnoSpline::kClearSelectionMask;
     std::vector<AM_Point> line = buildPreviewPolyline(received);
     if (previews.size() > static_cast<std::size_t>(renderIndex)) previews[static_cast<std::size_t>(renderIndex)] = std::move(line);
@@ -241,17 +245,23 @@ std::vector<AM_Point> AM_View_UnoSplineSelect::buildPreviewPolyline(const UnoSpl
     return out;
 }
 
-void AM_View_UnoSplineSelect::fetchCurve(int slot) {
-    if (slot < 0 || slot >= positionCount || slot >= kSlotCount) return;
+bool AM_View_UnoSplineSelect::fetchCurve(int slot) {
+    if (slot < 0 || slot >= positionCount || slot >= kSlotCount) return false;
     char parameterName[sizeof descriptor.curveNameFormat];
     if (!CurveNameFormat::build(descriptor.curveNameFormat, sizeof descriptor.curveNameFormat, slot + 1, parameterName,
                                 sizeof parameterName))
-        return;
+        return false;
     AM_View_Interface* vi = getViewInterface();
     const ParameterInfo* info = vi ? vi->findParameterByName(descriptor.curveModule, parameterName) : nullptr;
-    if (!info) return;
+    if (!info) return false;
     renderIndex = slot;
     AM_ViewControl::connectParameterPort(kPortRenderCurve, info);
+    return true;
+}
+
+void AM_View_UnoSplineSelect::keepFillingPastRefusedCurve() {
+    // An empty preview stands in for a curve that cannot be shown, so the slots after it still fill.
+    if (renderIndex >= 0 && previews.size() == static_cast<std::size_t>(renderIndex)) previews.emplace_back();
 }
 
 void AM_View_UnoSplineSelect::sendPositions() {
@@ -290,7 +300,7 @@ void AM_View_UnoSplineSelect::timer() {
     fetchCountdown = 60;
     const int cached = static_cast<int>(previews.size());
     if (cached < positionCount) {
-        fetchCurve(cached);
+        if (!fetchCurve(cached)) previews.emplace_back(); // its box shows the slot number
         fetchCountdown = 5;
     } else if (positionCount <= 0) {
         fetchCurve(selected);
@@ -429,7 +439,7 @@ void AM_View_UnoSplineSelect::drawPreview(AM_Context& context, int slot) {
     else context.setColourHex(isSelected ? kUnoSelectWhite : kUnoSelectGrey);
 
     const std::vector<AM_Point>* line = getPreview(slot);
-    if (!line) {
+    if (!line || line->empty()) {
         char number[16];
         std::snprintf(number, sizeof number, "%d", slot);
         context.setFontSize(12.0f);

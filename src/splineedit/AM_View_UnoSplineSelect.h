@@ -9,6 +9,7 @@
 
 #include "graphics/AM_Point.h"
 #include "gui/AM_ViewControl.h"
+#include "splineedit/AM_UnorderedSplineEditorFormats.h"
 #include "spline/UnoSplineArray.h"
 
 #include <cstddef>
@@ -27,33 +28,11 @@ public:
     static constexpr uint32_t kRightButton = 2;
     // Position-table state bits.
     static constexpr uint32_t kSlotUsed = 1, kSlotEditing = 2;
-    static constexpr uint32_t kDescriptorTag = 0x553A4D64; // 'U:Md'
+    static constexpr uint32_t kDescriptorTag = ModuleDescriptor::kTag;
 
-    // The module descriptor as it travels in its data block (180 bytes, little-endian). Every text
-    // field is NUL-terminated within its width once it has been taken in.
-    struct Descriptor {
-        uint32_t tag = kDescriptorTag;
-        uint32_t version = 1;
-        int32_t curveCount = 2;
-        char listenModule[8] = {};
-        char listenParameter[8] = {};
-        char curveModule[8] = {};
-        char curveNameFormat[32] = {};
-        char positionsParameter[8] = {};
-        char preListenParameter[8] = {};
-        uint8_t reserved[56] = {};
-        char guideModule[8] = {};
-        char guide1Parameter[8] = {};
-        char guide2Parameter[8] = {};
-        char guide3Parameter[8] = {};
-        uint32_t gridXMaximum = 32;
-        uint32_t gridX = 16;
-    };
-    // One slot of the position table (8 bytes).
-    struct Entry {
-        float position = 0.0f;
-        uint32_t state = 0;
-    };
+    // The wire formats shared with the curve editor.
+    using Descriptor = ModuleDescriptor;
+    using Entry = CurvePosition;
 
     explicit AM_View_UnoSplineSelect(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 200.0f, 16.0f});
     ~AM_View_UnoSplineSelect() override;
@@ -76,7 +55,8 @@ public:
     // ---- the selector's own operations ----
     // The payload of a port (the bound parameter's block, or a whole record of the port's kind).
     void setParameterValue(int port, const void* payload);
-    void fetchCurve(int slot);
+    // Binds port 2 to the slot's curve parameter; false when the slot has none.
+    bool fetchCurve(int slot);
     // The used slot nearest the point (box centres, or connectors when not boxesOnly), or -1.
     int hitTest(const AM_Point& point, bool boxesOnly) const;
     void layoutPreviews(float x, float y, float w, float h);
@@ -130,6 +110,7 @@ protected:
 private:
     void takePositions(const void* payload);
     void takeRenderCurve(const void* payload);
+    void keepFillingPastRefusedCurve();
     void setEditingSlot(int slot);
     // Bytes a payload of the port may hold: the bound parameter's size, else whole.
     std::size_t payloadCapacity(int port, std::size_t whole) const;
@@ -142,8 +123,8 @@ private:
     void distributeEvenly();
     void reverseOrder();
 
-    Descriptor descriptor;
-    Entry Positions[kSlotCount];
+    Descriptor descriptor = ModuleDescriptor::makeDefault();
+    Entry Positions[kSlotCount] = {};
     int positionCount = kSlotCount;
     AM_Point markers[kSlotCount] = {};
     std::vector<std::vector<AM_Point>> previews;
@@ -163,9 +144,3 @@ private:
     std::vector<uint8_t> sendBuffer;
 };
 
-static_assert(sizeof(AM_View_UnoSplineSelect::Descriptor) == 180);
-static_assert(offsetof(AM_View_UnoSplineSelect::Descriptor, curveNameFormat) == 36);
-static_assert(offsetof(AM_View_UnoSplineSelect::Descriptor, guideModule) == 140);
-static_assert(offsetof(AM_View_UnoSplineSelect::Descriptor, gridXMaximum) == 172);
-static_assert(offsetof(AM_View_UnoSplineSelect::Descriptor, gridX) == 176);
-static_assert(sizeof(AM_View_UnoSplineSelect::Entry) == 8);

@@ -1,6 +1,7 @@
 // The curve editor's ports over a real curve module: construction, the payloads of each port (as
 // byte tables), binding by the module's descriptor, and the checks on what the descriptor says.
 #include "AM_UnorderedSplineEditorRig.h"
+#include "splineedit/CurveNameFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -193,17 +194,17 @@ TEST(AM_UnorderedSplineEditor, CurveNameFormatTakesExactlyOnePercentD) {
     };
     for (const Case& c : cases) {
         char out[32];
-        const bool ok = AM_formatCurveName(c.format, 32, c.number, out, sizeof out);
+        const bool ok = CurveNameFormat::build(c.format, 32, c.number, out, sizeof out);
         EXPECT_EQ(ok, c.expected != nullptr) << c.format;
         EXPECT_STREQ(out, c.expected ? c.expected : "") << c.format;
     }
     // Bounded by the field width and the output size, never read past either.
     const char field[8] = {'A', 'B', 'C', '%', 'd', 'X', 'Y', 'Z'}; // no terminator
     char out[32];
-    EXPECT_TRUE(AM_formatCurveName(field, sizeof field, 7, out, sizeof out));
+    EXPECT_TRUE(CurveNameFormat::build(field, sizeof field, 7, out, sizeof out));
     EXPECT_STREQ(out, "ABC7XYZ");
     char tiny[4];
-    EXPECT_FALSE(AM_formatCurveName("Crv%d", 32, 10, tiny, sizeof tiny));
+    EXPECT_FALSE(CurveNameFormat::build("Crv%d", 32, 10, tiny, sizeof tiny));
     EXPECT_STREQ(tiny, "");
 }
 

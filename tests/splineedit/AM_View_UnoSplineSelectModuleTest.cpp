@@ -169,7 +169,9 @@ TEST(AM_View_UnoSplineSelectModule, CurvesThatCannotBeFetchedShowTheirSlotNumber
         EXPECT_STREQ(r.select->getDescriptor().curveNameFormat, row.format.c_str()) << row.what;
         r.ticks(100);
         EXPECT_EQ(r.select->getRenderIndex(), -1) << row.what;
-        EXPECT_EQ(r.select->getPreviewCount(), 0u) << row.what;
+        // The fill goes on past every missing curve (one slot per six ticks), each box empty.
+        EXPECT_EQ(r.select->getPreviewCount(), 17u) << row.what;
+        for (int k = 0; k < 17; ++k) EXPECT_TRUE(r.select->getPreview(k)->empty()) << row.what << k;
         if (row.logged) {
             EXPECT_TRUE(log.contains(row.logged)) << row.what;
         }
@@ -182,7 +184,14 @@ TEST(AM_View_UnoSplineSelectModule, CurvesThatCannotBeFetchedShowTheirSlotNumber
     r.ticks(1);
     EXPECT_EQ(r.select->getRenderIndex(), 0);
     EXPECT_TRUE(log.contains("AM_UnorderedSplineEditor::setParameterValue Port 2 is not an Unordered Spline"));
-    EXPECT_EQ(r.select->getPreview(0), nullptr);
+    ASSERT_NE(r.select->getPreview(0), nullptr);
+    EXPECT_TRUE(r.select->getPreview(0)->empty());
+    // A refused curve does not hold up the slots after it.
+    r.rig.writeCurve(1, shapedCurve(4));
+    r.ticks(6);
+    EXPECT_EQ(r.select->getRenderIndex(), 1);
+    ASSERT_NE(r.select->getPreview(1), nullptr);
+    EXPECT_EQ(r.select->getPreview(1)->size(), Select::buildPreviewPolyline(shapedCurve(4)).size());
 }
 
 TEST(AM_View_UnoSplineSelectModule, AClickSendsTheEditedSlotAndTheReleaseTheNewPositions) {
@@ -246,7 +255,8 @@ TEST(AM_View_UnoSplineSelectModule, BlocksTooSmallForTheirRecordAreRefused) {
     select->timer();
     EXPECT_EQ(select->getRenderIndex(), 0);
     EXPECT_TRUE(log.contains("Curve record refused: 64 bytes instead of 9328"));
-    EXPECT_EQ(select->getPreview(0), nullptr);
+    ASSERT_NE(select->getPreview(0), nullptr);
+    EXPECT_TRUE(select->getPreview(0)->empty());
 }
 
 TEST(AM_View_UnoSplineSelectModule, BoxGraphicsAndTheHoverZoom) {

@@ -198,7 +198,7 @@ TEST(AM_View_UnoSplineSelect, WithoutCurveParametersTheBoxesShowTheirSlotNumbers
     r.positions(usedPositions({0, 50, 100}));
     for (int i = 0; i < 200; ++i) r.select->timer();
     EXPECT_EQ(r.select->getRenderIndex(), -1);
-    EXPECT_EQ(r.select->getPreviewCount(), 0u);
+    EXPECT_EQ(r.select->getPreviewCount(), 32u); // every slot tried once, none found
     TextRecordingContext context;
     r.select->paint(context);
     std::vector<std::string> legend, inBoxes;
