@@ -239,18 +239,41 @@ void AM_View_PresetBrowser::layoutPanes() {
     counts.reserve(paneColumns.size());
     for (const PaneColumns& p : paneColumns) counts.push_back(p.columns);
     const std::vector<std::optional<AM_Rect>> rects = paneRects(counts, bounds, spacing, marginH, marginV, rowHeight);
+    bool shownAgain = false;
     for (std::size_t i = 0; i < rects.size(); ++i) {
         AM_Layout::Stack* s = paneColumns[i].stack;
         if (!rects[i]) {
-            s->setVisible(false, kAllLayers, false);
+            if (s->isVisible(false)) s->setVisible(false, kAllLayers, false);
             continue;
         }
-        s->setVisible(true, kAllLayers, false);
+        if (!s->isVisible(false)) {
+            s->setVisible(true, kAllLayers, false);
+            shownAgain = true;
+        }
         AM_Layout::Base::invalidateLayout(s);
         s->copyBounds(*rects[i]);
         s->invalidate();
     }
+    // Showing a control shows everything inside it.
+    if (shownAgain) applyChildVisibility();
     layoutDirty = 0;
+}
+
+bool AM_View_PresetBrowser::displayBarShown() const {
+    ModulePresetList* list = findList();
+    if (!list) return true;
+    const std::string& path = list->displayRootPath();
+    PresetFolder* root = list->rootFolder();
+    if (path.empty() || !root) return true;
+    return path != root->treePath() && path != "/" && root->findByPath(path, false) != root;
+}
+
+void AM_View_PresetBrowser::applyChildVisibility() {
+    if (AM_Layout::Stack* frame = stack(kTagFilterFrameStack)) frame->setVisible(searchMode != 0, kAllLayers, false);
+    if (AM_Layout::Stack* frame = stack(kManagerFrameStack)) frame->setVisible(directoryMode != 0, kAllLayers, false);
+    if (AM_Layout::Stack* bar = stack(kDisplayRootStack); bar && findList() && label(kDisplayPathLabel))
+        bar->setVisible(displayBarShown(), kAllLayers, false);
+    updateViewMenuButtons();
 }
 
 void AM_View_PresetBrowser::paint(AM_Context& context) {
@@ -298,10 +321,7 @@ void AM_View_PresetBrowser::updateDisplayPath() {
     ModulePresetList* list = findList();
     if (!pathLabel || !list) return;
     if (AM_Layout::Stack* bar = stack(kDisplayRootStack)) {
-        const std::string& path = list->displayRootPath();
-        PresetFolder* root = list->rootFolder();
-        const bool namesRoot = !path.empty() && root && root->findByPath(path, false) == root;
-        const bool shown = !namesRoot;
+        const bool shown = displayBarShown();
         if (bar->isVisible(false) != shown) {
             bar->setVisible(shown, kAllLayers, false);
             invalidateTreeStack();
@@ -322,6 +342,11 @@ void AM_View_PresetBrowser::setVisible(bool visible, uint32_t layerMask, bool wi
     AM_ViewControl::setVisible(visible, layerMask, withSiblings);
     const bool now = isVisible(false);
     if (was == now) return;
+    if (now) {
+        // The base showed every child; the modes decide again.
+        applyChildVisibility();
+        layoutDirty = 1;
+    }
     ModulePresetList* list = findList();
     if (!list) return;
     if (now) {

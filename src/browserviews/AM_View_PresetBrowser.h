@@ -209,6 +209,10 @@ private:
     void setIndicator(const char* text, std::size_t state);
     void setSearchFieldEnabled(bool on);
     void invalidateTreeStack();
+    // Shown unless the display root is the tree's root.
+    bool displayBarShown() const;
+    // The frames, the display root bar and the view-menu buttons after a pane was shown again.
+    void applyChildVisibility();
     void showTagsInFilter(const std::vector<std::int64_t>& included, const std::vector<std::int64_t>& allInGroup);
     bool isOwnList(const void* pointer) const;
 

@@ -56,7 +56,7 @@ std::string AM_View_PresetBrowser::searchFolderPath() const {
     const std::string& path = list->displayRootPath();
     if (path.empty() || path == "/") return {};
     PresetFolder* root = list->rootFolder();
-    if (root && root->findByPath(path, false) == root) return {};
+    if (root && (path == root->treePath() || root->findByPath(path, false) == root)) return {};
     // The folder and what lies below it, never a sibling that merely starts with its name; the
     // pattern's metacharacters in folder names are taken literally.
     return AM_Presets::folderSearchPath(path);

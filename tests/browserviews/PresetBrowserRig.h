@@ -108,22 +108,22 @@ inline std::string presetBrowserScript(int columns) {
          // left pane: the display root bar, the tree or the tag filter, the mode buttons
          "CONTROL type='Layout-Stack' name='_PresetManagerStack' bounds='5 4 90 288' parent='Browser'\n"
          "CONTROL type='Layout-Stack' name='_DisplayRootStack' bounds='0 0 90 16' parent='_PresetManagerStack'\n"
-         "PROPERTY control='_DisplayRootStack' name='orientation' id='0' value='1'\n"
+         "PROPERTY control='_DisplayRootStack' name='orientation' id='0' value='horizontal'\n"
          "CONTROL type='Button On-Off' name='_FolderUpButton' bounds='0 0 16 16' parent='_DisplayRootStack'\n"
          "CONTROL type='Label' name='_DisplayPathLabel' bounds='0 0 58 16' parent='_DisplayRootStack'\n"
          "CONTROL type='Button On-Off' name='_ClearFolderButton' bounds='0 0 16 16' parent='_DisplayRootStack'\n"
          "CONTROL type='Layout-Stack' name='_PresetManagerFrameStack' bounds='0 0 90 240' parent='_PresetManagerStack'\n"
-         "PROPERTY control='_PresetManagerFrameStack' name='Resize Type V' id='0' value='1'\n"
-         "PROPERTY control='_PresetManagerFrameStack' name='Resize Type H' id='0' value='1'\n"
+         "PROPERTY control='_PresetManagerFrameStack' name='Resize Type V' id='0' value='Flexible'\n"
+         "PROPERTY control='_PresetManagerFrameStack' name='Resize Type H' id='0' value='Flexible'\n"
          "CONTROL type='PresetManager' name='_PresetManagerView' bounds='0 0 90 240' parent='_PresetManagerFrameStack'\n"
          "CONTROL type='Layout-Stack' name='_TagFilterFrameStack' bounds='0 0 90 240' parent='_PresetManagerStack'\n"
-         "PROPERTY control='_TagFilterFrameStack' name='Resize Type V' id='0' value='1'\n"
-         "PROPERTY control='_TagFilterFrameStack' name='Resize Type H' id='0' value='1'\n"
+         "PROPERTY control='_TagFilterFrameStack' name='Resize Type V' id='0' value='Flexible'\n"
+         "PROPERTY control='_TagFilterFrameStack' name='Resize Type H' id='0' value='Flexible'\n"
          "CONTROL type='TagFilter' name='_TagFilterView Main' bounds='0 0 90 240' parent='_TagFilterFrameStack'\n"
-         "PROPERTY control='_TagFilterView Main' name='Resize Type V' id='0' value='1'\n"
-         "PROPERTY control='_TagFilterView Main' name='Resize Type H' id='0' value='1'\n"
+         "PROPERTY control='_TagFilterView Main' name='Resize Type V' id='0' value='Flexible'\n"
+         "PROPERTY control='_TagFilterView Main' name='Resize Type H' id='0' value='Flexible'\n"
          "CONTROL type='Layout-Stack' name='ModeRow' bounds='0 0 90 16' parent='_PresetManagerStack'\n"
-         "PROPERTY control='ModeRow' name='orientation' id='0' value='1'\n"
+         "PROPERTY control='ModeRow' name='orientation' id='0' value='horizontal'\n"
          "CONTROL type='Button On-Off' name='_DirectoryButton' bounds='0 0 18 16' parent='ModeRow'\n"
          "CONTROL type='Button On-Off' name='_SearchButton' bounds='0 0 18 16' parent='ModeRow'\n"
          "CONTROL type='Button On-Off' name='_ShowEmptyFoldersButton' bounds='0 0 18 16' parent='ModeRow'\n"
@@ -132,14 +132,14 @@ inline std::string presetBrowserScript(int columns) {
          // middle pane: search field, indicator, the list, the restore row
          "CONTROL type='Layout-Stack' name='_PresetSelectorStack' bounds='105 4 190 288' parent='Browser'\n"
          "CONTROL type='Layout-Stack' name='SearchRow' bounds='0 0 190 16' parent='_PresetSelectorStack'\n"
-         "PROPERTY control='SearchRow' name='orientation' id='0' value='1'\n"
+         "PROPERTY control='SearchRow' name='orientation' id='0' value='horizontal'\n"
          "CONTROL type='TextInput' name='_SearchTextInput' bounds='0 0 120 16' parent='SearchRow'\n"
          "CONTROL type='StateButton' name='_DatabaseUpdateIndicator' bounds='0 0 50 16' parent='SearchRow'\n"
          "CONTROL type='Button On-Off' name='_ViewMenuButtonPS' bounds='0 0 16 16' parent='SearchRow'\n"
          "CONTROL type='PresetSelector' name='_PresetSelectorView' bounds='0 0 190 240' parent='_PresetSelectorStack'\n"
-         "PROPERTY control='_PresetSelectorView' name='ScrollType' id='0' value='2'\n"
+         "PROPERTY control='_PresetSelectorView' name='ScrollType' id='0' value='auto'\n"
          "CONTROL type='Layout-Stack' name='RestoreRow' bounds='0 0 190 16' parent='_PresetSelectorStack'\n"
-         "PROPERTY control='RestoreRow' name='orientation' id='0' value='1'\n"
+         "PROPERTY control='RestoreRow' name='orientation' id='0' value='horizontal'\n"
          "CONTROL type='Button On-Off' name='_RestoreButton' bounds='0 0 50 16' parent='RestoreRow'\n"
          "CONTROL type='Label' name='_RestoreLabel' bounds='0 0 140 16' parent='RestoreRow'\n"
          // right pane: the inspector
@@ -159,7 +159,9 @@ struct PresetBrowserRig {
     AM_ViewControl* top = nullptr;
     AM_View_PresetBrowser* browser = nullptr;
 
-    explicit PresetBrowserRig(int columns = 4, bool inspectorOn = true) {
+    explicit PresetBrowserRig(int columns = 4, bool inspectorOn = true,
+                              const std::string& definition = kbv::kTagModelDefinition)
+        : lib(definition) {
         vi.list = &presets;
         lib.list().prefs()[PresetBrowserPrefs::kShowPresetInspector].set(inspectorOn);
         manager = std::make_unique<PresetBrowserRigViewMan>(&vi, nullptr, nullptr);
