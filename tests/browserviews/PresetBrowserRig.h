@@ -5,6 +5,7 @@
 #pragma once
 
 #include "TagModelFixture.h"
+#include "browser/PresetSearchFolder.h"
 #include "browserviews/AM_View_PresetBrowser.h"
 #include "browserviews/AM_View_PresetInspector.h"
 #include "browserviews/AM_View_TagFilter.h"
@@ -163,6 +164,11 @@ struct PresetBrowserRig {
                               const std::string& definition = kbv::kTagModelDefinition)
         : lib(definition) {
         vi.list = &presets;
+        // The tree's two search folders, as the tree builder adds them.
+        for (int kind : {1, 0}) {
+            auto* folder = static_cast<PresetSearchFolder*>(lib.list().rootFolder()->adoptChild(makeSearchFolder(lib.db, kind)));
+            folder->rebuildItems();
+        }
         lib.list().prefs()[PresetBrowserPrefs::kShowPresetInspector].set(inspectorOn);
         manager = std::make_unique<PresetBrowserRigViewMan>(&vi, nullptr, nullptr);
         AM_ViewPluginDescription d;
