@@ -160,8 +160,10 @@ struct PresetBrowserRig {
     AM_ViewControl* top = nullptr;
     AM_View_PresetBrowser* browser = nullptr;
 
+    // With a parent window the manager can open the editor window under it.
     explicit PresetBrowserRig(int columns = 4, bool inspectorOn = true,
-                              const std::string& definition = kbv::kTagModelDefinition)
+                              const std::string& definition = kbv::kTagModelDefinition,
+                              AM_WindowHandle parentWindow = nullptr)
         : lib(definition) {
         vi.list = &presets;
         // The tree's two search folders, as the tree builder adds them.
@@ -170,7 +172,7 @@ struct PresetBrowserRig {
             folder->rebuildItems();
         }
         lib.list().prefs()[PresetBrowserPrefs::kShowPresetInspector].set(inspectorOn);
-        manager = std::make_unique<PresetBrowserRigViewMan>(&vi, nullptr, nullptr);
+        manager = std::make_unique<PresetBrowserRigViewMan>(&vi, parentWindow, nullptr);
         AM_ViewPluginDescription d;
         d.product = kviewman::product();
         d.instanceKey = "preset-browser-tests";
