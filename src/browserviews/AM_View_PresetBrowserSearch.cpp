@@ -48,6 +48,23 @@ const AM_Tags::TagGroup* presetBrowserGroupToShow(const AM_Tags::Description& mo
     return nullptr;
 }
 
+// The field shows a restricted search as its text followed by "@" and the folder pattern; the
+// search language has no such token, so an edited text hands the pattern back as words. The
+// folder stays with the search: the token is taken out before the text is parsed.
+std::string presetBrowserWithoutPathToken(const std::string& text, const std::string& searchPath) {
+    if (searchPath.empty()) return text;
+    const std::string token = "@" + searchPath;
+    const std::size_t at = text.find(token);
+    if (at == std::string::npos) return text;
+    std::string out = text.substr(0, at) + text.substr(at + token.size());
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!out.empty() && blank(out.front())) out.erase(out.begin());
+    while (!out.empty() && blank(out.back())) out.pop_back();
+    const std::size_t doubled = out.find("  ");
+    if (doubled != std::string::npos) out.erase(doubled, 1);
+    return out;
+}
+
 } // namespace
 
 std::string AM_View_PresetBrowser::searchFolderPath() const {
@@ -143,8 +160,9 @@ void AM_View_PresetBrowser::textEntered(AM_View_TextInput& field, const char* te
     searchTextEntered(field, text ? text : "", !accepted);
 }
 
-void AM_View_PresetBrowser::searchTextEntered(AM_View_TextInput& input, const std::string& text, bool cancelled) {
+void AM_View_PresetBrowser::searchTextEntered(AM_View_TextInput& input, const std::string& typed, bool cancelled) {
     if (&input != searchField()) return;
+    const std::string text = searchItem ? presetBrowserWithoutPathToken(typed, searchItem->searchPath) : typed;
     AM_View_TagFilter* filter = tagFilter();
     static const std::vector<std::int64_t> kNone;
     if (!searchItem) {

@@ -166,6 +166,22 @@ TEST(AM_View_PresetBrowserSearch, MessagesGiveTheSearchUpOrTakeAnotherOne) {
     }
 }
 
+TEST(AM_View_PresetBrowserSearch, TheFieldsFolderTokenIsNotSearchedForWhenTheTextIsEdited) {
+    kpb::PresetBrowserRig t;
+    t.list().setDisplayRootFolder(t.lib.folder("\\Local\\Pads"));
+    t.type("Pad");
+    const auto item = t.browser->getSearchItem();
+    ASSERT_NE(item, nullptr);
+    const std::string shown = t.field()->getText();
+    ASSERT_NE(shown.find("@" + item->searchPath), std::string::npos) << "the field shows the folder: " << shown;
+    // The edit box starts with the shown text; the user adds a word.
+    t.type(shown + " Warm");
+    EXPECT_EQ(t.browser->getSearchItem(), item);
+    EXPECT_EQ(item->searchString, "Pad Warm");
+    EXPECT_EQ(item->searchPath, t.browser->searchFolderPath());
+    EXPECT_EQ(t.shownNames(), (Names{"Warm Pad"}));
+}
+
 TEST(AM_View_PresetBrowserSearch, WithoutAUsableDatabaseNoSearchIsMade) {
     kpb::PresetBrowserRig t;
     t.impl().setScanState(AM_Presets::Database::Impl::kRebuild); // writing: not usable
