@@ -19,7 +19,7 @@
 namespace {
 
 using namespace kbv::TagIds;
-using Names = std::vector<std::string>;
+using PresetBrowserNames = std::vector<std::string>;
 
 const PresetSearchItemFolder* presetBrowserSelectedSearch(kpb::PresetBrowserRig& t) {
     return dynamic_cast<const PresetSearchItemFolder*>(t.list().selectedFolder());
@@ -46,13 +46,13 @@ TEST(AM_View_PresetBrowserSearch, TypingInFolderModeSearchesBelowTheDisplayRootA
     const PresetSearchItemFolder* result = presetBrowserSelectedSearch(t);
     ASSERT_NE(result, nullptr) << "the search's result folder is selected";
     EXPECT_EQ(result->searchItem(), item);
-    EXPECT_EQ(t.shownNames(), (Names{"Reese Bass", "Sub Bass"})) << "not Bass2's, not Full Keys (tagged Bass)";
+    EXPECT_EQ(t.shownNames(), (PresetBrowserNames{"Reese Bass", "Sub Bass"})) << "not Bass2's, not Full Keys (tagged Bass)";
 
     // The next letters change the same search, which keeps its folder.
     t.type("Sub");
     EXPECT_EQ(t.browser->getSearchItem(), item);
     EXPECT_EQ(item->searchPath, t.browser->searchFolderPath());
-    EXPECT_EQ(t.shownNames(), (Names{"Sub Bass"}));
+    EXPECT_EQ(t.shownNames(), (PresetBrowserNames{"Sub Bass"}));
 
     // At the top of the tree there is no restriction.
     t.browser->receiveMessage(nullptr, AM_View_PresetBrowser::kMsgPastSearchResults, 0, const_cast<char*>("main"));
@@ -61,7 +61,7 @@ TEST(AM_View_PresetBrowserSearch, TypingInFolderModeSearchesBelowTheDisplayRootA
     t.type("Bass");
     ASSERT_NE(t.browser->getSearchItem(), nullptr);
     EXPECT_EQ(t.browser->getSearchItem()->searchPath, "");
-    const Names all = t.shownNames();
+    const PresetBrowserNames all = t.shownNames();
     EXPECT_NE(std::find(all.begin(), all.end(), "Bass Two"), all.end());
 }
 
@@ -110,7 +110,7 @@ TEST(AM_View_PresetBrowserSearch, TheTagFilterChangesTheSearchAndTheList) {
     t.browser->tagFilterChanged({kWarm}, {});
     EXPECT_EQ(t.browser->getSearchItem(), item);
     EXPECT_EQ(item->tagsIncluded, (std::vector<std::int64_t>{kWarm}));
-    EXPECT_EQ(t.shownNames(), (Names{"Full Keys", "Warm Pad"}));
+    EXPECT_EQ(t.shownNames(), (PresetBrowserNames{"Full Keys", "Warm Pad"}));
     AM_Sqlite::Statement row(t.impl().connection(),
                              ("SELECT tagsIncluded FROM " + t.history().tableName() + " WHERE ID=?;").c_str());
     row.bindInt64(1, item->ID);
@@ -122,7 +122,7 @@ TEST(AM_View_PresetBrowserSearch, TheTagFilterChangesTheSearchAndTheList) {
     t.type("Pad");
     EXPECT_EQ(item->searchString, "Pad");
     EXPECT_EQ(item->tagsIncluded, (std::vector<std::int64_t>{kWarm}));
-    EXPECT_EQ(t.shownNames(), (Names{"Warm Pad"}));
+    EXPECT_EQ(t.shownNames(), (PresetBrowserNames{"Warm Pad"}));
     EXPECT_EQ(std::string(t.field()->getText()), "Pad") << "no tags in the field while the filter shows them";
 }
 
@@ -179,7 +179,7 @@ TEST(AM_View_PresetBrowserSearch, TheFieldsFolderTokenIsNotSearchedForWhenTheTex
     EXPECT_EQ(t.browser->getSearchItem(), item);
     EXPECT_EQ(item->searchString, "Pad Warm");
     EXPECT_EQ(item->searchPath, t.browser->searchFolderPath());
-    EXPECT_EQ(t.shownNames(), (Names{"Warm Pad"}));
+    EXPECT_EQ(t.shownNames(), (PresetBrowserNames{"Warm Pad"}));
 }
 
 TEST(AM_View_PresetBrowserSearch, WithoutAUsableDatabaseNoSearchIsMade) {

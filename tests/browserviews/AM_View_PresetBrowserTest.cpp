@@ -16,26 +16,26 @@
 
 namespace {
 
-using B = AM_View_PresetBrowser;
+using PresetBrowserT = AM_View_PresetBrowser;
 
 TEST(AM_View_PresetBrowser, EveryChildIsFoundByNameAndTypeAndTheButtonsGetTheirActions) {
     kpb::PresetBrowserRig t;
     ASSERT_NE(t.browser, nullptr);
-    for (int i = 0; i < B::kChildCount; ++i) {
-        SCOPED_TRACE(B::childName(i));
+    for (int i = 0; i < PresetBrowserT::kChildCount; ++i) {
+        SCOPED_TRACE(PresetBrowserT::childName(i));
         ASSERT_NE(t.browser->child(i), nullptr);
-        if (i != B::kTagFilterView) {
-            EXPECT_STREQ(t.browser->child(i)->getName(), B::childName(i));
+        if (i != PresetBrowserT::kTagFilterView) {
+            EXPECT_STREQ(t.browser->child(i)->getName(), PresetBrowserT::childName(i));
         }
     }
-    EXPECT_EQ(t.browser->child(B::kTagFilterView), t.filter()) << "the tag filter is found by its name's prefix";
+    EXPECT_EQ(t.browser->child(PresetBrowserT::kTagFilterView), t.filter()) << "the tag filter is found by its name's prefix";
     const struct {
         int child;
         std::uint32_t action;
         const char* text;
-    } actions[] = {{B::kDirectoryButton, 0x70625344u, "DIRECTORY"},
-                   {B::kSearchButton, 0x70625353u, "SEARCH"},
-                   {B::kRestoreButton, 0x72657350u, "RESTORE"}};
+    } actions[] = {{PresetBrowserT::kDirectoryButton, 0x70625344u, "DIRECTORY"},
+                   {PresetBrowserT::kSearchButton, 0x70625353u, "SEARCH"},
+                   {PresetBrowserT::kRestoreButton, 0x72657350u, "RESTORE"}};
     for (const auto& a : actions) {
         auto* button = t.browser->childAs<AM_View_Button>(a.child);
         ASSERT_NE(button, nullptr);
@@ -43,7 +43,7 @@ TEST(AM_View_PresetBrowser, EveryChildIsFoundByNameAndTypeAndTheButtonsGetTheirA
         EXPECT_STREQ(button->getOnText(), a.text);
         EXPECT_FALSE(button->isPushOnly());
     }
-    auto* tree = t.browser->childAs<AM_View_PresetManager>(B::kManagerView);
+    auto* tree = t.browser->childAs<AM_View_PresetManager>(PresetBrowserT::kManagerView);
     ASSERT_NE(tree, nullptr);
     EXPECT_EQ(tree->getListName(), "Presets");
     EXPECT_EQ(tree->getList(), &t.list());
@@ -64,10 +64,10 @@ TEST(AM_View_PresetBrowser, AChildOfTheWrongTypeIsSkippedAndMissingChildrenAreLe
     ASSERT_NE(browser, nullptr);
     browser->setColumns(3);
     browser->bindChildren();
-    EXPECT_EQ(browser->child(B::kSearchButton), nullptr) << "a label is no button";
-    EXPECT_EQ(browser->child(B::kDisplayPathLabel), nullptr) << "a button is no label";
-    ASSERT_NE(browser->child(B::kSelectorStack), nullptr);
-    EXPECT_NE(browser->child(B::kSelectorStack), t.browser->child(B::kSelectorStack)) << "only its own children";
+    EXPECT_EQ(browser->child(PresetBrowserT::kSearchButton), nullptr) << "a label is no button";
+    EXPECT_EQ(browser->child(PresetBrowserT::kDisplayPathLabel), nullptr) << "a button is no label";
+    ASSERT_NE(browser->child(PresetBrowserT::kSelectorStack), nullptr);
+    EXPECT_NE(browser->child(PresetBrowserT::kSelectorStack), t.browser->child(PresetBrowserT::kSelectorStack)) << "only its own children";
     // Every operation skips what is missing.
     for (int message : {120, 121, 122, 123, 124, 45, 70, 71, 113, 115, 116, 118})
         browser->receiveMessage(nullptr, message, 0, const_cast<char*>("main"));
@@ -139,7 +139,7 @@ TEST(AM_View_PresetBrowser, PanesShareTheWidthInColumnUnitsAndWholeRows) {
         {{0, 0}, {0, 0, 400, 300}, 10, 5, 5, {}},
     };
     for (const auto& c : cases) {
-        const auto panes = B::paneRects(c.columns, c.bounds, c.spacing, c.marginH, c.marginV);
+        const auto panes = PresetBrowserT::paneRects(c.columns, c.bounds, c.spacing, c.marginH, c.marginV);
         ASSERT_EQ(panes.size(), c.panes.size());
         for (std::size_t i = 0; i < panes.size(); ++i) {
             SCOPED_TRACE(i);
@@ -274,20 +274,20 @@ TEST(AM_View_PresetBrowser, TheDisplayPathListsItsParentsAndAPlainClickSelectsIt
     t.browser->mouseDown(r.x + 2, r.y + 2, 0);
     EXPECT_EQ(t.list().selectedFolder(), t.lib.folder("\\Local\\Pads")) << "a plain click selects the display root";
 
-    EXPECT_FALSE(t.browser->mouseDown(r.x + 2, r.y + 2, B::kContextClick));
+    EXPECT_FALSE(t.browser->mouseDown(r.x + 2, r.y + 2, PresetBrowserT::kContextClick));
     AM_Menu::Menu* menu = t.openMenu();
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(kbv::menuTitles(*menu), (std::vector<std::string>{"\\Local\\Pads", "\\Local", "\\"}));
     ASSERT_TRUE(kbv::choose(*menu, "\\Local"));
     EXPECT_EQ(t.list().displayRootPath(), "\\Local");
     menu = t.openMenu();
-    t.browser->mouseDown(r.x + 2, r.y + 2, B::kContextClick);
+    t.browser->mouseDown(r.x + 2, r.y + 2, PresetBrowserT::kContextClick);
     menu = t.openMenu();
     ASSERT_NE(menu, nullptr);
     ASSERT_TRUE(kbv::choose(*menu, "\\"));
     EXPECT_EQ(t.list().displayRootFolder(), t.list().rootFolder()) << "the top shows the whole tree";
     EXPECT_FALSE(bar->isVisible(false)) << "the bar hides while the display root is the tree's root";
-    EXPECT_EQ(B::displayPathAncestors("\\"), (std::vector<std::string>{"\\"}));
+    EXPECT_EQ(PresetBrowserT::displayPathAncestors("\\"), (std::vector<std::string>{"\\"}));
 }
 
 } // namespace
