@@ -399,6 +399,12 @@ void AM_View_PresetBrowser::enterSearchMode() {
 
 void AM_View_PresetBrowser::receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) {
     switch (kind) {
+    case kMsgGone:
+        // A child deleted in edit mode: forget it before any message reaches it.
+        for (AM_ViewControl*& c : children)
+            if (c && static_cast<AM_Object*>(c) == sender) c = nullptr;
+        std::erase_if(paneColumns, [sender](const PaneColumns& p) { return static_cast<AM_Object*>(p.stack) == sender; });
+        break;
     case kMsgPaneChanged:
         updateViewMenuButtons();
         updateSearchText();

@@ -78,6 +78,23 @@ TEST(AM_View_PresetBrowser, AChildOfTheWrongTypeIsSkippedAndMissingChildrenAreLe
     EXPECT_EQ(browser->getPaneColumns()[0].columns, 1) << "the list pane of 3 columns with the inspector on";
 }
 
+TEST(AM_View_PresetBrowser, AChildDeletedInEditModeIsForgotten) {
+    kpb::PresetBrowserRig t;
+    for (const char* name : {"_DatabaseUpdateIndicator", "_PresetInspectorStack"}) {
+        auto* gone = t.find<AM_ViewControl>(name);
+        ASSERT_NE(gone, nullptr);
+        gone->dispose(true, false);
+        gone->unlink();
+        delete gone;
+    }
+    EXPECT_EQ(t.browser->child(PresetBrowserT::kDatabaseUpdateIndicator), nullptr);
+    EXPECT_EQ(t.browser->child(PresetBrowserT::kInspectorStack), nullptr);
+    t.browser->receiveMessage(nullptr, 121, 0, const_cast<char*>("Presets"));
+    t.browser->timer();
+    t.paint();
+    EXPECT_EQ(t.browser->getPaneColumns().size(), 2u);
+}
+
 TEST(AM_View_PresetBrowser, TheThreeButtonsReachTheFolderModeTheSearchModeAndTheRestore) {
     kpb::PresetBrowserRig t;
     auto press = [&](const char* name) {
