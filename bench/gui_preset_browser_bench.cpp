@@ -2,7 +2,8 @@
 // script over a real database): laying the three panes out, and painting the whole editor with a
 // selected folder of 2,000 presets, once in the folder mode (tree, list, inspector) and once in the
 // search mode (tag filter, the search's 2,000 results, inspector). A paint must fit a 60 Hz frame
-// (16.7 ms).
+// (16.7 ms). Release build, this machine (load 5 to 8): pane layout 7.4 us, folder mode 7.4 ms,
+// search mode 8.2 ms.
 #include "browserviews/PresetBrowserRig.h"
 
 #include <benchmark/benchmark.h>
