@@ -5,6 +5,7 @@
 
 #include "PresetBrowserRig.h"
 #include "browser/PresetSearchFolder.h"
+#include "layout/AM_LayoutLineFlow.h"
 #include "presetdb/AM_ListingQueries.h"
 #include "presetdb/AM_SearchItem.h"
 
@@ -124,6 +125,21 @@ TEST(AM_View_PresetBrowserSearch, TheTagFilterChangesTheSearchAndTheList) {
     EXPECT_EQ(item->tagsIncluded, (std::vector<std::int64_t>{kWarm}));
     EXPECT_EQ(t.shownNames(), (PresetBrowserNames{"Warm Pad"}));
     EXPECT_EQ(std::string(t.field()->getText()), "Pad") << "no tags in the field while the filter shows them";
+}
+
+TEST(AM_View_PresetBrowserSearch, AClickOnATagOfTheFilterReachesTheSearch) {
+    kpb::PresetBrowserRig t;
+    t.browser->receiveMessage(nullptr, AM_View_PresetBrowser::kMsgSearchMode, 0, const_cast<char*>("Presets"));
+    t.paint();
+    AM_Layout::LineFlow* features = t.filter()->getFeaturesLine();
+    ASSERT_NE(features, nullptr);
+    auto* arp = dynamic_cast<AM_StateButton::Control*>(features->getFirstChildControl());
+    ASSERT_NE(arp, nullptr);
+    EXPECT_STREQ(arp->getText(), "Arp");
+    arp->mouseDown(arp->getBounds().x + 1, arp->getBounds().y + 1, 0);
+    ASSERT_NE(t.browser->getSearchItem(), nullptr);
+    EXPECT_EQ(t.browser->getSearchItem()->tagsIncluded, (std::vector<std::int64_t>{kArp}));
+    EXPECT_EQ(t.shownNames(), (PresetBrowserNames{"Full Keys", "Mine One", "Sub Bass"}));
 }
 
 TEST(AM_View_PresetBrowserSearch, MessagesGiveTheSearchUpOrTakeAnotherOne) {
