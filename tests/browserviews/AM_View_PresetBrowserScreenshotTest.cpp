@@ -9,7 +9,6 @@
 
 namespace {
 
-using namespace kbv::TagIds;
 
 void presetBrowserSettle(kpb::PresetBrowserRig& t) {
     for (int i = 0; i < 4; ++i) {
@@ -38,8 +37,8 @@ TEST(AM_View_PresetBrowserScreenshot, FolderModeAndSearchMode) {
     const std::uint32_t treeBack = kbv::pixel(folders, static_cast<int>(tree.x + 4), static_cast<int>(tree.y + tree.height - 4));
 
     t.browser->receiveMessage(nullptr, AM_View_PresetBrowser::kMsgSearchMode, 0, const_cast<char*>("Presets"));
-    t.browser->tagFilterChanged({kWarm, kGlass}, {});
-    t.filter()->includedTags = {kWarm, kGlass};
+    t.browser->tagFilterChanged({kbv::TagIds::kWarm, kbv::TagIds::kGlass}, {});
+    t.filter()->includedTags = {kbv::TagIds::kWarm, kbv::TagIds::kGlass};
     t.filter()->applySelection();
     t.browser->receiveMessage(nullptr, 121, 1, const_cast<char*>("Presets"));
     presetBrowserSettle(t);

@@ -19,7 +19,6 @@
 
 namespace {
 
-using namespace kbv::TagIds;
 using PresetBrowserNames = std::vector<std::string>;
 
 const PresetSearchItemFolder* presetBrowserSelectedSearch(kpb::PresetBrowserRig& t) {
@@ -69,7 +68,7 @@ TEST(AM_View_PresetBrowserSearch, TypingInFolderModeSearchesBelowTheDisplayRootA
 TEST(AM_View_PresetBrowserSearch, ASavedSearchShowsItsTagsAndTheNextTextMakesANewSearch) {
     kpb::PresetBrowserRig t;
     AM_Presets::SearchList& saved = t.impl().searchLists()->saved;
-    const AM_Presets::SearchItemPtr warm = saved.createItem("", {kWarm}, {}, std::string("Warm Ones"));
+    const AM_Presets::SearchItemPtr warm = saved.createItem("", {kbv::TagIds::kWarm}, {}, std::string("Warm Ones"));
     ASSERT_NE(warm, nullptr);
     const PresetFolder* folder = t.list().rootFolder()->findDescendant([&](const PresetFolder& f) {
         const auto* s = dynamic_cast<const PresetSearchItemFolder*>(&f);
@@ -79,9 +78,9 @@ TEST(AM_View_PresetBrowserSearch, ASavedSearchShowsItsTagsAndTheNextTextMakesANe
     t.list().selectFolder(const_cast<PresetFolder*>(folder), true); // 116
     EXPECT_EQ(t.browser->getSearchItem(), warm);
     EXPECT_TRUE(t.browser->isItemFromFolder());
-    EXPECT_EQ(t.filter()->includedTags, (std::vector<std::int64_t>{kWarm}));
+    EXPECT_EQ(t.filter()->includedTags, (std::vector<std::int64_t>{kbv::TagIds::kWarm}));
     ASSERT_TRUE(t.filter()->focusedGroup.has_value()) << "196 names the sub-group to show";
-    EXPECT_EQ(*t.filter()->focusedGroup, kPadGroup);
+    EXPECT_EQ(*t.filter()->focusedGroup, kbv::TagIds::kPadGroup);
     EXPECT_EQ(std::string(t.field()->getText()), warm->toDisplayString(t.lib.tagModel(), true));
 
     t.type("Glass");
@@ -93,7 +92,7 @@ TEST(AM_View_PresetBrowserSearch, ASavedSearchShowsItsTagsAndTheNextTextMakesANe
     const auto& history = t.history().items;
     EXPECT_NE(std::find(history.begin(), history.end(), made), history.end()) << "a new search of the history";
     EXPECT_EQ(warm->searchString, "");
-    EXPECT_EQ(warm->tagsIncluded, (std::vector<std::int64_t>{kWarm}));
+    EXPECT_EQ(warm->tagsIncluded, (std::vector<std::int64_t>{kbv::TagIds::kWarm}));
     AM_Sqlite::Statement row(t.impl().connection(),
                              ("SELECT searchString, tagsIncluded FROM " + saved.tableName() + " WHERE ID=?;").c_str());
     row.bindInt64(1, warm->ID);
@@ -108,9 +107,9 @@ TEST(AM_View_PresetBrowserSearch, TheTagFilterChangesTheSearchAndTheList) {
     const auto item = t.browser->getSearchItem();
     ASSERT_NE(item, nullptr) << "the search mode starts an empty search";
     EXPECT_TRUE(t.browser->inSearchMode());
-    t.browser->tagFilterChanged({kWarm}, {});
+    t.browser->tagFilterChanged({kbv::TagIds::kWarm}, {});
     EXPECT_EQ(t.browser->getSearchItem(), item);
-    EXPECT_EQ(item->tagsIncluded, (std::vector<std::int64_t>{kWarm}));
+    EXPECT_EQ(item->tagsIncluded, (std::vector<std::int64_t>{kbv::TagIds::kWarm}));
     EXPECT_EQ(t.shownNames(), (PresetBrowserNames{"Full Keys", "Warm Pad"}));
     AM_Sqlite::Statement row(t.impl().connection(),
                              ("SELECT tagsIncluded FROM " + t.history().tableName() + " WHERE ID=?;").c_str());
@@ -119,10 +118,10 @@ TEST(AM_View_PresetBrowserSearch, TheTagFilterChangesTheSearchAndTheList) {
     EXPECT_EQ(row.columnText(0), "30001");
 
     // In the search mode a typed text keeps the filter's tags.
-    t.filter()->includedTags = {kWarm};
+    t.filter()->includedTags = {kbv::TagIds::kWarm};
     t.type("Pad");
     EXPECT_EQ(item->searchString, "Pad");
-    EXPECT_EQ(item->tagsIncluded, (std::vector<std::int64_t>{kWarm}));
+    EXPECT_EQ(item->tagsIncluded, (std::vector<std::int64_t>{kbv::TagIds::kWarm}));
     EXPECT_EQ(t.shownNames(), (PresetBrowserNames{"Warm Pad"}));
     EXPECT_EQ(std::string(t.field()->getText()), "Pad") << "no tags in the field while the filter shows them";
 }
@@ -138,7 +137,7 @@ TEST(AM_View_PresetBrowserSearch, AClickOnATagOfTheFilterReachesTheSearch) {
     EXPECT_STREQ(arp->getText(), "Arp");
     arp->mouseDown(arp->getBounds().x + 1, arp->getBounds().y + 1, 0);
     ASSERT_NE(t.browser->getSearchItem(), nullptr);
-    EXPECT_EQ(t.browser->getSearchItem()->tagsIncluded, (std::vector<std::int64_t>{kArp}));
+    EXPECT_EQ(t.browser->getSearchItem()->tagsIncluded, (std::vector<std::int64_t>{kbv::TagIds::kArp}));
     EXPECT_EQ(t.shownNames(), (PresetBrowserNames{"Full Keys", "Mine One", "Sub Bass"}));
 }
 
@@ -170,7 +169,7 @@ TEST(AM_View_PresetBrowserSearch, MessagesGiveTheSearchUpOrTakeAnotherOne) {
         t.type("Pad");
         const auto before = t.browser->getSearchItem();
         ASSERT_NE(before, nullptr);
-        t.filter()->includedTags = {kGlass};
+        t.filter()->includedTags = {kbv::TagIds::kGlass};
         c.act();
         EXPECT_EQ(t.browser->getSearchItem() == before, c.kept);
         if (c.cleared) {
@@ -203,7 +202,7 @@ TEST(AM_View_PresetBrowserSearch, WithoutAUsableDatabaseNoSearchIsMade) {
     t.impl().setScanState(AM_Presets::Database::Impl::kRebuild); // writing: not usable
     const std::size_t before = t.history().items.size();
     t.type("Pad");
-    t.browser->tagFilterChanged({kWarm}, {});
+    t.browser->tagFilterChanged({kbv::TagIds::kWarm}, {});
     EXPECT_EQ(t.browser->getSearchItem(), nullptr);
     EXPECT_EQ(t.history().items.size(), before);
     t.impl().setScanState(AM_Presets::Database::Impl::kReady);
