@@ -195,6 +195,7 @@ public:
     int loadPreviousPreset();
     void storePresetSnapshot();
     void restorePresetSnapshot();
+    void discardPresetSnapshot() { snapshot_.reset(); }
     // False (and the folders marked for rebuilding) when nothing is at the path.
     bool verifyPathExists(const std::filesystem::path& path, bool showMessage);
     bool loadTuning(const std::filesystem::path& path);

@@ -4,6 +4,7 @@
 #include "gui/AM_View_MidiLearnPane.h"
 #include "gui/AM_View_Pane.h"
 #include "gui/AM_View_Surface.h"
+#include "browserviews/AM_View_PresetBrowser.h"
 #include "browserviews/AM_View_PresetInspector.h"
 #include "browserviews/AM_View_PresetManager.h"
 #include "browserviews/AM_View_PresetSelector.h"
@@ -136,6 +137,7 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"Pane", &AM_View_Pane::create, 200.0f, 200.0f, 0, 0, sizeof(AM_View_Pane)},
     {"PNoise", &AM_View_PNoise::create, 128.0f, 32.0f, 0, 6, sizeof(AM_View_PNoise)},
     {"PreferencesMenu", &AM_View_PreferencesMenu::create, 430.0f, 12.0f, 0x1100, 1, sizeof(AM_View_PreferencesMenu)},
+    {"PresetBrowser", &AM_View_PresetBrowser::create, 200.0f, 100.0f, 0, 2, sizeof(AM_View_PresetBrowser)},
     {"PresetInspector", &AM_View_PresetInspector::create, 200.0f, 100.0f, 0, 2, sizeof(AM_View_PresetInspector)},
     {"PresetManager", &AM_View_PresetManager::create, 400.0f, 400.0f, 0, 2, sizeof(AM_View_PresetManager)},
     {"PresetSelector", &AM_View_PresetSelector::create, 400.0f, 400.0f, 0, 2, sizeof(AM_View_PresetSelector)},
