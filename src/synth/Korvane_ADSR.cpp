@@ -11,7 +11,9 @@
 #include "params/AM_RelaxedAccess.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -90,6 +92,9 @@ inline std::int32_t nextStage(std::int32_t stage, std::int32_t mode, std::int32_
     default: return Korvane_ADSR::kFinished;
     }
 }
+
+// Whether a and b are the same float, bit for bit.
+bool adsrSameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
 
 } // namespace
 
@@ -481,13 +486,23 @@ void Korvane_ADSR::processEnvelope(std::int32_t& chunkStart, std::int32_t& chunk
         const float step = ((lm * l + u - lm) * 0.01f - amplitude) * 0.25f;
         const bool cutAtTop = stage != kDecayStage && stage != kReleaseStage;
         float* out = window + 4 * unit;
-        for (int k = 0; k < 4; ++k) {
-            level = static_cast<float>((level - t) * factor + t);
-            amplitude += step;
-            if (cutAtTop && level > 100.0f) level = 100.0f;
-            level = std::max(0.0f, level);
+        // A level and amplitude that a step leaves as they are (a sustain reached) stay so for
+        // the unit's four steps: no serial chain to run.
+        float next = static_cast<float>((level - t) * factor + t);
+        if (cutAtTop && next > 100.0f) next = 100.0f;
+        next = std::max(0.0f, next);
+        if (adsrSameBits(next, level) && adsrSameBits(amplitude + step, amplitude)) {
             lastOutput = amplitude * level;
-            out[k] = lastOutput;
+            for (int k = 0; k < 4; ++k) out[k] = lastOutput;
+        } else {
+            for (int k = 0; k < 4; ++k) {
+                level = static_cast<float>((level - t) * factor + t);
+                amplitude += step;
+                if (cutAtTop && level > 100.0f) level = 100.0f;
+                level = std::max(0.0f, level);
+                lastOutput = amplitude * level;
+                out[k] = lastOutput;
+            }
         }
         if (level <= lower || (cutAtTop && level >= upper)) {
             lower = 0.0f;

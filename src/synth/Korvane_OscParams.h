@@ -253,6 +253,12 @@ struct Korvane_OscVoice {
     std::int32_t rowFirst[4];              // the row's first step
     std::int32_t rowCount;
     std::uint8_t gateLanes[4];             // 1 while the lane's gate is open
+    // The morph of the last unit and the position it was found for (the position stands while
+    // nothing moves the morph). morphKept 0: none yet.
+    std::uint64_t morphKeptAt;             // the position's bits
+    std::int32_t morphKeptA, morphKeptB;
+    float morphKeptFraction;
+    std::int32_t morphKept;
 
     // Bits of the render's sections that ran in the last chunk: one that was skipped starts again
     // as at a voice start.

@@ -19,6 +19,7 @@
 #include "synth/Korvane_FilterCalibration.h"
 #include "synth/Korvane_Ladder.h"
 #include "synth/Korvane_OscCore.h"
+#include "synth/Korvane_OscCoreWide.h"
 #include "synth/Korvane_SeqClock.h"
 #include "synth/Korvane_VoiceUtilities.h"
 
@@ -315,6 +316,15 @@ template <class Store>
                                                const std::int32_t strides[4]) {
     const float *c0 = columns[0], *c1 = columns[1], *c2 = columns[2], *c3 = columns[3];
     const std::int32_t s0 = strides[0], s1 = strides[1], s2 = strides[2], s3 = strides[3];
+    if (s0 == 0 && s2 == 0 && s3 == 0) {
+        // One column heard, on the left (the usual patch): the same sums with fewer loads.
+        const float first = c0[0], right = c2[0] + c3[0];
+        for (std::int32_t k = 0; k < steps; ++k) {
+            out[2 * k] = first + c1[k * s1];
+            out[2 * k + 1] = right;
+        }
+        return;
+    }
     for (std::int32_t k = 0; k < steps; ++k) {
         out[2 * k] = c0[k * s0] + c1[k * s1];
         out[2 * k + 1] = c2[k * s2] + c3[k * s3];
@@ -475,7 +485,11 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
         // Oscillators that read no other section run the whole unit ahead, in a loop of their own
         // (the same steps in the same order): nothing in it waits on the other sections' stores.
         if (oscillatorsAhead && !oscSelectors.rampsMove)
+#if KORVANE_VEC4_AVX2_FMA
+            Korvane_OscCore::stepsAheadWide(voice, oscSelectors, stepIncrement, stepsPerUnit, heardOscillators, ahead);
+#else
             Korvane_OscCore::stepsAhead(voice, oscSelectors, stepIncrement, stepsPerUnit, heardOscillators, ahead);
+#endif
         else if (oscillatorsAhead)
             for (std::int32_t k = 0; k < stepsPerUnit; ++k) {
                 if (oscSelectors.rampsMove) Korvane_OscCore::advanceRamps(voice);

@@ -4,6 +4,7 @@
 #include "synth/Korvane_Osc.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace Korvane_SeqClock {
@@ -104,6 +105,23 @@ Morph morphAt(double position) {
     return m;
 }
 
+namespace {
+
+// morphAt, found again only for a position other than the last one.
+Morph keptMorphAt(Korvane_OscVoice& voice, double position) {
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(position);
+    if (voice.morphKept && voice.morphKeptAt == bits) return {voice.morphKeptA, voice.morphKeptB, voice.morphKeptFraction};
+    const Morph m = morphAt(position);
+    voice.morphKeptAt = bits;
+    voice.morphKeptA = m.a;
+    voice.morphKeptB = m.b;
+    voice.morphKeptFraction = m.fraction;
+    voice.morphKept = 1;
+    return m;
+}
+
+} // namespace
+
 void advanceUnit(Korvane_OscVoice& voice, const Korvane_OscParams& block, const Korvane_SequencerData& steps,
                  Korvane_Osc* module, std::int32_t voiceIndex, double tempo, double sampleRate, bool starting) {
     if (morphSource(block) != 0) {
@@ -114,7 +132,7 @@ void advanceUnit(Korvane_OscVoice& voice, const Korvane_OscParams& block, const 
         if (phase < 0.0) phase += 8.0;
         voice.morphPhase = phase >= 0.0 && phase < 8.0 ? phase : 0.0;
     }
-    const Morph m = morphAt(morphPosition(voice, block));
+    const Morph m = keptMorphAt(voice, morphPosition(voice, block));
     for (std::int32_t r = 0; r < voice.rowCount && r < 4; ++r) {
         const double length = voice.rowLength[r];
         voice.rowPhase[r] = wrapPhase(voice.rowPhase[r] + voice.rowRate[r], length);

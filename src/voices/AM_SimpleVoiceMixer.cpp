@@ -5,8 +5,12 @@
 #include "params/AM_RelaxedAccess.h"
 #include "params/ParameterInfo.h"
 
+#include <xmmintrin.h>
+
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -45,6 +49,28 @@ alignas(16) constexpr float kSilentWindow[AM_CircuitContext::kWindowValues] = {}
 // A source's window; source 0 ("none") and unknown sources read as silence.
 const float* mixerWindow(const AM_CircuitContext& ctx, std::int32_t source) {
     return source > 0 && source < AM_CircuitContext::kMaxSources ? ctx.modWindows[source] : kSilentWindow;
+}
+
+// Whether x + step gives x back, bit for bit.
+inline bool mixerAddsNothing(float x, float step) {
+    return std::bit_cast<std::uint32_t>(x + step) == std::bit_cast<std::uint32_t>(x);
+}
+
+// The span's frames with gains that stand: per frame the products of the frame loop below, four
+// frames a vector. Each row is read, cleared and written in the frame loop's order, so rows that
+// are one and the same come out as there.
+template <bool kTwoInputs>
+void mixerStandingGains(float* inLeft, float* inRight, float* outLeft, float* outRight, std::int32_t first,
+                        std::int32_t frames, float leftGain, float rightGain) {
+    const __m128 l = _mm_set1_ps(leftGain), r = _mm_set1_ps(rightGain), zero = _mm_setzero_ps();
+    for (std::int32_t k = first; k < first + frames; k += 4) {
+        const __m128 a = _mm_load_ps(inLeft + k);
+        const __m128 b = kTwoInputs ? _mm_load_ps(inRight + k) : a;
+        _mm_store_ps(inLeft + k, zero);
+        if constexpr (kTwoInputs) _mm_store_ps(inRight + k, zero);
+        _mm_store_ps(outLeft + k, _mm_add_ps(_mm_load_ps(outLeft + k), _mm_mul_ps(l, a)));
+        _mm_store_ps(outRight + k, _mm_add_ps(_mm_load_ps(outRight + k), _mm_mul_ps(r, b)));
+    }
 }
 
 template <bool kTwoInputs>
@@ -131,7 +157,15 @@ void mixVoice(std::int32_t start, std::int32_t length, AM_RunRecord& record, AM_
     [[maybe_unused]] float* inRight = ctx.work[kTwoInputs ? in + 1 : in];
     float* outLeft = ctx.work[out];
     float* outRight = ctx.work[out + 1];
-    for (std::int32_t i = firstStep; i < firstStep + steps; ++i) {
+    // Held notes mostly stand: gains on their targets (or so near that a step adds nothing), the
+    // envelope likewise, the attack done. Then nothing moves and the frames need no serial chain.
+    bool standing = !(ramp < 1.0f) && mixerAddsNothing(left, leftStep) && mixerAddsNothing(right, rightStep);
+    for (std::int32_t i = firstStep; standing && i < firstStep + steps; ++i)
+        standing = mixerAddsNothing(envelope, ((depth * modIn[i] + 1.0f) * envelopeIn[i] - envelope) * 0.25f);
+    if (standing)
+        mixerStandingGains<kTwoInputs>(inLeft, inRight, outLeft, outRight, 4 * firstStep, 4 * steps, left * envelope,
+                                       right * envelope);
+    for (std::int32_t i = firstStep; !standing && i < firstStep + steps; ++i) {
         const float d = ((depth * modIn[i] + 1.0f) * envelopeIn[i] - envelope) * 0.25f;
         for (std::int32_t k = 4 * i; k < 4 * i + 4; ++k) {
             envelope += d;

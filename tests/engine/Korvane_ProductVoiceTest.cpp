@@ -5,6 +5,9 @@
 #include "engine/AM_FFT.h"
 #include "engine/AM_HostBlock.h"
 #include "engine/AM_MidiEvent.h"
+#include "synth/Korvane_Osc.h"
+#include "synth/Korvane_OscParams.h"
+#include "synth/Korvane_OscRenderPath.h"
 
 #include <gtest/gtest.h>
 
@@ -157,4 +160,63 @@ TEST(Korvane_ProductVoice, HeldNoteOfTheDefaultPatchSoundsAtItsPitchAndFallsSile
                 EXPECT_LT(rest, 1e-5f);
             }
         }
+}
+
+// An instance with no note renders its current voice for the modulation outputs alone: with the
+// default patch's CV outputs on "none" no oscillator, filter, DC blocker or decimator of that voice
+// moves, before the first note and after one has ended, while the held note moved them all.
+TEST(Korvane_ProductVoice, AnIdleInstanceRunsNoOscillatorForItsSilentCurrentVoice) {
+    for (const Korvane_RenderPath path : {Korvane_RenderPath::kBaseline, Korvane_RenderPath::kAvx2Fma}) {
+        if (!Korvane_OscRenderPath::use(path)) continue;
+        SCOPED_TRACE(path == Korvane_RenderPath::kAvx2Fma ? "AVX2+FMA" : "baseline");
+        ktest::KorvaneDataFolder folder;
+        KorvaneEngine engine;
+        engine.engage();
+        engine.reset();
+        auto* osc = dynamic_cast<Korvane_Osc*>(engine.findModule("PhsIV"));
+        ASSERT_NE(osc, nullptr);
+        AM_CircuitContext& c = *engine.getCircuitContext();
+        std::vector<float> left(kVoiceBlock), right(kVoiceBlock);
+        AM_HostBlock& io = engine.getHostBlock();
+        io.frames = kVoiceBlock;
+        io.outputs[0] = left.data();
+        io.outputs[1] = right.data();
+        const auto render = [&](int blocks) {
+            for (int b = 0; b < blocks; ++b)
+                engine.process();
+        };
+        struct Moving {
+            float phases[4], dcOut[2], filter[4], decimator;
+            bool operator==(const Moving&) const = default;
+        };
+        const auto moving = [&] {
+            const auto* v = static_cast<const Korvane_OscVoice*>(osc->getVoiceState(c.currentVoice));
+            Moving m{};
+            if (v == nullptr) return m;
+            std::copy_n(v->phaseAccumulator, 4, m.phases);
+            std::copy_n(v->dcOutPrevious, 2, m.dcOut);
+            std::copy_n(v->filterY[0], 4, m.filter);
+            m.decimator = v->decimatorLow.v[6][0];
+            return m;
+        };
+        ASSERT_NE(osc->getVoiceState(c.currentVoice), nullptr);
+        render(4);
+        const Moving beforeNote = moving();
+        render(8);
+        EXPECT_TRUE(moving() == beforeNote) << "before the first note";
+
+        engine.receiveMidiEvent(AM_MidiEventType::kNote, 0, 60.0f, 100.0f, 0);
+        render(20);
+        const std::int32_t played = c.currentVoice;
+        const Moving sounding = moving();
+        render(1);
+        EXPECT_FALSE(moving() == sounding) << "a sounding voice moves";
+        engine.receiveMidiEvent(AM_MidiEventType::kNote, 0, 60.0f, 0.0f, 0);
+        render(static_cast<int>(1.5 * 48000 / kVoiceBlock));
+        ASSERT_EQ(c.currentVoice, played);
+        const Moving ended = moving();
+        render(8);
+        EXPECT_TRUE(moving() == ended) << "after the note ended";
+    }
+    Korvane_OscRenderPath::use(Korvane_OscRenderPath::best());
 }
