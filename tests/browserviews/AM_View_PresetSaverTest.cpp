@@ -217,14 +217,16 @@ TEST(AM_View_PresetSaver, SettingsCopiedInOneEditorPasteIntoTheSameKindInAnother
     EXPECT_EQ(b.menu()[1], "Paste");
 
     b.rig.viewMan.clearHistory();
-    ASSERT_TRUE(b.choose(into, "Paste"));
-    EXPECT_FLOAT_EQ(b.value("Osc1", "Lvl"), 0.8f);
-    EXPECT_EQ(b.text("Osc1", "OPre"), "Bright");
-    EXPECT_EQ(into->getPresetNameText(), "Bright");
+    ASSERT_TRUE(b.choose(sibling, "Paste"));
+    EXPECT_FLOAT_EQ(b.value("Osc2", "Lvl"), 0.8f) << "the settings went into the other module of the kind";
+    EXPECT_FLOAT_EQ(b.value("Osc1", "Lvl"), 0.5f);
+    EXPECT_EQ(b.text("Osc2", "OPre"), "Bright");
+    EXPECT_EQ(sibling->getPresetNameText(), "Bright");
     ASSERT_EQ(b.rig.viewMan.titles().size(), 1u) << "one undo step";
     ASSERT_TRUE(b.rig.viewMan.undo());
-    EXPECT_FLOAT_EQ(b.value("Osc1", "Lvl"), 0.5f);
-    EXPECT_EQ(b.text("Osc1", "OPre"), "");
+    EXPECT_FLOAT_EQ(b.value("Osc2", "Lvl"), 0.5f);
+    into->paste();
+    EXPECT_FLOAT_EQ(b.value("Osc1", "Lvl"), 0.8f);
 
     const float before = b.value("Env1", "Dec");
     other->paste();

@@ -78,6 +78,7 @@ TEST(AM_View_PresetSaverWholeSound, AltClickSavesOverTheCurrentPresetThenShiftAn
     kbv::ViewsLibrary lib{3};
     SaverEditor e;
     e.rig.vi.addList("Presets", 0)->model = &lib.list();
+    lib.list().prefs()[PresetBrowserPrefs::kAlwaysSaveIntoUserFolder].set(false);
     lib.select("\\Local\\Pads");
     ASSERT_NE(lib.main->entry("Pad 001"), nullptr);
     ASSERT_TRUE(lib.list().loadPreset(*lib.main->entry("Pad 001")));
@@ -181,6 +182,32 @@ TEST(AM_View_PresetSaverWholeSound, OtherProductsOfferNoClipboardAndNativeWhenTh
     s->connectParameterPort(Saver::kPortFormat, w.vi.findParameterByName("Fmt", "Form"));
     w.chooseFormatItem(s, "");
     EXPECT_EQ(w.manager->shown, (std::vector<std::string>{"native", "fxp", "vstpreset"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST(AM_View_PresetSaverWholeSound, SaveModuleSettingsOpensSavePresetForTheModule) {
+    SaverWindow w("Korvane");
+    w.setText("Osc1", "OPre", "Bright");
+    auto* s = w.saver();
+    s->connectParameterPort(Saver::kPortPreset, w.vi.findParameterByName("Osc1", "OPre"));
+    ksaver::ModulePresets presets("Osc 1", {{"Bright.vkp", 25}});
+    static_cast<kgui::TestPresetList*>(w.vi.findPresetList("Osc 1"))->model = &presets.list;
+    w.manager->answer = "Save Osc 1 Settings";
+    s->mouseDown(2, 2, Saver::kSecondary);
+    ASSERT_NE(w.dialogs.open, nullptr);
+    EXPECT_EQ(w.dialogs.open->items[1003], presets.list.makeSavePath("Bright"));
+    w.dialogs.open->press(2);
+}
+
+TEST(AM_View_PresetSaverWholeSound, ATuningSaverWithoutATuningListNamesNone) {
+    SaverEditor e;
+    e.rig.vi.listsCanBeMade = false;
+    AM_View_PresetSaver* s = e.saver("Tun1", "Tun");
+    EXPECT_EQ(s->getListName(), "not applicable");
+    EXPECT_EQ(s->findList(), nullptr);
 }
 
 } // namespace

@@ -182,7 +182,7 @@ public:
         const AM_ViewMenuTable& table = getMenuTable();
         shown.clear();
         int32_t chosen = 0;
-        for (int32_t i = 1; i < table.getItemCount(); ++i) {
+        for (int32_t i = 1; i <= table.getItemCount(); ++i) {
             const AM_ViewMenuItem& item = table.getItem(i);
             std::string t = item.text ? item.text : "";
             if (item.flags & AM_ViewMenuItem::kDisabled) t += "(off)";
