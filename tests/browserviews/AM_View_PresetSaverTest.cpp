@@ -71,11 +71,13 @@ TEST(AM_View_PresetSaver, DrawsThePresetNameOrNone) {
     Saver* named = e.saver("Osc2", "OPre", {0, 40, 80, 16});
     e.setText("Env1", "EPre", "Bright");
     Saver* bright = e.saver("Env1", "EPre", {0, 60, 80, 16});
+    e.setText("Tun1", "Tun", "Werckmeister");
+    Saver* tuning = e.saver("Tun1", "Tun", {0, 80, 80, 16});
     EXPECT_EQ(empty->getPresetNameText(), "");
     EXPECT_EQ(bright->getPresetNameText(), "Bright");
 
-    AM_AGG_Context sheet(80, 76);
-    for (Saver* s : {whole, empty, named, bright}) s->paint(sheet);
+    AM_AGG_Context sheet(80, 96);
+    for (Saver* s : {whole, empty, named, bright, tuning}) s->paint(sheet);
     const auto rows = [&](int top) {
         std::vector<std::uint32_t> out;
         for (int y = top + 1; y < top + 15; ++y)
@@ -93,8 +95,8 @@ TEST(AM_View_PresetSaver, DrawsThePresetNameOrNone) {
     EXPECT_GT(yellow(20), 0);
     EXPECT_EQ(rows(20), rows(40)) << "an empty name draws as \"none\"";
     EXPECT_NE(rows(20), rows(60));
-    ktest::writeRgbaPngFile(fs::path(KORVANE_BUILD_DIR "/test-images") / "preset-saver.png", sheet.getPixels(), 80, 76,
-                     sheet.getRowLength());
+    EXPECT_GT(yellow(80), 0) << "a tuning saver shows its tuning";
+    EXPECT_FALSE(ktest::writePng("preset-saver", sheet).empty());
 }
 
 TEST(AM_View_PresetSaver, ModuleMenuListsCommandsAndPresetsAndLoadsOneAsOneUndoStep) {
