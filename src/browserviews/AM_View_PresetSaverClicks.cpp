@@ -270,8 +270,7 @@ void AM_View_PresetSaver::loadModulePreset(const void* pointer) {
 }
 
 void AM_View_PresetSaver::showInExplorer() {
-    auto* manager = dynamic_cast<AM_ViewMan*>(viewMan);
-    if (listName.empty() || !manager || !getViewInterface()) return;
+    if (listName.empty() || !viewMan || !getViewInterface()) return;
     if (!presetNameText.empty())
         if (ModulePresetList* list = findList()) {
             std::filesystem::path found;
@@ -283,6 +282,9 @@ void AM_View_PresetSaver::showInExplorer() {
                 return;
             }
         }
+    // The module's folder needs the plug-in's names, which the window-level manager carries.
+    auto* manager = dynamic_cast<AM_ViewMan*>(viewMan);
+    if (!manager) return;
     const AM_ProductNames& names = manager->getPluginDescription().product;
     const std::optional<std::filesystem::path> folder = SFindModuleDirectory(
         1, names.maker, names.component, names.product, AM_PresetManager::modulePresetFolderName(listName));

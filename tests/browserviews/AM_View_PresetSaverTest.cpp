@@ -7,6 +7,7 @@
 #include "browserviews/AM_View_PresetSelector.h"
 #include "graphics/PngWriter.h"
 #include "platform/AM_DragSessionWin.h"
+#include "sdk/win32/FileManager.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +128,16 @@ TEST(AM_View_PresetSaver, ModuleMenuListsCommandsAndPresetsAndLoadsOneAsOneUndoS
     EXPECT_EQ(e.text("Osc1", "OPre"), "Dark");
     EXPECT_EQ(osc->getPresetNameText(), "Dark");
     EXPECT_EQ(e.rig.viewMan.titles().size(), 1u);
+
+    std::vector<std::string> opened;
+    win32::setProgramLauncher(&kbv::recordLaunch, &opened);
+    ASSERT_TRUE(e.choose(osc, "Show in Explorer"));
+    osc->setPresetNameText("Gone");
+    osc->mouseDown(2, 2, Saver::kSecondary);
+    ASSERT_TRUE(e.choose(osc, "Show in Explorer"));
+    win32::setProgramLauncher(nullptr, nullptr);
+    ASSERT_EQ(opened.size(), 1u) << "the shown preset's file; a name without a file reveals nothing here";
+    EXPECT_NE(opened[0].find(presets.dir.path().filename().string()), std::string::npos) << opened[0];
 
     osc->setPresetNameText("A name far too long for it");
     EXPECT_EQ(e.text("Osc1", "OPre"), "A name far too") << "cut to the parameter's maximum less one";
