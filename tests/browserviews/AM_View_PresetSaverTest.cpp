@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <stdexcept>
 #include <fstream>
 #include <sstream>
 
@@ -253,7 +254,7 @@ TEST(AM_View_PresetSaver, DropFeedbackNeedsOneCompatibleFileAndTheCopyEffect) {
     Saver* tuning = e.saver("Tun1", "Tun");
     ksaver::ModulePresets presets("Osc 1", {{"Bright.vkp", 25}, {"Dark.vkp", 40}});
     e.list("Osc 1")->model = &presets.list;
-    ksaver::ModulePresets tunes("Tuning", {}, 4);
+    ksaver::ModulePresets tunes("Tuning", {}, 4, "Tuning");
     AM_DragDrop::SessionCoreWin core;
     AM_DragDrop::Session session{core};
     const fs::path bright = presets.dir / "Bright.vkp", dark = presets.dir / "Dark.vkp";
@@ -291,6 +292,27 @@ TEST(AM_View_PresetSaver, DropFeedbackNeedsOneCompatibleFileAndTheCopyEffect) {
     EXPECT_EQ(e.text("Osc1", "OPre"), "Bright") << "and shows its stem";
     presets.dragInto(core, {bright, dark}, AM_DropEffect::kCopy);
     EXPECT_FALSE(osc->drop(session));
+
+    // The texts of the other kinds.
+    ktest::writeFile(tunes.dir / "Just.tun", "[Tuning]\nnote 0=0\n");
+    tunes.dragInto(core, {tunes.dir / "Just.tun"}, AM_DropEffect::kCopy);
+    EXPECT_EQ(tuning->getDropFeedback(session).message, "Load Tune File %1");
+    kbv::ViewsLibrary lib{1};
+    e.rig.vi.addList("Presets", 0)->model = &lib.list();
+    Saver* whole = e.saver();
+    AM_Clipboard::Content items;
+    lib.list().toClipboardItems({lib.pad(0)}, items);
+    core.reset();
+    PresetViewDrags::toWindowContent(items, core.content);
+    core.allowedEffects = AM_DropEffect::kCopy;
+    EXPECT_EQ(whole->getDropFeedback(session).message, "Load Preset %1");
+
+    ksaver::ModulePresets odd("Odd", {{"Odd.vkp", 1}}, 3);
+    Saver* other = e.saver("Env1", "EPre");
+    e.list("Env 1")->model = &odd.list;
+    EXPECT_THROW(other->getDropFeedback(session), std::runtime_error) << "a list kind without drops";
+    other->dragOver(session);
+    EXPECT_EQ(core.currentDropInfo.message, "Not Allowed") << "the hover refuses it";
 }
 
 TEST(AM_View_PresetSaver, TheClientPaneLineRoundTripsAndAPaneThatGoesIsForgotten) {

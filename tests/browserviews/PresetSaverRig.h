@@ -135,8 +135,9 @@ struct ModulePresets {
     ModulePresetList list;
     PresetFolder* local = nullptr;
 
-    explicit ModulePresets(const std::string& listName, const std::vector<std::pair<std::string, int>>& files, int kind = 2)
-        : list(&vm, "Solo", listName, "Osc", kind) {
+    explicit ModulePresets(const std::string& listName, const std::vector<std::pair<std::string, int>>& files, int kind = 2,
+                           const char* moduleName = "Osc")
+        : list(&vm, "Solo", listName, moduleName, kind) {
         for (const auto& [file, decay] : files)
             ktest::writeFile(dir / file, "#AM=Korvane\n#cm=ENV1\nDec=" + std::to_string(decay) + ".00\n");
         auto* top = static_cast<PresetFolder*>(list.createRootFolder());
