@@ -90,8 +90,13 @@ public:
     int32_t getDragState() const { return dragState; }
     // The name being renamed (this view's own buffer).
     const char* getRenameBuffer() const { return renameBuffer; }
-    // The saver pane's name field that follows the loaded preset; none by default.
-    void setCompanion(std::function<void(const std::string&)> nameField) { companion = std::move(nameField); }
+    // The saver pane's name field that follows the loaded preset; none by default. owner names the
+    // control behind the field; it is compared, never used.
+    void setCompanion(std::function<void(const std::string&)> nameField, const void* owner = nullptr) {
+        companion = std::move(nameField);
+        companionOwner = owner;
+    }
+    const void* getCompanionOwner() const { return companionOwner; }
     int32_t getPendingInput() const { return pendingInput; }
     // The number of drag sessions begun (also where no window can start one).
     int32_t getDragStarts() const { return dragStarts; }
@@ -186,4 +191,5 @@ private:
     int32_t pendingInput = 0; // the kind of the open text input
     std::filesystem::path renamePath; // the preset being renamed
     std::function<void(const std::string&)> companion;
+    const void* companionOwner = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "browserviews/AM_View_PresetBrowser.h"
 #include "browserviews/AM_View_PresetInspector.h"
 #include "browserviews/AM_View_PresetManager.h"
+#include "browserviews/AM_View_PresetSaver.h"
 #include "browserviews/AM_View_PresetSelector.h"
 #include "browserviews/AM_View_PresetTagger.h"
 #include "browserviews/AM_View_TagFilter.h"
@@ -140,6 +141,7 @@ constexpr AM_ViewBuiltInType kRows[] = {
     {"PresetBrowser", &AM_View_PresetBrowser::create, 200.0f, 100.0f, 0, 2, sizeof(AM_View_PresetBrowser)},
     {"PresetInspector", &AM_View_PresetInspector::create, 200.0f, 100.0f, 0, 2, sizeof(AM_View_PresetInspector)},
     {"PresetManager", &AM_View_PresetManager::create, 400.0f, 400.0f, 0, 2, sizeof(AM_View_PresetManager)},
+    {"PresetSaver", &AM_View_PresetSaver::create, 26.0f, 12.0f, 0x1700, 2, sizeof(AM_View_PresetSaver)},
     {"PresetSelector", &AM_View_PresetSelector::create, 400.0f, 400.0f, 0, 2, sizeof(AM_View_PresetSelector)},
     {"PresetTagger", &AM_View_PresetTagger::create, 64.0f, 12.0f, 0x1100, 2, sizeof(AM_View_PresetTagger)},
     {"Rack", &AM_View_Rack::create, 200.0f, 400.0f, 0, 1, sizeof(AM_View_Rack)},

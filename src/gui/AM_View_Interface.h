@@ -229,5 +229,9 @@ private:
     std::unique_ptr<MatrixProvider, MatrixCacheDeleter> matrixCache;
 
     void removeFromSlots(AM_ViewPort* port, std::int32_t id);
+    // Selects the module of a module list in "PCore" "SelMod" (the state text then holds that
+    // module only); the selector's record, or null when nothing was selected.
+    const ParameterInfo* selectModuleOfList(const char* listName);
+    void clearModuleSelection(const ParameterInfo* select);
     std::int32_t collectConnectedPorts(std::int32_t index, bool automatable, AM_ViewPort** out);
 };

@@ -102,23 +102,31 @@ void AM_View_Interface::presentPresetChanged() {
 
 // ---------------------------------------------------------------- module state
 
-std::vector<char> AM_View_Interface::getStateInfo(const char* listName) {
+const ParameterInfo* AM_View_Interface::selectModuleOfList(const char* listName) {
     AM_IModulePresetList* list = findPresetList(listName);
-    const bool oneModule = list && list->getKind() == AM_IModulePresetList::kKindModule;
+    if (!list || list->getKind() != AM_IModulePresetList::kKindModule) return nullptr;
+    const AM_ViewModuleRecord* module = findModuleByLongName(list->getName());
     const ParameterInfo* select = nullptr;
-    if (oneModule) {
-        const AM_ViewModuleRecord* module = findModuleByLongName(list->getName());
-        if (!module) {
-            std::printf("getStateInfo Module not found: %s/n", list->getName());
-        } else if (!(select = findParameterByName("PCore", "SelMod"))) {
-            std::printf("findParameter ( PCore, SelMod ) FAILED\n");
-        } else {
-            const float number = static_cast<float>(module->moduleNumber);
-            view_setParameter(static_cast<std::int32_t>(select->ParamID), &number);
-            std::printf("setting ModuleSelect %f - %s\n", static_cast<double>(number), list->getName());
-        }
+    if (!module) {
+        std::printf("getStateInfo Module not found: %s/n", list->getName());
+    } else if (!(select = findParameterByName("PCore", "SelMod"))) {
+        std::printf("findParameter ( PCore, SelMod ) FAILED\n");
+    } else {
+        const float number = static_cast<float>(module->moduleNumber);
+        view_setParameter(static_cast<std::int32_t>(select->ParamID), &number);
+        std::printf("setting ModuleSelect %f - %s\n", static_cast<double>(number), list->getName());
     }
+    return select;
+}
 
+void AM_View_Interface::clearModuleSelection(const ParameterInfo* select) {
+    if (!select) return;
+    const float all = 0.0f;
+    view_setParameter(static_cast<std::int32_t>(select->ParamID), &all);
+}
+
+std::vector<char> AM_View_Interface::getStateInfo(const char* listName) {
+    const ParameterInfo* select = selectModuleOfList(listName);
     std::vector<char> state;
     if (AM_AudioMan* engine = getAudioMan()) {
         try {
@@ -129,23 +137,21 @@ std::vector<char> AM_View_Interface::getStateInfo(const char* listName) {
             AM_printMessage("AM_View_Interface::getStateInfo %s", e.what());
         }
     }
-
-    if (select) {
-        const float all = 0.0f;
-        view_setParameter(static_cast<std::int32_t>(select->ParamID), &all);
-    }
+    clearModuleSelection(select);
     return state;
 }
 
 void AM_View_Interface::setStateInfo(const char* text, std::uint32_t bytes, const char* listName) {
-    (void)listName;
     AM_AudioMan* engine = getAudioMan();
     if (!engine || !text || bytes == 0) return;
+    // A module list's state holds one module's section: the reader puts it into the selected module.
+    const ParameterInfo* select = selectModuleOfList(listName);
     try {
         engine->setStateInfo(text, static_cast<std::int32_t>(bytes), 0);
     } catch (const std::exception& e) {
         AM_printMessage("AM_View_Interface::setStateInfo %s", e.what());
     }
+    clearModuleSelection(select);
 }
 
 // ---------------------------------------------------------------- module selection
