@@ -3,6 +3,7 @@
 // drop feedback, installs run end to end with their boxes, and the database's scan mark.
 #include "browserviews/AM_ArchiveReceiver.h"
 
+#include "PresetListStub.h"
 #include "browserviews/BrowserViewsRig.h"
 #include "gui/AM_IModulePresetList.h"
 #include "gui/AM_ViewMan.h"
@@ -28,32 +29,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// The list "Presets" as the format hands it to the editor, with its database's state.
-class ReceiverPresetList : public AM_IModulePresetList {
-public:
-    explicit ReceiverPresetList(ModulePresetList& list) : model(list) {}
-    const char* getName() const override { return "Presets"; }
-    std::int32_t getKind() const override { return 0; }
-    const char* getCurrentPresetName() const override { return "..."; }
-    const char* getCurrentSuffix() const override { return "vkp"; }
-    void setPendingCurrentPreset(const char*, const char*) override {}
-    void setBoundParameter(std::int32_t) override {}
-    std::int32_t getDatabaseState() const override {
-        const auto& db = model.sharedDatabase();
-        return db ? db->impl().scanState() : 0;
-    }
-    ModulePresetList* getPresetModel() override { return &model; }
-    ModulePresetList& model;
-};
-
-class ReceiverInterface : public AM_View_Interface {
-public:
-    AM_IModulePresetList* findPresetList(const char* name) const override {
-        return name && std::string(name) == "Presets" ? list : nullptr;
-    }
-    AM_IModulePresetList* list = nullptr;
-};
 
 // Hears the progress record (62) and the module folders (73) the receiver announces.
 class ReceiverMessages : public AM_ViewControl {
@@ -148,8 +123,8 @@ protected:
 
     ktest::DataFolderFixture folder;
     kbv::ViewsLibrary library{2};
-    ReceiverPresetList presets{library.list()};
-    ReceiverInterface vi;
+    kbvstub::PresetListStub presets{library.list(), false};
+    kbvstub::PresetListInterface vi;
     AM_ViewMan* manager = new AM_ViewMan(&vi, nullptr, nullptr);
     ReceiverMessages* messages = new ReceiverMessages(manager);
     ktest::ScriptedDialogs dialogs;

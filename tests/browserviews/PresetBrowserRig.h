@@ -4,6 +4,7 @@
 // its 24 named children built by a layout script through the real reader.
 #pragma once
 
+#include "PresetListStub.h"
 #include "TagModelFixture.h"
 #include "browser/PresetSearchFolder.h"
 #include "browserviews/AM_View_PresetBrowser.h"
@@ -23,32 +24,6 @@
 #include <vector>
 
 namespace kpb {
-
-// The list "Presets" as the format hands it to the editor.
-class PresetBrowserRigList : public AM_IModulePresetList {
-public:
-    explicit PresetBrowserRigList(ModulePresetList& list) : model(list) {}
-    const char* getName() const override { return "Presets"; }
-    std::int32_t getKind() const override { return 0; }
-    const char* getCurrentPresetName() const override { return model.currentName().c_str(); }
-    const char* getCurrentSuffix() const override { return "vkp"; }
-    void setPendingCurrentPreset(const char*, const char*) override {}
-    void setBoundParameter(std::int32_t) override {}
-    std::int32_t getDatabaseState() const override {
-        const auto& db = model.sharedDatabase();
-        return db ? db->impl().scanState() : 0;
-    }
-    ModulePresetList* getPresetModel() override { return &model; }
-    ModulePresetList& model;
-};
-
-class PresetBrowserRigInterface : public AM_View_Interface {
-public:
-    AM_IModulePresetList* findPresetList(const char* name) const override {
-        return name && std::string(name) == "Presets" ? list : nullptr;
-    }
-    AM_IModulePresetList* list = nullptr;
-};
 
 // Menus stay in the table and the model for the test to read; no popup is shown.
 class PresetBrowserRigViewMan : public AM_AGG_ViewMan {
@@ -153,8 +128,8 @@ inline std::string presetBrowserScript(int columns) {
 struct PresetBrowserRig {
     klabel::FallbackFont font; // before the editor, so that its texts have a face
     kbv::TaggedLibrary lib;
-    PresetBrowserRigList presets{lib.list()};
-    PresetBrowserRigInterface vi;
+    kbvstub::PresetListStub presets{lib.list()};
+    kbvstub::PresetListInterface vi;
     std::unique_ptr<PresetBrowserRigViewMan> manager;
     std::unique_ptr<PresetBrowserRigBridge> bridge;
     AM_ViewControl* top = nullptr;
