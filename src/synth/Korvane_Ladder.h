@@ -306,6 +306,21 @@ template <bool Calibrated>
     stepWithCoefficient(in.G, V::load(voice.drive.value), V::load(voice.resonance.value), in.input, in.resonanceMod, voice);
 }
 
+// filterStep for two voices (each with its own selectors and table) as one pair of chains.
+template <bool Calibrated>
+[[gnu::always_inline]] inline void filterStepPair(Korvane_OscVoice& first, const Selectors& firstSel, const float* firstTable,
+                                                  Korvane_OscVoice& second, const Selectors& secondSel,
+                                                  const float* secondTable) {
+    const FilterStepInputs a = filterStepInputs<Calibrated>(first, firstSel, firstTable);
+    const FilterStepInputs b = filterStepInputs<Calibrated>(second, secondSel, secondTable);
+    const V G[2] = {a.G, b.G};
+    const V drive[2] = {V::load(first.drive.value), V::load(second.drive.value)};
+    const V resonance[2] = {V::load(first.resonance.value), V::load(second.resonance.value)};
+    const V input[2] = {a.input, b.input};
+    const V resonanceMod[2] = {a.resonanceMod, b.resonanceMod};
+    stepPairWithCoefficient(G, drive, resonance, input, resonanceMod, first, second);
+}
+
 template <bool Calibrated> inline void filterStep(Korvane_OscVoice& voice, const Korvane_OscParams& block) {
     filterStep<Calibrated>(voice, selectorsOf(block), cutoffTableOf(block));
 }

@@ -9,7 +9,9 @@
 
 namespace ktest {
 
-// One step's inputs for each of the two voices.
+// One step's inputs for each of the two voices. For the filter steps (runFilterStepPairs) the
+// input feeds the oscillator entries of the source list and drive, cutoff and resonance the ramps'
+// values; the selectors, FM depths and FilterLink are the voices' parameter blocks'.
 struct LadderPairStep {
     float drive[2][4], cutoff[2][4], resonance[2][4], input[2][4], resonanceMod[2][4], white[2];
 };
@@ -40,11 +42,39 @@ inline void runLadderPairs(const LadderPairStep* steps, int count, const float* 
     }
 }
 
+// The same through Korvane_Ladder::filterStepPair and filterStep: inputs from the source list
+// by the blocks' selectors, FM, resonance modulation and FilterLink. The blocks' tables are the
+// test's own, set before the run.
+template <bool Calibrated>
+inline void runFilterStepPairs(const LadderPairStep* steps, int count, const Korvane_OscParams* const blocks[2],
+                               Korvane_OscVoice* const paired[2], Korvane_OscVoice* const alone[2]) {
+    const Korvane_Ladder::Selectors sel[2] = {Korvane_Ladder::selectorsOf(*blocks[0]), Korvane_Ladder::selectorsOf(*blocks[1])};
+    const float* const table[2] = {blocks[0]->cutoffTable, blocks[1]->cutoffTable};
+    for (int i = 0; i < count; ++i) {
+        const LadderPairStep& st = steps[i];
+        for (int v = 0; v < 2; ++v)
+            for (Korvane_OscVoice* voice : {paired[v], alone[v]}) {
+                voice->sourceValues[Korvane_ModSource::kWhite] = st.white[v];
+                for (int lane = 0; lane < 4; ++lane) {
+                    voice->sourceValues[Korvane_ModSource::kOsc + lane] = st.input[v][lane];
+                    voice->sourceValues[Korvane_ModSource::kOscRaw + lane] = st.resonanceMod[v][lane];
+                    voice->drive.value[lane] = st.drive[v][lane];
+                    voice->cutoffPitch.value[lane] = st.cutoff[v][lane];
+                    voice->resonance.value[lane] = st.resonance[v][lane];
+                }
+            }
+        Korvane_Ladder::filterStepPair<Calibrated>(*paired[0], sel[0], table[0], *paired[1], sel[1], table[1]);
+        for (int v = 0; v < 2; ++v) Korvane_Ladder::filterStep<Calibrated>(*alone[v], sel[v], table[v]);
+    }
+}
+
 } // inline namespace KORVANE_SIMD_NAMESPACE
 
-// The AVX2 + FMA build of runLadderPairs; false (nothing run) where it is not built or the
-// processor lacks those instructions.
+// The AVX2 + FMA builds of runLadderPairs and runFilterStepPairs; false (nothing run) where they
+// are not built or the processor lacks those instructions.
 bool runLadderPairsAvx2Fma(const LadderPairStep* steps, int count, const float* table, Korvane_OscVoice* const paired[2],
                            Korvane_OscVoice* const alone[2]);
+bool runFilterStepPairsAvx2Fma(const LadderPairStep* steps, int count, bool calibrated, const Korvane_OscParams* const blocks[2],
+                               Korvane_OscVoice* const paired[2], Korvane_OscVoice* const alone[2]);
 
 } // namespace ktest
