@@ -3,13 +3,16 @@
 // by them, multiples, lags, the sequencer), at "Good" and "High", 44.1 and 48 kHz. The share of a
 // core is ns per frame x sample rate / 1e9: at 48 kHz 0.5 % of a core is 104 ns per frame.
 // The plain names run the instruction set chosen at load (AVX2 + FMA where the processor has it),
-// the "_Baseline" ones the baseline x86-64 build of the same render.
+// the "_Baseline" ones the baseline x86-64 build of the same render. BusyVoices: 1, 8 or 16 busy
+// voices each chunk, per voice.
 #include "../tests/synth/KorvaneRenderRig.h"
 
 #include "engine/AM_FloatingPointGuard.h"
 #include "synth/Korvane_OscRenderPath.h"
 
 #include <benchmark/benchmark.h>
+
+#include <vector>
 
 namespace {
 
@@ -41,6 +44,48 @@ void renderVoice(benchmark::State& state, float rate, std::int32_t quality, int 
     state.counters["core_percent"] = benchmark::Counter(
         64.0 * static_cast<double>(state.iterations()) / (100.0 * rate), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+// Several busy voices sounding, rendered one after another each chunk as the voice circuit renders
+// them (each its own state, the same source windows): percent of a core and ns per voice-sample,
+// per voice. state.range(0) voices.
+void renderBusyVoices(benchmark::State& state, Korvane_RenderPath path = Korvane_OscRenderPath::best()) {
+    if (!Korvane_OscRenderPath::use(path)) {
+        state.SkipWithError("instruction set not available");
+        return;
+    }
+    const auto voices = static_cast<std::int32_t>(state.range(0));
+    ktest::KorvaneRenderRig r(48000.0f, 0);
+    if (r.rig.osc->getVoiceCount() < voices) {
+        state.SkipWithError("too few voice states");
+        return;
+    }
+    ktest::busyVoicePatch(r);
+    std::vector<AM_RunRecord> records;
+    for (std::int32_t v = 0; v < voices; ++v) records.push_back(r.recordFor(v));
+    AM_CircuitContext& context = r.context();
+    AM_FloatingPointGuard guard;
+    const auto chunk = [&] {
+        for (AM_RunRecord& record : records) {
+            std::int32_t s = 0, n = 4;
+            record.routine(s, n, record, context);
+        }
+    };
+    for (int k = 0; k < 16; ++k) chunk();
+    for (auto _ : state) {
+        chunk();
+        benchmark::DoNotOptimize(context.work[0][63]);
+    }
+    const double voiceFrames = 64.0 * voices * static_cast<double>(state.iterations());
+    state.counters["ns_per_voice_sample"] =
+        benchmark::Counter(voiceFrames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["core_percent_per_voice"] =
+        benchmark::Counter(voiceFrames / (100.0 * 48000.0), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_OscRender_BusyVoices_Good_48k(benchmark::State& s) { renderBusyVoices(s); }
+void BM_OscRender_BusyVoices_Good_48k_Baseline(benchmark::State& s) { renderBusyVoices(s, Korvane_RenderPath::kBaseline); }
+BENCHMARK(BM_OscRender_BusyVoices_Good_48k)->Arg(1)->Arg(8)->Arg(16);
+BENCHMARK(BM_OscRender_BusyVoices_Good_48k_Baseline)->Arg(1)->Arg(8)->Arg(16);
 
 void BM_OscRender_Default_Good_48k(benchmark::State& s) { renderVoice(s, 48000.0f, 0, 0); }
 void BM_OscRender_Default_High_48k(benchmark::State& s) { renderVoice(s, 48000.0f, 1, 0); }

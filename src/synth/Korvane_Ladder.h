@@ -12,6 +12,7 @@
 #include "synth/Korvane_ModSources.h"
 #include "synth/Korvane_OscParams.h"
 #include "synth/Korvane_Vec4.h"
+#include "synth/Korvane_Vec4Pair.h"
 
 #include <cstdint>
 
@@ -42,12 +43,12 @@ constexpr float kD2 = 2.0f * kP3;                 // 1 + t Q(t)^2 = 1 + t + kD2 
 constexpr float kD3 = kP3 * kP3 + 2.0f * kP5;
 constexpr float kD4 = 2.0f * kP3 * kP5;
 constexpr float kD5 = kP5 * kP5;
-inline V sat(V x) {
-    const V one = V::splat(1.0f);
-    const V t = x * x;
-    const V t2 = t * t;
-    const V p = x * ((one + V::splat(kP3) * t) + V::splat(kP5) * t2);
-    const V d = ((one + t) + t2 * (V::splat(kD2) + V::splat(kD3) * t)) + (t2 * t2) * (V::splat(kD4) + V::splat(kD5) * t);
+template <class W> inline W sat(W x) {
+    const W one = W::splat(1.0f);
+    const W t = x * x;
+    const W t2 = t * t;
+    const W p = x * ((one + W::splat(kP3) * t) + W::splat(kP5) * t2);
+    const W d = ((one + t) + t2 * (W::splat(kD2) + W::splat(kD3) * t)) + (t2 * t2) * (W::splat(kD4) + W::splat(kD5) * t);
     return p * rsqrt(d);
 }
 inline V tanSeries(V x) {
@@ -90,80 +91,133 @@ inline V calibratedCoefficient(V c, const float* table) {
 // on its states; everything that does not depend on the chain is worked out beside it: the
 // prediction is a weighted sum of the states, its division a product with a reciprocal, and
 // each stage's scaling folded into the weights of the stage before.
-// input and resonanceMod: the step's filter input and resonance modulation (the voice keeps them
-// as well); passed in registers, not read back from where they were just stored.
-[[gnu::always_inline]] inline void stepWithCoefficient(V G, V drive, V resonance, V input, V resonanceMod,
-                                                       Korvane_OscVoice& voice) {
-    namespace M = Korvane_ModSource;
-    const V one = V::splat(1.0f);
-    const V v = V::splat(voice.feedbackCoefficient);
-    const V res = vmax(resonance + resonanceMod, V::splat(0.0f));
-    const V k = V::splat(4.0f) * res;
-    const V g = one / (one + G);
-    const V a = V::splat(kNoise * voice.sourceValues[M::kWhite]) + input * (one + res) * drive;
-
-    const V s1 = V::load(voice.filterS[0]), s2 = V::load(voice.filterS[1]);
-    const V s3 = V::load(voice.filterS[2]), s4 = V::load(voice.filterS[3]);
-    const V s5 = V::load(voice.filterS[4]), s6 = V::load(voice.filterS[5]);
+// W is the lane type: Korvane_Vec4 for one voice, Korvane_Vec4Pair for two side by side (whose
+// chains then share the wait). noise: the noise level at the input, v: the feedback coefficient,
+// s: the states s1..s6, replaced by the step's.
+template <class W> struct StepOutputs {
+    W y[4];
+    W lp, h, bp, lp6, lp12, lp18;
+};
+template <class W>
+[[gnu::always_inline]] inline void stepMath(W G, W drive, W resonance, W input, W resonanceMod, W noise, W v, W s[6],
+                                            StepOutputs<W>& o) {
+    const W one = W::splat(1.0f);
+    const W res = vmax(resonance + resonanceMod, W::splat(0.0f));
+    const W k = W::splat(4.0f) * res;
+    const W g = one / (one + G);
+    const W a = noise + input * (one + res) * drive;
+    const W s1 = s[0], s2 = s[1], s3 = s[2], s4 = s[3], s5 = s[4], s6 = s[5];
 
     // The loop's output as if the stages were linear after the first clip:
     // y = (v^2 g ((Gg)^3 (G sat(a) + s1) + (Gg)^2 s2 + Gg s3 + s4) - v^2 s5 + v s6) / (1 - (Gg)^4 k v^2).
-    const V Gg = G * g;
-    const V Gg2 = Gg * Gg;
-    const V Gg3 = Gg2 * Gg;
-    const V v2 = v * v;
-    const V r = one / (one - Gg2 * Gg2 * k * v2);
-    const V rvg = r * v2 * g;
-    const V fromStates = rvg * ((Gg3 * s1 + Gg2 * s2) + (Gg * s3 + s4)) + r * (v * s6 - v2 * s5);
-    const V y = (rvg * Gg3 * G) * sat(a) + fromStates;
+    const W Gg = G * g;
+    const W Gg2 = Gg * Gg;
+    const W Gg3 = Gg2 * Gg;
+    const W v2 = v * v;
+    const W r = one / (one - Gg2 * Gg2 * k * v2);
+    const W rvg = r * v2 * g;
+    const W fromStates = rvg * ((Gg3 * s1 + Gg2 * s2) + (Gg * s3 + s4)) + r * (v * s6 - v2 * s5);
+    const W y = (rvg * Gg3 * G) * sat(a) + fromStates;
     // u / 4 = a / 4 - (k / 4) sat(y), scaled by a power of two: exact.
-    const V quarter = V::splat(0.25f);
-    const V x1 = quarter * a - (quarter * k) * sat(y);
-    const V u = V::splat(4.0f) * x1;
+    const W quarter = W::splat(0.25f);
+    const W x1 = quarter * a - (quarter * k) * sat(y);
+    const W u = W::splat(4.0f) * x1;
 
     // The stages clip at four, three, two and one times the unit level: y1 / 3 is computed straight
     // from the clip, beside y1 itself.
-    const V c1 = sat(x1);
-    const V gs1 = g * s1, gs2 = g * s2, gs3 = g * s3, gs4 = g * s4;
-    const V w1 = V::splat(4.0f) * Gg;
-    const V third = V::splat(1.0f / 3.0f);
-    const V x2 = (w1 * third) * c1 + gs1 * third;
-    const V y1 = w1 * c1 + gs1;
-    const V c2 = sat(x2);
-    const V half = V::splat(0.5f);
-    const V w2 = V::splat(3.0f) * Gg;
-    const V x3 = (w2 * half) * c2 + gs2 * half;
-    const V y2 = V::splat(2.0f) * x3;
-    const V y3 = (V::splat(2.0f) * Gg) * sat(x3) + gs3;
-    const V y4 = Gg * sat(y3) + gs4;
-    const V two = V::splat(2.0f);
-    (two * y1 - s1).store(voice.filterS[0]);
-    (two * y2 - s2).store(voice.filterS[1]);
-    (two * y3 - s3).store(voice.filterS[2]);
-    (two * y4 - s4).store(voice.filterS[3]);
-    const V hp1 = (y4 - s5) * v;
-    (two * (y4 - hp1) - s5).store(voice.filterS[4]);
-    const V hp2 = (hp1 - s6) * v;
-    (two * (hp1 - hp2) - s6).store(voice.filterS[5]);
-    y1.store(voice.filterY[0]);
-    y2.store(voice.filterY[1]);
-    y3.store(voice.filterY[2]);
-    y4.store(voice.filterY[3]);
+    const W c1 = sat(x1);
+    const W gs1 = g * s1, gs2 = g * s2, gs3 = g * s3, gs4 = g * s4;
+    const W w1 = W::splat(4.0f) * Gg;
+    const W third = W::splat(1.0f / 3.0f);
+    const W x2 = (w1 * third) * c1 + gs1 * third;
+    const W y1 = w1 * c1 + gs1;
+    const W c2 = sat(x2);
+    const W half = W::splat(0.5f);
+    const W w2 = W::splat(3.0f) * Gg;
+    const W x3 = (w2 * half) * c2 + gs2 * half;
+    const W y2 = W::splat(2.0f) * x3;
+    const W y3 = (W::splat(2.0f) * Gg) * sat(x3) + gs3;
+    const W y4 = Gg * sat(y3) + gs4;
+    const W two = W::splat(2.0f);
+    s[0] = two * y1 - s1;
+    s[1] = two * y2 - s2;
+    s[2] = two * y3 - s3;
+    s[3] = two * y4 - s4;
+    const W hp1 = (y4 - s5) * v;
+    s[4] = two * (y4 - hp1) - s5;
+    const W hp2 = (hp1 - s6) * v;
+    s[5] = two * (hp1 - hp2) - s6;
+    o.y[0] = y1;
+    o.y[1] = y2;
+    o.y[2] = y3;
+    o.y[3] = y4;
 
-    const V q = rsqrt(vsqrt(drive));
-    const V h = (one - V::splat(0.25f) * res) * sat(q * (y1 - V::splat(0.5f) * (u + y2)));
-    const V lp = q * y4;
-    const V bp = q * (y1 - y2);
+    const W q = rsqrt(vsqrt(drive));
+    o.h = (one - W::splat(0.25f) * res) * sat(q * (y1 - W::splat(0.5f) * (u + y2)));
+    o.lp = q * y4;
+    o.bp = q * (y1 - y2);
+    o.lp6 = q * y1;
+    o.lp12 = q * y2;
+    o.lp18 = q * y3;
+}
+
+// A step's states and outputs into the voice.
+[[gnu::always_inline]] inline void storeStep(const V s[6], const StepOutputs<V>& o, V G, Korvane_OscVoice& voice) {
+    namespace M = Korvane_ModSource;
+    for (int i = 0; i < 6; ++i) s[i].store(voice.filterS[i]);
+    for (int i = 0; i < 4; ++i) o.y[i].store(voice.filterY[i]);
     // Filters 1 and 2 and filters 3 and 4 have their outputs side by side in the list.
     static_assert(M::kHighpass1 == M::kLowpass1 + 1 && M::kLowpass2 == M::kLowpass1 + 2 &&
                   M::kHighpass2 == M::kLowpass1 + 3 && M::kBandpass2 == M::kBandpass1 + 1 && M::kLP6 == M::kBandpass1 + 2);
     float* out = voice.sourceValues;
-    interleaveLow(lp, h).store(out + M::kLowpass1);             // LP1, HP1, LP2, HP2
-    lowHalves(bp, q * y1).store(out + M::kBandpass1);           // BP1, BP2, LP6_1, LP6_2
-    lowHalves(q * y2, q * y3).store(out + M::kLP6 + 2);         // LP12_1, LP12_2, LP18_1, LP18_2
-    highHalves(lp, h).store(out + M::kFilter3LP);               // LP3, LP4, HP3, HP4
-    storeHighPair(out + M::kFilter3LP + 4, bp);                 // BP3, BP4
+    interleaveLow(o.lp, o.h).store(out + M::kLowpass1);         // LP1, HP1, LP2, HP2
+    lowHalves(o.bp, o.lp6).store(out + M::kBandpass1);          // BP1, BP2, LP6_1, LP6_2
+    lowHalves(o.lp12, o.lp18).store(out + M::kLP6 + 2);         // LP12_1, LP12_2, LP18_1, LP18_2
+    highHalves(o.lp, o.h).store(out + M::kFilter3LP);           // LP3, LP4, HP3, HP4
+    storeHighPair(out + M::kFilter3LP + 4, o.bp);               // BP3, BP4
     voice.ladderCoefficient = G.lane(0);
+}
+
+[[gnu::always_inline]] inline V noiseOf(const Korvane_OscVoice& voice) {
+    return V::splat(kNoise * voice.sourceValues[Korvane_ModSource::kWhite]);
+}
+
+// input and resonanceMod: the step's filter input and resonance modulation (the voice keeps them
+// as well); passed in registers, not read back from where they were just stored.
+[[gnu::always_inline]] inline void stepWithCoefficient(V G, V drive, V resonance, V input, V resonanceMod,
+                                                       Korvane_OscVoice& voice) {
+    V s[6];
+    for (int i = 0; i < 6; ++i) s[i] = V::load(voice.filterS[i]);
+    StepOutputs<V> o;
+    stepMath(G, drive, resonance, input, resonanceMod, noiseOf(voice), V::splat(voice.feedbackCoefficient), s, o);
+    storeStep(s, o, G, voice);
+}
+
+// The same step for two voices at once, each with its own coefficient, drive, resonance, input
+// and resonance modulation: each voice's states and outputs come out as from its own step.
+using Pair = Korvane_Vec4Pair;
+[[gnu::always_inline]] inline void stepPairWithCoefficient(const V G[2], const V drive[2], const V resonance[2],
+                                                           const V input[2], const V resonanceMod[2],
+                                                           Korvane_OscVoice& first, Korvane_OscVoice& second) {
+    Pair s[6];
+    for (int i = 0; i < 6; ++i) s[i] = Pair::of(V::load(first.filterS[i]), V::load(second.filterS[i]));
+    StepOutputs<Pair> o;
+    stepMath(Pair::of(G[0], G[1]), Pair::of(drive[0], drive[1]), Pair::of(resonance[0], resonance[1]),
+             Pair::of(input[0], input[1]), Pair::of(resonanceMod[0], resonanceMod[1]),
+             Pair::of(noiseOf(first), noiseOf(second)),
+             Pair::of(V::splat(first.feedbackCoefficient), V::splat(second.feedbackCoefficient)), s, o);
+    V s1[6], s2[6];
+    for (int i = 0; i < 6; ++i) {
+        s1[i] = s[i].first();
+        s2[i] = s[i].second();
+    }
+    const auto half = [](const StepOutputs<Pair>& p, bool second) {
+        const auto pick = [second](Pair x) { return second ? x.second() : x.first(); };
+        return StepOutputs<V>{{pick(p.y[0]), pick(p.y[1]), pick(p.y[2]), pick(p.y[3])},
+                              pick(p.lp), pick(p.h), pick(p.bp), pick(p.lp6), pick(p.lp12), pick(p.lp18)};
+    };
+    storeStep(s1, half(o, false), G[0], first);
+    storeStep(s2, half(o, true), G[1], second);
 }
 
 [[gnu::always_inline]] inline void stepDirect(const float drive[4], const float cutoff[4], const float resonance[4], Korvane_OscVoice& voice) {
@@ -205,11 +259,13 @@ inline Selectors selectorsOf(const Korvane_OscParams& block) {
     return sel;
 }
 
-// The filters' work of one oversampled step after the ramps advanced: inputs, FM and resonance
-// modulation of filters 1 and 2, FilterLink, then one ladder step. Calibrated: the coefficient
-// from table, the current chunk's block's (cutoffTableOf). Entry "none" of sourceValues is 0.
+// The step's coefficient, input and resonance modulation (the voice keeps the last two as well),
+// from the selected sources, FM and FilterLink.
+struct FilterStepInputs {
+    V G, input, resonanceMod;
+};
 template <bool Calibrated>
-[[gnu::always_inline]] inline void filterStep(Korvane_OscVoice& voice, const Selectors& sel, const float* table) {
+[[gnu::always_inline]] inline FilterStepInputs filterStepInputs(Korvane_OscVoice& voice, const Selectors& sel, const float* table) {
     const float* values = voice.sourceValues;
     // Lanes are put together in registers: a vector read of values just written one by one waits.
     const V input = V::set(values[sel.inputB[0]] + values[sel.input[0]], values[sel.inputB[1]] + values[sel.input[1]],
@@ -238,7 +294,31 @@ template <bool Calibrated>
     }
     const V cutoff = V::set(c[0], c[1], c[2], c[3]);
     const V G = Calibrated ? calibratedCoefficient(cutoff, table) : directCoefficient(cutoff, voice.cutoffConstants);
-    stepWithCoefficient(G, V::load(voice.drive.value), V::load(voice.resonance.value), input, resonanceModulation, voice);
+    return {G, input, resonanceModulation};
+}
+
+// The filters' work of one oversampled step after the ramps advanced: inputs, FM and resonance
+// modulation of filters 1 and 2, FilterLink, then one ladder step. Calibrated: the coefficient
+// from table, the current chunk's block's (cutoffTableOf). Entry "none" of sourceValues is 0.
+template <bool Calibrated>
+[[gnu::always_inline]] inline void filterStep(Korvane_OscVoice& voice, const Selectors& sel, const float* table) {
+    const FilterStepInputs in = filterStepInputs<Calibrated>(voice, sel, table);
+    stepWithCoefficient(in.G, V::load(voice.drive.value), V::load(voice.resonance.value), in.input, in.resonanceMod, voice);
+}
+
+// filterStep for two voices (each with its own selectors and table) as one pair of chains.
+template <bool Calibrated>
+[[gnu::always_inline]] inline void filterStepPair(Korvane_OscVoice& first, const Selectors& firstSel, const float* firstTable,
+                                                  Korvane_OscVoice& second, const Selectors& secondSel,
+                                                  const float* secondTable) {
+    const FilterStepInputs a = filterStepInputs<Calibrated>(first, firstSel, firstTable);
+    const FilterStepInputs b = filterStepInputs<Calibrated>(second, secondSel, secondTable);
+    const V G[2] = {a.G, b.G};
+    const V drive[2] = {V::load(first.drive.value), V::load(second.drive.value)};
+    const V resonance[2] = {V::load(first.resonance.value), V::load(second.resonance.value)};
+    const V input[2] = {a.input, b.input};
+    const V resonanceMod[2] = {a.resonanceMod, b.resonanceMod};
+    stepPairWithCoefficient(G, drive, resonance, input, resonanceMod, first, second);
 }
 
 template <bool Calibrated> inline void filterStep(Korvane_OscVoice& voice, const Korvane_OscParams& block) {

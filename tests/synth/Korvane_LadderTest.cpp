@@ -1,10 +1,12 @@
 #include "KorvaneFilterKernel.h"
+#include "KorvaneLadderPairCheck.h"
 #include "engine/AM_FastMath.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -129,6 +131,151 @@ TEST(Korvane_Ladder, EveryLaneFollowsTheFormulasFromRandomStates) {
         }
     }
     RecordProperty("worst_relative_error", std::to_string(worst));
+}
+
+// Two voices stepped as one pair come out bit for bit as each stepped alone, on both instruction
+// sets, with either coefficient: states, stage outputs and every output in the list.
+TEST(Korvane_Ladder, TwoVoicesSteppedAsAPairMatchTheirStepsAlone) {
+    std::mt19937 random(75);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::vector<float> table(Korvane_OscParams::kCutoffTableSize);
+    Korvane_CalibrationPoint points[Korvane_FilterCalibration::kPoints + 1];
+    ASSERT_TRUE(Korvane_FilterCalibration::pointsForRate(48000.0f, 0, points));
+    Korvane_Osc::buildCutoffTable(points, 96000.0f, table.data());
+    std::vector<ktest::LadderPairStep> steps(600);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        ktest::LadderPairStep& st = steps[i];
+        for (int v = 0; v < 2; ++v) {
+            // The first voice loud and resonant, the second quiet: lanes that saturate and lanes that do not.
+            const float level = v == 0 ? 3.0f : 0.05f;
+            for (int lane = 0; lane < 4; ++lane) {
+                st.drive[v][lane] = AM_math::fastDbToGain(12.0f * unit(random));
+                st.cutoff[v][lane] = 90.0f + 60.0f * unit(random);
+                st.resonance[v][lane] = v == 0 ? 1.5f + 0.5f * unit(random) : 0.5f + 0.5f * unit(random);
+                st.input[v][lane] = level * std::sin(0.03f * static_cast<float>(i) * static_cast<float>(lane + 1 + 3 * v));
+                st.resonanceMod[v][lane] = lane < 2 ? 0.3f * unit(random) : 0.0f;
+            }
+            st.white[v] = unit(random);
+        }
+    }
+    using Runner = bool (*)(const ktest::LadderPairStep*, int, const float*, Korvane_OscVoice* const[2], Korvane_OscVoice* const[2]);
+    const Runner baseline = [](const ktest::LadderPairStep* s, int n, const float* t, Korvane_OscVoice* const p[2],
+                               Korvane_OscVoice* const a[2]) {
+        ktest::runLadderPairs(s, n, t, p, a);
+        return true;
+    };
+    const struct {
+        const char* path;
+        Runner run;
+    } paths[] = {{"baseline", baseline}, {"AVX2 + FMA", ktest::runLadderPairsAvx2Fma}};
+    for (const auto& path : paths)
+        for (const bool calibrated : {false, true}) {
+            SCOPED_TRACE(testing::Message() << path.path << (calibrated ? ", calibrated" : ", formula"));
+            FilterKernel first(48000.0f, 0, 2), second(48000.0f, 0, 1), firstAlone(48000.0f, 0, 2), secondAlone(48000.0f, 0, 1);
+            Korvane_OscVoice* const paired[2] = {first.voice.get(), second.voice.get()};
+            Korvane_OscVoice* const alone[2] = {firstAlone.voice.get(), secondAlone.voice.get()};
+            bool ran = false;
+            {
+                AM_FloatingPointGuard guard;
+                ran = path.run(steps.data(), static_cast<int>(steps.size()), calibrated ? table.data() : nullptr, paired, alone);
+            }
+            if (!ran) continue; // the processor lacks the instructions
+            for (int v = 0; v < 2; ++v) {
+                SCOPED_TRACE(v == 0 ? "first voice" : "second voice");
+                const Korvane_OscVoice &p = *paired[v], &a = *alone[v];
+                EXPECT_EQ(std::memcmp(p.filterS, a.filterS, sizeof p.filterS), 0);
+                EXPECT_EQ(std::memcmp(p.filterY, a.filterY, sizeof p.filterY), 0);
+                EXPECT_EQ(std::memcmp(p.sourceValues, a.sourceValues, sizeof p.sourceValues), 0);
+                EXPECT_EQ(std::memcmp(&p.ladderCoefficient, &a.ladderCoefficient, sizeof p.ladderCoefficient), 0);
+                EXPECT_GT(std::fabs(p.filterY[3][0]) + std::fabs(p.filterY[3][3]), 0.0f) << "the filters run";
+            }
+        }
+}
+
+// The render's filter step for two voices at once (their own selectors, FM, resonance modulation
+// and FilterLink) comes out as each voice's own, on both instruction sets, with either coefficient.
+TEST(Korvane_Ladder, TwoVoicesFilterStepsAsAPairMatchTheirStepsAlone) {
+    namespace M = Korvane_ModSource;
+    namespace S = Korvane_OscSelector;
+    std::mt19937 random(76);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::vector<float> table(Korvane_OscParams::kCutoffTableSize);
+    Korvane_CalibrationPoint points[Korvane_FilterCalibration::kPoints + 1];
+    ASSERT_TRUE(Korvane_FilterCalibration::pointsForRate(48000.0f, 0, points));
+    Korvane_Osc::buildCutoffTable(points, 96000.0f, table.data());
+    std::vector<ktest::LadderPairStep> steps(400);
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        for (int v = 0; v < 2; ++v) {
+            ktest::LadderPairStep& st = steps[i];
+            for (int lane = 0; lane < 4; ++lane) {
+                st.drive[v][lane] = 1.0f + 0.5f * unit(random);
+                st.cutoff[v][lane] = 80.0f + 40.0f * unit(random);
+                st.resonance[v][lane] = 1.0f + 0.5f * unit(random);
+                st.input[v][lane] = (v == 0 ? 2.0f : 0.1f) * std::sin(0.05f * static_cast<float>(i) * static_cast<float>(lane + 1));
+                st.resonanceMod[v][lane] = unit(random);
+            }
+            st.white[v] = unit(random);
+        }
+    using Runner = bool (*)(const ktest::LadderPairStep*, int, bool, const Korvane_OscParams* const[2], Korvane_OscVoice* const[2],
+                            Korvane_OscVoice* const[2]);
+    const Runner baseline = [](const ktest::LadderPairStep* s, int n, bool calibrated, const Korvane_OscParams* const b[2],
+                               Korvane_OscVoice* const p[2], Korvane_OscVoice* const a[2]) {
+        if (calibrated) ktest::runFilterStepPairs<true>(s, n, b, p, a);
+        else ktest::runFilterStepPairs<false>(s, n, b, p, a);
+        return true;
+    };
+    const struct {
+        const char* path;
+        Runner run;
+    } paths[] = {{"baseline", baseline}, {"AVX2 + FMA", ktest::runFilterStepPairsAvx2Fma}};
+    for (const auto& path : paths)
+        for (const bool calibrated : {false, true}) {
+            SCOPED_TRACE(testing::Message() << path.path << (calibrated ? ", calibrated" : ", formula"));
+            FilterKernel first(48000.0f, 0, 2), second(48000.0f, 0, 1), firstAlone(48000.0f, 0, 2), secondAlone(48000.0f, 0, 1);
+            // The first voice reads its inputs straight, FM and resonance CV, FilterLink "+"; the
+            // second crosses its inputs over, with FilterLink "split".
+            for (int v = 0; v < 2; ++v) {
+                Korvane_OscParams& b = *(v == 0 ? first : second).block;
+                b.cutoffTable = table.data();
+                b.filterLink = v == 0 ? 1 : 2;
+                for (int lane = 0; lane < 4; ++lane) {
+                    b.selectors[S::kFilterInput + lane] = M::kOsc + (v == 0 ? lane : 3 - lane);
+                    b.selectors[S::kFilterInputB + lane] = v == 0 ? M::kNone : M::kOsc + lane;
+                }
+                for (int lane = 0; lane < 2; ++lane) {
+                    b.selectors[S::kFilterFreqModSrc1 + lane] = M::kOscRaw + lane;
+                    b.selectors[S::kFilterFreqModSrc2 + lane] = M::kOsc + 2 + lane;
+                    b.selectors[S::kResCVSrc + lane] = M::kOscRaw + 2 + lane;
+                    b.resModDepth[lane] = v == 0 ? 30.0f : -20.0f;
+                }
+                for (FilterKernel* k : {v == 0 ? &first : &second, v == 0 ? &firstAlone : &secondAlone})
+                    for (int lane = 0; lane < 4; ++lane) {
+                        k->voice->filterFmDepth1.value[lane] = 6.0f;
+                        k->voice->filterFmDepth2.value[lane] = v == 0 ? -4.0f : 12.0f;
+                    }
+            }
+            const Korvane_OscParams* const blocks[2] = {first.block.get(), second.block.get()};
+            Korvane_OscVoice* const paired[2] = {first.voice.get(), second.voice.get()};
+            Korvane_OscVoice* const alone[2] = {firstAlone.voice.get(), secondAlone.voice.get()};
+            bool ran = false;
+            {
+                AM_FloatingPointGuard guard;
+                ran = path.run(steps.data(), static_cast<int>(steps.size()), calibrated, blocks, paired, alone);
+            }
+            if (!ran) continue; // the processor lacks the instructions
+            for (int v = 0; v < 2; ++v) {
+                SCOPED_TRACE(v == 0 ? "first voice" : "second voice");
+                const Korvane_OscVoice &p = *paired[v], &a = *alone[v];
+                EXPECT_EQ(std::memcmp(p.filterS, a.filterS, sizeof p.filterS), 0);
+                EXPECT_EQ(std::memcmp(p.filterY, a.filterY, sizeof p.filterY), 0);
+                EXPECT_EQ(std::memcmp(p.filterInput, a.filterInput, sizeof p.filterInput), 0);
+                EXPECT_EQ(std::memcmp(p.resonanceMod, a.resonanceMod, sizeof p.resonanceMod), 0);
+                EXPECT_EQ(std::memcmp(p.filterFm, a.filterFm, sizeof p.filterFm), 0);
+                EXPECT_EQ(std::memcmp(p.sourceValues, a.sourceValues, sizeof p.sourceValues), 0);
+                EXPECT_EQ(p.latestFilter1Pitch, a.latestFilter1Pitch);
+                EXPECT_GT(std::fabs(p.filterY[3][1]) + std::fabs(p.filterY[3][2]), 0.0f) << "the filters run";
+            }
+        }
 }
 
 TEST(Korvane_Ladder, DirectCoefficientIsTheTangentOfTheHalfAngleUpToItsLimit) {
