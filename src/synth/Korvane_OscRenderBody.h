@@ -279,34 +279,57 @@ inline void startVoice(Korvane_OscVoice& voice, const Korvane_OscParams& block, 
     Korvane_Osc::startFilters(voice, block, sampleRate);
 }
 
-// The DC blockers over the chunk's oversampled stereo steps, feeding the first decimating stage
-// in the same loop (two blocked steps a vector). dc holds the blockers' last in and out values
-// (in 0, in 1, out 0, out 1).
-template <class Store>
-[[gnu::always_inline]] inline void dcBlockAndDecimate(const float* oversampled, std::int32_t vectors, float dcG, float dc[4],
-                                                      AM_Polyphase::DownState& st, Store store) {
-    float dcIn0 = dc[0], dcIn1 = dc[1], dcOut0 = dc[2], dcOut1 = dc[3];
-    const auto blocked = [&](int i) {
-        const float* pair = oversampled + 4 * i;
-        float o0 = pair[0], o1 = pair[1];
-        dcOut0 = o0 - dcIn0 + dcG * dcOut0;
-        dcOut1 = o1 - dcIn1 + dcG * dcOut1;
-        dcIn0 = o0;
-        dcIn1 = o1;
-        const float first0 = dcOut0, first1 = dcOut1;
-        o0 = pair[2];
-        o1 = pair[3];
-        dcOut0 = o0 - dcIn0 + dcG * dcOut0;
-        dcOut1 = o1 - dcIn1 + dcG * dcOut1;
-        dcIn0 = o0;
-        dcIn1 = o1;
-        return _mm_setr_ps(first0, first1, dcOut0, dcOut1);
+// The DC blockers over the chunk's oversampled stereo steps (F = 2 or 4 per frame), feeding the
+// decimating stages in the same loop, frames out to left and right. dc holds the blockers' last
+// in and out values (in 0, in 1, out 0, out 1).
+[[gnu::always_inline]] inline void dcBlockAndDecimate(const float* oversampled, std::int32_t frames, int F, float dcG, float dc[4],
+                                                      Korvane_OscVoice& voice, float* left, float* right) {
+    // out = in - last in + g * last out, both channels side by side in lanes 0, 1 (the inputs'
+    // pairs L R L R as they lie); rounded as the scalar form is on each instruction set.
+    const __m128 g = _mm_set1_ps(dcG);
+    const auto blockerStep = [g](__m128 difference, __m128 lastOut) {
+#if KORVANE_VEC4_AVX2_FMA
+        return _mm_fmadd_ps(g, lastOut, difference);
+#else
+        return _mm_add_ps(difference, _mm_mul_ps(g, lastOut));
+#endif
     };
-    AM_Polyphase::decimateStage(vectors, st, blocked, store);
-    dc[0] = dcIn0;
-    dc[1] = dcIn1;
-    dc[2] = dcOut0;
-    dc[3] = dcOut1;
+    __m128 lastPair = _mm_setr_ps(0.0f, 0.0f, dc[0], dc[1]); // the last inputs in lanes 2, 3
+    __m128 dcOut = _mm_setr_ps(dc[2], dc[3], 0.0f, 0.0f);
+    const auto blocked = [&](int i) {
+        const __m128 pair = _mm_loadu_ps(oversampled + 4 * i);
+        const __m128 difference = _mm_sub_ps(pair, _mm_shuffle_ps(lastPair, pair, _MM_SHUFFLE(1, 0, 3, 2)));
+        const __m128 first = blockerStep(difference, dcOut);
+        dcOut = blockerStep(_mm_movehl_ps(difference, difference), first);
+        lastPair = pair;
+        return _mm_movelh_ps(first, dcOut);
+    };
+    const auto planar = [left, right](float scale) {
+        const __m128 m = _mm_set1_ps(scale);
+        return [left, right, m](std::int32_t i, __m128 y) {
+            y = _mm_mul_ps(y, m);
+            _mm_store_ss(left + i, y);
+            _mm_store_ss(right + i, _mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
+        };
+    };
+    if (F == 4) {
+        // The second stage in a loop of its own: with both in one loop their states would not
+        // stay in registers. The first leaves its frames packed in place.
+        float* packed = const_cast<float*>(oversampled);
+        AM_Polyphase::decimateStage(2 * frames, voice.decimatorHigh, blocked, [packed](std::int32_t i, __m128 y) {
+            _mm_storel_pi(reinterpret_cast<__m64*>(packed + 2 * i), y);
+        });
+        AM_Polyphase::decimateToPlanar(left, right, packed, frames, voice.decimatorLow, 0.25f);
+    } else {
+        AM_Polyphase::decimateStage(frames, voice.decimatorLow, blocked, planar(0.5f));
+    }
+    alignas(16) float lastIn[4], lastOut[4];
+    _mm_store_ps(lastIn, lastPair);
+    _mm_store_ps(lastOut, dcOut);
+    dc[0] = lastIn[2];
+    dc[1] = lastIn[3];
+    dc[2] = lastOut[0];
+    dc[3] = lastOut[1];
 }
 
 // One unit's stereo steps straight from the steps ahead: each of the four outputs a column of
@@ -552,19 +575,7 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
     if (!silent && channel + 1 < AM_CircuitContext::kWorkChannels) {
         float* left = ctx.work[channel] + 16 * start;
         float* right = ctx.work[channel + 1] + 16 * start;
-        if (F == 4) {
-            dcBlockAndDecimate(oversampled, 2 * frames, dcG, dc, voice.decimatorHigh, [oversampled](std::int32_t i, __m128 y) {
-                _mm_storel_pi(reinterpret_cast<__m64*>(oversampled + 2 * i), y);
-            });
-            AM_Polyphase::decimateToPlanar(left, right, oversampled, frames, voice.decimatorLow, 0.25f);
-        } else {
-            const __m128 half = _mm_set1_ps(0.5f);
-            dcBlockAndDecimate(oversampled, frames, dcG, dc, voice.decimatorLow, [left, right, half](std::int32_t i, __m128 y) {
-                y = _mm_mul_ps(y, half);
-                _mm_store_ss(left + i, y);
-                _mm_store_ss(right + i, _mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
-            });
-        }
+        dcBlockAndDecimate(oversampled, frames, F, dcG, dc, voice, left, right);
     } else if (!silent) {
         // No channel to write: the blockers alone keep their state moving.
         for (std::int32_t n = 0; n < steps; ++n) {
