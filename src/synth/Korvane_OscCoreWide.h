@@ -108,8 +108,8 @@ struct WideLane {
 }
 
 // Four eight-step vectors per half (raw waves, outputs) as eight rows of out, one per step.
-[[gnu::always_inline]] inline void lanesToRows(const Korvane_Vec8 raw[4], const Korvane_Vec8 scaled[4], float (*out)[8]) {
-    const auto quarter = [](const Korvane_Vec8 x[4], __m256 q[4]) {
+[[gnu::always_inline]] inline void lanesToRows(const Korvane_Vec8* raw, const Korvane_Vec8* scaled, float (*out)[8]) {
+    const auto quarter = [](const Korvane_Vec8* x, __m256 q[4]) {
         const __m256 u0 = _mm256_unpacklo_ps(x[0].v, x[1].v), u1 = _mm256_unpackhi_ps(x[0].v, x[1].v);
         const __m256 u2 = _mm256_unpacklo_ps(x[2].v, x[3].v), u3 = _mm256_unpackhi_ps(x[2].v, x[3].v);
         q[0] = _mm256_shuffle_ps(u0, u2, _MM_SHUFFLE(1, 0, 1, 0)); // steps 0 and 4
@@ -126,11 +126,20 @@ struct WideLane {
     }
 }
 
+// Where stepsAheadWide may write the stereo steps itself: each output's column of a row (0..7)
+// or kNoColumn for "none"; the left step sums the first two, the right the last two.
+constexpr std::int32_t kNoColumn = 8;
+struct StereoColumns {
+    float* steps; // interleaved L R, two floats a step
+    std::int32_t columns[4];
+};
+
 // stepsAhead, eight steps a vector (steps a multiple of 8, at most 64). The accumulators advance
 // in the same loop, eight steps ahead of the heard lanes that read them, and the rows go out
-// whole: the four-step form's stores of single values were what it waited on.
+// whole: the four-step form's stores of single values were what it waited on. With stereo, the
+// stereo steps are written from the lanes and of the rows only the last eight.
 inline void stepsAheadWide(Korvane_OscVoice& voice, const Selectors& sel, Korvane_Vec4 stepIncrement, std::int32_t steps,
-                           unsigned heardLanes, float (*out)[8]) {
+                           unsigned heardLanes, float (*out)[8], const StereoColumns* stereo = nullptr) {
     using V = Korvane_Vec8;
     const V one = V::splat(1.0f);
     const V zero = V::splat(0.0f);
@@ -190,12 +199,23 @@ inline void stepsAheadWide(Korvane_OscVoice& voice, const Selectors& sel, Korvan
         }
         V accumulated[4];
         stepsToLanes(a, accumulated);
-        V raw[4] = {zero, zero, zero, zero}, scaled[4] = {zero, zero, zero, zero};
+        // The row's columns: raw waves, outputs, and 0 for "none".
+        V columns[kNoColumn + 1];
+        for (V& c : columns) c = zero;
+        V* raw = columns;
+        V* scaled = columns + 4;
         for (unsigned m = heardLanes & 15u; m != 0; m &= m - 1) {
             const int lane = __builtin_ctz(m);
             laneSteps(lanes[lane], accumulated[lane], raw[lane], scaled[lane]);
         }
-        lanesToRows(raw, scaled, out + k);
+        if (stereo == nullptr || k + 8 == steps) lanesToRows(raw, scaled, out + k);
+        if (stereo != nullptr) {
+            const std::int32_t* c = stereo->columns;
+            const __m256 left = (columns[c[0]] + columns[c[1]]).v, right = (columns[c[2]] + columns[c[3]]).v;
+            const __m256 low = _mm256_unpacklo_ps(left, right), high = _mm256_unpackhi_ps(left, right);
+            _mm256_storeu_ps(stereo->steps + 2 * k, _mm256_permute2f128_ps(low, high, 0x20));
+            _mm256_storeu_ps(stereo->steps + 2 * k + 8, _mm256_permute2f128_ps(low, high, 0x31));
+        }
     }
     acc.store(voice.phaseAccumulator);
 }

@@ -595,13 +595,20 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
         if (noSteps) continue;
         // Oscillators that read no other section run the whole unit ahead, in a loop of their own
         // (the same steps in the same order): nothing in it waits on the other sections' stores.
-        if (oscillatorsAhead && !oscSelectors.rampsMove)
+        bool stereoWritten = false;
+        if (oscillatorsAhead && !oscSelectors.rampsMove) {
 #if KORVANE_VEC4_AVX2_FMA
-            Korvane_OscCore::stepsAheadWide(voice, oscSelectors, stepIncrement, stepsPerUnit, heardOscillators, ahead);
+            // The outputs straight from the lanes, without a pass over the rows.
+            Korvane_OscCore::StereoColumns stereo{oversampled + 2 * u * stepsPerUnit, {}};
+            for (int c = 0; c < 4; ++c)
+                stereo.columns[c] = outputStrides[c] != 0 ? outputSelectors[c] - M::kOscRaw : Korvane_OscCore::kNoColumn;
+            stereoWritten = outputsFromAhead;
+            Korvane_OscCore::stepsAheadWide(voice, oscSelectors, stepIncrement, stepsPerUnit, heardOscillators, ahead,
+                                            stereoWritten ? &stereo : nullptr);
 #else
             Korvane_OscCore::stepsAhead(voice, oscSelectors, stepIncrement, stepsPerUnit, heardOscillators, ahead);
 #endif
-        else if (oscillatorsAhead)
+        } else if (oscillatorsAhead)
             for (std::int32_t k = 0; k < stepsPerUnit; ++k) {
                 if (oscSelectors.rampsMove) Korvane_OscCore::advanceRamps(voice);
                 V raw, level;
@@ -612,7 +619,7 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
         if (outputsFromAhead) {
             // Nothing but the oscillators runs and the outputs name them or "none": the outputs
             // come straight from the steps ahead, and the source list takes the last step.
-            outputsFromSteps(oversampled + 2 * u * stepsPerUnit, stepsPerUnit, outputColumns, outputStrides);
+            if (!stereoWritten) outputsFromSteps(oversampled + 2 * u * stepsPerUnit, stepsPerUnit, outputColumns, outputStrides);
             V::load(ahead[stepsPerUnit - 1]).store(values + M::kOscRaw);
             V::load(ahead[stepsPerUnit - 1] + 4).store(values + M::kOsc);
             continue; // imports nobody hears moved once for the unit above
