@@ -25,8 +25,8 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -353,8 +353,8 @@ inline bool rightStatesAreZero(const Korvane_OscVoice& voice, const float dc[4])
     };
 #if KORVANE_VEC4_AVX2_FMA
     if (F == 4 && rightSilent && frames > 0) {
-        // Both stages in one loop for the left channel, the second a frame behind (its input
-        // is two frames of the first).
+        // Both stages in one loop for the left channel, the second some frames behind (its
+        // input is two frames of the first).
         constexpr int kSections = AM_Polyphase::kDecimatorSections;
         __m128 a[kSections], st[kSections + 1];
         for (int k = 0; k < kSections; ++k) {
