@@ -87,79 +87,137 @@ inline Korvane_Vec8 lookup8(const float* table, Korvane_Vec8 x) {
     return ya + (yb - ya) * fraction;
 }
 
-// stepsAhead, eight steps a vector (steps a multiple of 8, at most 64).
+// What stepsAheadWide holds for one heard oscillator across the chunk's unit.
+struct WideLane {
+    Korvane_Vec8 offset, fractalScale, d, level;
+    Korvane_Vec8 first[kRecordValues], delta[kRecordValues], window[3];
+    Shape8 shape;
+    const float* table;
+};
+
+// Eight four-lane vectors (one per step) as four eight-step vectors (one per lane).
+[[gnu::always_inline]] inline void stepsToLanes(const Korvane_Vec4 a[8], Korvane_Vec8 lanes[4]) {
+    const __m256 r0 = _mm256_set_m128(a[4].v, a[0].v), r1 = _mm256_set_m128(a[5].v, a[1].v);
+    const __m256 r2 = _mm256_set_m128(a[6].v, a[2].v), r3 = _mm256_set_m128(a[7].v, a[3].v);
+    const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1);
+    const __m256 t2 = _mm256_unpacklo_ps(r2, r3), t3 = _mm256_unpackhi_ps(r2, r3);
+    lanes[0].v = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    lanes[1].v = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    lanes[2].v = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    lanes[3].v = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+}
+
+// Four eight-step vectors per half (raw waves, outputs) as eight rows of out, one per step.
+[[gnu::always_inline]] inline void lanesToRows(const Korvane_Vec8* raw, const Korvane_Vec8* scaled, float (*out)[8]) {
+    const auto quarter = [](const Korvane_Vec8* x, __m256 q[4]) {
+        const __m256 u0 = _mm256_unpacklo_ps(x[0].v, x[1].v), u1 = _mm256_unpackhi_ps(x[0].v, x[1].v);
+        const __m256 u2 = _mm256_unpacklo_ps(x[2].v, x[3].v), u3 = _mm256_unpackhi_ps(x[2].v, x[3].v);
+        q[0] = _mm256_shuffle_ps(u0, u2, _MM_SHUFFLE(1, 0, 1, 0)); // steps 0 and 4
+        q[1] = _mm256_shuffle_ps(u0, u2, _MM_SHUFFLE(3, 2, 3, 2)); // 1 and 5
+        q[2] = _mm256_shuffle_ps(u1, u3, _MM_SHUFFLE(1, 0, 1, 0)); // 2 and 6
+        q[3] = _mm256_shuffle_ps(u1, u3, _MM_SHUFFLE(3, 2, 3, 2)); // 3 and 7
+    };
+    __m256 q[4], p[4];
+    quarter(raw, q);
+    quarter(scaled, p);
+    for (int i = 0; i < 4; ++i) {
+        _mm256_storeu_ps(out[i], _mm256_permute2f128_ps(q[i], p[i], 0x20));
+        _mm256_storeu_ps(out[i + 4], _mm256_permute2f128_ps(q[i], p[i], 0x31));
+    }
+}
+
+// Where stepsAheadWide may write the stereo steps itself: each output's column of a row (0..7)
+// or kNoColumn for "none"; the left step sums the first two, the right the last two.
+constexpr std::int32_t kNoColumn = 8;
+struct StereoColumns {
+    float* steps; // interleaved L R, two floats a step
+    std::int32_t columns[4];
+};
+
+// stepsAhead, eight steps a vector (steps a multiple of 8, at most 64). The accumulators advance
+// in the same loop, eight steps ahead of the heard lanes that read them, and the rows go out
+// whole: the four-step form's stores of single values were what it waited on. With stereo, the
+// stereo steps are written from the lanes and of the rows only the last eight.
 inline void stepsAheadWide(Korvane_OscVoice& voice, const Selectors& sel, Korvane_Vec4 stepIncrement, std::int32_t steps,
-                           unsigned heardLanes, float (*out)[8]) {
+                           unsigned heardLanes, float (*out)[8], const StereoColumns* stereo = nullptr) {
     using V = Korvane_Vec8;
     const V one = V::splat(1.0f);
     const V zero = V::splat(0.0f);
-    alignas(32) float accumulated[4][64]; // lane by lane
-    Korvane_Vec4 acc = Korvane_Vec4::load(voice.phaseAccumulator);
-    for (std::int32_t k = 0; k < steps; ++k) {
-        acc = acc + stepIncrement;
-        alignas(16) float a[4];
-        acc.store(a);
-        for (int lane = 0; lane < 4; ++lane) accumulated[lane][k] = a[lane];
-    }
-    acc.store(voice.phaseAccumulator);
-    for (std::int32_t k = 0; k < steps; ++k) {
-        Korvane_Vec4::splat(0.0f).store(out[k]);
-        Korvane_Vec4::splat(0.0f).store(out[k] + 4);
-    }
-    for (int lane = 0; lane < 4; ++lane) {
-        if (!(heardLanes & (1u << lane))) continue;
+    WideLane lanes[4];
+    for (unsigned m = heardLanes & 15u; m != 0; m &= m - 1) {
+        const int lane = __builtin_ctz(m);
+        WideLane& w = lanes[lane];
         const auto splatOf = [lane](const float* p) { return V::splat(p[lane]); };
-        const V offset = splatOf(voice.phaseOffset);
+        w.offset = splatOf(voice.phaseOffset);
         // The scale is the four-step form's, computed as there.
         const Korvane_Vec4 zero4 = Korvane_Vec4::splat(0.0f);
         const Korvane_Vec4 fractal4 = vmax(Korvane_Vec4::splat(voice.fractalValue.value[lane]) +
                                                Korvane_Vec4::splat(voice.fractalDepth.value[lane]) * zero4,
                                            zero4);
-        const V fractalScale = sel.anyFractal ? V::splat(fastExp2(fractal4).lane(0)) : one;
-        V first[kRecordValues], delta[kRecordValues];
+        w.fractalScale = sel.anyFractal ? V::splat(fastExp2(fractal4).lane(0)) : one;
         for (int i = 0; i < kRecordValues; ++i) {
-            first[i] = splatOf(voice.waveFirst[i]);
-            delta[i] = splatOf(voice.waveDelta[i]);
+            w.first[i] = splatOf(voice.waveFirst[i]);
+            w.delta[i] = splatOf(voice.waveDelta[i]);
         }
-        const float* table = voice.table[lane];
-        const Shape8 shape = {splatOf(sel.shape[0]), splatOf(sel.shape[1]), splatOf(sel.shape[2]), splatOf(sel.shape[3]),
-                              splatOf(sel.shape[4])};
-        const V d = vmin(vmax(splatOf(voice.pdValue.value), zero), one);
-        const V window[3] = {splatOf(voice.fractalWindow[0]), splatOf(voice.fractalWindow[1]), splatOf(voice.fractalWindow[2])};
-        V level = splatOf(voice.volume.value);
-        level = vmax(level, zero);
-        for (std::int32_t k = 0; k < steps; k += 8) {
-            V phi = V::load(accumulated[lane] + k) + offset;
-            phi = wrappedPhase8(phi);
-            V psi;
-            if (sel.anyFractal) {
-                const V g = phi * fractalScale;
-                psi = V::splat(2.0f) * (g - vfloor(g));
-            } else {
-                psi = V::splat(2.0f) * phi;
-            }
-            const V h = halfCycle8(psi);
-            V p[kRecordValues];
-            if (sel.anyBlend)
-                for (int i = 0; i < kRecordValues; ++i) p[i] = first[i] + h * delta[i];
-            else
-                for (int i = 0; i < kRecordValues; ++i) p[i] = first[i];
-            const V y = sel.fixedShape ? lookup8(table, transfer8(psi, shape))
-                                       : lookup8(table, transfer8(psi, shapeOf8(p, shapeParameter8(d, p[12]))));
-            V raw = y + one;
-            if (sel.anyWindow) raw = raw * vmin(one, p[9] + p[10] * vabs(one - p[8] * psi));
-            if (sel.anyFractal) raw = raw * vmin(one, window[0] + window[2] * vabs(one - window[1] * phi));
-            raw = raw - one;
-            const V scaled = raw * level;
-            alignas(32) float r[8], o[8];
-            raw.store(r);
-            scaled.store(o);
-            for (int i = 0; i < 8; ++i) {
-                out[k + i][lane] = r[i];
-                out[k + i][4 + lane] = o[i];
-            }
+        w.table = voice.table[lane];
+        w.shape = {splatOf(sel.shape[0]), splatOf(sel.shape[1]), splatOf(sel.shape[2]), splatOf(sel.shape[3]),
+                   splatOf(sel.shape[4])};
+        w.d = vmin(vmax(splatOf(voice.pdValue.value), zero), one);
+        for (int i = 0; i < 3; ++i) w.window[i] = splatOf(voice.fractalWindow[i]);
+        w.level = vmax(splatOf(voice.volume.value), zero);
+    }
+    const auto laneSteps = [&sel, one](const WideLane& w, V phi, V& rawOut, V& scaledOut) {
+        phi = wrappedPhase8(phi + w.offset);
+        V psi;
+        if (sel.anyFractal) {
+            const V g = phi * w.fractalScale;
+            psi = V::splat(2.0f) * (g - vfloor(g));
+        } else {
+            psi = V::splat(2.0f) * phi;
+        }
+        const V h = halfCycle8(psi);
+        V p[kRecordValues];
+        if (sel.anyBlend)
+            for (int i = 0; i < kRecordValues; ++i) p[i] = w.first[i] + h * w.delta[i];
+        else
+            for (int i = 0; i < kRecordValues; ++i) p[i] = w.first[i];
+        const V y = sel.fixedShape ? lookup8(w.table, transfer8(psi, w.shape))
+                                   : lookup8(w.table, transfer8(psi, shapeOf8(p, shapeParameter8(w.d, p[12]))));
+        V raw = y + one;
+        if (sel.anyWindow) raw = raw * vmin(one, p[9] + p[10] * vabs(one - p[8] * psi));
+        if (sel.anyFractal) raw = raw * vmin(one, w.window[0] + w.window[2] * vabs(one - w.window[1] * phi));
+        raw = raw - one;
+        rawOut = raw;
+        scaledOut = raw * w.level;
+    };
+    Korvane_Vec4 acc = Korvane_Vec4::load(voice.phaseAccumulator);
+    for (std::int32_t k = 0; k < steps; k += 8) {
+        Korvane_Vec4 a[8];
+        for (int i = 0; i < 8; ++i) {
+            acc = acc + stepIncrement;
+            a[i] = acc;
+        }
+        V accumulated[4];
+        stepsToLanes(a, accumulated);
+        // The row's columns: raw waves, outputs, and 0 for "none".
+        V columns[kNoColumn + 1];
+        for (V& c : columns) c = zero;
+        V* raw = columns;
+        V* scaled = columns + 4;
+        for (unsigned m = heardLanes & 15u; m != 0; m &= m - 1) {
+            const int lane = __builtin_ctz(m);
+            laneSteps(lanes[lane], accumulated[lane], raw[lane], scaled[lane]);
+        }
+        if (stereo == nullptr || k + 8 == steps) lanesToRows(raw, scaled, out + k);
+        if (stereo != nullptr) {
+            const std::int32_t* c = stereo->columns;
+            const __m256 left = (columns[c[0]] + columns[c[1]]).v, right = (columns[c[2]] + columns[c[3]]).v;
+            const __m256 low = _mm256_unpacklo_ps(left, right), high = _mm256_unpackhi_ps(left, right);
+            _mm256_storeu_ps(stereo->steps + 2 * k, _mm256_permute2f128_ps(low, high, 0x20));
+            _mm256_storeu_ps(stereo->steps + 2 * k + 8, _mm256_permute2f128_ps(low, high, 0x31));
         }
     }
+    acc.store(voice.phaseAccumulator);
 }
 
 } // inline namespace KORVANE_SIMD_NAMESPACE

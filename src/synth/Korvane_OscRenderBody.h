@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -279,34 +280,144 @@ inline void startVoice(Korvane_OscVoice& voice, const Korvane_OscParams& block, 
     Korvane_Osc::startFilters(voice, block, sampleRate);
 }
 
-// The DC blockers over the chunk's oversampled stereo steps, feeding the first decimating stage
-// in the same loop (two blocked steps a vector). dc holds the blockers' last in and out values
-// (in 0, in 1, out 0, out 1).
-template <class Store>
-[[gnu::always_inline]] inline void dcBlockAndDecimate(const float* oversampled, std::int32_t vectors, float dcG, float dc[4],
-                                                      AM_Polyphase::DownState& st, Store store) {
-    float dcIn0 = dc[0], dcIn1 = dc[1], dcOut0 = dc[2], dcOut1 = dc[3];
-    const auto blocked = [&](int i) {
-        const float* pair = oversampled + 4 * i;
-        float o0 = pair[0], o1 = pair[1];
-        dcOut0 = o0 - dcIn0 + dcG * dcOut0;
-        dcOut1 = o1 - dcIn1 + dcG * dcOut1;
-        dcIn0 = o0;
-        dcIn1 = o1;
-        const float first0 = dcOut0, first1 = dcOut1;
-        o0 = pair[2];
-        o1 = pair[3];
-        dcOut0 = o0 - dcIn0 + dcG * dcOut0;
-        dcOut1 = o1 - dcIn1 + dcG * dcOut1;
-        dcIn0 = o0;
-        dcIn1 = o1;
-        return _mm_setr_ps(first0, first1, dcOut0, dcOut1);
+#if KORVANE_VEC4_AVX2_FMA
+// One step of both 4x decimating stages for the left channel alone, the first stage in lanes 0, 2
+// and the second in lanes 1, 3 (the lanes the right channel takes in AM_Polyphase's layout; the
+// sections' coefficients are the same for both stages), s the sections' states in that layout.
+// Lanes in Hold keep their states: the second stage steps once per two of the first. Lane 0 of
+// the result is the first stage's frame, lane 1 the second's, each as AM_Polyphase computes it.
+template <int Hold>
+[[gnu::always_inline]] inline __m128 leftStagesStep(__m128 (&s)[AM_Polyphase::kDecimatorSections + 1],
+                                                    const __m128 (&a)[AM_Polyphase::kDecimatorSections], __m128 x) {
+    const auto allpass = [](__m128 c, __m128 in, __m128 lastIn, __m128 lastOut) {
+        __m128 product = _mm_mul_ps(c, _mm_sub_ps(in, lastOut));
+        asm("" : "+x"(product)); // no fused multiply-add
+        return _mm_add_ps(product, lastIn);
     };
-    AM_Polyphase::decimateStage(vectors, st, blocked, store);
-    dc[0] = dcIn0;
-    dc[1] = dcIn1;
-    dc[2] = dcOut0;
-    dc[3] = dcOut1;
+    const auto keep = [](__m128& state, __m128 next) { state = Hold != 0 ? _mm_blend_ps(next, state, Hold) : next; };
+    // Each state is replaced as soon as the next section has read it: fewer values live at once.
+    __m128 in = x;
+    for (int k = 0; k < AM_Polyphase::kDecimatorSections; ++k) {
+        const __m128 out = allpass(a[k], in, s[k], s[k + 1]);
+        keep(s[k], in);
+        in = out;
+    }
+    const __m128 y = _mm_add_ps(in, _mm_movehl_ps(s[6], s[6]));
+    keep(s[6], in);
+    return y;
+}
+
+// Whether the right channel's DC blocker and decimator states are all +0, as a voice whose right
+// channel has only ever been silent keeps them: fed +0 they stay so and give +0.
+inline bool rightStatesAreZero(const Korvane_OscVoice& voice, const float dc[4]) {
+    std::uint32_t bits = std::bit_cast<std::uint32_t>(dc[1]) | std::bit_cast<std::uint32_t>(dc[3]);
+    for (const AM_Polyphase::DownState* st : {&voice.decimatorHigh, &voice.decimatorLow})
+        for (const auto& v : st->v) bits |= std::bit_cast<std::uint32_t>(v[1]) | std::bit_cast<std::uint32_t>(v[3]);
+    return bits == 0;
+}
+#endif
+
+// The DC blockers over the chunk's oversampled stereo steps (F = 2 or 4 per frame), feeding the
+// decimating stages in the same loop, frames out to left and right. dc holds the blockers' last
+// in and out values (in 0, in 1, out 0, out 1).
+// rightSilent: the right channel's inputs and states are all +0 (it then gets +0 without its chains).
+[[gnu::always_inline]] inline void dcBlockAndDecimate(const float* oversampled, std::int32_t frames, int F, float dcG, float dc[4],
+                                                      Korvane_OscVoice& voice, float* left, float* right, bool rightSilent) {
+    // out = in - last in + g * last out, both channels side by side in lanes 0, 1 (the inputs'
+    // pairs L R L R as they lie); rounded as the scalar form is on each instruction set.
+    const __m128 g = _mm_set1_ps(dcG);
+    const auto blockerStep = [g](__m128 difference, __m128 lastOut) {
+#if KORVANE_VEC4_AVX2_FMA
+        return _mm_fmadd_ps(g, lastOut, difference);
+#else
+        return _mm_add_ps(difference, _mm_mul_ps(g, lastOut));
+#endif
+    };
+    __m128 lastPair = _mm_setr_ps(0.0f, 0.0f, dc[0], dc[1]); // the last inputs in lanes 2, 3
+    __m128 dcOut = _mm_setr_ps(dc[2], dc[3], 0.0f, 0.0f);
+    const auto blocked = [&](int i) {
+        const __m128 pair = _mm_loadu_ps(oversampled + 4 * i);
+        const __m128 difference = _mm_sub_ps(pair, _mm_shuffle_ps(lastPair, pair, _MM_SHUFFLE(1, 0, 3, 2)));
+        const __m128 first = blockerStep(difference, dcOut);
+        dcOut = blockerStep(_mm_movehl_ps(difference, difference), first);
+        lastPair = pair;
+        return _mm_movelh_ps(first, dcOut);
+    };
+    const auto planar = [left, right](float scale) {
+        const __m128 m = _mm_set1_ps(scale);
+        return [left, right, m](std::int32_t i, __m128 y) {
+            y = _mm_mul_ps(y, m);
+            _mm_store_ss(left + i, y);
+            _mm_store_ss(right + i, _mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
+        };
+    };
+#if KORVANE_VEC4_AVX2_FMA
+    if (F == 4 && rightSilent && frames > 0) {
+        // Both stages in one loop for the left channel, the second some frames behind (its
+        // input is two frames of the first).
+        constexpr int kSections = AM_Polyphase::kDecimatorSections;
+        __m128 a[kSections], st[kSections + 1];
+        for (int k = 0; k < kSections; ++k) {
+            const float* c = AM_Polyphase::kDecimatorCoefficients[k];
+            a[k] = _mm_setr_ps(c[0], c[0], c[1], c[1]);
+        }
+        AM_Polyphase::DownState& high = voice.decimatorHigh;
+        AM_Polyphase::DownState& low = voice.decimatorLow;
+        for (int k = 0; k <= kSections; ++k) st[k] = _mm_setr_ps(high.v[k][0], low.v[k][0], high.v[k][2], low.v[k][2]);
+        const __m128 quarter = _mm_set1_ps(0.25f);
+        const auto second = [left, quarter](std::int32_t i, __m128 y) {
+            y = _mm_mul_ps(y, quarter);
+            _mm_store_ss(left + i, _mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
+        };
+        // The second stage's inputs in lanes 1, 3 (two frames of the first stage), taken kLag
+        // frames after they are made: the two stages share each step, so an input made just
+        // before would hold every section of the step up for all six of the one before it.
+        constexpr std::int32_t kLag = 4;
+        alignas(16) float inputs[kLag][4];
+        const auto firstStage = [&](std::int32_t i, __m128 y0) {
+            const __m128 y1 = leftStagesStep<0b1010>(st, a, blocked(2 * i + 1));
+            _mm_store_ps(inputs[i % kLag], _mm_shuffle_ps(y0, y1, _MM_SHUFFLE(0, 0, 0, 0)));
+        };
+        std::int32_t i = 0;
+        for (; i < frames && i < kLag; ++i) firstStage(i, leftStagesStep<0b1010>(st, a, blocked(2 * i)));
+        for (; i < frames; ++i) {
+            const __m128 y0 = leftStagesStep<0>(st, a, _mm_blend_ps(blocked(2 * i), _mm_load_ps(inputs[i % kLag]), 0b1010));
+            second(i - kLag, y0);
+            firstStage(i, y0);
+        }
+        for (std::int32_t j = std::max(0, frames - kLag); j < frames; ++j)
+            second(j, leftStagesStep<0b0101>(st, a, _mm_load_ps(inputs[j % kLag])));
+        for (int k = 0; k <= kSections; ++k) {
+            alignas(16) float lanes[4];
+            _mm_store_ps(lanes, st[k]);
+            high.v[k][0] = lanes[0];
+            low.v[k][0] = lanes[1];
+            high.v[k][2] = lanes[2];
+            low.v[k][2] = lanes[3];
+        }
+        std::fill(right, right + frames, 0.0f);
+    } else
+#else
+    (void)rightSilent;
+#endif
+    if (F == 4) {
+        // The second stage in a loop of its own: with both in one loop their states would not
+        // stay in registers. The first leaves its frames packed in place.
+        float* packed = const_cast<float*>(oversampled);
+        AM_Polyphase::decimateStage(2 * frames, voice.decimatorHigh, blocked, [packed](std::int32_t i, __m128 y) {
+            _mm_storel_pi(reinterpret_cast<__m64*>(packed + 2 * i), y);
+        });
+        AM_Polyphase::decimateToPlanar(left, right, packed, frames, voice.decimatorLow, 0.25f);
+    } else {
+        AM_Polyphase::decimateStage(frames, voice.decimatorLow, blocked, planar(0.5f));
+    }
+    alignas(16) float lastIn[4], lastOut[4];
+    _mm_store_ps(lastIn, lastPair);
+    _mm_store_ps(lastOut, dcOut);
+    dc[0] = lastIn[2];
+    dc[1] = lastIn[3];
+    dc[2] = lastOut[0];
+    dc[3] = lastOut[1];
 }
 
 // One unit's stereo steps straight from the steps ahead: each of the four outputs a column of
@@ -484,13 +595,20 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
         if (noSteps) continue;
         // Oscillators that read no other section run the whole unit ahead, in a loop of their own
         // (the same steps in the same order): nothing in it waits on the other sections' stores.
-        if (oscillatorsAhead && !oscSelectors.rampsMove)
+        bool stereoWritten = false;
+        if (oscillatorsAhead && !oscSelectors.rampsMove) {
 #if KORVANE_VEC4_AVX2_FMA
-            Korvane_OscCore::stepsAheadWide(voice, oscSelectors, stepIncrement, stepsPerUnit, heardOscillators, ahead);
+            // The outputs straight from the lanes, without a pass over the rows.
+            Korvane_OscCore::StereoColumns stereo{oversampled + 2 * u * stepsPerUnit, {}};
+            for (int c = 0; c < 4; ++c)
+                stereo.columns[c] = outputStrides[c] != 0 ? outputSelectors[c] - M::kOscRaw : Korvane_OscCore::kNoColumn;
+            stereoWritten = outputsFromAhead;
+            Korvane_OscCore::stepsAheadWide(voice, oscSelectors, stepIncrement, stepsPerUnit, heardOscillators, ahead,
+                                            stereoWritten ? &stereo : nullptr);
 #else
             Korvane_OscCore::stepsAhead(voice, oscSelectors, stepIncrement, stepsPerUnit, heardOscillators, ahead);
 #endif
-        else if (oscillatorsAhead)
+        } else if (oscillatorsAhead)
             for (std::int32_t k = 0; k < stepsPerUnit; ++k) {
                 if (oscSelectors.rampsMove) Korvane_OscCore::advanceRamps(voice);
                 V raw, level;
@@ -501,7 +619,7 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
         if (outputsFromAhead) {
             // Nothing but the oscillators runs and the outputs name them or "none": the outputs
             // come straight from the steps ahead, and the source list takes the last step.
-            outputsFromSteps(oversampled + 2 * u * stepsPerUnit, stepsPerUnit, outputColumns, outputStrides);
+            if (!stereoWritten) outputsFromSteps(oversampled + 2 * u * stepsPerUnit, stepsPerUnit, outputColumns, outputStrides);
             V::load(ahead[stepsPerUnit - 1]).store(values + M::kOscRaw);
             V::load(ahead[stepsPerUnit - 1] + 4).store(values + M::kOsc);
             continue; // imports nobody hears moved once for the unit above
@@ -552,19 +670,11 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
     if (!silent && channel + 1 < AM_CircuitContext::kWorkChannels) {
         float* left = ctx.work[channel] + 16 * start;
         float* right = ctx.work[channel + 1] + 16 * start;
-        if (F == 4) {
-            dcBlockAndDecimate(oversampled, 2 * frames, dcG, dc, voice.decimatorHigh, [oversampled](std::int32_t i, __m128 y) {
-                _mm_storel_pi(reinterpret_cast<__m64*>(oversampled + 2 * i), y);
-            });
-            AM_Polyphase::decimateToPlanar(left, right, oversampled, frames, voice.decimatorLow, 0.25f);
-        } else {
-            const __m128 half = _mm_set1_ps(0.5f);
-            dcBlockAndDecimate(oversampled, frames, dcG, dc, voice.decimatorLow, [left, right, half](std::int32_t i, __m128 y) {
-                y = _mm_mul_ps(y, half);
-                _mm_store_ss(left + i, y);
-                _mm_store_ss(right + i, _mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
-            });
-        }
+        bool rightSilent = false;
+#if KORVANE_VEC4_AVX2_FMA
+        rightSilent = out2 == M::kNone && out2B == M::kNone && rightStatesAreZero(voice, dc);
+#endif
+        dcBlockAndDecimate(oversampled, frames, F, dcG, dc, voice, left, right, rightSilent);
     } else if (!silent) {
         // No channel to write: the blockers alone keep their state moving.
         for (std::int32_t n = 0; n < steps; ++n) {
