@@ -15,12 +15,13 @@
 // whichever thread; the sum runs in the order in which the voices were handed over, which is the
 // order of the audio-thread render, so both give the same samples bit for bit.
 //
-// Cost. A wake and the hand-over of a group cost 8-14 us of CPU, more than a light voice's
-// render, so workers (or the host pool) get only work that pays: a group wakes when its voices'
-// expected render time reaches the minimum hand-over work. The expectation is the measured render
-// time per 16-frame unit of the voices rendered in clusters. A chunk in which no group can pay
-// renders as without clusters; every kProbeChunks-th such chunk renders in clusters on the audio
-// thread to measure again.
+// Cost. A wake and the hand-over of a group cost some microseconds of CPU (2-14 us per group of
+// four measured on a loaded machine), as much as a light voice's render, so workers (or the host
+// pool) get only work that pays: a group wakes when its voices' expected render time reaches the
+// minimum hand-over work (30 us: four voices of the default patch, about 5 us each, stay here).
+// The expectation is the measured render time per 16-frame unit of the voices rendered in
+// clusters. A chunk in which no group can pay renders as without clusters; every kProbeChunks-th
+// such chunk renders in clusters on the audio thread to measure again.
 #pragma once
 
 #include "engine/AM_CircuitContext.h"
