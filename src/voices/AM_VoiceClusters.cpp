@@ -101,10 +101,14 @@ void AM_VoiceClusters::render(Cluster& c) {
     {
         AM_FloatingPointGuard flushToZero;
         std::int32_t start = c.start, length = c.length;
-        const std::int64_t from = vkNowNs();
-        circuit.renderCluster(start, length, c.record, c.context, false, false);
-        c.renderNs = vkNowNs() - from;
-        c.renderUnits = c.length;
+        if (c.timed) {
+            const std::int64_t from = vkNowNs();
+            circuit.renderCluster(start, length, c.record, c.context, false, false);
+            c.renderNs = vkNowNs() - from;
+            c.renderUnits = c.length;
+        } else {
+            circuit.renderCluster(start, length, c.record, c.context, false, false);
+        }
     }
     c.state.store(kDone, std::memory_order_release);
 }
@@ -162,6 +166,9 @@ bool AM_VoiceClusters::begin(AM_CircuitContext& context, std::int32_t firstRow_,
         if (unitNs >= 0.0 && ++declinedChunks < kProbeChunks) return false;
         declinedChunks = 0;
     }
+    // A probe is timed; of the chunks that hand over, every kTimedEvery-th.
+    timedChunk = !handOver || ++clusterChunks >= kTimedEvery;
+    if (timedChunk) clusterChunks = 0;
     const std::int32_t sources = std::max(0, context.modSourceCount);
     if (rows * AM_CircuitContext::kChunkFrames + sources * 17 > kClusterFloats) {
         if (!fitLogged) {
@@ -208,11 +215,13 @@ void AM_VoiceClusters::renderHere(std::int32_t start, std::int32_t length, AM_Ru
         std::memset(&context.work[r][first], 0, bytes);
     }
     std::int32_t s = start, n = length;
-    const std::int64_t from = vkNowNs();
-    circuit.renderCluster(s, n, record, context, idle, current);
-    if (!idle && !current) {
+    if (timedChunk && !idle && !current) {
+        const std::int64_t from = vkNowNs();
+        circuit.renderCluster(s, n, record, context, idle, current);
         hereNs += vkNowNs() - from;
         hereUnits += length;
+    } else {
+        circuit.renderCluster(s, n, record, context, idle, current);
     }
     Cluster& c = clusters[voice];
     for (std::int32_t r = firstRow; r < firstRow + rowCount; ++r) {
@@ -248,6 +257,7 @@ void AM_VoiceClusters::prepareCluster(Cluster& c, std::int32_t start, std::int32
     c.length = length;
     c.renderNs = 0;
     c.renderUnits = 0;
+    c.timed = timedChunk;
     c.state.store(kReady, std::memory_order_release);
 }
 

@@ -20,7 +20,7 @@
 // pool) get only work that pays: a group wakes when its voices' expected render time reaches the
 // minimum hand-over work (30 us: four voices of the default patch, about 5 us each, stay here).
 // The expectation is the measured render time per 16-frame unit of the voices rendered in
-// clusters. A chunk in which no group can pay renders as without clusters; every kProbeChunks-th
+// clusters (every kTimedEvery-th cluster chunk is timed). A chunk in which no group can pay renders as without clusters; every kProbeChunks-th
 // such chunk renders in clusters on the audio thread to measure again.
 #pragma once
 
@@ -45,6 +45,7 @@ public:
     static constexpr std::int32_t kGroups = kClusters / kVoicesPerWake;
     static constexpr std::int64_t kMinHandOverWorkNs = 30000;
     static constexpr std::int32_t kProbeChunks = 64;
+    static constexpr std::int32_t kTimedEvery = 8;
     enum State : std::int32_t { kIdle = 1, kReady = 2, kRendering = 3, kDone = 4 };
 
     // Starts the 16 workers unless the engine offers a host thread pool; then registers the
@@ -104,6 +105,7 @@ private:
         std::int32_t endFrame = 0;
         std::int64_t renderNs = 0;     // the renderer's time for renderUnits (0: not rendered)
         std::int32_t renderUnits = 0;
+        bool timed = false;            // whether the renderer times this render
     };
     void workerThread(std::int32_t index);
     void render(Cluster& cluster);
@@ -145,4 +147,6 @@ private:
     std::int64_t hereNs = 0;
     std::int32_t hereUnits = 0;
     std::int32_t declinedChunks = 0;
+    std::int32_t clusterChunks = 0;
+    bool timedChunk = false;
 };
