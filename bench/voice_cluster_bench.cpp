@@ -1,6 +1,8 @@
 // The voice circuit's cluster dispatch: 16 voices of a child with a fixed cost per frame,
-// rendered with MultiCore off, on the 16 workers and on a host-style thread pool, in wall time
-// per chunk; and with a child that costs nothing, the hand-over cost per dispatched voice.
+// rendered with MultiCore off, on the 16 workers and on a host-style thread pool: wall time per
+// chunk, and the process's CPU time per chunk (every thread; the CPU column). Work 3 costs about
+// what a voice of the default patch costs (4-5 us per chunk of 64 frames). With a child that
+// costs nothing and every voice handed over, the hand-over cost per dispatched voice.
 #include "../tests/voices/VoiceRenderRig.h"
 #include "engine/AM_FloatingPointGuard.h"
 #include "voices/AM_VoiceClusters.h"
@@ -131,6 +133,7 @@ struct BenchRig {
 void BM_VoiceClusters_SixteenVoices(benchmark::State& state) {
     BenchRig rig(static_cast<Mode>(state.range(0)), static_cast<std::int32_t>(state.range(1)));
     AM_FloatingPointGuard flushToZero;
+    const std::int64_t before = rig.vc->getClusters()->handedOut();
     for (auto _ : state) {
         AM_AudioThread::Scope audio;
         rig.chunk();
@@ -138,14 +141,18 @@ void BM_VoiceClusters_SixteenVoices(benchmark::State& state) {
     state.SetLabel(state.range(0) == kOff ? "MultiCore off" : state.range(0) == kWorkers ? "workers" : "host pool");
     state.counters["per_chunk"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["handed_per_chunk"] =
+        static_cast<double>(rig.vc->getClusters()->handedOut() - before) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_VoiceClusters_SixteenVoices)
-    ->ArgsProduct({{kOff, kWorkers, kPool}, {8, 64}})
+    ->ArgsProduct({{kOff, kWorkers, kPool}, {3, 8, 64}})
     ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMicrosecond);
 
 void BM_VoiceClusters_HandOverPerVoice(benchmark::State& state) {
     BenchRig rig(static_cast<Mode>(state.range(0)), 0);
+    rig.vc->getClusters()->setMinimumHandOverWork(0);
     AM_FloatingPointGuard flushToZero;
     const std::int64_t before = rig.vc->getClusters()->handedOut();
     for (auto _ : state) {
@@ -156,6 +163,6 @@ void BM_VoiceClusters_HandOverPerVoice(benchmark::State& state) {
     state.SetLabel(state.range(0) == kWorkers ? "workers" : "host pool");
     state.counters["per_handed_voice"] = benchmark::Counter(handed, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_VoiceClusters_HandOverPerVoice)->Arg(kWorkers)->Arg(kPool)->UseRealTime();
+BENCHMARK(BM_VoiceClusters_HandOverPerVoice)->Arg(kWorkers)->Arg(kPool)->UseRealTime()->MeasureProcessCPUTime();
 
 } // namespace

@@ -1,4 +1,5 @@
-// Real forward and inverse FFTs of 256 to 16384 points on KISS FFT, in the framework's packed layout.
+// Real forward and inverse FFTs of 256 to 16384 points on KISS FFT's complex transform of N/2 points,
+// in the framework's packed layout.
 //
 // Packed spectrum of a length-N transform (N floats), X[k] the complex spectrum of the real input:
 //   [0]              Re X[0]            (DC)
@@ -9,7 +10,7 @@
 // sqrt([k]^2 + [N/2+k]^2) = A; inverse(forward(x)) returns x.
 #pragma once
 
-struct kiss_fftr_state;
+struct kiss_fft_state;
 
 class AM_FFT {
 public:
@@ -33,12 +34,15 @@ public:
     // Two free scratch buffers of kScratchBytes (16-byte aligned) for the object's users (which 0 or 1).
     float* scratch(int which) const { return scratch_[which & 1]; }
 
-    // KISS FFT keeps a work buffer inside each configuration, so one object serves one thread at a
-    // time; a thread that transforms concurrently with another needs its own AM_FFT.
+    // The transforms share one work buffer, so one object serves one thread at a time; a thread that
+    // transforms concurrently with another needs its own AM_FFT.
 
 private:
     static constexpr int kCodes = kMaxSizeCode - kMinSizeCode + 1;
-    kiss_fftr_state* forward_[kCodes] = {};
-    kiss_fftr_state* inverse_[kCodes] = {};
+    kiss_fft_state* forward_[kCodes] = {};
+    kiss_fft_state* inverse_[kCodes] = {};
+    // Per size code N/4 complex twiddles (re, im) of the real-spectrum split, forward then inverse.
+    float* twiddles_[kCodes][2] = {};
+    float* work_ = nullptr; // N/2 complex values of the largest size
     float* scratch_[2] = {};
 };

@@ -23,7 +23,16 @@ bool AM_VoiceCircuit::beginClusters(std::int32_t& start, std::int32_t& length, A
         if (ctx.hasModulationSlots() && row >= 0 && row < AM_CircuitContext::kMaxCircuits && ctx.applyTable[row].count > 0)
             parallel = false;
     }
-    const bool clusters = clusterSet->begin(ctx, baseChannel, channelCount, parallel);
+    // The voices the chunk may hand over: every sounding one and every one starting in it, but the
+    // current voice.
+    std::int32_t candidates = 0;
+    const std::int32_t voices = std::clamp(settings->maxVoices, 1, kMaxVoices);
+    for (std::int32_t i = 0; i < voices && myVoiceData != nullptr; ++i) {
+        const voiceData& v = myVoiceData[i];
+        if (i != ctx.currentVoice && (v.playing > 0 || (v.chunksTillNextEvent < length && v.event.velocity > 0)))
+            ++candidates;
+    }
+    const bool clusters = clusterSet->begin(ctx, baseChannel, channelCount, parallel, candidates, length);
     preRunCurrentVoice(start, length, record, context_);
     return clusters;
 }

@@ -10,6 +10,7 @@
 #include "voices/AM_VoiceCircuit.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <new>
 #include <string>
@@ -30,6 +31,11 @@ void vkPause() {
 }
 
 void vkRunTask(void* target, std::uint32_t index) { static_cast<AM_VoiceClusters*>(target)->renderTask(index); }
+
+std::int64_t vkNowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 } // namespace
 
@@ -95,7 +101,14 @@ void AM_VoiceClusters::render(Cluster& c) {
     {
         AM_FloatingPointGuard flushToZero;
         std::int32_t start = c.start, length = c.length;
-        circuit.renderCluster(start, length, c.record, c.context, false, false);
+        if (c.timed) {
+            const std::int64_t from = vkNowNs();
+            circuit.renderCluster(start, length, c.record, c.context, false, false);
+            c.renderNs = vkNowNs() - from;
+            c.renderUnits = c.length;
+        } else {
+            circuit.renderCluster(start, length, c.record, c.context, false, false);
+        }
     }
     c.state.store(kDone, std::memory_order_release);
 }
@@ -109,12 +122,53 @@ void AM_VoiceClusters::renderTask(std::uint32_t index) {
 
 // ---------------------------------------------------------------- audio thread
 
-bool AM_VoiceClusters::begin(AM_CircuitContext& context, std::int32_t firstRow_, std::int32_t rows, bool parallel) {
+void AM_VoiceClusters::resetChunk() {
     orderCount = 0;
     handedCount = 0;
+    handedUnits = 0;
+    hereNs = 0;
+    hereUnits = 0;
     std::fill(std::begin(contributed), std::end(contributed), false);
     std::fill(std::begin(groupReady), std::end(groupReady), 0);
-    for (std::int32_t i = 0; i < kClusters; ++i) clusters[i].state.store(kIdle, std::memory_order_relaxed);
+    std::fill(std::begin(groupUnits), std::end(groupUnits), 0);
+}
+
+bool AM_VoiceClusters::pays(std::int32_t units) const {
+    return minWorkNs <= 0 || (unitNs >= 0.0 && static_cast<double>(units) * unitNs >= static_cast<double>(minWorkNs));
+}
+
+void AM_VoiceClusters::learnCost() {
+    std::int64_t ns = hereNs;
+    std::int32_t units = hereUnits;
+    for (std::int32_t i = 0; i < kClusters; ++i) {
+        ns += clusters[i].renderNs;
+        units += clusters[i].renderUnits;
+    }
+    if (units <= 0) return;
+    // A quarter of each chunk's figure: a preempted render moves the estimate only a little.
+    const double sample = static_cast<double>(ns) / static_cast<double>(units);
+    unitNs = unitNs < 0.0 ? sample : unitNs + 0.25 * (sample - unitNs);
+}
+
+bool AM_VoiceClusters::begin(AM_CircuitContext& context, std::int32_t firstRow_, std::int32_t rows, bool parallel,
+                             std::int32_t candidates, std::int32_t length) {
+    resetChunk();
+    for (std::int32_t i = 0; i < kClusters; ++i) {
+        clusters[i].state.store(kIdle, std::memory_order_relaxed);
+        clusters[i].renderNs = 0;
+        clusters[i].renderUnits = 0;
+    }
+    // Without a voice to hand over the clusters would only add their copies.
+    if (!parallel || candidates <= 0) return false;
+    const bool handOver = pays(std::min(candidates, kVoicesPerWake) * length);
+    if (!handOver) {
+        // Now and then a chunk renders in clusters, here, to learn what the voices cost now.
+        if (unitNs >= 0.0 && ++declinedChunks < kProbeChunks) return false;
+        declinedChunks = 0;
+    }
+    // A probe is timed; of the chunks that hand over, every kTimedEvery-th.
+    timedChunk = !handOver || ++clusterChunks >= kTimedEvery;
+    if (timedChunk) clusterChunks = 0;
     const std::int32_t sources = std::max(0, context.modSourceCount);
     if (rows * AM_CircuitContext::kChunkFrames + sources * 17 > kClusterFloats) {
         if (!fitLogged) {
@@ -127,7 +181,7 @@ bool AM_VoiceClusters::begin(AM_CircuitContext& context, std::int32_t firstRow_,
     }
     firstRow = std::clamp(firstRow_, 0, AM_CircuitContext::kWorkChannels);
     rowCount = std::clamp(rows, 0, AM_CircuitContext::kWorkChannels - firstRow);
-    parallelChunk = parallel;
+    parallelChunk = handOver;
     return true;
 }
 
@@ -161,7 +215,14 @@ void AM_VoiceClusters::renderHere(std::int32_t start, std::int32_t length, AM_Ru
         std::memset(&context.work[r][first], 0, bytes);
     }
     std::int32_t s = start, n = length;
-    circuit.renderCluster(s, n, record, context, idle, current);
+    if (timedChunk && !idle && !current) {
+        const std::int64_t from = vkNowNs();
+        circuit.renderCluster(s, n, record, context, idle, current);
+        hereNs += vkNowNs() - from;
+        hereUnits += length;
+    } else {
+        circuit.renderCluster(s, n, record, context, idle, current);
+    }
     Cluster& c = clusters[voice];
     for (std::int32_t r = firstRow; r < firstRow + rowCount; ++r) {
         std::memcpy(&c.context.work[r][first], &context.work[r][first], bytes);
@@ -194,6 +255,9 @@ void AM_VoiceClusters::prepareCluster(Cluster& c, std::int32_t start, std::int32
     c.record = record;
     c.start = start;
     c.length = length;
+    c.renderNs = 0;
+    c.renderUnits = 0;
+    c.timed = timedChunk;
     c.state.store(kReady, std::memory_order_release);
 }
 
@@ -206,10 +270,13 @@ bool AM_VoiceClusters::dispatch(std::int32_t start, std::int32_t length, AM_RunR
     noteContribution(voice, start, length);
     prepareCluster(c, start, length, record, context);
     ++handedTotal;
+    handedUnits += length;
+    const std::int32_t group = voice / kVoicesPerWake;
+    groupUnits[group] += length;
     if (hostPool) {
         handed[handedCount++] = voice;
-    } else if (++groupReady[voice / kVoicesPerWake] == kVoicesPerWake) {
-        wakeGroup(voice / kVoicesPerWake);
+    } else if (++groupReady[group] == kVoicesPerWake && pays(groupUnits[group])) {
+        wakeGroup(group);
     }
     return true;
 }
@@ -223,14 +290,15 @@ void AM_VoiceClusters::wakeGroup(std::int32_t group) {
 }
 
 void AM_VoiceClusters::finish(AM_CircuitContext& context) {
-    if (hostPool && handedCount > 0) {
+    if (hostPool && handedCount > 0 && pays(handedUnits)) {
         // A host that did not run them leaves them ready: they render below.
         if (engine != nullptr) engine->requestThreadPool(static_cast<std::uint32_t>(handedCount));
     }
     // Groups not full yet wake when they hold enough to pay; a lone voice renders here.
     if (!hostPool)
         for (std::int32_t g = 0; g < kGroups; ++g)
-            if (groupReady[g] >= kVoicesPerWakeAtEnd && groupReady[g] < kVoicesPerWake) wakeGroup(g);
+            if (groupReady[g] >= kVoicesPerWakeAtEnd && groupReady[g] < kVoicesPerWake && pays(groupUnits[g]))
+                wakeGroup(g);
     // From the last cluster down: the workers take their groups from the front.
     for (std::int32_t i = kClusters - 1; i >= 0; --i) {
         std::int32_t expected = kReady;
@@ -251,9 +319,11 @@ void AM_VoiceClusters::finish(AM_CircuitContext& context) {
             for (std::int32_t f = c.firstFrame; f < c.endFrame; ++f) out[f] += in[f];
         }
     }
-    for (std::int32_t i = 0; i < kClusters; ++i) clusters[i].state.store(kIdle, std::memory_order_release);
-    orderCount = 0;
-    handedCount = 0;
-    std::fill(std::begin(contributed), std::end(contributed), false);
-    std::fill(std::begin(groupReady), std::end(groupReady), 0);
+    learnCost();
+    for (std::int32_t i = 0; i < kClusters; ++i) {
+        clusters[i].renderNs = 0;
+        clusters[i].renderUnits = 0;
+        clusters[i].state.store(kIdle, std::memory_order_release);
+    }
+    resetChunk();
 }

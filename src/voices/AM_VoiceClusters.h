@@ -14,6 +14,14 @@
 // Output order. Every voice of a cluster-mode chunk renders into its cluster's own channels, on
 // whichever thread; the sum runs in the order in which the voices were handed over, which is the
 // order of the audio-thread render, so both give the same samples bit for bit.
+//
+// Cost. A wake and the hand-over of a group cost some microseconds of CPU (2-14 us per group of
+// four measured on a loaded machine), as much as a light voice's render, so workers (or the host
+// pool) get only work that pays: a group wakes when its voices' expected render time reaches the
+// minimum hand-over work (30 us: four voices of the default patch, about 5 us each, stay here).
+// The expectation is the measured render time per 16-frame unit of the voices rendered in
+// clusters (every kTimedEvery-th cluster chunk is timed). A chunk in which no group can pay renders as without clusters; every kProbeChunks-th
+// such chunk renders in clusters on the audio thread to measure again.
 #pragma once
 
 #include "engine/AM_CircuitContext.h"
@@ -35,6 +43,9 @@ public:
     static constexpr std::int32_t kVoicesPerWake = 4;
     static constexpr std::int32_t kVoicesPerWakeAtEnd = 2;
     static constexpr std::int32_t kGroups = kClusters / kVoicesPerWake;
+    static constexpr std::int64_t kMinHandOverWorkNs = 30000;
+    static constexpr std::int32_t kProbeChunks = 64;
+    static constexpr std::int32_t kTimedEvery = 8;
     enum State : std::int32_t { kIdle = 1, kReady = 2, kRendering = 3, kDone = 4 };
 
     // Starts the 16 workers unless the engine offers a host thread pool; then registers the
@@ -47,9 +58,12 @@ public:
 
     // ---- audio thread, in this order per cluster-mode chunk ----
     // channels: the circuit's channel rows [firstRow, firstRow + rows); sources: the context's
-    // source count. parallel: whether voices may render apart (no shared modulation writes).
-    // False when the clusters cannot take this chunk (every voice then renders here as usual).
-    bool begin(AM_CircuitContext& context, std::int32_t firstRow, std::int32_t rows, bool parallel);
+    // source count. parallel: whether voices may render apart (no shared modulation writes);
+    // candidates: the voices that may be handed over, of length units each.
+    // False when the clusters cannot take this chunk or it would not pay (every voice then
+    // renders here as usual).
+    bool begin(AM_CircuitContext& context, std::int32_t firstRow, std::int32_t rows, bool parallel,
+               std::int32_t candidates, std::int32_t length);
     // Renders a span on the audio thread into the voice's cluster channels.
     void renderHere(std::int32_t start, std::int32_t length, AM_RunRecord& record, AM_CircuitContext& context,
                     bool idle, bool current);
@@ -61,6 +75,12 @@ public:
     // Host pool task (any thread, inside the engine's request): renders the index-th handed-out
     // cluster.
     void renderTask(std::uint32_t index);
+
+    // The render time (ns) a group must be expected to take before it is handed over; 0 hands
+    // over every voice. Set before rendering or on the audio thread.
+    void setMinimumHandOverWork(std::int64_t nanoseconds) { minWorkNs = nanoseconds; }
+    // The expected render time of one voice per 16-frame unit (ns); negative before the first.
+    double unitCostEstimate() const { return unitNs; }
 
     // ---- inspection ----
     bool usesHostPool() const { return hostPool; }
@@ -83,6 +103,9 @@ private:
         std::atomic<std::uint32_t> signal{0};
         std::int32_t firstFrame = 0; // the voice's frames of this chunk, any thread
         std::int32_t endFrame = 0;
+        std::int64_t renderNs = 0;     // the renderer's time for renderUnits (0: not rendered)
+        std::int32_t renderUnits = 0;
+        bool timed = false;            // whether the renderer times this render
     };
     void workerThread(std::int32_t index);
     void render(Cluster& cluster);
@@ -90,6 +113,9 @@ private:
     void noteContribution(std::int32_t voice, std::int32_t start, std::int32_t length);
     void prepareCluster(Cluster& c, std::int32_t start, std::int32_t length, AM_RunRecord& record,
                         AM_CircuitContext& context);
+    bool pays(std::int32_t units) const;
+    void learnCost();
+    void resetChunk();
 
     AM_VoiceCircuit& circuit;
     AM_AudioMan* engine = nullptr;
@@ -109,8 +135,18 @@ private:
     std::int32_t handed[kClusters] = {};
     std::int32_t handedCount = 0;
     std::int32_t groupReady[kGroups] = {}; // clusters handed out per group (worker path)
+    std::int32_t groupUnits[kGroups] = {};
+    std::int32_t handedUnits = 0;
     std::int32_t firstRow = 0;
     std::int32_t rowCount = 0;
     bool parallelChunk = false;
     bool fitLogged = false;
+    // The cost model (audio thread): the time of this chunk's renders here, the estimate per unit.
+    std::int64_t minWorkNs = kMinHandOverWorkNs;
+    double unitNs = -1.0;
+    std::int64_t hereNs = 0;
+    std::int32_t hereUnits = 0;
+    std::int32_t declinedChunks = 0;
+    std::int32_t clusterChunks = 0;
+    bool timedChunk = false;
 };

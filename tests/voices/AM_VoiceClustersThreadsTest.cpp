@@ -74,7 +74,8 @@ public:
 enum class Renderers { kOff, kWorkers, kPoolThreads, kPoolRefuses };
 
 struct ClusterRig {
-    explicit ClusterRig(Renderers mode_, bool paraMods = false) : mode(mode_) {
+    // minWork: the clusters' minimum hand-over work; 0 hands over every voice, however light.
+    explicit ClusterRig(Renderers mode_, bool paraMods = false, std::int64_t minWork = 0) : mode(mode_) {
         if (mode == Renderers::kPoolThreads || mode == Renderers::kPoolRefuses) engine.setThreadPoolRequest(&request, this);
         engine.build = [this, paraMods](ktest::TestEngine& e) {
             e.addModule(new ktest::ControllerSources(&e));
@@ -101,6 +102,7 @@ struct ClusterRig {
         tone->glide = &vc->getSettings()->glide;
         set(AM_VoiceParam::kVoices, 7); // 16 voices
         set(AM_VoiceParam::kMultiCore, mode == Renderers::kOff ? 0.0f : 1.0f);
+        clusters().setMinimumHandOverWork(minWork);
     }
     static bool request(void* host, std::uint32_t count) {
         auto* rig = static_cast<ClusterRig*>(host);
@@ -201,6 +203,36 @@ TEST(AM_VoiceClustersThreads, EightVoicesRenderTheSameOnEveryKindOfRenderer) {
             EXPECT_GT(rig.requests.load(), 0);
             EXPECT_EQ(rig.tasks.load(), mode == Renderers::kPoolThreads ? rig.clusters().handedOut() : 0);
         }
+    }
+}
+
+TEST(AM_VoiceClustersThreads, VoicesAreHandedOverOnlyWhenTheirMeasuredWorkPays) {
+    ClusterRig off(Renderers::kOff);
+    const std::vector<float> reference = playScene(off);
+    struct Case {
+        Renderers mode;
+        std::int64_t minWork; // ns per group
+        bool handsOut;
+    };
+    const Case cases[] = {
+        {Renderers::kWorkers, 1, true},           {Renderers::kPoolThreads, 1, true},
+        {Renderers::kWorkers, 1000000000, false}, {Renderers::kPoolThreads, 1000000000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "mode " << static_cast<int>(c.mode) << " minimum " << c.minWork);
+        ClusterRig rig(c.mode, false, c.minWork);
+        const std::vector<float> out = playScene(rig);
+        ASSERT_EQ(out.size(), reference.size());
+        EXPECT_EQ(std::memcmp(out.data(), reference.data(), out.size() * sizeof(float)), 0);
+        // Chunks that render in clusters on the audio thread measure what a voice costs.
+        EXPECT_GT(rig.clusters().unitCostEstimate(), 0.0);
+        EXPECT_EQ(rig.clusters().handedOut() > 0, c.handsOut);
+        if (c.mode == Renderers::kWorkers) {
+            EXPECT_EQ(rig.clusters().wakeCount() > 0, c.handsOut);
+        } else {
+            EXPECT_EQ(rig.requests.load() > 0, c.handsOut);
+        }
+        EXPECT_TRUE(rig.allIdle());
     }
 }
 
