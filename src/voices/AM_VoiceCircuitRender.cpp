@@ -195,7 +195,10 @@ void AM_VoiceCircuit::markUnheardSources(AM_CircuitContext& ctx, bool planChange
     const auto optional = [](const AM_AudioObject* child) {
         return child != nullptr && (child->getMessageMask() & AM_ModuleFlag::kModulationSource) && child->numOutputs > 0;
     };
-    if (planChanged || sourceReaderCount < 0) {
+    // The run order may have changed with a plan taken elsewhere (the block's scan of active modules).
+    planChanged = planChanged || sourceReaderCount < 0 || markedPlan != plansTaken();
+    if (planChanged) {
+        markedPlan = plansTaken();
         sourceReaderCount = 0;
         optionalSources = false;
         for (std::int32_t pos = 0; pos < shared->runOrderLength; ++pos) {
@@ -228,6 +231,9 @@ void AM_VoiceCircuit::markUnheardSources(AM_CircuitContext& ctx, bool planChange
         }
     const std::uint32_t used[2] = {ctx.modUsageBits(0) | wired[0], ctx.modUsageBits(1) | wired[1]};
     const std::uint32_t selected[2] = {ctx.modSelectedBits(0) | wired[0], ctx.modSelectedBits(1) | wired[1]};
+    if (!planChanged && std::equal(used, used + 2, markedUsed) && std::equal(selected, selected + 2, markedSelected)) return;
+    std::copy(used, used + 2, markedUsed);
+    std::copy(selected, selected + 2, markedSelected);
     for (std::int32_t pos = 0; pos < shared->runOrderLength; ++pos) {
         const std::int32_t index = shared->runOrder[pos];
         const AM_AudioObject* child = shared->runRecords[index].module;
@@ -242,9 +248,15 @@ void AM_VoiceCircuit::markUnheardSources(AM_CircuitContext& ctx, bool planChange
 }
 
 void AM_VoiceCircuit::markChildRoutes() {
+    // Read before the modules are asked: a connection made meanwhile marks them again next chunk.
+    const std::uint32_t connections = connectionChangeCount();
+    if (routesMarked && routedPlan == plansTaken() && routedConnections == connections) return;
     circuitModulated = hasInputConnections();
     SharedState* shared = getCircuitState();
     if (shared == nullptr) return;
+    routesMarked = true;
+    routedPlan = plansTaken();
+    routedConnections = connections;
     for (std::int32_t pos = 0; pos < shared->runOrderLength; ++pos) {
         const std::int32_t index = shared->runOrder[pos];
         AM_AudioObject* child = shared->runRecords[index].module;
