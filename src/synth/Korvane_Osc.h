@@ -166,7 +166,6 @@ private:
         std::int32_t fractalType[Korvane_OscParams::kLanes];
         std::int32_t tapTheMap[Korvane_OscParams::kLanes];
         std::int32_t wiring[19]; // keySource .. ramp2Source
-        bool operator==(const SourcesReadKey&) const = default;
     };
     static void findSourcesRead(const Korvane_OscParams& block, std::uint32_t words[2]);
     mutable SourcesReadKey sourcesReadKey{};

@@ -112,13 +112,15 @@ void Korvane_Osc::addSourcesRead(std::uint32_t words[2]) const {
     if (block == nullptr) return;
     static_assert(offsetof(Korvane_OscParams, ramp2Source) - offsetof(Korvane_OscParams, keySource) ==
                   sizeof(SourcesReadKey::wiring) - sizeof(std::int32_t));
-    SourcesReadKey key;
-    std::memcpy(key.selectors, block->selectors, sizeof key.selectors);
-    std::memcpy(key.fractalType, block->fractalType, sizeof key.fractalType);
-    std::memcpy(key.tapTheMap, block->tapTheMap, sizeof key.tapTheMap);
-    std::memcpy(key.wiring, &block->keySource, sizeof key.wiring);
-    if (!sourcesReadValid || !(key == sourcesReadKey)) {
-        sourcesReadKey = key;
+    SourcesReadKey& key = sourcesReadKey;
+    if (!sourcesReadValid || std::memcmp(key.selectors, block->selectors, sizeof key.selectors) != 0 ||
+        std::memcmp(key.fractalType, block->fractalType, sizeof key.fractalType) != 0 ||
+        std::memcmp(key.tapTheMap, block->tapTheMap, sizeof key.tapTheMap) != 0 ||
+        std::memcmp(key.wiring, &block->keySource, sizeof key.wiring) != 0) {
+        std::memcpy(key.selectors, block->selectors, sizeof key.selectors);
+        std::memcpy(key.fractalType, block->fractalType, sizeof key.fractalType);
+        std::memcpy(key.tapTheMap, block->tapTheMap, sizeof key.tapTheMap);
+        std::memcpy(key.wiring, &block->keySource, sizeof key.wiring);
         sourcesReadWords[0] = sourcesReadWords[1] = 0;
         findSourcesRead(*block, sourcesReadWords);
         sourcesReadValid = true;

@@ -533,7 +533,8 @@ void AM_VoiceCircuit::renderCluster(std::int32_t& start, std::int32_t& length, A
         const float x = l < voiceData::kSourceValues ? v.sourceValues[l] : ctx.modLastValues[l];
         if (l < kVrFirstUnflaggedSource) {
             if (vrSourceUsed(usageWords, l)) std::fill(ctx.modWindows[l] + first, ctx.modWindows[l] + last + 1, x);
-        } else if (!std::atomic_ref<bool>(highSourceLogged[l]).exchange(true, std::memory_order_relaxed)) {
+        } else if (!std::atomic_ref<bool>(highSourceLogged[l]).load(std::memory_order_relaxed) &&
+                   !std::atomic_ref<bool>(highSourceLogged[l]).exchange(true, std::memory_order_relaxed)) {
             AM_printMessage("Oi, no activity status for ModBuffer %d", l);
         }
         ctx.modLastValues[l] = x;
