@@ -13,6 +13,7 @@
 #include "voices/AM_VoicePitch.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -34,13 +35,6 @@ constexpr float kVrPressureSlew[3] = {0.01f, 0.0015f, 0.0004f};
 constexpr std::int32_t kVrFirstUnflaggedSource = 47;
 
 AM_CircuitContext& vrContext(AM_ProcessContext& context) { return static_cast<AM_CircuitContext&>(context); }
-
-// words: the context's two usage words, read once for the voice.
-bool vrSourceUsed(const std::uint32_t words[2], std::int32_t source) {
-    if (source >= 1 && source <= 23) return (words[0] >> (source - 1)) & 1u;
-    if (source >= 24 && source <= 46) return (words[1] >> (source - 24)) & 1u;
-    return false;
-}
 
 } // namespace
 
@@ -528,17 +522,26 @@ void AM_VoiceCircuit::renderCluster(std::int32_t& start, std::int32_t& length, A
 
     // 4. The sources of the voice's modules: last chunk's values until the modules write them.
     const std::int32_t sourceTop = std::min(ctx.modSourceCount + 1, AM_CircuitContext::kMaxSources);
-    const std::uint32_t usageWords[2] = {ctx.modUsageBits(0), ctx.modUsageBits(1)};
-    for (std::int32_t l = std::max(1, b + own); l < sourceTop; ++l) {
-        const float x = l < voiceData::kSourceValues ? v.sourceValues[l] : ctx.modLastValues[l];
-        if (l < kVrFirstUnflaggedSource) {
-            if (vrSourceUsed(usageWords, l)) std::fill(ctx.modWindows[l] + first, ctx.modWindows[l] + last + 1, x);
-        } else if (!std::atomic_ref<bool>(highSourceLogged[l]).load(std::memory_order_relaxed) &&
-                   !std::atomic_ref<bool>(highSourceLogged[l]).exchange(true, std::memory_order_relaxed)) {
-            AM_printMessage("Oi, no activity status for ModBuffer %d", l);
+    // Only the used ones have windows to fill: their bits, not every source, are walked.
+    const std::int32_t lowest = std::max(1, b + own);
+    const std::int32_t flaggedTop = std::min(sourceTop, kVrFirstUnflaggedSource);
+    const std::int32_t keptTop = std::min(sourceTop, voiceData::kSourceValues);
+    for (std::int32_t l = lowest; l < keptTop; ++l) ctx.modLastValues[l] = v.sourceValues[l];
+    for (std::int32_t w = 0; w < 2; ++w) {
+        const std::int32_t base = w == 0 ? 1 : 24; // the source of the word's bit 0
+        std::uint64_t bits = ctx.modUsageBits(w);
+        // The word's sources in [lowest, flaggedTop).
+        const std::int32_t from = std::clamp(lowest - base, 0, 23), to = std::clamp(flaggedTop - base, 0, 23);
+        bits &= ((std::uint64_t{1} << to) - 1) & ~((std::uint64_t{1} << from) - 1);
+        for (; bits != 0; bits &= bits - 1) {
+            const std::int32_t l = base + std::countr_zero(bits);
+            std::fill(ctx.modWindows[l] + first, ctx.modWindows[l] + last + 1, ctx.modLastValues[l]);
         }
-        ctx.modLastValues[l] = x;
     }
+    for (std::int32_t l = std::max(lowest, kVrFirstUnflaggedSource); l < sourceTop; ++l)
+        if (!std::atomic_ref<bool>(highSourceLogged[l]).load(std::memory_order_relaxed) &&
+            !std::atomic_ref<bool>(highSourceLogged[l]).exchange(true, std::memory_order_relaxed))
+            AM_printMessage("Oi, no activity status for ModBuffer %d", l);
 
     // 5. Per-note parameter modulation of the circuit's own parameters.
     const bool parameterModulated = circuitModulated && applyVoiceParameterModulation(record, last, ctx);
