@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -35,6 +36,13 @@ constexpr float kVrPressureSlew[3] = {0.01f, 0.0015f, 0.0004f};
 constexpr std::int32_t kVrFirstUnflaggedSource = 47;
 
 AM_CircuitContext& vrContext(AM_ProcessContext& context) { return static_cast<AM_CircuitContext&>(context); }
+
+// Control values [from, to) of a window, whole units of four: a store a unit, not a loop of the
+// unknown length.
+void vrFillValues(float* window, std::int32_t from, std::int32_t to, float x) {
+    const float four[4] = {x, x, x, x};
+    for (std::int32_t i = from; i < to; i += 4) std::memcpy(window + i, four, sizeof four);
+}
 
 } // namespace
 
@@ -439,7 +447,7 @@ void AM_VoiceCircuit::smoothControllers(voiceData& v, std::int32_t s, std::int32
         }
         float* window = source > 0 && source < AM_CircuitContext::kMaxSources ? ctx.modWindows[source] : nullptr;
         if (e == 0.0f) {
-            if (window != nullptr) std::fill(window + 4 * s, window + 4 * (s + n), d);
+            if (window != nullptr) vrFillValues(window, 4 * s, 4 * (s + n), d);
         } else {
             for (std::int32_t u = 0; u < n; ++u) {
                 if (d + 4.0f * e > 1.0f) {
@@ -517,7 +525,7 @@ void AM_VoiceCircuit::renderCluster(std::int32_t& start, std::int32_t& length, A
             ctx.modLastValues[b + i] = firstValues[i];
             if (b + i < voiceData::kSourceValues) v.sourceValues[b + i] = firstValues[i];
         }
-        for (std::int32_t i = 5; i < written; ++i) std::fill(ctx.modWindows[b + i] + first, ctx.modWindows[b + i] + last + 1, firstValues[i]);
+        for (std::int32_t i = 5; i < written; ++i) vrFillValues(ctx.modWindows[b + i], first, last + 1, firstValues[i]);
     }
 
     // 4. The sources of the voice's modules: last chunk's values until the modules write them.
@@ -535,7 +543,7 @@ void AM_VoiceCircuit::renderCluster(std::int32_t& start, std::int32_t& length, A
         bits &= ((std::uint64_t{1} << to) - 1) & ~((std::uint64_t{1} << from) - 1);
         for (; bits != 0; bits &= bits - 1) {
             const std::int32_t l = base + std::countr_zero(bits);
-            std::fill(ctx.modWindows[l] + first, ctx.modWindows[l] + last + 1, ctx.modLastValues[l]);
+            vrFillValues(ctx.modWindows[l], first, last + 1, ctx.modLastValues[l]);
         }
     }
     for (std::int32_t l = std::max(lowest, kVrFirstUnflaggedSource); l < sourceTop; ++l)
