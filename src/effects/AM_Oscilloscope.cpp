@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -75,6 +76,26 @@ inline std::uint8_t extremeByte(float v) {
     if (v > 1.0f) return 254;
     if (v < -1.0f) return 0;
     return displayByte(v);
+}
+
+// Whether every value the capture reads is zero (of either sign).
+bool scopeAllZero(const float* x, std::int32_t count) {
+    std::uint32_t bits = 0;
+    for (std::int32_t k = 0; k < count; ++k) {
+        std::uint32_t b;
+        std::memcpy(&b, x + k, sizeof b);
+        bits |= b << 1;
+    }
+    return bits == 0;
+}
+
+bool scopeSilentInput(std::int32_t input, const float* left, const float* right, const float* source, std::int32_t steps) {
+    switch (input) {
+    case 1: return scopeAllZero(left, steps);
+    case 2: return scopeAllZero(right, steps);
+    case 3: return scopeAllZero(source, steps);
+    default: return scopeAllZero(left, steps) && scopeAllZero(right, steps);
+    }
 }
 
 void fillCentre(AM_Oscilloscope::VoiceState& v) {
@@ -191,11 +212,9 @@ void AM_Oscilloscope::processScope(std::int32_t& chunkStart, std::int32_t& chunk
     const float* right = ctx.work[std::min<std::int32_t>(record.inputChannel + 1, AM_CircuitContext::kWorkChannels - 1)] +
                          16 * chunkStart;
     const float fs = ctx.sampleRate;
-    const float scale = std::exp2(b->scale);
     const float c1 = b->crossing1 * 0.01f;
     const float c2 = b->crossing2 * 0.01f;
     const std::int32_t mode = b->mode;
-    const std::int32_t spc = std::max(1, static_cast<std::int32_t>(std::exp2(b->frequency) * fs / 512.0f));
 
     if (v->restart) {
         fillCentre(*v);
@@ -240,17 +259,32 @@ void AM_Oscilloscope::processScope(std::int32_t& chunkStart, std::int32_t& chunk
         steps = n / 4;
     }
 
+    const auto sampleAt = [&](std::int32_t k) {
+        switch (input) {
+        case 1: return left[k];
+        case 2: return right[k];
+        case 3: return source[k];
+        default: return static_cast<float>((static_cast<double>(left[k]) + right[k]) * 0.5);
+        }
+    };
+    if (v->column >= kColumns && steps > 0 && scopeSilentInput(input, left, right, source, steps)) {
+        // Waiting for the trigger on silence: unless the last value fires it, a zero only
+        // becomes the last value, and the display stays as it is.
+        const float previous = v->previous;
+        const bool fires = v->armed ? 0.0f >= c2 && previous < c2 : 0.0f <= c1 && previous > c1;
+        if (!fires) {
+            v->previous = sampleAt(steps - 1);
+            return;
+        }
+    }
+    const float scale = std::exp2(b->scale);
+    const std::int32_t spc = std::max(1, static_cast<std::int32_t>(std::exp2(b->frequency) * fs / 512.0f));
+
     float maximum = v->maximum, minimum = v->minimum, sum = v->sum, previous = v->previous;
     std::int32_t count = v->count, column = v->column, armed = v->armed;
     bool raise = false;
     for (std::int32_t k = 0; k < steps; ++k) {
-        float x;
-        switch (input) {
-        case 1: x = left[k]; break;
-        case 2: x = right[k]; break;
-        case 3: x = source[k]; break;
-        default: x = static_cast<float>((static_cast<double>(left[k]) + right[k]) * 0.5); break;
-        }
+        const float x = sampleAt(k);
         if (column >= kColumns) {
             if (!armed) {
                 if (x <= c1 && previous > c1) armed = 1;

@@ -250,7 +250,9 @@ void AM_BlockProcessor::processLatency() {
             const std::int32_t fromHost = std::clamp(n - inPos, 0, chunk - fromCarry);
             const float* const hostRows[4] = {inL, inR, scL, scR};
             const float* const carryRows[4] = {inputCarry[0], inputCarry[1], sideChainCarry[0], sideChainCarry[1]};
-            for (int row = 0; row < 4; ++row) {
+            // The clear of the unused rows below would overwrite whatever input rows it covers.
+            const std::int32_t inputRows = std::min(internalChannels, AM_CircuitContext::kWorkChannels) >= 4 ? filledRows : 4;
+            for (int row = 0; row < inputRows; ++row) {
                 float* w = context->work[row];
                 std::memcpy(w, carryRows[row] + carryRead, sizeof(float) * static_cast<std::size_t>(fromCarry));
                 if (hostRows[row] != nullptr)

@@ -501,6 +501,7 @@ bool AM_CircuitObject::takePublishedPlan() {
         return false;
     }
     SharedState* s = getCircuitState();
+    ++planCount;
     s->runOrderLength = std::clamp(p->orderLength, 0, s->runRecordCount);
     for (std::int32_t i = 0; i < s->runOrderLength; ++i) s->runOrder[i] = p->order[i];
     for (std::int32_t i = 0; i < s->runRecordCount; ++i) {

@@ -140,6 +140,8 @@ protected:
 
     // Audio thread: takes and applies the newest published plan. Returns true when one was taken.
     bool takePublishedPlan();
+    // Plans taken so far (audio thread): whoever took one, a reader of the run order sees the change.
+    std::uint32_t plansTaken() const { return planCount; }
     // Copies the end-of-chunk values of the child's modulation outputs into the last values.
     static void storeModulationOutputs(AM_AudioObject* child, AM_CircuitContext& context, std::int32_t start,
                                        std::int32_t length);
@@ -187,6 +189,7 @@ private:
     AM_RunPlan plan;                                     // the writer copy
     AM_RunPlanExchange exchange;
     std::vector<std::uint32_t> appliedSeq;               // audio thread only
+    std::uint32_t planCount = 0;                         // audio thread only
     std::vector<std::int32_t> linkedFirst;               // per run record + 1: range in linkedRecords
     std::vector<std::int32_t> linkedRecords;             // records of the modules that follow a switch
     AM_FixedQueue<AudioRequest, 128> audioRequests;

@@ -8,6 +8,21 @@
 #include <cstdint>
 #include <cstring>
 
+namespace {
+
+// Whether the count values are all zero (of either sign).
+bool silentFrames(const float* x, int count) {
+    std::uint32_t bits = 0;
+    for (int k = 0; k < count; ++k) {
+        std::uint32_t b;
+        std::memcpy(&b, x + k, 4);
+        bits |= b << 1;
+    }
+    return bits == 0;
+}
+
+} // namespace
+
 void AM_LevelMeter::measureLevels(int which, const float* const* buffers, int channels, int frames,
                                   double secondsPerFrame, int inputCount) {
     float* levels = which == 0 ? inputLevels : outputLevels;
@@ -36,6 +51,19 @@ void AM_LevelMeter::measureLevels(int which, const float* const* buffers, int ch
         if (x == nullptr) {
             levels[c] = -1.0f;
             peaks[c] = 0.0f;
+            continue;
+        }
+        if (silentFrames(x, 4 * groups)) {
+            // The same steps on zeros: the four lanes of the first segment decay alike, the
+            // others and the squares stay zero.
+            float p = peaks[c] * 0.999f;
+            for (int g = 0; g < length; ++g) p = std::max(p * 0.997f, 0.0f);
+            for (int s = 1; s < kSegments; ++s) p = std::max(p * (s == kSegments - 1 ? lastDecay : decay), 0.0f);
+            peaks[c] = (p + p + p + p) * 0.25f;
+            const float meanSquare = frames > 0 ? 0.0f * 0.03f / static_cast<float>(frames) : 0.0f;
+            levels[c] = 0.93f * levels[c] + std::sqrt(meanSquare);
+            largestLevel = std::max(largestLevel, levels[c]);
+            largestPeak = std::max(largestPeak, peaks[c]);
             continue;
         }
         float lane[kSegments][4] = {}, squares[kSegments][4] = {};

@@ -450,8 +450,11 @@ void AM_AudioObject::resetAll() {
 std::int32_t AM_AudioObject::addInputConnection(bool add) {
     const std::int32_t step = add ? 1 : -1;
     inputConnections += step;
+    connectionChanges.fetch_add(1, std::memory_order_release);
     return step;
 }
+
+std::atomic<std::uint32_t> AM_AudioObject::connectionChanges{0};
 
 bool AM_AudioObject::hasInputConnections() {
     if (firstChild && !isCircuit()) {

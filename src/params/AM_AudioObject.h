@@ -25,6 +25,7 @@
 #include "params/AM_EventChains.h"
 #include "params/AM_RunRecord.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -199,6 +200,9 @@ public:
     virtual bool isCircuit() { return (messageMask & AM_ModuleFlag::kCircuit) != 0; }
     virtual std::int32_t addInputConnection(bool add);
     virtual bool hasInputConnections();
+    // Counts every input connection made or removed, in any module: what caches the answers of
+    // hasInputConnections compares.
+    static std::uint32_t connectionChangeCount() { return connectionChanges.load(std::memory_order_acquire); }
     virtual bool hookTrue() { return true; }
     // Files record in this chunk's input list. Returns the previous last record when the list
     // already belongs to chunkId (the caller links it to the new one), else nullptr.
@@ -304,6 +308,7 @@ public:
     SharedMemoryRecord* sharedMemory = nullptr;
 
 private:
+    static std::atomic<std::uint32_t> connectionChanges;
     static void defaultProcessRoutine(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
                                       AM_ProcessContext& context);
     void setUsageBit(std::int32_t source);

@@ -159,6 +159,18 @@ private:
 
     const float* tapMap1 = nullptr;
     const float* tapMap2 = nullptr;
+    // addSourcesRead's answer and the settings it came from (audio thread): the voice circuit
+    // asks every chunk, the settings seldom change.
+    struct SourcesReadKey {
+        std::int32_t selectors[Korvane_OscSelector::kCount];
+        std::int32_t fractalType[Korvane_OscParams::kLanes];
+        std::int32_t tapTheMap[Korvane_OscParams::kLanes];
+        std::int32_t wiring[19]; // keySource .. ramp2Source
+    };
+    static void findSourcesRead(const Korvane_OscParams& block, std::uint32_t words[2]);
+    mutable SourcesReadKey sourcesReadKey{};
+    mutable std::uint32_t sourcesReadWords[2] = {0, 0};
+    mutable bool sourcesReadValid = false;
     Korvane_FilterTuning::Data filterTuning;
     // Two cutoff tables: voices read the published one while calibrate builds the other.
     alignas(16) float cutoffTables[2][Korvane_OscParams::kCutoffTableSize] = {};

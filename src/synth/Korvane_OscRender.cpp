@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 namespace {
 
@@ -108,6 +110,27 @@ void Korvane_Osc::renderVoicesCalibrated(std::int32_t& chunkStart, std::int32_t&
 void Korvane_Osc::addSourcesRead(std::uint32_t words[2]) const {
     const auto* block = static_cast<const Korvane_OscParams*>(sharedState);
     if (block == nullptr) return;
+    static_assert(offsetof(Korvane_OscParams, ramp2Source) - offsetof(Korvane_OscParams, keySource) ==
+                  sizeof(SourcesReadKey::wiring) - sizeof(std::int32_t));
+    SourcesReadKey& key = sourcesReadKey;
+    if (!sourcesReadValid || std::memcmp(key.selectors, block->selectors, sizeof key.selectors) != 0 ||
+        std::memcmp(key.fractalType, block->fractalType, sizeof key.fractalType) != 0 ||
+        std::memcmp(key.tapTheMap, block->tapTheMap, sizeof key.tapTheMap) != 0 ||
+        std::memcmp(key.wiring, &block->keySource, sizeof key.wiring) != 0) {
+        std::memcpy(key.selectors, block->selectors, sizeof key.selectors);
+        std::memcpy(key.fractalType, block->fractalType, sizeof key.fractalType);
+        std::memcpy(key.tapTheMap, block->tapTheMap, sizeof key.tapTheMap);
+        std::memcpy(key.wiring, &block->keySource, sizeof key.wiring);
+        sourcesReadWords[0] = sourcesReadWords[1] = 0;
+        findSourcesRead(*block, sourcesReadWords);
+        sourcesReadValid = true;
+    }
+    words[0] |= sourcesReadWords[0];
+    words[1] |= sourcesReadWords[1];
+}
+
+void Korvane_Osc::findSourcesRead(const Korvane_OscParams& params, std::uint32_t words[2]) {
+    const Korvane_OscParams* block = &params;
     namespace M = Korvane_ModSource;
     const auto add = [words](std::int32_t source) {
         if (source >= 1 && source <= 23) words[0] |= 1u << (source - 1);

@@ -711,11 +711,11 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
 
     // 12. State kept: accumulators in [0, 1), the catch phases (last voice wins).
     Korvane_OscCore::reduceAccumulators(voice);
-    for (int lane = 0; lane < 4; ++lane) {
+    for (int lane = 0; lane < 4 && !silent; ++lane) {
         float p = voice.phaseAccumulator[lane] + voice.phaseOffset[lane];
         p -= std::floor(p);
         if (!(p >= 0.0f && p < 1.0f)) p = 0.0f;
-        if (!silent) module->catchPhases[lane].store(p, std::memory_order_relaxed);
+        module->catchPhases[lane].store(p, std::memory_order_relaxed);
     }
     if (!silent) module->publishFilterTuning(voice);
 

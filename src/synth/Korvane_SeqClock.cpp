@@ -149,10 +149,10 @@ void advanceUnit(Korvane_OscVoice& voice, const Korvane_OscParams& block, const 
     }
 }
 
-void writeDisplay(const Korvane_OscVoice& voice, const Korvane_OscParams& block, Korvane_SequencerData& data,
+void writeDisplay(Korvane_OscVoice& voice, const Korvane_OscParams& block, Korvane_SequencerData& data,
                   std::uint64_t mark) {
     data.morphMark.store(mark, std::memory_order_relaxed);
-    const Morph m = morphAt(morphPosition(voice, block));
+    const Morph m = keptMorphAt(voice, morphPosition(voice, block));
     for (std::int32_t s = 0; s < kSteps; ++s) {
         AM_Relaxed::store(data.morphedSteps[s], stepValue(data, m, s));
         AM_Relaxed::store(data.stepIndicators[s], 0.0f);

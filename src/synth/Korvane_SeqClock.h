@@ -38,7 +38,7 @@ void advanceUnit(Korvane_OscVoice& voice, const Korvane_OscParams& block, const 
                  Korvane_Osc* module, std::int32_t voiceIndex, double tempo, double sampleRate, bool starting);
 
 // The displayed voice's refresh of the editor data at the end of a block.
-void writeDisplay(const Korvane_OscVoice& voice, const Korvane_OscParams& block, Korvane_SequencerData& data,
+void writeDisplay(Korvane_OscVoice& voice, const Korvane_OscParams& block, Korvane_SequencerData& data,
                   std::uint64_t mark);
 
 } // namespace Korvane_SeqClock

@@ -134,6 +134,9 @@ void AM_VoiceCircuit::prepare(AM_ProcessContext& context_) {
     settings->childStride = firstChild ? firstChildModule()->voiceStride : 0;
     clusterIndices.assign(static_cast<std::size_t>(maxVoices), 0);
     noteCounter.setup(engineRoot);
+    // The run records were filled anew: the marks made from them are found again.
+    sourceReaderCount = -1;
+    routesMarked = false;
 }
 
 void AM_VoiceCircuit::reset() {

@@ -245,6 +245,9 @@ private:
     const AM_SourceReader* sourceReaders[kMaxSourceReaders] = {};
     std::int32_t sourceReaderCount = -1; // -1: not looked for yet
     bool optionalSources = false;        // a modulation-source child
+    // What the marks were last made from: they stand while the plan and these words do.
+    std::uint32_t markedPlan = 0;
+    std::uint32_t markedUsed[2] = {0, 0}, markedSelected[2] = {0, 0};
 
     // Per chunk, by run record: how the voices run each child (the same for every voice of the
     // chunk, so asked once rather than per voice), and whether the circuit's own parameters take
@@ -254,6 +257,9 @@ private:
     static constexpr std::uint8_t kRouteInputs = 2;            // its parameters are modulated
     std::uint8_t childRoute[kMaxRunRecords] = {};
     bool circuitModulated = false;
+    // The routes stand while the plan and every module's input connections do.
+    bool routesMarked = false;
+    std::uint32_t routedPlan = 0, routedConnections = 0;
 
     void renderChunk(std::int32_t start, std::int32_t length, AM_RunRecord& record, AM_CircuitContext& context);
     // One voice's event in the chunk: release, retrigger fade or start. s and n: the rest of the

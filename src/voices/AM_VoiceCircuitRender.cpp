@@ -13,7 +13,9 @@
 #include "voices/AM_VoicePitch.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -35,11 +37,11 @@ constexpr std::int32_t kVrFirstUnflaggedSource = 47;
 
 AM_CircuitContext& vrContext(AM_ProcessContext& context) { return static_cast<AM_CircuitContext&>(context); }
 
-// words: the context's two usage words, read once for the voice.
-bool vrSourceUsed(const std::uint32_t words[2], std::int32_t source) {
-    if (source >= 1 && source <= 23) return (words[0] >> (source - 1)) & 1u;
-    if (source >= 24 && source <= 46) return (words[1] >> (source - 24)) & 1u;
-    return false;
+// Control values [from, to) of a window, whole units of four: a store a unit, not a loop of the
+// unknown length.
+void vrFillValues(float* window, std::int32_t from, std::int32_t to, float x) {
+    const float four[4] = {x, x, x, x};
+    for (std::int32_t i = from; i < to; i += 4) std::memcpy(window + i, four, sizeof four);
 }
 
 } // namespace
@@ -195,7 +197,10 @@ void AM_VoiceCircuit::markUnheardSources(AM_CircuitContext& ctx, bool planChange
     const auto optional = [](const AM_AudioObject* child) {
         return child != nullptr && (child->getMessageMask() & AM_ModuleFlag::kModulationSource) && child->numOutputs > 0;
     };
-    if (planChanged || sourceReaderCount < 0) {
+    // The run order may have changed with a plan taken elsewhere (the block's scan of active modules).
+    planChanged = planChanged || sourceReaderCount < 0 || markedPlan != plansTaken();
+    if (planChanged) {
+        markedPlan = plansTaken();
         sourceReaderCount = 0;
         optionalSources = false;
         for (std::int32_t pos = 0; pos < shared->runOrderLength; ++pos) {
@@ -228,6 +233,9 @@ void AM_VoiceCircuit::markUnheardSources(AM_CircuitContext& ctx, bool planChange
         }
     const std::uint32_t used[2] = {ctx.modUsageBits(0) | wired[0], ctx.modUsageBits(1) | wired[1]};
     const std::uint32_t selected[2] = {ctx.modSelectedBits(0) | wired[0], ctx.modSelectedBits(1) | wired[1]};
+    if (!planChanged && std::equal(used, used + 2, markedUsed) && std::equal(selected, selected + 2, markedSelected)) return;
+    std::copy(used, used + 2, markedUsed);
+    std::copy(selected, selected + 2, markedSelected);
     for (std::int32_t pos = 0; pos < shared->runOrderLength; ++pos) {
         const std::int32_t index = shared->runOrder[pos];
         const AM_AudioObject* child = shared->runRecords[index].module;
@@ -242,9 +250,15 @@ void AM_VoiceCircuit::markUnheardSources(AM_CircuitContext& ctx, bool planChange
 }
 
 void AM_VoiceCircuit::markChildRoutes() {
+    // Read before the modules are asked: a connection made meanwhile marks them again next chunk.
+    const std::uint32_t connections = connectionChangeCount();
+    if (routesMarked && routedPlan == plansTaken() && routedConnections == connections) return;
     circuitModulated = hasInputConnections();
     SharedState* shared = getCircuitState();
     if (shared == nullptr) return;
+    routesMarked = true;
+    routedPlan = plansTaken();
+    routedConnections = connections;
     for (std::int32_t pos = 0; pos < shared->runOrderLength; ++pos) {
         const std::int32_t index = shared->runOrder[pos];
         AM_AudioObject* child = shared->runRecords[index].module;
@@ -433,7 +447,7 @@ void AM_VoiceCircuit::smoothControllers(voiceData& v, std::int32_t s, std::int32
         }
         float* window = source > 0 && source < AM_CircuitContext::kMaxSources ? ctx.modWindows[source] : nullptr;
         if (e == 0.0f) {
-            if (window != nullptr) std::fill(window + 4 * s, window + 4 * (s + n), d);
+            if (window != nullptr) vrFillValues(window, 4 * s, 4 * (s + n), d);
         } else {
             for (std::int32_t u = 0; u < n; ++u) {
                 if (d + 4.0f * e > 1.0f) {
@@ -511,21 +525,31 @@ void AM_VoiceCircuit::renderCluster(std::int32_t& start, std::int32_t& length, A
             ctx.modLastValues[b + i] = firstValues[i];
             if (b + i < voiceData::kSourceValues) v.sourceValues[b + i] = firstValues[i];
         }
-        for (std::int32_t i = 5; i < written; ++i) std::fill(ctx.modWindows[b + i] + first, ctx.modWindows[b + i] + last + 1, firstValues[i]);
+        for (std::int32_t i = 5; i < written; ++i) vrFillValues(ctx.modWindows[b + i], first, last + 1, firstValues[i]);
     }
 
     // 4. The sources of the voice's modules: last chunk's values until the modules write them.
     const std::int32_t sourceTop = std::min(ctx.modSourceCount + 1, AM_CircuitContext::kMaxSources);
-    const std::uint32_t usageWords[2] = {ctx.modUsageBits(0), ctx.modUsageBits(1)};
-    for (std::int32_t l = std::max(1, b + own); l < sourceTop; ++l) {
-        const float x = l < voiceData::kSourceValues ? v.sourceValues[l] : ctx.modLastValues[l];
-        if (l < kVrFirstUnflaggedSource) {
-            if (vrSourceUsed(usageWords, l)) std::fill(ctx.modWindows[l] + first, ctx.modWindows[l] + last + 1, x);
-        } else if (!std::atomic_ref<bool>(highSourceLogged[l]).exchange(true, std::memory_order_relaxed)) {
-            AM_printMessage("Oi, no activity status for ModBuffer %d", l);
+    // Only the used ones have windows to fill: their bits, not every source, are walked.
+    const std::int32_t lowest = std::max(1, b + own);
+    const std::int32_t flaggedTop = std::min(sourceTop, kVrFirstUnflaggedSource);
+    const std::int32_t keptTop = std::min(sourceTop, voiceData::kSourceValues);
+    for (std::int32_t l = lowest; l < keptTop; ++l) ctx.modLastValues[l] = v.sourceValues[l];
+    for (std::int32_t w = 0; w < 2; ++w) {
+        const std::int32_t base = w == 0 ? 1 : 24; // the source of the word's bit 0
+        std::uint64_t bits = ctx.modUsageBits(w);
+        // The word's sources in [lowest, flaggedTop).
+        const std::int32_t from = std::clamp(lowest - base, 0, 23), to = std::clamp(flaggedTop - base, 0, 23);
+        bits &= ((std::uint64_t{1} << to) - 1) & ~((std::uint64_t{1} << from) - 1);
+        for (; bits != 0; bits &= bits - 1) {
+            const std::int32_t l = base + std::countr_zero(bits);
+            vrFillValues(ctx.modWindows[l], first, last + 1, ctx.modLastValues[l]);
         }
-        ctx.modLastValues[l] = x;
     }
+    for (std::int32_t l = std::max(lowest, kVrFirstUnflaggedSource); l < sourceTop; ++l)
+        if (!std::atomic_ref<bool>(highSourceLogged[l]).load(std::memory_order_relaxed) &&
+            !std::atomic_ref<bool>(highSourceLogged[l]).exchange(true, std::memory_order_relaxed))
+            AM_printMessage("Oi, no activity status for ModBuffer %d", l);
 
     // 5. Per-note parameter modulation of the circuit's own parameters.
     const bool parameterModulated = circuitModulated && applyVoiceParameterModulation(record, last, ctx);

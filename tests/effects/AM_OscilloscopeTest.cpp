@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -298,6 +299,44 @@ TEST(AM_Oscilloscope, AFullDisplayWaitsForAFallThroughZeroAndRestartsAtTheNextRi
     rig.run(rise);
     EXPECT_EQ(rig.state().armed, 0);
     EXPECT_EQ(rig.state().column, 64 - 40 - 16); // the capture began at the rise (16 frames of latency)
+}
+
+TEST(AM_Oscilloscope, SilenceWhileWaitingFiresTheTriggerLikeAnyOtherValue) {
+    // Waiting on a full display, silence: the fall or rise to zero still counts, wherever it
+    // falls in the engine's chunks.
+    struct Case {
+        const char* name;
+        float crossing1, crossing2; // percent
+        float before;               // the level the silence follows; below zero it arms first
+        std::int32_t armed, column; // after the silence
+    };
+    const Case cases[] = {
+        {"a fall to zero arms", 0.0f, 0.0f, 0.3f, 1, 512},
+        {"a fall to zero above crossing1 does not", -10.0f, 0.0f, 0.3f, 0, 512},
+        {"a rise to zero triggers", 0.0f, 0.0f, -0.3f, 0, 128 - 16},
+        {"a rise to zero below crossing2 waits", 0.0f, 10.0f, -0.3f, 1, 512},
+    };
+    for (const Case& c : cases)
+        for (std::size_t offset : {0, 16, 32, 48}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", offset " << offset);
+            ScopeRig rig;
+            rig.set("frq", -8.0f); // a column a sample
+            rig.set("cs1", c.crossing1);
+            rig.set("cs2", c.crossing2);
+            rig.constant(0.3f, 1024);
+            ASSERT_EQ(rig.state().column, 512);
+            // The level, then silence from inside a block (the scope sees 16 frames late).
+            std::vector<float> signal(64 + offset + 128, 0.0f);
+            std::fill(signal.begin(), signal.begin() + static_cast<std::ptrdiff_t>(64 + offset), c.before);
+            rig.run(signal);
+            EXPECT_EQ(rig.state().armed, c.armed);
+            EXPECT_EQ(rig.state().column, c.column);
+            EXPECT_EQ(rig.state().previous, 0.0f);
+            // A rise through crossing2 after the silence captures (once armed by a fall).
+            rig.constant(-0.3f, 64);
+            rig.constant(0.3f, 64);
+            EXPECT_LT(rig.state().column, 512);
+        }
 }
 
 TEST(AM_Oscilloscope, RestartsFillBothBuffersWithTheCentreAndCaptureAtOnce) {

@@ -103,10 +103,11 @@ TEST(AM_LevelMeter, PeaksAndLevelsFollowTheRunningPeakForEveryBlockLength) {
     for (int frames : {3, 4, 20, 64, 95, 96, 100, 257, 512, 700, 4096}) {
         AM_LevelMeter meter;
         float peak = 0.0f, level = 0.0f; // the reference's state
-        for (int b = 0; b < 4; ++b) {
+        for (int b = 0; b < 6; ++b) {
             std::vector<float> x(static_cast<std::size_t>(frames));
-            for (float& v : x) v = sample(rng) * (b == 2 ? 0.01f : 1.0f); // a quiet block between loud ones
-            if (frames > 10) x[static_cast<std::size_t>(frames) - 7] = 0.999f; // a late crest
+            const bool silent = b >= 4; // the running peak decays through silence too
+            for (float& v : x) v = silent ? 0.0f : sample(rng) * (b == 2 ? 0.01f : 1.0f); // a quiet block between loud ones
+            if (frames > 10 && !silent) x[static_cast<std::size_t>(frames) - 7] = 0.999f; // a late crest
             const float* buffers[1] = {x.data()};
             meter.measureLevels(1, buffers, 1, frames, 1.0 / 48000.0, 1);
             float lane[4];
