@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Korvane_OscCore {
 
@@ -146,16 +147,45 @@ Selectors selectorsOf(const Korvane_OscParams& block, const Korvane_OscVoice& vo
     return s;
 }
 
+const Selectors& selectorsKept(const Korvane_OscParams& block, Korvane_OscVoice& voice) {
+    static_assert(sizeof voice.keptSelectorSources == sizeof(std::int32_t) * Korvane_OscSelector::kLagInput);
+    static_assert(sizeof voice.keptFractalTypes == sizeof block.fractalType);
+    if (voice.selectorsKept == 0 ||
+        std::memcmp(voice.keptSelectorSources, block.selectors, sizeof voice.keptSelectorSources) != 0 ||
+        std::memcmp(voice.keptFractalTypes, block.fractalType, sizeof block.fractalType) != 0) {
+        voice.keptSelectors = selectorsOf(block, voice);
+        std::memcpy(voice.keptSelectorSources, block.selectors, sizeof voice.keptSelectorSources);
+        std::memcpy(voice.keptFractalTypes, block.fractalType, sizeof block.fractalType);
+        // Moving ramps change what the selectors read by the next chunk.
+        voice.selectorsKept = voice.keptSelectors.rampsMove ? 0 : 1;
+    }
+    return voice.keptSelectors;
+}
+
 float setUp(Korvane_OscVoice& voice, const Korvane_OscParams& block, const AM_CircuitContext& context,
             std::int32_t chunkStart, std::int32_t chunkLength, int F, float sampleRate, const float* cosine) {
     const bool starting = voice.needsInit != 0;
     const float vibrato = firstControlValue(context, block.vibratoSource, chunkStart);
     float pitches[4];
-    float pm[4], fmd[4], pdv[4], pdd[4], vol[4], vold[4], frv[4], frd[4];
     for (int lane = 0; lane < 4; ++lane) {
         const float key = firstControlValue(context, block.keySource + (lane & 1), chunkStart);
-        const float pitch = 64.0f + 64.0f * key + block.vibrato * 0.01f * vibrato;
-        pitches[lane] = pitch;
+        pitches[lane] = 64.0f + 64.0f * key + block.vibrato * 0.01f * vibrato;
+    }
+    // The inputs compared by their bits: the same bits give the same set-up, NaN included.
+    Korvane_OscVoice::OscSetUpInputs& from = voice.setUpFrom;
+    const bool same = std::memcmp(from.params, &block, sizeof from.params) == 0 &&
+                      std::memcmp(from.pitches, pitches, sizeof pitches) == 0 &&
+                      std::memcmp(&from.tempo, &context.tempo, sizeof from.tempo) == 0 &&
+                      std::memcmp(&from.sampleRate, &sampleRate, sizeof sampleRate) == 0 && from.cosine == cosine &&
+                      from.tapMaps[0] == block.tapMap1 && from.tapMaps[1] == block.tapMap2 &&
+                      from.chunkLength == chunkLength && from.oversampling == F;
+    if (!starting && voice.setUpKept != 0 && same) return pitches[0];
+    voice.selectorsKept = 0;
+    // The tables picked from the previous increments: kept only where those were this block's.
+    bool incrementsStand = true;
+    float pm[4], fmd[4], pdv[4], pdd[4], vol[4], vold[4], frv[4], frd[4];
+    for (int lane = 0; lane < 4; ++lane) {
+        const float pitch = pitches[lane];
         Korvane_OscVoice::TunedLane& tuned = voice.tuned[lane];
         const Korvane_OscVoice::TunedLane now{pitch, block.tune[lane], block.fineTune[lane], block.tuneModus[lane],
                                               block.fineTuneType[lane]};
@@ -168,6 +198,7 @@ float setUp(Korvane_OscVoice& voice, const Korvane_OscParams& block, const AM_Ci
         const float inc = increment(voice.tunedFrequency[lane], sampleRate);
         // A starting voice has no previous block: its own increment picks the band level.
         voice.table[lane] = tableOf(block, lane, starting ? inc : voice.increment[lane], cosine);
+        incrementsStand = incrementsStand && (starting || voice.increment[lane] == inc);
         voice.increment[lane] = inc;
 
         const std::int32_t range = block.phaseModRes[lane] >= 0 && block.phaseModRes[lane] <= 7 ? block.phaseModRes[lane] : 0;
@@ -208,6 +239,20 @@ float setUp(Korvane_OscVoice& voice, const Korvane_OscParams& block, const AM_Ci
     Korvane_setRamp(voice.volumeDepth, vold, steps, starting);
     Korvane_setRamp(voice.fractalValue, frv, steps, starting);
     Korvane_setRamp(voice.fractalDepth, frd, steps, starting);
+    bool rampsStill = true;
+    for (const Korvane_Ramp4* r : {&voice.pmDepth, &voice.fmDepth, &voice.pdValue, &voice.pdDepth, &voice.volume,
+                                   &voice.volumeDepth, &voice.fractalValue, &voice.fractalDepth})
+        for (float step : r->step) rampsStill = rampsStill && step == 0.0f;
+    std::memcpy(from.params, &block, sizeof from.params);
+    std::memcpy(from.pitches, pitches, sizeof pitches);
+    from.tempo = context.tempo;
+    from.sampleRate = sampleRate;
+    from.cosine = cosine;
+    from.tapMaps[0] = block.tapMap1;
+    from.tapMaps[1] = block.tapMap2;
+    from.chunkLength = chunkLength;
+    from.oversampling = F;
+    voice.setUpKept = incrementsStand && rampsStill ? 1 : 0;
     return pitches[0];
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "synth/Korvane_OscParams.h"
+#include "synth/Korvane_OscSelectors.h"
 #include "synth/Korvane_Vec4.h"
 
 #include <cstdint>
@@ -44,7 +45,8 @@ int tapMapLevel(float increment);
 // The oscillators' block set-up for a chunk (start and length in 16-frame units), F the
 // oversampling factor: tables, pitches, increments, ramped depths (on target at once on a voice's
 // first chunk), the values held across the chunk and the waveform records. Returns oscillator
-// 1's pitch (kept for the filter tuning aid). cosine is the render's table.
+// 1's pitch (kept for the filter tuning aid). cosine is the render's table. Skipped where it would
+// write what the voice holds (Korvane_OscVoice::setUpKept).
 float setUp(Korvane_OscVoice& voice, const Korvane_OscParams& block, const AM_CircuitContext& context,
             std::int32_t chunkStart, std::int32_t chunkLength, int F, float sampleRate, const float* cosine);
 
@@ -52,23 +54,10 @@ float setUp(Korvane_OscVoice& voice, const Korvane_OscParams& block, const AM_Ci
 // random generator, "gate" 0, "catch" the module's catch phase); other modes keep it.
 void resetPhases(Korvane_OscVoice& voice, const Korvane_OscParams& block, const float catchPhases[4]);
 
-// The oscillators' selectors of a block, made safe once per block, and which of the step's parts
-// the block needs at all: a modulation whose four selectors read "none" adds nothing, fractals
-// all off leave the phase as it is, records alike in both halves need no blend, ramps standing
-// still need no step.
-struct Selectors {
-    std::int32_t phaseMod[4], freqMod[4], pdMod[4], volumeMod[4], fractalMod[4];
-    bool anyPhaseMod, anyFreqMod, anyPdMod, anyVolumeMod, anyFractal, anyBlend, anyWindow, rampsMove;
-    // The step reads no entry of sourceValues but "none" (always 0): the oscillators depend on no
-    // other section and can run ahead of the rest of the step.
-    bool readsNoSource;
-    // A shape that holds for the whole block: no blend, no PD modulation, PDValue standing still.
-    // Its breakpoints b0, b1, b2 and slopes (rising, falling) per lane.
-    bool fixedShape;
-    alignas(16) float shape[5][4];
-};
 // After setUp: the records and ramps are the block's.
 Selectors selectorsOf(const Korvane_OscParams& block, const Korvane_OscVoice& voice);
+// The same, kept in the voice while the set-up and the selectors stand.
+const Selectors& selectorsKept(const Korvane_OscParams& block, Korvane_OscVoice& voice);
 
 // The accumulators reduced to [0, 1) at the end of a chunk; one that is no longer finite restarts
 // at 0.

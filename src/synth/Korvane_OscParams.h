@@ -21,6 +21,7 @@
 
 #include "engine/AM_Polyphase.h"
 #include "synth/Korvane_ModSources.h"
+#include "synth/Korvane_OscSelectors.h"
 
 #include <atomic>
 #include <cstddef>
@@ -274,6 +275,28 @@ struct Korvane_OscVoice {
     float tunedFrequency[4];
     double tunedTempo;
     std::int32_t tunedValid;
+
+    // What the oscillators' last set-up was made from. While it stands, the previous increments
+    // picked the tables it would pick and its ramps stood still, the next set-up would write the
+    // same: setUpKept 1 says so, and the set-up is skipped. Cleared by a set-up that cannot be kept.
+    static constexpr std::size_t kOscParamBytes = offsetof(Korvane_OscParams, lagTime);
+    struct OscSetUpInputs {
+        const float* cosine;
+        const float* tapMaps[2];
+        double tempo;
+        float pitches[4];
+        float sampleRate;
+        std::int32_t chunkLength, oversampling;
+        unsigned char params[kOscParamBytes]; // the oscillator parameters, tuneModus .. fractalModDepth
+    };
+    OscSetUpInputs setUpFrom;
+    std::int32_t setUpKept;
+    // The oscillators' selectors found after a set-up, with the selectors and fractal types they
+    // were found for; selectorsKept 1 while no set-up and no moving ramp has changed what they read.
+    Korvane_OscCore::Selectors keptSelectors;
+    std::int32_t keptSelectorSources[20];
+    std::int32_t keptFractalTypes[4];
+    std::int32_t selectorsKept;
 
     // The selectors and fractal types the section use was last found for, and what was found:
     // they change with a patch edit, not from chunk to chunk. useValid 0: nothing found yet.

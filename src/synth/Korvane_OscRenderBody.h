@@ -532,7 +532,7 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
     const bool noSteps = silent && use == 0 && !importsHeard && !controlsHeard;
     // A voice that steps nothing needs none of the sections' selectors.
     const Korvane_OscCore::Selectors oscSelectors =
-        noSteps ? Korvane_OscCore::Selectors{} : Korvane_OscCore::selectorsOf(block, voice);
+        noSteps ? Korvane_OscCore::Selectors{} : Korvane_OscCore::selectorsKept(block, voice);
     const Korvane_VoiceUtilities::Selectors smallSelectors =
         noSteps ? Korvane_VoiceUtilities::Selectors{} : Korvane_VoiceUtilities::selectorsOf(block);
     const Korvane_Ladder::Selectors filterSelectors = noSteps ? Korvane_Ladder::Selectors{} : Korvane_Ladder::selectorsOf(block);
