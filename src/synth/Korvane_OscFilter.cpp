@@ -46,6 +46,7 @@ void Korvane_Osc::ladderStepCalibrated(const float drive[4], const float cutoff[
 }
 
 void Korvane_Osc::startFilters(Korvane_OscVoice& voice, const Korvane_OscParams& block, float sampleRate) {
+    voice.filterSetUpKept = 0; // the ramps start again from 0
     std::memset(voice.filterY, 0, sizeof voice.filterY);
     std::memset(voice.filterS, 0, sizeof voice.filterS);
     std::memset(voice.filterInput, 0, sizeof voice.filterInput);
@@ -75,20 +76,42 @@ void Korvane_Osc::setUpFilters(Korvane_OscVoice& voice, const Korvane_OscParams&
             return 0.0f;
         return context.modWindows[buffer][first];
     };
+    const bool atOnce = voice.needsInit != 0;
+    // Key1 for filters 1 and 3, Key2 for 2 and 4.
+    const float keys[2] = {firstValue(block.keySource), firstValue(block.keySource + 1)};
+    // Filters 3 and 4 take their modulation once per block, from the voice's source buffers.
+    float modulation[4];
+    for (int k = 2; k < 4; ++k) {
+        modulation[2 * (k - 2)] = firstValue(block.selectors[S::kFilterFreqModSrc1 + k]);
+        modulation[2 * (k - 2) + 1] = firstValue(block.selectors[S::kFilterFreqModSrc2 + k]);
+    }
+    // The same inputs by their bits give the same set-up; the uncalibrated map reads the tuning
+    // table, which may move.
+    Korvane_OscVoice::FilterSetUpInputs& from = voice.filterSetUpFrom;
+    const std::int32_t quality = filterOversampling(block);
+    const unsigned char* params = reinterpret_cast<const unsigned char*>(block.filterInputGain);
+    if (!atOnce && voice.filterSetUpKept != 0 && block.uncalibrated == 0 &&
+        std::memcmp(from.keys, keys, sizeof keys) == 0 && std::memcmp(from.modulation, modulation, sizeof modulation) == 0 &&
+        from.chunkLength == chunkLength && from.quality == quality && std::memcmp(from.params, params, sizeof from.params) == 0) {
+        filterTuning.latestFilter1Pitch.store(from.filter1Pitch, std::memory_order_relaxed);
+        return;
+    }
     float base[4], depth1[4], depth2[4], resonance[4], drive[4];
     for (int k = 0; k < 4; ++k) {
-        const float key = firstValue(block.keySource + (k & 1)); // Key1 for filters 1 and 3, Key2 for 2 and 4
+        const float key = keys[k & 1];
         float p = (key + 1.0f) * block.keyFollow[k] * kFilterKeyFollowScale + block.cutoff[k];
         if (block.uncalibrated && p > 6.0f) p = mapFilterPitch(std::min(kFilterHighestMappedPitch, p));
         if (k < 2) {
             base[k] = p;
             depth1[k] = block.filterFreqModDepth1[k];
             depth2[k] = block.filterFreqModDepth2[k];
-            if (k == 0) filterTuning.latestFilter1Pitch.store(p, std::memory_order_relaxed);
+            if (k == 0) {
+                filterTuning.latestFilter1Pitch.store(p, std::memory_order_relaxed);
+                from.filter1Pitch = p;
+            }
         } else {
-            // Filters 3 and 4 take their modulation once per block, from the voice's source buffers.
-            const float b1 = firstValue(block.selectors[S::kFilterFreqModSrc1 + k]);
-            const float b2 = firstValue(block.selectors[S::kFilterFreqModSrc2 + k]);
+            const float b1 = modulation[2 * (k - 2)];
+            const float b2 = modulation[2 * (k - 2) + 1];
             base[k] = p + b1 * block.filterFreqModDepth1[k] + b2 * block.filterFreqModDepth2[k];
             depth1[k] = 0.0f;
             depth2[k] = 0.0f;
@@ -96,13 +119,22 @@ void Korvane_Osc::setUpFilters(Korvane_OscVoice& voice, const Korvane_OscParams&
         resonance[k] = block.resonance[k] * kFilterResonanceScale;
         drive[k] = AM_math::fastDbToGain(block.filterInputGain[k] * 0.5f);
     }
-    const std::int32_t steps = 16 * std::max(chunkLength, 1) * filterOversampling(block);
-    const bool atOnce = voice.needsInit != 0;
+    const std::int32_t steps = 16 * std::max(chunkLength, 1) * quality;
     rampFilterTo(voice.cutoffPitch, base, steps, atOnce);
     rampFilterTo(voice.filterFmDepth1, depth1, steps, atOnce);
     rampFilterTo(voice.filterFmDepth2, depth2, steps, atOnce);
     rampFilterTo(voice.resonance, resonance, steps, atOnce);
     rampFilterTo(voice.drive, drive, steps, atOnce);
+    // Kept while the ramps stand still: a moving one sets off from elsewhere next time.
+    bool rampsStill = true;
+    for (const Korvane_Ramp4* r : {&voice.cutoffPitch, &voice.filterFmDepth1, &voice.filterFmDepth2, &voice.resonance, &voice.drive})
+        for (float step : r->step) rampsStill = rampsStill && step == 0.0f;
+    std::memcpy(from.keys, keys, sizeof keys);
+    std::memcpy(from.modulation, modulation, sizeof modulation);
+    from.chunkLength = chunkLength;
+    from.quality = quality;
+    std::memcpy(from.params, params, sizeof from.params);
+    voice.filterSetUpKept = rampsStill && block.uncalibrated == 0 ? 1 : 0;
 }
 
 void Korvane_Osc::publishFilterTuning(const Korvane_OscVoice& voice) {

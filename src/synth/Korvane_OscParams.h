@@ -297,6 +297,19 @@ struct Korvane_OscVoice {
     std::int32_t keptSelectorSources[20];
     std::int32_t keptFractalTypes[4];
     std::int32_t selectorsKept;
+    // The filters' last set-up and what it was made from, kept likewise (filterSetUpKept 1): the
+    // key and modulation values it read, the chunk length, Quality and the filter parameters.
+    static constexpr std::size_t kFilterParamBytes =
+        offsetof(Korvane_OscParams, cutoffTable) - offsetof(Korvane_OscParams, filterInputGain);
+    struct FilterSetUpInputs {
+        float keys[2];
+        float modulation[4];          // filters 3 and 4's two modulation inputs
+        float filter1Pitch;           // what it found for filter 1 (the tuning aid)
+        std::int32_t chunkLength, quality;
+        unsigned char params[kFilterParamBytes]; // filterInputGain .. resModDepth
+    };
+    FilterSetUpInputs filterSetUpFrom;
+    std::int32_t filterSetUpKept;
 
     // The selectors and fractal types the section use was last found for, and what was found:
     // they change with a patch edit, not from chunk to chunk. useValid 0: nothing found yet.
