@@ -148,7 +148,6 @@ Selectors selectorsOf(const Korvane_OscParams& block, const Korvane_OscVoice& vo
 }
 
 const Selectors& selectorsKept(const Korvane_OscParams& block, Korvane_OscVoice& voice) {
-    static_assert(sizeof voice.keptSelectorSources == sizeof(std::int32_t) * Korvane_OscSelector::kLagInput);
     static_assert(sizeof voice.keptFractalTypes == sizeof block.fractalType);
     if (voice.selectorsKept == 0 ||
         std::memcmp(voice.keptSelectorSources, block.selectors, sizeof voice.keptSelectorSources) != 0 ||

@@ -88,11 +88,11 @@ void Korvane_Osc::setUpFilters(Korvane_OscVoice& voice, const Korvane_OscParams&
     // The same inputs by their bits give the same set-up; the uncalibrated map reads the tuning
     // table, which may move.
     Korvane_OscVoice::FilterSetUpInputs& from = voice.filterSetUpFrom;
-    const std::int32_t quality = filterOversampling(block);
+    const std::int32_t oversampling = filterOversampling(block);
     const unsigned char* params = reinterpret_cast<const unsigned char*>(block.filterInputGain);
     if (!atOnce && voice.filterSetUpKept != 0 && block.uncalibrated == 0 &&
         std::memcmp(from.keys, keys, sizeof keys) == 0 && std::memcmp(from.modulation, modulation, sizeof modulation) == 0 &&
-        from.chunkLength == chunkLength && from.quality == quality && std::memcmp(from.params, params, sizeof from.params) == 0) {
+        from.chunkLength == chunkLength && from.oversampling == oversampling && std::memcmp(from.params, params, sizeof from.params) == 0) {
         filterTuning.latestFilter1Pitch.store(from.filter1Pitch, std::memory_order_relaxed);
         return;
     }
@@ -119,7 +119,7 @@ void Korvane_Osc::setUpFilters(Korvane_OscVoice& voice, const Korvane_OscParams&
         resonance[k] = block.resonance[k] * kFilterResonanceScale;
         drive[k] = AM_math::fastDbToGain(block.filterInputGain[k] * 0.5f);
     }
-    const std::int32_t steps = 16 * std::max(chunkLength, 1) * quality;
+    const std::int32_t steps = 16 * std::max(chunkLength, 1) * oversampling;
     rampFilterTo(voice.cutoffPitch, base, steps, atOnce);
     rampFilterTo(voice.filterFmDepth1, depth1, steps, atOnce);
     rampFilterTo(voice.filterFmDepth2, depth2, steps, atOnce);
@@ -132,7 +132,7 @@ void Korvane_Osc::setUpFilters(Korvane_OscVoice& voice, const Korvane_OscParams&
     std::memcpy(from.keys, keys, sizeof keys);
     std::memcpy(from.modulation, modulation, sizeof modulation);
     from.chunkLength = chunkLength;
-    from.quality = quality;
+    from.oversampling = oversampling;
     std::memcpy(from.params, params, sizeof from.params);
     voice.filterSetUpKept = rampsStill && block.uncalibrated == 0 ? 1 : 0;
 }

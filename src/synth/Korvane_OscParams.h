@@ -279,6 +279,7 @@ struct Korvane_OscVoice {
     // What the oscillators' last set-up was made from. While it stands, the previous increments
     // picked the tables it would pick and its ramps stood still, the next set-up would write the
     // same: setUpKept 1 says so, and the set-up is skipped. Cleared by a set-up that cannot be kept.
+    static_assert(offsetof(Korvane_OscParams, tuneModus) == 0);
     static constexpr std::size_t kOscParamBytes = offsetof(Korvane_OscParams, lagTime);
     struct OscSetUpInputs {
         const float* cosine;
@@ -294,18 +295,18 @@ struct Korvane_OscVoice {
     // The oscillators' selectors found after a set-up, with the selectors and fractal types they
     // were found for; selectorsKept 1 while no set-up and no moving ramp has changed what they read.
     Korvane_OscCore::Selectors keptSelectors;
-    std::int32_t keptSelectorSources[20];
+    std::int32_t keptSelectorSources[Korvane_OscSelector::kLagInput]; // the oscillators' own
     std::int32_t keptFractalTypes[4];
     std::int32_t selectorsKept;
     // The filters' last set-up and what it was made from, kept likewise (filterSetUpKept 1): the
-    // key and modulation values it read, the chunk length, Quality and the filter parameters.
+    // key and modulation values it read, the chunk length, oversampling and the filter parameters.
     static constexpr std::size_t kFilterParamBytes =
         offsetof(Korvane_OscParams, cutoffTable) - offsetof(Korvane_OscParams, filterInputGain);
     struct FilterSetUpInputs {
         float keys[2];
         float modulation[4];          // filters 3 and 4's two modulation inputs
         float filter1Pitch;           // what it found for filter 1 (the tuning aid)
-        std::int32_t chunkLength, quality;
+        std::int32_t chunkLength, oversampling;
         unsigned char params[kFilterParamBytes]; // filterInputGain .. resModDepth
     };
     FilterSetUpInputs filterSetUpFrom;
