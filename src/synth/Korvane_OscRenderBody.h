@@ -531,8 +531,10 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
     // Nothing to step: a silent voice whose CVs name no section, import or control source.
     const bool noSteps = silent && use == 0 && !importsHeard && !controlsHeard;
     // A voice that steps nothing needs none of the sections' selectors.
-    const Korvane_OscCore::Selectors oscSelectors =
-        noSteps ? Korvane_OscCore::Selectors{} : Korvane_OscCore::selectorsKept(block, voice);
+    // Not cleared for a voice that steps nothing: it never reads them, and the clear is a string store.
+    static constexpr Korvane_OscCore::Selectors kNoOscSelectors{};
+    const Korvane_OscCore::Selectors& oscSelectors =
+        noSteps ? kNoOscSelectors : Korvane_OscCore::selectorsKept(block, voice);
     const Korvane_VoiceUtilities::Selectors smallSelectors =
         noSteps ? Korvane_VoiceUtilities::Selectors{} : Korvane_VoiceUtilities::selectorsOf(block);
     const Korvane_Ladder::Selectors filterSelectors = noSteps ? Korvane_Ladder::Selectors{} : Korvane_Ladder::selectorsOf(block);
@@ -583,15 +585,15 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
         Korvane_SeqClock::advanceUnit(voice, block, module->sequencer, module, record.voiceNumber, ctx.tempo, fs,
                                       starting && u == 0);
         const std::int32_t target = 4 * unit + 3;
+        // Imports nobody hears need no step: they move the unit's way at once (read by nothing
+        // before the unit's end). Each import names a source of its own.
         for (const Import& im : imports) {
             const float t = im.buffer < 0 ? 0.0f : controlValue(ctx, im.buffer, target);
             if (starting && u == 0) values[im.source] = t;
-            voice.importSteps[im.source] = (t - values[im.source]) * importRate;
+            const float importStep = (t - values[im.source]) * importRate;
+            voice.importSteps[im.source] = importStep;
+            if (!importsHeard) values[im.source] += importStep * static_cast<float>(stepsPerUnit);
         }
-        // Imports nobody hears need no step: they move the unit's way at once (read by nothing
-        // before the unit's end).
-        if (!importsHeard)
-            for (const Import& im : imports) values[im.source] += voice.importSteps[im.source] * static_cast<float>(stepsPerUnit);
         if (noSteps) continue;
         // Oscillators that read no other section run the whole unit ahead, in a loop of their own
         // (the same steps in the same order): nothing in it waits on the other sections' stores.

@@ -108,20 +108,24 @@ void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_Ru
     std::int32_t current = std::clamp(ctx.currentVoice, 0, count - 1);
     std::int32_t order[kMaxVoices + 1];
     std::int32_t listed = 0;
-    for (std::int32_t i = 0; i < count; ++i)
-        if (myVoiceData[i].chunksTillNextEvent < 0) myVoiceData[i].chunksTillNextEvent = 0;
-    for (std::int32_t i = 0; i < count; ++i)
-        if (i != current && myVoiceData[i].playing > 0) order[listed++] = i;
-    order[listed++] = current;
-    const std::int32_t firstPending = listed;
-    std::int32_t latest = -1;
+    // One pass over the voices (each its own cache lines): the pending ones wait in a list of their own.
+    std::int32_t pending[kMaxVoices];
+    std::int32_t pendingCount = 0;
+    std::int32_t latest = -1; // in pending
     for (std::int32_t i = 0; i < count; ++i) {
-        const voiceData& v = myVoiceData[i];
-        if (i == current || v.playing > 0 || v.chunksTillNextEvent >= length || v.event.velocity <= 0) continue;
-        order[listed++] = i;
-        if (latest < 0 || v.chunksTillNextEvent >= myVoiceData[order[latest]].chunksTillNextEvent) latest = listed - 1;
+        voiceData& v = myVoiceData[i];
+        if (v.chunksTillNextEvent < 0) v.chunksTillNextEvent = 0;
+        if (i == current) continue;
+        if (v.playing > 0) order[listed++] = i;
+        else if (v.chunksTillNextEvent < length && v.event.velocity > 0) {
+            if (latest < 0 || v.chunksTillNextEvent >= myVoiceData[pending[latest]].chunksTillNextEvent) latest = pendingCount;
+            pending[pendingCount++] = i;
+        }
     }
-    if (latest >= firstPending) std::rotate(order + latest, order + latest + 1, order + listed);
+    order[listed++] = current;
+    for (std::int32_t p = 0; p < pendingCount; ++p)
+        if (p != latest) order[listed++] = pending[p];
+    if (latest >= 0) order[listed++] = pending[latest];
 
     for (std::int32_t o = 0; o < listed; ++o) {
         const std::int32_t index = order[o];
