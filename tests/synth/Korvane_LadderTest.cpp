@@ -47,6 +47,13 @@ LadderLevels ladderSineLevels(FilterKernel& k, float cutoff, float resonance, do
 // The stages' corner for a cutoff pitch: G = tan(pi f_c / (F fs)) with f = 440 x 2^((c - 69) / 12) = 2 f_c.
 double stageCorner(float pitch) { return 220.0 * std::pow(2.0, (pitch - 69.0) / 12.0); }
 
+// A voice stepped as one of a pair holds, bit for bit, the ladder state of the same voice stepped alone.
+void expectSameLadderState(const Korvane_OscVoice& p, const Korvane_OscVoice& a) {
+    EXPECT_EQ(std::memcmp(p.filterS, a.filterS, sizeof p.filterS), 0);
+    EXPECT_EQ(std::memcmp(p.filterY, a.filterY, sizeof p.filterY), 0);
+    EXPECT_EQ(std::memcmp(p.sourceValues, a.sourceValues, sizeof p.sourceValues), 0);
+}
+
 } // namespace
 
 TEST(Korvane_Ladder, WorkedStepAtGood44100Reproduces) {
@@ -183,9 +190,7 @@ TEST(Korvane_Ladder, TwoVoicesSteppedAsAPairMatchTheirStepsAlone) {
             for (int v = 0; v < 2; ++v) {
                 SCOPED_TRACE(v == 0 ? "first voice" : "second voice");
                 const Korvane_OscVoice &p = *paired[v], &a = *alone[v];
-                EXPECT_EQ(std::memcmp(p.filterS, a.filterS, sizeof p.filterS), 0);
-                EXPECT_EQ(std::memcmp(p.filterY, a.filterY, sizeof p.filterY), 0);
-                EXPECT_EQ(std::memcmp(p.sourceValues, a.sourceValues, sizeof p.sourceValues), 0);
+                expectSameLadderState(p, a);
                 EXPECT_EQ(std::memcmp(&p.ladderCoefficient, &a.ladderCoefficient, sizeof p.ladderCoefficient), 0);
                 EXPECT_GT(std::fabs(p.filterY[3][0]) + std::fabs(p.filterY[3][3]), 0.0f) << "the filters run";
             }
@@ -266,12 +271,10 @@ TEST(Korvane_Ladder, TwoVoicesFilterStepsAsAPairMatchTheirStepsAlone) {
             for (int v = 0; v < 2; ++v) {
                 SCOPED_TRACE(v == 0 ? "first voice" : "second voice");
                 const Korvane_OscVoice &p = *paired[v], &a = *alone[v];
-                EXPECT_EQ(std::memcmp(p.filterS, a.filterS, sizeof p.filterS), 0);
-                EXPECT_EQ(std::memcmp(p.filterY, a.filterY, sizeof p.filterY), 0);
+                expectSameLadderState(p, a);
                 EXPECT_EQ(std::memcmp(p.filterInput, a.filterInput, sizeof p.filterInput), 0);
                 EXPECT_EQ(std::memcmp(p.resonanceMod, a.resonanceMod, sizeof p.resonanceMod), 0);
                 EXPECT_EQ(std::memcmp(p.filterFm, a.filterFm, sizeof p.filterFm), 0);
-                EXPECT_EQ(std::memcmp(p.sourceValues, a.sourceValues, sizeof p.sourceValues), 0);
                 EXPECT_EQ(p.latestFilter1Pitch, a.latestFilter1Pitch);
                 EXPECT_GT(std::fabs(p.filterY[3][1]) + std::fabs(p.filterY[3][2]), 0.0f) << "the filters run";
             }
