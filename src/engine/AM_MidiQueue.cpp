@@ -225,6 +225,15 @@ std::int32_t AM_MidiQueue::removeDuplicateNotes() {
     return marked;
 }
 
+namespace {
+// The chain's own walk (every link receives the event, none stops it), without the two virtual
+// hand-offs per link that handleAndForward takes.
+inline void handToChain(AM_MidiEventChain* first, const AM_MidiEvent& e, std::int32_t offset) {
+    for (AM_MidiEventChain* link = first; link != nullptr; link = link->nextMidiLink)
+        link->receiveMidiEvent(e.type, e.id, e.field1, e.field2, offset);
+}
+} // namespace
+
 void AM_MidiQueue::dispatchMidiEvents(std::uint32_t start, std::uint32_t end, AM_MidiEventChain* next,
                                       AM_MidiDispatchListener* listener) {
     if (next != nullptr) {
@@ -233,14 +242,14 @@ void AM_MidiQueue::dispatchMidiEvents(std::uint32_t start, std::uint32_t end, AM
             const AM_MidiEvent* e = dispatchCursor;
             while (e != readLast && e->when() < start) ++e;
             for (; e != readLast && e->when() < end; ++e)
-                next->handleAndForward(e->type, e->id, e->field1, e->field2, static_cast<std::int32_t>(e->when() - start));
+                handToChain(next, *e, static_cast<std::int32_t>(e->when() - start));
             dispatchCursor = e;
             dispatchEnd = end;
         } else {
             for (const AM_MidiEvent* e = readFirst; e != readLast; ++e) {
                 const std::uint32_t t = e->when();
                 if (t >= start && t < end)
-                    next->handleAndForward(e->type, e->id, e->field1, e->field2, static_cast<std::int32_t>(t - start));
+                    handToChain(next, *e, static_cast<std::int32_t>(t - start));
             }
         }
     }
