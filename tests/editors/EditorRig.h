@@ -30,23 +30,6 @@ public:
     std::vector<std::vector<std::uint8_t>> blocks;
 };
 
-// Blocks travel whole, their declared size.
-class BlockViewInterface : public kgui::EngineViewInterface {
-public:
-    using kgui::EngineViewInterface::EngineViewInterface;
-    void view_setParameter(std::int32_t id, const void* value) override {
-        const ParameterInfo* info = getParameterInfo(id, false);
-        if (info && value && info->kind() == AM_ParamKind::kComplex && !AM_ParamKind::isText(info->type)) {
-            engine.setParameterValueComplex(id, value, static_cast<std::int32_t>(info->maxValue));
-            ++blockSets;
-            AM_View_Interface::view_setParameter(id, value);
-            return;
-        }
-        kgui::EngineViewInterface::view_setParameter(id, value);
-    }
-    int blockSets = 0;
-};
-
 struct EditorRig {
     // metas and targets: the meta axes of "PCore" and the targets of each (none by default).
     explicit EditorRig(std::function<void(ktest::TestEngine&)> build, std::int32_t metas = 0, std::int32_t targets = 0) {
@@ -81,7 +64,7 @@ struct EditorRig {
     }
 
     ktest::TestEngine engine;
-    BlockViewInterface vi{engine};
+    kgui::BlockViewInterface vi{engine};
     kvc::ControlViewMan viewMan;
     kvc::TestControl* root = nullptr;
 };

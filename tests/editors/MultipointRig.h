@@ -8,7 +8,6 @@
 #include "editors/AM_View_Multipoint.h"
 
 #include <cstring>
-#include <map>
 #include <vector>
 
 namespace kmp {
@@ -30,23 +29,6 @@ public:
         return ktest::TestModule::getParameterPointer(i);
     }
     std::vector<std::vector<unsigned char>> blocks;
-};
-
-// Binary blocks travel whole (the plain rig measures complex values as texts).
-class BlockViewInterface : public kgui::EngineViewInterface {
-public:
-    using kgui::EngineViewInterface::EngineViewInterface;
-    void view_setParameter(std::int32_t id, const void* value) override {
-        const ParameterInfo* info = getParameterInfo(id, false);
-        if (info && value && info->kind() == AM_ParamKind::kComplex && !AM_ParamKind::isText(info->type)) {
-            engine.setParameterValueComplex(id, value, static_cast<std::int32_t>(info->maxValue));
-            ++blockSends[id];
-            AM_View_Interface::view_setParameter(id, value);
-            return;
-        }
-        kgui::EngineViewInterface::view_setParameter(id, value);
-    }
-    std::map<std::int32_t, int> blockSends;
 };
 
 inline BlockModule* gWaves = nullptr;
@@ -128,7 +110,7 @@ struct EditorRig {
 
     static constexpr const char* kNames[4] = {"Curve", "Tables", "Select", "Mode"};
     ktest::TestEngine engine;
-    BlockViewInterface vi{engine};
+    kgui::BlockViewInterface vi{engine};
     kvc::ControlViewMan viewMan;
     kvc::TestControl* root = nullptr;
 };

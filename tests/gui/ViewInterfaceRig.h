@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -232,6 +233,26 @@ public:
     bool listsCanBeMade = true;
     std::uint64_t lastCount = 0;
     int sets = 0;
+};
+
+// Binary blocks travel whole, their declared size (the plain interface measures complex values as
+// texts, which stops at the first NUL byte); every block send is counted, per parameter and in all.
+class BlockViewInterface : public EngineViewInterface {
+public:
+    using EngineViewInterface::EngineViewInterface;
+    void view_setParameter(std::int32_t id, const void* value) override {
+        const ParameterInfo* info = getParameterInfo(id, false);
+        if (info && value && info->kind() == AM_ParamKind::kComplex && !AM_ParamKind::isText(info->type)) {
+            engine.setParameterValueComplex(id, value, static_cast<std::int32_t>(info->maxValue));
+            ++blockSends[id];
+            ++blockSets;
+            AM_View_Interface::view_setParameter(id, value);
+            return;
+        }
+        EngineViewInterface::view_setParameter(id, value);
+    }
+    std::map<std::int32_t, int> blockSends;
+    int blockSets = 0;
 };
 
 } // namespace kgui

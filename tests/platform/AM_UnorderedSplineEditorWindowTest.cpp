@@ -30,9 +30,9 @@ constexpr std::uint32_t kUnoWindowBack = 0x1C2026FFu, kUnoWindowLine = 0x50E070F
 std::uint32_t unoWindowRead(std::uint32_t rgba) { return 0xFF000000u | rgba >> 8; }
 
 // The engine's parameters reach the editor before the manager is made; blocks travel whole.
-class UnoWindowInterface : public kcurvemod::CurveBlockViewInterface {
+class UnoWindowInterface : public kgui::BlockViewInterface {
 public:
-    using kcurvemod::CurveBlockViewInterface::CurveBlockViewInterface;
+    using kgui::BlockViewInterface::BlockViewInterface;
     void prepare() {
         modules.clear();
         moduleCount = engine.getNumModules();

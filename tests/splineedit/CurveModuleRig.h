@@ -11,7 +11,6 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -174,24 +173,6 @@ public:
     std::vector<Bytes> blocks;
 };
 
-// Binary blocks travel whole (the plain rig measures complex values as texts, which stops at the
-// first NUL byte); every block send is counted per parameter.
-class CurveBlockViewInterface : public kgui::EngineViewInterface {
-public:
-    using kgui::EngineViewInterface::EngineViewInterface;
-    void view_setParameter(std::int32_t id, const void* value) override {
-        const ParameterInfo* info = getParameterInfo(id, false);
-        if (info && value && info->kind() == AM_ParamKind::kComplex && !AM_ParamKind::isText(info->type)) {
-            engine.setParameterValueComplex(id, value, static_cast<std::int32_t>(info->maxValue));
-            ++blockSends[id];
-            AM_View_Interface::view_setParameter(id, value);
-            return;
-        }
-        kgui::EngineViewInterface::view_setParameter(id, value);
-    }
-    std::map<std::int32_t, int> blockSends;
-};
-
 // Which optional parameters the module set leaves out (to test lookups that fail).
 struct CurveModuleOptions {
     bool withSwitch = true;
@@ -270,7 +251,7 @@ template <typename ViewMan = kvc::ControlViewMan> struct CurveModuleRigT {
 
     CurveModuleOptions options;
     ktest::TestEngine engine;
-    CurveBlockViewInterface vi{engine};
+    kgui::BlockViewInterface vi{engine};
     ViewMan viewMan;
     kvc::TestControl* root = nullptr;
     CurveSetModule* curves = nullptr;
