@@ -146,7 +146,9 @@ class EngineViewInterface : public AM_View_Interface {
 public:
     explicit EngineViewInterface(ktest::TestEngine& e) : engine(e) {}
 
-    void attach(RecordingViewMan* manager) {
+    // Copies the engine's module and parameter tables; attach does it too, a window test calls it
+    // before it makes its manager.
+    void prepare() {
         modules.clear();
         moduleCount = engine.getNumModules();
         for (std::int32_t m = 0; m < moduleCount; ++m)
@@ -155,6 +157,9 @@ public:
         automatableTable.clear();
         for (std::int32_t i = 0; i < automatableCount; ++i) automatableTable.push_back(engine.getInternalIndex(i));
         values.assign(static_cast<std::size_t>(engine.getNumParameters(false)), 0.0f);
+    }
+    void attach(RecordingViewMan* manager) {
+        prepare();
         setViewMan(manager);
         const ParameterInfo* selector = nullptr;
         for (std::int32_t i = 0; i < getNumParametersDefault(); ++i) {

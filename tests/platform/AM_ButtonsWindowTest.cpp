@@ -47,22 +47,6 @@ public:
     std::uint32_t fill;
 };
 
-// The engine's parameters reach the editor before the manager is made.
-class ButtonsWindowInterface : public kgui::EngineViewInterface {
-public:
-    using kgui::EngineViewInterface::EngineViewInterface;
-    void prepare() {
-        modules.clear();
-        moduleCount = engine.getNumModules();
-        for (std::int32_t m = 0; m < moduleCount; ++m)
-            if (const AM_ModuleInfo* info = engine.getModuleInfo(m)) modules.emplace_back(*info);
-        automatableCount = engine.getNumParameters(true);
-        automatableTable.clear();
-        for (std::int32_t i = 0; i < automatableCount; ++i) automatableTable.push_back(engine.getInternalIndex(i));
-        values.assign(static_cast<std::size_t>(engine.getNumParameters(false)), 0.0f);
-    }
-};
-
 ParameterInfo buttonsWindowParameter(const char* name, float hi) {
     return ParameterInfo(name, name, AM_ParamKind::kInteger, 0, hi, 0, "");
 }
@@ -82,7 +66,7 @@ TEST_F(ButtonsWindowTest, ClicksSwitchToggleMomentaryGroupAndPaneAndTheRevisionR
                                            buttonsWindowParameter("Group", 3), buttonsWindowParameter("Pane", 1)}));
     };
     engine.engage();
-    ButtonsWindowInterface vi(engine);
+    kgui::EngineViewInterface vi(engine);
     vi.prepare();
     {
         auto manager = std::make_unique<AM_AGG_ViewMan>(&vi, AM_X11::toHandle(parent), nullptr);

@@ -29,22 +29,6 @@ constexpr std::uint32_t kUnoWindowBack = 0x1C2026FFu, kUnoWindowLine = 0x50E070F
 
 std::uint32_t unoWindowRead(std::uint32_t rgba) { return 0xFF000000u | rgba >> 8; }
 
-// The engine's parameters reach the editor before the manager is made; blocks travel whole.
-class UnoWindowInterface : public kgui::BlockViewInterface {
-public:
-    using kgui::BlockViewInterface::BlockViewInterface;
-    void prepare() {
-        modules.clear();
-        moduleCount = engine.getNumModules();
-        for (std::int32_t m = 0; m < moduleCount; ++m)
-            if (const AM_ModuleInfo* info = engine.getModuleInfo(m)) modules.emplace_back(*info);
-        automatableCount = engine.getNumParameters(true);
-        automatableTable.clear();
-        for (std::int32_t i = 0; i < automatableCount; ++i) automatableTable.push_back(engine.getInternalIndex(i));
-        values.assign(static_cast<std::size_t>(engine.getNumParameters(false)), 0.0f);
-    }
-};
-
 kcurvemod::CurveSetModule* gUnoWindowCurves = nullptr;
 
 void unoWindowBuild(ktest::TestEngine& e) {
@@ -93,7 +77,7 @@ TEST_F(UnorderedSplineEditorWindowTest, DraggingAPointChangesTheBoundCurveParame
     ktest::TestEngine engine;
     engine.build = unoWindowBuild;
     engine.engage();
-    UnoWindowInterface vi(engine);
+    kgui::BlockViewInterface vi(engine);
     vi.prepare();
     auto storedY = [&](int point) {
         UnoSpline::Array a;
