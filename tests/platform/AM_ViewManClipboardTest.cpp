@@ -52,10 +52,13 @@ TEST_F(ViewManClipboardTest, PastesReadTheSelectionOnlyAfterAnotherClientCopied)
     EXPECT_EQ(firstText(m.getPasteSession()), "first");
     int afterFirst = peer.requests();
     EXPECT_GT(afterFirst, before);
-    // On a loaded machine the owner change can arrive after the wait: a pair of pastes only shows
-    // the rule when no owner change came between them, so such a pair is taken again.
+    // On a loaded machine the owner change can arrive after the wait, even while a paste reads the
+    // selection (the paste then reads once more next time): a pair of pastes only shows the rule
+    // when no owner change came between them, so each attempt first takes in what came so far and
+    // a pair with a change between is taken again.
     bool quiet = false;
     for (int attempt = 0; attempt < 5 && !quiet; ++attempt) {
+        EXPECT_EQ(firstText(m.getPasteSession()), "first");
         const uint32_t seen = backend->clipboardOwnerChanges();
         afterFirst = peer.requests();
         EXPECT_EQ(firstText(m.getPasteSession()), "first");
