@@ -4,6 +4,7 @@
 #include "params/AM_ParameterRow.h"
 
 #include "engine/AM_CircuitContext.h"
+#include "engine/AM_Silence.h"
 #include "foundation/AM_Log.h"
 #include "foundation/AM_NameSlot.h"
 #include "params/AM_RelaxedAccess.h"
@@ -78,23 +79,12 @@ inline std::uint8_t extremeByte(float v) {
     return displayByte(v);
 }
 
-// Whether every value the capture reads is zero (of either sign).
-bool scopeAllZero(const float* x, std::int32_t count) {
-    std::uint32_t bits = 0;
-    for (std::int32_t k = 0; k < count; ++k) {
-        std::uint32_t b;
-        std::memcpy(&b, x + k, sizeof b);
-        bits |= b << 1;
-    }
-    return bits == 0;
-}
-
 bool scopeSilentInput(std::int32_t input, const float* left, const float* right, const float* source, std::int32_t steps) {
     switch (input) {
-    case 1: return scopeAllZero(left, steps);
-    case 2: return scopeAllZero(right, steps);
-    case 3: return scopeAllZero(source, steps);
-    default: return scopeAllZero(left, steps) && scopeAllZero(right, steps);
+    case 1: return AM_allZero(left, steps);
+    case 2: return AM_allZero(right, steps);
+    case 3: return AM_allZero(source, steps);
+    default: return AM_allZero(left, right, steps);
     }
 }
 

@@ -271,9 +271,7 @@ void AM_BlockProcessor::processLatency() {
             // c. MIDI of this chunk.
             renderChunk(record, rendered, chunk);
             rendered += chunk;
-            // e. flush.
-            AM_flushNonFiniteAndDenormals(context->work[0], chunk / 4);
-            AM_flushNonFiniteAndDenormals(context->work[1], chunk / 4);
+            // e. flush (in the output loops below, which store the flushed rows back) and
             // f. output: fresh frames scaled by the ramping gain; what does not fit waits in the carry.
             takeInput(outPos + chunk);
             // The ramp first (the same running sum, in a register), then loops without branches.
@@ -289,17 +287,27 @@ void AM_BlockProcessor::processLatency() {
                 }
                 gain = g;
             }
-            const float* w0 = context->work[0];
-            const float* w1 = context->work[1];
+            float* w0 = context->work[0];
+            float* w1 = context->work[1];
             const std::int32_t toHost = std::clamp(n - outPos, 0, chunk);
+            std::int32_t flushed = 0; // frames of both rows flushed so far
             if (outL != nullptr) {
-                if (mono) {
-                    for (std::int32_t k = 0; k < toHost; ++k) outL[outPos + k] = w0[k] * gains[k] + w1[k] * gains[k];
-                } else {
-                    for (std::int32_t k = 0; k < toHost; ++k) outL[outPos + k] = w0[k] * gains[k];
-                    for (std::int32_t k = 0; k < toHost; ++k) outR[outPos + k] = w1[k] * gains[k];
+                float* toL = outL + outPos;
+                float* toR = outR + outPos;
+                for (std::int32_t k = 0; k < toHost; ++k) {
+                    const float l = AM_flushedValue(w0[k]), r = AM_flushedValue(w1[k]);
+                    w0[k] = l;
+                    w1[k] = r;
+                    if (mono) toL[k] = l * gains[k] + r * gains[k];
+                    else {
+                        toL[k] = l * gains[k];
+                        toR[k] = r * gains[k];
+                    }
                 }
+                flushed = toHost;
             }
+            AM_flushValues(w0 + flushed, chunk - flushed);
+            AM_flushValues(w1 + flushed, chunk - flushed);
             outPos += toHost;
             for (std::int32_t k = toHost; k < chunk; ++k) {
                 const std::int32_t at = k - (chunk - newPending);

@@ -586,10 +586,17 @@ void AM_CircuitObject::storeModulationOutputs(AM_AudioObject* child, AM_CircuitC
         for (std::int32_t src = 0; src < n; ++src) ctx.modLastValues[src] = ctx.endOfChunkValue(src, start, length);
         return;
     }
-    for (std::int32_t src = child->firstOutput; src < child->firstOutput + child->numOutputs; ++src) {
-        if (src < 0 || src >= AM_CircuitContext::kMaxSources) continue;
-        float value = ctx.endOfChunkValue(src, start, length);
-        if (value == AM_CircuitContext::kUnwrittenMarker) {
+    const std::int32_t first = std::max(child->firstOutput, 0);
+    const std::int32_t end = std::min(child->firstOutput + child->numOutputs, AM_CircuitContext::kMaxSources);
+    // The same window value for every source: the chunk's last (endOfChunkValue's 0 outside the window).
+    const std::int32_t v = 4 * (start + length) - 1;
+    if (v < 0 || v >= AM_CircuitContext::kWindowValues) {
+        for (std::int32_t src = first; src < end; ++src) ctx.modLastValues[src] = 0.0f;
+        return;
+    }
+    for (std::int32_t src = first; src < end; ++src) {
+        float value = ctx.modWindows[src][v];
+        if (value == AM_CircuitContext::kUnwrittenMarker) [[unlikely]] {
             AM_printMessage("ALERT! ModSource value <-> buffer section mismatch %s %d", child->name, src);
             value = 0.0f;
         }

@@ -2,6 +2,7 @@
 #include "engine/AM_LevelMeter.h"
 
 #include "engine/AM_FastAmpToDb.h"
+#include "engine/AM_Silence.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,15 +11,10 @@
 
 namespace {
 
-// Whether the count values are all zero (of either sign).
-bool silentFrames(const float* x, int count) {
-    std::uint32_t bits = 0;
-    for (int k = 0; k < count; ++k) {
-        std::uint32_t b;
-        std::memcpy(&b, x + k, 4);
-        bits |= b << 1;
-    }
-    return bits == 0;
+bool isPositiveZero(float v) {
+    std::uint32_t b;
+    std::memcpy(&b, &v, 4);
+    return b == 0;
 }
 
 } // namespace
@@ -53,7 +49,9 @@ void AM_LevelMeter::measureLevels(int which, const float* const* buffers, int ch
             peaks[c] = 0.0f;
             continue;
         }
-        if (silentFrames(x, 4 * groups)) {
+        if (AM_allZero(x, 4 * groups)) {
+            // Decayed to +0 already: the steps below would leave both at +0.
+            if (isPositiveZero(peaks[c]) && isPositiveZero(levels[c])) continue;
             // The same steps on zeros: the four lanes of the first segment decay alike, the
             // others and the squares stay zero.
             float p = peaks[c] * 0.999f;
