@@ -535,9 +535,23 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
     static constexpr Korvane_OscCore::Selectors kNoOscSelectors{};
     const Korvane_OscCore::Selectors& oscSelectors =
         noSteps ? kNoOscSelectors : Korvane_OscCore::selectorsKept(block, voice);
-    const Korvane_VoiceUtilities::Selectors smallSelectors =
-        noSteps ? Korvane_VoiceUtilities::Selectors{} : Korvane_VoiceUtilities::selectorsOf(block);
-    const Korvane_Ladder::Selectors filterSelectors = noSteps ? Korvane_Ladder::Selectors{} : Korvane_Ladder::selectorsOf(block);
+    // Only the sections that run read theirs; the others' point at empty ones, not cleared per chunk.
+    static constexpr Korvane_VoiceUtilities::Selectors kNoSmallSelectors{};
+    static constexpr Korvane_Ladder::Selectors kNoFilterSelectors{};
+    Korvane_VoiceUtilities::Selectors madeSmallSelectors;
+    Korvane_Ladder::Selectors madeFilterSelectors;
+    const Korvane_VoiceUtilities::Selectors* smallSelectorsOf = &kNoSmallSelectors;
+    const Korvane_Ladder::Selectors* filterSelectorsOf = &kNoFilterSelectors;
+    if (runLags || runSmallSections || runMultiples) {
+        madeSmallSelectors = Korvane_VoiceUtilities::selectorsOf(block);
+        smallSelectorsOf = &madeSmallSelectors;
+    }
+    if (runFilters) {
+        madeFilterSelectors = Korvane_Ladder::selectorsOf(block);
+        filterSelectorsOf = &madeFilterSelectors;
+    }
+    const Korvane_VoiceUtilities::Selectors& smallSelectors = *smallSelectorsOf;
+    const Korvane_Ladder::Selectors& filterSelectors = *filterSelectorsOf;
     const float* cutoffTable = Calibrated ? cutoffTableOf(block) : nullptr;
     const V stepIncrement = V::load(voice.increment) * V::splat(1.0f / static_cast<float>(F));
     const std::int32_t out1 = Korvane_OscCore::safeSelector(block.selectors[S::kOutputSource1]);
@@ -584,7 +598,8 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
     // Ramps that stand still for the chunk (after the set-up above) need no step.
     const bool filterRampsMove = runFilters && Korvane_Ladder::rampsMove(voice);
     const bool multipleRampsMove = runMultiples && Korvane_VoiceUtilities::rampsMove(voice);
-    const Korvane_OscCore::SourceShapes oscShapes = Korvane_OscCore::sourceShapesOf(oscSelectors);
+    const Korvane_OscCore::SourceShapes oscShapes =
+        runOscillators && !oscillatorsAhead ? Korvane_OscCore::sourceShapesOf(oscSelectors) : Korvane_OscCore::SourceShapes{};
     // Oscillators whose raw wave and output nobody hears need only their phases.
     unsigned heardOscillators = 0;
     for (int lane = 0; lane < 4; ++lane)
