@@ -11,10 +11,13 @@
 
 #include "synth/Korvane_ModSources.h"
 #include "synth/Korvane_OscParams.h"
+#include "synth/Korvane_SourceGather.h"
 #include "synth/Korvane_Vec4.h"
 #include "synth/Korvane_Vec4Pair.h"
 
+#include <bit>
 #include <cstdint>
+#include <initializer_list>
 
 namespace Korvane_Ladder {
 // Built once per instruction set (see Korvane_Vec4.h).
@@ -93,12 +96,13 @@ inline V calibratedCoefficient(V c, const float* table) {
 // each stage's scaling folded into the weights of the stage before.
 // W is the lane type: Korvane_Vec4 for one voice, Korvane_Vec4Pair for two side by side (whose
 // chains then share the wait). noise: the noise level at the input, v: the feedback coefficient,
-// s: the states s1..s6, replaced by the step's.
+// s: the states s1..s6, replaced by the step's. SideOutputs false: lp alone of the outputs, for
+// steps after which nothing reads the others (h, bp, lp6, lp12, lp18 are off the chain, but not free).
 template <class W> struct StepOutputs {
     W y[4];
     W lp, h, bp, lp6, lp12, lp18;
 };
-template <class W>
+template <class W, bool SideOutputs = true>
 [[gnu::always_inline]] inline void stepMath(W G, W drive, W resonance, W input, W resonanceMod, W noise, W v, W s[6],
                                             StepOutputs<W>& o) {
     const W one = W::splat(1.0f);
@@ -121,7 +125,6 @@ template <class W>
     // u / 4 = a / 4 - (k / 4) sat(y), scaled by a power of two: exact.
     const W quarter = W::splat(0.25f);
     const W x1 = quarter * a - (quarter * k) * sat(y);
-    const W u = W::splat(4.0f) * x1;
 
     // The stages clip at four, three, two and one times the unit level: y1 / 3 is computed straight
     // from the clip, beside y1 itself.
@@ -153,15 +156,20 @@ template <class W>
     o.y[3] = y4;
 
     const W q = rsqrt(vsqrt(drive));
-    o.h = (one - W::splat(0.25f) * res) * sat(q * (y1 - W::splat(0.5f) * (u + y2)));
     o.lp = q * y4;
-    o.bp = q * (y1 - y2);
-    o.lp6 = q * y1;
-    o.lp12 = q * y2;
-    o.lp18 = q * y3;
+    if constexpr (SideOutputs) {
+        const W u = W::splat(4.0f) * x1;
+        o.h = (one - W::splat(0.25f) * res) * sat(q * (y1 - W::splat(0.5f) * (u + y2)));
+        o.bp = q * (y1 - y2);
+        o.lp6 = q * y1;
+        o.lp12 = q * y2;
+        o.lp18 = q * y3;
+    }
 }
 
-// A step's states and outputs into the voice.
+// A step's states and outputs into the voice. SideOutputs false: the list's entries of h, bp and
+// lp6..lp18 take stand-ins (the low-passes), to be rewritten by a full step before anything reads them.
+template <bool SideOutputs = true>
 [[gnu::always_inline]] inline void storeStep(const V s[6], const StepOutputs<V>& o, V G, Korvane_OscVoice& voice) {
     namespace M = Korvane_ModSource;
     for (int i = 0; i < 6; ++i) s[i].store(voice.filterS[i]);
@@ -170,6 +178,11 @@ template <class W>
     static_assert(M::kHighpass1 == M::kLowpass1 + 1 && M::kLowpass2 == M::kLowpass1 + 2 &&
                   M::kHighpass2 == M::kLowpass1 + 3 && M::kBandpass2 == M::kBandpass1 + 1 && M::kLP6 == M::kBandpass1 + 2);
     float* out = voice.sourceValues;
+    if constexpr (!SideOutputs) {
+        interleaveLow(o.lp, o.lp).store(out + M::kLowpass1);
+        highHalves(o.lp, o.lp).store(out + M::kFilter3LP);
+        return; // and the coefficient, read after the chunk alone
+    }
     interleaveLow(o.lp, o.h).store(out + M::kLowpass1);         // LP1, HP1, LP2, HP2
     lowHalves(o.bp, o.lp6).store(out + M::kBandpass1);          // BP1, BP2, LP6_1, LP6_2
     lowHalves(o.lp12, o.lp18).store(out + M::kLP6 + 2);         // LP12_1, LP12_2, LP18_1, LP18_2
@@ -184,13 +197,15 @@ template <class W>
 
 // input and resonanceMod: the step's filter input and resonance modulation (the voice keeps them
 // as well); passed in registers, not read back from where they were just stored.
+template <bool SideOutputs = true>
 [[gnu::always_inline]] inline void stepWithCoefficient(V G, V drive, V resonance, V input, V resonanceMod,
                                                        Korvane_OscVoice& voice) {
     V s[6];
     for (int i = 0; i < 6; ++i) s[i] = V::load(voice.filterS[i]);
     StepOutputs<V> o;
-    stepMath(G, drive, resonance, input, resonanceMod, noiseOf(voice), V::splat(voice.feedbackCoefficient), s, o);
-    storeStep(s, o, G, voice);
+    stepMath<V, SideOutputs>(G, drive, resonance, input, resonanceMod, noiseOf(voice),
+                             V::splat(voice.feedbackCoefficient), s, o);
+    storeStep<SideOutputs>(s, o, G, voice);
 }
 
 // The same step for two voices at once, each with its own coefficient, drive, resonance, input
@@ -238,6 +253,7 @@ struct Selectors {
     std::int32_t fm1[2], fm2[2], resonanceCv[2];
     float resonanceScale[2];
     std::int32_t link;
+    Korvane_SourceGather::Shape inputShape, inputBShape;
 };
 inline std::int32_t safeSelector(std::int32_t selector) {
     return static_cast<std::uint32_t>(selector) < static_cast<std::uint32_t>(Korvane_ModSource::kListSize) ? selector : 0;
@@ -256,6 +272,8 @@ inline Selectors selectorsOf(const Korvane_OscParams& block) {
         sel.resonanceScale[lane] = block.resModDepth[lane] * 0.02f;
     }
     sel.link = block.filterLink;
+    sel.inputShape = Korvane_SourceGather::shapeOf(sel.input);
+    sel.inputBShape = Korvane_SourceGather::shapeOf(sel.inputB);
     return sel;
 }
 
@@ -267,9 +285,8 @@ struct FilterStepInputs {
 template <bool Calibrated>
 [[gnu::always_inline]] inline FilterStepInputs filterStepInputs(Korvane_OscVoice& voice, const Selectors& sel, const float* table) {
     const float* values = voice.sourceValues;
-    // Lanes are put together in registers: a vector read of values just written one by one waits.
-    const V input = V::set(values[sel.inputB[0]] + values[sel.input[0]], values[sel.inputB[1]] + values[sel.input[1]],
-                           values[sel.inputB[2]] + values[sel.input[2]], values[sel.inputB[3]] + values[sel.input[3]]);
+    using Korvane_SourceGather::gather;
+    const V input = gather(values, sel.inputB, sel.inputBShape) + gather(values, sel.input, sel.inputShape);
     input.store(voice.filterInput);
     float c[4];
     float resonanceMod[2];
@@ -300,10 +317,12 @@ template <bool Calibrated>
 // The filters' work of one oversampled step after the ramps advanced: inputs, FM and resonance
 // modulation of filters 1 and 2, FilterLink, then one ladder step. Calibrated: the coefficient
 // from table, the current chunk's block's (cutoffTableOf). Entry "none" of sourceValues is 0.
-template <bool Calibrated>
+// SideOutputs as in stepMath.
+template <bool Calibrated, bool SideOutputs = true>
 [[gnu::always_inline]] inline void filterStep(Korvane_OscVoice& voice, const Selectors& sel, const float* table) {
     const FilterStepInputs in = filterStepInputs<Calibrated>(voice, sel, table);
-    stepWithCoefficient(in.G, V::load(voice.drive.value), V::load(voice.resonance.value), in.input, in.resonanceMod, voice);
+    stepWithCoefficient<SideOutputs>(in.G, V::load(voice.drive.value), V::load(voice.resonance.value), in.input,
+                                     in.resonanceMod, voice);
 }
 
 // filterStep for two voices (each with its own selectors and table) as one pair of chains.
@@ -330,6 +349,19 @@ inline void advanceRamps(Korvane_OscVoice& voice) {
     Korvane_Ramp4* ramps[] = {&voice.drive, &voice.cutoffPitch, &voice.resonance, &voice.filterFmDepth1,
                               &voice.filterFmDepth2};
     for (Korvane_Ramp4* r : ramps) (V::load(r->value) + V::load(r->step)).store(r->value);
+}
+
+// Whether advanceRamps would change a bit of the ramps' values: ramps that stand still for a
+// chunk need no step. Bit for bit, as a +0 step turns -0 into +0 (and, under flush-to-zero, a
+// subnormal into 0).
+inline bool rampsMove(const Korvane_OscVoice& voice) {
+    bool moves = false;
+    for (const Korvane_Ramp4* r : {&voice.drive, &voice.cutoffPitch, &voice.resonance, &voice.filterFmDepth1,
+                                   &voice.filterFmDepth2})
+        for (int lane = 0; lane < 4; ++lane)
+            moves = moves || std::bit_cast<std::uint32_t>(r->value[lane] + r->step[lane]) !=
+                                 std::bit_cast<std::uint32_t>(r->value[lane]);
+    return moves;
 }
 
 } // inline namespace KORVANE_SIMD_NAMESPACE

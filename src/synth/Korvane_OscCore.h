@@ -12,6 +12,7 @@
 
 #include "synth/Korvane_OscParams.h"
 #include "synth/Korvane_OscSelectors.h"
+#include "synth/Korvane_SourceGather.h"
 #include "synth/Korvane_Vec4.h"
 
 #include <cstdint>
@@ -151,19 +152,33 @@ inline Korvane_Vec4 lookup(const float* const tables[4], Korvane_Vec4 x) {
     return h;
 }
 
+// How the step's modulation selectors read the source list (Korvane_SourceGather), made per block.
+struct SourceShapes {
+    Korvane_SourceGather::Shape phaseMod, freqMod, pdMod, volumeMod, fractalMod;
+};
+inline SourceShapes sourceShapesOf(const Selectors& sel) {
+    using Korvane_SourceGather::shapeOf;
+    return {shapeOf(sel.phaseMod), shapeOf(sel.freqMod), shapeOf(sel.pdMod), shapeOf(sel.volumeMod), shapeOf(sel.fractalMod)};
+}
+
+// shapes: sourceShapesOf(sel), or none to read every lane on its own.
 [[gnu::always_inline]] inline void stepOutputs(Korvane_OscVoice& voice, const Selectors& sel, Korvane_Vec4 stepIncrement,
-                                               Korvane_Vec4& rawOut, Korvane_Vec4& levelOut) {
+                                               Korvane_Vec4& rawOut, Korvane_Vec4& levelOut,
+                                               const SourceShapes& shapes = SourceShapes{}) {
     using V = Korvane_Vec4;
     namespace M = Korvane_ModSource;
     const float* values = voice.sourceValues;
+    const auto sources = [values](const std::int32_t s[4], Korvane_SourceGather::Shape shape) {
+        return Korvane_SourceGather::gather(values, s, shape);
+    };
     const V one = V::splat(1.0f);
     const V zero = V::splat(0.0f);
 
     V acc = V::load(voice.phaseAccumulator);
     V phi = V::load(voice.phaseOffset);
     if (sel.anyPhaseMod || sel.anyFreqMod) {
-        const V pm = sel.anyPhaseMod ? V::load(voice.pmDepth.value) * gatherSources(values, sel.phaseMod) : zero;
-        const V fm = sel.anyFreqMod ? fastExp2(V::load(voice.fmDepth.value) * gatherSources(values, sel.freqMod)) : one;
+        const V pm = sel.anyPhaseMod ? V::load(voice.pmDepth.value) * sources(sel.phaseMod, shapes.phaseMod) : zero;
+        const V fm = sel.anyFreqMod ? fastExp2(V::load(voice.fmDepth.value) * sources(sel.freqMod, shapes.freqMod)) : one;
         acc = acc + stepIncrement * (one + V::load(voice.relativeFm) * pm) * fm + V::load(voice.linearFm) * pm;
         phi = acc + V::load(voice.pmScale) * pm + phi;
     } else {
@@ -177,7 +192,7 @@ inline Korvane_Vec4 lookup(const float* const tables[4], Korvane_Vec4 x) {
     if (sel.anyFractal) {
         // vmax(x, floor): a NaN x becomes the floor.
         const V fractal = vmax(V::load(voice.fractalValue.value) +
-                                   V::load(voice.fractalDepth.value) * gatherSources(values, sel.fractalMod),
+                                   V::load(voice.fractalDepth.value) * sources(sel.fractalMod, shapes.fractalMod),
                                zero);
         const V g = phi * fastExp2(fractal);
         psi = V::splat(2.0f) * (g - vfloor(g));
@@ -197,7 +212,7 @@ inline Korvane_Vec4 lookup(const float* const tables[4], Korvane_Vec4 x) {
         y = lookup(voice.table, transfer(psi, fixedShapeOf(sel)));
     } else {
         V d = V::load(voice.pdValue.value);
-        if (sel.anyPdMod) d = d + V::load(voice.pdDepth.value) * gatherSources(values, sel.pdMod);
+        if (sel.anyPdMod) d = d + V::load(voice.pdDepth.value) * sources(sel.pdMod, shapes.pdMod);
         d = vmin(vmax(d, zero), one);
         y = lookup(voice.table, transfer(psi, shapeOf(p, shapeParameter(d, p[12]))));
     }
@@ -208,17 +223,18 @@ inline Korvane_Vec4 lookup(const float* const tables[4], Korvane_Vec4 x) {
                                   V::load(voice.fractalWindow[2]) * vabs(one - V::load(voice.fractalWindow[1]) * phi));
     raw = raw - one;
     V level = V::load(voice.volume.value);
-    if (sel.anyVolumeMod) level = level + V::load(voice.volumeDepth.value) * gatherSources(values, sel.volumeMod);
+    if (sel.anyVolumeMod) level = level + V::load(voice.volumeDepth.value) * sources(sel.volumeMod, shapes.volumeMod);
     level = vmax(level, zero);
     rawOut = raw;
     levelOut = raw * level;
 }
 
 // The same, writing "Osc1 raw wave" .. "Osc4 raw wave" and "Osc1" .. "Osc4".
-[[gnu::always_inline]] inline void step(Korvane_OscVoice& voice, const Selectors& sel, Korvane_Vec4 stepIncrement) {
+[[gnu::always_inline]] inline void step(Korvane_OscVoice& voice, const Selectors& sel, Korvane_Vec4 stepIncrement,
+                                        const SourceShapes& shapes = SourceShapes{}) {
     namespace M = Korvane_ModSource;
     Korvane_Vec4 raw, level;
-    stepOutputs(voice, sel, stepIncrement, raw, level);
+    stepOutputs(voice, sel, stepIncrement, raw, level, shapes);
     raw.store(voice.sourceValues + M::kOscRaw);
     level.store(voice.sourceValues + M::kOsc);
 }

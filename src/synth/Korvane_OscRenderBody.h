@@ -535,9 +535,23 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
     static constexpr Korvane_OscCore::Selectors kNoOscSelectors{};
     const Korvane_OscCore::Selectors& oscSelectors =
         noSteps ? kNoOscSelectors : Korvane_OscCore::selectorsKept(block, voice);
-    const Korvane_VoiceUtilities::Selectors smallSelectors =
-        noSteps ? Korvane_VoiceUtilities::Selectors{} : Korvane_VoiceUtilities::selectorsOf(block);
-    const Korvane_Ladder::Selectors filterSelectors = noSteps ? Korvane_Ladder::Selectors{} : Korvane_Ladder::selectorsOf(block);
+    // Only the sections that run read theirs; the others' point at empty ones, not cleared per chunk.
+    static constexpr Korvane_VoiceUtilities::Selectors kNoSmallSelectors{};
+    static constexpr Korvane_Ladder::Selectors kNoFilterSelectors{};
+    Korvane_VoiceUtilities::Selectors madeSmallSelectors;
+    Korvane_Ladder::Selectors madeFilterSelectors;
+    const Korvane_VoiceUtilities::Selectors* smallSelectorsOf = &kNoSmallSelectors;
+    const Korvane_Ladder::Selectors* filterSelectorsOf = &kNoFilterSelectors;
+    if (runLags || runSmallSections || runMultiples) {
+        madeSmallSelectors = Korvane_VoiceUtilities::selectorsOf(block);
+        smallSelectorsOf = &madeSmallSelectors;
+    }
+    if (runFilters) {
+        madeFilterSelectors = Korvane_Ladder::selectorsOf(block);
+        filterSelectorsOf = &madeFilterSelectors;
+    }
+    const Korvane_VoiceUtilities::Selectors& smallSelectors = *smallSelectorsOf;
+    const Korvane_Ladder::Selectors& filterSelectors = *filterSelectorsOf;
     const float* cutoffTable = Calibrated ? cutoffTableOf(block) : nullptr;
     const V stepIncrement = V::load(voice.increment) * V::splat(1.0f / static_cast<float>(F));
     const std::int32_t out1 = Korvane_OscCore::safeSelector(block.selectors[S::kOutputSource1]);
@@ -574,6 +588,18 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
         outputStrides[c] = fromAhead ? 8 : 0;
         outputsFromAhead = outputsFromAhead && (fromAhead || o == M::kNone);
     }
+    // The ladders' outputs besides the low-passes, when nothing reads them, are made at the
+    // chunk's last step alone (what a later chunk could read first).
+    constexpr RenderSourceSet kFilterSideOutputs =
+        renderSourceSetOf({M::kHighpass1, M::kHighpass2, M::kBandpass1, M::kBandpass2, M::kLP6, M::kLP6 + 1, M::kLP6 + 2,
+                           M::kLP6 + 3, M::kLP6 + 4, M::kLP6 + 5, M::kFilter3LP + 2, M::kFilter3LP + 3, M::kFilter3LP + 4,
+                           M::kFilter3LP + 5});
+    const bool filterSideOutputsHeard = sectionUse.named.meets(kFilterSideOutputs);
+    // Ramps that stand still for the chunk (after the set-up above) need no step.
+    const bool filterRampsMove = runFilters && Korvane_Ladder::rampsMove(voice);
+    const bool multipleRampsMove = runMultiples && Korvane_VoiceUtilities::rampsMove(voice);
+    const Korvane_OscCore::SourceShapes oscShapes =
+        runOscillators && !oscillatorsAhead ? Korvane_OscCore::sourceShapesOf(oscSelectors) : Korvane_OscCore::SourceShapes{};
     // Oscillators whose raw wave and output nobody hears need only their phases.
     unsigned heardOscillators = 0;
     for (int lane = 0; lane < 4; ++lane)
@@ -631,8 +657,8 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
         for (std::int32_t sub = 0; sub < F; ++sub, ++k) {
             // 9.3.1 ramps and imports.
             if (runOscillators && !oscillatorsAhead && oscSelectors.rampsMove) Korvane_OscCore::advanceRamps(voice);
-            if (runFilters) Korvane_Ladder::advanceRamps(voice);
-            if (runMultiples) Korvane_VoiceUtilities::advanceRamps(voice);
+            if (filterRampsMove) Korvane_Ladder::advanceRamps(voice);
+            if (multipleRampsMove) Korvane_VoiceUtilities::advanceRamps(voice);
             if (importsHeard) advanceImports(values, voice.importSteps);
             // 9.3.2 per-frame noise and per-value buffers.
             if (sub == 0) {
@@ -653,13 +679,18 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
                 V::load(ahead[k]).store(values + M::kOscRaw);
                 V::load(ahead[k] + 4).store(values + M::kOsc);
             } else if (runOscillators) {
-                Korvane_OscCore::step(voice, oscSelectors, stepIncrement);
+                Korvane_OscCore::step(voice, oscSelectors, stepIncrement, oscShapes);
             }
             if (runSmallSections) Korvane_VoiceUtilities::smallSectionsStep(voice, smallSelectors, q, inverseQ);
             if (runMultiples) Korvane_VoiceUtilities::multipleStep(voice, smallSelectors);
-            if (runFilters) Korvane_Ladder::filterStep<Calibrated>(voice, filterSelectors, cutoffTable);
-            // 9.3.8 the outputs; their DC blockers run after the steps.
             const std::int32_t n = u * stepsPerUnit + k;
+            if (runFilters) {
+                if (filterSideOutputsHeard || n == steps - 1)
+                    Korvane_Ladder::filterStep<Calibrated>(voice, filterSelectors, cutoffTable);
+                else
+                    Korvane_Ladder::filterStep<Calibrated, false>(voice, filterSelectors, cutoffTable);
+            }
+            // 9.3.8 the outputs; their DC blockers run after the steps.
             oversampled[2 * n] = values[out1B] + values[out1];
             oversampled[2 * n + 1] = values[out2B] + values[out2];
         }

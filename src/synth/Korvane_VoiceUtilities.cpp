@@ -61,7 +61,10 @@ Selectors selectorsOf(const Korvane_OscParams& block) {
     namespace S = Korvane_OscSelector;
     using Korvane_OscCore::safeSelector;
     Selectors s{};
+    std::int32_t rm[4], rmOrCurrent[4];
     for (int lane = 0; lane < 4; ++lane) {
+        rm[lane] = safeSelector(block.selectors[S::kMultInputRM + lane]);
+        rmOrCurrent[lane] = rm[lane] == 0 ? Korvane_ModSource::kCurrent : rm[lane];
         s.lagInput[lane] = safeSelector(block.selectors[S::kLagInput + lane]);
         s.input1[lane] = safeSelector(block.selectors[S::kMultInput1 + lane]);
         s.input2[lane] = safeSelector(block.selectors[S::kMultInput2 + lane]);
@@ -75,6 +78,12 @@ Selectors selectorsOf(const Korvane_OscParams& block) {
         s.inverter[k] = safeSelector(block.selectors[S::kInverterSource1 + k]);
         s.rectifier[k] = safeSelector(block.selectors[S::kRectifierSource1 + k]);
     }
+    using Korvane_SourceGather::shapeOf;
+    s.lagShape = shapeOf(s.lagInput);
+    const std::int32_t* inputs[4] = {s.input1, s.input2, s.input3, s.input4};
+    for (int k = 0; k < 4; ++k) s.inputShape[k] = shapeOf(inputs[k]);
+    s.rmShape = shapeOf(rm);
+    s.rmOrCurrentShape = shapeOf(rmOrCurrent);
     return s;
 }
 

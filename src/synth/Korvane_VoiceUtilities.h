@@ -5,9 +5,11 @@
 
 #include "synth/Korvane_OscCore.h"
 #include "synth/Korvane_OscParams.h"
+#include "synth/Korvane_SourceGather.h"
 #include "synth/Korvane_Vec4.h"
 
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -42,12 +44,14 @@ void setUpMultiples(Korvane_OscVoice& voice, const Korvane_OscParams& block, std
 float lagCoefficient(float t, double oversampledRate);
 void setUpLags(Korvane_OscVoice& voice, const Korvane_OscParams& block, double oversampledRate);
 
-// The safe selectors of the small sections, made once per block.
+// The safe selectors of the small sections, made once per block, with how the lagged and
+// multiplied lanes read the list (the RM lanes as setUpMultiples makes them from the same block).
 struct Selectors {
     std::int32_t lagInput[4];
     std::int32_t input1[4], input2[4], input3[4], input4[4];
     std::int32_t sampleHoldSource, sampleHoldTrigger, quantiserSource;
     std::int32_t inverter[2], rectifier[2];
+    Korvane_SourceGather::Shape lagShape, inputShape[4], rmShape, rmOrCurrentShape;
 };
 Selectors selectorsOf(const Korvane_OscParams& block);
 
@@ -57,7 +61,7 @@ inline namespace KORVANE_SIMD_NAMESPACE {
 inline void lagStep(Korvane_OscVoice& voice, const Selectors& sel) {
     using V = Korvane_Vec4;
     float* values = voice.sourceValues;
-    const V x = Korvane_OscCore::gatherSources(values, sel.lagInput);
+    const V x = Korvane_SourceGather::gather(values, sel.lagInput, sel.lagShape);
     const V y = V::load(values + Korvane_ModSource::kLag);
     const V c = select(lessThan(y, x), V::load(voice.lagAttack), V::load(voice.lagRelease));
     (x + c * (y - x)).store(values + Korvane_ModSource::kLag);
@@ -81,13 +85,13 @@ inline void smallSectionsStep(Korvane_OscVoice& voice, const Selectors& sel, flo
 // The four multiples: ((1 - g12) r + g12) a + ((g34 - 1) q + 1) b, held to -10..10.
 inline void multipleStep(Korvane_OscVoice& voice, const Selectors& sel) {
     using V = Korvane_Vec4;
-    using Korvane_OscCore::gatherSources;
+    using Korvane_SourceGather::gather;
     const float* values = voice.sourceValues;
     const V one = V::splat(1.0f);
-    const V a = gatherSources(values, sel.input1) + gatherSources(values, sel.input2);
-    const V b = gatherSources(values, sel.input3) + gatherSources(values, sel.input4);
-    const V r = gatherSources(values, voice.rmSelector);
-    const V q = gatherSources(values, voice.rmOrCurrent);
+    const V a = gather(values, sel.input1, sel.inputShape[0]) + gather(values, sel.input2, sel.inputShape[1]);
+    const V b = gather(values, sel.input3, sel.inputShape[2]) + gather(values, sel.input4, sel.inputShape[3]);
+    const V r = gather(values, voice.rmSelector, sel.rmShape);
+    const V q = gather(values, voice.rmOrCurrent, sel.rmOrCurrentShape);
     const V g12 = V::load(voice.gain12.value);
     const V g34 = V::load(voice.gain34.value);
     const V out = ((one - g12) * r + g12) * a + ((g34 - one) * q + one) * b;
@@ -98,6 +102,16 @@ inline void multipleStep(Korvane_OscVoice& voice, const Selectors& sel) {
 inline void advanceRamps(Korvane_OscVoice& voice) {
     for (Korvane_Ramp4* r : {&voice.gain12, &voice.gain34})
         (Korvane_Vec4::load(r->value) + Korvane_Vec4::load(r->step)).store(r->value);
+}
+
+// Whether advanceRamps would change a bit of the gains (as Korvane_Ladder::rampsMove).
+inline bool rampsMove(const Korvane_OscVoice& voice) {
+    bool moves = false;
+    for (const Korvane_Ramp4* r : {&voice.gain12, &voice.gain34})
+        for (int lane = 0; lane < 4; ++lane)
+            moves = moves || std::bit_cast<std::uint32_t>(r->value[lane] + r->step[lane]) !=
+                                 std::bit_cast<std::uint32_t>(r->value[lane]);
+    return moves;
 }
 
 } // inline namespace KORVANE_SIMD_NAMESPACE

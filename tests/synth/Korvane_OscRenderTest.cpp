@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
@@ -853,6 +854,38 @@ TEST(Korvane_OscRender, AnOscillatorHeardAgainStandsWhereItWouldHave) {
         for (int i = k == 0 ? 15 : 0; i < 16; ++i) EXPECT_NEAR(r.cv(0, i), always.cv(0, i), 1e-6f) << "chunk " << k << " value " << i;
     }
     EXPECT_GT(std::fabs(always.cv(0, 15) - before), 1e-3f) << "the case shows nothing";
+}
+
+// The ladders' outputs besides the low-passes are made only at a chunk's last step while nothing
+// reads them: a voice that reads them throughout renders the same, and an output switched to one
+// reads what the full steps would have left.
+TEST(Korvane_OscRender, FilterSideOutputsReadLateAreAsIfMadeEveryStep) {
+    // Audio and source list after each chunk; each run from the same noise.
+    const auto session = [](bool sideOutputsRead) {
+        Korvane_Osc::whiteNoiseState(true).store(12345u);
+        KorvaneRenderRig r(48000.0f, 0);
+        ktest::busyVoicePatch(r);
+        r.params().outputBuffer = ktest::kTestBuffer; // the CVs feed no import
+        if (sideOutputsRead) r.listenTo(M::kHighpass1); // CV2 reads one: every step makes them
+        const std::int32_t pieces[][2] = {{0, 4}, {1, 3}, {0, 1}, {2, 2}, {0, 4}};
+        std::vector<float> out;
+        for (int c = 0; c < 10; ++c) {
+            if (c == 6) r.params().selectors[S::kOutputSource2] = M::kBandpass1 + 1;
+            r.chunk(pieces[c % 5][0], pieces[c % 5][1]);
+            out.insert(out.end(), r.voice().sourceValues, r.voice().sourceValues + M::kListSize);
+        }
+        EXPECT_GT(ktest::renderRmsDb(r.right, r.right.size() - 64), -60.0) << "the case shows nothing";
+        out.insert(out.end(), r.left.begin(), r.left.end());
+        out.insert(out.end(), r.right.begin(), r.right.end());
+        return out;
+    };
+    for (Korvane_RenderPath path : renderPaths()) {
+        ASSERT_TRUE(Korvane_OscRenderPath::use(path));
+        const std::vector<float> full = session(true), lean = session(false);
+        ASSERT_EQ(full.size(), lean.size());
+        EXPECT_EQ(std::memcmp(full.data(), lean.data(), full.size() * sizeof(float)), 0);
+    }
+    Korvane_OscRenderPath::use(Korvane_OscRenderPath::best());
 }
 
 TEST(Korvane_OscRender, AnImportHeardAgainStandsWhereItWouldHave) {

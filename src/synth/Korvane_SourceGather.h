@@ -1,0 +1,45 @@
+// Four lanes read from the source list through four selectors. Most patches name a run of the
+// list (Osc1..Osc4 into filters 1..4) or one entry for all lanes: those are one load, not four
+// loads and three shuffles, found once per block rather than per step. Only runs the step stores
+// as one vector count: a vector load of values stored one by one would wait for the stores.
+#pragma once
+
+#include "synth/Korvane_ModSources.h"
+#include "synth/Korvane_Vec4.h"
+
+#include <cstdint>
+
+namespace Korvane_SourceGather {
+
+// How four selectors read the list: lane by lane, as a run first..first + 3, or first in every lane.
+// A zeroed shape reads lane by lane.
+enum Kind : std::int32_t { kLanes = 0, kRun = 1, kSingle = 2 };
+struct Shape {
+    std::int32_t kind, first;
+};
+
+// Built once per instruction set (see Korvane_Vec4.h).
+inline namespace KORVANE_SIMD_NAMESPACE {
+
+constexpr bool storedAsOne(std::int32_t first) {
+    namespace M = Korvane_ModSource;
+    return first == M::kOscRaw || first == M::kOsc || first == M::kLowpass1 || first == M::kMultiple || first == M::kLag ||
+           first == M::kFilter3LP;
+}
+
+// s: safe selectors (each inside the list).
+constexpr Shape shapeOf(const std::int32_t s[4]) {
+    if (s[1] == s[0] && s[2] == s[0] && s[3] == s[0]) return {kSingle, s[0]};
+    if (s[1] == s[0] + 1 && s[2] == s[0] + 2 && s[3] == s[0] + 3 && storedAsOne(s[0])) return {kRun, s[0]};
+    return {kLanes, 0};
+}
+
+// The lanes values[s[0]] .. values[s[3]], shape being shapeOf(s).
+[[gnu::always_inline]] inline Korvane_Vec4 gather(const float* values, const std::int32_t s[4], Shape shape) {
+    if (shape.kind == kRun) return Korvane_Vec4::load(values + shape.first);
+    if (shape.kind == kSingle) return Korvane_Vec4::splat(values[shape.first]);
+    return Korvane_Vec4::set(values[s[0]], values[s[1]], values[s[2]], values[s[3]]);
+}
+
+} // inline namespace KORVANE_SIMD_NAMESPACE
+} // namespace Korvane_SourceGather
