@@ -69,10 +69,15 @@ struct AM_CircuitContext : AM_ProcessContext {
     SlotRow restoreTable[kMaxCircuits];
 
     bool hasModulationSlots() const { return slotCount > 0; }
+    // The window value of a chunk's end (start s, length n), or -1 outside the window.
+    static std::int32_t endOfChunkIndex(std::int32_t start, std::int32_t length) {
+        const std::int32_t v = 4 * (start + length) - 1;
+        return v >= 0 && v < kWindowValues ? v : -1;
+    }
     // Value of a source at the end of a chunk (start s, length n); 0 for an unknown source.
     float endOfChunkValue(std::int32_t source, std::int32_t start, std::int32_t length) const {
-        const std::int32_t v = 4 * (start + length) - 1;
-        if (source < 0 || source >= kMaxSources || v < 0 || v >= kWindowValues) return 0.0f;
+        const std::int32_t v = endOfChunkIndex(start, length);
+        if (source < 0 || source >= kMaxSources || v < 0) return 0.0f;
         return modWindows[source][v];
     }
     // Fills every source window with the unwritten marker (before the modules of a chunk run).

@@ -588,9 +588,9 @@ void AM_CircuitObject::storeModulationOutputs(AM_AudioObject* child, AM_CircuitC
     }
     const std::int32_t first = std::max(child->firstOutput, 0);
     const std::int32_t end = std::min(child->firstOutput + child->numOutputs, AM_CircuitContext::kMaxSources);
-    // The same window value for every source: the chunk's last (endOfChunkValue's 0 outside the window).
-    const std::int32_t v = 4 * (start + length) - 1;
-    if (v < 0 || v >= AM_CircuitContext::kWindowValues) {
+    // The same window value for every source, found once (endOfChunkValue's 0 outside the window).
+    const std::int32_t v = AM_CircuitContext::endOfChunkIndex(start, length);
+    if (v < 0) {
         for (std::int32_t src = first; src < end; ++src) ctx.modLastValues[src] = 0.0f;
         return;
     }

@@ -15,9 +15,7 @@
 #include "synth/Korvane_Vec4.h"
 #include "synth/Korvane_Vec4Pair.h"
 
-#include <bit>
 #include <cstdint>
-#include <initializer_list>
 
 namespace Korvane_Ladder {
 // Built once per instruction set (see Korvane_Vec4.h).
@@ -351,17 +349,9 @@ inline void advanceRamps(Korvane_OscVoice& voice) {
     for (Korvane_Ramp4* r : ramps) (V::load(r->value) + V::load(r->step)).store(r->value);
 }
 
-// Whether advanceRamps would change a bit of the ramps' values: ramps that stand still for a
-// chunk need no step. Bit for bit, as a +0 step turns -0 into +0 (and, under flush-to-zero, a
-// subnormal into 0).
+// Whether advanceRamps would change a bit of the ramps' values (Korvane_rampsMove).
 inline bool rampsMove(const Korvane_OscVoice& voice) {
-    bool moves = false;
-    for (const Korvane_Ramp4* r : {&voice.drive, &voice.cutoffPitch, &voice.resonance, &voice.filterFmDepth1,
-                                   &voice.filterFmDepth2})
-        for (int lane = 0; lane < 4; ++lane)
-            moves = moves || std::bit_cast<std::uint32_t>(r->value[lane] + r->step[lane]) !=
-                                 std::bit_cast<std::uint32_t>(r->value[lane]);
-    return moves;
+    return Korvane_rampsMove({&voice.drive, &voice.cutoffPitch, &voice.resonance, &voice.filterFmDepth1, &voice.filterFmDepth2});
 }
 
 } // inline namespace KORVANE_SIMD_NAMESPACE

@@ -24,8 +24,10 @@
 #include "synth/Korvane_OscSelectors.h"
 
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 // Positions in Korvane_OscParams::selectors. A run of four is one selector per lane.
 namespace Korvane_OscSelector {
@@ -175,6 +177,16 @@ inline void Korvane_setRamp(Korvane_Ramp4& ramp, const float target[4], std::int
         if (atOnce) ramp.value[lane] = target[lane];
         ramp.step[lane] = (target[lane] - ramp.value[lane]) * perStep;
     }
+}
+
+// Whether a step would change a bit of the ramps' values: ramps that stand still for a chunk need
+// no step. Bit for bit, as a +0 step turns -0 into +0 (and, under flush-to-zero, a subnormal into 0).
+inline bool Korvane_rampsMove(std::initializer_list<const Korvane_Ramp4*> ramps) {
+    for (const Korvane_Ramp4* r : ramps)
+        for (int lane = 0; lane < 4; ++lane)
+            if (std::bit_cast<std::uint32_t>(r->value[lane] + r->step[lane]) != std::bit_cast<std::uint32_t>(r->value[lane]))
+                return true;
+    return false;
 }
 
 // The per-voice state, zeroed by the framework. This module itself touches only sourceValues

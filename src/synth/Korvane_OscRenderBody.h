@@ -540,18 +540,11 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
     static constexpr Korvane_Ladder::Selectors kNoFilterSelectors{};
     Korvane_VoiceUtilities::Selectors madeSmallSelectors;
     Korvane_Ladder::Selectors madeFilterSelectors;
-    const Korvane_VoiceUtilities::Selectors* smallSelectorsOf = &kNoSmallSelectors;
-    const Korvane_Ladder::Selectors* filterSelectorsOf = &kNoFilterSelectors;
-    if (runLags || runSmallSections || runMultiples) {
-        madeSmallSelectors = Korvane_VoiceUtilities::selectorsOf(block);
-        smallSelectorsOf = &madeSmallSelectors;
-    }
-    if (runFilters) {
-        madeFilterSelectors = Korvane_Ladder::selectorsOf(block);
-        filterSelectorsOf = &madeFilterSelectors;
-    }
-    const Korvane_VoiceUtilities::Selectors& smallSelectors = *smallSelectorsOf;
-    const Korvane_Ladder::Selectors& filterSelectors = *filterSelectorsOf;
+    const Korvane_VoiceUtilities::Selectors& smallSelectors =
+        runLags || runSmallSections || runMultiples ? (madeSmallSelectors = Korvane_VoiceUtilities::selectorsOf(block))
+                                                    : kNoSmallSelectors;
+    const Korvane_Ladder::Selectors& filterSelectors =
+        runFilters ? (madeFilterSelectors = Korvane_Ladder::selectorsOf(block)) : kNoFilterSelectors;
     const float* cutoffTable = Calibrated ? cutoffTableOf(block) : nullptr;
     const V stepIncrement = V::load(voice.increment) * V::splat(1.0f / static_cast<float>(F));
     const std::int32_t out1 = Korvane_OscCore::safeSelector(block.selectors[S::kOutputSource1]);

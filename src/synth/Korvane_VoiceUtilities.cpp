@@ -5,6 +5,18 @@
 
 namespace Korvane_VoiceUtilities {
 
+namespace {
+// The ring modulator's source of a multiple lane and what its second input reads: "Current"
+// where the lane has none. One rule for the set-up and for the step's selector shapes.
+struct RingSource {
+    std::int32_t rm, rmOrCurrent;
+};
+RingSource ringSourceOf(const Korvane_OscParams& block, int lane) {
+    const std::int32_t rm = Korvane_OscCore::safeSelector(block.selectors[Korvane_OscSelector::kMultInputRM + lane]);
+    return {rm, rm == 0 ? Korvane_ModSource::kCurrent : rm};
+}
+} // namespace
+
 void fillNoise(Korvane_OscVoice& voice, std::atomic<std::uint32_t>& generator, int frames) {
     std::uint32_t s = generator.load(std::memory_order_relaxed);
     float sum = voice.pinkSum;
@@ -31,13 +43,14 @@ void setUpMultiples(Korvane_OscVoice& voice, const Korvane_OscParams& block, std
     namespace S = Korvane_OscSelector;
     float g12[4], g34[4];
     for (int lane = 0; lane < 4; ++lane) {
-        const std::int32_t rm = Korvane_OscCore::safeSelector(block.selectors[S::kMultInputRM + lane]);
+        const RingSource ring = ringSourceOf(block, lane);
+        const std::int32_t rm = ring.rm;
         const float G12 = block.gain12[lane] * 0.01f;
         const float G34 = block.gain34[lane] * 0.01f;
         g12[lane] = rm == 0 ? G12 : 1.0f - G12;
         g34[lane] = rm == 0 ? G34 : 1.0f - G34;
         voice.rmSelector[lane] = rm;
-        voice.rmOrCurrent[lane] = rm == 0 ? Korvane_ModSource::kCurrent : rm;
+        voice.rmOrCurrent[lane] = ring.rmOrCurrent;
     }
     Korvane_setRamp(voice.gain12, g12, steps, atOnce);
     Korvane_setRamp(voice.gain34, g34, steps, atOnce);
@@ -63,8 +76,9 @@ Selectors selectorsOf(const Korvane_OscParams& block) {
     Selectors s{};
     std::int32_t rm[4], rmOrCurrent[4];
     for (int lane = 0; lane < 4; ++lane) {
-        rm[lane] = safeSelector(block.selectors[S::kMultInputRM + lane]);
-        rmOrCurrent[lane] = rm[lane] == 0 ? Korvane_ModSource::kCurrent : rm[lane];
+        const RingSource ring = ringSourceOf(block, lane);
+        rm[lane] = ring.rm;
+        rmOrCurrent[lane] = ring.rmOrCurrent;
         s.lagInput[lane] = safeSelector(block.selectors[S::kLagInput + lane]);
         s.input1[lane] = safeSelector(block.selectors[S::kMultInput1 + lane]);
         s.input2[lane] = safeSelector(block.selectors[S::kMultInput2 + lane]);

@@ -9,7 +9,6 @@
 #include "synth/Korvane_Vec4.h"
 
 #include <atomic>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -104,15 +103,8 @@ inline void advanceRamps(Korvane_OscVoice& voice) {
         (Korvane_Vec4::load(r->value) + Korvane_Vec4::load(r->step)).store(r->value);
 }
 
-// Whether advanceRamps would change a bit of the gains (as Korvane_Ladder::rampsMove).
-inline bool rampsMove(const Korvane_OscVoice& voice) {
-    bool moves = false;
-    for (const Korvane_Ramp4* r : {&voice.gain12, &voice.gain34})
-        for (int lane = 0; lane < 4; ++lane)
-            moves = moves || std::bit_cast<std::uint32_t>(r->value[lane] + r->step[lane]) !=
-                                 std::bit_cast<std::uint32_t>(r->value[lane]);
-    return moves;
-}
+// Whether advanceRamps would change a bit of the gains (Korvane_rampsMove).
+inline bool rampsMove(const Korvane_OscVoice& voice) { return Korvane_rampsMove({&voice.gain12, &voice.gain34}); }
 
 } // inline namespace KORVANE_SIMD_NAMESPACE
 } // namespace Korvane_VoiceUtilities
