@@ -41,6 +41,15 @@ AM_CircuitContext& vrContext(AM_ProcessContext& context) { return static_cast<AM
 // unknown length.
 void vrFillValues(float* window, std::int32_t from, std::int32_t to, float x) {
     const float four[4] = {x, x, x, x};
+    if (from == 0 && to == AM_CircuitContext::kWindowValues) {
+        // The whole window (a host block of a chunk or more): four stores, no loop.
+        static_assert(AM_CircuitContext::kWindowValues == 16);
+        std::memcpy(window, four, sizeof four);
+        std::memcpy(window + 4, four, sizeof four);
+        std::memcpy(window + 8, four, sizeof four);
+        std::memcpy(window + 12, four, sizeof four);
+        return;
+    }
     for (std::int32_t i = from; i < to; i += 4) std::memcpy(window + i, four, sizeof four);
 }
 
