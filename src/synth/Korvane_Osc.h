@@ -32,6 +32,17 @@ struct Korvane_SequencerData {
     float stepIndicators[kSteps] = {};        // 1.0 on the step a row plays, else 0
     float snapshotMeter = 0.0f;               // snapshot index plus morph fraction, 0..8
     std::atomic<std::uint64_t> morphMark{0};  // sample position up to which the morph was done
+
+    // What the last display refresh wrote from, and the mark it left: while these stand and no
+    // other writer has moved the mark, the data hold what a refresh would write.
+    struct Shown {
+        std::int32_t valid = 0;
+        std::int32_t a = 0, b = 0;
+        std::uint32_t fractionBits = 0;
+        std::uint32_t steps = 0; // bit s: step s indicated
+        std::uint64_t mark = 0;
+        float rows[2][kSteps] = {}; // snapshots a and b of the step table
+    } shown;
 };
 
 class Korvane_Osc : public AM_AudioObject, public AM_SourceReader {

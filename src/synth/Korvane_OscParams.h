@@ -272,6 +272,12 @@ struct Korvane_OscVoice {
     std::int32_t morphKeptA, morphKeptB;
     float morphKeptFraction;
     std::int32_t morphKept;
+    // The morph phase's step per unit and the tempo, depth and rate it came from (bits): the
+    // division waits on nothing else, yet every unit waited on it. morphStepKept 0: none yet.
+    double morphStep;
+    std::uint64_t morphStepTempo, morphStepRate;
+    std::uint32_t morphStepDepth;
+    std::int32_t morphStepKept;
 
     // Bits of the render's sections that ran in the last chunk: one that was skipped starts again
     // as at a voice start.

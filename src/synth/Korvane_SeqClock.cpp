@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace Korvane_SeqClock {
 
@@ -120,6 +121,21 @@ Morph keptMorphAt(Korvane_OscVoice& voice, double position) {
     return m;
 }
 
+// The morph phase's step per unit, found again only for other inputs.
+double keptMorphStep(Korvane_OscVoice& voice, double tempo, float depth, double sampleRate) {
+    const auto tempoBits = std::bit_cast<std::uint64_t>(tempo), rateBits = std::bit_cast<std::uint64_t>(sampleRate);
+    const auto depthBits = std::bit_cast<std::uint32_t>(depth);
+    if (voice.morphStepKept && voice.morphStepTempo == tempoBits && voice.morphStepRate == rateBits &&
+        voice.morphStepDepth == depthBits)
+        return voice.morphStep;
+    voice.morphStep = 16.0 * tempo * depth / (480.0 * sampleRate);
+    voice.morphStepTempo = tempoBits;
+    voice.morphStepRate = rateBits;
+    voice.morphStepDepth = depthBits;
+    voice.morphStepKept = 1;
+    return voice.morphStep;
+}
+
 } // namespace
 
 void advanceUnit(Korvane_OscVoice& voice, const Korvane_OscParams& block, const Korvane_SequencerData& steps,
@@ -127,7 +143,7 @@ void advanceUnit(Korvane_OscVoice& voice, const Korvane_OscParams& block, const 
     if (morphSource(block) != 0) {
         voice.morphPhase = 0.0;
     } else if (sampleRate >= 1.0) {
-        double phase = voice.morphPhase + 16.0 * tempo * block.snapshotModDepth / (480.0 * sampleRate);
+        double phase = voice.morphPhase + keptMorphStep(voice, tempo, block.snapshotModDepth, sampleRate);
         if (phase >= 8.0) phase -= 8.0;
         if (phase < 0.0) phase += 8.0;
         voice.morphPhase = phase >= 0.0 && phase < 8.0 ? phase : 0.0;
@@ -151,17 +167,36 @@ void advanceUnit(Korvane_OscVoice& voice, const Korvane_OscParams& block, const 
 
 void writeDisplay(Korvane_OscVoice& voice, const Korvane_OscParams& block, Korvane_SequencerData& data,
                   std::uint64_t mark) {
-    data.morphMark.store(mark, std::memory_order_relaxed);
     const Morph m = keptMorphAt(voice, morphPosition(voice, block));
-    for (std::int32_t s = 0; s < kSteps; ++s) {
-        AM_Relaxed::store(data.morphedSteps[s], stepValue(data, m, s));
-        AM_Relaxed::store(data.stepIndicators[s], 0.0f);
-    }
+    std::uint32_t steps = 0;
     for (std::int32_t r = 0; r < voice.rowCount && r < 4; ++r) {
         const std::int32_t step = voice.rowLastStep[r];
-        if (step >= 0 && step < kSteps) AM_Relaxed::store(data.stepIndicators[step], 1.0f);
+        if (step >= 0 && step < kSteps) steps |= 1u << step;
+    }
+    Korvane_SequencerData::Shown& shown = data.shown;
+    const std::uint32_t fractionBits = std::bit_cast<std::uint32_t>(m.fraction);
+    bool same = shown.valid != 0 && shown.a == m.a && shown.b == m.b && shown.fractionBits == fractionBits &&
+                shown.steps == steps && data.morphMark.load(std::memory_order_relaxed) == shown.mark;
+    // Bits, as the module's other kept set-ups compare their parameters.
+    same = same && std::memcmp(shown.rows[0], data.stepTable[m.a], sizeof shown.rows[0]) == 0 &&
+           std::memcmp(shown.rows[1], data.stepTable[m.b], sizeof shown.rows[1]) == 0;
+    data.morphMark.store(mark, std::memory_order_relaxed);
+    shown.mark = mark;
+    if (same) return;
+    for (std::int32_t s = 0; s < kSteps; ++s) {
+        const float a = AM_Relaxed::load(data.stepTable[m.a][s]);
+        const float b = AM_Relaxed::load(data.stepTable[m.b][s]);
+        shown.rows[0][s] = a;
+        shown.rows[1][s] = b;
+        AM_Relaxed::store(data.morphedSteps[s], (a + (b - a) * m.fraction) * 0.01f);
+        AM_Relaxed::store(data.stepIndicators[s], (steps >> s) & 1u ? 1.0f : 0.0f);
     }
     AM_Relaxed::store(data.snapshotMeter, static_cast<float>(m.a) + m.fraction);
+    shown.a = m.a;
+    shown.b = m.b;
+    shown.fractionBits = fractionBits;
+    shown.steps = steps;
+    shown.valid = 1;
 }
 
 } // namespace Korvane_SeqClock

@@ -291,7 +291,9 @@ void AM_VoiceCircuit::parameterChanged(std::int32_t& index, float& value, float&
 }
 
 void AM_VoiceCircuit::applyPendingChanges() {
-    if (reconfigurePending.exchange(false, std::memory_order_acq_rel)) reconfigure();
+    // A plain load first: the exchange is a locked write to a line the other thread owns.
+    if (reconfigurePending.load(std::memory_order_acquire) && reconfigurePending.exchange(false, std::memory_order_acq_rel))
+        reconfigure();
 }
 
 // ---------------------------------------------------------------- counts and modes

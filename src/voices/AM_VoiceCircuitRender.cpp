@@ -39,10 +39,32 @@ AM_CircuitContext& vrContext(AM_ProcessContext& context) { return static_cast<AM
 
 // Control values [from, to) of a window, whole units of four: a store a unit, not a loop of the
 // unknown length.
-void vrFillValues(float* window, std::int32_t from, std::int32_t to, float x) {
+[[gnu::always_inline]] inline void vrFillValues(float* window, std::int32_t from, std::int32_t to, float x) {
     const float four[4] = {x, x, x, x};
+    // A chunk's values, one to four units of them: unrolled; the whole window (a host block of a
+    // chunk or more) first.
+    if (from == 0 && to == AM_CircuitContext::kWindowValues) {
+        static_assert(AM_CircuitContext::kWindowValues == 16);
+        std::memcpy(window, four, sizeof four);
+        std::memcpy(window + 4, four, sizeof four);
+        std::memcpy(window + 8, four, sizeof four);
+        std::memcpy(window + 12, four, sizeof four);
+        return;
+    }
+    if ((to - from) % 4 == 0) {
+        float* w = window + from;
+        switch ((to - from) / 4) {
+        case 4: std::memcpy(w + 12, four, sizeof four); [[fallthrough]];
+        case 3: std::memcpy(w + 8, four, sizeof four); [[fallthrough]];
+        case 2: std::memcpy(w + 4, four, sizeof four); [[fallthrough]];
+        case 1: std::memcpy(w, four, sizeof four); return;
+        default: break;
+        }
+    }
     for (std::int32_t i = from; i < to; i += 4) std::memcpy(window + i, four, sizeof four);
 }
+
+bool vrSameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
 
 } // namespace
 
@@ -427,6 +449,25 @@ void AM_VoiceCircuit::releaseVoice(std::int32_t voice) {
 void AM_VoiceCircuit::smoothControllers(voiceData& v, std::int32_t s, std::int32_t n, AM_CircuitContext& ctx) {
     const std::int32_t ch = v.channel;
     const float targets[4] = {modWheel[ch], pitchBend[ch], controlA[ch], controlB[ch]};
+    // Controllers that stand (each on its target or within a snap of it) take their targets, as
+    // the loop below would: the windows hold them, no slope.
+    const std::int32_t base = settings->modWheelSource;
+    if (base > 0 && base + 3 < AM_CircuitContext::kMaxSources) {
+        bool stand = true;
+        for (std::int32_t k = 0; k < 4; ++k) {
+            const float f = targets[k] - v.controllers[k];
+            stand = stand && (f == 0.0f || std::fabs(f) < kVrSnap);
+        }
+        if (stand) {
+            for (std::int32_t k = 0; k < 4; ++k) {
+                vrFillValues(ctx.modWindows[base + k], 4 * s, 4 * (s + n), targets[k]);
+                v.controllers[k] = targets[k];
+                ctx.modLastValues[base + k] = targets[k];
+                AM_Relaxed::store(controllerSlopes[k][ch], 0.0f);
+            }
+            return;
+        }
+    }
     const float steps = static_cast<float>(4 * n);
     for (std::int32_t k = 0; k < 4; ++k) {
         const std::int32_t source = settings->modWheelSource + k;
@@ -610,7 +651,19 @@ void AM_VoiceCircuit::renderCluster(std::int32_t& start, std::int32_t& length, A
         float gate = v.gate, gateStep = v.gateStep, pressure = v.pressure;
         float k1 = glide.start, k2 = glide2.start;
         const float bendTerm = range * pw + fine;
-        for (std::int32_t i = first; i <= last; ++i) {
+        // Values that one step leaves as they are (bit for bit) stay so for the whole span: a
+        // released or held gate, no pressure slew, no glide. Then each window takes one value.
+        const bool still = !(gate < 0.0f) && vrSameBits(gate - gateStep, gate) &&
+                           vrSameBits(pressure + pressureStep, pressure) && vrSameBits(k1 + glide.increment, k1) &&
+                           (key2Out == nullptr || vrSameBits(k2 + glide2.increment, k2));
+        if (still) {
+            vrFillValues(gateOut, first, last + 1, gate * gate);
+            vrFillValues(velocityOut, first, last + 1, v.velocity);
+            vrFillValues(pressureOut, first, last + 1, pressure);
+            vrFillValues(keyOut, first, last + 1, bendTerm + k1);
+            if (key2Out != nullptr) vrFillValues(key2Out, first, last + 1, bendTerm + k2);
+        }
+        for (std::int32_t i = first; i <= last && !still; ++i) {
             gateOut[i] = gate * gate;
             gate -= gateStep;
             if (gate < 0.0f) gate = gateStep = 0.0f;

@@ -60,6 +60,10 @@ void VoiceCircuit_NoteCountOps::settleOverclaim(AM_NoteRecord& r, std::int32_t k
 void VoiceCircuit_NoteCountOps::processEnds(AM_AudioMan* engine) {
     if (engine == nullptr || engine->getNoteCounter() != &counts) return;
     using C = AM_NoteCounter;
+    // Most chunks end no note: one pass over the flags, without the records' other checks.
+    std::uint32_t pending = 0;
+    for (AM_NoteRecord& r : counts.channels) pending |= C::load(r.endsPending);
+    if (pending == 0) return;
     for (AM_NoteRecord& r : counts.channels) {
         if (C::load(r.endsPending) == 0 || r.disabled == 1 || r.noteOperator == nullptr) continue;
         // Cleared before the scan, set again for what remains: a note-off counted during the

@@ -218,3 +218,81 @@ TEST(Korvane_SeqClock, DisplayDataComesFromTheCurrentVoiceOnly) {
     }
     EXPECT_FLOAT_EQ(d.snapshotMeter, 0.0f);
 }
+
+// A refresh whose inputs stand leaves the data as they are; whatever moved since the last one (a
+// step of either snapshot, the morph, a row's step, the data rewritten by another writer, which
+// moves the mark) gets what a first refresh would write.
+TEST(Korvane_SeqClock, ADisplayRefreshWritesWhatMovedSinceTheLast) {
+    using Change = void (*)(Korvane_OscVoice&, Korvane_OscParams&, Korvane_SequencerData&);
+    struct Case {
+        const char* name;
+        Change change;
+    };
+    const Case cases[] = {
+        {"nothing", [](Korvane_OscVoice&, Korvane_OscParams&, Korvane_SequencerData&) {}},
+        {"snapshot a", [](Korvane_OscVoice&, Korvane_OscParams&, Korvane_SequencerData& d) { d.stepTable[2][5] = -40.0f; }},
+        {"snapshot b", [](Korvane_OscVoice&, Korvane_OscParams&, Korvane_SequencerData& d) { d.stepTable[3][15] = 70.0f; }},
+        {"morph", [](Korvane_OscVoice& v, Korvane_OscParams&, Korvane_SequencerData&) { v.morphPhase = 0.75; }},
+        {"snapshots", [](Korvane_OscVoice&, Korvane_OscParams& p, Korvane_SequencerData&) { p.snapshotMorph = 5.25f; }},
+        {"row step", [](Korvane_OscVoice& v, Korvane_OscParams&, Korvane_SequencerData&) { v.rowLastStep[1] = 9; }},
+        {"rows", [](Korvane_OscVoice& v, Korvane_OscParams&, Korvane_SequencerData&) { v.rowCount = 1; }},
+        {"another writer", [](Korvane_OscVoice&, Korvane_OscParams&, Korvane_SequencerData& d) {
+             for (float& x : d.morphedSteps) x = 0.5f;
+             d.snapshotMeter = 7.0f;
+             d.morphMark.store(d.morphMark.load() + 8);
+         }},
+    };
+    for (const Case& c : cases) {
+        KorvaneRenderRig r(44100.0f, 0);
+        Korvane_SequencerData& d = r.rig.osc->sequencer;
+        for (int k = 0; k < 8; ++k)
+            for (int s = 0; s < 16; ++s) d.stepTable[k][s] = static_cast<float>(10 * k + s) * (s % 3 ? 1.0f : -1.0f);
+        Korvane_OscVoice& v = r.voice();
+        Korvane_OscParams& p = r.params();
+        p.snapshotMorph = 2.0f;
+        v.morphPhase = 0.25;
+        v.rowCount = 2;
+        v.rowLastStep[0] = 3;
+        v.rowLastStep[1] = 12;
+        Korvane_SeqClock::writeDisplay(v, p, d, 100);
+        c.change(v, p, d);
+        Korvane_SeqClock::writeDisplay(v, p, d, 164);
+        const Korvane_SeqClock::Morph m = Korvane_SeqClock::morphAt(p.snapshotMorph + 32.0 + v.morphPhase);
+        EXPECT_EQ(d.morphMark.load(), 164u) << c.name;
+        for (int s = 0; s < 16; ++s) {
+            const float a = d.stepTable[m.a][s], b = d.stepTable[m.b][s];
+            EXPECT_EQ(d.morphedSteps[s], (a + (b - a) * m.fraction) * 0.01f) << c.name << " step " << s;
+            const bool shown = s == v.rowLastStep[0] || (v.rowCount > 1 && s == v.rowLastStep[1]);
+            EXPECT_EQ(d.stepIndicators[s], shown ? 1.0f : 0.0f) << c.name << " step " << s;
+        }
+        EXPECT_EQ(d.snapshotMeter, static_cast<float>(m.a) + m.fraction) << c.name;
+    }
+}
+
+// The morph phase's step is kept between units; a new tempo, depth or rate steps by its own.
+TEST(Korvane_SeqClock, TheMorphStepFollowsTempoDepthAndRate) {
+    struct Case {
+        const char* name;
+        double tempo;
+        float depth;
+        double rate;
+    };
+    const Case cases[] = {{"same", 120.0, 1.0f, 44100.0},
+                          {"tempo", 97.0, 1.0f, 44100.0},
+                          {"depth", 120.0, -2.5f, 44100.0},
+                          {"rate", 120.0, 1.0f, 48000.0}};
+    for (const Case& c : cases) {
+        KorvaneRenderRig r(44100.0f, 0);
+        Korvane_OscVoice& v = r.voice();
+        Korvane_OscParams& p = r.params();
+        const Korvane_SequencerData& d = r.rig.osc->sequencer;
+        p.snapshotModDepth = 1.0f;
+        v.morphPhase = 4.0;
+        Korvane_SeqClock::advanceUnit(v, p, d, nullptr, 0, 120.0, 44100.0, false);
+        Korvane_SeqClock::advanceUnit(v, p, d, nullptr, 0, 120.0, 44100.0, false);
+        const double before = v.morphPhase;
+        p.snapshotModDepth = c.depth;
+        Korvane_SeqClock::advanceUnit(v, p, d, nullptr, 0, c.tempo, c.rate, false);
+        EXPECT_EQ(v.morphPhase, before + 16.0 * c.tempo * c.depth / (480.0 * c.rate)) << c.name;
+    }
+}

@@ -915,6 +915,27 @@ TEST_P(AM_VoiceRenderGlide, DuoPitchesFollowTheLowestAndHighestHeldKey) {
     EXPECT_NEAR(rig->tap->lastRunOf(v).values[1].back(), (48.0f - 64.0f) / 64.0f, 1e-6);
 }
 
+// The other way round: the low pitch glides while the high one stands, and moves across the chunk.
+TEST_P(AM_VoiceRenderGlide, DuoLowPitchGlidesBesideAStandingHighOne) {
+    std::unique_ptr<RenderRig> rig(make(GetParam()));
+    rig->set(P::kMode, 3); // duo
+    rig->setNow(P::kGlide, 50.0f);
+    rig->vc->getSettings()->glide = 0.0f;
+    rig->on(0, 48);
+    rig->on(0, 72);
+    rig->chunks(2);
+    const std::int32_t v = rig->tap->runs.back().voice;
+    rig->vc->getSettings()->glide = 50.0f;
+    rig->on(0, 36);
+    rig->chunk();
+    const auto& run = rig->tap->lastRunOf(v);
+    for (float k : run.values[2]) EXPECT_NEAR(k, (72.0f - 64.0f) / 64.0f, 1e-6);
+    const std::vector<float>& low = run.values[1];
+    EXPECT_NEAR(low.front(), (48.0f - 64.0f) / 64.0f, 1e-6);
+    for (std::size_t i = 1; i + 1 < low.size(); ++i) EXPECT_NEAR(low[i + 1] - low[i], low[1] - low[0], 1e-7);
+    EXPECT_LT(low.back(), low.front());
+}
+
 INSTANTIATE_TEST_SUITE_P(Rates, AM_VoiceRenderGlide, ::testing::Values(44100.0f, 48000.0f),
                          [](const auto& info) { return std::to_string(static_cast<int>(info.param)); });
 
