@@ -79,9 +79,34 @@ void render(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& r
     Korvane_OscRenderBody::renderVoice<Calibrated>(chunkStart, chunkLength, record, context, cosine, white);
 }
 
+template <bool Calibrated>
+void renderPair(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& first, AM_ProcessContext& firstContext,
+                AM_RunRecord& second, AM_ProcessContext& secondContext) {
+    AM_FloatingPointGuard guard;
+    const float* cosine = RoutineState<Calibrated>::cosine.entries;
+    std::atomic<std::uint32_t>& white = RoutineState<Calibrated>::white;
+    if (activePath() == Korvane_RenderPath::kAvx2Fma) {
+        if (Calibrated)
+            Korvane_OscRenderAvx2Fma::renderVoicePairCalibrated(chunkStart, chunkLength, first, firstContext, second,
+                                                                secondContext, cosine, white);
+        else
+            Korvane_OscRenderAvx2Fma::renderVoicePair(chunkStart, chunkLength, first, firstContext, second, secondContext,
+                                                      cosine, white);
+        return;
+    }
+    Korvane_OscRenderBody::renderVoicePair<Calibrated>(chunkStart, chunkLength, first, firstContext, second, secondContext,
+                                                       cosine, white);
+}
+
 } // namespace
 
 namespace Korvane_OscRenderPath {
+
+AM_PairRoutine pairRoutineOf(AM_ProcessRoutine routine) {
+    if (routine == &Korvane_Osc::renderVoices) return &renderPair<false>;
+    if (routine == &Korvane_Osc::renderVoicesCalibrated) return &renderPair<true>;
+    return nullptr;
+}
 
 bool available(Korvane_RenderPath path) { return path == Korvane_RenderPath::kBaseline || avx2FmaAvailable(); }
 
