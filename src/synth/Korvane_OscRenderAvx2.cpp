@@ -30,7 +30,6 @@
 #include <cstring>
 #include <immintrin.h>
 #include <initializer_list>
-#include <utility>
 
 #if defined(KORVANE_SIMD_NAMESPACE)
 #error "the render's kernels must be first included under the target pragma below"
@@ -57,20 +56,6 @@ void renderVoicesCalibrated(std::int32_t& chunkStart, std::int32_t& chunkLength,
     Korvane_OscRenderBody::renderVoice<true>(chunkStart, chunkLength, record, context, cosine, white);
 }
 
-void renderVoicePair(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& first,
-                     AM_ProcessContext& firstContext, AM_RunRecord& second, AM_ProcessContext& secondContext,
-                     const float* cosine, std::atomic<std::uint32_t>& white) {
-    Korvane_OscRenderBody::renderVoicePair<false>(chunkStart, chunkLength, first, firstContext, second, secondContext,
-                                                  cosine, white);
-}
-
-void renderVoicePairCalibrated(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& first,
-                               AM_ProcessContext& firstContext, AM_RunRecord& second, AM_ProcessContext& secondContext,
-                               const float* cosine, std::atomic<std::uint32_t>& white) {
-    Korvane_OscRenderBody::renderVoicePair<true>(chunkStart, chunkLength, first, firstContext, second, secondContext,
-                                                 cosine, white);
-}
-
 #else
 
 // Another processor family or compiler: never chosen.
@@ -78,10 +63,6 @@ bool built() { return false; }
 void renderVoices(std::int32_t&, std::int32_t&, AM_RunRecord&, AM_ProcessContext&, const float*, std::atomic<std::uint32_t>&) {}
 void renderVoicesCalibrated(std::int32_t&, std::int32_t&, AM_RunRecord&, AM_ProcessContext&, const float*,
                             std::atomic<std::uint32_t>&) {}
-void renderVoicePair(std::int32_t&, std::int32_t&, AM_RunRecord&, AM_ProcessContext&, AM_RunRecord&, AM_ProcessContext&,
-                     const float*, std::atomic<std::uint32_t>&) {}
-void renderVoicePairCalibrated(std::int32_t&, std::int32_t&, AM_RunRecord&, AM_ProcessContext&, AM_RunRecord&,
-                               AM_ProcessContext&, const float*, std::atomic<std::uint32_t>&) {}
 
 #endif
 

@@ -21,7 +21,7 @@ Korvane_RenderPath best();
 // For tests and benchmarks: render on path from now on. An unavailable path is refused (false).
 bool use(Korvane_RenderPath path);
 
-// The two-voice routine of one of the voice module's process routines (null for any other
+// The two-voice routine of the voice module's calibrated process routine (null for any other
 // routine): the same render, two voices side by side where their work is the same.
 AM_PairRoutine pairRoutineOf(AM_ProcessRoutine routine);
 
@@ -37,11 +37,21 @@ void renderVoices(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRec
                   const float* cosine, std::atomic<std::uint32_t>& white);
 void renderVoicesCalibrated(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
                             AM_ProcessContext& context, const float* cosine, std::atomic<std::uint32_t>& white);
-void renderVoicePair(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& first,
-                     AM_ProcessContext& firstContext, AM_RunRecord& second, AM_ProcessContext& secondContext,
-                     const float* cosine, std::atomic<std::uint32_t>& white);
+// The two-voice render (Korvane_OscRenderPairAvx2.cpp).
 void renderVoicePairCalibrated(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& first,
                                AM_ProcessContext& firstContext, AM_RunRecord& second, AM_ProcessContext& secondContext,
                                const float* cosine, std::atomic<std::uint32_t>& white);
 
 } // namespace Korvane_OscRenderAvx2Fma
+
+// The two-voice render on baseline x86-64 (Korvane_OscRenderPair.cpp).
+namespace Korvane_OscRenderPair {
+
+void renderBaselineCalibrated(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& first,
+                              AM_ProcessContext& firstContext, AM_RunRecord& second, AM_ProcessContext& secondContext,
+                              const float* cosine, std::atomic<std::uint32_t>& white);
+// The single render on baseline x86-64, from Korvane_OscRender.cpp: for voices that do not pair.
+void renderSingleBaselineCalibrated(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
+                                    AM_ProcessContext& context, const float* cosine, std::atomic<std::uint32_t>& white);
+
+} // namespace Korvane_OscRenderPair
