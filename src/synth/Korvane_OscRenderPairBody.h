@@ -11,6 +11,7 @@
 namespace Korvane_OscRenderBody {
 inline namespace KORVANE_SIMD_NAMESPACE {
 
+#if KORVANE_VEC4_AVX2_FMA
 // A voice's DC blockers at 2x as dcBlockAndDecimate runs them: both channels side by side, the
 // last inputs in lanes 2, 3 of lastPair, the last outputs in lanes 0, 1 of dcOut.
 struct PairedBlocker {
@@ -19,13 +20,7 @@ struct PairedBlocker {
     PairedBlocker(const float* steps, const float dc[4])
         : oversampled(steps), lastPair(_mm_setr_ps(0.0f, 0.0f, dc[0], dc[1])), dcOut(_mm_setr_ps(dc[2], dc[3], 0.0f, 0.0f)) {}
     [[gnu::always_inline]] __m128 next(int i, __m128 g) {
-        const auto blockerStep = [g](__m128 difference, __m128 lastOut) {
-#if KORVANE_VEC4_AVX2_FMA
-            return _mm_fmadd_ps(g, lastOut, difference);
-#else
-            return _mm_add_ps(difference, _mm_mul_ps(g, lastOut));
-#endif
-        };
+        const auto blockerStep = [g](__m128 difference, __m128 lastOut) { return _mm_fmadd_ps(g, lastOut, difference); };
         const __m128 pair = _mm_loadu_ps(oversampled + 4 * i);
         const __m128 difference = _mm_sub_ps(pair, _mm_shuffle_ps(lastPair, pair, _MM_SHUFFLE(1, 0, 3, 2)));
         const __m128 first = blockerStep(difference, dcOut);
@@ -45,51 +40,23 @@ struct PairedBlocker {
 };
 
 // dcBlockAndDecimate at 2x (F = 2) for two voices in one loop, each voice's blockers and stage
-// the same operations in the same order as its own: the two voices' chains overlap.
+// the same operations in the same order as its own: the two voices' chains overlap. AVX2 only:
+// on the baseline build two interleaved chains were no faster than one voice after the other.
 [[gnu::always_inline]] inline void dcBlockAndDecimatePair2x(std::int32_t frames, float dcG, Korvane_OscVoice& voiceA, float dcA[4],
                                                             float* leftA, float* rightA, Korvane_OscVoice& voiceB, float dcB[4],
                                                             float* leftB, float* rightB) {
     const __m128 g = _mm_set1_ps(dcG);
     PairedBlocker blockerA(voiceA.oversampled, dcA), blockerB(voiceB.oversampled, dcB);
-    const auto allpass = [](__m128 a, __m128 x, __m128 lastIn, __m128 lastOut) {
-        __m128 product = _mm_mul_ps(a, _mm_sub_ps(x, lastOut));
-        asm("" : "+x"(product)); // no fused multiply-add
-        return _mm_add_ps(product, lastIn);
-    };
+    // Both voices' stages in one eight-lane register set (the first voice in the low half): the
+    // same operations lane by lane as AM_Polyphase::decimateStage.
     constexpr int kSections = AM_Polyphase::kDecimatorSections;
-    __m128 a[kSections];
+    __m256 a8[kSections], s8[kSections + 1];
     for (int k = 0; k < kSections; ++k) {
         const float* c = AM_Polyphase::kDecimatorCoefficients[k];
-        a[k] = _mm_setr_ps(c[0], c[0], c[1], c[1]);
+        a8[k] = _mm256_setr_ps(c[0], c[0], c[1], c[1], c[0], c[0], c[1], c[1]);
     }
-    __m128 sa[kSections + 1], sb[kSections + 1];
-    for (int k = 0; k <= kSections; ++k) {
-        sa[k] = _mm_load_ps(voiceA.decimatorLow.v[k]);
-        sb[k] = _mm_load_ps(voiceB.decimatorLow.v[k]);
-    }
-    // One frame of a voice's stage (AM_Polyphase::decimateStage), out scaled by a half.
-    const __m128 half = _mm_set1_ps(0.5f);
-    const auto stage = [&](__m128 (&s)[kSections + 1], __m128 x, float* left, float* right, std::int32_t i) {
-        __m128 in = x;
-        __m128 o[kSections];
-        for (int k = 0; k < kSections; ++k) {
-            o[k] = allpass(a[k], in, s[k], s[k + 1]);
-            in = o[k];
-        }
-        __m128 y = _mm_add_ps(o[kSections - 1], _mm_movehl_ps(s[kSections], s[kSections]));
-        s[0] = x;
-        for (int k = 0; k < kSections; ++k) s[k + 1] = o[k];
-        y = _mm_mul_ps(y, half);
-        _mm_store_ss(left + i, y);
-        _mm_store_ss(right + i, _mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
-    };
-#if KORVANE_VEC4_AVX2_FMA
-    // Both voices' stages in one eight-lane register set (the first voice in the low half): the
-    // same operations lane by lane.
-    (void)stage;
-    __m256 a8[kSections], s8[kSections + 1];
-    for (int k = 0; k < kSections; ++k) a8[k] = _mm256_set_m128(a[k], a[k]);
-    for (int k = 0; k <= kSections; ++k) s8[k] = _mm256_set_m128(sb[k], sa[k]);
+    for (int k = 0; k <= kSections; ++k)
+        s8[k] = _mm256_set_m128(_mm_load_ps(voiceB.decimatorLow.v[k]), _mm_load_ps(voiceA.decimatorLow.v[k]));
     const __m256 half8 = _mm256_set1_ps(0.5f);
     for (std::int32_t i = 0; i < frames; ++i) {
         const __m128 xa = blockerA.next(i, g);
@@ -115,24 +82,13 @@ struct PairedBlocker {
         _mm_store_ss(rightB + i, _mm_shuffle_ps(yb, yb, _MM_SHUFFLE(1, 1, 1, 1)));
     }
     for (int k = 0; k <= kSections; ++k) {
-        sa[k] = _mm256_castps256_ps128(s8[k]);
-        sb[k] = _mm256_extractf128_ps(s8[k], 1);
-    }
-#else
-    for (std::int32_t i = 0; i < frames; ++i) {
-        const __m128 xa = blockerA.next(i, g);
-        const __m128 xb = blockerB.next(i, g);
-        stage(sa, xa, leftA, rightA, i);
-        stage(sb, xb, leftB, rightB, i);
-    }
-#endif
-    for (int k = 0; k <= kSections; ++k) {
-        _mm_store_ps(voiceA.decimatorLow.v[k], sa[k]);
-        _mm_store_ps(voiceB.decimatorLow.v[k], sb[k]);
+        _mm_store_ps(voiceA.decimatorLow.v[k], _mm256_castps256_ps128(s8[k]));
+        _mm_store_ps(voiceB.decimatorLow.v[k], _mm256_extractf128_ps(s8[k], 1));
     }
     blockerA.keep(dcA);
     blockerB.keep(dcB);
 }
+#endif
 
 // A unit's steps of two voices, each step of the first then of the second, the filters of both
 // in one pair of chains: neither voice's chain waits on the other's. Each voice's work keeps the
@@ -227,12 +183,15 @@ void renderVoicePair(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_Run
     float dcA[4], dcB[4];
     loadBlockers(*a.voice, dcA);
     loadBlockers(*b.voice, dcB);
+#if KORVANE_VEC4_AVX2_FMA
     const std::int32_t channelA = first.outputChannel, channelB = second.outputChannel;
     if (a.F == 2 && channelA + 1 < AM_CircuitContext::kWorkChannels && channelB + 1 < AM_CircuitContext::kWorkChannels) {
         const std::int32_t at = 16 * a.start;
         dcBlockAndDecimatePair2x(a.frames, a.dcG, *a.voice, dcA, a.ctx->work[channelA] + at, a.ctx->work[channelA + 1] + at,
                                  *b.voice, dcB, b.ctx->work[channelB] + at, b.ctx->work[channelB + 1] + at);
-    } else {
+    } else
+#endif
+    {
         blockAndDecimate(a, dcA);
         blockAndDecimate(b, dcB);
     }
