@@ -92,9 +92,10 @@ struct PairedBlocker {
 
 // A unit's steps of two voices, each step of the first then of the second, the filters of both
 // in one pair of chains: neither voice's chain waits on the other's. Each voice's work keeps the
-// order of its single step (sections, filter inputs, ladder, outputs). No basic-block
-// vectorisation here: it would join the two voices' operations into eight-lane ones, and with
-// multiply-adds fused where a product meets its sum the bits would change.
+// order of its single step (sections, filter inputs, ladder, outputs). Built without basic-block
+// vectorisation: with it, the AVX2 + FMA build's steps came out with other bits than the single
+// render's (the vectoriser may join the two voices' operations, and the multiply-adds fuse
+// differently then).
 template <bool Calibrated>
 [[gnu::noinline, gnu::optimize("no-tree-slp-vectorize")]] void unitStepsPaired(VoiceRun& a, VoiceRun& b, std::int32_t u) {
     const std::int32_t F = a.F;
@@ -127,7 +128,7 @@ template <bool Calibrated>
         }
 }
 
-// Whether two voices' renders of a chunk can share their tails: the same module and parameter
+// Whether two voices' renders of a chunk can run side by side: the same module and parameter
 // block, each in a context of its own, both heard, neither the displayed voice, neither starting
 // nor restarting a section (their set-up reads the catch phases that the other's tail leaves).
 // Asked before either set-up; the section use it finds is the one the set-up keeps.
@@ -150,12 +151,10 @@ inline bool pairable(std::int32_t start, std::int32_t units, const AM_RunRecord&
 }
 
 // Two voices for one chunk, each into its own context, with the outputs, states and shared
-// values that rendering the first and then the second leaves. Where pairable says so, their DC
-// blockers and decimators run side by side (at 2x); otherwise one after the other.
-// The steps stay one voice after the other: interleaved in one loop, the compiler fuses
-// multiply-adds differently on the AVX2 + FMA build, and the bits change.
-// single(chunkStart, chunkLength, record, context): the single render, the one of the single
-// render's own file (a copy built here could differ from it).
+// values that rendering the first and then the second leaves. Where pairable says so, their steps
+// run side by side and, on AVX2 at 2x, their DC blockers and decimators; otherwise the voices
+// render one after the other through single(chunkStart, chunkLength, record, context), the
+// single render of its own file (a copy built here could differ from it).
 template <bool Calibrated, class Single>
 void renderVoicePair(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& first, AM_ProcessContext& firstContext,
                      AM_RunRecord& second, AM_ProcessContext& secondContext, const float* cosine,
@@ -165,7 +164,8 @@ void renderVoicePair(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_Run
         single(chunkStart, chunkLength, second, secondContext);
         return;
     }
-    // The second voice's set-up and units read nothing the first voice's tail writes (pairable).
+    // Neither voice's set-up reads what the other's units or tail write (pairable); the set-ups
+    // take the noise generator's values in the order of the single renders.
     VoiceRun a, b;
     setUpVoice<Calibrated>(a, chunkStart, chunkLength, first, firstContext, cosine, white);
     setUpVoice<Calibrated>(b, chunkStart, chunkLength, second, secondContext, cosine, white);
