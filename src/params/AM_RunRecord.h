@@ -12,11 +12,17 @@ struct AM_RunRecord;
 using AM_ProcessRoutine = void (*)(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
                                    AM_ProcessContext& context);
 
+// Two voices of the same child for one chunk, each record with its own context, leaving what
+// the record's routine on the first and then on the second would leave.
+using AM_PairRoutine = void (*)(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& first,
+                                AM_ProcessContext& firstContext, AM_RunRecord& second, AM_ProcessContext& secondContext);
+
 struct AM_RunRecord {
     void* voiceState = nullptr;          // the child's per-voice state for the voice or group run
     void* parameterBlock = nullptr;      // the child's shared state
     AM_AudioObject* module = nullptr;
     AM_ProcessRoutine routine = nullptr; // null = not runnable
+    AM_PairRoutine pairRoutine = nullptr; // null: the child renders voices one at a time
     std::uint8_t inputChannel = 0;
     std::uint8_t outputChannel = 0;
     std::uint8_t mode = 0;               // handed down unchanged from the parent's record

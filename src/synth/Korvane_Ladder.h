@@ -208,14 +208,18 @@ template <bool SideOutputs = true>
 
 // The same step for two voices at once, each with its own coefficient, drive, resonance, input
 // and resonance modulation: each voice's states and outputs come out as from its own step.
+// SideOutputs as in stepMath, for both voices; afterFirst runs once the first voice's step is
+// stored, before the second's is, as the code after a single step would run.
 using Pair = Korvane_Vec4Pair;
+template <bool SideOutputs = true, class AfterFirst = void (*)(), class AfterSecond = void (*)()>
 [[gnu::always_inline]] inline void stepPairWithCoefficient(const V G[2], const V drive[2], const V resonance[2],
                                                            const V input[2], const V resonanceMod[2],
-                                                           Korvane_OscVoice& first, Korvane_OscVoice& second) {
+                                                           Korvane_OscVoice& first, Korvane_OscVoice& second,
+                                                           AfterFirst afterFirst = [] {}, AfterSecond afterSecond = [] {}) {
     Pair s[6];
     for (int i = 0; i < 6; ++i) s[i] = Pair::of(V::load(first.filterS[i]), V::load(second.filterS[i]));
     StepOutputs<Pair> o;
-    stepMath(Pair::of(G[0], G[1]), Pair::of(drive[0], drive[1]), Pair::of(resonance[0], resonance[1]),
+    stepMath<Pair, SideOutputs>(Pair::of(G[0], G[1]), Pair::of(drive[0], drive[1]), Pair::of(resonance[0], resonance[1]),
              Pair::of(input[0], input[1]), Pair::of(resonanceMod[0], resonanceMod[1]),
              Pair::of(noiseOf(first), noiseOf(second)),
              Pair::of(V::splat(first.feedbackCoefficient), V::splat(second.feedbackCoefficient)), s, o);
@@ -226,11 +230,20 @@ using Pair = Korvane_Vec4Pair;
     }
     const auto half = [](const StepOutputs<Pair>& p, bool second) {
         const auto pick = [second](Pair x) { return second ? x.second() : x.first(); };
-        return StepOutputs<V>{{pick(p.y[0]), pick(p.y[1]), pick(p.y[2]), pick(p.y[3])},
-                              pick(p.lp), pick(p.h), pick(p.bp), pick(p.lp6), pick(p.lp12), pick(p.lp18)};
+        StepOutputs<V> h{{pick(p.y[0]), pick(p.y[1]), pick(p.y[2]), pick(p.y[3])}, pick(p.lp), {}, {}, {}, {}, {}};
+        if constexpr (SideOutputs) {
+            h.h = pick(p.h);
+            h.bp = pick(p.bp);
+            h.lp6 = pick(p.lp6);
+            h.lp12 = pick(p.lp12);
+            h.lp18 = pick(p.lp18);
+        }
+        return h;
     };
-    storeStep(s1, half(o, false), G[0], first);
-    storeStep(s2, half(o, true), G[1], second);
+    storeStep<SideOutputs>(s1, half(o, false), G[0], first);
+    afterFirst();
+    storeStep<SideOutputs>(s2, half(o, true), G[1], second);
+    afterSecond();
 }
 
 [[gnu::always_inline]] inline void stepDirect(const float drive[4], const float cutoff[4], const float resonance[4], Korvane_OscVoice& voice) {
@@ -336,6 +349,20 @@ template <bool Calibrated>
     const V input[2] = {a.input, b.input};
     const V resonanceMod[2] = {a.resonanceMod, b.resonanceMod};
     stepPairWithCoefficient(G, drive, resonance, input, resonanceMod, first, second);
+}
+
+// The ladder step of two voices whose inputs (filterStepInputs) are made, each voice's right
+// after its own sections' step as in filterStep; after* as in stepPairWithCoefficient.
+template <bool SideOutputs, class AfterFirst, class AfterSecond>
+[[gnu::always_inline]] inline void stepPairFromInputs(const FilterStepInputs& a, const FilterStepInputs& b,
+                                                      Korvane_OscVoice& first, Korvane_OscVoice& second,
+                                                      AfterFirst afterFirst, AfterSecond afterSecond) {
+    const V G[2] = {a.G, b.G};
+    const V drive[2] = {V::load(first.drive.value), V::load(second.drive.value)};
+    const V resonance[2] = {V::load(first.resonance.value), V::load(second.resonance.value)};
+    const V input[2] = {a.input, b.input};
+    const V resonanceMod[2] = {a.resonanceMod, b.resonanceMod};
+    stepPairWithCoefficient<SideOutputs>(G, drive, resonance, input, resonanceMod, first, second, afterFirst, afterSecond);
 }
 
 template <bool Calibrated> inline void filterStep(Korvane_OscVoice& voice, const Korvane_OscParams& block) {

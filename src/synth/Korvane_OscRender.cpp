@@ -79,9 +79,28 @@ void render(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& r
     Korvane_OscRenderBody::renderVoice<Calibrated>(chunkStart, chunkLength, record, context, cosine, white);
 }
 
+void renderPair(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& first, AM_ProcessContext& firstContext,
+                AM_RunRecord& second, AM_ProcessContext& secondContext) {
+    AM_FloatingPointGuard guard;
+    const float* cosine = RoutineState<true>::cosine.entries;
+    std::atomic<std::uint32_t>& white = RoutineState<true>::white;
+    if (activePath() == Korvane_RenderPath::kAvx2Fma) {
+        Korvane_OscRenderAvx2Fma::renderVoicePairCalibrated(chunkStart, chunkLength, first, firstContext, second, secondContext,
+                                                            cosine, white);
+        return;
+    }
+    Korvane_OscRenderPair::renderBaselineCalibrated(chunkStart, chunkLength, first, firstContext, second, secondContext,
+                                                    cosine, white);
+}
+
 } // namespace
 
 namespace Korvane_OscRenderPath {
+
+AM_PairRoutine pairRoutineOf(AM_ProcessRoutine routine) {
+    // Only the calibrated routine pairs: the other runs only until the rate is known.
+    return routine == &Korvane_Osc::renderVoicesCalibrated ? &renderPair : nullptr;
+}
 
 bool available(Korvane_RenderPath path) { return path == Korvane_RenderPath::kBaseline || avx2FmaAvailable(); }
 
@@ -96,6 +115,12 @@ bool use(Korvane_RenderPath path) {
 Korvane_RenderPath best() { return avx2FmaAvailable() ? Korvane_RenderPath::kAvx2Fma : Korvane_RenderPath::kBaseline; }
 
 } // namespace Korvane_OscRenderPath
+
+void Korvane_OscRenderPair::renderSingleBaselineCalibrated(std::int32_t& chunkStart, std::int32_t& chunkLength,
+                                                           AM_RunRecord& record, AM_ProcessContext& context,
+                                                           const float* cosine, std::atomic<std::uint32_t>& white) {
+    Korvane_OscRenderBody::renderVoice<true>(chunkStart, chunkLength, record, context, cosine, white);
+}
 
 void Korvane_Osc::renderVoices(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
                                AM_ProcessContext& context) {

@@ -442,20 +442,63 @@ inline bool rightStatesAreZero(const Korvane_OscVoice& voice, const float dc[4])
     }
 }
 
-// One voice for one chunk. cosine and white: the routine's own table and noise generator. The
-// caller holds the floating-point guard.
+// What one voice's render carries from its set-up into its units and its tail. The render is
+// these pieces in order; two voices rendered side by side run the same pieces for each, their
+// steps interleaved, so each voice's arithmetic is the same whichever way it is rendered.
+struct VoiceRun {
+    Korvane_OscVoice* voice;
+    const Korvane_OscParams* block;
+    Korvane_Osc* module;
+    AM_CircuitContext* ctx;
+    const AM_RunRecord* record;
+    std::int32_t start, units, F, frames, steps, firstValue;
+    float fs, q, inverseQ, dcG;
+    bool starting, silent;
+    SectionUse sectionUse;
+    bool runOscillators, runFilters, runMultiples, runLags, runSmallSections, runNoise;
+    bool importsHeard, controlsHeard, noSteps, oscillatorsAhead, outputsFromAhead;
+    bool filterSideOutputsHeard, filterRampsMove, multipleRampsMove;
+    unsigned heardOscillators;
+    const Korvane_OscCore::Selectors* oscSelectors;
+    const Korvane_VoiceUtilities::Selectors* smallSelectors;
+    const Korvane_Ladder::Selectors* filterSelectors;
+    Korvane_VoiceUtilities::Selectors madeSmallSelectors;
+    Korvane_Ladder::Selectors madeFilterSelectors;
+    Korvane_OscCore::SourceShapes oscShapes;
+    const float* cutoffTable;
+    V stepIncrement;
+    std::int32_t out1, out1B, out2, out2B;
+    Import imports[kImports];
+    ControlSource controls[kControlSources];
+    std::int32_t outputSelectors[4];
+    const float* outputColumns[4];
+    std::int32_t outputStrides[4];
+    alignas(16) float ahead[64][8]; // one unit's raw waves and outputs, at most 64 steps
+};
+
+constexpr std::int32_t kUnitFrames = 16;
+
+// Steps 2 to 8 and the loop's set-up: false when the record cannot be rendered.
 template <bool Calibrated>
-void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record, AM_ProcessContext& context,
-                 const float* cosine, std::atomic<std::uint32_t>& white) {
+[[gnu::always_inline]] inline bool setUpVoice(VoiceRun& run, std::int32_t chunkStart, std::int32_t chunkLength,
+                                              const AM_RunRecord& record, AM_ProcessContext& context, const float* cosine,
+                                              std::atomic<std::uint32_t>& white) {
     auto* voicePointer = static_cast<Korvane_OscVoice*>(record.voiceState);
     const auto* blockPointer = static_cast<const Korvane_OscParams*>(record.parameterBlock);
     auto* module = static_cast<Korvane_Osc*>(record.module);
     const std::int32_t start = chunkStart;
     const std::int32_t units = chunkLength;
-    if (!voicePointer || !blockPointer || !module || start < 0 || units < 1 || start + units > 4) return;
+    if (!voicePointer || !blockPointer || !module || start < 0 || units < 1 || start + units > 4) return false;
     Korvane_OscVoice& voice = *voicePointer;
     const Korvane_OscParams& block = *blockPointer;
     auto& ctx = static_cast<AM_CircuitContext&>(context);
+    run.voice = voicePointer;
+    run.block = blockPointer;
+    run.module = module;
+    run.ctx = &ctx;
+    run.record = &record;
+    run.start = start;
+    run.units = units;
 
     // 2. A new rate or Quality. Below 36 kHz the table is the one for 36000, so compare with that:
     // the rate itself would look changed on every call and log from every render thread.
@@ -478,6 +521,15 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
     // outputs alone: no audio, so no sections but those the CVs name, no DC blockers, no
     // decimation, and it leaves the shared catch phases and the tuning aid to the voices heard.
     const bool silent = (record.flags & AM_RunFlag::kSilentVoice) != 0;
+    run.F = F;
+    run.fs = fs;
+    run.frames = frames;
+    run.steps = steps;
+    run.q = q;
+    run.inverseQ = inverseQ;
+    run.dcG = dcG;
+    run.starting = starting;
+    run.silent = silent;
 
     // 4. Voice start; sections heard again after a skip start likewise.
     // With the section use, the counts of the selectors naming sources (which only the
@@ -492,10 +544,12 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
         else restartSections(voice, block, restarted, fs, catchPhases);
     }
     voice.sectionsRunning = use;
+    run.sectionUse = sectionUse;
 
     // 6. Once-per-block imports.
     const std::int32_t firstValue = 4 * start;
     const std::int32_t lastValue = 4 * (start + units) - 1;
+    run.firstValue = firstValue;
     voice.sourceValues[M::kRandom] = controlValue(ctx, block.randomSource, lastValue);
     voice.sourceValues[M::kAlternate] = controlValue(ctx, block.alternateSource, lastValue);
     voice.sourceValues[M::kStackIndex] = controlValue(ctx, block.stackSource, lastValue);
@@ -518,6 +572,12 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
     jumpRestartedRamps(voice, restarted, steps);
     const bool runOscillators = use & kOscillators, runFilters = use & kFilters, runMultiples = use & kMultiples;
     const bool runLags = use & kLagSection, runSmallSections = use & kSmallSections, runNoise = use & kNoiseSection;
+    run.runOscillators = runOscillators;
+    run.runFilters = runFilters;
+    run.runMultiples = runMultiples;
+    run.runLags = runLags;
+    run.runSmallSections = runSmallSections;
+    run.runNoise = runNoise;
 
     // Imports and per-value sources that nothing reads need no work per step: an import's ramp
     // then moves once per unit, the per-value sources are not read.
@@ -530,180 +590,229 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
     const bool controlsHeard = sectionUse.named.meets(kControlSet);
     // Nothing to step: a silent voice whose CVs name no section, import or control source.
     const bool noSteps = silent && use == 0 && !importsHeard && !controlsHeard;
+    run.importsHeard = importsHeard;
+    run.controlsHeard = controlsHeard;
+    run.noSteps = noSteps;
     // A voice that steps nothing needs none of the sections' selectors.
     // Not cleared for a voice that steps nothing: it never reads them, and the clear is a string store.
     static constexpr Korvane_OscCore::Selectors kNoOscSelectors{};
     const Korvane_OscCore::Selectors& oscSelectors =
         noSteps ? kNoOscSelectors : Korvane_OscCore::selectorsKept(block, voice);
+    run.oscSelectors = &oscSelectors;
     // Only the sections that run read theirs; the others' point at empty ones, not cleared per chunk.
     static constexpr Korvane_VoiceUtilities::Selectors kNoSmallSelectors{};
     static constexpr Korvane_Ladder::Selectors kNoFilterSelectors{};
-    Korvane_VoiceUtilities::Selectors madeSmallSelectors;
-    Korvane_Ladder::Selectors madeFilterSelectors;
-    const Korvane_VoiceUtilities::Selectors& smallSelectors =
-        runLags || runSmallSections || runMultiples ? (madeSmallSelectors = Korvane_VoiceUtilities::selectorsOf(block))
-                                                    : kNoSmallSelectors;
-    const Korvane_Ladder::Selectors& filterSelectors =
-        runFilters ? (madeFilterSelectors = Korvane_Ladder::selectorsOf(block)) : kNoFilterSelectors;
-    const float* cutoffTable = Calibrated ? cutoffTableOf(block) : nullptr;
-    const V stepIncrement = V::load(voice.increment) * V::splat(1.0f / static_cast<float>(F));
+    run.smallSelectors = runLags || runSmallSections || runMultiples
+                             ? &(run.madeSmallSelectors = Korvane_VoiceUtilities::selectorsOf(block))
+                             : &kNoSmallSelectors;
+    run.filterSelectors = runFilters ? &(run.madeFilterSelectors = Korvane_Ladder::selectorsOf(block)) : &kNoFilterSelectors;
+    run.cutoffTable = Calibrated ? cutoffTableOf(block) : nullptr;
+    run.stepIncrement = V::load(voice.increment) * V::splat(1.0f / static_cast<float>(F));
     const std::int32_t out1 = Korvane_OscCore::safeSelector(block.selectors[S::kOutputSource1]);
     const std::int32_t out1B = Korvane_OscCore::safeSelector(block.selectors[S::kOutputSource1B]);
     const std::int32_t out2 = Korvane_OscCore::safeSelector(block.selectors[S::kOutputSource2]);
     const std::int32_t out2B = Korvane_OscCore::safeSelector(block.selectors[S::kOutputSource2B]);
-    Import imports[kImports];
-    importsOf(block, imports);
+    run.out1 = out1;
+    run.out1B = out1B;
+    run.out2 = out2;
+    run.out2B = out2B;
+    importsOf(block, run.imports);
     const ControlSource controls[kControlSources] = {
         {M::kLfo1Tri, block.vibratoSource},     {M::kLfo2Tri, block.vibratoSource + 4},
         {M::kLfo1Sqr, block.vibratoSource + 1}, {M::kLfo2Sqr, block.vibratoSource + 5},
         {M::kLfo1Rnd, block.vibratoSource + 2}, {M::kLfo2Rnd, block.vibratoSource + 6},
         {M::kMap1, block.modMap1Source},        {M::kMap2, block.modMap2Source},
     };
+    std::copy(controls, controls + kControlSources, run.controls);
 
-    float* values = voice.sourceValues;
-    float* oversampled = voice.oversampled;
-    const std::int32_t stepsPerUnit = 16 * F;
-    const float importRate = 1.0f / 64.0f;
     const bool oscillatorsAhead = runOscillators && oscSelectors.readsNoSource;
-    alignas(16) float ahead[64][8]; // one unit's raw waves and outputs, at most 64 steps
+    run.oscillatorsAhead = oscillatorsAhead;
     // The outputs straight from the steps ahead: each a column of them (stride 8) or "none" (0).
     const bool onlyOscillators =
         !runFilters && !runMultiples && !runLags && !runSmallSections && !runNoise && !controlsHeard && !importsHeard;
     const std::int32_t outputSelectors[4] = {out1B, out1, out2B, out2};
-    const float* outputColumns[4];
-    std::int32_t outputStrides[4];
     bool outputsFromAhead = oscillatorsAhead && onlyOscillators;
     static constexpr float kNoOutput = 0.0f;
     for (int c = 0; c < 4; ++c) {
         const std::int32_t o = outputSelectors[c];
         const bool fromAhead = o >= M::kOscRaw && o < M::kOscRaw + 8;
-        outputColumns[c] = fromAhead ? &ahead[0][o - M::kOscRaw] : &kNoOutput;
-        outputStrides[c] = fromAhead ? 8 : 0;
+        run.outputSelectors[c] = o;
+        run.outputColumns[c] = fromAhead ? &run.ahead[0][o - M::kOscRaw] : &kNoOutput;
+        run.outputStrides[c] = fromAhead ? 8 : 0;
         outputsFromAhead = outputsFromAhead && (fromAhead || o == M::kNone);
     }
+    run.outputsFromAhead = outputsFromAhead;
     // The ladders' outputs besides the low-passes, when nothing reads them, are made at the
     // chunk's last step alone (what a later chunk could read first).
     constexpr RenderSourceSet kFilterSideOutputs =
         renderSourceSetOf({M::kHighpass1, M::kHighpass2, M::kBandpass1, M::kBandpass2, M::kLP6, M::kLP6 + 1, M::kLP6 + 2,
                            M::kLP6 + 3, M::kLP6 + 4, M::kLP6 + 5, M::kFilter3LP + 2, M::kFilter3LP + 3, M::kFilter3LP + 4,
                            M::kFilter3LP + 5});
-    const bool filterSideOutputsHeard = sectionUse.named.meets(kFilterSideOutputs);
+    run.filterSideOutputsHeard = sectionUse.named.meets(kFilterSideOutputs);
     // Ramps that stand still for the chunk (after the set-up above) need no step.
-    const bool filterRampsMove = runFilters && Korvane_Ladder::rampsMove(voice);
-    const bool multipleRampsMove = runMultiples && Korvane_VoiceUtilities::rampsMove(voice);
-    const Korvane_OscCore::SourceShapes oscShapes =
+    run.filterRampsMove = runFilters && Korvane_Ladder::rampsMove(voice);
+    run.multipleRampsMove = runMultiples && Korvane_VoiceUtilities::rampsMove(voice);
+    run.oscShapes =
         runOscillators && !oscillatorsAhead ? Korvane_OscCore::sourceShapesOf(oscSelectors) : Korvane_OscCore::SourceShapes{};
     // Oscillators whose raw wave and output nobody hears need only their phases.
     unsigned heardOscillators = 0;
     for (int lane = 0; lane < 4; ++lane)
         if (sectionUse.named.meets(renderSourceSetOf({M::kOscRaw + lane, M::kOsc + lane}))) heardOscillators |= 1u << lane;
+    run.heardOscillators = heardOscillators;
+    return true;
+}
 
-    // 9. The units.
-    for (std::int32_t u = 0; u < units; ++u) {
-        const std::int32_t unit = start + u;
-        Korvane_SeqClock::advanceUnit(voice, block, module->sequencer, module, record.voiceNumber, ctx.tempo, fs,
-                                      starting && u == 0);
-        const std::int32_t target = 4 * unit + 3;
-        // Imports nobody hears need no step: they move the unit's way at once (read by nothing
-        // before the unit's end). Each import names a source of its own.
-        for (const Import& im : imports) {
-            const float t = im.buffer < 0 ? 0.0f : controlValue(ctx, im.buffer, target);
-            if (starting && u == 0) values[im.source] = t;
-            const float importStep = (t - values[im.source]) * importRate;
-            voice.importSteps[im.source] = importStep;
-            if (!importsHeard) values[im.source] += importStep * static_cast<float>(stepsPerUnit);
-        }
-        if (noSteps) continue;
-        // Oscillators that read no other section run the whole unit ahead, in a loop of their own
-        // (the same steps in the same order): nothing in it waits on the other sections' stores.
-        bool stereoWritten = false;
-        if (oscillatorsAhead && !oscSelectors.rampsMove) {
+// 9. A unit's head: the sequencer, the imports, and the oscillators that run the unit ahead.
+// True when the unit's steps are still to run.
+[[gnu::always_inline]] inline bool unitHead(VoiceRun& run, std::int32_t u) {
+    Korvane_OscVoice& voice = *run.voice;
+    const Korvane_OscParams& block = *run.block;
+    const AM_CircuitContext& ctx = *run.ctx;
+    const Korvane_OscCore::Selectors& oscSelectors = *run.oscSelectors;
+    float* values = voice.sourceValues;
+    float* oversampled = voice.oversampled;
+    const std::int32_t stepsPerUnit = kUnitFrames * run.F;
+    const float importRate = 1.0f / 64.0f;
+    const std::int32_t unit = run.start + u;
+    const bool starting = run.starting;
+    Korvane_SeqClock::advanceUnit(voice, block, run.module->sequencer, run.module, run.record->voiceNumber, ctx.tempo, run.fs,
+                                  starting && u == 0);
+    const std::int32_t target = 4 * unit + 3;
+    // Imports nobody hears need no step: they move the unit's way at once (read by nothing
+    // before the unit's end). Each import names a source of its own.
+    for (const Import& im : run.imports) {
+        const float t = im.buffer < 0 ? 0.0f : controlValue(ctx, im.buffer, target);
+        if (starting && u == 0) values[im.source] = t;
+        const float importStep = (t - values[im.source]) * importRate;
+        voice.importSteps[im.source] = importStep;
+        if (!run.importsHeard) values[im.source] += importStep * static_cast<float>(stepsPerUnit);
+    }
+    if (run.noSteps) return false;
+    // Oscillators that read no other section run the whole unit ahead, in a loop of their own
+    // (the same steps in the same order): nothing in it waits on the other sections' stores.
+    bool stereoWritten = false;
+    if (run.oscillatorsAhead && !oscSelectors.rampsMove) {
 #if KORVANE_VEC4_AVX2_FMA
-            // The outputs straight from the lanes, without a pass over the rows.
-            Korvane_OscCore::StereoColumns stereo{oversampled + 2 * u * stepsPerUnit, {}};
-            for (int c = 0; c < 4; ++c)
-                stereo.columns[c] = outputStrides[c] != 0 ? outputSelectors[c] - M::kOscRaw : Korvane_OscCore::kNoColumn;
-            stereoWritten = outputsFromAhead;
-            Korvane_OscCore::stepsAheadWide(voice, oscSelectors, stepIncrement, stepsPerUnit, heardOscillators, ahead,
-                                            stereoWritten ? &stereo : nullptr);
+        // The outputs straight from the lanes, without a pass over the rows.
+        Korvane_OscCore::StereoColumns stereo{oversampled + 2 * u * stepsPerUnit, {}};
+        for (int c = 0; c < 4; ++c)
+            stereo.columns[c] = run.outputStrides[c] != 0 ? run.outputSelectors[c] - M::kOscRaw : Korvane_OscCore::kNoColumn;
+        stereoWritten = run.outputsFromAhead;
+        Korvane_OscCore::stepsAheadWide(voice, oscSelectors, run.stepIncrement, stepsPerUnit, run.heardOscillators, run.ahead,
+                                        stereoWritten ? &stereo : nullptr);
 #else
-            Korvane_OscCore::stepsAhead(voice, oscSelectors, stepIncrement, stepsPerUnit, heardOscillators, ahead);
+        Korvane_OscCore::stepsAhead(voice, oscSelectors, run.stepIncrement, stepsPerUnit, run.heardOscillators, run.ahead);
 #endif
-        } else if (oscillatorsAhead)
-            for (std::int32_t k = 0; k < stepsPerUnit; ++k) {
-                if (oscSelectors.rampsMove) Korvane_OscCore::advanceRamps(voice);
-                V raw, level;
-                Korvane_OscCore::stepOutputs(voice, oscSelectors, stepIncrement, raw, level);
-                raw.store(ahead[k]);
-                level.store(ahead[k] + 4);
-            }
-        if (outputsFromAhead) {
-            // Nothing but the oscillators runs and the outputs name them or "none": the outputs
-            // come straight from the steps ahead, and the source list takes the last step.
-            if (!stereoWritten) outputsFromSteps(oversampled + 2 * u * stepsPerUnit, stepsPerUnit, outputColumns, outputStrides);
-            V::load(ahead[stepsPerUnit - 1]).store(values + M::kOscRaw);
-            V::load(ahead[stepsPerUnit - 1] + 4).store(values + M::kOsc);
-            continue; // imports nobody hears moved once for the unit above
+    } else if (run.oscillatorsAhead)
+        for (std::int32_t k = 0; k < stepsPerUnit; ++k) {
+            if (oscSelectors.rampsMove) Korvane_OscCore::advanceRamps(voice);
+            V raw, level;
+            Korvane_OscCore::stepOutputs(voice, oscSelectors, run.stepIncrement, raw, level);
+            raw.store(run.ahead[k]);
+            level.store(run.ahead[k] + 4);
         }
-        // Frame by frame, F steps each: no division in the step.
-        for (std::int32_t k = 0, f = 0; f < 16; ++f)
-        for (std::int32_t sub = 0; sub < F; ++sub, ++k) {
-            // 9.3.1 ramps and imports.
-            if (runOscillators && !oscillatorsAhead && oscSelectors.rampsMove) Korvane_OscCore::advanceRamps(voice);
-            if (filterRampsMove) Korvane_Ladder::advanceRamps(voice);
-            if (multipleRampsMove) Korvane_VoiceUtilities::advanceRamps(voice);
-            if (importsHeard) advanceImports(values, voice.importSteps);
-            // 9.3.2 per-frame noise and per-value buffers.
-            if (sub == 0) {
-                const std::int32_t frame = 16 * u + f;
-                if (runNoise) {
-                    values[M::kWhite] = voice.white[frame];
-                    values[M::kPink] = voice.pink[frame];
-                }
-                if (controlsHeard && (f & 3) == 0) {
-                    const std::int32_t v = 4 * unit + (f >> 2);
-                    for (const ControlSource& cs : controls) values[cs.source] = controlValue(ctx, cs.buffer, v);
-                }
-            }
-            // 9.3.3 .. 9.3.7 the sections.
-            if (runLags) Korvane_VoiceUtilities::lagStep(voice, smallSelectors);
-            if (oscillatorsAhead) {
-                static_assert(M::kOsc == M::kOscRaw + 4);
-                V::load(ahead[k]).store(values + M::kOscRaw);
-                V::load(ahead[k] + 4).store(values + M::kOsc);
-            } else if (runOscillators) {
-                Korvane_OscCore::step(voice, oscSelectors, stepIncrement, oscShapes);
-            }
-            if (runSmallSections) Korvane_VoiceUtilities::smallSectionsStep(voice, smallSelectors, q, inverseQ);
-            if (runMultiples) Korvane_VoiceUtilities::multipleStep(voice, smallSelectors);
-            const std::int32_t n = u * stepsPerUnit + k;
-            if (runFilters) {
-                if (filterSideOutputsHeard || n == steps - 1)
-                    Korvane_Ladder::filterStep<Calibrated>(voice, filterSelectors, cutoffTable);
-                else
-                    Korvane_Ladder::filterStep<Calibrated, false>(voice, filterSelectors, cutoffTable);
-            }
-            // 9.3.8 the outputs; their DC blockers run after the steps.
-            oversampled[2 * n] = values[out1B] + values[out1];
-            oversampled[2 * n + 1] = values[out2B] + values[out2];
+    if (run.outputsFromAhead) {
+        // Nothing but the oscillators runs and the outputs name them or "none": the outputs
+        // come straight from the steps ahead, and the source list takes the last step.
+        if (!stereoWritten)
+            outputsFromSteps(oversampled + 2 * u * stepsPerUnit, stepsPerUnit, run.outputColumns, run.outputStrides);
+        V::load(run.ahead[stepsPerUnit - 1]).store(values + M::kOscRaw);
+        V::load(run.ahead[stepsPerUnit - 1] + 4).store(values + M::kOsc);
+        return false; // imports nobody hears moved once for the unit above
+    }
+    return true;
+}
+
+// One step's work before the filters: ramps and imports, noise and per-value buffers, lags,
+// oscillators, the small sections, multiples. k counts the unit's steps, f its frames.
+[[gnu::always_inline]] inline void stepBeforeFilters(VoiceRun& run, std::int32_t u, std::int32_t k, std::int32_t f,
+                                                     std::int32_t sub) {
+    Korvane_OscVoice& voice = *run.voice;
+    float* values = voice.sourceValues;
+    // 9.3.1 ramps and imports.
+    if (run.runOscillators && !run.oscillatorsAhead && run.oscSelectors->rampsMove) Korvane_OscCore::advanceRamps(voice);
+    if (run.filterRampsMove) Korvane_Ladder::advanceRamps(voice);
+    if (run.multipleRampsMove) Korvane_VoiceUtilities::advanceRamps(voice);
+    if (run.importsHeard) advanceImports(values, voice.importSteps);
+    // 9.3.2 per-frame noise and per-value buffers.
+    if (sub == 0) {
+        const std::int32_t frame = kUnitFrames * u + f;
+        if (run.runNoise) {
+            values[M::kWhite] = voice.white[frame];
+            values[M::kPink] = voice.pink[frame];
+        }
+        if (run.controlsHeard && (f & 3) == 0) {
+            const std::int32_t v = 4 * (run.start + u) + (f >> 2);
+            for (const ControlSource& cs : run.controls) values[cs.source] = controlValue(*run.ctx, cs.buffer, v);
         }
     }
-    // 10. The DC blockers and the decimation into the work buffers, after the steps: inside the
-    // step loop the blockers' states would not stay in registers. At 4x the first stage runs with
-    // the blockers and leaves its frames packed in place for the second.
-    float dc[4] = {voice.dcInPrevious[0], voice.dcInPrevious[1], voice.dcOutPrevious[0], voice.dcOutPrevious[1]};
-    const std::int32_t channel = record.outputChannel;
-    if (!silent && channel + 1 < AM_CircuitContext::kWorkChannels) {
-        float* left = ctx.work[channel] + 16 * start;
-        float* right = ctx.work[channel + 1] + 16 * start;
+    // 9.3.3 .. 9.3.7 the sections.
+    if (run.runLags) Korvane_VoiceUtilities::lagStep(voice, *run.smallSelectors);
+    if (run.oscillatorsAhead) {
+        static_assert(M::kOsc == M::kOscRaw + 4);
+        V::load(run.ahead[k]).store(values + M::kOscRaw);
+        V::load(run.ahead[k] + 4).store(values + M::kOsc);
+    } else if (run.runOscillators) {
+        Korvane_OscCore::step(voice, *run.oscSelectors, run.stepIncrement, run.oscShapes);
+    }
+    if (run.runSmallSections) Korvane_VoiceUtilities::smallSectionsStep(voice, *run.smallSelectors, run.q, run.inverseQ);
+    if (run.runMultiples) Korvane_VoiceUtilities::multipleStep(voice, *run.smallSelectors);
+}
+
+// Whether step n (of the chunk) makes the filters' side outputs.
+[[gnu::always_inline]] inline bool sideOutputsAt(const VoiceRun& run, std::int32_t n) {
+    return run.filterSideOutputsHeard || n == run.steps - 1;
+}
+
+template <bool Calibrated> [[gnu::always_inline]] inline void filterStepOf(VoiceRun& run, std::int32_t n) {
+    if (!run.runFilters) return;
+    if (sideOutputsAt(run, n))
+        Korvane_Ladder::filterStep<Calibrated>(*run.voice, *run.filterSelectors, run.cutoffTable);
+    else
+        Korvane_Ladder::filterStep<Calibrated, false>(*run.voice, *run.filterSelectors, run.cutoffTable);
+}
+
+// 9.3.8 the outputs; their DC blockers run after the steps.
+[[gnu::always_inline]] inline void stepOutputs(VoiceRun& run, std::int32_t n) {
+    const float* values = run.voice->sourceValues;
+    float* oversampled = run.voice->oversampled;
+    oversampled[2 * n] = values[run.out1B] + values[run.out1];
+    oversampled[2 * n + 1] = values[run.out2B] + values[run.out2];
+}
+
+// A unit's steps, frame by frame, F steps each: no division in the step.
+template <bool Calibrated> [[gnu::always_inline]] inline void unitSteps(VoiceRun& run, std::int32_t u) {
+    const std::int32_t F = run.F;
+    const std::int32_t stepsPerUnit = kUnitFrames * F;
+    for (std::int32_t k = 0, f = 0; f < kUnitFrames; ++f)
+        for (std::int32_t sub = 0; sub < F; ++sub, ++k) {
+            stepBeforeFilters(run, u, k, f, sub);
+            const std::int32_t n = u * stepsPerUnit + k;
+            filterStepOf<Calibrated>(run, n);
+            stepOutputs(run, n);
+        }
+}
+
+// 10. The DC blockers and the decimation into the work buffers, after the steps: inside the
+// step loop the blockers' states would not stay in registers. At 4x the first stage runs with
+// the blockers and leaves its frames packed in place for the second. dc: the blockers' states
+// (see dcBlockAndDecimate), kept by finishVoice.
+[[gnu::always_inline]] inline void blockAndDecimate(VoiceRun& run, float dc[4]) {
+    Korvane_OscVoice& voice = *run.voice;
+    const float* oversampled = voice.oversampled;
+    const std::int32_t channel = run.record->outputChannel;
+    const float dcG = run.dcG;
+    if (!run.silent && channel + 1 < AM_CircuitContext::kWorkChannels) {
+        float* left = run.ctx->work[channel] + 16 * run.start;
+        float* right = run.ctx->work[channel + 1] + 16 * run.start;
         bool rightSilent = false;
 #if KORVANE_VEC4_AVX2_FMA
-        rightSilent = out2 == M::kNone && out2B == M::kNone && rightStatesAreZero(voice, dc);
+        rightSilent = run.out2 == M::kNone && run.out2B == M::kNone && rightStatesAreZero(voice, dc);
 #endif
-        dcBlockAndDecimate(oversampled, frames, F, dcG, dc, voice, left, right, rightSilent);
-    } else if (!silent) {
+        dcBlockAndDecimate(oversampled, run.frames, run.F, dcG, dc, voice, left, right, rightSilent);
+    } else if (!run.silent) {
         // No channel to write: the blockers alone keep their state moving.
-        for (std::int32_t n = 0; n < steps; ++n) {
+        for (std::int32_t n = 0; n < run.steps; ++n) {
             const float o0 = oversampled[2 * n], o1 = oversampled[2 * n + 1];
             dc[2] = o0 - dc[0] + dcG * dc[2];
             dc[3] = o1 - dc[1] + dcG * dc[3];
@@ -711,6 +820,23 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
             dc[1] = o1;
         }
     }
+}
+
+inline void loadBlockers(const Korvane_OscVoice& voice, float dc[4]) {
+    dc[0] = voice.dcInPrevious[0];
+    dc[1] = voice.dcInPrevious[1];
+    dc[2] = voice.dcOutPrevious[0];
+    dc[3] = voice.dcOutPrevious[1];
+}
+
+// Steps 10 (the blockers' states) to 14.
+[[gnu::always_inline]] inline void finishVoice(VoiceRun& run, const float dc[4]) {
+    Korvane_OscVoice& voice = *run.voice;
+    const Korvane_OscParams& block = *run.block;
+    AM_CircuitContext& ctx = *run.ctx;
+    Korvane_Osc* module = run.module;
+    const bool silent = run.silent;
+    const float* values = voice.sourceValues;
     // A NaN fed in once would stay in the blocker for the voice's life.
     const auto finiteOr0 = [](float x) { return std::isfinite(x) ? x : 0.0f; };
     voice.dcInPrevious[0] = finiteOr0(dc[0]);
@@ -721,13 +847,13 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
     // 11. CV outputs: a ramp over the chunk's control values from one step above the last end.
     const std::int32_t cvSelectors[2] = {Korvane_OscCore::safeSelector(block.selectors[S::kCVSource1]),
                                          Korvane_OscCore::safeSelector(block.selectors[S::kCVSource2])};
-    const std::int32_t valueCount = 4 * units;
+    const std::int32_t valueCount = 4 * run.units;
     for (int c = 0; c < 2; ++c) {
         const float now = values[cvSelectors[c]];
-        const float before = starting ? now : voice.cvEnd[c];
+        const float before = run.starting ? now : voice.cvEnd[c];
         const std::int32_t buffer = block.outputBuffer + c;
         if (buffer > 0 && buffer < AM_CircuitContext::kMaxSources) {
-            float* window = ctx.modWindows[buffer] + firstValue;
+            float* window = ctx.modWindows[buffer] + run.firstValue;
             const float stepSize = (now - before) / static_cast<float>(valueCount);
             for (std::int32_t i = 0; i < valueCount; ++i) window[i] = before + stepSize * static_cast<float>(i + 1);
             window[valueCount - 1] = now;
@@ -746,13 +872,28 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
     if (!silent) module->publishFilterTuning(voice);
 
     // 13. The displayed voice refreshes the sequencer's editor data.
-    if (ctx.currentVoice == record.voiceNumber) {
-        const std::uint64_t mark = static_cast<std::uint64_t>(std::max<std::int64_t>(0, ctx.samplePosition + start));
+    if (ctx.currentVoice == run.record->voiceNumber) {
+        const std::uint64_t mark = static_cast<std::uint64_t>(std::max<std::int64_t>(0, ctx.samplePosition + run.start));
         Korvane_SeqClock::writeDisplay(voice, block, module->sequencer, mark);
     }
 
     // 14.
     voice.needsInit = 0;
+}
+
+// One voice for one chunk. cosine and white: the routine's own table and noise generator. The
+// caller holds the floating-point guard.
+template <bool Calibrated>
+void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record, AM_ProcessContext& context,
+                 const float* cosine, std::atomic<std::uint32_t>& white) {
+    VoiceRun run;
+    if (!setUpVoice<Calibrated>(run, chunkStart, chunkLength, record, context, cosine, white)) return;
+    for (std::int32_t u = 0; u < run.units; ++u)
+        if (unitHead(run, u)) unitSteps<Calibrated>(run, u);
+    float dc[4];
+    loadBlockers(*run.voice, dc);
+    blockAndDecimate(run, dc);
+    finishVoice(run, dc);
 }
 
 } // inline namespace KORVANE_SIMD_NAMESPACE

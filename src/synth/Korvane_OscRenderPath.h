@@ -3,11 +3,10 @@
 // the processor's approximate reciprocal square root), never audibly.
 #pragma once
 
+#include "params/AM_RunRecord.h"
+
 #include <atomic>
 #include <cstdint>
-
-struct AM_ProcessContext;
-struct AM_RunRecord;
 
 enum class Korvane_RenderPath : std::int32_t { kBaseline = 0, kAvx2Fma = 1 };
 
@@ -22,6 +21,10 @@ Korvane_RenderPath best();
 // For tests and benchmarks: render on path from now on. An unavailable path is refused (false).
 bool use(Korvane_RenderPath path);
 
+// The two-voice routine of the voice module's calibrated process routine (null for any other
+// routine): the same render, two voices side by side where their work is the same.
+AM_PairRoutine pairRoutineOf(AM_ProcessRoutine routine);
+
 } // namespace Korvane_OscRenderPath
 
 // The AVX2 + FMA build of the routines' body (Korvane_OscRenderAvx2.cpp), with the routine's cosine
@@ -34,5 +37,21 @@ void renderVoices(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRec
                   const float* cosine, std::atomic<std::uint32_t>& white);
 void renderVoicesCalibrated(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
                             AM_ProcessContext& context, const float* cosine, std::atomic<std::uint32_t>& white);
+// The two-voice render (Korvane_OscRenderPairAvx2.cpp).
+void renderVoicePairCalibrated(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& first,
+                               AM_ProcessContext& firstContext, AM_RunRecord& second, AM_ProcessContext& secondContext,
+                               const float* cosine, std::atomic<std::uint32_t>& white);
 
 } // namespace Korvane_OscRenderAvx2Fma
+
+// The two-voice render on baseline x86-64 (Korvane_OscRenderPair.cpp).
+namespace Korvane_OscRenderPair {
+
+void renderBaselineCalibrated(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& first,
+                              AM_ProcessContext& firstContext, AM_RunRecord& second, AM_ProcessContext& secondContext,
+                              const float* cosine, std::atomic<std::uint32_t>& white);
+// The single render on baseline x86-64, from Korvane_OscRender.cpp: for voices that do not pair.
+void renderSingleBaselineCalibrated(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
+                                    AM_ProcessContext& context, const float* cosine, std::atomic<std::uint32_t>& white);
+
+} // namespace Korvane_OscRenderPair

@@ -1,0 +1,65 @@
+// The voice module's two-voice render built for AVX2 + FMA, as Korvane_OscRenderAvx2.cpp builds
+// the single one (the same target pragma and contraction), in a file of its own: beside the
+// single render its inlined copies would change what the compiler inlines and fuses there.
+#include "synth/Korvane_OscRenderPath.h"
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define KORVANE_RENDER_AVX2_FMA 1
+#else
+#define KORVANE_RENDER_AVX2_FMA 0
+#endif
+
+#if KORVANE_RENDER_AVX2_FMA
+#include "engine/AM_CircuitContext.h"
+#include "engine/AM_Polyphase.h"
+#include "params/AM_RunRecord.h"
+#include "synth/Korvane_FilterCalibration.h"
+#include "synth/Korvane_Osc.h"
+#include "synth/Korvane_OscParams.h"
+#include "synth/Korvane_SeqClock.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <immintrin.h>
+#include <initializer_list>
+#include <utility>
+
+#if defined(KORVANE_SIMD_NAMESPACE)
+#error "the render's kernels must be first included under the target pragma below"
+#endif
+#define KORVANE_SIMD_AVX2_FMA 1
+#pragma GCC push_options
+#pragma GCC target("avx2,fma")
+#include "synth/Korvane_OscRenderPairBody.h"
+#endif
+
+namespace Korvane_OscRenderAvx2Fma {
+
+#if KORVANE_RENDER_AVX2_FMA
+
+void renderVoicePairCalibrated(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& first,
+                               AM_ProcessContext& firstContext, AM_RunRecord& second, AM_ProcessContext& secondContext,
+                               const float* cosine, std::atomic<std::uint32_t>& white) {
+    Korvane_OscRenderBody::renderVoicePair<true>(
+        chunkStart, chunkLength, first, firstContext, second, secondContext, cosine, white,
+        [cosine, &white](std::int32_t& s, std::int32_t& n, AM_RunRecord& record, AM_ProcessContext& context) {
+            renderVoicesCalibrated(s, n, record, context, cosine, white);
+        });
+}
+
+#else
+
+// Never chosen (see Korvane_OscRenderAvx2.cpp).
+void renderVoicePairCalibrated(std::int32_t&, std::int32_t&, AM_RunRecord&, AM_ProcessContext&, AM_RunRecord&,
+                               AM_ProcessContext&, const float*, std::atomic<std::uint32_t>&) {}
+
+#endif
+
+} // namespace Korvane_OscRenderAvx2Fma
+
+#if KORVANE_RENDER_AVX2_FMA
+#pragma GCC pop_options
+#endif

@@ -1,0 +1,203 @@
+// The voice module's two-voice render, built once per instruction set like the single one's body
+// (Korvane_OscRenderBody.h): in Korvane_OscRenderPair.cpp for baseline x86-64 and in
+// Korvane_OscRenderPairAvx2.cpp for AVX2 + FMA, files of their own, so that the single render's
+// files compile as they did (the same inlining, the same fused multiply-adds).
+#pragma once
+
+#include "synth/Korvane_OscRenderBody.h"
+
+#include <utility>
+
+namespace Korvane_OscRenderBody {
+inline namespace KORVANE_SIMD_NAMESPACE {
+
+#if KORVANE_VEC4_AVX2_FMA
+// A voice's DC blockers at 2x as dcBlockAndDecimate runs them: both channels side by side, the
+// last inputs in lanes 2, 3 of lastPair, the last outputs in lanes 0, 1 of dcOut.
+struct PairedBlocker {
+    const float* oversampled;
+    __m128 lastPair, dcOut;
+    PairedBlocker(const float* steps, const float dc[4])
+        : oversampled(steps), lastPair(_mm_setr_ps(0.0f, 0.0f, dc[0], dc[1])), dcOut(_mm_setr_ps(dc[2], dc[3], 0.0f, 0.0f)) {}
+    [[gnu::always_inline]] __m128 next(int i, __m128 g) {
+        const auto blockerStep = [g](__m128 difference, __m128 lastOut) { return _mm_fmadd_ps(g, lastOut, difference); };
+        const __m128 pair = _mm_loadu_ps(oversampled + 4 * i);
+        const __m128 difference = _mm_sub_ps(pair, _mm_shuffle_ps(lastPair, pair, _MM_SHUFFLE(1, 0, 3, 2)));
+        const __m128 first = blockerStep(difference, dcOut);
+        dcOut = blockerStep(_mm_movehl_ps(difference, difference), first);
+        lastPair = pair;
+        return _mm_movelh_ps(first, dcOut);
+    }
+    void keep(float dc[4]) const {
+        alignas(16) float lastIn[4], lastOut[4];
+        _mm_store_ps(lastIn, lastPair);
+        _mm_store_ps(lastOut, dcOut);
+        dc[0] = lastIn[2];
+        dc[1] = lastIn[3];
+        dc[2] = lastOut[0];
+        dc[3] = lastOut[1];
+    }
+};
+
+// dcBlockAndDecimate at 2x (F = 2) for two voices in one loop, each voice's blockers and stage
+// the same operations in the same order as its own: the two voices' chains overlap. AVX2 only:
+// on the baseline build two interleaved chains were no faster than one voice after the other.
+[[gnu::always_inline]] inline void dcBlockAndDecimatePair2x(std::int32_t frames, float dcG, Korvane_OscVoice& voiceA, float dcA[4],
+                                                            float* leftA, float* rightA, Korvane_OscVoice& voiceB, float dcB[4],
+                                                            float* leftB, float* rightB) {
+    const __m128 g = _mm_set1_ps(dcG);
+    PairedBlocker blockerA(voiceA.oversampled, dcA), blockerB(voiceB.oversampled, dcB);
+    // Both voices' stages in one eight-lane register set (the first voice in the low half): the
+    // same operations lane by lane as AM_Polyphase::decimateStage.
+    constexpr int kSections = AM_Polyphase::kDecimatorSections;
+    __m256 a8[kSections], s8[kSections + 1];
+    for (int k = 0; k < kSections; ++k) {
+        const float* c = AM_Polyphase::kDecimatorCoefficients[k];
+        a8[k] = _mm256_setr_ps(c[0], c[0], c[1], c[1], c[0], c[0], c[1], c[1]);
+    }
+    for (int k = 0; k <= kSections; ++k)
+        s8[k] = _mm256_set_m128(_mm_load_ps(voiceB.decimatorLow.v[k]), _mm_load_ps(voiceA.decimatorLow.v[k]));
+    const __m256 half8 = _mm256_set1_ps(0.5f);
+    for (std::int32_t i = 0; i < frames; ++i) {
+        const __m128 xa = blockerA.next(i, g);
+        const __m128 xb = blockerB.next(i, g);
+        const __m256 x = _mm256_set_m128(xb, xa);
+        __m256 in = x;
+        __m256 o[kSections];
+        for (int k = 0; k < kSections; ++k) {
+            __m256 product = _mm256_mul_ps(a8[k], _mm256_sub_ps(in, s8[k + 1]));
+            asm("" : "+x"(product)); // no fused multiply-add
+            o[k] = _mm256_add_ps(product, s8[k]);
+            in = o[k];
+        }
+        // movehl of each half: lanes 2, 3 into 0, 1.
+        __m256 y = _mm256_add_ps(o[kSections - 1], _mm256_permute_ps(s8[kSections], _MM_SHUFFLE(3, 2, 3, 2)));
+        s8[0] = x;
+        for (int k = 0; k < kSections; ++k) s8[k + 1] = o[k];
+        y = _mm256_mul_ps(y, half8);
+        const __m128 ya = _mm256_castps256_ps128(y), yb = _mm256_extractf128_ps(y, 1);
+        _mm_store_ss(leftA + i, ya);
+        _mm_store_ss(rightA + i, _mm_shuffle_ps(ya, ya, _MM_SHUFFLE(1, 1, 1, 1)));
+        _mm_store_ss(leftB + i, yb);
+        _mm_store_ss(rightB + i, _mm_shuffle_ps(yb, yb, _MM_SHUFFLE(1, 1, 1, 1)));
+    }
+    for (int k = 0; k <= kSections; ++k) {
+        _mm_store_ps(voiceA.decimatorLow.v[k], _mm256_castps256_ps128(s8[k]));
+        _mm_store_ps(voiceB.decimatorLow.v[k], _mm256_extractf128_ps(s8[k], 1));
+    }
+    blockerA.keep(dcA);
+    blockerB.keep(dcB);
+}
+#endif
+
+// A unit's steps of two voices, each step of the first then of the second, the filters of both
+// in one pair of chains: neither voice's chain waits on the other's. Each voice's work keeps the
+// order of its single step (sections, filter inputs, ladder, outputs). Built without basic-block
+// vectorisation: with it, the AVX2 + FMA build's steps came out with other bits than the single
+// render's (the vectoriser may join the two voices' operations, and the multiply-adds fuse
+// differently then).
+template <bool Calibrated>
+[[gnu::noinline, gnu::optimize("no-tree-slp-vectorize")]] void unitStepsPaired(VoiceRun& a, VoiceRun& b, std::int32_t u) {
+    const std::int32_t F = a.F;
+    const std::int32_t stepsPerUnit = kUnitFrames * F;
+    const bool pairFilters = a.runFilters && b.runFilters && a.filterSideOutputsHeard == b.filterSideOutputsHeard;
+    for (std::int32_t k = 0, f = 0; f < kUnitFrames; ++f)
+        for (std::int32_t sub = 0; sub < F; ++sub, ++k) {
+            const std::int32_t n = u * stepsPerUnit + k;
+            if (!pairFilters) {
+                stepBeforeFilters(a, u, k, f, sub);
+                filterStepOf<Calibrated>(a, n);
+                stepOutputs(a, n);
+                stepBeforeFilters(b, u, k, f, sub);
+                filterStepOf<Calibrated>(b, n);
+                stepOutputs(b, n);
+                continue;
+            }
+            stepBeforeFilters(a, u, k, f, sub);
+            const Korvane_Ladder::FilterStepInputs inputsA =
+                Korvane_Ladder::filterStepInputs<Calibrated>(*a.voice, *a.filterSelectors, a.cutoffTable);
+            stepBeforeFilters(b, u, k, f, sub);
+            const Korvane_Ladder::FilterStepInputs inputsB =
+                Korvane_Ladder::filterStepInputs<Calibrated>(*b.voice, *b.filterSelectors, b.cutoffTable);
+            const auto outputsA = [&] { stepOutputs(a, n); };
+            const auto outputsB = [&] { stepOutputs(b, n); };
+            if (sideOutputsAt(a, n))
+                Korvane_Ladder::stepPairFromInputs<true>(inputsA, inputsB, *a.voice, *b.voice, outputsA, outputsB);
+            else
+                Korvane_Ladder::stepPairFromInputs<false>(inputsA, inputsB, *a.voice, *b.voice, outputsA, outputsB);
+        }
+}
+
+// Whether two voices' renders of a chunk can run side by side: the same module and parameter
+// block, each in a context of its own, both heard, neither the displayed voice, neither starting
+// nor restarting a section (their set-up reads the catch phases that the other's tail leaves).
+// Asked before either set-up; the section use it finds is the one the set-up keeps.
+inline bool pairable(std::int32_t start, std::int32_t units, const AM_RunRecord& first, const AM_ProcessContext& firstContext,
+                     const AM_RunRecord& second, const AM_ProcessContext& secondContext) {
+    if (start < 0 || units < 1 || start + units > 4 || &firstContext == &secondContext) return false;
+    if (!first.voiceState || !second.voiceState || first.voiceState == second.voiceState || !first.module ||
+        first.module != second.module || !first.parameterBlock || first.parameterBlock != second.parameterBlock)
+        return false;
+    if (((first.flags | second.flags) & AM_RunFlag::kSilentVoice) != 0) return false;
+    if (firstContext.sampleRate != secondContext.sampleRate) return false;
+    const auto& block = *static_cast<const Korvane_OscParams*>(first.parameterBlock);
+    for (const auto& [record, context] : {std::pair{&first, &firstContext}, std::pair{&second, &secondContext}}) {
+        auto& voice = *static_cast<Korvane_OscVoice*>(record->voiceState);
+        if (voice.needsInit != 0) return false;
+        if (static_cast<const AM_CircuitContext*>(context)->currentVoice == record->voiceNumber) return false;
+        if ((sectionsInUseKept(voice, block, true).sections & ~voice.sectionsRunning) != 0) return false;
+    }
+    return true;
+}
+
+// Two voices for one chunk, each into its own context, with the outputs, states and shared
+// values that rendering the first and then the second leaves. Where pairable says so, their steps
+// run side by side and, on AVX2 at 2x, their DC blockers and decimators; otherwise the voices
+// render one after the other through single(chunkStart, chunkLength, record, context), the
+// single render of its own file (a copy built here could differ from it).
+template <bool Calibrated, class Single>
+void renderVoicePair(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& first, AM_ProcessContext& firstContext,
+                     AM_RunRecord& second, AM_ProcessContext& secondContext, const float* cosine,
+                     std::atomic<std::uint32_t>& white, Single single) {
+    if (!pairable(chunkStart, chunkLength, first, firstContext, second, secondContext)) {
+        single(chunkStart, chunkLength, first, firstContext);
+        single(chunkStart, chunkLength, second, secondContext);
+        return;
+    }
+    // Neither voice's set-up reads what the other's units or tail write (pairable); the set-ups
+    // take the noise generator's values in the order of the single renders.
+    VoiceRun a, b;
+    setUpVoice<Calibrated>(a, chunkStart, chunkLength, first, firstContext, cosine, white);
+    setUpVoice<Calibrated>(b, chunkStart, chunkLength, second, secondContext, cosine, white);
+    for (std::int32_t u = 0; u < a.units; ++u) {
+        const bool stepsA = unitHead(a, u);
+        const bool stepsB = unitHead(b, u);
+        if (stepsA && stepsB) {
+            unitStepsPaired<Calibrated>(a, b, u);
+        } else {
+            if (stepsA) unitSteps<Calibrated>(a, u);
+            if (stepsB) unitSteps<Calibrated>(b, u);
+        }
+    }
+    // The blockers' and decimators' chains, latency-bound within one voice, side by side.
+    float dcA[4], dcB[4];
+    loadBlockers(*a.voice, dcA);
+    loadBlockers(*b.voice, dcB);
+#if KORVANE_VEC4_AVX2_FMA
+    const std::int32_t channelA = first.outputChannel, channelB = second.outputChannel;
+    if (a.F == 2 && channelA + 1 < AM_CircuitContext::kWorkChannels && channelB + 1 < AM_CircuitContext::kWorkChannels) {
+        const std::int32_t at = 16 * a.start;
+        dcBlockAndDecimatePair2x(a.frames, a.dcG, *a.voice, dcA, a.ctx->work[channelA] + at, a.ctx->work[channelA + 1] + at,
+                                 *b.voice, dcB, b.ctx->work[channelB] + at, b.ctx->work[channelB + 1] + at);
+    } else
+#endif
+    {
+        blockAndDecimate(a, dcA);
+        blockAndDecimate(b, dcB);
+    }
+    finishVoice(a, dcA);
+    finishVoice(b, dcB);
+}
+
+} // inline namespace KORVANE_SIMD_NAMESPACE
+} // namespace Korvane_OscRenderBody

@@ -1,0 +1,163 @@
+// Two voices rendered side by side (the voice module's pair routine) leave, bit for bit, what the
+// single routine on the first and then on the second leaves: outputs, CV windows, voice states,
+// the shared noise generator and catch phases, on both instruction sets, in chunks that pair and
+// in chunks that may not (a voice starting or restarting, a silent voice, the displayed voice).
+#include "KorvaneRenderRig.h"
+#include "engine/AM_FloatingPointGuard.h"
+#include "synth/Korvane_OscRenderPath.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+using ktest::KorvaneRenderRig;
+namespace M = Korvane_ModSource;
+namespace S = Korvane_OscSelector;
+
+namespace {
+
+struct PairCase {
+    const char* name;
+    bool busy;
+    std::int32_t quality;
+};
+
+// What a chunk does to the two voices of each side (the same on both sides).
+struct ChunkPlan {
+    std::int32_t start = 0, units = 4;
+    bool restartSecond = false;   // the second voice starts a note
+    bool silentFirst = false;     // the first voice renders as the silent current voice
+    bool firstDisplayed = false;  // the first voice is the displayed one
+    bool muteOutputs = false;     // no output heard: the sections stop, and start again after
+};
+
+ChunkPlan planOf(int chunk) {
+    ChunkPlan p;
+    switch (chunk % 12) {
+    case 3: p.restartSecond = true; break;
+    case 5: p.silentFirst = true; break;
+    case 6: p.firstDisplayed = true; break;
+    case 8: p.start = 1, p.units = 2; break;
+    case 9: p.muteOutputs = true; break;
+    default: break;
+    }
+    return p;
+}
+
+// What the voices share through the module: the noise generator, the catch phases, the tuning aid.
+struct Snapshot {
+    std::uint32_t white;
+    float catchPhases[4];
+    float tuning[3];
+};
+
+Snapshot snapshotOf(KorvaneRenderRig& r, bool calibrated) {
+    Korvane_FilterTuning::Data& t = r.rig.osc->getFilterTuning();
+    Snapshot s{Korvane_Osc::whiteNoiseState(calibrated).load(), {}, {t.latestCoefficient, t.latestFilter1Pitch, t.latestOsc1Pitch}};
+    for (int lane = 0; lane < 4; ++lane) s.catchPhases[lane] = r.rig.osc->catchPhases[lane].load();
+    return s;
+}
+
+void restore(KorvaneRenderRig& r, bool calibrated, const Snapshot& s) {
+    Korvane_Osc::whiteNoiseState(calibrated).store(s.white);
+    for (int lane = 0; lane < 4; ++lane) r.rig.osc->catchPhases[lane].store(s.catchPhases[lane]);
+    Korvane_FilterTuning::Data& t = r.rig.osc->getFilterTuning();
+    t.latestCoefficient = s.tuning[0];
+    t.latestFilter1Pitch = s.tuning[1];
+    t.latestOsc1Pitch = s.tuning[2];
+}
+
+void expectSameContexts(const AM_CircuitContext& single, const AM_CircuitContext& paired, std::int32_t outputBuffer) {
+    EXPECT_EQ(std::memcmp(single.work[0], paired.work[0], sizeof single.work[0]), 0);
+    EXPECT_EQ(std::memcmp(single.work[1], paired.work[1], sizeof single.work[1]), 0);
+    EXPECT_EQ(std::memcmp(single.modWindows[outputBuffer], paired.modWindows[outputBuffer], 2 * sizeof single.modWindows[0]), 0);
+}
+
+void checkPairs(const PairCase& c) {
+    KorvaneRenderRig r(48000.0f, c.quality);
+    ASSERT_GE(r.rig.osc->getVoiceCount(), 4);
+    if (c.busy) ktest::busyVoicePatch(r);
+    Korvane_OscParams& p = r.params();
+    // Both CVs heard: their windows are compared too.
+    p.selectors[S::kCVSource1] = c.busy ? M::kLowpass1 : M::kOsc;
+    const AM_PairRoutine pair = Korvane_OscRenderPath::pairRoutineOf(r.routine);
+    ASSERT_NE(pair, nullptr);
+    const bool calibrated = p.uncalibrated == 0;
+    const auto contextCopy = [&] { return std::make_unique<AM_CircuitContext>(r.context()); };
+    // Voices 0 and 1 rendered one after the other, 2 and 3 as a pair, each voice in its own context.
+    std::unique_ptr<AM_CircuitContext> single[2] = {contextCopy(), contextCopy()};
+    std::unique_ptr<AM_CircuitContext> paired[2] = {contextCopy(), contextCopy()};
+    const std::int32_t out1 = p.selectors[S::kOutputSource1], out1B = p.selectors[S::kOutputSource1B];
+    AM_FloatingPointGuard guard;
+    for (int chunk = 0; chunk < 40; ++chunk) {
+        SCOPED_TRACE(chunk);
+        const ChunkPlan plan = planOf(chunk);
+        p.selectors[S::kOutputSource1] = plan.muteOutputs ? M::kNone : out1;
+        p.selectors[S::kOutputSource1B] = plan.muteOutputs ? M::kNone : out1B;
+        const Snapshot before = snapshotOf(r, calibrated);
+        Snapshot afterSingles{};
+        for (int side = 0; side < 2; ++side) {
+            const std::int32_t first = 2 * side, second = first + 1;
+            if (plan.restartSecond) r.voice(second).needsInit = 1;
+            AM_CircuitContext* contexts[2] = {single[0].get(), single[1].get()};
+            if (side == 1) contexts[0] = paired[0].get(), contexts[1] = paired[1].get();
+            for (int v = 0; v < 2; ++v) {
+                // Each voice its own key and velocity, moving from chunk to chunk.
+                const float key = (7.0f * v - 5.0f + 0.25f * static_cast<float>(chunk % 7)) / 64.0f;
+                for (float& x : contexts[v]->modWindows[ktest::kKeyBuffer]) x = key;
+                for (float& x : contexts[v]->modWindows[ktest::kKeyBuffer + 1]) x = key;
+                contexts[v]->currentVoice = plan.firstDisplayed && v == 0 ? first : 99;
+                contexts[v]->samplePosition = 64 * chunk;
+            }
+            AM_RunRecord a = r.recordFor(first), b = r.recordFor(second);
+            if (plan.silentFirst) a.flags |= AM_RunFlag::kSilentVoice;
+            std::int32_t s = plan.start, n = plan.units;
+            if (side == 0) {
+                a.routine(s, n, a, *contexts[0]);
+                b.routine(s, n, b, *contexts[1]);
+                afterSingles = snapshotOf(r, calibrated);
+                restore(r, calibrated, before);
+            } else {
+                pair(s, n, a, *contexts[0], b, *contexts[1]);
+            }
+        }
+        const Snapshot afterPair = snapshotOf(r, calibrated);
+        EXPECT_EQ(afterPair.white, afterSingles.white);
+        EXPECT_EQ(std::memcmp(afterPair.catchPhases, afterSingles.catchPhases, sizeof afterPair.catchPhases), 0);
+        EXPECT_EQ(std::memcmp(afterPair.tuning, afterSingles.tuning, sizeof afterPair.tuning), 0);
+        expectSameContexts(*single[0], *paired[0], p.outputBuffer);
+        expectSameContexts(*single[1], *paired[1], p.outputBuffer);
+        for (int v = 0; v < 2; ++v)
+            EXPECT_EQ(std::memcmp(&r.voice(v), &r.voice(v + 2), sizeof(Korvane_OscVoice)), 0) << "voice " << v;
+        if (testing::Test::HasFailure()) return;
+    }
+}
+
+class OscRenderPairTest : public testing::TestWithParam<Korvane_RenderPath> {
+protected:
+    void SetUp() override { ASSERT_TRUE(Korvane_OscRenderPath::use(GetParam())); }
+    void TearDown() override { Korvane_OscRenderPath::use(Korvane_OscRenderPath::best()); }
+};
+
+TEST_P(OscRenderPairTest, APairRendersAsTheTwoVoicesOneAfterTheOther) {
+    for (const PairCase& c : {PairCase{"default Good", false, 0}, PairCase{"default High", false, 1},
+                              PairCase{"busy Good", true, 0}, PairCase{"busy High", true, 1}}) {
+        SCOPED_TRACE(c.name);
+        checkPairs(c);
+    }
+}
+
+std::vector<Korvane_RenderPath> pairPaths() {
+    std::vector<Korvane_RenderPath> paths;
+    for (Korvane_RenderPath p : {Korvane_RenderPath::kBaseline, Korvane_RenderPath::kAvx2Fma})
+        if (Korvane_OscRenderPath::available(p)) paths.push_back(p);
+    return paths;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, OscRenderPairTest, testing::ValuesIn(pairPaths()),
+                         [](const testing::TestParamInfo<Korvane_RenderPath>& info) {
+                             return std::string(info.param == Korvane_RenderPath::kAvx2Fma ? "Avx2Fma" : "Baseline");
+                         });
+
+} // namespace
