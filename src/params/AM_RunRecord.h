@@ -22,7 +22,6 @@ struct AM_RunRecord {
     void* parameterBlock = nullptr;      // the child's shared state
     AM_AudioObject* module = nullptr;
     AM_ProcessRoutine routine = nullptr; // null = not runnable
-    AM_PairRoutine pairRoutine = nullptr; // null: the child renders voices one at a time
     std::uint8_t inputChannel = 0;
     std::uint8_t outputChannel = 0;
     std::uint8_t mode = 0;               // handed down unchanged from the parent's record
