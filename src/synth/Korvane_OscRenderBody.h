@@ -317,32 +317,50 @@ inline bool rightStatesAreZero(const Korvane_OscVoice& voice, const float dc[4])
 }
 #endif
 
-// The DC blockers over the chunk's oversampled stereo steps (F = 2 or 4 per frame), feeding the
-// decimating stages in the same loop, frames out to left and right. dc holds the blockers' last
-// in and out values (in 0, in 1, out 0, out 1).
-// rightSilent: the right channel's inputs and states are all +0 (it then gets +0 without its chains).
-[[gnu::always_inline]] inline void dcBlockAndDecimate(const float* oversampled, std::int32_t frames, int F, float dcG, float dc[4],
-                                                      Korvane_OscVoice& voice, float* left, float* right, bool rightSilent) {
-    // out = in - last in + g * last out, both channels side by side in lanes 0, 1 (the inputs'
-    // pairs L R L R as they lie); rounded as the scalar form is on each instruction set.
-    const __m128 g = _mm_set1_ps(dcG);
-    const auto blockerStep = [g](__m128 difference, __m128 lastOut) {
+// A voice's two DC blockers over its oversampled stereo steps: out = in - last in + g * last out,
+// both channels side by side in lanes 0, 1 (the inputs' pairs L R L R as they lie), rounded as
+// the scalar form is on each instruction set. dc holds the last in and out values (in 0, in 1,
+// out 0, out 1); next(i) blocks the steps 2i and 2i + 1.
+struct DcBlockers {
+    const float* oversampled;
+    __m128 lastPair, dcOut; // the last inputs in lanes 2, 3; the last outputs in lanes 0, 1
+    DcBlockers(const float* steps, const float dc[4])
+        : oversampled(steps), lastPair(_mm_setr_ps(0.0f, 0.0f, dc[0], dc[1])), dcOut(_mm_setr_ps(dc[2], dc[3], 0.0f, 0.0f)) {}
+    [[gnu::always_inline]] __m128 next(int i, __m128 g) {
+        const auto blockerStep = [g](__m128 difference, __m128 lastOut) {
 #if KORVANE_VEC4_AVX2_FMA
-        return _mm_fmadd_ps(g, lastOut, difference);
+            return _mm_fmadd_ps(g, lastOut, difference);
 #else
-        return _mm_add_ps(difference, _mm_mul_ps(g, lastOut));
+            return _mm_add_ps(difference, _mm_mul_ps(g, lastOut));
 #endif
-    };
-    __m128 lastPair = _mm_setr_ps(0.0f, 0.0f, dc[0], dc[1]); // the last inputs in lanes 2, 3
-    __m128 dcOut = _mm_setr_ps(dc[2], dc[3], 0.0f, 0.0f);
-    const auto blocked = [&](int i) {
+        };
         const __m128 pair = _mm_loadu_ps(oversampled + 4 * i);
         const __m128 difference = _mm_sub_ps(pair, _mm_shuffle_ps(lastPair, pair, _MM_SHUFFLE(1, 0, 3, 2)));
         const __m128 first = blockerStep(difference, dcOut);
         dcOut = blockerStep(_mm_movehl_ps(difference, difference), first);
         lastPair = pair;
         return _mm_movelh_ps(first, dcOut);
-    };
+    }
+    void keep(float dc[4]) const {
+        alignas(16) float lastIn[4], lastOut[4];
+        _mm_store_ps(lastIn, lastPair);
+        _mm_store_ps(lastOut, dcOut);
+        dc[0] = lastIn[2];
+        dc[1] = lastIn[3];
+        dc[2] = lastOut[0];
+        dc[3] = lastOut[1];
+    }
+};
+
+// The DC blockers over the chunk's oversampled stereo steps (F = 2 or 4 per frame), feeding the
+// decimating stages in the same loop, frames out to left and right. dc holds the blockers' last
+// in and out values (in 0, in 1, out 0, out 1).
+// rightSilent: the right channel's inputs and states are all +0 (it then gets +0 without its chains).
+[[gnu::always_inline]] inline void dcBlockAndDecimate(const float* oversampled, std::int32_t frames, int F, float dcG, float dc[4],
+                                                      Korvane_OscVoice& voice, float* left, float* right, bool rightSilent) {
+    const __m128 g = _mm_set1_ps(dcG);
+    DcBlockers blockers(oversampled, dc);
+    const auto blocked = [&](int i) { return blockers.next(i, g); };
     const auto planar = [left, right](float scale) {
         const __m128 m = _mm_set1_ps(scale);
         return [left, right, m](std::int32_t i, __m128 y) {
@@ -411,13 +429,7 @@ inline bool rightStatesAreZero(const Korvane_OscVoice& voice, const float dc[4])
     } else {
         AM_Polyphase::decimateStage(frames, voice.decimatorLow, blocked, planar(0.5f));
     }
-    alignas(16) float lastIn[4], lastOut[4];
-    _mm_store_ps(lastIn, lastPair);
-    _mm_store_ps(lastOut, dcOut);
-    dc[0] = lastIn[2];
-    dc[1] = lastIn[3];
-    dc[2] = lastOut[0];
-    dc[3] = lastOut[1];
+    blockers.keep(dc);
 }
 
 // One unit's stereo steps straight from the steps ahead: each of the four outputs a column of

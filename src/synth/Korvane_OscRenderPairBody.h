@@ -12,32 +12,6 @@ namespace Korvane_OscRenderBody {
 inline namespace KORVANE_SIMD_NAMESPACE {
 
 #if KORVANE_VEC4_AVX2_FMA
-// A voice's DC blockers at 2x as dcBlockAndDecimate runs them: both channels side by side, the
-// last inputs in lanes 2, 3 of lastPair, the last outputs in lanes 0, 1 of dcOut.
-struct PairedBlocker {
-    const float* oversampled;
-    __m128 lastPair, dcOut;
-    PairedBlocker(const float* steps, const float dc[4])
-        : oversampled(steps), lastPair(_mm_setr_ps(0.0f, 0.0f, dc[0], dc[1])), dcOut(_mm_setr_ps(dc[2], dc[3], 0.0f, 0.0f)) {}
-    [[gnu::always_inline]] __m128 next(int i, __m128 g) {
-        const auto blockerStep = [g](__m128 difference, __m128 lastOut) { return _mm_fmadd_ps(g, lastOut, difference); };
-        const __m128 pair = _mm_loadu_ps(oversampled + 4 * i);
-        const __m128 difference = _mm_sub_ps(pair, _mm_shuffle_ps(lastPair, pair, _MM_SHUFFLE(1, 0, 3, 2)));
-        const __m128 first = blockerStep(difference, dcOut);
-        dcOut = blockerStep(_mm_movehl_ps(difference, difference), first);
-        lastPair = pair;
-        return _mm_movelh_ps(first, dcOut);
-    }
-    void keep(float dc[4]) const {
-        alignas(16) float lastIn[4], lastOut[4];
-        _mm_store_ps(lastIn, lastPair);
-        _mm_store_ps(lastOut, dcOut);
-        dc[0] = lastIn[2];
-        dc[1] = lastIn[3];
-        dc[2] = lastOut[0];
-        dc[3] = lastOut[1];
-    }
-};
 
 // dcBlockAndDecimate at 2x (F = 2) for two voices in one loop, each voice's blockers and stage
 // the same operations in the same order as its own: the two voices' chains overlap. AVX2 only:
@@ -46,7 +20,7 @@ struct PairedBlocker {
                                                             float* leftA, float* rightA, Korvane_OscVoice& voiceB, float dcB[4],
                                                             float* leftB, float* rightB) {
     const __m128 g = _mm_set1_ps(dcG);
-    PairedBlocker blockerA(voiceA.oversampled, dcA), blockerB(voiceB.oversampled, dcB);
+    DcBlockers blockerA(voiceA.oversampled, dcA), blockerB(voiceB.oversampled, dcB);
     // Both voices' stages in one eight-lane register set (the first voice in the low half): the
     // same operations lane by lane as AM_Polyphase::decimateStage.
     constexpr int kSections = AM_Polyphase::kDecimatorSections;
