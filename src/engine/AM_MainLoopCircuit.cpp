@@ -34,7 +34,9 @@ void writeWindow(AM_CircuitContext& ctx, std::int32_t source, std::int32_t start
     const std::int32_t first = 4 * start;
     const std::int32_t end = std::min(4 * (start + length), AM_CircuitContext::kWindowValues);
     if (c.slope == 0.0f) {
-        for (std::int32_t v = first; v < end; ++v) window[v] = c.current;
+        // A local copy: the window's stores could otherwise be c.current's, read again each step.
+        const float value = c.current;
+        for (std::int32_t v = first; v < end; ++v) window[v] = value;
         return;
     }
     float value = c.current;
@@ -211,7 +213,9 @@ void AM_MainLoopCircuit::processStandard(std::int32_t& start, std::int32_t& leng
         }
         if (child.crossfading) self->runModuleChunked(start, length, child, context_);
         else if ((child.flags & 1) && child.routine) child.routine(start, length, child, context_);
-        if (child.module) storeModulationOutputs(child.module, ctx, start, length);
+        // Most children publish no modulation source: nothing to store, so no call.
+        if (child.module && (child.module->numOutputs > 0 || (child.module->getMessageMask() & AM_ModuleFlag::kWritesAllSources)))
+            storeModulationOutputs(child.module, ctx, start, length);
     }
     if (modulated) ctx.restoreSlots(s->circuitRow);
 }
