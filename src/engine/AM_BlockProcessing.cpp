@@ -38,9 +38,20 @@ inline std::uint32_t magnitudeBits(float value) {
     return bits & 0x7FFFFFFFu;
 }
 
-// Frames [0, count) of both rows flushed in place and scaled by gains into the host rows; the
+// The gain of a chunk's frame k: one value while the gain stands still, else the ramp's values.
+struct SteadyGain {
+    float value;
+    float operator[](std::int32_t) const { return value; }
+};
+struct RampGains {
+    const float* values;
+    float operator[](std::int32_t k) const { return values[k]; }
+};
+
+// Frames [0, count) of both rows flushed in place and scaled by the gains into the host rows; the
 // written values' magnitude bits or-ed into bitsL and bitsR (0: the frames are silent).
-void writeStereoFrames(float* __restrict w0, float* __restrict w1, const float* __restrict gains, float* __restrict toL,
+template <typename Gains>
+void writeStereoFrames(float* __restrict w0, float* __restrict w1, Gains gains, float* __restrict toL,
                        float* __restrict toR, std::int32_t count, std::uint32_t& bitsL, std::uint32_t& bitsR) {
     std::uint32_t orL = 0, orR = 0;
     for (std::int32_t k = 0; k < count; ++k) {
@@ -58,8 +69,9 @@ void writeStereoFrames(float* __restrict w0, float* __restrict w1, const float* 
 }
 
 // The same into one host row, the two scaled rows summed.
-void writeMonoFrames(float* __restrict w0, float* __restrict w1, const float* __restrict gains, float* __restrict to,
-                     std::int32_t count, std::uint32_t& bits) {
+template <typename Gains>
+void writeMonoFrames(float* __restrict w0, float* __restrict w1, Gains gains, float* __restrict to, std::int32_t count,
+                     std::uint32_t& bits) {
     std::uint32_t orBits = 0;
     for (std::int32_t k = 0; k < count; ++k) {
         const float l = AM_flushedValue(w0[k]), r = AM_flushedValue(w1[k]);
@@ -327,36 +339,40 @@ void AM_BlockProcessor::processLatency() {
             // e. flush (in the output loops below, which store the flushed rows back) and
             // f. output: fresh frames scaled by the ramping gain; what does not fit waits in the carry.
             takeInput(outPos + chunk);
-            // The ramp first (the same running sum, in a register), then loops without branches.
-            float gains[AM_CircuitContext::kChunkFrames];
+            float* w0 = context->work[0];
+            float* w1 = context->work[1];
+            const std::int32_t toHost = std::clamp(n - outPos, 0, chunk);
+            const std::int32_t carryFrom = chunk - newPending; // the chunk's frame that goes to carry frame 0
+            // Loops without branches, over a gain that stands still or over the ramp's values (the
+            // same running sum, made first in a register).
+            const auto writeChunk = [&](auto gains) {
+                std::int32_t flushed = 0; // frames of both rows flushed so far
+                if (outL != nullptr) {
+                    if (mono) writeMonoFrames(w0, w1, gains, outL + outPos, toHost, bitsL);
+                    else writeStereoFrames(w0, w1, gains, outL + outPos, outR + outPos, toHost, bitsL, bitsR);
+                    flushed = toHost;
+                }
+                AM_flushValues(w0 + flushed, chunk - flushed);
+                AM_flushValues(w1 + flushed, chunk - flushed);
+                for (std::int32_t k = toHost; k < chunk; ++k) {
+                    outputCarry[0][k - carryFrom] = w0[k] * gains[k];
+                    outputCarry[1][k - carryFrom] = w1[k] * gains[k];
+                }
+            };
             if (step == 0.0f && !std::signbit(gain)) {
                 // A steady gain: adding 0 would leave every value as it is (only -0 would change).
-                std::fill(gains, gains + chunk, gain);
+                writeChunk(SteadyGain{gain});
             } else {
+                float gains[AM_CircuitContext::kChunkFrames];
                 float g = gain;
                 for (std::int32_t k = 0; k < chunk; ++k) {
                     gains[k] = g;
                     g += step;
                 }
                 gain = g;
+                writeChunk(RampGains{gains});
             }
-            float* w0 = context->work[0];
-            float* w1 = context->work[1];
-            const std::int32_t toHost = std::clamp(n - outPos, 0, chunk);
-            std::int32_t flushed = 0; // frames of both rows flushed so far
-            if (outL != nullptr) {
-                if (mono) writeMonoFrames(w0, w1, gains, outL + outPos, toHost, bitsL);
-                else writeStereoFrames(w0, w1, gains, outL + outPos, outR + outPos, toHost, bitsL, bitsR);
-                flushed = toHost;
-            }
-            AM_flushValues(w0 + flushed, chunk - flushed);
-            AM_flushValues(w1 + flushed, chunk - flushed);
             outPos += toHost;
-            for (std::int32_t k = toHost; k < chunk; ++k) {
-                const std::int32_t at = k - (chunk - newPending);
-                outputCarry[0][at] = w0[k] * gains[k];
-                outputCarry[1][at] = w1[k] * gains[k];
-            }
             context->endChunk();
             toRender -= chunk;
         }
