@@ -74,16 +74,6 @@ std::int32_t AM_MainLoopCircuit::getSharedDataSize() {
     return circuitSharedBytes() + align16(static_cast<std::int32_t>(sizeof(MainShared)));
 }
 
-AM_MainLoopCircuit::Controller* AM_MainLoopCircuit::controllers() {
-    auto* v = static_cast<VoiceState*>(voiceState);
-    return v ? static_cast<Controller*>(v->subclassVoice) : nullptr;
-}
-
-AM_MainLoopCircuit::MainShared* AM_MainLoopCircuit::mainShared() {
-    SharedState* s = getCircuitState();
-    return s ? static_cast<MainShared*>(s->subclassData) : nullptr;
-}
-
 const ParameterInfo* AM_MainLoopCircuit::getParameterInfo(std::int32_t index) {
     if (index < kOwnParameters) return ownRecord(index);
     return AM_CircuitObject::getParameterInfo(index - kOwnParameters);
