@@ -36,7 +36,10 @@ void writeWindow(AM_CircuitContext& ctx, std::int32_t source, std::int32_t start
     if (c.slope == 0.0f) {
         // A local copy: the window's stores could otherwise be c.current's, read again each step.
         const float value = c.current;
-        for (std::int32_t v = first; v < end; ++v) window[v] = value;
+        if (first == 0 && end == AM_CircuitContext::kWindowValues) // a whole chunk: four stores
+            std::fill_n(window, AM_CircuitContext::kWindowValues, value);
+        else
+            for (std::int32_t v = first; v < end; ++v) window[v] = value;
         return;
     }
     float value = c.current;
