@@ -31,6 +31,59 @@ void copyOrClear(float* to, const float* row, std::int32_t from, std::int32_t co
 // The next chunk of the latency paths: 64 frames, or what is left rounded up to whole 16-frame units.
 std::int32_t latencyChunk(std::int32_t toRender) { return toRender >= 64 ? 64 : (toRender + 15) & ~15; }
 
+// A value's bits without the sign: 0 for either zero.
+inline std::uint32_t magnitudeBits(float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    return bits & 0x7FFFFFFFu;
+}
+
+// The gain of a chunk's frame k: one value while the gain stands still, else the ramp's values.
+struct SteadyGain {
+    float value;
+    float operator[](std::int32_t) const { return value; }
+};
+struct RampGains {
+    const float* values;
+    float operator[](std::int32_t k) const { return values[k]; }
+};
+
+// Frames [0, count) of both rows flushed in place and scaled by the gains into the host rows; the
+// written values' magnitude bits or-ed into bitsL and bitsR (0: the frames are silent).
+template <typename Gains>
+void writeStereoFrames(float* __restrict w0, float* __restrict w1, Gains gains, float* __restrict toL,
+                       float* __restrict toR, std::int32_t count, std::uint32_t& bitsL, std::uint32_t& bitsR) {
+    std::uint32_t orL = 0, orR = 0;
+    for (std::int32_t k = 0; k < count; ++k) {
+        const float l = AM_flushedValue(w0[k]), r = AM_flushedValue(w1[k]);
+        w0[k] = l;
+        w1[k] = r;
+        const float x = l * gains[k], y = r * gains[k];
+        toL[k] = x;
+        toR[k] = y;
+        orL |= magnitudeBits(x);
+        orR |= magnitudeBits(y);
+    }
+    bitsL |= orL;
+    bitsR |= orR;
+}
+
+// The same into one host row, the two scaled rows summed.
+template <typename Gains>
+void writeMonoFrames(float* __restrict w0, float* __restrict w1, Gains gains, float* __restrict to, std::int32_t count,
+                     std::uint32_t& bits) {
+    std::uint32_t orBits = 0;
+    for (std::int32_t k = 0; k < count; ++k) {
+        const float l = AM_flushedValue(w0[k]), r = AM_flushedValue(w1[k]);
+        w0[k] = l;
+        w1[k] = r;
+        const float x = l * gains[k] + r * gains[k];
+        to[k] = x;
+        orBits |= magnitudeBits(x);
+    }
+    bits |= orBits;
+}
+
 } // namespace
 
 AM_BlockProcessor::AM_BlockProcessor(AM_BlockHost& host_) : host(host_) { midiInput.setMidiLed(&midiLed); }
@@ -72,7 +125,8 @@ AM_RunRecord AM_BlockProcessor::mainRunRecord() {
 void AM_BlockProcessor::measureLevels(int which, int channels, int frames) {
     const float* buffers[AM_HostBlock::kChannels];
     for (int c = 0; c < AM_HostBlock::kChannels; ++c) buffers[c] = which == 0 ? io.inputs[c] : io.outputs[c];
-    meters.measureLevels(which, buffers, channels, frames, context->secondsPerFrame, inputCount);
+    meters.measureLevels(which, buffers, channels, frames, context->secondsPerFrame, inputCount,
+                         which == 1 ? silentOutputs : 0u);
 }
 
 void AM_BlockProcessor::presetFade() {
@@ -185,6 +239,7 @@ void AM_BlockProcessor::processLatency() {
     float* outR = io.outputs[1] != nullptr ? io.outputs[1] : outL;
     const bool mono = outL == outR;
     const std::int32_t filledRows = scL != nullptr ? 4 : (inL != nullptr ? 2 : 0);
+    std::uint32_t bitsL = 0, bitsR = 0; // magnitude bits of every frame written to outL and outR
 
     AM_RunRecord record = mainRunRecord();
 
@@ -194,6 +249,7 @@ void AM_BlockProcessor::processLatency() {
     const float step = n > 0 ? (target - lastOutputGain) / static_cast<float>(n) : 0.0f;
 
     std::int32_t toRender = beginLatencyBlock(record, n);
+    const bool wroteAll = toRender > 0; // only the rendering branch below ors the bits it writes
 
     std::int32_t rendered = 0;  // frames rendered in this block
     std::int32_t inPos = 0;     // host input frames taken, into the work rows or the input carry
@@ -205,10 +261,14 @@ void AM_BlockProcessor::processLatency() {
         if (carryRead == carriedInputFrames) carryRead = carriedInputFrames = 0;
         const std::int32_t count = std::min(upTo, n) - inPos;
         if (count <= 0) return;
-        copyOrClear(inputCarry[0] + carriedInputFrames, inL, inPos, count);
-        copyOrClear(inputCarry[1] + carriedInputFrames, inR, inPos, count);
-        copyOrClear(sideChainCarry[0] + carriedInputFrames, scL, inPos, count);
-        copyOrClear(sideChainCarry[1] + carriedInputFrames, scR, inPos, count);
+        const float* const from[4] = {inL, inR, scL, scR};
+        float* const to[4] = {inputCarry[0], inputCarry[1], sideChainCarry[0], sideChainCarry[1]};
+        for (int row = 0; row < 4; ++row) {
+            // Silence into a carry that holds only zeros changes nothing.
+            if (from[row] == nullptr && (silentCarries & (1u << row)) != 0) continue;
+            if (from[row] != nullptr) silentCarries &= ~(1u << row);
+            copyOrClear(to[row] + carriedInputFrames, from[row], inPos, count);
+        }
         inPos += count;
         carriedInputFrames += count;
     };
@@ -234,10 +294,14 @@ void AM_BlockProcessor::processLatency() {
         for (; outPos < pendingOutputFrames; ++outPos) {
             const float l = outputCarry[0][outPos], r = outputCarry[1][outPos];
             if (outL == nullptr) continue;
-            if (mono) outL[outPos] = l + r;
-            else {
+            if (mono) {
+                outL[outPos] = l + r;
+                bitsL |= magnitudeBits(outL[outPos]);
+            } else {
                 outL[outPos] = l;
                 outR[outPos] = r;
+                bitsL |= magnitudeBits(l);
+                bitsR |= magnitudeBits(r);
             }
         }
         std::int32_t newPending = 0;    // the last chunk's frames beyond the block
@@ -259,7 +323,8 @@ void AM_BlockProcessor::processLatency() {
                     std::memcpy(w + fromCarry, hostRows[row] + inPos, sizeof(float) * static_cast<std::size_t>(fromHost));
                 else
                     std::memset(w + fromCarry, 0, sizeof(float) * static_cast<std::size_t>(fromHost));
-                std::memset(w + fromCarry + fromHost, 0, sizeof(float) * static_cast<std::size_t>(chunk - fromCarry - fromHost));
+                if (const std::int32_t past = chunk - fromCarry - fromHost; past > 0) // frames past the block's end
+                    std::memset(w + fromCarry + fromHost, 0, sizeof(float) * static_cast<std::size_t>(past));
             }
             carryRead += fromCarry;
             inPos += chunk - fromCarry;
@@ -274,57 +339,58 @@ void AM_BlockProcessor::processLatency() {
             // e. flush (in the output loops below, which store the flushed rows back) and
             // f. output: fresh frames scaled by the ramping gain; what does not fit waits in the carry.
             takeInput(outPos + chunk);
-            // The ramp first (the same running sum, in a register), then loops without branches.
-            float gains[AM_CircuitContext::kChunkFrames];
+            float* w0 = context->work[0];
+            float* w1 = context->work[1];
+            const std::int32_t toHost = std::clamp(n - outPos, 0, chunk);
+            const std::int32_t carryFrom = chunk - newPending; // the chunk's frame that goes to carry frame 0
+            // Loops without branches, over a gain that stands still or over the ramp's values (the
+            // same running sum, made first in a register).
+            const auto writeChunk = [&](auto gains) {
+                std::int32_t flushed = 0; // frames of both rows flushed so far
+                if (outL != nullptr) {
+                    if (mono) writeMonoFrames(w0, w1, gains, outL + outPos, toHost, bitsL);
+                    else writeStereoFrames(w0, w1, gains, outL + outPos, outR + outPos, toHost, bitsL, bitsR);
+                    flushed = toHost;
+                }
+                AM_flushValues(w0 + flushed, chunk - flushed);
+                AM_flushValues(w1 + flushed, chunk - flushed);
+                for (std::int32_t k = toHost; k < chunk; ++k) {
+                    outputCarry[0][k - carryFrom] = w0[k] * gains[k];
+                    outputCarry[1][k - carryFrom] = w1[k] * gains[k];
+                }
+            };
             if (step == 0.0f && !std::signbit(gain)) {
                 // A steady gain: adding 0 would leave every value as it is (only -0 would change).
-                std::fill(gains, gains + chunk, gain);
+                writeChunk(SteadyGain{gain});
             } else {
+                float gains[AM_CircuitContext::kChunkFrames];
                 float g = gain;
                 for (std::int32_t k = 0; k < chunk; ++k) {
                     gains[k] = g;
                     g += step;
                 }
                 gain = g;
+                writeChunk(RampGains{gains});
             }
-            float* w0 = context->work[0];
-            float* w1 = context->work[1];
-            const std::int32_t toHost = std::clamp(n - outPos, 0, chunk);
-            std::int32_t flushed = 0; // frames of both rows flushed so far
-            if (outL != nullptr) {
-                float* toL = outL + outPos;
-                float* toR = outR + outPos;
-                for (std::int32_t k = 0; k < toHost; ++k) {
-                    const float l = AM_flushedValue(w0[k]), r = AM_flushedValue(w1[k]);
-                    w0[k] = l;
-                    w1[k] = r;
-                    if (mono) toL[k] = l * gains[k] + r * gains[k];
-                    else {
-                        toL[k] = l * gains[k];
-                        toR[k] = r * gains[k];
-                    }
-                }
-                flushed = toHost;
-            }
-            AM_flushValues(w0 + flushed, chunk - flushed);
-            AM_flushValues(w1 + flushed, chunk - flushed);
             outPos += toHost;
-            for (std::int32_t k = toHost; k < chunk; ++k) {
-                const std::int32_t at = k - (chunk - newPending);
-                outputCarry[0][at] = w0[k] * gains[k];
-                outputCarry[1][at] = w1[k] * gains[k];
-            }
             context->endChunk();
             toRender -= chunk;
         }
         // The block's input frames not rendered become the new input carry, at its front.
         takeInput(n);
         carriedInputFrames -= carryRead;
-        for (float* row : {inputCarry[0], inputCarry[1], sideChainCarry[0], sideChainCarry[1]})
-            std::memmove(row, row + carryRead, sizeof(float) * static_cast<std::size_t>(carriedInputFrames));
+        float* const rows[4] = {inputCarry[0], inputCarry[1], sideChainCarry[0], sideChainCarry[1]};
+        for (int row = 0; row < 4; ++row)
+            if ((silentCarries & (1u << row)) == 0)
+                std::memmove(rows[row], rows[row] + carryRead, sizeof(float) * static_cast<std::size_t>(carriedInputFrames));
     }
     pendingOutputFrames = kLatency - carriedInputFrames;
     lastOutputGain = gain;
+    // Every frame of a host row was written above: the meters need not scan a silent one again.
+    if (wroteAll && outL != nullptr)
+        for (int c = 0; c < 2; ++c)
+            if ((io.outputs[c] == outL && bitsL == 0) || (!mono && io.outputs[c] == outR && bitsR == 0))
+                silentOutputs |= 1u << c;
     finishBlock(rendered, n, 2);
     stopWatch(watch, n);
 }
@@ -337,6 +403,7 @@ void AM_BlockProcessor::finishBlock(std::int32_t framesRendered, std::int32_t fr
     if (AM_MidiDispatchListener* listener = midiInput.getDispatchListener())
         listener->midiDispatched(rendered, rendered, midiQueue.eventDelay(), midiQueue.readCount());
     measureLevels(1, channels, frames);
+    silentOutputs = 0;
     host.pollMeters(frames);
 }
 
@@ -471,6 +538,7 @@ void AM_BlockProcessor::reset() {
     std::memset(outputCarry, 0, sizeof(outputCarry));
     std::memset(inputCarry, 0, sizeof(inputCarry));
     std::memset(sideChainCarry, 0, sizeof(sideChainCarry));
+    silentCarries = kAllCarriesSilent;
     if (isAttached()) {
         std::memset(context->dry[0], 0, sizeof(context->dry[0]));
         std::memset(context->dry[1], 0, sizeof(context->dry[1]));

@@ -123,7 +123,8 @@ public:
     std::int32_t internalChannels = 10;
     float midiLed = 0.0f;                 // "MidiLed"
 
-    // The carries; only the first 16 frames of each are used.
+    // The carries; only the first 16 frames of each are used. The input and side-chain carries are
+    // written only by the stereo latency path and reset (silentCarries follows them).
     alignas(16) float outputCarry[2][kChunk] = {};
     alignas(16) float inputCarry[2][kChunk] = {};
     alignas(16) float sideChainCarry[2][kChunk] = {};
@@ -154,6 +155,13 @@ private:
     float getOutputLevel() override;
     std::int32_t getInternalChannels() override { return internalChannels; }
 
+    // A bit per carry (inputCarry 0 and 1, sideChainCarry 0 and 1) that holds only zeros: it has
+    // taken no host frames since the last reset, so absent host rows need not be copied into it.
+    static constexpr std::uint32_t kAllCarriesSilent = 0xF;
+    std::uint32_t silentCarries = kAllCarriesSilent;
+    // Host outputs (bit per channel) the block path found all zero while writing them, for the
+    // output meters of the block's end; 0 otherwise.
+    std::uint32_t silentOutputs = 0;
     AM_BlockHost& host;
     AM_CircuitContext* context = nullptr;
     AM_MainLoopCircuit* main = nullptr;

@@ -579,6 +579,18 @@ void AM_CircuitObject::processChunk(std::int32_t& start, std::int32_t& length, A
     if (modulated) ctx.restoreSlots(s->circuitRow);
 }
 
+namespace {
+// The alert and 0 for each of the child's sources [first, end) whose last value is the unwritten marker.
+[[gnu::cold, gnu::noinline]] void clearUnwrittenOutputs(const AM_AudioObject* child, AM_CircuitContext& ctx,
+                                                        std::int32_t first, std::int32_t end) {
+    for (std::int32_t src = first; src < end; ++src) {
+        if (ctx.modLastValues[src] != AM_CircuitContext::kUnwrittenMarker) continue;
+        AM_printMessage("ALERT! ModSource value <-> buffer section mismatch %s %d", child->name, src);
+        ctx.modLastValues[src] = 0.0f;
+    }
+}
+} // namespace
+
 void AM_CircuitObject::storeModulationOutputs(AM_AudioObject* child, AM_CircuitContext& ctx, std::int32_t start,
                                               std::int32_t length) {
     if (child->getMessageMask() & AM_ModuleFlag::kWritesAllSources) {
@@ -594,14 +606,15 @@ void AM_CircuitObject::storeModulationOutputs(AM_AudioObject* child, AM_CircuitC
         for (std::int32_t src = first; src < end; ++src) ctx.modLastValues[src] = 0.0f;
         return;
     }
+    // The copy first, a call-free loop; a value the module did not write is put right afterwards.
+    bool unwritten = false;
     for (std::int32_t src = first; src < end; ++src) {
-        float value = ctx.modWindows[src][v];
-        if (value == AM_CircuitContext::kUnwrittenMarker) [[unlikely]] {
-            AM_printMessage("ALERT! ModSource value <-> buffer section mismatch %s %d", child->name, src);
-            value = 0.0f;
-        }
+        const float value = ctx.modWindows[src][v];
+        unwritten |= value == AM_CircuitContext::kUnwrittenMarker;
         ctx.modLastValues[src] = value;
     }
+    if (unwritten) [[unlikely]]
+        clearUnwrittenOutputs(child, ctx, first, end);
 }
 
 void AM_CircuitObject::runModule(std::int32_t& start, std::int32_t& length, AM_RunRecord& record,

@@ -20,7 +20,7 @@ bool isPositiveZero(float v) {
 } // namespace
 
 void AM_LevelMeter::measureLevels(int which, const float* const* buffers, int channels, int frames,
-                                  double secondsPerFrame, int inputCount) {
+                                  double secondsPerFrame, int inputCount, std::uint32_t silentChannels) {
     float* levels = which == 0 ? inputLevels : outputLevels;
     float* peaks = which == 0 ? inputPeaks : outputPeaks;
     if (which == 0 && inputCount == 0) {
@@ -38,9 +38,14 @@ void AM_LevelMeter::measureLevels(int which, const float* const* buffers, int ch
     constexpr int kSegments = 6;
     const int length = groups / kSegments;                  // groups per segment
     const int lastLength = groups - (kSegments - 1) * length; // the last one takes the rest
-    float decay = 1.0f, lastDecay = 1.0f;
-    for (int g = 0; g < length; ++g) decay *= 0.997f;
-    for (int g = 0; g < lastLength; ++g) lastDecay *= 0.997f;
+    // Blocks mostly keep their length: the two decays are worked out again only when it changes.
+    if (groups != decayGroups) {
+        decayGroups = groups;
+        segmentDecay = lastSegmentDecay = 1.0f;
+        for (int g = 0; g < length; ++g) segmentDecay *= 0.997f;
+        for (int g = 0; g < lastLength; ++g) lastSegmentDecay *= 0.997f;
+    }
+    const float decay = segmentDecay, lastDecay = lastSegmentDecay;
     float largestLevel = 0.0f, largestPeak = 0.0f;
     for (int c = 0; c < kChannels; ++c) {
         const float* x = c < channels && buffers != nullptr ? buffers[c] : nullptr;
@@ -49,7 +54,7 @@ void AM_LevelMeter::measureLevels(int which, const float* const* buffers, int ch
             peaks[c] = 0.0f;
             continue;
         }
-        if (AM_allZero(x, 4 * groups)) {
+        if (((silentChannels >> c) & 1u) != 0 || AM_allZero(x, 4 * groups)) {
             // Decayed to +0 already: the steps below would leave both at +0.
             if (isPositiveZero(peaks[c]) && isPositiveZero(levels[c])) continue;
             // The same steps on zeros: the four lanes of the first segment decay alike, the

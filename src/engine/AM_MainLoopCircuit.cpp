@@ -34,7 +34,12 @@ void writeWindow(AM_CircuitContext& ctx, std::int32_t source, std::int32_t start
     const std::int32_t first = 4 * start;
     const std::int32_t end = std::min(4 * (start + length), AM_CircuitContext::kWindowValues);
     if (c.slope == 0.0f) {
-        for (std::int32_t v = first; v < end; ++v) window[v] = c.current;
+        // A local copy: the window's stores could otherwise be c.current's, read again each step.
+        const float value = c.current;
+        if (first == 0 && end == AM_CircuitContext::kWindowValues) // a whole chunk: four stores
+            std::fill_n(window, AM_CircuitContext::kWindowValues, value);
+        else
+            for (std::int32_t v = first; v < end; ++v) window[v] = value;
         return;
     }
     float value = c.current;
@@ -70,16 +75,6 @@ std::int32_t AM_MainLoopCircuit::getVoiceDataSize() {
 
 std::int32_t AM_MainLoopCircuit::getSharedDataSize() {
     return circuitSharedBytes() + align16(static_cast<std::int32_t>(sizeof(MainShared)));
-}
-
-AM_MainLoopCircuit::Controller* AM_MainLoopCircuit::controllers() {
-    auto* v = static_cast<VoiceState*>(voiceState);
-    return v ? static_cast<Controller*>(v->subclassVoice) : nullptr;
-}
-
-AM_MainLoopCircuit::MainShared* AM_MainLoopCircuit::mainShared() {
-    SharedState* s = getCircuitState();
-    return s ? static_cast<MainShared*>(s->subclassData) : nullptr;
 }
 
 const ParameterInfo* AM_MainLoopCircuit::getParameterInfo(std::int32_t index) {
@@ -211,7 +206,9 @@ void AM_MainLoopCircuit::processStandard(std::int32_t& start, std::int32_t& leng
         }
         if (child.crossfading) self->runModuleChunked(start, length, child, context_);
         else if ((child.flags & 1) && child.routine) child.routine(start, length, child, context_);
-        if (child.module) storeModulationOutputs(child.module, ctx, start, length);
+        // Most children publish no modulation source: nothing to store, so no call.
+        if (child.module && (child.module->numOutputs > 0 || (child.module->getMessageMask() & AM_ModuleFlag::kWritesAllSources)))
+            storeModulationOutputs(child.module, ctx, start, length);
     }
     if (modulated) ctx.restoreSlots(s->circuitRow);
 }

@@ -62,9 +62,16 @@ public:
     virtual void setFullLevelOverride(bool on) { fullLevelOverride = on; }
     virtual ModulatorRegistry& getModulatorRegistry() { return registry; }
 
-    // The controller state (voice 0); nullptr before memory is assigned.
-    Controller* controllers();
-    MainShared* mainShared();
+    // The controller state (voice 0); nullptr before memory is assigned. Defined here so that
+    // the MIDI path inlines them (a function of the library's own could be interposed).
+    Controller* controllers() {
+        auto* v = static_cast<VoiceState*>(voiceState);
+        return v ? static_cast<Controller*>(v->subclassVoice) : nullptr;
+    }
+    MainShared* mainShared() {
+        SharedState* s = getCircuitState();
+        return s ? static_cast<MainShared*>(s->subclassData) : nullptr;
+    }
 
     static void processStandard(std::int32_t& start, std::int32_t& length, AM_RunRecord& record, AM_ProcessContext& context);
     static void processSimple(std::int32_t& start, std::int32_t& length, AM_RunRecord& record, AM_ProcessContext& context);

@@ -9,8 +9,12 @@
 #include <iterator>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 AM_MidiQueue::AM_MidiQueue()
-    : readBase(sides[0]), writeBase(sides[1]), readFirst(sides[0]), readLast(sides[0]) {}
+    : readBase(sides[0] + kKeptRoom), writeBase(sides[1] + kKeptRoom), readFirst(readBase), readLast(readBase) {}
 
 void AM_MidiQueue::lock() {
     AM_AudioThread::forbid("AM_MidiQueue::lock");
@@ -114,7 +118,10 @@ void AM_MidiQueue::takeKeptEvents() {
     // They were queued before anything of this block, so they go first among equal stamps.
     const std::int32_t room = kCapacity - readCount();
     const std::int32_t taken = std::min(keptCount, room);
-    if (taken > 0) {
+    if (taken > 0 && readFirst - (readBase - kKeptRoom) >= taken) {
+        readFirst -= taken;
+        std::copy(kept, kept + taken, readFirst);
+    } else if (taken > 0) {
         std::move_backward(readFirst, readLast, readLast + taken);
         std::copy(kept, kept + taken, readFirst);
         readLast += taken;
@@ -151,9 +158,26 @@ void AM_MidiQueue::countingSort(const AM_MidiEvent* events, std::int32_t count, 
     std::fill(frameCounts, frameCounts + frames + 1, std::uint16_t(0));
     for (std::int32_t i = 0; i < count; ++i) ++frameCounts[events[i].when() + 1];
     // The running sum stays in a register: reading back the entry just written would put a store
-    // and a load into every step of the chain.
+    // and a load into every step of the chain. Eight counts at a time where the vector unit has
+    // them (sums modulo 2^16 either way).
     std::uint16_t sum = 0;
-    for (std::uint32_t f = 1; f <= frames; ++f) {
+    std::uint32_t f = 1;
+#if defined(__SSE2__)
+    __m128i carry = _mm_setzero_si128(); // the sum so far, in every lane
+    for (; f + 8 <= frames + 1; f += 8) {
+        auto* at = reinterpret_cast<__m128i*>(frameCounts + f);
+        __m128i x = _mm_loadu_si128(at);
+        x = _mm_add_epi16(x, _mm_slli_si128(x, 2));
+        x = _mm_add_epi16(x, _mm_slli_si128(x, 4));
+        x = _mm_add_epi16(x, _mm_slli_si128(x, 8));
+        x = _mm_add_epi16(x, carry);
+        _mm_storeu_si128(at, x);
+        const __m128i last = _mm_shufflehi_epi16(x, _MM_SHUFFLE(3, 3, 3, 3));
+        carry = _mm_unpackhi_epi64(last, last);
+    }
+    if (f > 1) sum = frameCounts[f - 1];
+#endif
+    for (; f <= frames; ++f) {
         sum = static_cast<std::uint16_t>(sum + frameCounts[f]);
         frameCounts[f] = sum;
     }

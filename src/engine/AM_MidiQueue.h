@@ -42,6 +42,9 @@ public:
     // Blocks whose events all fall below this many frames are sorted by counting frames.
     static constexpr std::uint32_t kCountingSortFrames = 1024;
     static constexpr std::uint32_t kDuplicateWindow = 128; // frames
+    // Slots in front of each side for the events kept from the last block: they go in front of
+    // the read side without moving it.
+    static constexpr std::int32_t kKeptRoom = 256;
 
     AM_MidiQueue();
     AM_MidiQueue(const AM_MidiQueue&) = delete;
@@ -100,7 +103,7 @@ private:
     // Stable, into out (count free slots); needs every timestamp below frames.
     void countingSort(const AM_MidiEvent* events, std::int32_t count, std::uint32_t frames, AM_MidiEvent* out);
 
-    AM_MidiEvent sides[2][kCapacity];
+    AM_MidiEvent sides[2][kKeptRoom + kCapacity]; // each side starts after its kept room
     AM_MidiEvent scratch[kCapacity / 2 + 1]; // the left half of a merge
     // Events for the next block on the rendered timeline (audio thread only, no lock).
     AM_MidiEvent kept[kCapacity];

@@ -25,10 +25,14 @@ inline bool AM_allZero(const float* x, std::int32_t count) {
     return (orBits(x + k, count - k) & 0x7FFFFFFFu) == 0;
 }
 
-// Both rows.
+// Both rows. Its callers test a chunk at a time, mostly silent ones: a whole chunk of both rows
+// goes into one test.
 inline bool AM_allZero(const float* x, const float* y, std::int32_t count) {
     using namespace AM_SilenceDetail;
+    constexpr std::int32_t kPairRun = 64;
     std::int32_t k = 0;
+    for (; k + kPairRun <= count; k += kPairRun)
+        if (((orBits(x + k, kPairRun) | orBits(y + k, kPairRun)) & 0x7FFFFFFFu) != 0) return false;
     for (; k + kRun <= count; k += kRun)
         if (((orBits(x + k, kRun) | orBits(y + k, kRun)) & 0x7FFFFFFFu) != 0) return false;
     return ((orBits(x + k, count - k) | orBits(y + k, count - k)) & 0x7FFFFFFFu) == 0;

@@ -455,3 +455,70 @@ TEST(AM_BlockProcessing, TheFlushKeepsExactlyTheNormalValuesOfEveryExponent) {
         ASSERT_EQ(got, want) << i;
     }
 }
+
+// Blocks without host input render silence, also for the frames they take from the input carry;
+// blocks with input render it 16 frames late, and the frames they carry over from a block without
+// input are silent, however often the input comes and goes.
+TEST(AM_BlockProcessing, AnInputThatComesAndGoesCarriesOnlyItsOwnFrames) {
+    Engine e;
+    std::mt19937 rng(5);
+    std::vector<float> input, output;
+    std::vector<bool> renderedWithInput; // per rendered frame
+    for (int b = 0; b < 240; ++b) {
+        const int n = 1 + static_cast<int>(rng() % 300);
+        const bool present = (b / 3) % 2 == 1;
+        std::vector<float> l(n, 0.0f), outL(n, 12345.0f), outR(n, 12345.0f);
+        if (present)
+            for (int k = 0; k < n; ++k) l[k] = static_cast<float>((input.size() + k) % 997) + 1.0f;
+        e.block->io.frames = n;
+        e.block->io.inputs[0] = e.block->io.inputs[1] = present ? l.data() : nullptr;
+        e.block->io.outputs[0] = outL.data();
+        e.block->io.outputs[1] = outR.data();
+        e.block->process();
+        renderedWithInput.resize(static_cast<std::size_t>(e.source->framesSeen), present);
+        input.insert(input.end(), l.begin(), l.end());
+        output.insert(output.end(), outL.begin(), outL.end());
+        ASSERT_EQ(outR, outL) << "block " << b;
+    }
+    for (std::size_t k = 0; k < output.size(); ++k) {
+        const float expected = k >= 16 && renderedWithInput[k] ? input[k - 16] : 0.0f;
+        ASSERT_EQ(output[k], expected) << "frame " << k;
+    }
+}
+
+// The block tells the output meters which host outputs it wrote as silence, so that they are not
+// scanned again: the meters must read exactly what a meter that scans every block reads, as either
+// output turns from silence to a signal and back, in the carry's frames too, stereo and mono.
+TEST(AM_BlockProcessing, OutputMetersReadAlikeWithAndWithoutTheSilenceTheBlockFound) {
+    enum class Layout { kStereo, kMonoSameBuffer, kMonoWithoutRight };
+    for (const Layout layout : {Layout::kStereo, Layout::kMonoSameBuffer, Layout::kMonoWithoutRight}) {
+        SCOPED_TRACE(static_cast<int>(layout));
+        Engine e; // the input passes through, 16 frames late
+        AM_LevelMeter scanning;
+        std::mt19937 rng(11);
+        for (int b = 0; b < 600; ++b) {
+            const int n = 1 + static_cast<int>(rng() % 200);
+            std::vector<float> l(n, 0.0f), r(n, 0.0f), outL(n, 12345.0f), outR(n, 12345.0f);
+            if (rng() % 3 == 0) l[rng() % n] = 0.5f;   // a click on the left alone,
+            if (rng() % 3 == 0) r[rng() % n] = -0.25f; // on the right alone, or both
+            e.block->io.frames = n;
+            e.block->io.inputs[0] = l.data();
+            e.block->io.inputs[1] = r.data();
+            e.block->io.outputs[0] = outL.data();
+            e.block->io.outputs[1] = layout == Layout::kStereo ? outR.data()
+                                     : layout == Layout::kMonoSameBuffer ? outL.data()
+                                                                         : nullptr;
+            e.block->process();
+            const float* outputs[AM_HostBlock::kChannels] = {e.block->io.outputs[0], e.block->io.outputs[1]};
+            scanning.measureLevels(1, outputs, 2, n, e.rig.context.secondsPerFrame, e.block->inputCount);
+            const AM_LevelMeter& told = e.block->meters;
+            for (int c = 0; c < 2; ++c) {
+                ASSERT_EQ(told.outputLevels[c], scanning.outputLevels[c]) << "block " << b << " channel " << c;
+                ASSERT_EQ(told.outputPeaks[c], scanning.outputPeaks[c]) << "block " << b << " channel " << c;
+            }
+            ASSERT_EQ(told.outVU, scanning.outVU) << "block " << b;
+            ASSERT_EQ(told.outPeak, scanning.outPeak) << "block " << b;
+            ASSERT_EQ(told.outputPeakHold, scanning.outputPeakHold) << "block " << b;
+        }
+    }
+}

@@ -221,6 +221,39 @@ TEST(AM_MidiQueue, TheSwapDelaysHostEventsOnceAndKeptEventsNotAgain) {
     EXPECT_EQ(AM_MidiQueue::delayedTime(7, 0), 7u);
 }
 
+// However many events a block keeps for the next one (fewer than the room in front of the read
+// side, all of it, more), they come first among equal stamps and in their order, then the next
+// block's own; and again in the block after, when the last one's events are kept in turn.
+TEST(AM_MidiQueue, KeptEventsOfAnyCountGoFirstInTheirOrder) {
+    constexpr int kOwn = 50;
+    for (const int kept : {1, AM_MidiQueue::kKeptRoom - 1, AM_MidiQueue::kKeptRoom, AM_MidiQueue::kKeptRoom + 1, 1000}) {
+        SCOPED_TRACE(kept);
+        auto q = makeQueue();
+        std::vector<AM_MidiEvent> keptEvents, ownEvents;
+        for (int i = 0; i < kept; ++i) keptEvents.emplace_back(kController, 0, float(i), 0.0f, i % 3);
+        for (int i = 0; i < kOwn; ++i) ownEvents.emplace_back(kController, 1, float(i), 0.0f, (i * 7) % 3);
+        for (int round = 0; round < 2; ++round) {
+            for (const AM_MidiEvent& e : keptEvents) q->queueLateMidiEvent(e);
+            for (const AM_MidiEvent& e : ownEvents) q->queueMidiEvent(e);
+            q->swapMidiBuffers(0);
+            q->sortMidiEvents();
+            Recorder chain;
+            q->dispatchMidiEvents(0, 64, &chain, nullptr);
+            std::vector<AM_MidiEvent> expected;
+            for (std::int32_t stamp = 0; stamp < 3; ++stamp)
+                for (const auto* list : {&keptEvents, &ownEvents})
+                    for (const AM_MidiEvent& e : *list)
+                        if (e.timestamp == stamp) expected.push_back(e);
+            ASSERT_EQ(chain.events.size(), expected.size()) << "round " << round;
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                ASSERT_EQ(chain.events[i].id, expected[i].id) << "round " << round << " event " << i;
+                ASSERT_EQ(chain.events[i].field1, expected[i].field1) << "round " << round << " event " << i;
+                ASSERT_EQ(chain.events[i].timestamp, expected[i].timestamp) << "round " << round << " event " << i;
+            }
+        }
+    }
+}
+
 TEST(AM_MidiEvent, SerializesToSixWordsAndRefusesDataWithoutTheMarker) {
     const AM_MidiEvent e(kPitchBend, 3, 0.0f, -0.5f, 17);
     std::string bytes;
