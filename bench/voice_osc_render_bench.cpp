@@ -47,23 +47,32 @@ void renderVoice(benchmark::State& state, float rate, std::int32_t quality, int 
         64.0 * static_cast<double>(state.iterations()) / (100.0 * rate), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The path chosen and one record per voice of state.range(0) voices of the rig (busy false: the
+// default patch); false, the state skipped, where the path or the voices are not there.
+bool prepareVoices(benchmark::State& state, Korvane_RenderPath path, bool busy, ktest::KorvaneRenderRig& r,
+                   std::vector<AM_RunRecord>& records) {
+    if (!Korvane_OscRenderPath::use(path)) {
+        state.SkipWithError("instruction set not available");
+        return false;
+    }
+    const auto voices = static_cast<std::int32_t>(state.range(0));
+    if (r.rig.osc->getVoiceCount() < voices) {
+        state.SkipWithError("too few voice states");
+        return false;
+    }
+    if (busy) ktest::busyVoicePatch(r);
+    for (std::int32_t v = 0; v < voices; ++v) records.push_back(r.recordFor(v));
+    return true;
+}
+
 // Several busy voices sounding, rendered one after another each chunk as the voice circuit renders
 // them (each its own state, the same source windows): percent of a core and ns per voice-sample,
 // per voice. state.range(0) voices.
 void renderBusyVoices(benchmark::State& state, Korvane_RenderPath path = Korvane_OscRenderPath::best(), bool busy = true) {
-    if (!Korvane_OscRenderPath::use(path)) {
-        state.SkipWithError("instruction set not available");
-        return;
-    }
-    const auto voices = static_cast<std::int32_t>(state.range(0));
     ktest::KorvaneRenderRig r(48000.0f, 0);
-    if (r.rig.osc->getVoiceCount() < voices) {
-        state.SkipWithError("too few voice states");
-        return;
-    }
-    if (busy) ktest::busyVoicePatch(r);
     std::vector<AM_RunRecord> records;
-    for (std::int32_t v = 0; v < voices; ++v) records.push_back(r.recordFor(v));
+    if (!prepareVoices(state, path, busy, r, records)) return;
+    const auto voices = static_cast<std::int32_t>(records.size());
     AM_CircuitContext& context = r.context();
     AM_FloatingPointGuard guard;
     const auto chunk = [&] {
@@ -88,20 +97,11 @@ void renderBusyVoices(benchmark::State& state, Korvane_RenderPath path = Korvane
 // context (as the voice circuit would hand them over): per voice, as above. busy false: the
 // default patch.
 void renderVoicePairs(benchmark::State& state, bool busy, Korvane_RenderPath path = Korvane_OscRenderPath::best()) {
-    if (!Korvane_OscRenderPath::use(path)) {
-        state.SkipWithError("instruction set not available");
-        return;
-    }
-    const auto voices = static_cast<std::int32_t>(state.range(0));
     ktest::KorvaneRenderRig r(48000.0f, 0);
-    if (r.rig.osc->getVoiceCount() < voices) {
-        state.SkipWithError("too few voice states");
-        return;
-    }
-    if (busy) ktest::busyVoicePatch(r);
-    const AM_PairRoutine pair = Korvane_OscRenderPath::pairRoutineOf(r.routine);
     std::vector<AM_RunRecord> records;
-    for (std::int32_t v = 0; v < voices; ++v) records.push_back(r.recordFor(v));
+    if (!prepareVoices(state, path, busy, r, records)) return;
+    const auto voices = static_cast<std::int32_t>(records.size());
+    const AM_PairRoutine pair = Korvane_OscRenderPath::pairRoutineOf(r.routine);
     AM_CircuitContext& context = r.context();
     context.currentVoice = voices; // none of them displayed
     const auto second = std::make_unique<AM_CircuitContext>(context);
