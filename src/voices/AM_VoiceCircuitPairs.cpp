@@ -11,12 +11,13 @@
 #include "voices/AM_VoiceClusters.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 AM_VoiceCircuit::PairPlan AM_VoiceCircuit::planPairs(std::int32_t /*length*/, AM_CircuitContext& ctx) {
     PairPlan plan;
     SharedState* shared = getCircuitState();
-    if (!voicePairing || shared == nullptr || pairContext == nullptr || settings == nullptr) return plan;
+    if (voicePairing == VoicePairing::kOff || shared == nullptr || pairContext == nullptr || settings == nullptr) return plan;
     // Per-note modulation and slots write shared parameter blocks voice by voice.
     if (circuitModulated || ctx.hasModulationSlots() || !voicesRenderApart(ctx)) return plan;
     for (std::int32_t pos = 0; pos < shared->runOrderLength; ++pos) {
@@ -97,4 +98,38 @@ void AM_VoiceCircuit::renderPair(voiceData& a, voiceData& b, const PairPlan& pla
     finishVoice(b, recordB, second, upB);
     record.voiceNumber = recordB.voiceNumber;
     for (std::int32_t r = firstRow; r < firstRow + rows; ++r) std::memcpy(ctx.work[r] + first, second.work[r] + first, bytes);
+}
+
+void AM_VoiceCircuit::renderSingles(voiceData& a, voiceData& b, std::int32_t start, std::int32_t length,
+                                    AM_RunRecord& record, AM_CircuitContext& ctx) {
+    for (voiceData* v : {&a, &b}) {
+        record.voiceNumber = static_cast<std::uint8_t>(v->index);
+        std::int32_t s = start, n = length;
+        renderCluster(s, n, record, ctx, false, false);
+    }
+}
+
+bool AM_VoiceCircuit::choosePairs() {
+    if (voicePairing == VoicePairing::kAlways) {
+        pairChunkTimed = false;
+        return true;
+    }
+    ++pairChunks;
+    // Pairs first, then voices alone, until both are measured; then the faster.
+    bool pairs = pairedUnitNs < 0.0 || (singleUnitNs >= 0.0 && pairedUnitNs <= singleUnitNs);
+    pairChunkTimed = pairedUnitNs < 0.0 || singleUnitNs < 0.0 || pairChunks % kPairTimedEvery == 0;
+    if (pairChunks >= kPairProbeEvery) {
+        pairChunks = 0;
+        pairs = !pairs;
+        pairChunkTimed = true;
+    }
+    return pairs;
+}
+
+void AM_VoiceCircuit::learnPairCost(bool paired, std::int64_t ns, std::int32_t units) {
+    if (units <= 0) return;
+    double& estimate = paired ? pairedUnitNs : singleUnitNs;
+    // A quarter of each chunk's figure: a preempted render moves the estimate only a little.
+    const double sample = static_cast<double>(ns) / static_cast<double>(units);
+    estimate = estimate < 0.0 ? sample : estimate + 0.25 * (sample - estimate);
 }

@@ -42,7 +42,7 @@ struct Take {
     std::int64_t pairs = 0;
 };
 
-Take renderHeldNotes(bool busy, bool pairing) {
+Take renderHeldNotes(bool busy, AM_VoiceCircuit::VoicePairing pairing) {
     // The noise generators are process-wide: each take starts them alike.
     AM_STD::setFastRandomState(1, 2);
     for (const bool calibrated : {false, true}) Korvane_Osc::whiteNoiseState(calibrated).store(0x12345678u);
@@ -95,8 +95,11 @@ protected:
 TEST_P(VoicePairRenderTest, HeldNotesSoundAsVoiceByVoice) {
     for (const bool busy : {false, true}) {
         SCOPED_TRACE(busy ? "busy" : "default");
-        const Take alone = renderHeldNotes(busy, false);
-        const Take paired = renderHeldNotes(busy, true);
+        using Mode = AM_VoiceCircuit::VoicePairing;
+        const Take alone = renderHeldNotes(busy, Mode::kOff);
+        const Take paired = renderHeldNotes(busy, Mode::kAlways);
+        // The chosen way changes with the measured costs, never the samples.
+        const Take chosen = renderHeldNotes(busy, Mode::kWhenFaster);
         EXPECT_EQ(alone.pairs, 0);
         // Most chunks pair the fifteen sounding voices other than the current one.
         EXPECT_GT(paired.pairs, 7 * kBlocks);
@@ -105,6 +108,8 @@ TEST_P(VoicePairRenderTest, HeldNotesSoundAsVoiceByVoice) {
         EXPECT_GT(peak, 0.01f);
         EXPECT_TRUE(sameBits(alone.left, paired.left));
         EXPECT_TRUE(sameBits(alone.right, paired.right));
+        EXPECT_TRUE(sameBits(alone.left, chosen.left));
+        EXPECT_TRUE(sameBits(alone.right, chosen.right));
     }
 }
 
