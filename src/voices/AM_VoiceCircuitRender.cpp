@@ -145,12 +145,14 @@ void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_Ru
             pending[pendingCount++] = i;
         }
     }
+    // Pairs are looked for only among two or more sounding voices besides the current one.
+    const bool pairable = listed >= 2;
     order[listed++] = current;
     for (std::int32_t p = 0; p < pendingCount; ++p)
         if (p != latest) order[listed++] = pending[p];
     if (latest >= 0) order[listed++] = pending[latest];
 
-    const PairPlan pairs = clusters ? PairPlan{} : planPairs(length, ctx);
+    const PairPlan pairs = clusters || !pairable ? PairPlan{} : planPairs(length, ctx);
     const bool paired = pairs.routine != nullptr && choosePairs();
     std::int64_t pairNs = 0;
     std::int32_t pairUnits = 0;
@@ -548,7 +550,7 @@ void AM_VoiceCircuit::smoothControllers(voiceData& v, std::int32_t s, std::int32
     }
 }
 
-void AM_VoiceCircuit::renderCluster(std::int32_t& start, std::int32_t& length, AM_RunRecord& record,
+[[gnu::flatten]] void AM_VoiceCircuit::renderCluster(std::int32_t& start, std::int32_t& length, AM_RunRecord& record,
                                     AM_ProcessContext& context_, bool idle, bool current) {
     AM_CircuitContext& ctx = vrContext(context_);
     voiceData* vp = getVoice(record.voiceNumber);
