@@ -306,11 +306,12 @@ private:
     // Releases voice's note (releaseVoice) would change something now.
     bool releaseActs(const voiceData& v);
 
-    // Two voices in one call of the voice module's pair routine (AM_VoiceCircuitPairs.cpp): in a
-    // chunk that renders voice by voice, two consecutive sounding voices, neither the current one,
-    // each without an event in the chunk. The first renders in the circuit's context, the second in
-    // pairContext (prepared from it as a cluster's is), whose channels are then added to the
-    // circuit's: the same samples as one voice after the other.
+    // Two voices in one call of the voice module's pair routine (renderPair beside renderCluster,
+    // the rest in AM_VoiceCircuitPairs.cpp): in a chunk that renders voice by voice, two consecutive
+    // sounding voices, neither the current one, each without an event in the chunk. The first
+    // renders in the circuit's context, the second in pairContext (prepared from it as a cluster's
+    // is), whose children after the module mix onto the circuit's channels as the first voice left
+    // them: the same samples as one voice after the other.
     struct PairPlan {
         std::int32_t modulePos = -1; // run order position of the child with a pair routine
         AM_PairRoutine routine = nullptr;

@@ -10,6 +10,7 @@
 #include "params/AM_RunFlags.h"
 #include "params/AM_SourceReader.h"
 #include "voices/AM_ModMapper.h"
+#include "voices/AM_VoiceClusters.h"
 #include "voices/AM_VoicePitch.h"
 
 #include <algorithm>
@@ -550,7 +551,7 @@ void AM_VoiceCircuit::smoothControllers(voiceData& v, std::int32_t s, std::int32
     }
 }
 
-[[gnu::flatten]] void AM_VoiceCircuit::renderCluster(std::int32_t& start, std::int32_t& length, AM_RunRecord& record,
+void AM_VoiceCircuit::renderCluster(std::int32_t& start, std::int32_t& length, AM_RunRecord& record,
                                     AM_ProcessContext& context_, bool idle, bool current) {
     AM_CircuitContext& ctx = vrContext(context_);
     voiceData* vp = getVoice(record.voiceNumber);
@@ -561,7 +562,7 @@ void AM_VoiceCircuit::smoothControllers(voiceData& v, std::int32_t s, std::int32
     finishVoice(*vp, record, ctx, up);
 }
 
-AM_VoiceCircuit::VoiceSetUp AM_VoiceCircuit::setUpVoice(voiceData& v, std::int32_t start, std::int32_t length,
+[[gnu::always_inline]] inline AM_VoiceCircuit::VoiceSetUp AM_VoiceCircuit::setUpVoice(voiceData& v, std::int32_t start, std::int32_t length,
                                                         AM_RunRecord& record, AM_CircuitContext& ctx, bool idle) {
     const VoiceCircuitSettings& st = *settings;
     const std::int32_t s = start, n = length;
@@ -741,7 +742,7 @@ AM_VoiceCircuit::VoiceSetUp AM_VoiceCircuit::setUpVoice(voiceData& v, std::int32
     return {last, row, sourceTop, slots, parameterModulated};
 }
 
-void AM_VoiceCircuit::finishVoice(voiceData& v, AM_RunRecord& record, AM_CircuitContext& ctx, const VoiceSetUp& up) {
+[[gnu::always_inline]] inline void AM_VoiceCircuit::finishVoice(voiceData& v, AM_RunRecord& record, AM_CircuitContext& ctx, const VoiceSetUp& up) {
     const auto [last, row, sourceTop, slots, parameterModulated] = up;
     // 14. The slots come off in reverse order.
     if (slots) {
@@ -767,14 +768,14 @@ void AM_VoiceCircuit::runVoiceChain(voiceData& v, std::int32_t& s, std::int32_t&
     endVoiceChain(v, ended);
 }
 
-void AM_VoiceCircuit::endVoiceChain(voiceData& v, std::int32_t ended) {
+[[gnu::always_inline]] inline void AM_VoiceCircuit::endVoiceChain(voiceData& v, std::int32_t ended) {
     if (ended != 0) {
         v.playing = AM_VoicePlaying::kSilent;
         stepVoiceState(v);
     }
 }
 
-bool AM_VoiceCircuit::childRecordFor(const voiceData& v, std::int32_t recordIndex, bool idle, std::int32_t ended,
+[[gnu::always_inline]] inline bool AM_VoiceCircuit::childRecordFor(const voiceData& v, std::int32_t recordIndex, bool idle, std::int32_t ended,
                                      AM_RunRecord& copy) {
     const AM_RunRecord& base = getCircuitState()->runRecords[recordIndex];
     if (base.module == nullptr) return false;
@@ -794,7 +795,7 @@ bool AM_VoiceCircuit::childRecordFor(const voiceData& v, std::int32_t recordInde
     return true;
 }
 
-void AM_VoiceCircuit::childRan(AM_RunRecord& copy, std::int32_t recordIndex, bool current, std::int32_t& ended) {
+[[gnu::always_inline]] inline void AM_VoiceCircuit::childRan(AM_RunRecord& copy, std::int32_t recordIndex, bool current, std::int32_t& ended) {
     ended = copy.flags & kVrEndedFlag;
     copy.flags &= ~(AM_RunFlag::kSilentVoice | AM_RunFlag::kUnheardOutputs);
     if (!current) return;
@@ -809,7 +810,7 @@ void AM_VoiceCircuit::childRan(AM_RunRecord& copy, std::int32_t recordIndex, boo
     }
 }
 
-void AM_VoiceCircuit::runChainPart(voiceData& v, std::int32_t& s, std::int32_t& n, AM_CircuitContext& ctx, bool idle,
+[[gnu::always_inline]] inline void AM_VoiceCircuit::runChainPart(voiceData& v, std::int32_t& s, std::int32_t& n, AM_CircuitContext& ctx, bool idle,
                                    bool current, std::int32_t from, std::int32_t to, std::int32_t& ended) {
     SharedState* shared = getCircuitState();
     for (std::int32_t pos = from; pos < to; ++pos) {
@@ -861,4 +862,60 @@ float AM_VoiceCircuit::getTunedInterval(std::int32_t interval, std::int32_t voic
     if (v == nullptr || settings == nullptr) return static_cast<float>(interval);
     const std::int32_t k = which == 1 ? v->key2 : v->key;
     return computeNotePitch(*settings, mtsClient, k + interval, voice, -1) - computeNotePitch(*settings, mtsClient, k, voice, -1);
+}
+
+// The pair of a chunk (see AM_VoiceCircuitPairs.cpp), here beside the pieces it shares with the
+// single render, which inline into both.
+void AM_VoiceCircuit::renderPair(voiceData& a, voiceData& b, const PairPlan& plan, std::int32_t start,
+                                 std::int32_t length, AM_RunRecord& record, AM_CircuitContext& ctx) {
+    SharedState* shared = getCircuitState();
+    AM_CircuitContext& second = *pairContext;
+    ++pairsRendered;
+    const std::int32_t firstRow = std::clamp(baseChannel, 0, AM_CircuitContext::kWorkChannels);
+    const std::int32_t rows = std::clamp(channelCount, 0, AM_CircuitContext::kWorkChannels - firstRow);
+
+    // Each voice's set-up and children before the module, the first in the circuit's context.
+    record.voiceNumber = static_cast<std::uint8_t>(a.index);
+    const VoiceSetUp upA = setUpVoice(a, start, length, record, ctx, false);
+    std::int32_t sA = start, nA = length, endedA = 0;
+    runChainPart(a, sA, nA, ctx, false, false, 0, plan.modulePos, endedA);
+
+    AM_VoiceClusters::copyForVoice(second, ctx, firstRow, 0, start, length);
+    AM_RunRecord recordB = record;
+    recordB.voiceNumber = static_cast<std::uint8_t>(b.index);
+    const VoiceSetUp upB = setUpVoice(b, start, length, recordB, second, false);
+    std::int32_t sB = start, nB = length, endedB = 0;
+    runChainPart(b, sB, nB, second, false, false, 0, plan.modulePos, endedB);
+
+    // The module, both voices in one call.
+    const std::int32_t moduleIndex = shared->runOrder[plan.modulePos];
+    AM_RunRecord copyA, copyB;
+    childRecordFor(a, moduleIndex, false, endedA, copyA);
+    childRecordFor(b, moduleIndex, false, endedB, copyB);
+    if (sA == sB && nA == nB) {
+        plan.routine(sA, nA, copyA, ctx, copyB, second);
+        sB = sA;
+        nB = nA;
+    } else {
+        copyA.routine(sA, nA, copyA, ctx);
+        copyB.routine(sB, nB, copyB, second);
+    }
+    storeModulationOutputs(copyA.module, ctx, sA, nA);
+    childRan(copyA, moduleIndex, false, endedA);
+    storeModulationOutputs(copyB.module, second, sB, nB);
+    childRan(copyB, moduleIndex, false, endedB);
+
+    // The rest of each chain, the first voice's wholly before the second's.
+    runChainPart(a, sA, nA, ctx, false, false, plan.modulePos + 1, shared->runOrderLength, endedA);
+    endVoiceChain(a, endedA);
+    finishVoice(a, record, ctx, upA);
+    // The children after the module mix into the circuit's channels, one after the other (two mixers
+    // add to the same frames): the second voice's mix goes onto the first's, as voice by voice.
+    const std::size_t first = static_cast<std::size_t>(16 * start), bytes = static_cast<std::size_t>(16 * length) * sizeof(float);
+    for (std::int32_t r = firstRow; r < firstRow + rows; ++r) std::memcpy(second.work[r] + first, ctx.work[r] + first, bytes);
+    runChainPart(b, sB, nB, second, false, false, plan.modulePos + 1, shared->runOrderLength, endedB);
+    endVoiceChain(b, endedB);
+    finishVoice(b, recordB, second, upB);
+    record.voiceNumber = recordB.voiceNumber;
+    for (std::int32_t r = firstRow; r < firstRow + rows; ++r) std::memcpy(ctx.work[r] + first, second.work[r] + first, bytes);
 }
