@@ -150,10 +150,9 @@ public:
     // pitch(k + interval) - pitch(k), k the voice's key (which 0) or key2 (which 1), any channel.
     virtual float getTunedInterval(std::int32_t interval, std::int32_t voice, std::int32_t which);
     MTSClient* getMtsClient() const { return mtsClient; }
-    // Eligible pairs of voices render through the voice module's two-voice routine: kWhenFaster
-    // (the default) in chunks where pairs measured faster than voices alone (the module's gain
-    // depends on its patch and quality), kAlways or kOff for tests.
-    enum class VoicePairing : std::uint8_t { kOff, kWhenFaster, kAlways };
+    // Eligible pairs of voices render through the voice module's two-voice routine (kOn, the
+    // default); kOff renders every voice alone (for tests: the output is the same).
+    enum class VoicePairing : std::uint8_t { kOff, kOn };
     void setVoicePairing(VoicePairing mode) { voicePairing = mode; }
     // Pairs rendered so far (inspection).
     std::int64_t voicePairsRendered() const { return pairsRendered; }
@@ -322,22 +321,9 @@ private:
                     AM_RunRecord& record, AM_CircuitContext& context);
     // Whether voices may render apart: no per-note modulation, no modulation slots of the circuit.
     bool voicesRenderApart(AM_CircuitContext& context);
-    // Renders the two voices alone, as the voice-by-voice loop would.
-    void renderSingles(voiceData& a, voiceData& b, std::int32_t start, std::int32_t length, AM_RunRecord& record,
-                       AM_CircuitContext& context);
-    // The cost model of kWhenFaster (audio thread): the render time per voice and chunk unit in
-    // pairs and alone, measured every kPairTimedEvery-th chunk that has pairs; every
-    // kPairProbeEvery-th such chunk renders the other way, to measure it again.
-    static constexpr std::int32_t kPairTimedEvery = 4;
-    static constexpr std::int32_t kPairProbeEvery = 32;
-    bool choosePairs();
-    void learnPairCost(bool paired, std::int64_t ns, std::int32_t units);
     std::unique_ptr<AM_CircuitContext> pairContext;
-    VoicePairing voicePairing = VoicePairing::kWhenFaster;
+    VoicePairing voicePairing = VoicePairing::kOn;
     std::int64_t pairsRendered = 0;
-    double pairedUnitNs = -1.0, singleUnitNs = -1.0;
-    std::int32_t pairChunks = 0;
-    bool pairChunkTimed = false;
     void reconfigure();
     void allNotesOff(std::int32_t channel, std::int32_t position, std::int32_t tag);
     void sustainEvent(std::int32_t channel, float value, std::int32_t position);

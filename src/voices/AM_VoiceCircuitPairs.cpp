@@ -1,6 +1,6 @@
 // The voice circuit's pairs: which voices of a chunk go two at a time through one call of the
-// voice module's two-voice routine, and whether pairs pay (renderPair itself lies beside
-// renderCluster, whose pieces it shares). The first voice renders in the circuit's context as
+// voice module's two-voice routine, (renderPair itself lies beside renderCluster, whose
+// pieces it shares). The first voice renders in the circuit's context as
 // alone; the second in a context of its own, prepared from the circuit's as a cluster's is, whose
 // children after the module mix onto the channels as the first voice left them. Voice after voice
 // each child still runs in the serial order for the shared state it keeps (a channel's glide
@@ -43,38 +43,4 @@ bool AM_VoiceCircuit::pairsWith(const voiceData& v, std::int32_t index, std::int
     return index != current && v.playing > 0 && v.state != AM_VoiceState::kIdle &&
            v.state != AM_VoiceState::kScheduleFastRelease && std::max(0, v.chunksTillNextEvent) >= length &&
            !releaseActs(v);
-}
-
-void AM_VoiceCircuit::renderSingles(voiceData& a, voiceData& b, std::int32_t start, std::int32_t length,
-                                    AM_RunRecord& record, AM_CircuitContext& ctx) {
-    for (voiceData* v : {&a, &b}) {
-        record.voiceNumber = static_cast<std::uint8_t>(v->index);
-        std::int32_t s = start, n = length;
-        renderCluster(s, n, record, ctx, false, false);
-    }
-}
-
-bool AM_VoiceCircuit::choosePairs() {
-    if (voicePairing == VoicePairing::kAlways) {
-        pairChunkTimed = false;
-        return true;
-    }
-    ++pairChunks;
-    // Pairs first, then voices alone, until both are measured; then the faster.
-    bool pairs = pairedUnitNs < 0.0 || (singleUnitNs >= 0.0 && pairedUnitNs <= singleUnitNs);
-    pairChunkTimed = pairedUnitNs < 0.0 || singleUnitNs < 0.0 || pairChunks % kPairTimedEvery == 0;
-    if (pairChunks >= kPairProbeEvery) {
-        pairChunks = 0;
-        pairs = !pairs;
-        pairChunkTimed = true;
-    }
-    return pairs;
-}
-
-void AM_VoiceCircuit::learnPairCost(bool paired, std::int64_t ns, std::int32_t units) {
-    if (units <= 0) return;
-    double& estimate = paired ? pairedUnitNs : singleUnitNs;
-    // A quarter of each chunk's figure: a preempted render moves the estimate only a little.
-    const double sample = static_cast<double>(ns) / static_cast<double>(units);
-    estimate = estimate < 0.0 ? sample : estimate + 0.25 * (sample - estimate);
 }

@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -154,9 +153,6 @@ void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_Ru
     if (latest >= 0) order[listed++] = pending[latest];
 
     const PairPlan pairs = clusters || !pairable ? PairPlan{} : planPairs(length, ctx);
-    const bool paired = pairs.routine != nullptr && choosePairs();
-    std::int64_t pairNs = 0;
-    std::int32_t pairUnits = 0;
     for (std::int32_t o = 0; o < listed; ++o) {
         const std::int32_t index = order[o];
         voiceData& v = myVoiceData[index];
@@ -165,13 +161,7 @@ void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_Ru
             voiceData& w = myVoiceData[order[o + 1]];
             v.index = index;
             w.index = order[o + 1];
-            const auto from = pairChunkTimed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
-            if (paired) renderPair(v, w, pairs, start, length, record, ctx);
-            else renderSingles(v, w, start, length, record, ctx);
-            if (pairChunkTimed) {
-                pairNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - from).count();
-                pairUnits += 2 * length;
-            }
+            renderPair(v, w, pairs, start, length, record, ctx);
             // As the single path's: no event, no release, so the next event only moves closer.
             for (voiceData* p : {&v, &w})
                 if (p->chunksTillNextEvent < AM_VoiceMarker::kNoEvent) p->chunksTillNextEvent -= length;
@@ -223,8 +213,6 @@ void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_Ru
         if (t < AM_VoiceMarker::kNoEvent) t -= length;
         v.chunksTillNextEvent = t;
     }
-    if (pairChunkTimed) learnPairCost(paired, pairNs, pairUnits);
-    pairChunkTimed = false;
     if (clusters) {
         finishClusters(record, ctx);
         applyPendingWriteBack();

@@ -97,9 +97,7 @@ TEST_P(VoicePairRenderTest, HeldNotesSoundAsVoiceByVoice) {
         SCOPED_TRACE(busy ? "busy" : "default");
         using Mode = AM_VoiceCircuit::VoicePairing;
         const Take alone = renderHeldNotes(busy, Mode::kOff);
-        const Take paired = renderHeldNotes(busy, Mode::kAlways);
-        // The chosen way changes with the measured costs, never the samples.
-        const Take chosen = renderHeldNotes(busy, Mode::kWhenFaster);
+        const Take paired = renderHeldNotes(busy, Mode::kOn);
         EXPECT_EQ(alone.pairs, 0);
         // Most chunks pair the fifteen sounding voices other than the current one.
         EXPECT_GT(paired.pairs, 7 * kBlocks);
@@ -108,8 +106,6 @@ TEST_P(VoicePairRenderTest, HeldNotesSoundAsVoiceByVoice) {
         EXPECT_GT(peak, 0.01f);
         EXPECT_TRUE(sameBits(alone.left, paired.left));
         EXPECT_TRUE(sameBits(alone.right, paired.right));
-        EXPECT_TRUE(sameBits(alone.left, chosen.left));
-        EXPECT_TRUE(sameBits(alone.right, chosen.right));
     }
 }
 
