@@ -62,6 +62,88 @@ inline namespace KORVANE_SIMD_NAMESPACE {
     blockerA.keep(dcA);
     blockerB.keep(dcB);
 }
+// leftStagesStep for two voices, the first in the low half of each register, the second in the
+// high half: lane by lane the same operations.
+template <int Hold>
+[[gnu::always_inline]] inline __m256 leftStagesStepPair(__m256 (&s)[AM_Polyphase::kDecimatorSections + 1],
+                                                        const __m256 (&a)[AM_Polyphase::kDecimatorSections], __m256 x) {
+    const auto allpass = [](__m256 c, __m256 in, __m256 lastIn, __m256 lastOut) {
+        __m256 product = _mm256_mul_ps(c, _mm256_sub_ps(in, lastOut));
+        asm("" : "+x"(product)); // no fused multiply-add
+        return _mm256_add_ps(product, lastIn);
+    };
+    const auto keep = [](__m256& state, __m256 next) {
+        state = Hold != 0 ? _mm256_blend_ps(next, state, Hold | (Hold << 4)) : next;
+    };
+    __m256 in = x;
+    for (int k = 0; k < AM_Polyphase::kDecimatorSections; ++k) {
+        const __m256 out = allpass(a[k], in, s[k], s[k + 1]);
+        keep(s[k], in);
+        in = out;
+    }
+    const __m256 y = _mm256_add_ps(in, _mm256_permute_ps(s[6], _MM_SHUFFLE(3, 2, 3, 2)));
+    keep(s[6], in);
+    return y;
+}
+
+// dcBlockAndDecimate at 4x for two voices whose right channels are silent (rightStatesAreZero
+// and no right output): both stages for each voice's left channel, as the single render runs
+// them, the two voices in one eight-lane register set.
+[[gnu::always_inline]] inline void dcBlockAndDecimatePair4xLeft(std::int32_t frames, float dcG, Korvane_OscVoice& voiceA,
+                                                                float dcA[4], float* leftA, float* rightA,
+                                                                Korvane_OscVoice& voiceB, float dcB[4], float* leftB,
+                                                                float* rightB) {
+    constexpr int kSections = AM_Polyphase::kDecimatorSections;
+    const __m128 g = _mm_set1_ps(dcG);
+    DcBlockers blockerA(voiceA.oversampled, dcA), blockerB(voiceB.oversampled, dcB);
+    const auto blocked = [&](int i) { return _mm256_set_m128(blockerB.next(i, g), blockerA.next(i, g)); };
+    __m256 a[kSections], st[kSections + 1];
+    for (int k = 0; k < kSections; ++k) {
+        const float* c = AM_Polyphase::kDecimatorCoefficients[k];
+        a[k] = _mm256_setr_ps(c[0], c[0], c[1], c[1], c[0], c[0], c[1], c[1]);
+    }
+    const auto lanesOf = [](const Korvane_OscVoice& v, int k) {
+        return _mm_setr_ps(v.decimatorHigh.v[k][0], v.decimatorLow.v[k][0], v.decimatorHigh.v[k][2], v.decimatorLow.v[k][2]);
+    };
+    for (int k = 0; k <= kSections; ++k) st[k] = _mm256_set_m128(lanesOf(voiceB, k), lanesOf(voiceA, k));
+    const __m256 quarter = _mm256_set1_ps(0.25f);
+    const auto second = [leftA, leftB, quarter](std::int32_t i, __m256 y) {
+        y = _mm256_mul_ps(y, quarter);
+        const __m128 ya = _mm256_castps256_ps128(y), yb = _mm256_extractf128_ps(y, 1);
+        _mm_store_ss(leftA + i, _mm_shuffle_ps(ya, ya, _MM_SHUFFLE(1, 1, 1, 1)));
+        _mm_store_ss(leftB + i, _mm_shuffle_ps(yb, yb, _MM_SHUFFLE(1, 1, 1, 1)));
+    };
+    constexpr std::int32_t kLag = 4; // as in dcBlockAndDecimate
+    alignas(32) float inputs[kLag][8];
+    const auto firstStage = [&](std::int32_t i, __m256 y0) {
+        const __m256 y1 = leftStagesStepPair<0b1010>(st, a, blocked(2 * i + 1));
+        _mm256_store_ps(inputs[i % kLag], _mm256_shuffle_ps(y0, y1, _MM_SHUFFLE(0, 0, 0, 0)));
+    };
+    std::int32_t i = 0;
+    for (; i < frames && i < kLag; ++i) firstStage(i, leftStagesStepPair<0b1010>(st, a, blocked(2 * i)));
+    for (; i < frames; ++i) {
+        const __m256 y0 =
+            leftStagesStepPair<0>(st, a, _mm256_blend_ps(blocked(2 * i), _mm256_load_ps(inputs[i % kLag]), 0b10101010));
+        second(i - kLag, y0);
+        firstStage(i, y0);
+    }
+    for (std::int32_t j = std::max(0, frames - kLag); j < frames; ++j)
+        second(j, leftStagesStepPair<0b0101>(st, a, _mm256_load_ps(inputs[j % kLag])));
+    for (int k = 0; k <= kSections; ++k) {
+        alignas(32) float lanes[8];
+        _mm256_store_ps(lanes, st[k]);
+        for (auto [v, at] : {std::pair{&voiceA, 0}, std::pair{&voiceB, 4}}) {
+            v->decimatorHigh.v[k][0] = lanes[at];
+            v->decimatorLow.v[k][0] = lanes[at + 1];
+            v->decimatorHigh.v[k][2] = lanes[at + 2];
+            v->decimatorLow.v[k][2] = lanes[at + 3];
+        }
+    }
+    std::fill(rightA, rightA + frames, 0.0f);
+    std::fill(rightB, rightB + frames, 0.0f);
+    blockerA.keep(dcA);
+    blockerB.keep(dcB);
+}
 #endif
 
 // A unit's steps of two voices, each step of the first then of the second, the filters of both
@@ -159,10 +241,17 @@ void renderVoicePair(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_Run
     loadBlockers(*b.voice, dcB);
 #if KORVANE_VEC4_AVX2_FMA
     const std::int32_t channelA = first.outputChannel, channelB = second.outputChannel;
-    if (a.F == 2 && channelA + 1 < AM_CircuitContext::kWorkChannels && channelB + 1 < AM_CircuitContext::kWorkChannels) {
-        const std::int32_t at = 16 * a.start;
+    const bool channels = channelA + 1 < AM_CircuitContext::kWorkChannels && channelB + 1 < AM_CircuitContext::kWorkChannels;
+    const std::int32_t at = 16 * a.start;
+    const auto rightSilent = [](const VoiceRun& r, const float dc[4]) {
+        return r.out2 == M::kNone && r.out2B == M::kNone && rightStatesAreZero(*r.voice, dc);
+    };
+    if (a.F == 2 && channels) {
         dcBlockAndDecimatePair2x(a.frames, a.dcG, *a.voice, dcA, a.ctx->work[channelA] + at, a.ctx->work[channelA + 1] + at,
                                  *b.voice, dcB, b.ctx->work[channelB] + at, b.ctx->work[channelB + 1] + at);
+    } else if (a.F == 4 && channels && a.frames > 0 && rightSilent(a, dcA) && rightSilent(b, dcB)) {
+        dcBlockAndDecimatePair4xLeft(a.frames, a.dcG, *a.voice, dcA, a.ctx->work[channelA] + at, a.ctx->work[channelA + 1] + at,
+                                     *b.voice, dcB, b.ctx->work[channelB] + at, b.ctx->work[channelB + 1] + at);
     } else
 #endif
     {

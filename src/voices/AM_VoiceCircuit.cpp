@@ -62,6 +62,7 @@ AM_VoiceCircuit::AM_VoiceCircuit(AM_AudioObjectOwner* owner_)
     clusterIndices.reserve(kMaxVoices);
     mtsClient = MTS_RegisterClient();
     clusterSet = std::make_unique<AM_VoiceClusters>(*this, engineRoot);
+    pairContext = std::make_unique<AM_CircuitContext>();
 }
 
 AM_VoiceCircuit::~AM_VoiceCircuit() {

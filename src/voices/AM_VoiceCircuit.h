@@ -150,6 +150,12 @@ public:
     // pitch(k + interval) - pitch(k), k the voice's key (which 0) or key2 (which 1), any channel.
     virtual float getTunedInterval(std::int32_t interval, std::int32_t voice, std::int32_t which);
     MTSClient* getMtsClient() const { return mtsClient; }
+    // Eligible pairs of voices render through the voice module's two-voice routine (kOn, the
+    // default); kOff renders every voice alone (for tests: the output is the same).
+    enum class VoicePairing : std::uint8_t { kOff, kOn };
+    void setVoicePairing(VoicePairing mode) { voicePairing = mode; }
+    // Pairs rendered so far (inspection).
+    std::int64_t voicePairsRendered() const { return pairsRendered; }
 
     // ---- activity and counts ----
     virtual void updateActivity(bool starting);
@@ -275,6 +281,49 @@ private:
     void sendGateEvent(std::int32_t voice, std::int32_t kind, float velocity, float pitch, AM_CircuitContext& context);
     void smoothControllers(voiceData& v, std::int32_t s, std::int32_t n, AM_CircuitContext& context);
     void runVoiceChain(voiceData& v, std::int32_t& s, std::int32_t& n, AM_CircuitContext& context, bool idle, bool current);
+    // renderCluster in parts, for a pair of voices: the set-up (the voice's sources, glide, release
+    // countdown), children [from, to) of the run order, the chain's end, and steps 14-16 (slots
+    // off, parameters back, the voice's stored source values).
+    struct VoiceSetUp {
+        std::int32_t last;      // the span's last control step
+        std::int32_t row;       // the circuit's slot row
+        std::int32_t sourceTop; // sources stored per voice: [1, sourceTop)
+        bool slots;
+        bool parameterModulated;
+    };
+    VoiceSetUp setUpVoice(voiceData& v, std::int32_t start, std::int32_t length, AM_RunRecord& record,
+                          AM_CircuitContext& context, bool idle);
+    void finishVoice(voiceData& v, AM_RunRecord& record, AM_CircuitContext& context, const VoiceSetUp& up);
+    void runChainPart(voiceData& v, std::int32_t& s, std::int32_t& n, AM_CircuitContext& context, bool idle, bool current,
+                      std::int32_t from, std::int32_t to, std::int32_t& ended);
+    void endVoiceChain(voiceData& v, std::int32_t ended);
+    // A child's run record for voice v (false: the voice skips the child), and the record's
+    // flags taken back after the child ran.
+    bool childRecordFor(const voiceData& v, std::int32_t recordIndex, bool idle, std::int32_t ended,
+                        AM_RunRecord& copy);
+    void childRan(AM_RunRecord& copy, std::int32_t recordIndex, bool current, std::int32_t& ended);
+    // Releases voice's note (releaseVoice) would change something now.
+    bool releaseActs(const voiceData& v);
+
+    // Two voices in one call of the voice module's pair routine (renderPair beside renderCluster,
+    // the rest in AM_VoiceCircuitPairs.cpp): in a chunk that renders voice by voice, two consecutive
+    // sounding voices, neither the current one, each without an event in the chunk. The first
+    // renders in the circuit's context, the second in pairContext (prepared from it as a cluster's
+    // is), whose children after the module mix onto the circuit's channels as the first voice left
+    // them: the same samples as one voice after the other.
+    struct PairPlan {
+        std::int32_t modulePos = -1; // run order position of the child with a pair routine
+        AM_PairRoutine routine = nullptr;
+    };
+    PairPlan planPairs(std::int32_t length, AM_CircuitContext& context);
+    bool pairsWith(const voiceData& v, std::int32_t index, std::int32_t length, std::int32_t current);
+    void renderPair(voiceData& a, voiceData& b, const PairPlan& plan, std::int32_t start, std::int32_t length,
+                    AM_RunRecord& record, AM_CircuitContext& context);
+    // Whether voices may render apart: no per-note modulation, no modulation slots of the circuit.
+    bool voicesRenderApart(AM_CircuitContext& context);
+    std::unique_ptr<AM_CircuitContext> pairContext;
+    VoicePairing voicePairing = VoicePairing::kOn;
+    std::int64_t pairsRendered = 0;
     void reconfigure();
     void allNotesOff(std::int32_t channel, std::int32_t position, std::int32_t tag);
     void sustainEvent(std::int32_t channel, float value, std::int32_t position);

@@ -12,17 +12,7 @@ bool AM_VoiceCircuit::beginClusters(std::int32_t& start, std::int32_t& length, A
     if (settings == nullptr || clusterSet == nullptr || settings->multiCore == 0) return false;
     if (!isPolyMode() && std::clamp(settings->voiceStack, 1, 8) < 3) return false;
     auto& ctx = static_cast<AM_CircuitContext&>(context_);
-    // Modulation written into shared parameter blocks (per-note processors, the circuit's slots)
-    // would reach voices rendering at the same time: such chunks keep every voice here.
-    bool parallel = !hasInputConnections();
-    if (SharedState* shared = getCircuitState()) {
-        for (std::int32_t i = 0; i < shared->runRecordCount && parallel; ++i)
-            if (AM_AudioObject* child = shared->runRecords[i].module; child != nullptr && child->hasInputConnections())
-                parallel = false;
-        const std::int32_t row = shared->circuitRow;
-        if (ctx.hasModulationSlots() && row >= 0 && row < AM_CircuitContext::kMaxCircuits && ctx.applyTable[row].count > 0)
-            parallel = false;
-    }
+    const bool parallel = voicesRenderApart(ctx);
     // The voices the chunk may hand over: every sounding one and every one starting in it, but the
     // current voice.
     std::int32_t candidates = 0;
@@ -35,6 +25,21 @@ bool AM_VoiceCircuit::beginClusters(std::int32_t& start, std::int32_t& length, A
     const bool clusters = clusterSet->begin(ctx, baseChannel, channelCount, parallel, candidates, length);
     preRunCurrentVoice(start, length, record, context_);
     return clusters;
+}
+
+bool AM_VoiceCircuit::voicesRenderApart(AM_CircuitContext& ctx) {
+    // Modulation written into shared parameter blocks (per-note processors, the circuit's slots)
+    // would reach voices rendering at the same time: such chunks keep every voice here.
+    bool parallel = !hasInputConnections();
+    if (SharedState* shared = getCircuitState()) {
+        for (std::int32_t i = 0; i < shared->runRecordCount && parallel; ++i)
+            if (AM_AudioObject* child = shared->runRecords[i].module; child != nullptr && child->hasInputConnections())
+                parallel = false;
+        const std::int32_t row = shared->circuitRow;
+        if (ctx.hasModulationSlots() && row >= 0 && row < AM_CircuitContext::kMaxCircuits && ctx.applyTable[row].count > 0)
+            parallel = false;
+    }
+    return parallel;
 }
 
 bool AM_VoiceCircuit::dispatchCluster(std::int32_t start, std::int32_t length, AM_RunRecord& record,

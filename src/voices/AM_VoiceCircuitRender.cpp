@@ -10,6 +10,7 @@
 #include "params/AM_RunFlags.h"
 #include "params/AM_SourceReader.h"
 #include "voices/AM_ModMapper.h"
+#include "voices/AM_VoiceClusters.h"
 #include "voices/AM_VoicePitch.h"
 
 #include <algorithm>
@@ -144,14 +145,29 @@ void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_Ru
             pending[pendingCount++] = i;
         }
     }
+    // Pairs are looked for only among two or more sounding voices besides the current one.
+    const bool pairable = listed >= 2;
     order[listed++] = current;
     for (std::int32_t p = 0; p < pendingCount; ++p)
         if (p != latest) order[listed++] = pending[p];
     if (latest >= 0) order[listed++] = pending[latest];
 
+    const PairPlan pairs = clusters || !pairable ? PairPlan{} : planPairs(length, ctx);
     for (std::int32_t o = 0; o < listed; ++o) {
         const std::int32_t index = order[o];
         voiceData& v = myVoiceData[index];
+        if (pairs.routine != nullptr && o + 1 < listed && pairsWith(v, index, length, current) &&
+            pairsWith(myVoiceData[order[o + 1]], order[o + 1], length, current)) {
+            voiceData& w = myVoiceData[order[o + 1]];
+            v.index = index;
+            w.index = order[o + 1];
+            renderPair(v, w, pairs, start, length, record, ctx);
+            // As the single path's: no event, no release, so the next event only moves closer.
+            for (voiceData* p : {&v, &w})
+                if (p->chunksTillNextEvent < AM_VoiceMarker::kNoEvent) p->chunksTillNextEvent -= length;
+            ++o;
+            continue;
+        }
         v.index = index;
         record.voiceNumber = static_cast<std::uint8_t>(index);
         if (v.state == AM_VoiceState::kFastReleasing && v.playing == AM_VoicePlaying::kSilent) stepVoiceState(v);
@@ -414,14 +430,20 @@ void AM_VoiceCircuit::startVoice(voiceData& v, std::int32_t s, std::int32_t& t, 
     (void)s;
 }
 
+bool AM_VoiceCircuit::releaseActs(const voiceData& v) {
+    if (isPolyMode() || isMonoMode()) {
+        if (v.playing != AM_VoicePlaying::kSounding || v.noteStarted < 1 || v.chunksTillNextEvent < kVrFarEvent) return false;
+        const std::int32_t ch = std::clamp(v.event.channel, 0, kChannels - 1);
+        const std::int32_t key = v.event.keyIndex;
+        return !(key >= 0 && key < kKeys && heldCount[ch][key] != 0);
+    }
+    return !(scheduler->getPedal() == 1 || scheduler->heldCount(v.event.keyIndex & 127) != 0 || v.noteStarted < 1);
+}
+
 void AM_VoiceCircuit::releaseVoice(std::int32_t voice) {
     voiceData* v = getVoice(voice);
-    if (v == nullptr || settings == nullptr) return;
+    if (v == nullptr || settings == nullptr || !releaseActs(*v)) return;
     if (isPolyMode() || isMonoMode()) {
-        if (v->playing != AM_VoicePlaying::kSounding || v->noteStarted < 1 || v->chunksTillNextEvent < kVrFarEvent) return;
-        const std::int32_t ch = std::clamp(v->event.channel, 0, kChannels - 1);
-        const std::int32_t key = v->event.keyIndex;
-        if (key >= 0 && key < kKeys && heldCount[ch][key] != 0) return;
         if (v->state == AM_VoiceState::kScheduleStart) {
             v->pendingRelease = 1;
             v->releaseDelay = 4;
@@ -436,7 +458,6 @@ void AM_VoiceCircuit::releaseVoice(std::int32_t voice) {
         v->chunksTillNextEvent = 0;
         return;
     }
-    if (scheduler->getPedal() == 1 || scheduler->heldCount(v->event.keyIndex & 127) != 0 || v->noteStarted < 1) return;
     v->gateStep = kVrReleaseGateStep;
     v->releaseUnits = kVrReleaseUnits;
     if (context != nullptr) sendGateEvent(voice, AM_GateKind::kGateOff, 0.0f, v->pitch, vrContext(*context));
@@ -523,7 +544,14 @@ void AM_VoiceCircuit::renderCluster(std::int32_t& start, std::int32_t& length, A
     AM_CircuitContext& ctx = vrContext(context_);
     voiceData* vp = getVoice(record.voiceNumber);
     if (vp == nullptr || settings == nullptr || length <= 0 || start < 0 || start + length > 4) return;
-    voiceData& v = *vp;
+    const VoiceSetUp up = setUpVoice(*vp, start, length, record, ctx, idle);
+    // 12.-13. The module chain.
+    runVoiceChain(*vp, start, length, ctx, idle, current);
+    finishVoice(*vp, record, ctx, up);
+}
+
+[[gnu::always_inline]] inline AM_VoiceCircuit::VoiceSetUp AM_VoiceCircuit::setUpVoice(voiceData& v, std::int32_t start, std::int32_t length,
+                                                        AM_RunRecord& record, AM_CircuitContext& ctx, bool idle) {
     const VoiceCircuitSettings& st = *settings;
     const std::int32_t s = start, n = length;
     const std::int32_t ch = std::clamp(v.channel, 0, kChannels - 1);
@@ -699,9 +727,11 @@ void AM_VoiceCircuit::renderCluster(std::int32_t& start, std::int32_t& length, A
         }
     }
 
-    // 12.-13. The module chain.
-    runVoiceChain(v, start, length, ctx, idle, current);
+    return {last, row, sourceTop, slots, parameterModulated};
+}
 
+[[gnu::always_inline]] inline void AM_VoiceCircuit::finishVoice(voiceData& v, AM_RunRecord& record, AM_CircuitContext& ctx, const VoiceSetUp& up) {
+    const auto [last, row, sourceTop, slots, parameterModulated] = up;
     // 14. The slots come off in reverse order.
     if (slots) {
         AM_CircuitContext::SlotRow& r = ctx.applyTable[row];
@@ -721,48 +751,69 @@ void AM_VoiceCircuit::runVoiceChain(voiceData& v, std::int32_t& s, std::int32_t&
                                     bool current) {
     SharedState* shared = getCircuitState();
     if (shared == nullptr) return;
-    const std::int32_t stride = settings->childStride & ~3;
     std::int32_t ended = 0;
-    for (std::int32_t pos = 0; pos < shared->runOrderLength; ++pos) {
+    runChainPart(v, s, n, ctx, idle, current, 0, shared->runOrderLength, ended);
+    endVoiceChain(v, ended);
+}
+
+[[gnu::always_inline]] inline void AM_VoiceCircuit::endVoiceChain(voiceData& v, std::int32_t ended) {
+    if (ended != 0) {
+        v.playing = AM_VoicePlaying::kSilent;
+        stepVoiceState(v);
+    }
+}
+
+[[gnu::always_inline]] inline bool AM_VoiceCircuit::childRecordFor(const voiceData& v, std::int32_t recordIndex, bool idle, std::int32_t ended,
+                                     AM_RunRecord& copy) {
+    const AM_RunRecord& base = getCircuitState()->runRecords[recordIndex];
+    if (base.module == nullptr) return false;
+    const std::uint8_t route = childRoute[recordIndex];
+    if (idle && !(route & kRouteModulationOutputs)) return false;
+    const std::uint8_t unheard = unheardSource[recordIndex];
+    if (unheard == kSkipUnheard) return false;
+    const std::int32_t stride = settings->childStride & ~3;
+    copy = base;
+    if (copy.voiceState != nullptr) copy.voiceState = static_cast<char*>(copy.voiceState) + static_cast<std::ptrdiff_t>(v.index) * stride;
+    copy.voiceOffset = v.index * stride / 4;
+    copy.voiceNumber = static_cast<std::uint8_t>(v.index);
+    copy.flags = (copy.flags & ~(kVrEndedFlag | AM_RunFlag::kSilentVoice | AM_RunFlag::kUnheardOutputs)) | ended;
+    // Only its modulation outputs are read: the child may leave its audio out.
+    if (idle) copy.flags |= AM_RunFlag::kSilentVoice;
+    if (unheard == kRunUnheard) copy.flags |= AM_RunFlag::kUnheardOutputs;
+    return true;
+}
+
+[[gnu::always_inline]] inline void AM_VoiceCircuit::childRan(AM_RunRecord& copy, std::int32_t recordIndex, bool current, std::int32_t& ended) {
+    ended = copy.flags & kVrEndedFlag;
+    copy.flags &= ~(AM_RunFlag::kSilentVoice | AM_RunFlag::kUnheardOutputs);
+    if (!current) return;
+    if (deferRecordWriteBack) {
+        // Workers copy the shared records right now: the current voice's updates wait for the join.
+        pendingWriteBack[recordIndex] = {copy.flags, copy.fadePosition, copy.crossfading, true};
+    } else {
+        AM_RunRecord& base = getCircuitState()->runRecords[recordIndex];
+        base.flags = copy.flags;
+        base.crossfading = copy.crossfading;
+        base.fadePosition = copy.fadePosition;
+    }
+}
+
+[[gnu::always_inline]] inline void AM_VoiceCircuit::runChainPart(voiceData& v, std::int32_t& s, std::int32_t& n, AM_CircuitContext& ctx, bool idle,
+                                   bool current, std::int32_t from, std::int32_t to, std::int32_t& ended) {
+    SharedState* shared = getCircuitState();
+    for (std::int32_t pos = from; pos < to; ++pos) {
         const std::int32_t recordIndex = shared->runOrder[pos];
-        AM_RunRecord& base = shared->runRecords[recordIndex];
-        AM_AudioObject* child = base.module;
-        if (child == nullptr) continue;
-        const std::uint8_t route = childRoute[recordIndex];
-        if (idle && !(route & kRouteModulationOutputs)) continue;
-        const std::uint8_t unheard = unheardSource[recordIndex];
-        if (unheard == kSkipUnheard) continue;
-        AM_RunRecord copy = base;
-        if (copy.voiceState != nullptr) copy.voiceState = static_cast<char*>(copy.voiceState) + static_cast<std::ptrdiff_t>(v.index) * stride;
-        copy.voiceOffset = v.index * stride / 4;
-        copy.voiceNumber = static_cast<std::uint8_t>(v.index);
-        copy.flags = (copy.flags & ~(kVrEndedFlag | AM_RunFlag::kSilentVoice | AM_RunFlag::kUnheardOutputs)) | ended;
-        // Only its modulation outputs are read: the child may leave its audio out.
-        if (idle) copy.flags |= AM_RunFlag::kSilentVoice;
-        if (unheard == kRunUnheard) copy.flags |= AM_RunFlag::kUnheardOutputs;
-        if (route & kRouteInputs) {
+        AM_RunRecord copy;
+        if (!childRecordFor(v, recordIndex, idle, ended, copy)) continue;
+        AM_AudioObject* child = copy.module;
+        if (childRoute[recordIndex] & kRouteInputs) {
             runModule(s, n, copy, ctx);
         } else {
             if (copy.crossfading) runModuleChunked(s, n, copy, ctx);
             else if ((copy.flags & 1) && copy.routine) copy.routine(s, n, copy, ctx);
             storeModulationOutputs(child, ctx, s, n);
         }
-        ended = copy.flags & kVrEndedFlag;
-        copy.flags &= ~(AM_RunFlag::kSilentVoice | AM_RunFlag::kUnheardOutputs);
-        if (current) {
-            if (deferRecordWriteBack) {
-                // Workers copy the shared records right now: the current voice's updates wait for the join.
-                pendingWriteBack[recordIndex] = {copy.flags, copy.fadePosition, copy.crossfading, true};
-            } else {
-                base.flags = copy.flags;
-                base.crossfading = copy.crossfading;
-                base.fadePosition = copy.fadePosition;
-            }
-        }
-    }
-    if (ended != 0) {
-        v.playing = AM_VoicePlaying::kSilent;
-        stepVoiceState(v);
+        childRan(copy, recordIndex, current, ended);
     }
 }
 
@@ -799,4 +850,60 @@ float AM_VoiceCircuit::getTunedInterval(std::int32_t interval, std::int32_t voic
     if (v == nullptr || settings == nullptr) return static_cast<float>(interval);
     const std::int32_t k = which == 1 ? v->key2 : v->key;
     return computeNotePitch(*settings, mtsClient, k + interval, voice, -1) - computeNotePitch(*settings, mtsClient, k, voice, -1);
+}
+
+// The pair of a chunk (see AM_VoiceCircuitPairs.cpp), here beside the pieces it shares with the
+// single render, which inline into both.
+void AM_VoiceCircuit::renderPair(voiceData& a, voiceData& b, const PairPlan& plan, std::int32_t start,
+                                 std::int32_t length, AM_RunRecord& record, AM_CircuitContext& ctx) {
+    SharedState* shared = getCircuitState();
+    AM_CircuitContext& second = *pairContext;
+    ++pairsRendered;
+    const std::int32_t firstRow = std::clamp(baseChannel, 0, AM_CircuitContext::kWorkChannels);
+    const std::int32_t rows = std::clamp(channelCount, 0, AM_CircuitContext::kWorkChannels - firstRow);
+
+    // Each voice's set-up and children before the module, the first in the circuit's context.
+    record.voiceNumber = static_cast<std::uint8_t>(a.index);
+    const VoiceSetUp upA = setUpVoice(a, start, length, record, ctx, false);
+    std::int32_t sA = start, nA = length, endedA = 0;
+    runChainPart(a, sA, nA, ctx, false, false, 0, plan.modulePos, endedA);
+
+    AM_VoiceClusters::copyForVoice(second, ctx, firstRow, 0, start, length);
+    AM_RunRecord recordB = record;
+    recordB.voiceNumber = static_cast<std::uint8_t>(b.index);
+    const VoiceSetUp upB = setUpVoice(b, start, length, recordB, second, false);
+    std::int32_t sB = start, nB = length, endedB = 0;
+    runChainPart(b, sB, nB, second, false, false, 0, plan.modulePos, endedB);
+
+    // The module, both voices in one call.
+    const std::int32_t moduleIndex = shared->runOrder[plan.modulePos];
+    AM_RunRecord copyA, copyB;
+    childRecordFor(a, moduleIndex, false, endedA, copyA);
+    childRecordFor(b, moduleIndex, false, endedB, copyB);
+    if (sA == sB && nA == nB) {
+        plan.routine(sA, nA, copyA, ctx, copyB, second);
+        sB = sA;
+        nB = nA;
+    } else {
+        copyA.routine(sA, nA, copyA, ctx);
+        copyB.routine(sB, nB, copyB, second);
+    }
+    storeModulationOutputs(copyA.module, ctx, sA, nA);
+    childRan(copyA, moduleIndex, false, endedA);
+    storeModulationOutputs(copyB.module, second, sB, nB);
+    childRan(copyB, moduleIndex, false, endedB);
+
+    // The rest of each chain, the first voice's wholly before the second's.
+    runChainPart(a, sA, nA, ctx, false, false, plan.modulePos + 1, shared->runOrderLength, endedA);
+    endVoiceChain(a, endedA);
+    finishVoice(a, record, ctx, upA);
+    // The children after the module mix into the circuit's channels, one after the other (two mixers
+    // add to the same frames): the second voice's mix goes onto the first's, as voice by voice.
+    const std::size_t first = static_cast<std::size_t>(16 * start), bytes = static_cast<std::size_t>(16 * length) * sizeof(float);
+    for (std::int32_t r = firstRow; r < firstRow + rows; ++r) std::memcpy(second.work[r] + first, ctx.work[r] + first, bytes);
+    runChainPart(b, sB, nB, second, false, false, plan.modulePos + 1, shared->runOrderLength, endedB);
+    endVoiceChain(b, endedB);
+    finishVoice(b, recordB, second, upB);
+    record.voiceNumber = recordB.voiceNumber;
+    for (std::int32_t r = firstRow; r < firstRow + rows; ++r) std::memcpy(ctx.work[r] + first, second.work[r] + first, bytes);
 }

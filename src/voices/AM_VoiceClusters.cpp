@@ -234,24 +234,12 @@ void AM_VoiceClusters::renderHere(std::int32_t start, std::int32_t length, AM_Ru
 void AM_VoiceClusters::prepareCluster(Cluster& c, std::int32_t start, std::int32_t length, AM_RunRecord& record,
                                       AM_CircuitContext& context) {
     AM_CircuitContext& d = c.context;
-    static_cast<AM_ProcessContext&>(d) = static_cast<const AM_ProcessContext&>(context);
-    d.modSourceCount = context.modSourceCount;
-    d.currentVoice = context.currentVoice;
-    d.currentKey = context.currentKey;
-    d.currentVelocity = context.currentVelocity;
-    d.smoothingMode = context.smoothingMode;
+    copyForVoice(d, context, firstRow, rowCount, start, length);
     // A renderer sends no events and applies no slots (those chunks stay on the audio thread).
     d.gateEventReceiver = nullptr;
     d.noteListener = nullptr;
     d.slotCount = 0;
     d.circuitCount = 0;
-    const std::int32_t sources = std::clamp(context.modSourceCount + 1, 0, AM_CircuitContext::kMaxSources);
-    const std::size_t n = static_cast<std::size_t>(sources);
-    std::memcpy(d.modWindows, context.modWindows, n * sizeof context.modWindows[0]);
-    std::memcpy(d.modLastValues, context.modLastValues, n * sizeof(float));
-    std::memcpy(d.modActivity, context.modActivity, n * sizeof(std::int32_t));
-    for (std::int32_t r = firstRow; r < firstRow + rowCount; ++r)
-        std::memset(&d.work[r][16 * start], 0, static_cast<std::size_t>(16 * length) * sizeof(float));
     c.record = record;
     c.start = start;
     c.length = length;
@@ -259,6 +247,27 @@ void AM_VoiceClusters::prepareCluster(Cluster& c, std::int32_t start, std::int32
     c.renderUnits = 0;
     c.timed = timedChunk;
     c.state.store(kReady, std::memory_order_release);
+}
+
+void AM_VoiceClusters::copyForVoice(AM_CircuitContext& d, const AM_CircuitContext& context, std::int32_t firstRow,
+                                    std::int32_t rows, std::int32_t start, std::int32_t length) {
+    static_cast<AM_ProcessContext&>(d) = static_cast<const AM_ProcessContext&>(context);
+    d.modSourceCount = context.modSourceCount;
+    d.currentVoice = context.currentVoice;
+    d.currentKey = context.currentKey;
+    d.currentVelocity = context.currentVelocity;
+    d.smoothingMode = context.smoothingMode;
+    d.gateEventReceiver = context.gateEventReceiver;
+    d.noteListener = context.noteListener;
+    d.slotCount = context.slotCount;
+    d.circuitCount = context.circuitCount;
+    const std::int32_t sources = std::clamp(context.modSourceCount + 1, 0, AM_CircuitContext::kMaxSources);
+    const std::size_t n = static_cast<std::size_t>(sources);
+    std::memcpy(d.modWindows, context.modWindows, n * sizeof context.modWindows[0]);
+    std::memcpy(d.modLastValues, context.modLastValues, n * sizeof(float));
+    std::memcpy(d.modActivity, context.modActivity, n * sizeof(std::int32_t));
+    for (std::int32_t r = firstRow; r < firstRow + rows; ++r)
+        std::memset(&d.work[r][16 * start], 0, static_cast<std::size_t>(16 * length) * sizeof(float));
 }
 
 bool AM_VoiceClusters::dispatch(std::int32_t start, std::int32_t length, AM_RunRecord& record,

@@ -72,6 +72,11 @@ public:
     // Waits for every handed-out cluster and adds the voices' channels into the context's.
     void finish(AM_CircuitContext& context);
 
+    // A voice's own context for a span, from the circuit's: the process part, the sources' windows,
+    // last values and activity, the channel rows [firstRow, firstRow + rows) cleared for the span.
+    static void copyForVoice(AM_CircuitContext& to, const AM_CircuitContext& from, std::int32_t firstRow,
+                             std::int32_t rows, std::int32_t start, std::int32_t length);
+
     // Host pool task (any thread, inside the engine's request): renders the index-th handed-out
     // cluster.
     void renderTask(std::uint32_t index);

@@ -1,0 +1,46 @@
+// The voice circuit's pairs: which voices of a chunk go two at a time through one call of the
+// voice module's two-voice routine, (renderPair itself lies beside renderCluster, whose
+// pieces it shares). The first voice renders in the circuit's context as
+// alone; the second in a context of its own, prepared from the circuit's as a cluster's is, whose
+// children after the module mix onto the channels as the first voice left them. Voice after voice
+// each child still runs in the serial order for the shared state it keeps (a channel's glide
+// pitches and controller slopes in the set-ups, the module's catch phases inside its pair
+// routine, ended voices' stamps at the chains' ends).
+#include "voices/AM_VoiceCircuit.h"
+
+#include "engine/AM_CircuitContext.h"
+#include "synth/Korvane_OscRenderPath.h"
+
+#include <algorithm>
+
+AM_VoiceCircuit::PairPlan AM_VoiceCircuit::planPairs(std::int32_t /*length*/, AM_CircuitContext& ctx) {
+    PairPlan plan;
+    SharedState* shared = getCircuitState();
+    if (voicePairing == VoicePairing::kOff || shared == nullptr || pairContext == nullptr || settings == nullptr) return plan;
+    // Per-note modulation and slots write shared parameter blocks voice by voice.
+    if (circuitModulated || ctx.hasModulationSlots() || !voicesRenderApart(ctx)) return plan;
+    for (std::int32_t pos = 0; pos < shared->runOrderLength; ++pos) {
+        const std::int32_t index = shared->runOrder[pos];
+        const AM_RunRecord& base = shared->runRecords[index];
+        if (base.module == nullptr || base.routine == nullptr) continue;
+        const AM_PairRoutine pair = Korvane_OscRenderPath::pairRoutineOf(base.routine);
+        if (pair == nullptr) continue;
+        // A fading, inactive, modulated or unheard module runs voice by voice.
+        if (base.crossfading || !(base.flags & 1) || (childRoute[index] & kRouteInputs) || unheardSource[index] == kSkipUnheard)
+            return plan;
+        // Its channels (scratch the mixers after it read) lie outside the circuit's, which the second
+        // voice takes over from the first only after the module.
+        if (base.outputChannel + 1 >= baseChannel && base.outputChannel < baseChannel + channelCount) return plan;
+        plan.modulePos = pos;
+        plan.routine = pair;
+        return plan;
+    }
+    return plan;
+}
+
+bool AM_VoiceCircuit::pairsWith(const voiceData& v, std::int32_t index, std::int32_t length, std::int32_t current) {
+    // Sounding through the whole chunk: no event, no release taken now, no fast release.
+    return index != current && v.playing > 0 && v.state != AM_VoiceState::kIdle &&
+           v.state != AM_VoiceState::kScheduleFastRelease && std::max(0, v.chunksTillNextEvent) >= length &&
+           !releaseActs(v);
+}

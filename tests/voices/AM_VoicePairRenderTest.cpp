@@ -1,0 +1,118 @@
+// Pairs of voices through the voice module's two-voice routine: sixteen held notes of the product's
+// default patch and of a busy voice sound, bit for bit, as with every voice rendered alone, on
+// both instruction sets.
+#include "engine/AM_HostBlock.h"
+#include "engine/AM_MidiEvent.h"
+#include "engine/KorvaneRig.h"
+#include "foundation/AM_FastRandom.h"
+#include "synth/KorvaneRenderRig.h"
+#include "synth/Korvane_Osc.h"
+#include "synth/Korvane_OscParams.h"
+#include "synth/Korvane_OscRenderPath.h"
+#include "voices/AM_VoiceCircuit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr std::int32_t kBlock = 256;
+constexpr int kBlocks = 60;
+constexpr int kNotes = 16;
+
+// The busy patch's changes to a fresh voice module's parameters, word by word, onto target.
+void applyBusyPatch(Korvane_OscParams& target) {
+    ktest::KorvaneRenderRig r(48000.0f);
+    const Korvane_OscParams before = r.params();
+    ktest::busyVoicePatch(r);
+    static_assert(sizeof(Korvane_OscParams) % 4 == 0);
+    const auto* from = reinterpret_cast<const unsigned char*>(&before);
+    const auto* to = reinterpret_cast<const unsigned char*>(&r.params());
+    auto* out = reinterpret_cast<unsigned char*>(&target);
+    for (std::size_t i = 0; i < sizeof(Korvane_OscParams); i += 4)
+        if (std::memcmp(from + i, to + i, 4) != 0) std::memcpy(out + i, to + i, 4);
+}
+
+struct Take {
+    std::vector<float> left, right;
+    std::int64_t pairs = 0;
+};
+
+Take renderHeldNotes(bool busy, AM_VoiceCircuit::VoicePairing pairing) {
+    // The noise generators are process-wide: each take starts them alike.
+    AM_STD::setFastRandomState(1, 2);
+    for (const bool calibrated : {false, true}) Korvane_Osc::whiteNoiseState(calibrated).store(0x12345678u);
+    ktest::KorvaneEngine engine;
+    engine.engage();
+    auto* circuit = dynamic_cast<AM_VoiceCircuit*>(engine.findModule("VCC"));
+    auto* osc = dynamic_cast<Korvane_Osc*>(engine.findModule("PhsIV"));
+    EXPECT_NE(circuit, nullptr);
+    EXPECT_NE(osc, nullptr);
+    if (circuit == nullptr || osc == nullptr) return {};
+    engine.set("VCC", "Voices", 7.0f); // the table's last entry: 16 voices
+    AM_CircuitContext& c = *engine.getCircuitContext();
+    c.sampleRate = 48000.0f;
+    c.inverseSampleRate = 1.0f / 48000.0f;
+    c.sampleRateDouble = 48000.0;
+    c.secondsPerFrame = 1.0 / 48000.0;
+    engine.reset();
+    if (busy) applyBusyPatch(*osc->getParams());
+    circuit->setVoicePairing(pairing);
+    std::vector<float> left(kBlock), right(kBlock);
+    AM_HostBlock& io = engine.getHostBlock();
+    io.frames = kBlock;
+    io.outputs[0] = left.data();
+    io.outputs[1] = right.data();
+    Take take;
+    for (int block = 0; block < kBlocks; ++block) {
+        if (block == 0)
+            for (int v = 0; v < kNotes; ++v)
+                engine.receiveMidiEvent(AM_MidiEventType::kNote, 0, static_cast<float>(36 + (7 * v) % 60), 100.0f, 0);
+        engine.process();
+        take.left.insert(take.left.end(), left.begin(), left.end());
+        take.right.insert(take.right.end(), right.begin(), right.end());
+    }
+    take.pairs = circuit->voicePairsRendered();
+    return take;
+}
+
+bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+class VoicePairRenderTest : public testing::TestWithParam<Korvane_RenderPath> {
+protected:
+    void SetUp() override {
+        if (!Korvane_OscRenderPath::use(GetParam())) GTEST_SKIP() << "path not available here";
+    }
+    void TearDown() override { Korvane_OscRenderPath::use(Korvane_OscRenderPath::best()); }
+};
+
+TEST_P(VoicePairRenderTest, HeldNotesSoundAsVoiceByVoice) {
+    for (const bool busy : {false, true}) {
+        SCOPED_TRACE(busy ? "busy" : "default");
+        using Mode = AM_VoiceCircuit::VoicePairing;
+        const Take alone = renderHeldNotes(busy, Mode::kOff);
+        const Take paired = renderHeldNotes(busy, Mode::kOn);
+        EXPECT_EQ(alone.pairs, 0);
+        // Most chunks pair the fifteen sounding voices other than the current one.
+        EXPECT_GT(paired.pairs, 7 * kBlocks);
+        float peak = 0.0f;
+        for (float x : alone.left) peak = std::max(peak, std::fabs(x));
+        EXPECT_GT(peak, 0.01f);
+        EXPECT_TRUE(sameBits(alone.left, paired.left));
+        EXPECT_TRUE(sameBits(alone.right, paired.right));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, VoicePairRenderTest,
+                         testing::Values(Korvane_RenderPath::kBaseline, Korvane_RenderPath::kAvx2Fma),
+                         [](const testing::TestParamInfo<Korvane_RenderPath>& i) {
+                             return i.param == Korvane_RenderPath::kBaseline ? "Baseline" : "Avx2Fma";
+                         });
+
+} // namespace
