@@ -62,6 +62,11 @@ inline namespace KORVANE_SIMD_NAMESPACE {
     blockerA.keep(dcA);
     blockerB.keep(dcB);
 }
+// The lambdas below take and give eight-lane values; GCC warns that their ABI would differ
+// without AVX, though they are inlined under the file's target pragma and never called otherwise
+// (functions in their place measured slower).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
 // leftStagesStep for two voices, the first in the low half of each register, the second in the
 // high half: lane by lane the same operations.
 template <int Hold>
@@ -144,6 +149,7 @@ template <int Hold>
     blockerA.keep(dcA);
     blockerB.keep(dcB);
 }
+#pragma GCC diagnostic pop
 #endif
 
 // A unit's steps of two voices, each step of the first then of the second, the filters of both
