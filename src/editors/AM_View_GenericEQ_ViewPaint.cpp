@@ -115,7 +115,7 @@ void AM_View_GenericEQ_View::drawHandle(AM_Context& context, int k) {
         context.fillCircle({centre.x - 0.2f * hs * yS, centre.y - 0.2f * hs * yS}, 0.2f * hs * yS);
     }
     if (AM_Colour* text = colours[kHandleText]) {
-        char number[8];
+        char number[12]; // any int
         std::snprintf(number, sizeof number, "%d", k + 1);
         const float w = 1.15f * hs * xS, h = 1.15f * hs * yS;
         const float cy = bounds.y + bounds.height / 2.0f - 2.0f * gain[band] * yS;

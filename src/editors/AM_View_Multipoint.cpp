@@ -392,7 +392,7 @@ void AM_View_Multipoint::paint(AM_Context& context) {
         context.strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1.0f, bounds.height - 1.0f}, 0.8f);
     if (AM_Graphic* graphic = getGraphic(0)) graphic->drawFrame(context, bounds, 0.0f, 0.0f, 0.0f);
     if (useColour(context, kText)) {
-        char text[16];
+        char text[24]; // "Wave " and any int
         std::snprintf(text, sizeof text, "Wave %d", currentWave + 1);
         const float size = context.getFontSize();
         context.setFontSize(32.0f);
