@@ -52,8 +52,11 @@ public:
     }
     void listen() { setHostCallback(&KorvaneEngine::record, this); }
     void setSampleRate(float rate) {
-        getCircuitContext()->sampleRate = rate;
-        getCircuitContext()->inverseSampleRate = 1.0f / rate;
+        AM_CircuitContext& c = *getCircuitContext();
+        c.sampleRate = rate;
+        c.inverseSampleRate = 1.0f / rate;
+        c.sampleRateDouble = rate;
+        c.secondsPerFrame = 1.0 / rate;
     }
     // Sets the rendered time (16-frame units) the MIDI learn measures.
     void setUnits(std::int64_t units) { getCircuitContext()->unitCounter = units; }

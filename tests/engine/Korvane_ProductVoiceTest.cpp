@@ -36,11 +36,7 @@ VoiceTake playDefaultPatch(float rate, float key, double heldSeconds, double tai
     KorvaneEngine engine;
     engine.engage();
     if (patch) patch(engine);
-    AM_CircuitContext& c = *engine.getCircuitContext();
-    c.sampleRate = rate;
-    c.inverseSampleRate = 1.0f / rate;
-    c.sampleRateDouble = rate;
-    c.secondsPerFrame = 1.0 / rate;
+    engine.setSampleRate(rate);
     engine.reset();
     std::vector<float> left(kVoiceBlock), right(kVoiceBlock);
     AM_HostBlock& io = engine.getHostBlock();

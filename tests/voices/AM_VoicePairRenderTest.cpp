@@ -54,11 +54,7 @@ Take renderHeldNotes(bool busy, AM_VoiceCircuit::VoicePairing pairing) {
     EXPECT_NE(osc, nullptr);
     if (circuit == nullptr || osc == nullptr) return {};
     engine.set("VCC", "Voices", 7.0f); // the table's last entry: 16 voices
-    AM_CircuitContext& c = *engine.getCircuitContext();
-    c.sampleRate = 48000.0f;
-    c.inverseSampleRate = 1.0f / 48000.0f;
-    c.sampleRateDouble = 48000.0;
-    c.secondsPerFrame = 1.0 / 48000.0;
+    engine.setSampleRate(48000.0f);
     engine.reset();
     if (busy) applyBusyPatch(*osc->getParams());
     circuit->setVoicePairing(pairing);
