@@ -161,10 +161,23 @@ inline SourceShapes sourceShapesOf(const Selectors& sel) {
     return {shapeOf(sel.phaseMod), shapeOf(sel.freqMod), shapeOf(sel.pdMod), shapeOf(sel.volumeMod), shapeOf(sel.fractalMod)};
 }
 
-// shapes: sourceShapesOf(sel), or none to read every lane on its own.
+// What the step makes from the PD amounts, the half-cycles and the fractal amounts alone, with
+// the values it was made for: while they stand (most PD and fractal sources move once per control
+// value, a lane's half-cycle twice per cycle) the step takes it as it is, without the division.
+// Made afresh for each chunk (the records, tables and depths are the chunk's).
+struct StepKeep {
+    static constexpr float kNone = __builtin_nanf("");
+    Korvane_Vec4 d = Korvane_Vec4::splat(kNone), h = Korvane_Vec4::splat(kNone);
+    Shape shape;
+    Korvane_Vec4 window[3]; // p[8], p[9], p[10]
+    Korvane_Vec4 fractal = Korvane_Vec4::splat(kNone), fractalScale;
+};
+
+// shapes: sourceShapesOf(sel), or none to read every lane on its own. keep: what earlier steps
+// of the chunk made (StepKeep), or none.
 [[gnu::always_inline]] inline void stepOutputs(Korvane_OscVoice& voice, const Selectors& sel, Korvane_Vec4 stepIncrement,
                                                Korvane_Vec4& rawOut, Korvane_Vec4& levelOut,
-                                               const SourceShapes& shapes = SourceShapes{}) {
+                                               const SourceShapes& shapes = SourceShapes{}, StepKeep* keep = nullptr) {
     using V = Korvane_Vec4;
     namespace M = Korvane_ModSource;
     const float* values = voice.sourceValues;
@@ -194,30 +207,53 @@ inline SourceShapes sourceShapesOf(const Selectors& sel) {
         const V fractal = vmax(V::load(voice.fractalValue.value) +
                                    V::load(voice.fractalDepth.value) * sources(sel.fractalMod, shapes.fractalMod),
                                zero);
-        const V g = phi * fastExp2(fractal);
+        V scale;
+        if (keep && sameBits(fractal, keep->fractal, fractal, keep->fractal)) {
+            scale = keep->fractalScale;
+        } else {
+            scale = fastExp2(fractal);
+            if (keep) keep->fractal = fractal, keep->fractalScale = scale;
+        }
+        const V g = phi * scale;
         psi = V::splat(2.0f) * (g - vfloor(g));
     } else {
         psi = V::splat(2.0f) * phi;
     }
     const V h = halfCycle(psi);
 
-    V p[kRecordValues];
-    if (sel.anyBlend)
-        for (int i = 0; i < kRecordValues; ++i) p[i] = V::load(voice.waveFirst[i]) + h * V::load(voice.waveDelta[i]);
-    else
-        for (int i = 0; i < kRecordValues; ++i) p[i] = V::load(voice.waveFirst[i]);
-
-    V y;
+    const auto recordAt = [&voice, &sel, h](int i) {
+        return sel.anyBlend ? V::load(voice.waveFirst[i]) + h * V::load(voice.waveDelta[i]) : V::load(voice.waveFirst[i]);
+    };
+    V y, window[3];
     if (sel.fixedShape) {
         y = lookup(voice.table, transfer(psi, fixedShapeOf(sel)));
+        if (sel.anyWindow)
+            for (int i = 0; i < 3; ++i) window[i] = recordAt(8 + i);
     } else {
         V d = V::load(voice.pdValue.value);
         if (sel.anyPdMod) d = d + V::load(voice.pdDepth.value) * sources(sel.pdMod, shapes.pdMod);
         d = vmin(vmax(d, zero), one);
-        y = lookup(voice.table, transfer(psi, shapeOf(p, shapeParameter(d, p[12]))));
+        Shape shape;
+        const V half = sel.anyBlend ? h : zero; // what the records depend on
+        if (keep && sameBits(d, keep->d, half, keep->h)) {
+            shape = keep->shape;
+            for (int i = 0; i < 3; ++i) window[i] = keep->window[i];
+        } else {
+            V p[kRecordValues];
+            for (int i = 0; i < kRecordValues; ++i) p[i] = recordAt(i);
+            shape = shapeOf(p, shapeParameter(d, p[12]));
+            for (int i = 0; i < 3; ++i) window[i] = p[8 + i];
+            if (keep) {
+                keep->d = d;
+                keep->h = half;
+                keep->shape = shape;
+                for (int i = 0; i < 3; ++i) keep->window[i] = window[i];
+            }
+        }
+        y = lookup(voice.table, transfer(psi, shape));
     }
     V raw = y + one;
-    if (sel.anyWindow) raw = raw * vmin(one, p[9] + p[10] * vabs(one - p[8] * psi));
+    if (sel.anyWindow) raw = raw * vmin(one, window[1] + window[2] * vabs(one - window[0] * psi));
     if (sel.anyFractal)
         raw = raw * vmin(one, V::load(voice.fractalWindow[0]) +
                                   V::load(voice.fractalWindow[2]) * vabs(one - V::load(voice.fractalWindow[1]) * phi));
@@ -231,10 +267,10 @@ inline SourceShapes sourceShapesOf(const Selectors& sel) {
 
 // The same, writing "Osc1 raw wave" .. "Osc4 raw wave" and "Osc1" .. "Osc4".
 [[gnu::always_inline]] inline void step(Korvane_OscVoice& voice, const Selectors& sel, Korvane_Vec4 stepIncrement,
-                                        const SourceShapes& shapes = SourceShapes{}) {
+                                        const SourceShapes& shapes = SourceShapes{}, StepKeep* keep = nullptr) {
     namespace M = Korvane_ModSource;
     Korvane_Vec4 raw, level;
-    stepOutputs(voice, sel, stepIncrement, raw, level, shapes);
+    stepOutputs(voice, sel, stepIncrement, raw, level, shapes, keep);
     raw.store(voice.sourceValues + M::kOscRaw);
     level.store(voice.sourceValues + M::kOsc);
 }

@@ -477,6 +477,7 @@ struct VoiceRun {
     Korvane_VoiceUtilities::Selectors madeSmallSelectors;
     Korvane_Ladder::Selectors madeFilterSelectors;
     Korvane_OscCore::SourceShapes oscShapes;
+    Korvane_OscCore::StepKeep oscKeep; // the oscillator steps' shapes, made in the chunk's steps
     const float* cutoffTable;
     V stepIncrement;
     std::int32_t out1, out1B, out2, out2B;
@@ -765,7 +766,7 @@ template <bool Calibrated>
         V::load(run.ahead[k]).store(values + M::kOscRaw);
         V::load(run.ahead[k] + 4).store(values + M::kOsc);
     } else if (run.runOscillators) {
-        Korvane_OscCore::step(voice, *run.oscSelectors, run.stepIncrement, run.oscShapes);
+        Korvane_OscCore::step(voice, *run.oscSelectors, run.stepIncrement, run.oscShapes, &run.oscKeep);
     }
     if (run.runSmallSections) Korvane_VoiceUtilities::smallSectionsStep(voice, *run.smallSelectors, run.q, run.inverseQ);
     if (run.runMultiples) Korvane_VoiceUtilities::multipleStep(voice, *run.smallSelectors);

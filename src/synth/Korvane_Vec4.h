@@ -161,6 +161,12 @@ inline Korvane_Vec4 select(Korvane_Vec4 mask, Korvane_Vec4 a, Korvane_Vec4 b) {
 // 1.0 where the mask is set, else 0.
 inline Korvane_Vec4 maskToOne(Korvane_Vec4 mask) { return {_mm_and_ps(mask.v, _mm_set1_ps(1.0f))}; }
 inline Korvane_Vec4 vabs(Korvane_Vec4 a) { return {_mm_andnot_ps(_mm_set1_ps(-0.0f), a.v)}; }
+// Whether a and b hold the same bits in every lane, and c and d too (a NaN can match itself).
+inline bool sameBits(Korvane_Vec4 a, Korvane_Vec4 b, Korvane_Vec4 c, Korvane_Vec4 d) {
+    const __m128i ab = _mm_cmpeq_epi32(_mm_castps_si128(a.v), _mm_castps_si128(b.v));
+    const __m128i cd = _mm_cmpeq_epi32(_mm_castps_si128(c.v), _mm_castps_si128(d.v));
+    return _mm_movemask_epi8(_mm_and_si128(ab, cd)) == 0xFFFF;
+}
 // The whole number at or below a for |a| < 2^31. Beyond that range and for a NaN the result
 // depends on the instructions (-2^31 through truncation, a itself by rounding): callers clamp what
 // they derive from it.
@@ -255,6 +261,9 @@ inline Korvane_Vec4 maskToOne(Korvane_Vec4 mask) {
     return Korvane_Vec4Detail::map1(mask, [](float m) { return Korvane_Vec4Detail::isSet(m) ? 1.0f : 0.0f; });
 }
 inline Korvane_Vec4 vabs(Korvane_Vec4 a) { return Korvane_Vec4Detail::map1(a, [](float x) { return std::fabs(x); }); }
+inline bool sameBits(Korvane_Vec4 a, Korvane_Vec4 b, Korvane_Vec4 c, Korvane_Vec4 d) {
+    return std::memcmp(a.v, b.v, sizeof a.v) == 0 && std::memcmp(c.v, d.v, sizeof c.v) == 0;
+}
 inline Korvane_Vec4 vfloor(Korvane_Vec4 a) {
     return Korvane_Vec4Detail::map1(a, [](float x) {
         return std::fabs(x) < 2147483520.0f ? std::floor(x) : -2147483648.0f;
