@@ -736,10 +736,11 @@ template <bool Calibrated>
     return true;
 }
 
-// One step's work before the filters: ramps and imports, noise and per-value buffers, lags,
-// oscillators, the small sections, multiples. k counts the unit's steps, f its frames.
-[[gnu::always_inline]] inline void stepBeforeFilters(VoiceRun& run, std::int32_t u, std::int32_t k, std::int32_t f,
-                                                     std::int32_t sub) {
+// One step's work before the filters, in three parts (two voices side by side run each part of
+// both before the next, so that both voices' oscillators are in flight together): ramps and
+// imports, noise and per-value buffers, lags; the oscillators; the small sections, multiples.
+// k counts the unit's steps, f its frames.
+[[gnu::always_inline]] inline void stepBeforeOscillators(VoiceRun& run, std::int32_t u, std::int32_t f, std::int32_t sub) {
     Korvane_OscVoice& voice = *run.voice;
     float* values = voice.sourceValues;
     // 9.3.1 ramps and imports.
@@ -761,6 +762,11 @@ template <bool Calibrated>
     }
     // 9.3.3 .. 9.3.7 the sections.
     if (run.runLags) Korvane_VoiceUtilities::lagStep(voice, *run.smallSelectors);
+}
+
+[[gnu::always_inline]] inline void stepOscillators(VoiceRun& run, std::int32_t k) {
+    Korvane_OscVoice& voice = *run.voice;
+    float* values = voice.sourceValues;
     if (run.oscillatorsAhead) {
         static_assert(M::kOsc == M::kOscRaw + 4);
         V::load(run.ahead[k]).store(values + M::kOscRaw);
@@ -768,8 +774,19 @@ template <bool Calibrated>
     } else if (run.runOscillators) {
         Korvane_OscCore::step(voice, *run.oscSelectors, run.stepIncrement, run.oscShapes, &run.oscKeep);
     }
+}
+
+[[gnu::always_inline]] inline void stepAfterOscillators(VoiceRun& run) {
+    Korvane_OscVoice& voice = *run.voice;
     if (run.runSmallSections) Korvane_VoiceUtilities::smallSectionsStep(voice, *run.smallSelectors, run.q, run.inverseQ);
     if (run.runMultiples) Korvane_VoiceUtilities::multipleStep(voice, *run.smallSelectors);
+}
+
+[[gnu::always_inline]] inline void stepBeforeFilters(VoiceRun& run, std::int32_t u, std::int32_t k, std::int32_t f,
+                                                     std::int32_t sub) {
+    stepBeforeOscillators(run, u, f, sub);
+    stepOscillators(run, k);
+    stepAfterOscillators(run);
 }
 
 // Whether step n (of the chunk) makes the filters' side outputs.

@@ -152,9 +152,12 @@ template <int Hold>
 #pragma GCC diagnostic pop
 #endif
 
-// A unit's steps of two voices, each step of the first then of the second, the filters of both
-// in one pair of chains: neither voice's chain waits on the other's. Each voice's work keeps the
-// order of its single step (sections, filter inputs, ladder, outputs). Built without basic-block
+// A unit's steps of two voices, the filters of both in one pair of chains: neither voice's chain
+// waits on the other's. Each part of a step (the sections before the oscillators, the
+// oscillators, the sections after them, the filter inputs) runs for the first voice and then
+// the second before the next part, so that both voices' chains are in flight at once (one whole
+// voice's part before the other's would not fit the processor's window). Each voice's work keeps
+// the order of its single step (sections, filter inputs, ladder, outputs). Built without basic-block
 // vectorisation: with it, the AVX2 + FMA build's steps came out with other bits than the single
 // render's (the vectoriser may join the two voices' operations, and the multiply-adds fuse
 // differently then).
@@ -175,10 +178,14 @@ template <bool Calibrated>
                 stepOutputs(b, n);
                 continue;
             }
-            stepBeforeFilters(a, u, k, f, sub);
+            stepBeforeOscillators(a, u, f, sub);
+            stepBeforeOscillators(b, u, f, sub);
+            stepOscillators(a, k);
+            stepOscillators(b, k);
+            stepAfterOscillators(a);
+            stepAfterOscillators(b);
             const Korvane_Ladder::FilterStepInputs inputsA =
                 Korvane_Ladder::filterStepInputs<Calibrated>(*a.voice, *a.filterSelectors, a.cutoffTable);
-            stepBeforeFilters(b, u, k, f, sub);
             const Korvane_Ladder::FilterStepInputs inputsB =
                 Korvane_Ladder::filterStepInputs<Calibrated>(*b.voice, *b.filterSelectors, b.cutoffTable);
             const auto outputsA = [&] { stepOutputs(a, n); };
