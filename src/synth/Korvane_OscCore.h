@@ -173,11 +173,16 @@ struct StepKeep {
     Korvane_Vec4 fractal = Korvane_Vec4::splat(kNone), fractalScale;
 };
 
+// The step in two parts, the phases (the accumulators move) and the waves from them: two voices
+// side by side run each part of both in turn.
+struct StepPhases {
+    Korvane_Vec4 phi, psi, h;
+};
+
 // shapes: sourceShapesOf(sel), or none to read every lane on its own. keep: what earlier steps
 // of the chunk made (StepKeep), or none.
-[[gnu::always_inline]] inline void stepOutputs(Korvane_OscVoice& voice, const Selectors& sel, Korvane_Vec4 stepIncrement,
-                                               Korvane_Vec4& rawOut, Korvane_Vec4& levelOut,
-                                               const SourceShapes& shapes = SourceShapes{}, StepKeep* keep = nullptr) {
+[[gnu::always_inline]] inline StepPhases stepPhases(Korvane_OscVoice& voice, const Selectors& sel, Korvane_Vec4 stepIncrement,
+                                                    const SourceShapes& shapes = SourceShapes{}, StepKeep* keep = nullptr) {
     using V = Korvane_Vec4;
     namespace M = Korvane_ModSource;
     const float* values = voice.sourceValues;
@@ -220,7 +225,20 @@ struct StepKeep {
         psi = V::splat(2.0f) * phi;
     }
     const V h = halfCycle(psi);
+    return {phi, psi, h};
+}
 
+[[gnu::always_inline]] inline void stepWaves(Korvane_OscVoice& voice, const Selectors& sel, const StepPhases& phases,
+                                             Korvane_Vec4& rawOut, Korvane_Vec4& levelOut,
+                                             const SourceShapes& shapes = SourceShapes{}, StepKeep* keep = nullptr) {
+    using V = Korvane_Vec4;
+    const float* values = voice.sourceValues;
+    const auto sources = [values](const std::int32_t s[4], Korvane_SourceGather::Shape shape) {
+        return Korvane_SourceGather::gather(values, s, shape);
+    };
+    const V one = V::splat(1.0f);
+    const V zero = V::splat(0.0f);
+    const V phi = phases.phi, psi = phases.psi, h = phases.h;
     const auto recordAt = [&voice, &sel, h](int i) {
         return sel.anyBlend ? V::load(voice.waveFirst[i]) + h * V::load(voice.waveDelta[i]) : V::load(voice.waveFirst[i]);
     };
@@ -263,6 +281,12 @@ struct StepKeep {
     level = vmax(level, zero);
     rawOut = raw;
     levelOut = raw * level;
+}
+
+[[gnu::always_inline]] inline void stepOutputs(Korvane_OscVoice& voice, const Selectors& sel, Korvane_Vec4 stepIncrement,
+                                               Korvane_Vec4& rawOut, Korvane_Vec4& levelOut,
+                                               const SourceShapes& shapes = SourceShapes{}, StepKeep* keep = nullptr) {
+    stepWaves(voice, sel, stepPhases(voice, sel, stepIncrement, shapes, keep), rawOut, levelOut, shapes, keep);
 }
 
 // The same, writing "Osc1 raw wave" .. "Osc4 raw wave" and "Osc1" .. "Osc4".

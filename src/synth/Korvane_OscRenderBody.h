@@ -776,6 +776,29 @@ template <bool Calibrated>
     }
 }
 
+// stepOscillators for two voices, each part of the oscillators' step for both in turn.
+[[gnu::always_inline]] inline void stepOscillatorsPair(VoiceRun& a, VoiceRun& b, std::int32_t k) {
+    const auto stepping = [](const VoiceRun& run) { return run.runOscillators && !run.oscillatorsAhead; };
+    if (!stepping(a) || !stepping(b)) {
+        stepOscillators(a, k);
+        stepOscillators(b, k);
+        return;
+    }
+    const auto phases = [](VoiceRun& run) {
+        return Korvane_OscCore::stepPhases(*run.voice, *run.oscSelectors, run.stepIncrement, run.oscShapes, &run.oscKeep);
+    };
+    const auto waves = [](VoiceRun& run, const Korvane_OscCore::StepPhases& p) {
+        V raw, level;
+        Korvane_OscCore::stepWaves(*run.voice, *run.oscSelectors, p, raw, level, run.oscShapes, &run.oscKeep);
+        raw.store(run.voice->sourceValues + M::kOscRaw);
+        level.store(run.voice->sourceValues + M::kOsc);
+    };
+    const Korvane_OscCore::StepPhases phasesA = phases(a);
+    const Korvane_OscCore::StepPhases phasesB = phases(b);
+    waves(a, phasesA);
+    waves(b, phasesB);
+}
+
 [[gnu::always_inline]] inline void stepAfterOscillators(VoiceRun& run) {
     Korvane_OscVoice& voice = *run.voice;
     if (run.runSmallSections) Korvane_VoiceUtilities::smallSectionsStep(voice, *run.smallSelectors, run.q, run.inverseQ);

@@ -180,8 +180,7 @@ template <bool Calibrated>
             }
             stepBeforeOscillators(a, u, f, sub);
             stepBeforeOscillators(b, u, f, sub);
-            stepOscillators(a, k);
-            stepOscillators(b, k);
+            stepOscillatorsPair(a, b, k);
             stepAfterOscillators(a);
             stepAfterOscillators(b);
             const Korvane_Ladder::FilterStepInputs inputsA =
