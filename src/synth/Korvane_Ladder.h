@@ -166,12 +166,14 @@ template <class W, bool SideOutputs = true>
 }
 
 // A step's states and outputs into the voice. SideOutputs false: the list's entries of h, bp and
-// lp6..lp18 take stand-ins (the low-passes), to be rewritten by a full step before anything reads them.
+// lp6..lp18 take stand-ins (the low-passes) and the stage outputs y1..y4 are not kept, to be
+// rewritten by a full step before anything reads them.
 template <bool SideOutputs = true>
 [[gnu::always_inline]] inline void storeStep(const V s[6], const StepOutputs<V>& o, V G, Korvane_OscVoice& voice) {
     namespace M = Korvane_ModSource;
     for (int i = 0; i < 6; ++i) s[i].store(voice.filterS[i]);
-    for (int i = 0; i < 4; ++i) o.y[i].store(voice.filterY[i]);
+    if constexpr (SideOutputs)
+        for (int i = 0; i < 4; ++i) o.y[i].store(voice.filterY[i]);
     // Filters 1 and 2 and filters 3 and 4 have their outputs side by side in the list.
     static_assert(M::kHighpass1 == M::kLowpass1 + 1 && M::kLowpass2 == M::kLowpass1 + 2 &&
                   M::kHighpass2 == M::kLowpass1 + 3 && M::kBandpass2 == M::kBandpass1 + 1 && M::kLP6 == M::kBandpass1 + 2);

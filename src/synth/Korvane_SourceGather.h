@@ -11,9 +11,10 @@
 
 namespace Korvane_SourceGather {
 
-// How four selectors read the list: lane by lane, as a run first..first + 3, or first in every lane.
-// A zeroed shape reads lane by lane.
-enum Kind : std::int32_t { kLanes = 0, kRun = 1, kSingle = 2 };
+// How four selectors read the list: lane by lane, as a run first..first + 3, first in every lane,
+// or a run turned by 1, 2 or 3 lanes (lane i reads first + (i + r) % 4: the FM and ring
+// modulation rings of Osc1..Osc4). A zeroed shape reads lane by lane.
+enum Kind : std::int32_t { kLanes = 0, kRun = 1, kSingle = 2, kTurned1 = 3, kTurned2 = 4, kTurned3 = 5 };
 struct Shape {
     std::int32_t kind, first;
 };
@@ -31,6 +32,12 @@ constexpr bool storedAsOne(std::int32_t first) {
 constexpr Shape shapeOf(const std::int32_t s[4]) {
     if (s[1] == s[0] && s[2] == s[0] && s[3] == s[0]) return {kSingle, s[0]};
     if (s[1] == s[0] + 1 && s[2] == s[0] + 2 && s[3] == s[0] + 3 && storedAsOne(s[0])) return {kRun, s[0]};
+    for (std::int32_t r = 1; r < 4; ++r) {
+        const std::int32_t first = s[0] - r;
+        bool turned = storedAsOne(first);
+        for (std::int32_t i = 0; i < 4; ++i) turned = turned && s[i] == first + ((i + r) & 3);
+        if (turned) return {kTurned1 + r - 1, first};
+    }
     return {kLanes, 0};
 }
 
@@ -38,6 +45,12 @@ constexpr Shape shapeOf(const std::int32_t s[4]) {
 [[gnu::always_inline]] inline Korvane_Vec4 gather(const float* values, const std::int32_t s[4], Shape shape) {
     if (shape.kind == kRun) return Korvane_Vec4::load(values + shape.first);
     if (shape.kind == kSingle) return Korvane_Vec4::splat(values[shape.first]);
+    if (shape.kind >= kTurned1) {
+        const Korvane_Vec4 run = Korvane_Vec4::load(values + shape.first);
+        if (shape.kind == kTurned1) return turnLanes<1>(run);
+        if (shape.kind == kTurned2) return turnLanes<2>(run);
+        return turnLanes<3>(run);
+    }
     return Korvane_Vec4::set(values[s[0]], values[s[1]], values[s[2]], values[s[3]]);
 }
 

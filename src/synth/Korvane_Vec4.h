@@ -161,6 +161,10 @@ inline Korvane_Vec4 select(Korvane_Vec4 mask, Korvane_Vec4 a, Korvane_Vec4 b) {
 // 1.0 where the mask is set, else 0.
 inline Korvane_Vec4 maskToOne(Korvane_Vec4 mask) { return {_mm_and_ps(mask.v, _mm_set1_ps(1.0f))}; }
 inline Korvane_Vec4 vabs(Korvane_Vec4 a) { return {_mm_andnot_ps(_mm_set1_ps(-0.0f), a.v)}; }
+// Lane i of the result is lane (i + R) % 4 of a.
+template <int R> inline Korvane_Vec4 turnLanes(Korvane_Vec4 a) {
+    return {_mm_shuffle_ps(a.v, a.v, _MM_SHUFFLE((R + 3) & 3, (R + 2) & 3, (R + 1) & 3, R & 3))};
+}
 // Whether a and b hold the same bits in every lane, and c and d too (a NaN can match itself).
 inline bool sameBits(Korvane_Vec4 a, Korvane_Vec4 b, Korvane_Vec4 c, Korvane_Vec4 d) {
     const __m128i ab = _mm_cmpeq_epi32(_mm_castps_si128(a.v), _mm_castps_si128(b.v));
@@ -261,6 +265,9 @@ inline Korvane_Vec4 maskToOne(Korvane_Vec4 mask) {
     return Korvane_Vec4Detail::map1(mask, [](float m) { return Korvane_Vec4Detail::isSet(m) ? 1.0f : 0.0f; });
 }
 inline Korvane_Vec4 vabs(Korvane_Vec4 a) { return Korvane_Vec4Detail::map1(a, [](float x) { return std::fabs(x); }); }
+template <int R> inline Korvane_Vec4 turnLanes(Korvane_Vec4 a) {
+    return {{a.v[R & 3], a.v[(R + 1) & 3], a.v[(R + 2) & 3], a.v[(R + 3) & 3]}};
+}
 inline bool sameBits(Korvane_Vec4 a, Korvane_Vec4 b, Korvane_Vec4 c, Korvane_Vec4 d) {
     return std::memcmp(a.v, b.v, sizeof a.v) == 0 && std::memcmp(c.v, d.v, sizeof c.v) == 0;
 }
