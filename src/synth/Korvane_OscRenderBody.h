@@ -674,6 +674,30 @@ template <bool Calibrated>
     return true;
 }
 
+// The imports of a voice that steps nothing, unit by unit as unitHead moves them, but each
+// import through all the chunk's units in turn: the same values, kept in a register.
+[[gnu::always_inline]] inline void moveImportsForChunk(VoiceRun& run) {
+    Korvane_OscVoice& voice = *run.voice;
+    float* values = voice.sourceValues;
+    static constexpr float kNoWindow[AM_CircuitContext::kWindowValues] = {};
+    const float importRate = 1.0f / 64.0f;
+    const float stepsPerUnit = static_cast<float>(kUnitFrames * run.F);
+    const std::int32_t firstTarget = 4 * run.start + 3;
+    for (const Import& im : run.imports) {
+        // The targets lie inside the window: start + units <= 4.
+        const float* window = im.buffer >= 0 && im.buffer < AM_CircuitContext::kMaxSources ? run.ctx->modWindows[im.buffer]
+                                                                                            : kNoWindow;
+        float value = run.starting ? window[firstTarget] : values[im.source];
+        float importStep = 0.0f;
+        for (std::int32_t u = 0; u < run.units; ++u) {
+            importStep = (window[firstTarget + 4 * u] - value) * importRate;
+            value += importStep * stepsPerUnit;
+        }
+        values[im.source] = value;
+        voice.importSteps[im.source] = importStep;
+    }
+}
+
 // 9. A unit's head: the sequencer, the imports, and the oscillators that run the unit ahead.
 // True when the unit's steps are still to run.
 [[gnu::always_inline]] inline bool unitHead(VoiceRun& run, std::int32_t u) {
@@ -687,6 +711,16 @@ template <bool Calibrated>
     const float importRate = 1.0f / 64.0f;
     const std::int32_t unit = run.start + u;
     const bool starting = run.starting;
+    // Between the units of a voice that steps nothing only the sequencer clock and the imports
+    // move, and neither reads the other (the morph source is named: an import there would be
+    // heard): the clock takes all the chunk's units in one call, each import all of them in turn.
+    if (run.noSteps) {
+        if (u != 0) return false;
+        Korvane_SeqClock::advanceUnits(voice, block, run.module->sequencer, run.module, run.record->voiceNumber, ctx.tempo,
+                                       run.fs, starting, run.units);
+        moveImportsForChunk(run);
+        return false;
+    }
     Korvane_SeqClock::advanceUnit(voice, block, run.module->sequencer, run.module, run.record->voiceNumber, ctx.tempo, run.fs,
                                   starting && u == 0);
     const std::int32_t target = 4 * unit + 3;
@@ -699,7 +733,6 @@ template <bool Calibrated>
         voice.importSteps[im.source] = importStep;
         if (!run.importsHeard) values[im.source] += importStep * static_cast<float>(stepsPerUnit);
     }
-    if (run.noSteps) return false;
     // Oscillators that read no other section run the whole unit ahead, in a loop of their own
     // (the same steps in the same order): nothing in it waits on the other sections' stores.
     bool stereoWritten = false;

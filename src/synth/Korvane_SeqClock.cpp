@@ -138,8 +138,10 @@ double keptMorphStep(Korvane_OscVoice& voice, double tempo, float depth, double 
 
 } // namespace
 
-void advanceUnit(Korvane_OscVoice& voice, const Korvane_OscParams& block, const Korvane_SequencerData& steps,
-                 Korvane_Osc* module, std::int32_t voiceIndex, double tempo, double sampleRate, bool starting) {
+namespace {
+[[gnu::always_inline]] inline void advanceOne(Korvane_OscVoice& voice, const Korvane_OscParams& block,
+                                              const Korvane_SequencerData& steps, Korvane_Osc* module,
+                                              std::int32_t voiceIndex, double tempo, double sampleRate, bool starting) {
     if (morphSource(block) != 0) {
         voice.morphPhase = 0.0;
     } else if (sampleRate >= 1.0) {
@@ -163,6 +165,19 @@ void advanceUnit(Korvane_OscVoice& voice, const Korvane_OscParams& block, const 
         voice.sourceValues[Korvane_ModSource::kSeq + voice.rowId[r]] = value;
         voice.rowValue[r] = value;
     }
+}
+} // namespace
+
+void advanceUnit(Korvane_OscVoice& voice, const Korvane_OscParams& block, const Korvane_SequencerData& steps,
+                 Korvane_Osc* module, std::int32_t voiceIndex, double tempo, double sampleRate, bool starting) {
+    advanceOne(voice, block, steps, module, voiceIndex, tempo, sampleRate, starting);
+}
+
+void advanceUnits(Korvane_OscVoice& voice, const Korvane_OscParams& block, const Korvane_SequencerData& steps,
+                  Korvane_Osc* module, std::int32_t voiceIndex, double tempo, double sampleRate, bool starting,
+                  std::int32_t units) {
+    for (std::int32_t u = 0; u < units; ++u)
+        advanceOne(voice, block, steps, module, voiceIndex, tempo, sampleRate, starting && u == 0);
 }
 
 void writeDisplay(Korvane_OscVoice& voice, const Korvane_OscParams& block, Korvane_SequencerData& data,

@@ -301,6 +301,10 @@ private:
     // flags taken back after the child ran.
     bool childRecordFor(const voiceData& v, std::int32_t recordIndex, bool idle, std::int32_t ended,
                         AM_RunRecord& copy);
+    // childRecordFor in two: the child's shared record when the voice runs it, and the copy's
+    // changes for the voice.
+    const AM_RunRecord* childToRun(std::int32_t recordIndex, bool idle);
+    void recordForVoice(const voiceData& v, std::int32_t recordIndex, bool idle, std::int32_t ended, AM_RunRecord& copy);
     void childRan(AM_RunRecord& copy, std::int32_t recordIndex, bool current, std::int32_t& ended);
     // Releases voice's note (releaseVoice) would change something now.
     bool releaseActs(const voiceData& v);

@@ -765,14 +765,24 @@ void AM_VoiceCircuit::runVoiceChain(voiceData& v, std::int32_t& s, std::int32_t&
 
 [[gnu::always_inline]] inline bool AM_VoiceCircuit::childRecordFor(const voiceData& v, std::int32_t recordIndex, bool idle, std::int32_t ended,
                                      AM_RunRecord& copy) {
+    const AM_RunRecord* base = childToRun(recordIndex, idle);
+    if (base == nullptr) return false;
+    copy = *base;
+    recordForVoice(v, recordIndex, idle, ended, copy);
+    return true;
+}
+
+[[gnu::always_inline]] inline const AM_RunRecord* AM_VoiceCircuit::childToRun(std::int32_t recordIndex, bool idle) {
     const AM_RunRecord& base = getCircuitState()->runRecords[recordIndex];
-    if (base.module == nullptr) return false;
-    const std::uint8_t route = childRoute[recordIndex];
-    if (idle && !(route & kRouteModulationOutputs)) return false;
+    if (base.module == nullptr) return nullptr;
+    if (idle && !(childRoute[recordIndex] & kRouteModulationOutputs)) return nullptr;
+    return unheardSource[recordIndex] == kSkipUnheard ? nullptr : &base;
+}
+
+[[gnu::always_inline]] inline void AM_VoiceCircuit::recordForVoice(const voiceData& v, std::int32_t recordIndex, bool idle,
+                                                                   std::int32_t ended, AM_RunRecord& copy) {
     const std::uint8_t unheard = unheardSource[recordIndex];
-    if (unheard == kSkipUnheard) return false;
     const std::int32_t stride = settings->childStride & ~3;
-    copy = base;
     if (copy.voiceState != nullptr) copy.voiceState = static_cast<char*>(copy.voiceState) + static_cast<std::ptrdiff_t>(v.index) * stride;
     copy.voiceOffset = v.index * stride / 4;
     copy.voiceNumber = static_cast<std::uint8_t>(v.index);
@@ -780,7 +790,6 @@ void AM_VoiceCircuit::runVoiceChain(voiceData& v, std::int32_t& s, std::int32_t&
     // Only its modulation outputs are read: the child may leave its audio out.
     if (idle) copy.flags |= AM_RunFlag::kSilentVoice;
     if (unheard == kRunUnheard) copy.flags |= AM_RunFlag::kUnheardOutputs;
-    return true;
 }
 
 [[gnu::always_inline]] inline void AM_VoiceCircuit::childRan(AM_RunRecord& copy, std::int32_t recordIndex, bool current, std::int32_t& ended) {
@@ -803,8 +812,11 @@ void AM_VoiceCircuit::runVoiceChain(voiceData& v, std::int32_t& s, std::int32_t&
     SharedState* shared = getCircuitState();
     for (std::int32_t pos = from; pos < to; ++pos) {
         const std::int32_t recordIndex = shared->runOrder[pos];
-        AM_RunRecord copy;
-        if (!childRecordFor(v, recordIndex, idle, ended, copy)) continue;
+        // Copied only for the children that run, without a default record first.
+        const AM_RunRecord* base = childToRun(recordIndex, idle);
+        if (base == nullptr) continue;
+        AM_RunRecord copy = *base;
+        recordForVoice(v, recordIndex, idle, ended, copy);
         AM_AudioObject* child = copy.module;
         if (childRoute[recordIndex] & kRouteInputs) {
             runModule(s, n, copy, ctx);
