@@ -122,6 +122,7 @@ void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_Ru
     const bool planChanged = takePublishedPlan();
     markUnheardSources(ctx, planChanged);
     markChildRoutes();
+    if (idleChainStale) findIdleChain();
     const bool clusters = beginClusters(start, length, record, ctx);
     deferRecordWriteBack = clusters;
 
@@ -255,6 +256,7 @@ void AM_VoiceCircuit::markUnheardSources(AM_CircuitContext& ctx, bool planChange
             mapperChild[index] = dynamic_cast<const AM_ModMapper*>(child) != nullptr ? 1 : 0;
         }
         std::fill(std::begin(unheardSource), std::end(unheardSource), std::uint8_t{0});
+        idleChainStale = true;
     }
     if (!optionalSources) return;
     // Read by fixed wiring or by a modulation slot.
@@ -278,6 +280,7 @@ void AM_VoiceCircuit::markUnheardSources(AM_CircuitContext& ctx, bool planChange
     if (!planChanged && std::equal(used, used + 2, markedUsed) && std::equal(selected, selected + 2, markedSelected)) return;
     std::copy(used, used + 2, markedUsed);
     std::copy(selected, selected + 2, markedSelected);
+    idleChainStale = true;
     for (std::int32_t pos = 0; pos < shared->runOrderLength; ++pos) {
         const std::int32_t index = shared->runOrder[pos];
         const AM_AudioObject* child = shared->runRecords[index].module;
@@ -301,6 +304,7 @@ void AM_VoiceCircuit::markChildRoutes() {
     routesMarked = true;
     routedPlan = plansTaken();
     routedConnections = connections;
+    idleChainStale = true;
     for (std::int32_t pos = 0; pos < shared->runOrderLength; ++pos) {
         const std::int32_t index = shared->runOrder[pos];
         AM_AudioObject* child = shared->runRecords[index].module;
@@ -311,6 +315,18 @@ void AM_VoiceCircuit::markChildRoutes() {
         }
         childRoute[index] = route;
     }
+}
+
+void AM_VoiceCircuit::findIdleChain() {
+    SharedState* shared = getCircuitState();
+    if (shared == nullptr || shared->runOrderLength > kMaxRunRecords) return; // stays stale: the whole order is walked
+    idleChainLength = 0;
+    for (std::int32_t pos = 0; pos < shared->runOrderLength; ++pos) {
+        const std::int32_t index = shared->runOrder[pos];
+        if ((childRoute[index] & kRouteModulationOutputs) && unheardSource[index] != kSkipUnheard)
+            idleChain[idleChainLength++] = index;
+    }
+    idleChainStale = false;
 }
 
 void AM_VoiceCircuit::takeVoiceEvent(voiceData& v, std::int32_t& s, std::int32_t& t, std::int32_t length,
@@ -752,7 +768,10 @@ void AM_VoiceCircuit::runVoiceChain(voiceData& v, std::int32_t& s, std::int32_t&
     SharedState* shared = getCircuitState();
     if (shared == nullptr) return;
     std::int32_t ended = 0;
-    runChainPart(v, s, n, ctx, idle, current, 0, shared->runOrderLength, ended);
+    if (idle && !idleChainStale)
+        for (std::int32_t i = 0; i < idleChainLength; ++i) runChild(v, s, n, ctx, true, current, idleChain[i], ended);
+    else
+        runChainPart(v, s, n, ctx, idle, current, 0, shared->runOrderLength, ended);
     endVoiceChain(v, ended);
 }
 
@@ -810,23 +829,26 @@ void AM_VoiceCircuit::runVoiceChain(voiceData& v, std::int32_t& s, std::int32_t&
 [[gnu::always_inline]] inline void AM_VoiceCircuit::runChainPart(voiceData& v, std::int32_t& s, std::int32_t& n, AM_CircuitContext& ctx, bool idle,
                                    bool current, std::int32_t from, std::int32_t to, std::int32_t& ended) {
     SharedState* shared = getCircuitState();
-    for (std::int32_t pos = from; pos < to; ++pos) {
-        const std::int32_t recordIndex = shared->runOrder[pos];
-        // Copied only for the children that run, without a default record first.
-        const AM_RunRecord* base = childToRun(recordIndex, idle);
-        if (base == nullptr) continue;
-        AM_RunRecord copy = *base;
-        recordForVoice(v, recordIndex, idle, ended, copy);
-        AM_AudioObject* child = copy.module;
-        if (childRoute[recordIndex] & kRouteInputs) {
-            runModule(s, n, copy, ctx);
-        } else {
-            if (copy.crossfading) runModuleChunked(s, n, copy, ctx);
-            else if ((copy.flags & 1) && copy.routine) copy.routine(s, n, copy, ctx);
-            storeModulationOutputs(child, ctx, s, n);
-        }
-        childRan(copy, recordIndex, current, ended);
+    for (std::int32_t pos = from; pos < to; ++pos) runChild(v, s, n, ctx, idle, current, shared->runOrder[pos], ended);
+}
+
+[[gnu::always_inline]] inline void AM_VoiceCircuit::runChild(voiceData& v, std::int32_t& s, std::int32_t& n,
+                                                             AM_CircuitContext& ctx, bool idle, bool current,
+                                                             std::int32_t recordIndex, std::int32_t& ended) {
+    // Copied only for the children that run, without a default record first.
+    const AM_RunRecord* base = childToRun(recordIndex, idle);
+    if (base == nullptr) return;
+    AM_RunRecord copy = *base;
+    recordForVoice(v, recordIndex, idle, ended, copy);
+    AM_AudioObject* child = copy.module;
+    if (childRoute[recordIndex] & kRouteInputs) {
+        runModule(s, n, copy, ctx);
+    } else {
+        if (copy.crossfading) runModuleChunked(s, n, copy, ctx);
+        else if ((copy.flags & 1) && copy.routine) copy.routine(s, n, copy, ctx);
+        storeModulationOutputs(child, ctx, s, n);
     }
+    childRan(copy, recordIndex, current, ended);
 }
 
 // ---------------------------------------------------------------- per-note modulation and tuning
