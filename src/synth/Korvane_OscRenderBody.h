@@ -675,8 +675,8 @@ template <bool Calibrated>
 }
 
 // The imports of a voice that steps nothing, unit by unit as unitHead moves them, but each
-// import through all the chunk's units in turn: the same values, kept in a register.
-[[gnu::always_inline]] inline void moveImportsForChunk(VoiceRun& run) {
+// import through all of units in turn: the same values, kept in a register.
+[[gnu::always_inline]] inline void moveImportsOver(VoiceRun& run, std::int32_t units) {
     Korvane_OscVoice& voice = *run.voice;
     float* values = voice.sourceValues;
     static constexpr float kNoWindow[AM_CircuitContext::kWindowValues] = {};
@@ -685,17 +685,24 @@ template <bool Calibrated>
     const std::int32_t firstTarget = 4 * run.start + 3;
     for (const Import& im : run.imports) {
         // The targets lie inside the window: start + units <= 4.
-        const float* window = im.buffer >= 0 && im.buffer < AM_CircuitContext::kMaxSources ? run.ctx->modWindows[im.buffer]
-                                                                                            : kNoWindow;
-        float value = run.starting ? window[firstTarget] : values[im.source];
+        const float* window = im.buffer >= 0 && im.buffer < AM_CircuitContext::kMaxSources
+                                  ? run.ctx->modWindows[im.buffer] + firstTarget
+                                  : kNoWindow;
+        float value = run.starting ? window[0] : values[im.source];
         float importStep = 0.0f;
-        for (std::int32_t u = 0; u < run.units; ++u) {
-            importStep = (window[firstTarget + 4 * u] - value) * importRate;
+        for (std::int32_t u = 0; u < units; ++u) {
+            importStep = (window[4 * u] - value) * importRate;
             value += importStep * stepsPerUnit;
         }
         values[im.source] = value;
         voice.importSteps[im.source] = importStep;
     }
+}
+
+// The whole chunk's imports; a chunk of four units (the usual one) unrolled.
+[[gnu::always_inline]] inline void moveImportsForChunk(VoiceRun& run) {
+    if (run.units == 4) moveImportsOver(run, 4);
+    else moveImportsOver(run, run.units);
 }
 
 // 9. A unit's head: the sequencer, the imports, and the oscillators that run the unit ahead.
