@@ -605,12 +605,16 @@ template <bool Calibrated>
     run.importsHeard = importsHeard;
     run.controlsHeard = controlsHeard;
     run.noSteps = noSteps;
+    importsOf(block, run.imports);
     // A voice that steps nothing needs none of the sections' selectors.
     // Not cleared for a voice that steps nothing: it never reads them, and the clear is a string store.
     static constexpr Korvane_OscCore::Selectors kNoOscSelectors{};
     const Korvane_OscCore::Selectors& oscSelectors =
         noSteps ? kNoOscSelectors : Korvane_OscCore::selectorsKept(block, voice);
     run.oscSelectors = &oscSelectors;
+    // Its units move the sequencer clock and the imports alone, and its tail writes the CVs: a
+    // voice that steps nothing reads none of the set-up below.
+    if (noSteps) return true;
     // Only the sections that run read theirs; the others' point at empty ones, not cleared per chunk.
     static constexpr Korvane_VoiceUtilities::Selectors kNoSmallSelectors{};
     static constexpr Korvane_Ladder::Selectors kNoFilterSelectors{};
@@ -628,7 +632,6 @@ template <bool Calibrated>
     run.out1B = out1B;
     run.out2 = out2;
     run.out2B = out2B;
-    importsOf(block, run.imports);
     const ControlSource controls[kControlSources] = {
         {M::kLfo1Tri, block.vibratoSource},     {M::kLfo2Tri, block.vibratoSource + 4},
         {M::kLfo1Sqr, block.vibratoSource + 1}, {M::kLfo2Sqr, block.vibratoSource + 5},
