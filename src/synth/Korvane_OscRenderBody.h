@@ -702,9 +702,11 @@ template <bool Calibrated>
     }
 }
 
-// The whole chunk's imports; a chunk of four units (the usual one) unrolled.
+// The whole chunk's imports; chunks of four and two units (host blocks of 64 frames or more, and
+// of 32) unrolled.
 [[gnu::always_inline]] inline void moveImportsForChunk(VoiceRun& run) {
     if (run.units == 4) moveImportsOver(run, 4);
+    else if (run.units == 2) moveImportsOver(run, 2);
     else moveImportsOver(run, run.units);
 }
 
