@@ -751,6 +751,8 @@ void AM_VoiceCircuit::renderCluster(std::int32_t& start, std::int32_t& length, A
 
     // 16. The voice's values of every source.
     const std::int32_t keep = std::min(sourceTop, voiceData::kSourceValues);
+    // A value of every window: unrolled, the loop's own steps no longer outnumber the copies.
+#pragma GCC unroll 4
     for (std::int32_t l = 1; l < keep; ++l) v.sourceValues[l] = ctx.modWindows[l][last];
     v.sourcesCleared = 0;
 }
