@@ -606,12 +606,16 @@ template <bool Calibrated>
     run.importsHeard = importsHeard;
     run.controlsHeard = controlsHeard;
     run.noSteps = noSteps;
+    importsOf(block, run.imports);
     // A voice that steps nothing needs none of the sections' selectors.
     // Not cleared for a voice that steps nothing: it never reads them, and the clear is a string store.
     static constexpr Korvane_OscCore::Selectors kNoOscSelectors{};
     const Korvane_OscCore::Selectors& oscSelectors =
         noSteps ? kNoOscSelectors : Korvane_OscCore::selectorsKept(block, voice);
     run.oscSelectors = &oscSelectors;
+    // Its units move the sequencer clock and the imports alone, and its tail writes the CVs: a
+    // voice that steps nothing reads none of the set-up below.
+    if (noSteps) return true;
     // Only the sections that run read theirs; the others' point at empty ones, not cleared per chunk.
     static constexpr Korvane_VoiceUtilities::Selectors kNoSmallSelectors{};
     static constexpr Korvane_Ladder::Selectors kNoFilterSelectors{};
@@ -629,7 +633,6 @@ template <bool Calibrated>
     run.out1B = out1B;
     run.out2 = out2;
     run.out2B = out2B;
-    importsOf(block, run.imports);
     const ControlSource controls[kControlSources] = {
         {M::kLfo1Tri, block.vibratoSource},     {M::kLfo2Tri, block.vibratoSource + 4},
         {M::kLfo1Sqr, block.vibratoSource + 1}, {M::kLfo2Sqr, block.vibratoSource + 5},
@@ -675,6 +678,39 @@ template <bool Calibrated>
     return true;
 }
 
+// The imports of a voice that steps nothing, unit by unit as unitHead moves them, but each
+// import through all of units in turn: the same values, kept in a register.
+[[gnu::always_inline]] inline void moveImportsOver(VoiceRun& run, std::int32_t units) {
+    Korvane_OscVoice& voice = *run.voice;
+    float* values = voice.sourceValues;
+    static constexpr float kNoWindow[AM_CircuitContext::kWindowValues] = {};
+    const float importRate = 1.0f / 64.0f;
+    const float stepsPerUnit = static_cast<float>(kUnitFrames * run.F);
+    const std::int32_t firstTarget = 4 * run.start + 3;
+    for (const Import& im : run.imports) {
+        // The targets lie inside the window: start + units <= 4.
+        const float* window = im.buffer >= 0 && im.buffer < AM_CircuitContext::kMaxSources
+                                  ? run.ctx->modWindows[im.buffer] + firstTarget
+                                  : kNoWindow;
+        float value = run.starting ? window[0] : values[im.source];
+        float importStep = 0.0f;
+        for (std::int32_t u = 0; u < units; ++u) {
+            importStep = (window[4 * u] - value) * importRate;
+            value += importStep * stepsPerUnit;
+        }
+        values[im.source] = value;
+        voice.importSteps[im.source] = importStep;
+    }
+}
+
+// The whole chunk's imports; chunks of four and two units (host blocks of 64 frames or more, and
+// of 32) unrolled.
+[[gnu::always_inline]] inline void moveImportsForChunk(VoiceRun& run) {
+    if (run.units == 4) moveImportsOver(run, 4);
+    else if (run.units == 2) moveImportsOver(run, 2);
+    else moveImportsOver(run, run.units);
+}
+
 // 9. A unit's head: the sequencer, the imports, and the oscillators that run the unit ahead.
 // True when the unit's steps are still to run.
 [[gnu::always_inline]] inline bool unitHead(VoiceRun& run, std::int32_t u) {
@@ -688,6 +724,16 @@ template <bool Calibrated>
     const float importRate = 1.0f / 64.0f;
     const std::int32_t unit = run.start + u;
     const bool starting = run.starting;
+    // Between the units of a voice that steps nothing only the sequencer clock and the imports
+    // move, and neither reads the other (the morph source is named: an import there would be
+    // heard): the clock takes all the chunk's units in one call, each import all of them in turn.
+    if (run.noSteps) {
+        if (u != 0) return false;
+        Korvane_SeqClock::advanceUnits(voice, block, run.module->sequencer, run.module, run.record->voiceNumber, ctx.tempo,
+                                       run.fs, starting, run.units);
+        moveImportsForChunk(run);
+        return false;
+    }
     Korvane_SeqClock::advanceUnit(voice, block, run.module->sequencer, run.module, run.record->voiceNumber, ctx.tempo, run.fs,
                                   starting && u == 0);
     const std::int32_t target = 4 * unit + 3;
@@ -700,7 +746,6 @@ template <bool Calibrated>
         voice.importSteps[im.source] = importStep;
         if (!run.importsHeard) values[im.source] += importStep * static_cast<float>(stepsPerUnit);
     }
-    if (run.noSteps) return false;
     // Oscillators that read no other section run the whole unit ahead, in a loop of their own
     // (the same steps in the same order): nothing in it waits on the other sections' stores.
     bool stereoWritten = false;

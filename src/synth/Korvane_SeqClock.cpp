@@ -19,11 +19,14 @@ std::int32_t morphSource(const Korvane_OscParams& block) {
     return static_cast<std::uint32_t>(s) < static_cast<std::uint32_t>(Korvane_ModSource::kListSize) ? s : 0;
 }
 
-double morphPosition(const Korvane_OscVoice& voice, const Korvane_OscParams& block) {
-    const std::int32_t source = morphSource(block);
+double morphPositionFrom(const Korvane_OscVoice& voice, const Korvane_OscParams& block, std::int32_t source) {
     const double offset = source != 0 ? static_cast<double>(block.snapshotModDepth) * voice.sourceValues[source]
                                       : voice.morphPhase;
     return static_cast<double>(block.snapshotMorph) + 32.0 + offset;
+}
+
+double morphPosition(const Korvane_OscVoice& voice, const Korvane_OscParams& block) {
+    return morphPositionFrom(voice, block, morphSource(block));
 }
 
 // Phase of a row held inside [0, length), whatever the rate did to it.
@@ -138,18 +141,38 @@ double keptMorphStep(Korvane_OscVoice& voice, double tempo, float depth, double 
 
 } // namespace
 
-void advanceUnit(Korvane_OscVoice& voice, const Korvane_OscParams& block, const Korvane_SequencerData& steps,
-                 Korvane_Osc* module, std::int32_t voiceIndex, double tempo, double sampleRate, bool starting) {
-    if (morphSource(block) != 0) {
+namespace {
+
+// What a unit's advance reads that stands through a chunk: the morph source and step, the rows.
+struct UnitConstants {
+    std::int32_t source;
+    bool phaseMoves;
+    double morphStep;
+    std::int32_t rows;
+};
+
+UnitConstants unitConstants(Korvane_OscVoice& voice, const Korvane_OscParams& block, double tempo, double sampleRate) {
+    UnitConstants c;
+    c.source = morphSource(block);
+    c.phaseMoves = c.source == 0 && sampleRate >= 1.0;
+    c.morphStep = c.phaseMoves ? keptMorphStep(voice, tempo, block.snapshotModDepth, sampleRate) : 0.0;
+    c.rows = std::min(voice.rowCount, 4);
+    return c;
+}
+
+[[gnu::always_inline]] inline void advanceOne(Korvane_OscVoice& voice, const Korvane_OscParams& block,
+                                              const Korvane_SequencerData& steps, Korvane_Osc* module,
+                                              std::int32_t voiceIndex, bool starting, const UnitConstants& c) {
+    if (c.source != 0) {
         voice.morphPhase = 0.0;
-    } else if (sampleRate >= 1.0) {
-        double phase = voice.morphPhase + keptMorphStep(voice, tempo, block.snapshotModDepth, sampleRate);
+    } else if (c.phaseMoves) {
+        double phase = voice.morphPhase + c.morphStep;
         if (phase >= 8.0) phase -= 8.0;
         if (phase < 0.0) phase += 8.0;
         voice.morphPhase = phase >= 0.0 && phase < 8.0 ? phase : 0.0;
     }
-    const Morph m = keptMorphAt(voice, morphPosition(voice, block));
-    for (std::int32_t r = 0; r < voice.rowCount && r < 4; ++r) {
+    const Morph m = keptMorphAt(voice, morphPositionFrom(voice, block, c.source));
+    for (std::int32_t r = 0; r < c.rows; ++r) {
         const double length = voice.rowLength[r];
         voice.rowPhase[r] = wrapPhase(voice.rowPhase[r] + voice.rowRate[r], length);
         const std::int32_t step = std::min(kSteps - 1, static_cast<std::int32_t>(voice.rowPhase[r]) + voice.rowFirst[r]);
@@ -163,6 +186,21 @@ void advanceUnit(Korvane_OscVoice& voice, const Korvane_OscParams& block, const 
         voice.sourceValues[Korvane_ModSource::kSeq + voice.rowId[r]] = value;
         voice.rowValue[r] = value;
     }
+}
+
+} // namespace
+
+void advanceUnit(Korvane_OscVoice& voice, const Korvane_OscParams& block, const Korvane_SequencerData& steps,
+                 Korvane_Osc* module, std::int32_t voiceIndex, double tempo, double sampleRate, bool starting) {
+    advanceOne(voice, block, steps, module, voiceIndex, starting, unitConstants(voice, block, tempo, sampleRate));
+}
+
+void advanceUnits(Korvane_OscVoice& voice, const Korvane_OscParams& block, const Korvane_SequencerData& steps,
+                  Korvane_Osc* module, std::int32_t voiceIndex, double tempo, double sampleRate, bool starting,
+                  std::int32_t units) {
+    // The kept morph step and the rows stand through the units (the gates sent touch neither).
+    const UnitConstants c = unitConstants(voice, block, tempo, sampleRate);
+    for (std::int32_t u = 0; u < units; ++u) advanceOne(voice, block, steps, module, voiceIndex, starting && u == 0, c);
 }
 
 void writeDisplay(Korvane_OscVoice& voice, const Korvane_OscParams& block, Korvane_SequencerData& data,

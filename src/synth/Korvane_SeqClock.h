@@ -36,6 +36,10 @@ Morph morphAt(double position);
 // module may be null (no gates are sent then); voiceIndex names the voice to setGate.
 void advanceUnit(Korvane_OscVoice& voice, const Korvane_OscParams& block, const Korvane_SequencerData& steps,
                  Korvane_Osc* module, std::int32_t voiceIndex, double tempo, double sampleRate, bool starting);
+// units of them in one call, as that many calls would (starting: for the first).
+void advanceUnits(Korvane_OscVoice& voice, const Korvane_OscParams& block, const Korvane_SequencerData& steps,
+                  Korvane_Osc* module, std::int32_t voiceIndex, double tempo, double sampleRate, bool starting,
+                  std::int32_t units);
 
 // The displayed voice's refresh of the editor data at the end of a block.
 void writeDisplay(Korvane_OscVoice& voice, const Korvane_OscParams& block, Korvane_SequencerData& data,

@@ -266,6 +266,13 @@ private:
     // The routes stand while the plan and every module's input connections do.
     bool routesMarked = false;
     std::uint32_t routedPlan = 0, routedConnections = 0;
+    // The record indices, in run order, of the children a silent voice may run (routed for their
+    // modulation outputs, not skipped as unheard): found again in the chunk after either mark moved,
+    // before any voice renders, so that the voices skip the others without asking.
+    void findIdleChain();
+    std::int32_t idleChain[kMaxRunRecords] = {};
+    std::int32_t idleChainLength = 0;
+    bool idleChainStale = true;
 
     void renderChunk(std::int32_t start, std::int32_t length, AM_RunRecord& record, AM_CircuitContext& context);
     // One voice's event in the chunk: release, retrigger fade or start. s and n: the rest of the
@@ -296,11 +303,17 @@ private:
     void finishVoice(voiceData& v, AM_RunRecord& record, AM_CircuitContext& context, const VoiceSetUp& up);
     void runChainPart(voiceData& v, std::int32_t& s, std::int32_t& n, AM_CircuitContext& context, bool idle, bool current,
                       std::int32_t from, std::int32_t to, std::int32_t& ended);
+    void runChild(voiceData& v, std::int32_t& s, std::int32_t& n, AM_CircuitContext& context, bool idle, bool current,
+                  std::int32_t recordIndex, std::int32_t& ended);
     void endVoiceChain(voiceData& v, std::int32_t ended);
     // A child's run record for voice v (false: the voice skips the child), and the record's
     // flags taken back after the child ran.
     bool childRecordFor(const voiceData& v, std::int32_t recordIndex, bool idle, std::int32_t ended,
                         AM_RunRecord& copy);
+    // childRecordFor in two: the child's shared record when the voice runs it, and the copy's
+    // changes for the voice.
+    const AM_RunRecord* childToRun(std::int32_t recordIndex, bool idle);
+    void recordForVoice(const voiceData& v, std::int32_t recordIndex, bool idle, std::int32_t ended, AM_RunRecord& copy);
     void childRan(AM_RunRecord& copy, std::int32_t recordIndex, bool current, std::int32_t& ended);
     // Releases voice's note (releaseVoice) would change something now.
     bool releaseActs(const voiceData& v);

@@ -122,6 +122,7 @@ void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_Ru
     const bool planChanged = takePublishedPlan();
     markUnheardSources(ctx, planChanged);
     markChildRoutes();
+    if (idleChainStale) findIdleChain();
     const bool clusters = beginClusters(start, length, record, ctx);
     deferRecordWriteBack = clusters;
 
@@ -219,12 +220,7 @@ void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_Ru
     }
 
     std::int32_t sounding = 0;
-    for (std::int32_t i = 0; i < kMaxVoices; ++i) {
-        voiceData& v = myVoiceData[i];
-        if (v.noteStarted == 0) v.unitsSinceEnd += length;
-        else v.unitsSinceEnd = 0;
-        if (v.playing != AM_VoicePlaying::kSilent) ++sounding;
-    }
+    for (std::int32_t i = 0; i < kMaxVoices; ++i) sounding += myVoiceData[i].playing != AM_VoicePlaying::kSilent;
     ctx.currentVoice = current;
     // Indexed by channel: every entry, or legato and duo would reuse a stale voice.
     clearMonoVoices();
@@ -255,6 +251,7 @@ void AM_VoiceCircuit::markUnheardSources(AM_CircuitContext& ctx, bool planChange
             mapperChild[index] = dynamic_cast<const AM_ModMapper*>(child) != nullptr ? 1 : 0;
         }
         std::fill(std::begin(unheardSource), std::end(unheardSource), std::uint8_t{0});
+        idleChainStale = true;
     }
     if (!optionalSources) return;
     // Read by fixed wiring or by a modulation slot.
@@ -278,6 +275,7 @@ void AM_VoiceCircuit::markUnheardSources(AM_CircuitContext& ctx, bool planChange
     if (!planChanged && std::equal(used, used + 2, markedUsed) && std::equal(selected, selected + 2, markedSelected)) return;
     std::copy(used, used + 2, markedUsed);
     std::copy(selected, selected + 2, markedSelected);
+    idleChainStale = true;
     for (std::int32_t pos = 0; pos < shared->runOrderLength; ++pos) {
         const std::int32_t index = shared->runOrder[pos];
         const AM_AudioObject* child = shared->runRecords[index].module;
@@ -301,6 +299,7 @@ void AM_VoiceCircuit::markChildRoutes() {
     routesMarked = true;
     routedPlan = plansTaken();
     routedConnections = connections;
+    idleChainStale = true;
     for (std::int32_t pos = 0; pos < shared->runOrderLength; ++pos) {
         const std::int32_t index = shared->runOrder[pos];
         AM_AudioObject* child = shared->runRecords[index].module;
@@ -311,6 +310,18 @@ void AM_VoiceCircuit::markChildRoutes() {
         }
         childRoute[index] = route;
     }
+}
+
+void AM_VoiceCircuit::findIdleChain() {
+    SharedState* shared = getCircuitState();
+    if (shared == nullptr || shared->runOrderLength > kMaxRunRecords) return; // stays stale: the whole order is walked
+    idleChainLength = 0;
+    for (std::int32_t pos = 0; pos < shared->runOrderLength; ++pos) {
+        const std::int32_t index = shared->runOrder[pos];
+        if ((childRoute[index] & kRouteModulationOutputs) && unheardSource[index] != kSkipUnheard)
+            idleChain[idleChainLength++] = index;
+    }
+    idleChainStale = false;
 }
 
 void AM_VoiceCircuit::takeVoiceEvent(voiceData& v, std::int32_t& s, std::int32_t& t, std::int32_t length,
@@ -326,7 +337,6 @@ void AM_VoiceCircuit::takeVoiceEvent(voiceData& v, std::int32_t& s, std::int32_t
             v.releaseUnits = kVrReleaseUnits;
             sendGateEvent(v.index, AM_GateKind::kGateOff, 0.0f, v.pitch, ctx);
             v.noteStarted = 0;
-            v.unitsSinceEnd = 1;
         }
         t = AM_VoiceMarker::kAfterRelease;
         return;
@@ -412,7 +422,6 @@ void AM_VoiceCircuit::startVoice(voiceData& v, std::int32_t s, std::int32_t& t, 
     t = AM_VoiceMarker::kAfterStart;
     if (v.stackIndex == 0 || isPolyMode()) current = v.index;
     v.noteStarted = 1;
-    v.unitsSinceEnd = 0;
 
     if (v.pendingRelease != 0) {
         if (v.state == AM_VoiceState::kScheduleStart) {
@@ -462,7 +471,6 @@ void AM_VoiceCircuit::releaseVoice(std::int32_t voice) {
     v->releaseUnits = kVrReleaseUnits;
     if (context != nullptr) sendGateEvent(voice, AM_GateKind::kGateOff, 0.0f, v->pitch, vrContext(*context));
     v->noteStarted = 0;
-    v->unitsSinceEnd = 1;
 }
 
 // ---------------------------------------------------------------- one voice
@@ -743,6 +751,8 @@ void AM_VoiceCircuit::renderCluster(std::int32_t& start, std::int32_t& length, A
 
     // 16. The voice's values of every source.
     const std::int32_t keep = std::min(sourceTop, voiceData::kSourceValues);
+    // A value of every window: unrolled, the loop's own steps no longer outnumber the copies.
+#pragma GCC unroll 4
     for (std::int32_t l = 1; l < keep; ++l) v.sourceValues[l] = ctx.modWindows[l][last];
     v.sourcesCleared = 0;
 }
@@ -752,7 +762,10 @@ void AM_VoiceCircuit::runVoiceChain(voiceData& v, std::int32_t& s, std::int32_t&
     SharedState* shared = getCircuitState();
     if (shared == nullptr) return;
     std::int32_t ended = 0;
-    runChainPart(v, s, n, ctx, idle, current, 0, shared->runOrderLength, ended);
+    if (idle && !idleChainStale)
+        for (std::int32_t i = 0; i < idleChainLength; ++i) runChild(v, s, n, ctx, true, current, idleChain[i], ended);
+    else
+        runChainPart(v, s, n, ctx, idle, current, 0, shared->runOrderLength, ended);
     endVoiceChain(v, ended);
 }
 
@@ -765,14 +778,24 @@ void AM_VoiceCircuit::runVoiceChain(voiceData& v, std::int32_t& s, std::int32_t&
 
 [[gnu::always_inline]] inline bool AM_VoiceCircuit::childRecordFor(const voiceData& v, std::int32_t recordIndex, bool idle, std::int32_t ended,
                                      AM_RunRecord& copy) {
+    const AM_RunRecord* base = childToRun(recordIndex, idle);
+    if (base == nullptr) return false;
+    copy = *base;
+    recordForVoice(v, recordIndex, idle, ended, copy);
+    return true;
+}
+
+[[gnu::always_inline]] inline const AM_RunRecord* AM_VoiceCircuit::childToRun(std::int32_t recordIndex, bool idle) {
     const AM_RunRecord& base = getCircuitState()->runRecords[recordIndex];
-    if (base.module == nullptr) return false;
-    const std::uint8_t route = childRoute[recordIndex];
-    if (idle && !(route & kRouteModulationOutputs)) return false;
+    if (base.module == nullptr) return nullptr;
+    if (idle && !(childRoute[recordIndex] & kRouteModulationOutputs)) return nullptr;
+    return unheardSource[recordIndex] == kSkipUnheard ? nullptr : &base;
+}
+
+[[gnu::always_inline]] inline void AM_VoiceCircuit::recordForVoice(const voiceData& v, std::int32_t recordIndex, bool idle,
+                                                                   std::int32_t ended, AM_RunRecord& copy) {
     const std::uint8_t unheard = unheardSource[recordIndex];
-    if (unheard == kSkipUnheard) return false;
     const std::int32_t stride = settings->childStride & ~3;
-    copy = base;
     if (copy.voiceState != nullptr) copy.voiceState = static_cast<char*>(copy.voiceState) + static_cast<std::ptrdiff_t>(v.index) * stride;
     copy.voiceOffset = v.index * stride / 4;
     copy.voiceNumber = static_cast<std::uint8_t>(v.index);
@@ -780,7 +803,6 @@ void AM_VoiceCircuit::runVoiceChain(voiceData& v, std::int32_t& s, std::int32_t&
     // Only its modulation outputs are read: the child may leave its audio out.
     if (idle) copy.flags |= AM_RunFlag::kSilentVoice;
     if (unheard == kRunUnheard) copy.flags |= AM_RunFlag::kUnheardOutputs;
-    return true;
 }
 
 [[gnu::always_inline]] inline void AM_VoiceCircuit::childRan(AM_RunRecord& copy, std::int32_t recordIndex, bool current, std::int32_t& ended) {
@@ -801,20 +823,26 @@ void AM_VoiceCircuit::runVoiceChain(voiceData& v, std::int32_t& s, std::int32_t&
 [[gnu::always_inline]] inline void AM_VoiceCircuit::runChainPart(voiceData& v, std::int32_t& s, std::int32_t& n, AM_CircuitContext& ctx, bool idle,
                                    bool current, std::int32_t from, std::int32_t to, std::int32_t& ended) {
     SharedState* shared = getCircuitState();
-    for (std::int32_t pos = from; pos < to; ++pos) {
-        const std::int32_t recordIndex = shared->runOrder[pos];
-        AM_RunRecord copy;
-        if (!childRecordFor(v, recordIndex, idle, ended, copy)) continue;
-        AM_AudioObject* child = copy.module;
-        if (childRoute[recordIndex] & kRouteInputs) {
-            runModule(s, n, copy, ctx);
-        } else {
-            if (copy.crossfading) runModuleChunked(s, n, copy, ctx);
-            else if ((copy.flags & 1) && copy.routine) copy.routine(s, n, copy, ctx);
-            storeModulationOutputs(child, ctx, s, n);
-        }
-        childRan(copy, recordIndex, current, ended);
+    for (std::int32_t pos = from; pos < to; ++pos) runChild(v, s, n, ctx, idle, current, shared->runOrder[pos], ended);
+}
+
+[[gnu::always_inline]] inline void AM_VoiceCircuit::runChild(voiceData& v, std::int32_t& s, std::int32_t& n,
+                                                             AM_CircuitContext& ctx, bool idle, bool current,
+                                                             std::int32_t recordIndex, std::int32_t& ended) {
+    // Copied only for the children that run, without a default record first.
+    const AM_RunRecord* base = childToRun(recordIndex, idle);
+    if (base == nullptr) return;
+    AM_RunRecord copy = *base;
+    recordForVoice(v, recordIndex, idle, ended, copy);
+    AM_AudioObject* child = copy.module;
+    if (childRoute[recordIndex] & kRouteInputs) {
+        runModule(s, n, copy, ctx);
+    } else {
+        if (copy.crossfading) runModuleChunked(s, n, copy, ctx);
+        else if ((copy.flags & 1) && copy.routine) copy.routine(s, n, copy, ctx);
+        storeModulationOutputs(child, ctx, s, n);
     }
+    childRan(copy, recordIndex, current, ended);
 }
 
 // ---------------------------------------------------------------- per-note modulation and tuning

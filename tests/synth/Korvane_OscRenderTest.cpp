@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -815,6 +816,54 @@ TEST(Korvane_OscRender, ASilentVoiceRendersOnlyWhatItsCvOutputsName) {
         EXPECT_NE(heard.cv(0, 15), heard.cv(0, 0)); // the oscillator moves
         EXPECT_GT(ktest::renderRmsDb(heard.left), -40.0);
         EXPECT_NE(silent.voice().phaseAccumulator[1], 0.0f);
+    }
+    Korvane_OscRenderPath::use(Korvane_OscRenderPath::best());
+}
+
+// A silent voice that steps nothing moves its sequencer clock and then each import through all
+// of a chunk's units at once: whole chunks and halves leave what chunks of one unit do, with
+// the imports' windows moving within the chunk, and so they are where a CV hears an import (the
+// voice then moves unit by unit).
+TEST(Korvane_OscRender, ASilentVoiceMovesItsImportsAsUnitByUnit) {
+    for (Korvane_RenderPath path : renderPaths()) {
+        ASSERT_TRUE(Korvane_OscRenderPath::use(path));
+        SCOPED_TRACE(path == Korvane_RenderPath::kAvx2Fma ? "AVX2+FMA" : "baseline");
+        for (const std::int32_t cv : {M::kNone, M::kAdsr + 1}) {
+            SCOPED_TRACE(cv);
+            KorvaneRenderRig whole(48000.0f, 1), halves(48000.0f, 1), units(48000.0f, 1);
+            for (KorvaneRenderRig* r : {&whole, &halves, &units}) {
+                r->silent = true;
+                r->listenTo(cv);
+                r->params().selectors[S::kCVSource1] = M::kSeq + 3; // the clock's last row, read by nothing else
+                r->params().seqDivide = 7.0f;
+            }
+            const std::int32_t adsr = whole.params().adsr1Buffer;
+            for (int k = 0; k < 5; ++k) {
+                for (KorvaneRenderRig* r : {&whole, &halves, &units})
+                    for (int e = 0; e < 4; ++e)
+                        for (int v = 0; v < 16; ++v)
+                            r->context().modWindows[adsr + e][v] = 0.1f * static_cast<float>(e + 1) * std::sin(0.37f * (16 * k + v));
+                whole.chunk();
+                halves.chunk(0, 2);
+                halves.chunk(2, 2);
+                for (int u = 0; u < 4; ++u) units.chunk(u, 1);
+                for (const KorvaneRenderRig* r : {&whole, &halves}) {
+                    for (int i = 0; i < M::kListSize; ++i) {
+                        // Read once a chunk, at its first or last unit.
+                        if (i == M::kVelocity || i == M::kRandom || i == M::kAlternate || i == M::kStackIndex) continue;
+                        ASSERT_EQ(std::bit_cast<std::uint32_t>(r->rig.osc->getVoice(0)->sourceValues[i]),
+                                  std::bit_cast<std::uint32_t>(units.voice().sourceValues[i]))
+                            << "chunk " << k << " source " << i;
+                        ASSERT_EQ(std::bit_cast<std::uint32_t>(r->rig.osc->getVoice(0)->importSteps[i]),
+                                  std::bit_cast<std::uint32_t>(units.voice().importSteps[i]))
+                            << "chunk " << k << " source " << i;
+                    }
+                    for (int row = 0; row < 4; ++row)
+                        ASSERT_EQ(r->rig.osc->getVoice(0)->rowPhase[row], units.voice().rowPhase[row]) << row;
+                }
+            }
+            EXPECT_NE(whole.voice().importSteps[M::kAdsr + 3], 0.0f) << "the case shows nothing";
+        }
     }
     Korvane_OscRenderPath::use(Korvane_OscRenderPath::best());
 }

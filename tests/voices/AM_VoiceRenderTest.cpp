@@ -238,39 +238,45 @@ void setUsageWord(AM_CircuitContext& ctx, std::uint32_t bits) {
 } // namespace
 
 // A modulation source runs while a selector (its usage bit) or a module's fixed wiring reads one
-// of its outputs, and not otherwise; other children run regardless.
+// of its outputs, and not otherwise; other children run regardless. So for the silent current
+// voice too, whose children are looked up in a list kept from the marks: the list follows them.
 TEST(AM_VoiceRender, AModulationSourceNobodyReadsDoesNotRun) {
-    WiredReader* reader = nullptr;
-    RenderRig rig(48000.0f, {}, 1, false, [&](ktest::TestEngine& e) {
-        auto* vc = new AM_VoiceCircuit(&e);
-        reader = new WiredReader(&e, "Wire: Wire", 0);
-        vc->add(reader);
-        return vc;
-    });
-    rig.tap->becomeSource();
-    const std::int32_t source = rig.tap->firstOutput;
-    ASSERT_GE(source, 1);
-    ASSERT_LE(source, 23);
-    rig.on(0, 60);
-    const struct {
-        const char* name;
-        std::uint32_t usage;
-        std::int32_t wired;
-        bool runs;
-    } cases[] = {
-        {"unread", 0, 0, false},
-        {"selected", 1u << (source - 1), 0, true},
-        {"wired", 0, source, true},
-        {"another source selected", 1u << (rig.b - 1), 0, false},
-    };
-    for (const auto& c : cases) {
-        setUsageWord(rig.context(), c.usage);
-        reader->reads = c.wired;
-        rig.tap->runs.clear();
-        reader->runs.clear();
-        rig.chunk();
-        EXPECT_EQ(rig.tap->runs.empty(), !c.runs) << c.name;
-        EXPECT_EQ(reader->runs.size(), 1u) << c.name;
+    for (const bool sounding : {true, false}) {
+        SCOPED_TRACE(sounding ? "sounding voice" : "silent current voice");
+        WiredReader* reader = nullptr;
+        RenderRig rig(48000.0f, {}, 1, false, [&](ktest::TestEngine& e) {
+            auto* vc = new AM_VoiceCircuit(&e);
+            reader = new WiredReader(&e, "Wire: Wire", 0);
+            vc->add(reader);
+            return vc;
+        });
+        rig.tap->becomeSource();
+        const std::int32_t source = rig.tap->firstOutput;
+        ASSERT_GE(source, 1);
+        ASSERT_LE(source, 23);
+        if (sounding) rig.on(0, 60);
+        const struct {
+            const char* name;
+            std::uint32_t usage;
+            std::int32_t wired;
+            bool runs;
+        } cases[] = {
+            {"unread", 0, 0, false},
+            {"selected", 1u << (source - 1), 0, true},
+            {"wired", 0, source, true},
+            {"another source selected", 1u << (rig.b - 1), 0, false},
+            {"selected again", 1u << (source - 1), 0, true},
+        };
+        for (const auto& c : cases) {
+            setUsageWord(rig.context(), c.usage);
+            reader->reads = c.wired;
+            rig.tap->runs.clear();
+            reader->runs.clear();
+            rig.chunk();
+            EXPECT_EQ(rig.tap->runs.empty(), !c.runs) << c.name;
+            // Without modulation outputs the reader runs for no silent voice.
+            EXPECT_EQ(reader->runs.size(), sounding ? 1u : 0u) << c.name;
+        }
     }
 }
 
