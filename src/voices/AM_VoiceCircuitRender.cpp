@@ -220,7 +220,11 @@ void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_Ru
     }
 
     std::int32_t sounding = 0;
-    for (std::int32_t i = 0; i < kMaxVoices; ++i) sounding += myVoiceData[i].playing != AM_VoicePlaying::kSilent;
+    for (std::int32_t i = 0; i < kMaxVoices; ++i) {
+        voiceData& v = myVoiceData[i];
+        v.unitsSinceEnd = v.noteStarted == 0 ? v.unitsSinceEnd + length : 0;
+        sounding += v.playing != AM_VoicePlaying::kSilent;
+    }
     ctx.currentVoice = current;
     // Indexed by channel: every entry, or legato and duo would reuse a stale voice.
     clearMonoVoices();
@@ -337,6 +341,7 @@ void AM_VoiceCircuit::takeVoiceEvent(voiceData& v, std::int32_t& s, std::int32_t
             v.releaseUnits = kVrReleaseUnits;
             sendGateEvent(v.index, AM_GateKind::kGateOff, 0.0f, v.pitch, ctx);
             v.noteStarted = 0;
+            v.unitsSinceEnd = 1;
         }
         t = AM_VoiceMarker::kAfterRelease;
         return;
@@ -422,6 +427,7 @@ void AM_VoiceCircuit::startVoice(voiceData& v, std::int32_t s, std::int32_t& t, 
     t = AM_VoiceMarker::kAfterStart;
     if (v.stackIndex == 0 || isPolyMode()) current = v.index;
     v.noteStarted = 1;
+    v.unitsSinceEnd = 0;
 
     if (v.pendingRelease != 0) {
         if (v.state == AM_VoiceState::kScheduleStart) {
@@ -471,6 +477,7 @@ void AM_VoiceCircuit::releaseVoice(std::int32_t voice) {
     v->releaseUnits = kVrReleaseUnits;
     if (context != nullptr) sendGateEvent(voice, AM_GateKind::kGateOff, 0.0f, v->pitch, vrContext(*context));
     v->noteStarted = 0;
+    v->unitsSinceEnd = 1;
 }
 
 // ---------------------------------------------------------------- one voice

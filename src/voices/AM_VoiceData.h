@@ -79,6 +79,7 @@ struct voiceData {
     std::int32_t chunksTillNextEvent; // 16-frame units from the chunk start; >= kNoEvent: none
     std::int32_t resetPending;
     std::int32_t noteStarted;
+    std::int32_t unitsSinceEnd;
     std::int32_t startSample;
     std::uint8_t legato;
     std::uint8_t wasFading;
