@@ -29,9 +29,8 @@ inline Korvane_Vec8 vfloor(Korvane_Vec8 a) { return {_mm256_floor_ps(a.v)}; }
 inline Korvane_Vec8 vabs(Korvane_Vec8 a) { return {_mm256_andnot_ps(_mm256_set1_ps(-0.0f), a.v)}; }
 inline Korvane_Vec8 lessThan(Korvane_Vec8 a, Korvane_Vec8 b) { return {_mm256_cmp_ps(a.v, b.v, _CMP_LT_OS)}; }
 inline Korvane_Vec8 greaterEqual(Korvane_Vec8 a, Korvane_Vec8 b) { return {_mm256_cmp_ps(a.v, b.v, _CMP_GE_OS)}; }
-inline Korvane_Vec8 select(Korvane_Vec8 mask, Korvane_Vec8 a, Korvane_Vec8 b) {
-    return {_mm256_or_ps(_mm256_and_ps(mask.v, a.v), _mm256_andnot_ps(mask.v, b.v))};
-}
+// For the comparisons' all-ones or zero masks a blend takes the same bits in one instruction.
+inline Korvane_Vec8 select(Korvane_Vec8 mask, Korvane_Vec8 a, Korvane_Vec8 b) { return {_mm256_blendv_ps(b.v, a.v, mask.v)}; }
 inline Korvane_Vec8 maskToOne(Korvane_Vec8 mask) { return {_mm256_and_ps(mask.v, _mm256_set1_ps(1.0f))}; }
 
 // wrappedPhase, halfCycle, shapeParameter, shapeOf and transfer of Korvane_OscCore.h, eight lanes.
@@ -76,24 +75,17 @@ inline Korvane_Vec8 transfer8(Korvane_Vec8 psi, const Shape8& k) {
 inline Korvane_Vec8 lookup8(const float* table, Korvane_Vec8 x) {
     const Korvane_Vec8 position = x * Korvane_Vec8::splat(static_cast<float>(kTableSize));
     const __m256i whole = _mm256_cvttps_epi32(position.v);
-    alignas(32) std::int32_t index[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(index), whole);
     const Korvane_Vec8 fraction = position - Korvane_Vec8{_mm256_cvtepi32_ps(whole)};
+    // Masked in the vector; the pair loads beat two gathers here.
+    const __m256i index = _mm256_and_si256(whole, _mm256_set1_epi32(kTableSize - 1));
+    alignas(32) std::int32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
     Korvane_Vec4 ya0, yb0, ya1, yb1;
-    const auto at = [table, &index](int i) { return table + (index[i] & (kTableSize - 1)); };
-    gatherPairs(at(0), at(1), at(2), at(3), ya0, yb0);
-    gatherPairs(at(4), at(5), at(6), at(7), ya1, yb1);
+    gatherPairs(table + at[0], table + at[1], table + at[2], table + at[3], ya0, yb0);
+    gatherPairs(table + at[4], table + at[5], table + at[6], table + at[7], ya1, yb1);
     const Korvane_Vec8 ya{_mm256_set_m128(ya1.v, ya0.v)}, yb{_mm256_set_m128(yb1.v, yb0.v)};
     return ya + (yb - ya) * fraction;
 }
-
-// What stepsAheadWide holds for one heard oscillator across the chunk's unit.
-struct WideLane {
-    Korvane_Vec8 offset, fractalScale, d, level;
-    Korvane_Vec8 first[kRecordValues], delta[kRecordValues], window[3];
-    Shape8 shape;
-    const float* table;
-};
 
 // Eight four-lane vectors (one per step) as four eight-step vectors (one per lane).
 [[gnu::always_inline]] inline void stepsToLanes(const Korvane_Vec4 a[8], Korvane_Vec8 lanes[4]) {
@@ -134,62 +126,111 @@ struct StereoColumns {
     std::int32_t columns[4];
 };
 
-// stepsAhead, eight steps a vector (steps a multiple of 8, at most 64). The accumulators advance
-// in the same loop, eight steps ahead of the heard lanes that read them, and the rows go out
-// whole: the four-step form's stores of single values were what it waited on. With stereo, the
-// stereo steps are written from the lanes and of the rows only the last eight.
-inline void stepsAheadWide(Korvane_OscVoice& voice, const Selectors& sel, Korvane_Vec4 stepIncrement, std::int32_t steps,
-                           unsigned heardLanes, float (*out)[8], const StereoColumns* stereo = nullptr) {
+// The selectors' flags the steps test, read at run time...
+struct WideFlags {
+    bool fractal, blend, fixedShape, window;
+};
+// ...or known: the plain fixed shape (no fractal, blend or window) of the default patch.
+struct PlainFixedShape {
+    static constexpr bool fractal = false, blend = false, fixedShape = true, window = false;
+};
+
+// What stepsAheadWide holds for one heard oscillator across the chunk's unit.
+struct WideLane {
+    Korvane_Vec8 offset, fractalScale, d, level;
+    Korvane_Vec8 first[kRecordValues], delta[kRecordValues], window[3];
+    Shape8 shape;
+    const float* table;
+};
+
+// Only what the flags let the steps read.
+template <class Flags>
+[[gnu::always_inline]] inline void setUpLane(WideLane& w, const Korvane_OscVoice& voice, const Selectors& sel, Flags flags,
+                                             int lane) {
     using V = Korvane_Vec8;
     const V one = V::splat(1.0f);
     const V zero = V::splat(0.0f);
-    WideLane lanes[4];
-    for (unsigned m = heardLanes & 15u; m != 0; m &= m - 1) {
-        const int lane = __builtin_ctz(m);
-        WideLane& w = lanes[lane];
-        const auto splatOf = [lane](const float* p) { return V::splat(p[lane]); };
-        w.offset = splatOf(voice.phaseOffset);
+    const auto splatOf = [lane](const float* p) { return V::splat(p[lane]); };
+    w.offset = splatOf(voice.phaseOffset);
+    if (flags.fractal) {
         // The scale is the four-step form's, computed as there.
         const Korvane_Vec4 zero4 = Korvane_Vec4::splat(0.0f);
         const Korvane_Vec4 fractal4 = vmax(Korvane_Vec4::splat(voice.fractalValue.value[lane]) +
                                                Korvane_Vec4::splat(voice.fractalDepth.value[lane]) * zero4,
                                            zero4);
-        w.fractalScale = sel.anyFractal ? V::splat(fastExp2(fractal4).lane(0)) : one;
-        for (int i = 0; i < kRecordValues; ++i) {
-            w.first[i] = splatOf(voice.waveFirst[i]);
-            w.delta[i] = splatOf(voice.waveDelta[i]);
-        }
-        w.table = voice.table[lane];
+        w.fractalScale = V::splat(fastExp2(fractal4).lane(0));
+        for (int i = 0; i < 3; ++i) w.window[i] = splatOf(voice.fractalWindow[i]);
+    }
+    if (!flags.fixedShape || flags.window)
+        for (int i = 0; i < kRecordValues; ++i) w.first[i] = splatOf(voice.waveFirst[i]);
+    if (flags.blend)
+        for (int i = 0; i < kRecordValues; ++i) w.delta[i] = splatOf(voice.waveDelta[i]);
+    w.table = voice.table[lane];
+    if (flags.fixedShape)
         w.shape = {splatOf(sel.shape[0]), splatOf(sel.shape[1]), splatOf(sel.shape[2]), splatOf(sel.shape[3]),
                    splatOf(sel.shape[4])};
+    else
         w.d = vmin(vmax(splatOf(voice.pdValue.value), zero), one);
-        for (int i = 0; i < 3; ++i) w.window[i] = splatOf(voice.fractalWindow[i]);
-        w.level = vmax(splatOf(voice.volume.value), zero);
+    w.level = vmax(splatOf(voice.volume.value), zero);
+}
+
+// Eight steps of one heard oscillator from its accumulated phases.
+template <class Flags>
+[[gnu::always_inline]] inline void laneSteps8(const WideLane& w, Flags flags, Korvane_Vec8 phi, Korvane_Vec8& rawOut,
+                                              Korvane_Vec8& scaledOut) {
+    using V = Korvane_Vec8;
+    const V one = V::splat(1.0f);
+    phi = wrappedPhase8(phi + w.offset);
+    V psi;
+    if (flags.fractal) {
+        const V g = phi * w.fractalScale;
+        psi = V::splat(2.0f) * (g - vfloor(g));
+    } else {
+        psi = V::splat(2.0f) * phi;
     }
-    const auto laneSteps = [&sel, one](const WideLane& w, V phi, V& rawOut, V& scaledOut) {
-        phi = wrappedPhase8(phi + w.offset);
-        V psi;
-        if (sel.anyFractal) {
-            const V g = phi * w.fractalScale;
-            psi = V::splat(2.0f) * (g - vfloor(g));
-        } else {
-            psi = V::splat(2.0f) * phi;
-        }
-        const V h = halfCycle8(psi);
-        V p[kRecordValues];
-        if (sel.anyBlend)
-            for (int i = 0; i < kRecordValues; ++i) p[i] = w.first[i] + h * w.delta[i];
-        else
-            for (int i = 0; i < kRecordValues; ++i) p[i] = w.first[i];
-        const V y = sel.fixedShape ? lookup8(w.table, transfer8(psi, w.shape))
-                                   : lookup8(w.table, transfer8(psi, shapeOf8(p, shapeParameter8(w.d, p[12]))));
-        V raw = y + one;
-        if (sel.anyWindow) raw = raw * vmin(one, p[9] + p[10] * vabs(one - p[8] * psi));
-        if (sel.anyFractal) raw = raw * vmin(one, w.window[0] + w.window[2] * vabs(one - w.window[1] * phi));
-        raw = raw - one;
-        rawOut = raw;
-        scaledOut = raw * w.level;
-    };
+    const V h = halfCycle8(psi);
+    V p[kRecordValues];
+    if (flags.blend)
+        for (int i = 0; i < kRecordValues; ++i) p[i] = w.first[i] + h * w.delta[i];
+    else
+        for (int i = 0; i < kRecordValues; ++i) p[i] = w.first[i];
+    const V y = flags.fixedShape ? lookup8(w.table, transfer8(psi, w.shape))
+                                 : lookup8(w.table, transfer8(psi, shapeOf8(p, shapeParameter8(w.d, p[12]))));
+    V raw = y + one;
+    if (flags.window) raw = raw * vmin(one, p[9] + p[10] * vabs(one - p[8] * psi));
+    if (flags.fractal) raw = raw * vmin(one, w.window[0] + w.window[2] * vabs(one - w.window[1] * phi));
+    raw = raw - one;
+    rawOut = raw;
+    scaledOut = raw * w.level;
+}
+
+// The loop of stepsAheadWide; Lane >= 0: that oscillator is the only one heard.
+template <class Flags, int Lane>
+[[gnu::always_inline]] inline void wideSteps(Korvane_OscVoice& voice, const Selectors& sel, Flags flags,
+                                             Korvane_Vec4 stepIncrement, std::int32_t steps, unsigned heard,
+                                             float (*out)[8], const StereoColumns* stereo) {
+    using V = Korvane_Vec8;
+    WideLane lanes[Lane < 0 ? 4 : 1];
+    if constexpr (Lane < 0) {
+        for (unsigned m = heard; m != 0; m &= m - 1) setUpLane(lanes[__builtin_ctz(m)], voice, sel, flags, __builtin_ctz(m));
+    } else {
+        setUpLane(lanes[0], voice, sel, flags, Lane);
+    }
+    // The row's columns: raw waves, outputs, and 0 for "none"; lanes nobody hears stay 0.
+    V columns[kNoColumn + 1];
+    for (V& c : columns) c = V::splat(0.0f);
+    V* raw = columns;
+    V* scaled = columns + 4;
+    // Locals: the stores through float* could otherwise reach them.
+    float* stereoSteps = nullptr;
+    std::int32_t c0 = kNoColumn, c1 = kNoColumn, c2 = kNoColumn, c3 = kNoColumn;
+    if (stereo != nullptr) {
+        stereoSteps = stereo->steps;
+        c0 = stereo->columns[0];
+        c1 = stereo->columns[1];
+        c2 = stereo->columns[2];
+        c3 = stereo->columns[3];
+    }
     Korvane_Vec4 acc = Korvane_Vec4::load(voice.phaseAccumulator);
     for (std::int32_t k = 0; k < steps; k += 8) {
         Korvane_Vec4 a[8];
@@ -199,25 +240,47 @@ inline void stepsAheadWide(Korvane_OscVoice& voice, const Selectors& sel, Korvan
         }
         V accumulated[4];
         stepsToLanes(a, accumulated);
-        // The row's columns: raw waves, outputs, and 0 for "none".
-        V columns[kNoColumn + 1];
-        for (V& c : columns) c = zero;
-        V* raw = columns;
-        V* scaled = columns + 4;
-        for (unsigned m = heardLanes & 15u; m != 0; m &= m - 1) {
-            const int lane = __builtin_ctz(m);
-            laneSteps(lanes[lane], accumulated[lane], raw[lane], scaled[lane]);
+        if constexpr (Lane < 0) {
+            for (unsigned m = heard; m != 0; m &= m - 1) {
+                const int lane = __builtin_ctz(m);
+                laneSteps8(lanes[lane], flags, accumulated[lane], raw[lane], scaled[lane]);
+            }
+        } else {
+            laneSteps8(lanes[0], flags, accumulated[Lane], raw[Lane], scaled[Lane]);
         }
-        if (stereo == nullptr || k + 8 == steps) lanesToRows(raw, scaled, out + k);
-        if (stereo != nullptr) {
-            const std::int32_t* c = stereo->columns;
-            const __m256 left = (columns[c[0]] + columns[c[1]]).v, right = (columns[c[2]] + columns[c[3]]).v;
+        if (stereoSteps == nullptr || k + 8 == steps) lanesToRows(raw, scaled, out + k);
+        if (stereoSteps != nullptr) {
+            const __m256 left = (columns[c0] + columns[c1]).v, right = (columns[c2] + columns[c3]).v;
             const __m256 low = _mm256_unpacklo_ps(left, right), high = _mm256_unpackhi_ps(left, right);
-            _mm256_storeu_ps(stereo->steps + 2 * k, _mm256_permute2f128_ps(low, high, 0x20));
-            _mm256_storeu_ps(stereo->steps + 2 * k + 8, _mm256_permute2f128_ps(low, high, 0x31));
+            _mm256_storeu_ps(stereoSteps + 2 * k, _mm256_permute2f128_ps(low, high, 0x20));
+            _mm256_storeu_ps(stereoSteps + 2 * k + 8, _mm256_permute2f128_ps(low, high, 0x31));
         }
     }
     acc.store(voice.phaseAccumulator);
+}
+
+// stepsAhead, eight steps a vector (steps a multiple of 8, at most 64). The accumulators advance
+// in the same loop, eight steps ahead of the heard lanes that read them, and the rows go out
+// whole: the four-step form's stores of single values were what it waited on. With stereo, the
+// stereo steps are written from the lanes and of the rows only the last eight. Out of line: the
+// forms below would otherwise weigh on what the render inlines.
+[[gnu::noinline]] inline void stepsAheadWide(Korvane_OscVoice& voice, const Selectors& sel, Korvane_Vec4 stepIncrement,
+                                             std::int32_t steps, unsigned heardLanes, float (*out)[8],
+                                             const StereoColumns* stereo = nullptr) {
+    const unsigned heard = heardLanes & 15u;
+    // The default patch's case (one oscillator, plain fixed shape) in a loop of its own.
+    if (!sel.anyFractal && !sel.anyBlend && sel.fixedShape && !sel.anyWindow) {
+        constexpr PlainFixedShape plain;
+        switch (heard) {
+        case 1u: return wideSteps<PlainFixedShape, 0>(voice, sel, plain, stepIncrement, steps, heard, out, stereo);
+        case 2u: return wideSteps<PlainFixedShape, 1>(voice, sel, plain, stepIncrement, steps, heard, out, stereo);
+        case 4u: return wideSteps<PlainFixedShape, 2>(voice, sel, plain, stepIncrement, steps, heard, out, stereo);
+        case 8u: return wideSteps<PlainFixedShape, 3>(voice, sel, plain, stepIncrement, steps, heard, out, stereo);
+        default: break;
+        }
+    }
+    const WideFlags flags{sel.anyFractal, sel.anyBlend, sel.fixedShape, sel.anyWindow};
+    wideSteps<WideFlags, -1>(voice, sel, flags, stepIncrement, steps, heard, out, stereo);
 }
 
 } // inline namespace KORVANE_SIMD_NAMESPACE
