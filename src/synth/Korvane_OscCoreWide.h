@@ -46,7 +46,7 @@ inline Korvane_Vec8 maskToOne(Korvane_Vec8 mask) { return {_mm256_and_ps(mask.v,
     psi = psi - h;
     return h;
 }
-inline Korvane_Vec8 shapeParameter8(Korvane_Vec8 d, Korvane_Vec8 p12) {
+[[gnu::always_inline]] inline Korvane_Vec8 shapeParameter8(Korvane_Vec8 d, Korvane_Vec8 p12) {
     const Korvane_Vec8 one = Korvane_Vec8::splat(1.0f);
     const Korvane_Vec8 e = one - d;
     return e * e * p12 + one - p12;
@@ -54,13 +54,13 @@ inline Korvane_Vec8 shapeParameter8(Korvane_Vec8 d, Korvane_Vec8 p12) {
 struct Shape8 {
     Korvane_Vec8 b0, b1, b2, risingSlope, fallingSlope;
 };
-inline Shape8 shapeOf8(const Korvane_Vec8 p[kRecordValues], Korvane_Vec8 s) {
+[[gnu::always_inline]] inline Shape8 shapeOf8(const Korvane_Vec8 p[kRecordValues], Korvane_Vec8 s) {
     using V = Korvane_Vec8;
     const V falling = p[6] * s + p[7];
     const V r = V::splat(1.0f) / (s * falling);
     return {p[0] * s, p[1] * s + p[2], p[3] * s + p[4], p[5] * (falling * r), s * r};
 }
-inline Korvane_Vec8 transfer8(Korvane_Vec8 psi, const Shape8& k) {
+[[gnu::always_inline]] inline Korvane_Vec8 transfer8(Korvane_Vec8 psi, const Shape8& k) {
     using V = Korvane_Vec8;
     const V half = V::splat(0.5f);
     const V rising = psi * k.risingSlope;
@@ -72,13 +72,13 @@ inline Korvane_Vec8 transfer8(Korvane_Vec8 psi, const Shape8& k) {
     return vmin(vmax(x, V::splat(0.0f)), V::splat(0.99999994f));
 }
 // lookup of Korvane_OscCore.h on one table for all eight lanes.
-inline Korvane_Vec8 lookup8(const float* table, Korvane_Vec8 x) {
+[[gnu::always_inline]] inline Korvane_Vec8 lookup8(const float* table, Korvane_Vec8 x) {
     const Korvane_Vec8 position = x * Korvane_Vec8::splat(static_cast<float>(kTableSize));
     const __m256i whole = _mm256_cvttps_epi32(position.v);
     const Korvane_Vec8 fraction = position - Korvane_Vec8{_mm256_cvtepi32_ps(whole)};
     // Masked in the vector; the pair loads beat two gathers here.
     const __m256i index = _mm256_and_si256(whole, _mm256_set1_epi32(kTableSize - 1));
-    alignas(32) std::int32_t at[8];
+    alignas(32) std::uint32_t at[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
     Korvane_Vec4 ya0, yb0, ya1, yb1;
     gatherPairs(table + at[0], table + at[1], table + at[2], table + at[3], ya0, yb0);
@@ -204,18 +204,31 @@ template <class Flags>
     scaledOut = raw * w.level;
 }
 
-// The loop of stepsAheadWide; Lane >= 0: that oscillator is the only one heard.
-template <class Flags, int Lane>
+// The accumulators' next eight steps, one eight-step vector per lane.
+[[gnu::always_inline]] inline void accumulate8(Korvane_Vec4& acc, Korvane_Vec4 stepIncrement, Korvane_Vec8 accumulated[4]) {
+    Korvane_Vec4 a[8];
+    for (int i = 0; i < 8; ++i) {
+        acc = acc + stepIncrement;
+        a[i] = acc;
+    }
+    stepsToLanes(a, accumulated);
+}
+
+// Eight stereo steps, interleaved L R.
+[[gnu::always_inline]] inline void storeStereo(float* steps, Korvane_Vec8 left, Korvane_Vec8 right) {
+    const __m256 low = _mm256_unpacklo_ps(left.v, right.v), high = _mm256_unpackhi_ps(left.v, right.v);
+    _mm256_storeu_ps(steps, _mm256_permute2f128_ps(low, high, 0x20));
+    _mm256_storeu_ps(steps + 8, _mm256_permute2f128_ps(low, high, 0x31));
+}
+
+// The loop of stepsAheadWide for any heard lanes.
+template <class Flags>
 [[gnu::always_inline]] inline void wideSteps(Korvane_OscVoice& voice, const Selectors& sel, Flags flags,
                                              Korvane_Vec4 stepIncrement, std::int32_t steps, unsigned heard,
                                              float (*out)[8], const StereoColumns* stereo) {
     using V = Korvane_Vec8;
-    WideLane lanes[Lane < 0 ? 4 : 1];
-    if constexpr (Lane < 0) {
-        for (unsigned m = heard; m != 0; m &= m - 1) setUpLane(lanes[__builtin_ctz(m)], voice, sel, flags, __builtin_ctz(m));
-    } else {
-        setUpLane(lanes[0], voice, sel, flags, Lane);
-    }
+    WideLane lanes[4];
+    for (unsigned m = heard; m != 0; m &= m - 1) setUpLane(lanes[__builtin_ctz(m)], voice, sel, flags, __builtin_ctz(m));
     // The row's columns: raw waves, outputs, and 0 for "none"; lanes nobody hears stay 0.
     V columns[kNoColumn + 1];
     for (V& c : columns) c = V::splat(0.0f);
@@ -233,30 +246,61 @@ template <class Flags, int Lane>
     }
     Korvane_Vec4 acc = Korvane_Vec4::load(voice.phaseAccumulator);
     for (std::int32_t k = 0; k < steps; k += 8) {
-        Korvane_Vec4 a[8];
-        for (int i = 0; i < 8; ++i) {
-            acc = acc + stepIncrement;
-            a[i] = acc;
-        }
         V accumulated[4];
-        stepsToLanes(a, accumulated);
-        if constexpr (Lane < 0) {
-            for (unsigned m = heard; m != 0; m &= m - 1) {
-                const int lane = __builtin_ctz(m);
-                laneSteps8(lanes[lane], flags, accumulated[lane], raw[lane], scaled[lane]);
-            }
-        } else {
-            laneSteps8(lanes[0], flags, accumulated[Lane], raw[Lane], scaled[Lane]);
+        accumulate8(acc, stepIncrement, accumulated);
+        for (unsigned m = heard; m != 0; m &= m - 1) {
+            const int lane = __builtin_ctz(m);
+            laneSteps8(lanes[lane], flags, accumulated[lane], raw[lane], scaled[lane]);
         }
         if (stereoSteps == nullptr || k + 8 == steps) lanesToRows(raw, scaled, out + k);
-        if (stereoSteps != nullptr) {
-            const __m256 left = (columns[c0] + columns[c1]).v, right = (columns[c2] + columns[c3]).v;
-            const __m256 low = _mm256_unpacklo_ps(left, right), high = _mm256_unpackhi_ps(left, right);
-            _mm256_storeu_ps(stereoSteps + 2 * k, _mm256_permute2f128_ps(low, high, 0x20));
-            _mm256_storeu_ps(stereoSteps + 2 * k + 8, _mm256_permute2f128_ps(low, high, 0x31));
-        }
+        if (stereoSteps != nullptr) storeStereo(stereoSteps + 2 * k, columns[c0] + columns[c1], columns[c2] + columns[c3]);
     }
     acc.store(voice.phaseAccumulator);
+}
+
+// The same with Lane the only heard oscillator: its vectors stay in registers, and each stereo
+// column takes its raw wave, its output or 0 through masks made once.
+template <class Flags, int Lane>
+[[gnu::always_inline]] inline void wideStepsOfOne(Korvane_OscVoice& voice, const Selectors& sel, Flags flags,
+                                                  Korvane_Vec4 stepIncrement, std::int32_t steps, float (*out)[8],
+                                                  const StereoColumns* stereo) {
+    using V = Korvane_Vec8;
+    const V zero = V::splat(0.0f);
+    const V set{_mm256_castsi256_ps(_mm256_set1_epi32(-1))};
+    WideLane w;
+    setUpLane(w, voice, sel, flags, Lane);
+    float* const stereoSteps = stereo != nullptr ? stereo->steps : nullptr;
+    V rawMask[4], scaledMask[4];
+    for (int c = 0; c < 4; ++c) {
+        const std::int32_t column = stereo != nullptr ? stereo->columns[c] : kNoColumn;
+        rawMask[c] = column == Lane ? set : zero;
+        scaledMask[c] = column == Lane + 4 ? set : zero;
+    }
+    // The accumulators run one group ahead of the lane that reads them.
+    Korvane_Vec4 acc = Korvane_Vec4::load(voice.phaseAccumulator);
+    Korvane_Vec4 end = acc;
+    V accumulated[4];
+    accumulate8(acc, stepIncrement, accumulated);
+    for (std::int32_t k = 0; k < steps; k += 8) {
+        const V phases = accumulated[Lane];
+        end = acc;
+        accumulate8(acc, stepIncrement, accumulated);
+        V raw, scaled;
+        laneSteps8(w, flags, phases, raw, scaled);
+        if (stereoSteps == nullptr || k + 8 == steps) {
+            V raws[4] = {zero, zero, zero, zero}, outputs[4] = {zero, zero, zero, zero};
+            raws[Lane] = raw;
+            outputs[Lane] = scaled;
+            lanesToRows(raws, outputs, out + k);
+        }
+        if (stereoSteps != nullptr) {
+            const auto column = [&](int c) {
+                return V{_mm256_or_ps(_mm256_and_ps(rawMask[c].v, raw.v), _mm256_and_ps(scaledMask[c].v, scaled.v))};
+            };
+            storeStereo(stereoSteps + 2 * k, column(0) + column(1), column(2) + column(3));
+        }
+    }
+    end.store(voice.phaseAccumulator);
 }
 
 // stepsAhead, eight steps a vector (steps a multiple of 8, at most 64). The accumulators advance
@@ -272,15 +316,15 @@ template <class Flags, int Lane>
     if (!sel.anyFractal && !sel.anyBlend && sel.fixedShape && !sel.anyWindow) {
         constexpr PlainFixedShape plain;
         switch (heard) {
-        case 1u: return wideSteps<PlainFixedShape, 0>(voice, sel, plain, stepIncrement, steps, heard, out, stereo);
-        case 2u: return wideSteps<PlainFixedShape, 1>(voice, sel, plain, stepIncrement, steps, heard, out, stereo);
-        case 4u: return wideSteps<PlainFixedShape, 2>(voice, sel, plain, stepIncrement, steps, heard, out, stereo);
-        case 8u: return wideSteps<PlainFixedShape, 3>(voice, sel, plain, stepIncrement, steps, heard, out, stereo);
+        case 1u: return wideStepsOfOne<PlainFixedShape, 0>(voice, sel, plain, stepIncrement, steps, out, stereo);
+        case 2u: return wideStepsOfOne<PlainFixedShape, 1>(voice, sel, plain, stepIncrement, steps, out, stereo);
+        case 4u: return wideStepsOfOne<PlainFixedShape, 2>(voice, sel, plain, stepIncrement, steps, out, stereo);
+        case 8u: return wideStepsOfOne<PlainFixedShape, 3>(voice, sel, plain, stepIncrement, steps, out, stereo);
         default: break;
         }
     }
     const WideFlags flags{sel.anyFractal, sel.anyBlend, sel.fixedShape, sel.anyWindow};
-    wideSteps<WideFlags, -1>(voice, sel, flags, stepIncrement, steps, heard, out, stereo);
+    wideSteps<WideFlags>(voice, sel, flags, stepIncrement, steps, heard, out, stereo);
 }
 
 } // inline namespace KORVANE_SIMD_NAMESPACE
