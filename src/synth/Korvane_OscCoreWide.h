@@ -76,14 +76,19 @@ struct Shape8 {
     const Korvane_Vec8 position = x * Korvane_Vec8::splat(static_cast<float>(kTableSize));
     const __m256i whole = _mm256_cvttps_epi32(position.v);
     const Korvane_Vec8 fraction = position - Korvane_Vec8{_mm256_cvtepi32_ps(whole)};
-    // Masked in the vector; the pair loads beat two gathers here.
+    // Masked in the vector; pair loads beat two gathers here.
     const __m256i index = _mm256_and_si256(whole, _mm256_set1_epi32(kTableSize - 1));
     alignas(32) std::uint32_t at[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
-    Korvane_Vec4 ya0, yb0, ya1, yb1;
-    gatherPairs(table + at[0], table + at[1], table + at[2], table + at[3], ya0, yb0);
-    gatherPairs(table + at[4], table + at[5], table + at[6], table + at[7], ya1, yb1);
-    const Korvane_Vec8 ya{_mm256_set_m128(ya1.v, ya0.v)}, yb{_mm256_set_m128(yb1.v, yb0.v)};
+    // Steps i and i + 1's (value, next) pairs in one register, two loads; then steps 0 1 4 5
+    // beside 2 3 6 7, and the values and the nexts apart.
+    const auto pairs = [table, &at](int i) {
+        const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + at[i])));
+        return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(table + at[i + 1]));
+    };
+    const __m256 even = _mm256_set_m128(pairs(4), pairs(0)), odd = _mm256_set_m128(pairs(6), pairs(2));
+    const Korvane_Vec8 ya{_mm256_shuffle_ps(even, odd, _MM_SHUFFLE(2, 0, 2, 0))};
+    const Korvane_Vec8 yb{_mm256_shuffle_ps(even, odd, _MM_SHUFFLE(3, 1, 3, 1))};
     return ya + (yb - ya) * fraction;
 }
 
@@ -181,14 +186,17 @@ template <class Flags>
     using V = Korvane_Vec8;
     const V one = V::splat(1.0f);
     phi = wrappedPhase8(phi + w.offset);
-    V psi;
+    V psi, h;
     if (flags.fractal) {
         const V g = phi * w.fractalScale;
         psi = V::splat(2.0f) * (g - vfloor(g));
+        h = halfCycle8(psi);
     } else {
+        // phi in [0, 1 - 2^-24], never a NaN: 2 phi is inside halfCycle8's bounds already.
         psi = V::splat(2.0f) * phi;
+        h = maskToOne(greaterEqual(psi, V::splat(1.0f)));
+        psi = psi - h;
     }
-    const V h = halfCycle8(psi);
     V p[kRecordValues];
     if (flags.blend)
         for (int i = 0; i < kRecordValues; ++i) p[i] = w.first[i] + h * w.delta[i];
