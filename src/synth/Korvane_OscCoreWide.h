@@ -1,7 +1,8 @@
 // The oscillators' steps ahead (Korvane_OscCore::stepsAhead) eight steps to a vector, for the
 // AVX2 + FMA build of the render only. Each lane runs the same operations on the same values as a
-// lane of the four-step form, in the same order, so every step comes out the same: only the
-// number of instructions per step halves. Include it only under that build's target pragma.
+// lane of the four-step form, in the same order (less a few that cannot change a bit here), so
+// every step comes out the same: only the number of instructions per step falls. Include it only
+// under that build's target pragma.
 #pragma once
 
 #include "synth/Korvane_OscCore.h"
@@ -34,10 +35,11 @@ inline Korvane_Vec8 select(Korvane_Vec8 mask, Korvane_Vec8 a, Korvane_Vec8 b) { 
 inline Korvane_Vec8 maskToOne(Korvane_Vec8 mask) { return {_mm256_and_ps(mask.v, _mm256_set1_ps(1.0f))}; }
 
 // wrappedPhase, halfCycle, shapeParameter, shapeOf and transfer of Korvane_OscCore.h, eight lanes.
+// The rounding floor is exact: phi - floor(phi) is never below 0 (a NaN stays one), so the
+// four-step form's step up by 1 would add 0 to a value that is not -0.
 [[gnu::always_inline]] inline Korvane_Vec8 wrappedPhase8(Korvane_Vec8 phi) {
     const Korvane_Vec8 zero = Korvane_Vec8::splat(0.0f);
     phi = phi - vfloor(phi);
-    phi = phi + maskToOne(lessThan(phi, zero));
     return vmin(vmax(phi, zero), Korvane_Vec8::splat(0.99999994f));
 }
 [[gnu::always_inline]] inline Korvane_Vec8 halfCycle8(Korvane_Vec8& psi) {
