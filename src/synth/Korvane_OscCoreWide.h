@@ -1,7 +1,8 @@
 // The oscillators' steps ahead (Korvane_OscCore::stepsAhead) eight steps to a vector, for the
 // AVX2 + FMA build of the render only. Each lane runs the same operations on the same values as a
-// lane of the four-step form, in the same order, so every step comes out the same: only the
-// number of instructions per step halves. Include it only under that build's target pragma.
+// lane of the four-step form, in the same order (less a few that cannot change a bit here), so
+// every step comes out the same: only the number of instructions per step falls. Include it only
+// under that build's target pragma.
 #pragma once
 
 #include "synth/Korvane_OscCore.h"
@@ -29,16 +30,16 @@ inline Korvane_Vec8 vfloor(Korvane_Vec8 a) { return {_mm256_floor_ps(a.v)}; }
 inline Korvane_Vec8 vabs(Korvane_Vec8 a) { return {_mm256_andnot_ps(_mm256_set1_ps(-0.0f), a.v)}; }
 inline Korvane_Vec8 lessThan(Korvane_Vec8 a, Korvane_Vec8 b) { return {_mm256_cmp_ps(a.v, b.v, _CMP_LT_OS)}; }
 inline Korvane_Vec8 greaterEqual(Korvane_Vec8 a, Korvane_Vec8 b) { return {_mm256_cmp_ps(a.v, b.v, _CMP_GE_OS)}; }
-inline Korvane_Vec8 select(Korvane_Vec8 mask, Korvane_Vec8 a, Korvane_Vec8 b) {
-    return {_mm256_or_ps(_mm256_and_ps(mask.v, a.v), _mm256_andnot_ps(mask.v, b.v))};
-}
+// For the comparisons' all-ones or zero masks a blend takes the same bits in one instruction.
+inline Korvane_Vec8 select(Korvane_Vec8 mask, Korvane_Vec8 a, Korvane_Vec8 b) { return {_mm256_blendv_ps(b.v, a.v, mask.v)}; }
 inline Korvane_Vec8 maskToOne(Korvane_Vec8 mask) { return {_mm256_and_ps(mask.v, _mm256_set1_ps(1.0f))}; }
 
 // wrappedPhase, halfCycle, shapeParameter, shapeOf and transfer of Korvane_OscCore.h, eight lanes.
+// The rounding floor is exact: phi - floor(phi) is never below 0 (a NaN stays one), so the
+// four-step form's step up by 1 would add 0 to a value that is not -0.
 [[gnu::always_inline]] inline Korvane_Vec8 wrappedPhase8(Korvane_Vec8 phi) {
     const Korvane_Vec8 zero = Korvane_Vec8::splat(0.0f);
     phi = phi - vfloor(phi);
-    phi = phi + maskToOne(lessThan(phi, zero));
     return vmin(vmax(phi, zero), Korvane_Vec8::splat(0.99999994f));
 }
 [[gnu::always_inline]] inline Korvane_Vec8 halfCycle8(Korvane_Vec8& psi) {
@@ -47,7 +48,7 @@ inline Korvane_Vec8 maskToOne(Korvane_Vec8 mask) { return {_mm256_and_ps(mask.v,
     psi = psi - h;
     return h;
 }
-inline Korvane_Vec8 shapeParameter8(Korvane_Vec8 d, Korvane_Vec8 p12) {
+[[gnu::always_inline]] inline Korvane_Vec8 shapeParameter8(Korvane_Vec8 d, Korvane_Vec8 p12) {
     const Korvane_Vec8 one = Korvane_Vec8::splat(1.0f);
     const Korvane_Vec8 e = one - d;
     return e * e * p12 + one - p12;
@@ -55,13 +56,13 @@ inline Korvane_Vec8 shapeParameter8(Korvane_Vec8 d, Korvane_Vec8 p12) {
 struct Shape8 {
     Korvane_Vec8 b0, b1, b2, risingSlope, fallingSlope;
 };
-inline Shape8 shapeOf8(const Korvane_Vec8 p[kRecordValues], Korvane_Vec8 s) {
+[[gnu::always_inline]] inline Shape8 shapeOf8(const Korvane_Vec8 p[kRecordValues], Korvane_Vec8 s) {
     using V = Korvane_Vec8;
     const V falling = p[6] * s + p[7];
     const V r = V::splat(1.0f) / (s * falling);
     return {p[0] * s, p[1] * s + p[2], p[3] * s + p[4], p[5] * (falling * r), s * r};
 }
-inline Korvane_Vec8 transfer8(Korvane_Vec8 psi, const Shape8& k) {
+[[gnu::always_inline]] inline Korvane_Vec8 transfer8(Korvane_Vec8 psi, const Shape8& k) {
     using V = Korvane_Vec8;
     const V half = V::splat(0.5f);
     const V rising = psi * k.risingSlope;
@@ -73,27 +74,25 @@ inline Korvane_Vec8 transfer8(Korvane_Vec8 psi, const Shape8& k) {
     return vmin(vmax(x, V::splat(0.0f)), V::splat(0.99999994f));
 }
 // lookup of Korvane_OscCore.h on one table for all eight lanes.
-inline Korvane_Vec8 lookup8(const float* table, Korvane_Vec8 x) {
+[[gnu::always_inline]] inline Korvane_Vec8 lookup8(const float* table, Korvane_Vec8 x) {
     const Korvane_Vec8 position = x * Korvane_Vec8::splat(static_cast<float>(kTableSize));
     const __m256i whole = _mm256_cvttps_epi32(position.v);
-    alignas(32) std::int32_t index[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(index), whole);
     const Korvane_Vec8 fraction = position - Korvane_Vec8{_mm256_cvtepi32_ps(whole)};
-    Korvane_Vec4 ya0, yb0, ya1, yb1;
-    const auto at = [table, &index](int i) { return table + (index[i] & (kTableSize - 1)); };
-    gatherPairs(at(0), at(1), at(2), at(3), ya0, yb0);
-    gatherPairs(at(4), at(5), at(6), at(7), ya1, yb1);
-    const Korvane_Vec8 ya{_mm256_set_m128(ya1.v, ya0.v)}, yb{_mm256_set_m128(yb1.v, yb0.v)};
+    // Masked in the vector; pair loads beat two gathers here.
+    const __m256i index = _mm256_and_si256(whole, _mm256_set1_epi32(kTableSize - 1));
+    alignas(32) std::uint32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+    // Steps i and i + 1's (value, next) pairs in one register, two loads; then steps 0 1 4 5
+    // beside 2 3 6 7, and the values and the nexts apart.
+    const auto pairs = [table, &at](int i) {
+        const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + at[i])));
+        return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(table + at[i + 1]));
+    };
+    const __m256 even = _mm256_set_m128(pairs(4), pairs(0)), odd = _mm256_set_m128(pairs(6), pairs(2));
+    const Korvane_Vec8 ya{_mm256_shuffle_ps(even, odd, _MM_SHUFFLE(2, 0, 2, 0))};
+    const Korvane_Vec8 yb{_mm256_shuffle_ps(even, odd, _MM_SHUFFLE(3, 1, 3, 1))};
     return ya + (yb - ya) * fraction;
 }
-
-// What stepsAheadWide holds for one heard oscillator across the chunk's unit.
-struct WideLane {
-    Korvane_Vec8 offset, fractalScale, d, level;
-    Korvane_Vec8 first[kRecordValues], delta[kRecordValues], window[3];
-    Shape8 shape;
-    const float* table;
-};
 
 // Eight four-lane vectors (one per step) as four eight-step vectors (one per lane).
 [[gnu::always_inline]] inline void stepsToLanes(const Korvane_Vec4 a[8], Korvane_Vec8 lanes[4]) {
@@ -134,90 +133,208 @@ struct StereoColumns {
     std::int32_t columns[4];
 };
 
-// stepsAhead, eight steps a vector (steps a multiple of 8, at most 64). The accumulators advance
-// in the same loop, eight steps ahead of the heard lanes that read them, and the rows go out
-// whole: the four-step form's stores of single values were what it waited on. With stereo, the
-// stereo steps are written from the lanes and of the rows only the last eight.
-inline void stepsAheadWide(Korvane_OscVoice& voice, const Selectors& sel, Korvane_Vec4 stepIncrement, std::int32_t steps,
-                           unsigned heardLanes, float (*out)[8], const StereoColumns* stereo = nullptr) {
+// The selectors' flags the steps test, read at run time...
+struct WideFlags {
+    bool fractal, blend, fixedShape, window;
+};
+// ...or known: the plain fixed shape (no fractal, blend or window) of the default patch.
+struct PlainFixedShape {
+    static constexpr bool fractal = false, blend = false, fixedShape = true, window = false;
+};
+
+// What stepsAheadWide holds for one heard oscillator across the chunk's unit.
+struct WideLane {
+    Korvane_Vec8 offset, fractalScale, d, level;
+    Korvane_Vec8 first[kRecordValues], delta[kRecordValues], window[3];
+    Shape8 shape;
+    const float* table;
+};
+
+// Only what the flags let the steps read.
+template <class Flags>
+[[gnu::always_inline]] inline void setUpLane(WideLane& w, const Korvane_OscVoice& voice, const Selectors& sel, Flags flags,
+                                             int lane) {
     using V = Korvane_Vec8;
     const V one = V::splat(1.0f);
     const V zero = V::splat(0.0f);
-    WideLane lanes[4];
-    for (unsigned m = heardLanes & 15u; m != 0; m &= m - 1) {
-        const int lane = __builtin_ctz(m);
-        WideLane& w = lanes[lane];
-        const auto splatOf = [lane](const float* p) { return V::splat(p[lane]); };
-        w.offset = splatOf(voice.phaseOffset);
+    const auto splatOf = [lane](const float* p) { return V::splat(p[lane]); };
+    w.offset = splatOf(voice.phaseOffset);
+    if (flags.fractal) {
         // The scale is the four-step form's, computed as there.
         const Korvane_Vec4 zero4 = Korvane_Vec4::splat(0.0f);
         const Korvane_Vec4 fractal4 = vmax(Korvane_Vec4::splat(voice.fractalValue.value[lane]) +
                                                Korvane_Vec4::splat(voice.fractalDepth.value[lane]) * zero4,
                                            zero4);
-        w.fractalScale = sel.anyFractal ? V::splat(fastExp2(fractal4).lane(0)) : one;
-        for (int i = 0; i < kRecordValues; ++i) {
-            w.first[i] = splatOf(voice.waveFirst[i]);
-            w.delta[i] = splatOf(voice.waveDelta[i]);
-        }
-        w.table = voice.table[lane];
+        w.fractalScale = V::splat(fastExp2(fractal4).lane(0));
+        for (int i = 0; i < 3; ++i) w.window[i] = splatOf(voice.fractalWindow[i]);
+    }
+    if (!flags.fixedShape || flags.window)
+        for (int i = 0; i < kRecordValues; ++i) w.first[i] = splatOf(voice.waveFirst[i]);
+    if (flags.blend)
+        for (int i = 0; i < kRecordValues; ++i) w.delta[i] = splatOf(voice.waveDelta[i]);
+    w.table = voice.table[lane];
+    if (flags.fixedShape)
         w.shape = {splatOf(sel.shape[0]), splatOf(sel.shape[1]), splatOf(sel.shape[2]), splatOf(sel.shape[3]),
                    splatOf(sel.shape[4])};
+    else
         w.d = vmin(vmax(splatOf(voice.pdValue.value), zero), one);
-        for (int i = 0; i < 3; ++i) w.window[i] = splatOf(voice.fractalWindow[i]);
-        w.level = vmax(splatOf(voice.volume.value), zero);
+    w.level = vmax(splatOf(voice.volume.value), zero);
+}
+
+// Eight steps of one heard oscillator from its accumulated phases.
+template <class Flags>
+[[gnu::always_inline]] inline void laneSteps8(const WideLane& w, Flags flags, Korvane_Vec8 phi, Korvane_Vec8& rawOut,
+                                              Korvane_Vec8& scaledOut) {
+    using V = Korvane_Vec8;
+    const V one = V::splat(1.0f);
+    phi = wrappedPhase8(phi + w.offset);
+    V psi, h;
+    if (flags.fractal) {
+        const V g = phi * w.fractalScale;
+        psi = V::splat(2.0f) * (g - vfloor(g));
+        h = halfCycle8(psi);
+    } else {
+        // phi in [0, 1 - 2^-24], never a NaN: 2 phi is inside halfCycle8's bounds already.
+        psi = V::splat(2.0f) * phi;
+        h = maskToOne(greaterEqual(psi, V::splat(1.0f)));
+        psi = psi - h;
     }
-    const auto laneSteps = [&sel, one](const WideLane& w, V phi, V& rawOut, V& scaledOut) {
-        phi = wrappedPhase8(phi + w.offset);
-        V psi;
-        if (sel.anyFractal) {
-            const V g = phi * w.fractalScale;
-            psi = V::splat(2.0f) * (g - vfloor(g));
-        } else {
-            psi = V::splat(2.0f) * phi;
-        }
-        const V h = halfCycle8(psi);
-        V p[kRecordValues];
-        if (sel.anyBlend)
-            for (int i = 0; i < kRecordValues; ++i) p[i] = w.first[i] + h * w.delta[i];
-        else
-            for (int i = 0; i < kRecordValues; ++i) p[i] = w.first[i];
-        const V y = sel.fixedShape ? lookup8(w.table, transfer8(psi, w.shape))
-                                   : lookup8(w.table, transfer8(psi, shapeOf8(p, shapeParameter8(w.d, p[12]))));
-        V raw = y + one;
-        if (sel.anyWindow) raw = raw * vmin(one, p[9] + p[10] * vabs(one - p[8] * psi));
-        if (sel.anyFractal) raw = raw * vmin(one, w.window[0] + w.window[2] * vabs(one - w.window[1] * phi));
-        raw = raw - one;
-        rawOut = raw;
-        scaledOut = raw * w.level;
-    };
+    V p[kRecordValues];
+    if (flags.blend)
+        for (int i = 0; i < kRecordValues; ++i) p[i] = w.first[i] + h * w.delta[i];
+    else
+        for (int i = 0; i < kRecordValues; ++i) p[i] = w.first[i];
+    const V y = flags.fixedShape ? lookup8(w.table, transfer8(psi, w.shape))
+                                 : lookup8(w.table, transfer8(psi, shapeOf8(p, shapeParameter8(w.d, p[12]))));
+    V raw = y + one;
+    if (flags.window) raw = raw * vmin(one, p[9] + p[10] * vabs(one - p[8] * psi));
+    if (flags.fractal) raw = raw * vmin(one, w.window[0] + w.window[2] * vabs(one - w.window[1] * phi));
+    raw = raw - one;
+    rawOut = raw;
+    scaledOut = raw * w.level;
+}
+
+// The accumulators' next eight steps, one eight-step vector per lane.
+[[gnu::always_inline]] inline void accumulate8(Korvane_Vec4& acc, Korvane_Vec4 stepIncrement, Korvane_Vec8 accumulated[4]) {
+    Korvane_Vec4 a[8];
+    for (int i = 0; i < 8; ++i) {
+        acc = acc + stepIncrement;
+        a[i] = acc;
+    }
+    stepsToLanes(a, accumulated);
+}
+
+// Eight stereo steps, interleaved L R.
+[[gnu::always_inline]] inline void storeStereo(float* steps, Korvane_Vec8 left, Korvane_Vec8 right) {
+    const __m256 low = _mm256_unpacklo_ps(left.v, right.v), high = _mm256_unpackhi_ps(left.v, right.v);
+    _mm256_storeu_ps(steps, _mm256_permute2f128_ps(low, high, 0x20));
+    _mm256_storeu_ps(steps + 8, _mm256_permute2f128_ps(low, high, 0x31));
+}
+
+// The loop of stepsAheadWide for any heard lanes.
+template <class Flags>
+[[gnu::always_inline]] inline void wideSteps(Korvane_OscVoice& voice, const Selectors& sel, Flags flags,
+                                             Korvane_Vec4 stepIncrement, std::int32_t steps, unsigned heard,
+                                             float (*out)[8], const StereoColumns* stereo) {
+    using V = Korvane_Vec8;
+    WideLane lanes[4];
+    for (unsigned m = heard; m != 0; m &= m - 1) setUpLane(lanes[__builtin_ctz(m)], voice, sel, flags, __builtin_ctz(m));
+    // The row's columns: raw waves, outputs, and 0 for "none"; lanes nobody hears stay 0.
+    V columns[kNoColumn + 1];
+    for (V& c : columns) c = V::splat(0.0f);
+    V* raw = columns;
+    V* scaled = columns + 4;
+    // Locals: the stores through float* could otherwise reach them.
+    float* stereoSteps = nullptr;
+    std::int32_t c0 = kNoColumn, c1 = kNoColumn, c2 = kNoColumn, c3 = kNoColumn;
+    if (stereo != nullptr) {
+        stereoSteps = stereo->steps;
+        c0 = stereo->columns[0];
+        c1 = stereo->columns[1];
+        c2 = stereo->columns[2];
+        c3 = stereo->columns[3];
+    }
     Korvane_Vec4 acc = Korvane_Vec4::load(voice.phaseAccumulator);
     for (std::int32_t k = 0; k < steps; k += 8) {
-        Korvane_Vec4 a[8];
-        for (int i = 0; i < 8; ++i) {
-            acc = acc + stepIncrement;
-            a[i] = acc;
-        }
         V accumulated[4];
-        stepsToLanes(a, accumulated);
-        // The row's columns: raw waves, outputs, and 0 for "none".
-        V columns[kNoColumn + 1];
-        for (V& c : columns) c = zero;
-        V* raw = columns;
-        V* scaled = columns + 4;
-        for (unsigned m = heardLanes & 15u; m != 0; m &= m - 1) {
+        accumulate8(acc, stepIncrement, accumulated);
+        for (unsigned m = heard; m != 0; m &= m - 1) {
             const int lane = __builtin_ctz(m);
-            laneSteps(lanes[lane], accumulated[lane], raw[lane], scaled[lane]);
+            laneSteps8(lanes[lane], flags, accumulated[lane], raw[lane], scaled[lane]);
         }
-        if (stereo == nullptr || k + 8 == steps) lanesToRows(raw, scaled, out + k);
-        if (stereo != nullptr) {
-            const std::int32_t* c = stereo->columns;
-            const __m256 left = (columns[c[0]] + columns[c[1]]).v, right = (columns[c[2]] + columns[c[3]]).v;
-            const __m256 low = _mm256_unpacklo_ps(left, right), high = _mm256_unpackhi_ps(left, right);
-            _mm256_storeu_ps(stereo->steps + 2 * k, _mm256_permute2f128_ps(low, high, 0x20));
-            _mm256_storeu_ps(stereo->steps + 2 * k + 8, _mm256_permute2f128_ps(low, high, 0x31));
-        }
+        if (stereoSteps == nullptr || k + 8 == steps) lanesToRows(raw, scaled, out + k);
+        if (stereoSteps != nullptr) storeStereo(stereoSteps + 2 * k, columns[c0] + columns[c1], columns[c2] + columns[c3]);
     }
     acc.store(voice.phaseAccumulator);
+}
+
+// The same with Lane the only heard oscillator: its vectors stay in registers, and each stereo
+// column takes its raw wave, its output or 0 through masks made once.
+template <class Flags, int Lane>
+[[gnu::always_inline]] inline void wideStepsOfOne(Korvane_OscVoice& voice, const Selectors& sel, Flags flags,
+                                                  Korvane_Vec4 stepIncrement, std::int32_t steps, float (*out)[8],
+                                                  const StereoColumns* stereo) {
+    using V = Korvane_Vec8;
+    const V zero = V::splat(0.0f);
+    const V set{_mm256_castsi256_ps(_mm256_set1_epi32(-1))};
+    WideLane w;
+    setUpLane(w, voice, sel, flags, Lane);
+    float* const stereoSteps = stereo != nullptr ? stereo->steps : nullptr;
+    V rawMask[4], scaledMask[4];
+    for (int c = 0; c < 4; ++c) {
+        const std::int32_t column = stereo != nullptr ? stereo->columns[c] : kNoColumn;
+        rawMask[c] = column == Lane ? set : zero;
+        scaledMask[c] = column == Lane + 4 ? set : zero;
+    }
+    // The accumulators run one group ahead of the lane that reads them.
+    Korvane_Vec4 acc = Korvane_Vec4::load(voice.phaseAccumulator);
+    Korvane_Vec4 end = acc;
+    V accumulated[4];
+    accumulate8(acc, stepIncrement, accumulated);
+    for (std::int32_t k = 0; k < steps; k += 8) {
+        const V phases = accumulated[Lane];
+        end = acc;
+        accumulate8(acc, stepIncrement, accumulated);
+        V raw, scaled;
+        laneSteps8(w, flags, phases, raw, scaled);
+        if (stereoSteps == nullptr || k + 8 == steps) {
+            V raws[4] = {zero, zero, zero, zero}, outputs[4] = {zero, zero, zero, zero};
+            raws[Lane] = raw;
+            outputs[Lane] = scaled;
+            lanesToRows(raws, outputs, out + k);
+        }
+        if (stereoSteps != nullptr) {
+            const auto column = [&](int c) {
+                return V{_mm256_or_ps(_mm256_and_ps(rawMask[c].v, raw.v), _mm256_and_ps(scaledMask[c].v, scaled.v))};
+            };
+            storeStereo(stereoSteps + 2 * k, column(0) + column(1), column(2) + column(3));
+        }
+    }
+    end.store(voice.phaseAccumulator);
+}
+
+// stepsAhead, eight steps a vector (steps a multiple of 8, at most 64). The accumulators advance
+// in the same loop, eight steps ahead of the heard lanes that read them, and the rows go out
+// whole: the four-step form's stores of single values were what it waited on. With stereo, the
+// stereo steps are written from the lanes and of the rows only the last eight. Out of line: the
+// forms below would otherwise weigh on what the render inlines.
+[[gnu::noinline]] inline void stepsAheadWide(Korvane_OscVoice& voice, const Selectors& sel, Korvane_Vec4 stepIncrement,
+                                             std::int32_t steps, unsigned heardLanes, float (*out)[8],
+                                             const StereoColumns* stereo = nullptr) {
+    const unsigned heard = heardLanes & 15u;
+    // The default patch's case (one oscillator, plain fixed shape) in a loop of its own.
+    if (!sel.anyFractal && !sel.anyBlend && sel.fixedShape && !sel.anyWindow) {
+        constexpr PlainFixedShape plain;
+        switch (heard) {
+        case 1u: return wideStepsOfOne<PlainFixedShape, 0>(voice, sel, plain, stepIncrement, steps, out, stereo);
+        case 2u: return wideStepsOfOne<PlainFixedShape, 1>(voice, sel, plain, stepIncrement, steps, out, stereo);
+        case 4u: return wideStepsOfOne<PlainFixedShape, 2>(voice, sel, plain, stepIncrement, steps, out, stereo);
+        case 8u: return wideStepsOfOne<PlainFixedShape, 3>(voice, sel, plain, stepIncrement, steps, out, stereo);
+        default: break;
+        }
+    }
+    const WideFlags flags{sel.anyFractal, sel.anyBlend, sel.fixedShape, sel.anyWindow};
+    wideSteps<WideFlags>(voice, sel, flags, stepIncrement, steps, heard, out, stereo);
 }
 
 } // inline namespace KORVANE_SIMD_NAMESPACE
