@@ -20,6 +20,7 @@
 #include "synth/Korvane_Ladder.h"
 #include "synth/Korvane_OscCore.h"
 #include "synth/Korvane_OscCoreWide.h"
+#include "synth/Korvane_OscDecimatePair4x.h"
 #include "synth/Korvane_SeqClock.h"
 #include "synth/Korvane_VoiceUtilities.h"
 
@@ -281,32 +282,6 @@ inline void startVoice(Korvane_OscVoice& voice, const Korvane_OscParams& block, 
 }
 
 #if KORVANE_VEC4_AVX2_FMA
-// One step of both 4x decimating stages for the left channel alone, the first stage in lanes 0, 2
-// and the second in lanes 1, 3 (the lanes the right channel takes in AM_Polyphase's layout; the
-// sections' coefficients are the same for both stages), s the sections' states in that layout.
-// Lanes in Hold keep their states: the second stage steps once per two of the first. Lane 0 of
-// the result is the first stage's frame, lane 1 the second's, each as AM_Polyphase computes it.
-template <int Hold>
-[[gnu::always_inline]] inline __m128 leftStagesStep(__m128 (&s)[AM_Polyphase::kDecimatorSections + 1],
-                                                    const __m128 (&a)[AM_Polyphase::kDecimatorSections], __m128 x) {
-    const auto allpass = [](__m128 c, __m128 in, __m128 lastIn, __m128 lastOut) {
-        __m128 product = _mm_mul_ps(c, _mm_sub_ps(in, lastOut));
-        asm("" : "+x"(product)); // no fused multiply-add
-        return _mm_add_ps(product, lastIn);
-    };
-    const auto keep = [](__m128& state, __m128 next) { state = Hold != 0 ? _mm_blend_ps(next, state, Hold) : next; };
-    // Each state is replaced as soon as the next section has read it: fewer values live at once.
-    __m128 in = x;
-    for (int k = 0; k < AM_Polyphase::kDecimatorSections; ++k) {
-        const __m128 out = allpass(a[k], in, s[k], s[k + 1]);
-        keep(s[k], in);
-        in = out;
-    }
-    const __m128 y = _mm_add_ps(in, _mm_movehl_ps(s[6], s[6]));
-    keep(s[6], in);
-    return y;
-}
-
 // Whether the right channel's DC blocker and decimator states are all +0, as a voice whose right
 // channel has only ever been silent keeps them: fed +0 they stay so and give +0.
 inline bool rightStatesAreZero(const Korvane_OscVoice& voice, const float dc[4]) {
@@ -371,50 +346,17 @@ struct DcBlockers {
     };
 #if KORVANE_VEC4_AVX2_FMA
     if (F == 4 && rightSilent && frames > 0) {
-        // Both stages in one loop for the left channel, the second some frames behind (its
-        // input is two frames of the first).
-        constexpr int kSections = AM_Polyphase::kDecimatorSections;
-        __m128 a[kSections], st[kSections + 1];
-        for (int k = 0; k < kSections; ++k) {
-            const float* c = AM_Polyphase::kDecimatorCoefficients[k];
-            a[k] = _mm_setr_ps(c[0], c[0], c[1], c[1]);
-        }
-        AM_Polyphase::DownState& high = voice.decimatorHigh;
-        AM_Polyphase::DownState& low = voice.decimatorLow;
-        for (int k = 0; k <= kSections; ++k) st[k] = _mm_setr_ps(high.v[k][0], low.v[k][0], high.v[k][2], low.v[k][2]);
-        const __m128 quarter = _mm_set1_ps(0.25f);
-        const auto second = [left, quarter](std::int32_t i, __m128 y) {
-            y = _mm_mul_ps(y, quarter);
-            _mm_store_ss(left + i, _mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
-        };
-        // The second stage's inputs in lanes 1, 3 (two frames of the first stage), taken kLag
-        // frames after they are made: the two stages share each step, so an input made just
-        // before would hold every section of the step up for all six of the one before it.
-        constexpr std::int32_t kLag = 4;
-        alignas(16) float inputs[kLag][4];
-        const auto firstStage = [&](std::int32_t i, __m128 y0) {
-            const __m128 y1 = leftStagesStep<0b1010>(st, a, blocked(2 * i + 1));
-            _mm_store_ps(inputs[i % kLag], _mm_shuffle_ps(y0, y1, _MM_SHUFFLE(0, 0, 0, 0)));
-        };
-        std::int32_t i = 0;
-        for (; i < frames && i < kLag; ++i) firstStage(i, leftStagesStep<0b1010>(st, a, blocked(2 * i)));
-        for (; i < frames; ++i) {
-            const __m128 y0 = leftStagesStep<0>(st, a, _mm_blend_ps(blocked(2 * i), _mm_load_ps(inputs[i % kLag]), 0b1010));
-            second(i - kLag, y0);
-            firstStage(i, y0);
-        }
-        for (std::int32_t j = std::max(0, frames - kLag); j < frames; ++j)
-            second(j, leftStagesStep<0b0101>(st, a, _mm_load_ps(inputs[j % kLag])));
-        for (int k = 0; k <= kSections; ++k) {
-            alignas(16) float lanes[4];
-            _mm_store_ps(lanes, st[k]);
-            high.v[k][0] = lanes[0];
-            low.v[k][0] = lanes[1];
-            high.v[k][2] = lanes[2];
-            low.v[k][2] = lanes[3];
-        }
+        // Both stages for the left channel alone, through the paired ones with a copy of the
+        // voice in the other half, whose results are dropped: one voice's chains take as long
+        // as two's.
+        AM_Polyphase::DownState high = voice.decimatorHigh, low = voice.decimatorLow;
+        float copiedDc[4] = {dc[0], dc[1], dc[2], dc[3]};
+        alignas(16) float dropped[AM_CircuitContext::kChunkFrames];
+        blockAndDecimatePair4xLeft(frames, dcG, {oversampled, voice.decimatorHigh, voice.decimatorLow, dc, left},
+                                   {oversampled, high, low, copiedDc, dropped});
         std::fill(right, right + frames, 0.0f);
-    } else
+        return; // the blockers' states are kept
+    }
 #else
     (void)rightSilent;
 #endif
