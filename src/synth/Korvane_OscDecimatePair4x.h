@@ -30,6 +30,7 @@ inline namespace KORVANE_SIMD_NAMESPACE {
 struct DcBlockersPair {
     const float *stepsA, *stepsB;
     __m256 firstLast;
+    DcBlockersPair() = default;
     DcBlockersPair(const float* a, const float dcA[4], const float* b, const float dcB[4])
         : stepsA(a), stepsB(b), firstLast(_mm256_setr_ps(0.0f, 0.0f, dcA[0], dcA[1], 0.0f, 0.0f, dcB[0], dcB[1])) {}
     static __m256 lastOuts(const float dcA[4], const float dcB[4]) {
@@ -93,13 +94,13 @@ struct DecimatePair4xLeft {
     struct State {
         __m256 outs[kSections];
         __m256 dcOut;
-        alignas(32) Lanes before;
-        alignas(32) Lanes a;
-        alignas(32) float pairs[AM_CircuitContext::kChunkFrames][8]; // the first stage's frames, two per second-stage step
         DcBlockersPair blockers;
         float dcG;
         float *leftA, *leftB;
         std::int32_t steps;
+        alignas(32) Lanes before;
+        alignas(32) Lanes a;
+        alignas(32) float pairs[AM_CircuitContext::kChunkFrames][8]; // the first stage's frames, two per second-stage step
     };
 
     // The lanes that hold at step n: the first stage's outside its steps [0, steps), the second's
@@ -252,16 +253,13 @@ struct LeftDecimation {
                                                               const LeftDecimation& vb) {
     using D = DecimatePair4xLeft;
     constexpr int kSections = D::kSections;
-    D::State s{.outs = {},
-               .dcOut = DcBlockersPair::lastOuts(va.dc, vb.dc),
-               .before = {},
-               .a = {},
-               .pairs = {},
-               .blockers = DcBlockersPair(va.oversampled, va.dc, vb.oversampled, vb.dc),
-               .dcG = dcG,
-               .leftA = va.left,
-               .leftB = vb.left,
-               .steps = 2 * frames};
+    D::State s; // filled below, or (pairs) before it is read: not cleared
+    s.dcOut = DcBlockersPair::lastOuts(va.dc, vb.dc);
+    s.blockers = DcBlockersPair(va.oversampled, va.dc, vb.oversampled, vb.dc);
+    s.dcG = dcG;
+    s.leftA = va.left;
+    s.leftB = vb.left;
+    s.steps = 2 * frames;
     for (int k = 0; k < kSections; ++k) {
         const float* c = AM_Polyphase::kDecimatorCoefficients[k];
         _mm256_store_ps(s.a[k], _mm256_setr_ps(c[0], c[0], c[1], c[1], c[0], c[0], c[1], c[1]));
