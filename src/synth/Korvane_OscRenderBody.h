@@ -47,15 +47,30 @@ struct Import {
 };
 constexpr int kImports = 14; // "unused" imports nothing and stays 0
 
+// The imports' sources, in the list's order.
+constexpr std::array<std::int32_t, kImports> kImportSources = {
+    M::kAdsr,     M::kAdsr + 1, M::kAdsr + 2, M::kAdsr + 3, M::kModWheel, M::kPitchWheel, M::kKey1,
+    M::kPressure, M::kBreath,   M::kGate,     M::kXPress,   M::kRamp1,    M::kRamp2,      M::kKey2,
+};
+
 inline void importsOf(const Korvane_OscParams& b, Import out[kImports]) {
-    const Import list[kImports] = {
-        {M::kAdsr, b.adsr1Buffer},         {M::kAdsr + 1, b.adsr1Buffer + 1}, {M::kAdsr + 2, b.adsr1Buffer + 2},
-        {M::kAdsr + 3, b.adsr1Buffer + 3}, {M::kModWheel, b.modWheelBuffer},  {M::kPitchWheel, b.pitchWheelBuffer},
-        {M::kKey1, b.keySource},           {M::kPressure, b.pressureBuffer},  {M::kBreath, b.breathBuffer},
-        {M::kGate, b.gateBuffer},          {M::kXPress, b.xpressBuffer},      {M::kRamp1, b.ramp1Source},
-        {M::kRamp2, b.ramp2Source},        {M::kKey2, b.keySource + 1},
+    const std::int32_t buffers[kImports] = {
+        b.adsr1Buffer,    b.adsr1Buffer + 1, b.adsr1Buffer + 2, b.adsr1Buffer + 3, b.modWheelBuffer,
+        b.pitchWheelBuffer, b.keySource,     b.pressureBuffer,  b.breathBuffer,    b.gateBuffer,
+        b.xpressBuffer,   b.ramp1Source,     b.ramp2Source,     b.keySource + 1,
     };
-    std::copy(list, list + kImports, out);
+    for (int i = 0; i < kImports; ++i) out[i] = {kImportSources[i], buffers[i]};
+}
+
+// Each import's window for the chunk (controlValue's: a buffer out of range reads 0).
+inline void importWindowsOf(const Korvane_OscParams& b, const AM_CircuitContext& c, const float* out[kImports]) {
+    static constexpr float kNoWindow[AM_CircuitContext::kWindowValues] = {};
+    Import list[kImports];
+    importsOf(b, list);
+    for (int i = 0; i < kImports; ++i) {
+        const std::int32_t buffer = list[i].buffer;
+        out[i] = buffer >= 0 && buffer < AM_CircuitContext::kMaxSources ? c.modWindows[buffer] : kNoWindow;
+    }
 }
 
 // One step of the imports' ramps. They lie in four runs of the source list (the ADSR outputs, the
@@ -422,7 +437,7 @@ struct VoiceRun {
     const float* cutoffTable;
     V stepIncrement;
     std::int32_t out1, out1B, out2, out2B;
-    Import imports[kImports];
+    const float* importWindows[kImports];
     ControlSource controls[kControlSources];
     std::int32_t outputSelectors[4];
     const float* outputColumns[4];
@@ -570,7 +585,7 @@ template <bool Calibrated>
     run.out1B = out1B;
     run.out2 = out2;
     run.out2B = out2B;
-    importsOf(block, run.imports);
+    importWindowsOf(block, ctx, run.importWindows);
     const ControlSource controls[kControlSources] = {
         {M::kLfo1Tri, block.vibratoSource},     {M::kLfo2Tri, block.vibratoSource + 4},
         {M::kLfo1Sqr, block.vibratoSource + 1}, {M::kLfo2Sqr, block.vibratoSource + 5},
@@ -634,12 +649,14 @@ template <bool Calibrated>
     const std::int32_t target = 4 * unit + 3;
     // Imports nobody hears need no step: they move the unit's way at once (read by nothing
     // before the unit's end). Each import names a source of its own.
-    for (const Import& im : run.imports) {
-        const float t = im.buffer < 0 ? 0.0f : controlValue(ctx, im.buffer, target);
-        if (starting && u == 0) values[im.source] = t;
-        const float importStep = (t - values[im.source]) * importRate;
-        voice.importSteps[im.source] = importStep;
-        if (!run.importsHeard) values[im.source] += importStep * static_cast<float>(stepsPerUnit);
+    static_assert(4 * 3 + 3 < AM_CircuitContext::kWindowValues); // target lies in every window
+    for (int i = 0; i < kImports; ++i) {
+        const std::int32_t source = kImportSources[i];
+        const float t = run.importWindows[i][target];
+        if (starting && u == 0) values[source] = t;
+        const float importStep = (t - values[source]) * importRate;
+        voice.importSteps[source] = importStep;
+        if (!run.importsHeard) values[source] += importStep * static_cast<float>(stepsPerUnit);
     }
     if (run.noSteps) return false;
     // Oscillators that read no other section run the whole unit ahead, in a loop of their own
