@@ -216,13 +216,27 @@ inline SectionUse sectionsInUse(const Korvane_OscParams& block, bool audioHeard 
     return {use, named};
 }
 
+// Whether the N bytes at a and b are equal, every word compared (no call, no early exit: they
+// are short and mostly equal).
+template <std::size_t N> inline bool sameBytes(const void* a, const void* b) {
+    static_assert(N % 8 == 0);
+    std::uint64_t differ = 0;
+    for (std::size_t i = 0; i < N; i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, static_cast<const char*>(a) + i, 8);
+        std::memcpy(&y, static_cast<const char*>(b) + i, 8);
+        differ |= x ^ y;
+    }
+    return differ == 0;
+}
+
 // sectionsInUse and countSourceUse, or what they found last time for the same selectors.
 inline SectionUse sectionsInUseKept(Korvane_OscVoice& voice, const Korvane_OscParams& block, bool audioHeard) {
     static_assert(sizeof voice.usedSelectors == sizeof block.selectors && sizeof voice.usedFractalTypes == sizeof block.fractalType);
     const std::uint8_t silent = audioHeard ? 0 : 1;
     if (voice.useValid != 0 && voice.useSilent == silent &&
-        std::memcmp(voice.usedSelectors, block.selectors, sizeof block.selectors) == 0 &&
-        std::memcmp(voice.usedFractalTypes, block.fractalType, sizeof block.fractalType) == 0) {
+        sameBytes<sizeof block.selectors>(voice.usedSelectors, block.selectors) &&
+        sameBytes<sizeof block.fractalType>(voice.usedFractalTypes, block.fractalType)) {
         SectionUse kept{voice.useSections, {}};
         kept.named.bits[0] = voice.useNamed[0];
         kept.named.bits[1] = voice.useNamed[1];
