@@ -97,6 +97,7 @@ struct DecimatePair4xLeft {
         DcBlockersPair blockers;
         float dcG;
         float *leftA, *leftB;
+        float *rightA, *rightB; // at 2x
         std::int32_t steps;
         alignas(32) Lanes before;
         alignas(32) Lanes a;
@@ -234,6 +235,40 @@ struct DecimatePair4xLeft {
                 std::make_integer_sequence<int, kAfter>{});
         });
     }
+
+    // At 2x: one stage for both channels, all four lanes of each half stepping every step (as
+    // AM_Polyphase lays them out), steps = frames; sections hold only before their first step
+    // and after their last.
+    [[gnu::noinline]] static void twice(State& s) {
+        __m256 dcOut = s.dcOut;
+        run(s, [&s, &dcOut](auto step) __attribute__((always_inline)) {
+            const auto out = [&s](std::int32_t n, __m256 y) {
+                y = _mm256_mul_ps(y, _mm256_set1_ps(0.5f));
+                const __m128 ya = _mm256_castps256_ps128(y), yb = _mm256_extractf128_ps(y, 1);
+                _mm_store_ss(s.leftA + n, ya);
+                _mm_store_ss(s.rightA + n, _mm_shuffle_ps(ya, ya, _MM_SHUFFLE(1, 1, 1, 1)));
+                _mm_store_ss(s.leftB + n, yb);
+                _mm_store_ss(s.rightB + n, _mm_shuffle_ps(yb, yb, _MM_SHUFFLE(1, 1, 1, 1)));
+            };
+            const auto first = [&]<int T>(C<T>) __attribute__((always_inline)) {
+                step(s.blockers.next(T, s.dcG, dcOut),
+                     []<int K>(C<K>, __m256 fresh, __m256 old) { return keepLanes<(K > T) ? 0xff : 0>(fresh, old); });
+            };
+            [&]<int... T>(std::integer_sequence<int, T...>) __attribute__((always_inline)) { (first(C<T>{}), ...); }(
+                std::make_integer_sequence<int, kSections - 1>{});
+            for (std::int32_t t = kSections - 1; t < s.steps; ++t)
+                out(t - (kSections - 1), step(s.blockers.next(t, s.dcG, dcOut), [](auto, __m256 fresh, __m256) { return fresh; }));
+            // t = steps + U: section k runs step steps + U - k, the last ones for k > U.
+            const auto last = [&]<int U>(C<U>) __attribute__((always_inline)) {
+                out(s.steps + U - (kSections - 1),
+                    step(_mm256_setzero_ps(),
+                         []<int K>(C<K>, __m256 fresh, __m256 old) { return keepLanes<(K <= U) ? 0xff : 0>(fresh, old); }));
+            };
+            [&]<int... U>(std::integer_sequence<int, U...>) __attribute__((always_inline)) { (last(C<U>{}), ...); }(
+                std::make_integer_sequence<int, kSections - 1>{});
+        });
+        s.dcOut = dcOut;
+    }
 };
 
 // What blockAndDecimatePair4xLeft reads and leaves of one voice: its oversampled steps, its
@@ -286,6 +321,40 @@ struct LeftDecimation {
         }
     }
     s.blockers.keep(s.steps, s.dcOut, va.dc, vb.dc);
+}
+
+// dcBlockAndDecimate at 2x for two voices (their states as AM_Polyphase keeps them, all four
+// lanes), frames (16 to AM_CircuitContext::kChunkFrames) out to each voice's left and right.
+[[gnu::always_inline]] inline void dcBlockAndDecimatePair2x(std::int32_t frames, float dcG, Korvane_OscVoice& voiceA, float dcA[4],
+                                                            float* leftA, float* rightA, Korvane_OscVoice& voiceB, float dcB[4],
+                                                            float* leftB, float* rightB) {
+    using D = DecimatePair4xLeft;
+    constexpr int kSections = D::kSections;
+    D::State s; // filled below: not cleared
+    s.dcOut = DcBlockersPair::lastOuts(dcA, dcB);
+    s.blockers = DcBlockersPair(voiceA.oversampled, dcA, voiceB.oversampled, dcB);
+    s.dcG = dcG;
+    s.leftA = leftA;
+    s.leftB = leftB;
+    s.rightA = rightA;
+    s.rightB = rightB;
+    s.steps = frames;
+    for (int k = 0; k < kSections; ++k) {
+        const float* c = AM_Polyphase::kDecimatorCoefficients[k];
+        _mm256_store_ps(s.a[k], _mm256_setr_ps(c[0], c[0], c[1], c[1], c[0], c[0], c[1], c[1]));
+    }
+    const auto lanesOf = [&](int k) { return _mm256_set_m128(_mm_load_ps(voiceB.decimatorLow.v[k]), _mm_load_ps(voiceA.decimatorLow.v[k])); };
+    for (int k = 0; k < kSections; ++k) {
+        _mm256_store_ps(s.before[k], lanesOf(k));
+        s.outs[k] = lanesOf(k + 1);
+    }
+    D::twice(s);
+    for (int k = 0; k <= kSections; ++k) {
+        const __m256 lanes = k == 0 ? _mm256_load_ps(s.before[0]) : s.outs[k - 1];
+        _mm_store_ps(voiceA.decimatorLow.v[k], _mm256_castps256_ps128(lanes));
+        _mm_store_ps(voiceB.decimatorLow.v[k], _mm256_extractf128_ps(lanes, 1));
+    }
+    s.blockers.keep(s.steps, s.dcOut, dcA, dcB);
 }
 
 // The same for two voices, +0 to their right channels.

@@ -11,59 +11,6 @@
 namespace Korvane_OscRenderBody {
 inline namespace KORVANE_SIMD_NAMESPACE {
 
-#if KORVANE_VEC4_AVX2_FMA
-
-// dcBlockAndDecimate at 2x (F = 2) for two voices in one loop, each voice's blockers and stage
-// the same operations in the same order as its own: the two voices' chains overlap. AVX2 only:
-// on the baseline build two interleaved chains were no faster than one voice after the other.
-[[gnu::always_inline]] inline void dcBlockAndDecimatePair2x(std::int32_t frames, float dcG, Korvane_OscVoice& voiceA, float dcA[4],
-                                                            float* leftA, float* rightA, Korvane_OscVoice& voiceB, float dcB[4],
-                                                            float* leftB, float* rightB) {
-    const __m128 g = _mm_set1_ps(dcG);
-    DcBlockers blockerA(voiceA.oversampled, dcA), blockerB(voiceB.oversampled, dcB);
-    // Both voices' stages in one eight-lane register set (the first voice in the low half): the
-    // same operations lane by lane as AM_Polyphase::decimateStage.
-    constexpr int kSections = AM_Polyphase::kDecimatorSections;
-    __m256 a8[kSections], s8[kSections + 1];
-    for (int k = 0; k < kSections; ++k) {
-        const float* c = AM_Polyphase::kDecimatorCoefficients[k];
-        a8[k] = _mm256_setr_ps(c[0], c[0], c[1], c[1], c[0], c[0], c[1], c[1]);
-    }
-    for (int k = 0; k <= kSections; ++k)
-        s8[k] = _mm256_set_m128(_mm_load_ps(voiceB.decimatorLow.v[k]), _mm_load_ps(voiceA.decimatorLow.v[k]));
-    const __m256 half8 = _mm256_set1_ps(0.5f);
-    for (std::int32_t i = 0; i < frames; ++i) {
-        const __m128 xa = blockerA.next(i, g);
-        const __m128 xb = blockerB.next(i, g);
-        const __m256 x = _mm256_set_m128(xb, xa);
-        __m256 in = x;
-        __m256 o[kSections];
-        for (int k = 0; k < kSections; ++k) {
-            __m256 product = _mm256_mul_ps(a8[k], _mm256_sub_ps(in, s8[k + 1]));
-            asm("" : "+x"(product)); // no fused multiply-add
-            o[k] = _mm256_add_ps(product, s8[k]);
-            in = o[k];
-        }
-        // movehl of each half: lanes 2, 3 into 0, 1.
-        __m256 y = _mm256_add_ps(o[kSections - 1], _mm256_permute_ps(s8[kSections], _MM_SHUFFLE(3, 2, 3, 2)));
-        s8[0] = x;
-        for (int k = 0; k < kSections; ++k) s8[k + 1] = o[k];
-        y = _mm256_mul_ps(y, half8);
-        const __m128 ya = _mm256_castps256_ps128(y), yb = _mm256_extractf128_ps(y, 1);
-        _mm_store_ss(leftA + i, ya);
-        _mm_store_ss(rightA + i, _mm_shuffle_ps(ya, ya, _MM_SHUFFLE(1, 1, 1, 1)));
-        _mm_store_ss(leftB + i, yb);
-        _mm_store_ss(rightB + i, _mm_shuffle_ps(yb, yb, _MM_SHUFFLE(1, 1, 1, 1)));
-    }
-    for (int k = 0; k <= kSections; ++k) {
-        _mm_store_ps(voiceA.decimatorLow.v[k], _mm256_castps256_ps128(s8[k]));
-        _mm_store_ps(voiceB.decimatorLow.v[k], _mm256_extractf128_ps(s8[k], 1));
-    }
-    blockerA.keep(dcA);
-    blockerB.keep(dcB);
-}
-#endif
-
 // A unit's steps of two voices, each step of the first then of the second, the filters of both
 // in one pair of chains: neither voice's chain waits on the other's. Each voice's work keeps the
 // order of its single step (sections, filter inputs, ladder, outputs). Built without basic-block
