@@ -323,27 +323,35 @@ struct LeftDecimation {
     s.blockers.keep(s.steps, s.dcOut, va.dc, vb.dc);
 }
 
+// What blockAndDecimatePair2x reads and leaves of one voice: its oversampled steps, its
+// decimator's and blockers' states (dc as in dcBlockAndDecimate) and its frames.
+struct StereoDecimation {
+    const float* oversampled;
+    AM_Polyphase::DownState& low;
+    float* dc;
+    float *left, *right;
+};
+
 // dcBlockAndDecimate at 2x for two voices (their states as AM_Polyphase keeps them, all four
 // lanes), frames (16 to AM_CircuitContext::kChunkFrames) out to each voice's left and right.
-[[gnu::always_inline]] inline void dcBlockAndDecimatePair2x(std::int32_t frames, float dcG, Korvane_OscVoice& voiceA, float dcA[4],
-                                                            float* leftA, float* rightA, Korvane_OscVoice& voiceB, float dcB[4],
-                                                            float* leftB, float* rightB) {
+[[gnu::always_inline]] inline void blockAndDecimatePair2x(std::int32_t frames, float dcG, const StereoDecimation& va,
+                                                          const StereoDecimation& vb) {
     using D = DecimatePair4xLeft;
     constexpr int kSections = D::kSections;
     D::State s; // filled below: not cleared
-    s.dcOut = DcBlockersPair::lastOuts(dcA, dcB);
-    s.blockers = DcBlockersPair(voiceA.oversampled, dcA, voiceB.oversampled, dcB);
+    s.dcOut = DcBlockersPair::lastOuts(va.dc, vb.dc);
+    s.blockers = DcBlockersPair(va.oversampled, va.dc, vb.oversampled, vb.dc);
     s.dcG = dcG;
-    s.leftA = leftA;
-    s.leftB = leftB;
-    s.rightA = rightA;
-    s.rightB = rightB;
+    s.leftA = va.left;
+    s.leftB = vb.left;
+    s.rightA = va.right;
+    s.rightB = vb.right;
     s.steps = frames;
     for (int k = 0; k < kSections; ++k) {
         const float* c = AM_Polyphase::kDecimatorCoefficients[k];
         _mm256_store_ps(s.a[k], _mm256_setr_ps(c[0], c[0], c[1], c[1], c[0], c[0], c[1], c[1]));
     }
-    const auto lanesOf = [&](int k) { return _mm256_set_m128(_mm_load_ps(voiceB.decimatorLow.v[k]), _mm_load_ps(voiceA.decimatorLow.v[k])); };
+    const auto lanesOf = [&](int k) { return _mm256_set_m128(_mm_load_ps(vb.low.v[k]), _mm_load_ps(va.low.v[k])); };
     for (int k = 0; k < kSections; ++k) {
         _mm256_store_ps(s.before[k], lanesOf(k));
         s.outs[k] = lanesOf(k + 1);
@@ -351,10 +359,17 @@ struct LeftDecimation {
     D::twice(s);
     for (int k = 0; k <= kSections; ++k) {
         const __m256 lanes = k == 0 ? _mm256_load_ps(s.before[0]) : s.outs[k - 1];
-        _mm_store_ps(voiceA.decimatorLow.v[k], _mm256_castps256_ps128(lanes));
-        _mm_store_ps(voiceB.decimatorLow.v[k], _mm256_extractf128_ps(lanes, 1));
+        _mm_store_ps(va.low.v[k], _mm256_castps256_ps128(lanes));
+        _mm_store_ps(vb.low.v[k], _mm256_extractf128_ps(lanes, 1));
     }
-    s.blockers.keep(s.steps, s.dcOut, dcA, dcB);
+    s.blockers.keep(s.steps, s.dcOut, va.dc, vb.dc);
+}
+
+[[gnu::always_inline]] inline void dcBlockAndDecimatePair2x(std::int32_t frames, float dcG, Korvane_OscVoice& voiceA, float dcA[4],
+                                                            float* leftA, float* rightA, Korvane_OscVoice& voiceB, float dcB[4],
+                                                            float* leftB, float* rightB) {
+    blockAndDecimatePair2x(frames, dcG, {voiceA.oversampled, voiceA.decimatorLow, dcA, leftA, rightA},
+                           {voiceB.oversampled, voiceB.decimatorLow, dcB, leftB, rightB});
 }
 
 // The same for two voices, +0 to their right channels.

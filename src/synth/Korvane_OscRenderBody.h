@@ -386,6 +386,15 @@ struct DcBlockers {
         std::fill(right, right + frames, 0.0f);
         return; // the blockers' states are kept
     }
+    if (F == 2 && frames > 0) {
+        // Likewise through the paired stage.
+        AM_Polyphase::DownState low = voice.decimatorLow;
+        float copiedDc[4] = {dc[0], dc[1], dc[2], dc[3]};
+        alignas(16) float dropped[2][AM_CircuitContext::kChunkFrames];
+        blockAndDecimatePair2x(frames, dcG, {oversampled, voice.decimatorLow, dc, left, right},
+                               {oversampled, low, copiedDc, dropped[0], dropped[1]});
+        return;
+    }
 #else
     (void)rightSilent;
 #endif
