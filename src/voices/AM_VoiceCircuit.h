@@ -298,9 +298,12 @@ private:
                       std::int32_t from, std::int32_t to, std::int32_t& ended);
     void endVoiceChain(voiceData& v, std::int32_t ended);
     // A child's run record for voice v (false: the voice skips the child), and the record's
-    // flags taken back after the child ran.
+    // flags taken back after the child ran. childToRun: the shared record to copy, or null when
+    // the voice skips the child; voiceRecord makes the copy the voice's.
     bool childRecordFor(const voiceData& v, std::int32_t recordIndex, bool idle, std::int32_t ended,
                         AM_RunRecord& copy);
+    const AM_RunRecord* childToRun(std::int32_t recordIndex, bool idle);
+    void voiceRecord(const voiceData& v, std::int32_t recordIndex, bool idle, std::int32_t ended, AM_RunRecord& copy);
     void childRan(AM_RunRecord& copy, std::int32_t recordIndex, bool current, std::int32_t& ended);
     // Releases voice's note (releaseVoice) would change something now.
     bool releaseActs(const voiceData& v);

@@ -763,23 +763,33 @@ void AM_VoiceCircuit::runVoiceChain(voiceData& v, std::int32_t& s, std::int32_t&
     }
 }
 
-[[gnu::always_inline]] inline bool AM_VoiceCircuit::childRecordFor(const voiceData& v, std::int32_t recordIndex, bool idle, std::int32_t ended,
-                                     AM_RunRecord& copy) {
+[[gnu::always_inline]] inline const AM_RunRecord* AM_VoiceCircuit::childToRun(std::int32_t recordIndex, bool idle) {
     const AM_RunRecord& base = getCircuitState()->runRecords[recordIndex];
-    if (base.module == nullptr) return false;
+    if (base.module == nullptr) return nullptr;
     const std::uint8_t route = childRoute[recordIndex];
-    if (idle && !(route & kRouteModulationOutputs)) return false;
-    const std::uint8_t unheard = unheardSource[recordIndex];
-    if (unheard == kSkipUnheard) return false;
+    if (idle && !(route & kRouteModulationOutputs)) return nullptr;
+    if (unheardSource[recordIndex] == kSkipUnheard) return nullptr;
+    return &base;
+}
+
+[[gnu::always_inline]] inline void AM_VoiceCircuit::voiceRecord(const voiceData& v, std::int32_t recordIndex, bool idle,
+                                                                std::int32_t ended, AM_RunRecord& copy) {
     const std::int32_t stride = settings->childStride & ~3;
-    copy = base;
     if (copy.voiceState != nullptr) copy.voiceState = static_cast<char*>(copy.voiceState) + static_cast<std::ptrdiff_t>(v.index) * stride;
     copy.voiceOffset = v.index * stride / 4;
     copy.voiceNumber = static_cast<std::uint8_t>(v.index);
     copy.flags = (copy.flags & ~(kVrEndedFlag | AM_RunFlag::kSilentVoice | AM_RunFlag::kUnheardOutputs)) | ended;
     // Only its modulation outputs are read: the child may leave its audio out.
     if (idle) copy.flags |= AM_RunFlag::kSilentVoice;
-    if (unheard == kRunUnheard) copy.flags |= AM_RunFlag::kUnheardOutputs;
+    if (unheardSource[recordIndex] == kRunUnheard) copy.flags |= AM_RunFlag::kUnheardOutputs;
+}
+
+[[gnu::always_inline]] inline bool AM_VoiceCircuit::childRecordFor(const voiceData& v, std::int32_t recordIndex, bool idle, std::int32_t ended,
+                                     AM_RunRecord& copy) {
+    const AM_RunRecord* base = childToRun(recordIndex, idle);
+    if (base == nullptr) return false;
+    copy = *base;
+    voiceRecord(v, recordIndex, idle, ended, copy);
     return true;
 }
 
@@ -803,8 +813,10 @@ void AM_VoiceCircuit::runVoiceChain(voiceData& v, std::int32_t& s, std::int32_t&
     SharedState* shared = getCircuitState();
     for (std::int32_t pos = from; pos < to; ++pos) {
         const std::int32_t recordIndex = shared->runOrder[pos];
-        AM_RunRecord copy;
-        if (!childRecordFor(v, recordIndex, idle, ended, copy)) continue;
+        const AM_RunRecord* base = childToRun(recordIndex, idle);
+        if (base == nullptr) continue;
+        AM_RunRecord copy = *base; // copied, not first set to the defaults
+        voiceRecord(v, recordIndex, idle, ended, copy);
         AM_AudioObject* child = copy.module;
         if (childRoute[recordIndex] & kRouteInputs) {
             runModule(s, n, copy, ctx);
