@@ -20,7 +20,7 @@
 #include "synth/Korvane_Ladder.h"
 #include "synth/Korvane_OscCore.h"
 #include "synth/Korvane_OscCoreWide.h"
-#include "synth/Korvane_OscDecimatePair4x.h"
+#include "synth/Korvane_OscDecimatePair.h"
 #include "synth/Korvane_SeqClock.h"
 #include "synth/Korvane_VoiceUtilities.h"
 

@@ -1,7 +1,8 @@
-// The DC blockers and both 4x decimating stages of two voices' left channels, their right channels
-// silent, in one eight-lane register set: the tail of the paired render (Korvane_OscRenderPairBody.h)
-// and of the single one (Korvane_OscRenderBody.h, a copy of its voice in the other half). Included
-// by the render bodies, under the AVX2 target.
+// The DC blockers and decimating stages of two voices in one eight-lane register set: at 4x both
+// stages for the left channels (their right channels silent), at 2x the one stage for both
+// channels. The tail of the paired render (Korvane_OscRenderPairBody.h) and of the single one
+// (Korvane_OscRenderBody.h, a copy of its voice in the other half). Included by the render
+// bodies, under the AVX2 target.
 #pragma once
 
 #include "engine/AM_CircuitContext.h"
@@ -66,17 +67,18 @@ struct DcBlockersPair {
     }
 };
 
-// Per voice (the first in the low half) the first stage's even and odd branches in lanes 0, 2,
-// the second stage's in lanes 1, 3 (the lanes the right channel takes in AM_Polyphase's layout;
-// the sections' coefficients are the same for both stages). The second stage steps on the even
-// steps of the first and holds its lanes on the odd ones. Each lane's sections run the same
-// operations on the same values as in AM_Polyphase::decimateStage.
+// At 4x, per voice (the first in the low half) the first stage's even and odd branches in lanes
+// 0, 2, the second stage's in lanes 1, 3 (the lanes the right channel takes in AM_Polyphase's
+// layout; the sections' coefficients are the same for both stages). The second stage steps on
+// the even steps of the first and holds its lanes on the odd ones. At 2x (twice) the lanes as
+// AM_Polyphase lays them out. Each lane's sections run the same operations on the same values as
+// in AM_Polyphase::decimateStage.
 //
 // Skewed: at iteration t section k runs step t - k, so that each section reads only what the
 // iteration before left (its input the section before's newest output, its last input that
 // section's output one older). In the step-by-step order every section of a step waits on the one
 // before, and the out-of-order window holds too few steps to overlap them.
-struct DecimatePair4xLeft {
+struct SkewedDecimators {
     static constexpr int kSections = AM_Polyphase::kDecimatorSections;
     static constexpr std::int32_t kLag = 4; // the second stage's step j takes the first's frame j - kLag
     static constexpr int kHighLanes = 0b01010101, kLowLanes = 0b10101010;
@@ -286,7 +288,7 @@ struct LeftDecimation {
 // AM_CircuitContext::kChunkFrames) out to left. The right channels are the caller's.
 [[gnu::always_inline]] inline void blockAndDecimatePair4xLeft(std::int32_t frames, float dcG, const LeftDecimation& va,
                                                               const LeftDecimation& vb) {
-    using D = DecimatePair4xLeft;
+    using D = SkewedDecimators;
     constexpr int kSections = D::kSections;
     D::State s; // filled below, or (pairs) before it is read: not cleared
     s.dcOut = DcBlockersPair::lastOuts(va.dc, vb.dc);
@@ -336,7 +338,7 @@ struct StereoDecimation {
 // lanes), frames (16 to AM_CircuitContext::kChunkFrames) out to each voice's left and right.
 [[gnu::always_inline]] inline void blockAndDecimatePair2x(std::int32_t frames, float dcG, const StereoDecimation& va,
                                                           const StereoDecimation& vb) {
-    using D = DecimatePair4xLeft;
+    using D = SkewedDecimators;
     constexpr int kSections = D::kSections;
     D::State s; // filled below: not cleared
     s.dcOut = DcBlockersPair::lastOuts(va.dc, vb.dc);
