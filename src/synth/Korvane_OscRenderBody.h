@@ -20,6 +20,7 @@
 #include "synth/Korvane_Ladder.h"
 #include "synth/Korvane_OscCore.h"
 #include "synth/Korvane_OscCoreWide.h"
+#include "synth/Korvane_OscDecimatePair.h"
 #include "synth/Korvane_SeqClock.h"
 #include "synth/Korvane_VoiceUtilities.h"
 
@@ -46,15 +47,30 @@ struct Import {
 };
 constexpr int kImports = 14; // "unused" imports nothing and stays 0
 
+// The imports' sources, in the list's order.
+constexpr std::array<std::int32_t, kImports> kImportSources = {
+    M::kAdsr,     M::kAdsr + 1, M::kAdsr + 2, M::kAdsr + 3, M::kModWheel, M::kPitchWheel, M::kKey1,
+    M::kPressure, M::kBreath,   M::kGate,     M::kXPress,   M::kRamp1,    M::kRamp2,      M::kKey2,
+};
+
 inline void importsOf(const Korvane_OscParams& b, Import out[kImports]) {
-    const Import list[kImports] = {
-        {M::kAdsr, b.adsr1Buffer},         {M::kAdsr + 1, b.adsr1Buffer + 1}, {M::kAdsr + 2, b.adsr1Buffer + 2},
-        {M::kAdsr + 3, b.adsr1Buffer + 3}, {M::kModWheel, b.modWheelBuffer},  {M::kPitchWheel, b.pitchWheelBuffer},
-        {M::kKey1, b.keySource},           {M::kPressure, b.pressureBuffer},  {M::kBreath, b.breathBuffer},
-        {M::kGate, b.gateBuffer},          {M::kXPress, b.xpressBuffer},      {M::kRamp1, b.ramp1Source},
-        {M::kRamp2, b.ramp2Source},        {M::kKey2, b.keySource + 1},
+    const std::int32_t buffers[kImports] = {
+        b.adsr1Buffer,    b.adsr1Buffer + 1, b.adsr1Buffer + 2, b.adsr1Buffer + 3, b.modWheelBuffer,
+        b.pitchWheelBuffer, b.keySource,     b.pressureBuffer,  b.breathBuffer,    b.gateBuffer,
+        b.xpressBuffer,   b.ramp1Source,     b.ramp2Source,     b.keySource + 1,
     };
-    std::copy(list, list + kImports, out);
+    for (int i = 0; i < kImports; ++i) out[i] = {kImportSources[i], buffers[i]};
+}
+
+// Each import's window for the chunk (controlValue's: a buffer out of range reads 0).
+inline void importWindowsOf(const Korvane_OscParams& b, const AM_CircuitContext& c, const float* out[kImports]) {
+    static constexpr float kNoWindow[AM_CircuitContext::kWindowValues] = {};
+    Import list[kImports];
+    importsOf(b, list);
+    for (int i = 0; i < kImports; ++i) {
+        const std::int32_t buffer = list[i].buffer;
+        out[i] = buffer >= 0 && buffer < AM_CircuitContext::kMaxSources ? c.modWindows[buffer] : kNoWindow;
+    }
 }
 
 // One step of the imports' ramps. They lie in four runs of the source list (the ADSR outputs, the
@@ -200,13 +216,27 @@ inline SectionUse sectionsInUse(const Korvane_OscParams& block, bool audioHeard 
     return {use, named};
 }
 
+// Whether the N bytes at a and b are equal, every word compared (no call, no early exit: they
+// are short and mostly equal).
+template <std::size_t N> inline bool sameBytes(const void* a, const void* b) {
+    static_assert(N % 8 == 0);
+    std::uint64_t differ = 0;
+    for (std::size_t i = 0; i < N; i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, static_cast<const char*>(a) + i, 8);
+        std::memcpy(&y, static_cast<const char*>(b) + i, 8);
+        differ |= x ^ y;
+    }
+    return differ == 0;
+}
+
 // sectionsInUse and countSourceUse, or what they found last time for the same selectors.
 inline SectionUse sectionsInUseKept(Korvane_OscVoice& voice, const Korvane_OscParams& block, bool audioHeard) {
     static_assert(sizeof voice.usedSelectors == sizeof block.selectors && sizeof voice.usedFractalTypes == sizeof block.fractalType);
     const std::uint8_t silent = audioHeard ? 0 : 1;
     if (voice.useValid != 0 && voice.useSilent == silent &&
-        std::memcmp(voice.usedSelectors, block.selectors, sizeof block.selectors) == 0 &&
-        std::memcmp(voice.usedFractalTypes, block.fractalType, sizeof block.fractalType) == 0) {
+        sameBytes<sizeof block.selectors>(voice.usedSelectors, block.selectors) &&
+        sameBytes<sizeof block.fractalType>(voice.usedFractalTypes, block.fractalType)) {
         SectionUse kept{voice.useSections, {}};
         kept.named.bits[0] = voice.useNamed[0];
         kept.named.bits[1] = voice.useNamed[1];
@@ -281,32 +311,6 @@ inline void startVoice(Korvane_OscVoice& voice, const Korvane_OscParams& block, 
 }
 
 #if KORVANE_VEC4_AVX2_FMA
-// One step of both 4x decimating stages for the left channel alone, the first stage in lanes 0, 2
-// and the second in lanes 1, 3 (the lanes the right channel takes in AM_Polyphase's layout; the
-// sections' coefficients are the same for both stages), s the sections' states in that layout.
-// Lanes in Hold keep their states: the second stage steps once per two of the first. Lane 0 of
-// the result is the first stage's frame, lane 1 the second's, each as AM_Polyphase computes it.
-template <int Hold>
-[[gnu::always_inline]] inline __m128 leftStagesStep(__m128 (&s)[AM_Polyphase::kDecimatorSections + 1],
-                                                    const __m128 (&a)[AM_Polyphase::kDecimatorSections], __m128 x) {
-    const auto allpass = [](__m128 c, __m128 in, __m128 lastIn, __m128 lastOut) {
-        __m128 product = _mm_mul_ps(c, _mm_sub_ps(in, lastOut));
-        asm("" : "+x"(product)); // no fused multiply-add
-        return _mm_add_ps(product, lastIn);
-    };
-    const auto keep = [](__m128& state, __m128 next) { state = Hold != 0 ? _mm_blend_ps(next, state, Hold) : next; };
-    // Each state is replaced as soon as the next section has read it: fewer values live at once.
-    __m128 in = x;
-    for (int k = 0; k < AM_Polyphase::kDecimatorSections; ++k) {
-        const __m128 out = allpass(a[k], in, s[k], s[k + 1]);
-        keep(s[k], in);
-        in = out;
-    }
-    const __m128 y = _mm_add_ps(in, _mm_movehl_ps(s[6], s[6]));
-    keep(s[6], in);
-    return y;
-}
-
 // Whether the right channel's DC blocker and decimator states are all +0, as a voice whose right
 // channel has only ever been silent keeps them: fed +0 they stay so and give +0.
 inline bool rightStatesAreZero(const Korvane_OscVoice& voice, const float dc[4]) {
@@ -371,50 +375,26 @@ struct DcBlockers {
     };
 #if KORVANE_VEC4_AVX2_FMA
     if (F == 4 && rightSilent && frames > 0) {
-        // Both stages in one loop for the left channel, the second some frames behind (its
-        // input is two frames of the first).
-        constexpr int kSections = AM_Polyphase::kDecimatorSections;
-        __m128 a[kSections], st[kSections + 1];
-        for (int k = 0; k < kSections; ++k) {
-            const float* c = AM_Polyphase::kDecimatorCoefficients[k];
-            a[k] = _mm_setr_ps(c[0], c[0], c[1], c[1]);
-        }
-        AM_Polyphase::DownState& high = voice.decimatorHigh;
-        AM_Polyphase::DownState& low = voice.decimatorLow;
-        for (int k = 0; k <= kSections; ++k) st[k] = _mm_setr_ps(high.v[k][0], low.v[k][0], high.v[k][2], low.v[k][2]);
-        const __m128 quarter = _mm_set1_ps(0.25f);
-        const auto second = [left, quarter](std::int32_t i, __m128 y) {
-            y = _mm_mul_ps(y, quarter);
-            _mm_store_ss(left + i, _mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
-        };
-        // The second stage's inputs in lanes 1, 3 (two frames of the first stage), taken kLag
-        // frames after they are made: the two stages share each step, so an input made just
-        // before would hold every section of the step up for all six of the one before it.
-        constexpr std::int32_t kLag = 4;
-        alignas(16) float inputs[kLag][4];
-        const auto firstStage = [&](std::int32_t i, __m128 y0) {
-            const __m128 y1 = leftStagesStep<0b1010>(st, a, blocked(2 * i + 1));
-            _mm_store_ps(inputs[i % kLag], _mm_shuffle_ps(y0, y1, _MM_SHUFFLE(0, 0, 0, 0)));
-        };
-        std::int32_t i = 0;
-        for (; i < frames && i < kLag; ++i) firstStage(i, leftStagesStep<0b1010>(st, a, blocked(2 * i)));
-        for (; i < frames; ++i) {
-            const __m128 y0 = leftStagesStep<0>(st, a, _mm_blend_ps(blocked(2 * i), _mm_load_ps(inputs[i % kLag]), 0b1010));
-            second(i - kLag, y0);
-            firstStage(i, y0);
-        }
-        for (std::int32_t j = std::max(0, frames - kLag); j < frames; ++j)
-            second(j, leftStagesStep<0b0101>(st, a, _mm_load_ps(inputs[j % kLag])));
-        for (int k = 0; k <= kSections; ++k) {
-            alignas(16) float lanes[4];
-            _mm_store_ps(lanes, st[k]);
-            high.v[k][0] = lanes[0];
-            low.v[k][0] = lanes[1];
-            high.v[k][2] = lanes[2];
-            low.v[k][2] = lanes[3];
-        }
+        // Both stages for the left channel alone, through the paired ones with a copy of the
+        // voice in the other half, whose results are dropped: one voice's chains take as long
+        // as two's.
+        AM_Polyphase::DownState high = voice.decimatorHigh, low = voice.decimatorLow;
+        float copiedDc[4] = {dc[0], dc[1], dc[2], dc[3]};
+        alignas(16) float dropped[AM_CircuitContext::kChunkFrames];
+        blockAndDecimatePair4xLeft(frames, dcG, {oversampled, voice.decimatorHigh, voice.decimatorLow, dc, left},
+                                   {oversampled, high, low, copiedDc, dropped});
         std::fill(right, right + frames, 0.0f);
-    } else
+        return; // the blockers' states are kept
+    }
+    if (F == 2 && frames > 0) {
+        // Likewise through the paired stage.
+        AM_Polyphase::DownState low = voice.decimatorLow;
+        float copiedDc[4] = {dc[0], dc[1], dc[2], dc[3]};
+        alignas(16) float dropped[2][AM_CircuitContext::kChunkFrames];
+        blockAndDecimatePair2x(frames, dcG, {oversampled, voice.decimatorLow, dc, left, right},
+                               {oversampled, low, copiedDc, dropped[0], dropped[1]});
+        return;
+    }
 #else
     (void)rightSilent;
 #endif
@@ -481,7 +461,7 @@ struct VoiceRun {
     const float* cutoffTable;
     V stepIncrement;
     std::int32_t out1, out1B, out2, out2B;
-    Import imports[kImports];
+    const float* importWindows[kImports];
     ControlSource controls[kControlSources];
     std::int32_t outputSelectors[4];
     const float* outputColumns[4];
@@ -606,7 +586,7 @@ template <bool Calibrated>
     run.importsHeard = importsHeard;
     run.controlsHeard = controlsHeard;
     run.noSteps = noSteps;
-    importsOf(block, run.imports);
+    importWindowsOf(block, ctx, run.importWindows);
     // A voice that steps nothing needs none of the sections' selectors.
     // Not cleared for a voice that steps nothing: it never reads them, and the clear is a string store.
     static constexpr Korvane_OscCore::Selectors kNoOscSelectors{};
@@ -683,23 +663,21 @@ template <bool Calibrated>
 [[gnu::always_inline]] inline void moveImportsOver(VoiceRun& run, std::int32_t units) {
     Korvane_OscVoice& voice = *run.voice;
     float* values = voice.sourceValues;
-    static constexpr float kNoWindow[AM_CircuitContext::kWindowValues] = {};
     const float importRate = 1.0f / 64.0f;
     const float stepsPerUnit = static_cast<float>(kUnitFrames * run.F);
     const std::int32_t firstTarget = 4 * run.start + 3;
-    for (const Import& im : run.imports) {
+    for (int i = 0; i < kImports; ++i) {
+        const std::int32_t source = kImportSources[i];
         // The targets lie inside the window: start + units <= 4.
-        const float* window = im.buffer >= 0 && im.buffer < AM_CircuitContext::kMaxSources
-                                  ? run.ctx->modWindows[im.buffer] + firstTarget
-                                  : kNoWindow;
-        float value = run.starting ? window[0] : values[im.source];
+        const float* window = run.importWindows[i] + firstTarget;
+        float value = run.starting ? window[0] : values[source];
         float importStep = 0.0f;
         for (std::int32_t u = 0; u < units; ++u) {
             importStep = (window[4 * u] - value) * importRate;
             value += importStep * stepsPerUnit;
         }
-        values[im.source] = value;
-        voice.importSteps[im.source] = importStep;
+        values[source] = value;
+        voice.importSteps[source] = importStep;
     }
 }
 
@@ -739,12 +717,14 @@ template <bool Calibrated>
     const std::int32_t target = 4 * unit + 3;
     // Imports nobody hears need no step: they move the unit's way at once (read by nothing
     // before the unit's end). Each import names a source of its own.
-    for (const Import& im : run.imports) {
-        const float t = im.buffer < 0 ? 0.0f : controlValue(ctx, im.buffer, target);
-        if (starting && u == 0) values[im.source] = t;
-        const float importStep = (t - values[im.source]) * importRate;
-        voice.importSteps[im.source] = importStep;
-        if (!run.importsHeard) values[im.source] += importStep * static_cast<float>(stepsPerUnit);
+    static_assert(4 * 3 + 3 < AM_CircuitContext::kWindowValues); // target lies in every window
+    for (int i = 0; i < kImports; ++i) {
+        const std::int32_t source = kImportSources[i];
+        const float t = run.importWindows[i][target];
+        if (starting && u == 0) values[source] = t;
+        const float importStep = (t - values[source]) * importRate;
+        voice.importSteps[source] = importStep;
+        if (!run.importsHeard) values[source] += importStep * static_cast<float>(stepsPerUnit);
     }
     // Oscillators that read no other section run the whole unit ahead, in a loop of their own
     // (the same steps in the same order): nothing in it waits on the other sections' stores.

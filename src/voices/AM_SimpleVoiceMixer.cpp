@@ -59,6 +59,22 @@ inline bool mixerAddsNothing(float x, float step) {
 // The span's frames with gains that stand: per frame the products of the frame loop below, four
 // frames a vector. Each row is read, cleared and written in the frame loop's order, so rows that
 // are one and the same come out as there.
+// Whether no control value of [first, end) moves the envelope: mixerAddsNothing for each one's
+// step, all four lanes at a time (the same operations; the span is whole groups of four).
+inline bool mixerEnvelopeStands(float envelope, float depth, const float* modIn, const float* envelopeIn, std::int32_t first,
+                                std::int32_t end) {
+    const __m128 env = _mm_set1_ps(envelope), d = _mm_set1_ps(depth), one = _mm_set1_ps(1.0f), quarter = _mm_set1_ps(0.25f);
+    __m128 differ = _mm_setzero_ps();
+    for (std::int32_t i = first; i < end; i += 4) {
+        const __m128 target = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(d, _mm_loadu_ps(modIn + i)), one), _mm_loadu_ps(envelopeIn + i));
+        const __m128 step = _mm_mul_ps(_mm_sub_ps(target, env), quarter);
+        differ = _mm_or_ps(differ, _mm_xor_ps(_mm_add_ps(env, step), env));
+    }
+    alignas(16) std::uint32_t bits[4];
+    _mm_store_ps(reinterpret_cast<float*>(bits), differ);
+    return (bits[0] | bits[1] | bits[2] | bits[3]) == 0;
+}
+
 template <bool kTwoInputs>
 void mixerStandingGains(float* inLeft, float* inRight, float* outLeft, float* outRight, std::int32_t first,
                         std::int32_t frames, float leftGain, float rightGain) {
@@ -160,8 +176,8 @@ void mixVoice(std::int32_t start, std::int32_t length, AM_RunRecord& record, AM_
     // Held notes mostly stand: gains on their targets (or so near that a step adds nothing), the
     // envelope likewise, the attack done. Then nothing moves and the frames need no serial chain.
     bool standing = !(ramp < 1.0f) && mixerAddsNothing(left, leftStep) && mixerAddsNothing(right, rightStep);
-    for (std::int32_t i = firstStep; standing && i < firstStep + steps; ++i)
-        standing = mixerAddsNothing(envelope, ((depth * modIn[i] + 1.0f) * envelopeIn[i] - envelope) * 0.25f);
+    static_assert(AM_CircuitContext::kWindowValues % 4 == 0);
+    standing = standing && mixerEnvelopeStands(envelope, depth, modIn, envelopeIn, firstStep, firstStep + steps);
     if (standing)
         mixerStandingGains<kTwoInputs>(inLeft, inRight, outLeft, outRight, 4 * firstStep, 4 * steps, left * envelope,
                                        right * envelope);

@@ -307,11 +307,10 @@ private:
                   std::int32_t recordIndex, std::int32_t& ended);
     void endVoiceChain(voiceData& v, std::int32_t ended);
     // A child's run record for voice v (false: the voice skips the child), and the record's
-    // flags taken back after the child ran.
+    // flags taken back after the child ran. childToRun: the shared record to copy, or null when
+    // the voice skips the child; recordForVoice makes the copy the voice's.
     bool childRecordFor(const voiceData& v, std::int32_t recordIndex, bool idle, std::int32_t ended,
                         AM_RunRecord& copy);
-    // childRecordFor in two: the child's shared record when the voice runs it, and the copy's
-    // changes for the voice.
     const AM_RunRecord* childToRun(std::int32_t recordIndex, bool idle);
     void recordForVoice(const voiceData& v, std::int32_t recordIndex, bool idle, std::int32_t ended, AM_RunRecord& copy);
     void childRan(AM_RunRecord& copy, std::int32_t recordIndex, bool current, std::int32_t& ended);
