@@ -6,6 +6,7 @@
 #include "foundation/AM_AudioThread.h"
 #include "engine/AM_Flush.h"
 #include "engine/AM_MainLoopCircuit.h"
+#include "engine/AM_Silence.h"
 #include "foundation/AM_Log.h"
 #include "params/AM_RelaxedAccess.h"
 #include "params/AM_StopWatch.h"
@@ -361,7 +362,17 @@ void AM_BlockProcessor::processLatency() {
             };
             if (step == 0.0f && !std::signbit(gain)) {
                 // A steady gain: adding 0 would leave every value as it is (only -0 would change).
-                writeChunk(SteadyGain{gain});
+                if (std::isfinite(gain) && AM_allPositiveZero(w0, w1, chunk)) {
+                    // Rows of +0 alone: the flush keeps them and the gain scales them to +0.
+                    if (outL != nullptr) {
+                        clearFrames(outL, outPos, outPos + toHost);
+                        if (!mono) clearFrames(outR, outPos, outPos + toHost);
+                    }
+                    for (std::int32_t k = toHost; k < chunk; ++k)
+                        outputCarry[0][k - carryFrom] = outputCarry[1][k - carryFrom] = 0.0f;
+                } else {
+                    writeChunk(SteadyGain{gain});
+                }
             } else {
                 float gains[AM_CircuitContext::kChunkFrames];
                 float g = gain;

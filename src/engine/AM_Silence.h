@@ -37,3 +37,12 @@ inline bool AM_allZero(const float* x, const float* y, std::int32_t count) {
         if (((orBits(x + k, kRun) | orBits(y + k, kRun)) & 0x7FFFFFFFu) != 0) return false;
     return ((orBits(x + k, count - k) | orBits(y + k, count - k)) & 0x7FFFFFFFu) == 0;
 }
+
+// Whether every value of both rows is +0 (bits all zero; -0 is not).
+inline bool AM_allPositiveZero(const float* x, const float* y, std::int32_t count) {
+    using namespace AM_SilenceDetail;
+    std::int32_t k = 0;
+    for (; k + kRun <= count; k += kRun)
+        if ((orBits(x + k, kRun) | orBits(y + k, kRun)) != 0) return false;
+    return (orBits(x + k, count - k) | orBits(y + k, count - k)) == 0;
+}
