@@ -273,6 +273,8 @@ void resetPhases(Korvane_OscVoice& voice, const Korvane_OscParams& block, const 
 
 void reduceAccumulators(Korvane_OscVoice& voice) {
     for (float& acc : voice.phaseAccumulator) {
+        // Floor 0 (not for -0, which becomes +0): as it is; a voice that steps nothing keeps them so.
+        if (acc >= 0.0f && acc < 1.0f && !std::signbit(acc)) continue;
         if (!std::isfinite(acc)) {
             acc = 0.0f;
             continue;

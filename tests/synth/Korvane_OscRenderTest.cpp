@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -404,6 +406,28 @@ TEST(Korvane_OscCore, NoInputMovesTheTableIndexOutOfTheTable) {
         }
         Korvane_OscCore::reduceAccumulators(voice);
         for (float a : voice.phaseAccumulator) EXPECT_TRUE(a >= 0.0f && a < 1.0f) << bad;
+    }
+}
+
+// The chunk's end keeps an accumulator inside (0, 1) as it is and reduces every other one to its
+// fraction, or to +0 (a -0 and any value past the finite ones too).
+TEST(Korvane_OscCore, AccumulatorsReduceToTheirFractionBitForBit) {
+    const float below1 = std::nextafter(1.0f, 0.0f), tiny = std::numeric_limits<float>::denorm_min();
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float cases[][2] = {{0.0f, 0.0f},  {-0.0f, 0.0f},  {tiny, tiny},    {0.3f, 0.3f},  {below1, below1},
+                              {1.0f, 0.0f},  {1.25f, 0.25f}, {-0.25f, 0.75f}, {-tiny, 0.0f}, {-3.5f, 0.5f},
+                              {1e20f, 0.0f}, {inf, 0.0f},    {-inf, 0.0f},    {nan, 0.0f},   {-nan, 0.0f}};
+    for (std::size_t i = 0; i < std::size(cases); i += 4) {
+        Korvane_OscVoice voice{};
+        for (std::size_t lane = 0; lane < 4; ++lane)
+            voice.phaseAccumulator[lane] = cases[std::min(i + lane, std::size(cases) - 1)][0];
+        Korvane_OscCore::reduceAccumulators(voice);
+        for (std::size_t lane = 0; lane < 4; ++lane) {
+            const auto& c = cases[std::min(i + lane, std::size(cases) - 1)];
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(voice.phaseAccumulator[lane]),
+                      std::bit_cast<std::uint32_t>(c[1]))
+                << "from " << c[0];
+        }
     }
 }
 
