@@ -38,10 +38,14 @@ inline bool AM_allZero(const float* x, const float* y, std::int32_t count) {
     return ((orBits(x + k, count - k) | orBits(y + k, count - k)) & 0x7FFFFFFFu) == 0;
 }
 
-// Whether every value of both rows is +0 (bits all zero; -0 is not).
+// Whether every value of both rows is +0 (bits all zero; -0 is not). Its caller tests whole
+// chunks, mostly silent ones: a chunk goes into one test.
 inline bool AM_allPositiveZero(const float* x, const float* y, std::int32_t count) {
     using namespace AM_SilenceDetail;
+    constexpr std::int32_t kPairRun = 64;
     std::int32_t k = 0;
+    for (; k + kPairRun <= count; k += kPairRun)
+        if ((orBits(x + k, kPairRun) | orBits(y + k, kPairRun)) != 0) return false;
     for (; k + kRun <= count; k += kRun)
         if ((orBits(x + k, kRun) | orBits(y + k, kRun)) != 0) return false;
     return (orBits(x + k, count - k) | orBits(y + k, count - k)) == 0;
