@@ -718,14 +718,17 @@ template <bool Calibrated>
     // Imports nobody hears need no step: they move the unit's way at once (read by nothing
     // before the unit's end). Each import names a source of its own.
     static_assert(4 * 3 + 3 < AM_CircuitContext::kWindowValues); // target lies in every window
-    for (int i = 0; i < kImports; ++i) {
-        const std::int32_t source = kImportSources[i];
-        const float t = run.importWindows[i][target];
-        if (starting && u == 0) values[source] = t;
-        const float importStep = (t - values[source]) * importRate;
-        voice.importSteps[source] = importStep;
-        if (!run.importsHeard) values[source] += importStep * static_cast<float>(stepsPerUnit);
-    }
+    // Unheard, they move all the chunk's units at its first (the same values: nothing reads
+    // them in between, the step left is the last unit's).
+    if (!run.importsHeard) {
+        if (u == 0) moveImportsForChunk(run);
+    } else
+        for (int i = 0; i < kImports; ++i) {
+            const std::int32_t source = kImportSources[i];
+            const float t = run.importWindows[i][target];
+            if (starting && u == 0) values[source] = t;
+            voice.importSteps[source] = (t - values[source]) * importRate;
+        }
     // Oscillators that read no other section run the whole unit ahead, in a loop of their own
     // (the same steps in the same order): nothing in it waits on the other sections' stores.
     bool stereoWritten = false;
