@@ -41,6 +41,7 @@ TEST(AM_FxpImage, HoldsTheStateBehindASixtyByteBigEndianHeader) {
     ASSERT_EQ(image.size(), state.size() + 60);
     std::vector<std::uint8_t> expected = {'C', 'c', 'n', 'K', 0, 0, 0, static_cast<std::uint8_t>(state.size() + 52),
                                           'F', 'P', 'C', 'h', 0, 0, 0, 1, 'T', 'p', 'Q', '4', 0, 0, 0, 1, 0, 0, 1, 44};
+    expected.reserve(image.size());
     const char name[] = "initialize";
     expected.insert(expected.end(), name, name + 10);
     expected.resize(56, 0);
