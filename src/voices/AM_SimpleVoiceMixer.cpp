@@ -56,9 +56,6 @@ inline bool mixerAddsNothing(float x, float step) {
     return std::bit_cast<std::uint32_t>(x + step) == std::bit_cast<std::uint32_t>(x);
 }
 
-// The span's frames with gains that stand: per frame the products of the frame loop below, four
-// frames a vector. Each row is read, cleared and written in the frame loop's order, so rows that
-// are one and the same come out as there.
 // Whether no control value of [first, end) moves the envelope: mixerAddsNothing for each one's
 // step, all four lanes at a time (the same operations; the span is whole groups of four).
 inline bool mixerEnvelopeStands(float envelope, float depth, const float* modIn, const float* envelopeIn, std::int32_t first,
@@ -75,6 +72,9 @@ inline bool mixerEnvelopeStands(float envelope, float depth, const float* modIn,
     return (bits[0] | bits[1] | bits[2] | bits[3]) == 0;
 }
 
+// The span's frames with gains that stand: per frame the products of the frame loop below, four
+// frames a vector. Each row is read, cleared and written in the frame loop's order, so rows that
+// are one and the same come out as there.
 template <bool kTwoInputs>
 void mixerStandingGains(float* inLeft, float* inRight, float* outLeft, float* outRight, std::int32_t first,
                         std::int32_t frames, float leftGain, float rightGain) {
