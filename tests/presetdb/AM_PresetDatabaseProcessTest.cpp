@@ -37,6 +37,13 @@ std::string finishProcess(FILE* pipe) {
     return out;
 }
 
+// The program's first line, read before it goes on.
+std::string firstLine(FILE* pipe) {
+    std::array<char, 256> buffer{};
+    if (!pipe || !std::fgets(buffer.data(), buffer.size(), pipe)) return "no line";
+    return buffer.data();
+}
+
 std::string runSecondProcess(const fs::path& db, const fs::path& tags) {
     return finishProcess(startProcess({db.string(), tags.string()}));
 }
@@ -144,6 +151,10 @@ TEST(AM_PresetDatabaseProcesses, TwoProcessesSavingNewPresetsAtOnceKeepEveryRow)
     const std::vector<std::string> args{"--insert", dbPath.string(), tags.string(), std::to_string(kEach), go.string()};
     FILE* first = startProcess(args);
     FILE* second = startProcess(args);
+    // Both have opened before either saves: an open that meets a stream of another process's
+    // saves may wait past the busy timeout, which is not what this test is about.
+    EXPECT_EQ(firstLine(first), "ready\n");
+    EXPECT_EQ(firstLine(second), "ready\n");
     ktest::writeFile(go, "");
     const std::string outputs[2] = {finishProcess(first), finishProcess(second)};
     for (const std::string& out : outputs) EXPECT_EQ(out, "inserted=1000 failed=0\n");

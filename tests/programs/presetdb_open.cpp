@@ -9,8 +9,9 @@
 //     prints every log line, from the preset manager's creation through opening the database and
 //     two SQLite log events;
 //   presetdb_open --insert DATABASE TAGS COUNT GOFILE
-//     opens the database, waits for GOFILE and inserts COUNT new preset rows named after its
-//     process id, as saving a new preset does; prints how many were inserted and how many failed.
+//     opens the database, prints "ready", waits for GOFILE and inserts COUNT new preset rows named
+//     after its process id, as saving a new preset does; prints how many were inserted and how many
+//     failed.
 #include "foundation/AM_LogControl.h"
 #include "presetdb/AM_DatabaseSteps.h"
 #include "presetdb/AM_PresetDatabase.h"
@@ -87,6 +88,8 @@ int insertRows(const char* database, const char* tags, int count, const char* go
     AM_Presets::Database db(database, std::make_shared<CountingSteps>());
     db.open(tags, "", false, true, false);
     db.impl().abortScan();
+    std::printf("ready\n");
+    std::fflush(stdout);
     while (!fs::exists(go)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     int inserted = 0, failed = 0;
     const std::string stem = "p" + std::to_string(::getpid()) + "-";
