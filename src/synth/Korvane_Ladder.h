@@ -290,17 +290,15 @@ inline Selectors selectorsOf(const Korvane_OscParams& block) {
     return sel;
 }
 
-// The step's coefficient, input and resonance modulation (the voice keeps the last two as well),
-// from the selected sources, FM and FilterLink.
-struct FilterStepInputs {
-    V G, input, resonanceMod;
+// The step's coefficient and resonance modulation (the voice keeps the latter, the FM values
+// and filter 1's pitch as well), from the FM and resonance sources and FilterLink.
+struct FilterStepCoefficient {
+    V G, resonanceMod;
 };
 template <bool Calibrated>
-[[gnu::always_inline]] inline FilterStepInputs filterStepInputs(Korvane_OscVoice& voice, const Selectors& sel, const float* table) {
+[[gnu::always_inline]] inline FilterStepCoefficient filterStepCoefficient(Korvane_OscVoice& voice, const Selectors& sel,
+                                                                          const float* table) {
     const float* values = voice.sourceValues;
-    using Korvane_SourceGather::gather;
-    const V input = gather(values, sel.inputB, sel.inputBShape) + gather(values, sel.input, sel.inputShape);
-    input.store(voice.filterInput);
     float c[4];
     float resonanceMod[2];
     for (int lane = 0; lane < 4; ++lane) c[lane] = voice.cutoffPitch.value[lane];
@@ -324,7 +322,43 @@ template <bool Calibrated>
     }
     const V cutoff = V::set(c[0], c[1], c[2], c[3]);
     const V G = Calibrated ? calibratedCoefficient(cutoff, table) : directCoefficient(cutoff, voice.cutoffConstants);
-    return {G, input, resonanceModulation};
+    return {G, resonanceModulation};
+}
+
+// The step's filter input (the voice keeps it as well) from the selected sources.
+[[gnu::always_inline]] inline V filterStepInput(Korvane_OscVoice& voice, const Selectors& sel) {
+    const float* values = voice.sourceValues;
+    using Korvane_SourceGather::gather;
+    const V input = gather(values, sel.inputB, sel.inputBShape) + gather(values, sel.input, sel.inputShape);
+    input.store(voice.filterInput);
+    return input;
+}
+
+// Whether the coefficient's sources (FM and resonance of filters 1 and 2) are none of those the
+// oscillators, small sections and multiples write: then it can be made before those sections in
+// the step, and waits on none of them.
+inline bool coefficientReadsNoLaterSection(const Selectors& sel) {
+    namespace M = Korvane_ModSource;
+    const auto early = [](std::int32_t s) {
+        return !(s >= M::kOscRaw && s < M::kOsc + 4) && !(s >= M::kMultiple && s < M::kRectifier + 2) &&
+               s != M::kQuantiser1 && s != M::kSampleHold1;
+    };
+    static_assert(M::kOsc == M::kOscRaw + 4 && M::kInverter == M::kMultiple + 4 && M::kRectifier == M::kInverter + 2);
+    bool readsEarly = true;
+    for (int lane = 0; lane < 2; ++lane)
+        readsEarly = readsEarly && early(sel.fm1[lane]) && early(sel.fm2[lane]) && early(sel.resonanceCv[lane]);
+    return readsEarly;
+}
+
+// The step's coefficient, input and resonance modulation together.
+struct FilterStepInputs {
+    V G, input, resonanceMod;
+};
+template <bool Calibrated>
+[[gnu::always_inline]] inline FilterStepInputs filterStepInputs(Korvane_OscVoice& voice, const Selectors& sel, const float* table) {
+    const V input = filterStepInput(voice, sel);
+    const FilterStepCoefficient k = filterStepCoefficient<Calibrated>(voice, sel, table);
+    return {k.G, input, k.resonanceMod};
 }
 
 // The filters' work of one oversampled step after the ramps advanced: inputs, FM and resonance

@@ -815,7 +815,9 @@ template <bool Calibrated>
     const auto phases = [](VoiceRun& run) {
         return Korvane_OscCore::stepPhases(*run.voice, *run.oscSelectors, run.stepIncrement, run.oscShapes, &run.oscKeep);
     };
-    const auto waves = [](VoiceRun& run, const Korvane_OscCore::StepPhases& p) {
+    // Inlined by force: out of line (the pair step is too large for the inliner) each call took
+    // its phases through memory and left the other voice's work waiting.
+    const auto waves = [](VoiceRun& run, const Korvane_OscCore::StepPhases& p) __attribute__((always_inline)) {
         V raw, level;
         Korvane_OscCore::stepWaves(*run.voice, *run.oscSelectors, p, raw, level, run.oscShapes, &run.oscKeep);
         raw.store(run.voice->sourceValues + M::kOscRaw);

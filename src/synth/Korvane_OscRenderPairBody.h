@@ -25,6 +25,10 @@ template <bool Calibrated>
     const std::int32_t F = a.F;
     const std::int32_t stepsPerUnit = kUnitFrames * F;
     const bool pairFilters = a.runFilters && b.runFilters && a.filterSideOutputsHeard == b.filterSideOutputsHeard;
+    // The coefficients made before the oscillators where their sources allow: then they are
+    // ready before the filter inputs are, and off the step's chain.
+    const bool coefficientsFirst = pairFilters && Korvane_Ladder::coefficientReadsNoLaterSection(*a.filterSelectors) &&
+                                   Korvane_Ladder::coefficientReadsNoLaterSection(*b.filterSelectors);
     for (std::int32_t k = 0, f = 0; f < kUnitFrames; ++f)
         for (std::int32_t sub = 0; sub < F; ++sub, ++k) {
             const std::int32_t n = u * stepsPerUnit + k;
@@ -37,15 +41,29 @@ template <bool Calibrated>
                 stepOutputs(b, n);
                 continue;
             }
+            using Korvane_Ladder::filterStepCoefficient;
+            using Korvane_Ladder::filterStepInput;
             stepBeforeOscillators(a, u, f, sub);
             stepBeforeOscillators(b, u, f, sub);
+            Korvane_Ladder::FilterStepInputs inputsA, inputsB;
+            if (coefficientsFirst) {
+                const auto coefficientA = filterStepCoefficient<Calibrated>(*a.voice, *a.filterSelectors, a.cutoffTable);
+                const auto coefficientB = filterStepCoefficient<Calibrated>(*b.voice, *b.filterSelectors, b.cutoffTable);
+                inputsA.G = coefficientA.G;
+                inputsA.resonanceMod = coefficientA.resonanceMod;
+                inputsB.G = coefficientB.G;
+                inputsB.resonanceMod = coefficientB.resonanceMod;
+            }
             stepOscillatorsPair(a, b, k);
             stepAfterOscillators(a);
             stepAfterOscillators(b);
-            const Korvane_Ladder::FilterStepInputs inputsA =
-                Korvane_Ladder::filterStepInputs<Calibrated>(*a.voice, *a.filterSelectors, a.cutoffTable);
-            const Korvane_Ladder::FilterStepInputs inputsB =
-                Korvane_Ladder::filterStepInputs<Calibrated>(*b.voice, *b.filterSelectors, b.cutoffTable);
+            if (coefficientsFirst) {
+                inputsA.input = filterStepInput(*a.voice, *a.filterSelectors);
+                inputsB.input = filterStepInput(*b.voice, *b.filterSelectors);
+            } else {
+                inputsA = Korvane_Ladder::filterStepInputs<Calibrated>(*a.voice, *a.filterSelectors, a.cutoffTable);
+                inputsB = Korvane_Ladder::filterStepInputs<Calibrated>(*b.voice, *b.filterSelectors, b.cutoffTable);
+            }
             const auto outputsA = [&] { stepOutputs(a, n); };
             const auto outputsB = [&] { stepOutputs(b, n); };
             if (sideOutputsAt(a, n))

@@ -81,8 +81,9 @@ inline void smallSectionsStep(Korvane_OscVoice& voice, const Selectors& sel, flo
     values[M::kRectifier + 1] = std::fabs(values[sel.rectifier[1]]);
 }
 
-// The four multiples: ((1 - g12) r + g12) a + ((g34 - 1) q + 1) b, held to -10..10.
-inline void multipleStep(Korvane_OscVoice& voice, const Selectors& sel) {
+// The four multiples: ((1 - g12) r + g12) a + ((g34 - 1) q + 1) b, held to -10..10. Inlined by
+// force: the voice pair's step left it out of line.
+[[gnu::always_inline]] inline void multipleStep(Korvane_OscVoice& voice, const Selectors& sel) {
     using V = Korvane_Vec4;
     using Korvane_SourceGather::gather;
     const float* values = voice.sourceValues;
