@@ -372,6 +372,13 @@ template <bool Calibrated, bool SideOutputs = true>
                                      in.resonanceMod, voice);
 }
 
+// The ladder step of a voice whose inputs (filterStepInputs) are made; SideOutputs as in stepMath.
+template <bool SideOutputs>
+[[gnu::always_inline]] inline void stepFromInputs(const FilterStepInputs& in, Korvane_OscVoice& voice) {
+    stepWithCoefficient<SideOutputs>(in.G, V::load(voice.drive.value), V::load(voice.resonance.value), in.input,
+                                     in.resonanceMod, voice);
+}
+
 // filterStep for two voices (each with its own selectors and table) as one pair of chains.
 template <bool Calibrated>
 [[gnu::always_inline]] inline void filterStepPair(Korvane_OscVoice& first, const Selectors& firstSel, const float* firstTable,

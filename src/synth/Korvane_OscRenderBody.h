@@ -864,14 +864,32 @@ template <bool Calibrated> [[gnu::always_inline]] inline void filterStepOf(Voice
 }
 
 // A unit's steps, frame by frame, F steps each: no division in the step.
+// The filters' coefficient is made before the oscillators where its sources allow (off the
+// step's chain, as in the pair step).
 template <bool Calibrated> [[gnu::always_inline]] inline void unitSteps(VoiceRun& run, std::int32_t u) {
     const std::int32_t F = run.F;
     const std::int32_t stepsPerUnit = kUnitFrames * F;
+    const bool coefficientFirst = run.runFilters && Korvane_Ladder::coefficientReadsNoLaterSection(*run.filterSelectors);
     for (std::int32_t k = 0, f = 0; f < kUnitFrames; ++f)
         for (std::int32_t sub = 0; sub < F; ++sub, ++k) {
-            stepBeforeFilters(run, u, k, f, sub);
             const std::int32_t n = u * stepsPerUnit + k;
-            filterStepOf<Calibrated>(run, n);
+            if (!coefficientFirst) {
+                stepBeforeFilters(run, u, k, f, sub);
+                filterStepOf<Calibrated>(run, n);
+                stepOutputs(run, n);
+                continue;
+            }
+            stepBeforeOscillators(run, u, f, sub);
+            const Korvane_Ladder::FilterStepCoefficient coefficient =
+                Korvane_Ladder::filterStepCoefficient<Calibrated>(*run.voice, *run.filterSelectors, run.cutoffTable);
+            stepOscillators(run, k);
+            stepAfterOscillators(run);
+            const Korvane_Ladder::FilterStepInputs inputs = {
+                coefficient.G, Korvane_Ladder::filterStepInput(*run.voice, *run.filterSelectors), coefficient.resonanceMod};
+            if (sideOutputsAt(run, n))
+                Korvane_Ladder::stepFromInputs<true>(inputs, *run.voice);
+            else
+                Korvane_Ladder::stepFromInputs<false>(inputs, *run.voice);
             stepOutputs(run, n);
         }
 }
