@@ -21,6 +21,9 @@ struct PairCase {
     const char* name;
     bool busy;
     std::int32_t quality;
+    // Filter 2's FM from a section the step makes after the oscillators (its coefficient then
+    // waits for them), or -1 for the patch's own.
+    std::int32_t filter2Fm = -1;
 };
 
 // What a chunk does to the two voices of each side (the same on both sides).
@@ -79,6 +82,7 @@ void checkPairs(const PairCase& c) {
     ASSERT_GE(r.rig.osc->getVoiceCount(), 4);
     if (c.busy) ktest::busyVoicePatch(r);
     Korvane_OscParams& p = r.params();
+    if (c.filter2Fm >= 0) p.selectors[S::kFilterFreqModSrc1 + 1] = c.filter2Fm;
     // Both CVs heard: their windows are compared too.
     p.selectors[S::kCVSource1] = c.busy ? M::kLowpass1 : M::kOsc;
     const AM_PairRoutine pair = Korvane_OscRenderPath::pairRoutineOf(r.routine);
@@ -142,7 +146,9 @@ protected:
 
 TEST_P(OscRenderPairTest, APairRendersAsTheTwoVoicesOneAfterTheOther) {
     for (const PairCase& c : {PairCase{"default Good", false, 0}, PairCase{"default High", false, 1},
-                              PairCase{"busy Good", true, 0}, PairCase{"busy High", true, 1}}) {
+                              PairCase{"busy Good", true, 0}, PairCase{"busy High", true, 1},
+                              PairCase{"busy Good, filter FM from an oscillator", true, 0, M::kOsc + 1},
+                              PairCase{"busy Good, filter FM from a multiple", true, 0, M::kMultiple + 2}}) {
         SCOPED_TRACE(c.name);
         checkPairs(c);
     }
