@@ -160,18 +160,9 @@ UnitConstants unitConstants(Korvane_OscVoice& voice, const Korvane_OscParams& bl
     return c;
 }
 
-[[gnu::always_inline]] inline void advanceOne(Korvane_OscVoice& voice, const Korvane_OscParams& block,
-                                              const Korvane_SequencerData& steps, Korvane_Osc* module,
-                                              std::int32_t voiceIndex, bool starting, const UnitConstants& c) {
-    if (c.source != 0) {
-        voice.morphPhase = 0.0;
-    } else if (c.phaseMoves) {
-        double phase = voice.morphPhase + c.morphStep;
-        if (phase >= 8.0) phase -= 8.0;
-        if (phase < 0.0) phase += 8.0;
-        voice.morphPhase = phase >= 0.0 && phase < 8.0 ? phase : 0.0;
-    }
-    const Morph m = keptMorphAt(voice, morphPositionFrom(voice, block, c.source));
+// The rows' part of a unit, under the unit's morph.
+[[gnu::always_inline]] inline void advanceRows(Korvane_OscVoice& voice, const Korvane_SequencerData& steps, Korvane_Osc* module,
+                                               std::int32_t voiceIndex, bool starting, const UnitConstants& c, const Morph& m) {
     for (std::int32_t r = 0; r < c.rows; ++r) {
         const double length = voice.rowLength[r];
         voice.rowPhase[r] = wrapPhase(voice.rowPhase[r] + voice.rowRate[r], length);
@@ -188,6 +179,30 @@ UnitConstants unitConstants(Korvane_OscVoice& voice, const Korvane_OscParams& bl
     }
 }
 
+[[gnu::always_inline]] inline void advanceOne(Korvane_OscVoice& voice, const Korvane_OscParams& block,
+                                              const Korvane_SequencerData& steps, Korvane_Osc* module,
+                                              std::int32_t voiceIndex, bool starting, const UnitConstants& c) {
+    if (c.source != 0) {
+        voice.morphPhase = 0.0;
+    } else if (c.phaseMoves) {
+        double phase = voice.morphPhase + c.morphStep;
+        if (phase >= 8.0) phase -= 8.0;
+        if (phase < 0.0) phase += 8.0;
+        voice.morphPhase = phase >= 0.0 && phase < 8.0 ? phase : 0.0;
+    }
+    advanceRows(voice, steps, module, voiceIndex, starting, c, keptMorphAt(voice, morphPositionFrom(voice, block, c.source)));
+}
+
+// Whether the morph the last unit found holds for the units after it: nothing moves the phase
+// (a step of zero leaves the phase a unit left as it is, bit for bit), or the morph source is
+// none of the rows' outputs (nothing else in a unit writes it).
+bool morphStands(const Korvane_OscVoice& voice, const UnitConstants& c) {
+    if (c.source == 0) return !c.phaseMoves || c.morphStep == 0.0;
+    for (std::int32_t r = 0; r < c.rows; ++r)
+        if (c.source == Korvane_ModSource::kSeq + voice.rowId[r]) return false;
+    return true;
+}
+
 } // namespace
 
 void advanceUnit(Korvane_OscVoice& voice, const Korvane_OscParams& block, const Korvane_SequencerData& steps,
@@ -200,7 +215,15 @@ void advanceUnits(Korvane_OscVoice& voice, const Korvane_OscParams& block, const
                   std::int32_t units) {
     // The kept morph step and the rows stand through the units (the gates sent touch neither).
     const UnitConstants c = unitConstants(voice, block, tempo, sampleRate);
-    for (std::int32_t u = 0; u < units; ++u) advanceOne(voice, block, steps, module, voiceIndex, starting && u == 0, c);
+    if (units < 1) return;
+    advanceOne(voice, block, steps, module, voiceIndex, starting, c);
+    if (!morphStands(voice, c)) {
+        for (std::int32_t u = 1; u < units; ++u) advanceOne(voice, block, steps, module, voiceIndex, false, c);
+        return;
+    }
+    // The first unit's morph, kept by it, serves the others: its phase and position stand.
+    const Morph m{voice.morphKeptA, voice.morphKeptB, voice.morphKeptFraction};
+    for (std::int32_t u = 1; u < units; ++u) advanceRows(voice, steps, module, voiceIndex, false, c, m);
 }
 
 void writeDisplay(Korvane_OscVoice& voice, const Korvane_OscParams& block, Korvane_SequencerData& data,
