@@ -193,6 +193,34 @@ UnitConstants unitConstants(Korvane_OscVoice& voice, const Korvane_OscParams& bl
     advanceRows(voice, steps, module, voiceIndex, starting, c, keptMorphAt(voice, morphPositionFrom(voice, block, c.source)));
 }
 
+// advanceRows for a clock of one row, units times under one morph (not starting): the row's
+// phase and step stay in registers, and what its gate's message could read (the phase, the last
+// unit's value) is in place when a gate is sent, as unit by unit.
+void advanceOneRow(Korvane_OscVoice& voice, const Korvane_SequencerData& steps, Korvane_Osc* module, std::int32_t voiceIndex,
+                   const Morph& m, std::int32_t units) {
+    double phase = voice.rowPhase[0];
+    const double length = voice.rowLength[0];
+    const float rate = voice.rowRate[0];
+    const std::int32_t first = voice.rowFirst[0];
+    std::int32_t last = voice.rowLastStep[0];
+    float* out = &voice.sourceValues[Korvane_ModSource::kSeq + voice.rowId[0]];
+    for (std::int32_t u = 0; u < units; ++u) {
+        phase = wrapPhase(phase + rate, length);
+        const std::int32_t step = std::min(kSteps - 1, static_cast<std::int32_t>(phase) + first);
+        const float value = stepValue(steps, m, step);
+        if (step != last) {
+            voice.rowPhase[0] = phase;
+            const bool wanted = value > 0.0f;
+            if ((voice.gateLanes[0] != 0) != wanted && module) module->setGate(wanted, voiceIndex, 0);
+            last = step;
+            voice.rowLastStep[0] = step;
+        }
+        *out = value;
+        voice.rowValue[0] = value;
+    }
+    voice.rowPhase[0] = phase;
+}
+
 // Whether the morph the last unit found holds for the units after it: nothing moves the phase
 // (a step of zero leaves the phase a unit left as it is, bit for bit), or the morph source is
 // none of the rows' outputs (nothing else in a unit writes it).
@@ -223,7 +251,9 @@ void advanceUnits(Korvane_OscVoice& voice, const Korvane_OscParams& block, const
     }
     // The first unit's morph, kept by it, serves the others: its phase and position stand.
     const Morph m{voice.morphKeptA, voice.morphKeptB, voice.morphKeptFraction};
-    for (std::int32_t u = 1; u < units; ++u) advanceRows(voice, steps, module, voiceIndex, false, c, m);
+    if (c.rows == 1) advanceOneRow(voice, steps, module, voiceIndex, m, units - 1);
+    else
+        for (std::int32_t u = 1; u < units; ++u) advanceRows(voice, steps, module, voiceIndex, false, c, m);
 }
 
 void writeDisplay(Korvane_OscVoice& voice, const Korvane_OscParams& block, Korvane_SequencerData& data,

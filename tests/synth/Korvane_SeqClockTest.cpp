@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <vector>
@@ -313,17 +314,21 @@ TEST(Korvane_SeqClock, UnitsInOneCallAdvanceAsOneByOne) {
         {"negative zero", M::kNone, -0.0f, -0.0},   {"source no row writes", M::kMap1, 3.0f, 1.0},
         {"source a row writes", M::kSeq + 3, 6.0f, 0.0}, {"source of a row not in use", M::kSeq + 1, 6.0f, 0.0},
     };
+    int gateChanges = 0, stepChanges = 0;
     for (const Case& c : cases)
-        for (const bool starting : {false, true})
+        for (const int variant : {0, 1, 2, 3})
             for (std::int32_t units = 1; units <= 4; ++units) {
-                SCOPED_TRACE(testing::Message() << c.name << " units " << units << (starting ? " starting" : ""));
+                const bool threeRows = (variant & 1) != 0, starting = (variant & 2) != 0;
+                SCOPED_TRACE(testing::Message() << c.name << (threeRows ? " three rows" : " one row") << " units " << units
+                                                << (starting ? " starting" : ""));
                 KorvaneRenderRig one(44100.0f, 0), many(44100.0f, 0);
                 for (KorvaneRenderRig* r : {&one, &many}) {
                     Korvane_SequencerData& d = r->rig.osc->sequencer;
                     for (int k = 0; k < 8; ++k)
                         for (int s = 0; s < 16; ++s) d.stepTable[k][s] = s % 3 == 0 ? 0.0f : (s % 2 ? 1.0f : -1.0f) * (7 * k + s);
-                    useRows(*r, true, false, true);
+                    useRows(*r, threeRows, false, threeRows);
                     r->params().seqDivide = 9.0f;
+                    r->context().tempo = 7000.0; // about 1.5 steps a unit: the steps and gates move
                     r->chunk();
                     r->params().selectors[S::kSnapshotModSource] = c.source;
                     r->params().snapshotModDepth = c.depth;
@@ -331,8 +336,11 @@ TEST(Korvane_SeqClock, UnitsInOneCallAdvanceAsOneByOne) {
                     r->voice().sourceValues[M::kMap1] = 0.3f;
                     r->voice().sourceValues[M::kSeq + 3] = 0.2f;
                 }
-                ASSERT_EQ(one.voice().rowCount, 3);
+                ASSERT_EQ(one.voice().rowCount, threeRows ? 3 : 1);
                 const Korvane_SequencerData& d = one.rig.osc->sequencer;
+                std::uint8_t gatesBefore[4];
+                std::copy(std::begin(one.voice().gateLanes), std::end(one.voice().gateLanes), gatesBefore);
+                std::int32_t stepBefore = one.voice().rowLastStep[0];
                 for (int k = 0; k < 3; ++k) {
                     for (std::int32_t u = 0; u < units; ++u)
                         Korvane_SeqClock::advanceUnit(one.voice(), one.params(), d, one.rig.osc, 0, 120.0, 44100.0,
@@ -350,6 +358,12 @@ TEST(Korvane_SeqClock, UnitsInOneCallAdvanceAsOneByOne) {
                     for (int i = 0; i < M::kListSize; ++i)
                         ASSERT_EQ(std::bit_cast<std::uint32_t>(a.sourceValues[i]), std::bit_cast<std::uint32_t>(b.sourceValues[i]))
                             << k << " source " << i;
+                    gateChanges += !std::equal(std::begin(a.gateLanes), std::end(a.gateLanes), gatesBefore);
+                    stepChanges += a.rowLastStep[0] != stepBefore;
+                    std::copy(std::begin(a.gateLanes), std::end(a.gateLanes), gatesBefore);
+                    stepBefore = a.rowLastStep[0];
                 }
             }
+    EXPECT_GT(gateChanges, 20) << "the cases show nothing";
+    EXPECT_GT(stepChanges, 20) << "the cases show nothing";
 }
