@@ -268,9 +268,20 @@ void writeDisplay(Korvane_OscVoice& voice, const Korvane_OscParams& block, Korva
     const std::uint32_t fractionBits = std::bit_cast<std::uint32_t>(m.fraction);
     bool same = shown.valid != 0 && shown.a == m.a && shown.b == m.b && shown.fractionBits == fractionBits &&
                 shown.steps == steps && data.morphMark.load(std::memory_order_relaxed) == shown.mark;
-    // Bits, as the module's other kept set-ups compare their parameters.
-    same = same && std::memcmp(shown.rows[0], data.stepTable[m.a], sizeof shown.rows[0]) == 0 &&
-           std::memcmp(shown.rows[1], data.stepTable[m.b], sizeof shown.rows[1]) == 0;
+    // Bits, as the module's other kept set-ups compare their parameters: word by word, both rows
+    // without a call.
+    const auto sameRow = [](const float* a, const float* b) {
+        static_assert(sizeof shown.rows[0] == 8 * sizeof(std::uint64_t));
+        std::uint64_t differ = 0;
+        for (int i = 0; i < 8; ++i) {
+            std::uint64_t x, y;
+            std::memcpy(&x, a + 2 * i, sizeof x);
+            std::memcpy(&y, b + 2 * i, sizeof y);
+            differ |= x ^ y;
+        }
+        return differ == 0;
+    };
+    same = same && sameRow(shown.rows[0], data.stepTable[m.a]) && sameRow(shown.rows[1], data.stepTable[m.b]);
     data.morphMark.store(mark, std::memory_order_relaxed);
     shown.mark = mark;
     if (same) return;
