@@ -174,9 +174,9 @@ private:
     // asks every chunk, the settings seldom change.
     struct SourcesReadKey {
         std::int32_t selectors[Korvane_OscSelector::kCount];
+        std::int32_t wiring[19]; // keySource .. ramp2Source, which follow the selectors in the block
         std::int32_t fractalType[Korvane_OscParams::kLanes];
         std::int32_t tapTheMap[Korvane_OscParams::kLanes];
-        std::int32_t wiring[19]; // keySource .. ramp2Source
     };
     static void findSourcesRead(const Korvane_OscParams& block, std::uint32_t words[2]);
     mutable SourcesReadKey sourcesReadKey{};

@@ -137,11 +137,22 @@ void Korvane_Osc::addSourcesRead(std::uint32_t words[2]) const {
     if (block == nullptr) return;
     static_assert(offsetof(Korvane_OscParams, ramp2Source) - offsetof(Korvane_OscParams, keySource) ==
                   sizeof(SourcesReadKey::wiring) - sizeof(std::int32_t));
+    // The selectors and the wiring after them, in the block and in the key: one compare.
+    static_assert(offsetof(Korvane_OscParams, keySource) ==
+                  offsetof(Korvane_OscParams, selectors) + sizeof(SourcesReadKey::selectors));
+    static_assert(offsetof(SourcesReadKey, wiring) == sizeof(SourcesReadKey::selectors));
+    // The lanes' two settings, 16 bytes each: compared word by word, without a call.
+    const auto sameLanes = [](const std::int32_t* a, const std::int32_t* b) {
+        std::uint64_t x[2], y[2];
+        std::memcpy(x, a, sizeof x);
+        std::memcpy(y, b, sizeof y);
+        return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
+    };
+    static_assert(sizeof(SourcesReadKey::fractalType) == 16 && sizeof(SourcesReadKey::tapTheMap) == 16);
     SourcesReadKey& key = sourcesReadKey;
-    if (!sourcesReadValid || std::memcmp(key.selectors, block->selectors, sizeof key.selectors) != 0 ||
-        std::memcmp(key.fractalType, block->fractalType, sizeof key.fractalType) != 0 ||
-        std::memcmp(key.tapTheMap, block->tapTheMap, sizeof key.tapTheMap) != 0 ||
-        std::memcmp(key.wiring, &block->keySource, sizeof key.wiring) != 0) {
+    if (!sourcesReadValid || !sameLanes(key.fractalType, block->fractalType) || !sameLanes(key.tapTheMap, block->tapTheMap) ||
+        std::memcmp(&key, reinterpret_cast<const char*>(block) + offsetof(Korvane_OscParams, selectors),
+                    sizeof key.selectors + sizeof key.wiring) != 0) {
         std::memcpy(key.selectors, block->selectors, sizeof key.selectors);
         std::memcpy(key.fractalType, block->fractalType, sizeof key.fractalType);
         std::memcpy(key.tapTheMap, block->tapTheMap, sizeof key.tapTheMap);

@@ -956,14 +956,23 @@ inline void loadBlockers(const Korvane_OscVoice& voice, float dc[4]) {
         if (buffer > 0 && buffer < AM_CircuitContext::kMaxSources) {
             float* window = ctx.modWindows[buffer] + run.firstValue;
             const float stepSize = (now - before) / static_cast<float>(valueCount);
-            for (std::int32_t i = 0; i < valueCount; ++i) window[i] = before + stepSize * static_cast<float>(i + 1);
+            if (stepSize == 0.0f) {
+                // A CV that stands: every step's product is that signed zero, exactly, so each
+                // value is the same sum (fused or not), stored four at a time.
+                const float same = before + stepSize;
+                const float four[4] = {same, same, same, same};
+                for (std::int32_t i = 0; i < valueCount; i += 4) std::memcpy(window + i, four, sizeof four);
+            } else {
+                for (std::int32_t i = 0; i < valueCount; ++i) window[i] = before + stepSize * static_cast<float>(i + 1);
+            }
             window[valueCount - 1] = now;
         }
         voice.cvEnd[c] = now;
     }
 
-    // 12. State kept: accumulators in [0, 1), the catch phases (last voice wins).
-    Korvane_OscCore::reduceAccumulators(voice);
+    // 12. State kept: accumulators in [0, 1), the catch phases (last voice wins). A voice that
+    // steps nothing and does not start has them as the last chunk's reduce left them.
+    if (!run.noSteps || run.starting) Korvane_OscCore::reduceAccumulators(voice);
     for (int lane = 0; lane < 4 && !silent; ++lane) {
         float p = voice.phaseAccumulator[lane] + voice.phaseOffset[lane];
         p -= std::floor(p);

@@ -160,18 +160,9 @@ UnitConstants unitConstants(Korvane_OscVoice& voice, const Korvane_OscParams& bl
     return c;
 }
 
-[[gnu::always_inline]] inline void advanceOne(Korvane_OscVoice& voice, const Korvane_OscParams& block,
-                                              const Korvane_SequencerData& steps, Korvane_Osc* module,
-                                              std::int32_t voiceIndex, bool starting, const UnitConstants& c) {
-    if (c.source != 0) {
-        voice.morphPhase = 0.0;
-    } else if (c.phaseMoves) {
-        double phase = voice.morphPhase + c.morphStep;
-        if (phase >= 8.0) phase -= 8.0;
-        if (phase < 0.0) phase += 8.0;
-        voice.morphPhase = phase >= 0.0 && phase < 8.0 ? phase : 0.0;
-    }
-    const Morph m = keptMorphAt(voice, morphPositionFrom(voice, block, c.source));
+// The rows' part of a unit, under the unit's morph.
+[[gnu::always_inline]] inline void advanceRows(Korvane_OscVoice& voice, const Korvane_SequencerData& steps, Korvane_Osc* module,
+                                               std::int32_t voiceIndex, bool starting, const UnitConstants& c, const Morph& m) {
     for (std::int32_t r = 0; r < c.rows; ++r) {
         const double length = voice.rowLength[r];
         voice.rowPhase[r] = wrapPhase(voice.rowPhase[r] + voice.rowRate[r], length);
@@ -188,6 +179,58 @@ UnitConstants unitConstants(Korvane_OscVoice& voice, const Korvane_OscParams& bl
     }
 }
 
+[[gnu::always_inline]] inline void advanceOne(Korvane_OscVoice& voice, const Korvane_OscParams& block,
+                                              const Korvane_SequencerData& steps, Korvane_Osc* module,
+                                              std::int32_t voiceIndex, bool starting, const UnitConstants& c) {
+    if (c.source != 0) {
+        voice.morphPhase = 0.0;
+    } else if (c.phaseMoves) {
+        double phase = voice.morphPhase + c.morphStep;
+        if (phase >= 8.0) phase -= 8.0;
+        if (phase < 0.0) phase += 8.0;
+        voice.morphPhase = phase >= 0.0 && phase < 8.0 ? phase : 0.0;
+    }
+    advanceRows(voice, steps, module, voiceIndex, starting, c, keptMorphAt(voice, morphPositionFrom(voice, block, c.source)));
+}
+
+// advanceRows for a clock of one row, units times under one morph (not starting): the row's
+// phase and step stay in registers, and what its gate's message could read (the phase, the last
+// unit's value) is in place when a gate is sent, as unit by unit.
+void advanceOneRow(Korvane_OscVoice& voice, const Korvane_SequencerData& steps, Korvane_Osc* module, std::int32_t voiceIndex,
+                   const Morph& m, std::int32_t units) {
+    double phase = voice.rowPhase[0];
+    const double length = voice.rowLength[0];
+    const float rate = voice.rowRate[0];
+    const std::int32_t first = voice.rowFirst[0];
+    std::int32_t last = voice.rowLastStep[0];
+    float* out = &voice.sourceValues[Korvane_ModSource::kSeq + voice.rowId[0]];
+    for (std::int32_t u = 0; u < units; ++u) {
+        phase = wrapPhase(phase + rate, length);
+        const std::int32_t step = std::min(kSteps - 1, static_cast<std::int32_t>(phase) + first);
+        const float value = stepValue(steps, m, step);
+        if (step != last) {
+            voice.rowPhase[0] = phase;
+            const bool wanted = value > 0.0f;
+            if ((voice.gateLanes[0] != 0) != wanted && module) module->setGate(wanted, voiceIndex, 0);
+            last = step;
+            voice.rowLastStep[0] = step;
+        }
+        *out = value;
+        voice.rowValue[0] = value;
+    }
+    voice.rowPhase[0] = phase;
+}
+
+// Whether the morph the last unit found holds for the units after it: nothing moves the phase
+// (a step of zero leaves the phase a unit left as it is, bit for bit), or the morph source is
+// none of the rows' outputs (nothing else in a unit writes it).
+bool morphStands(const Korvane_OscVoice& voice, const UnitConstants& c) {
+    if (c.source == 0) return !c.phaseMoves || c.morphStep == 0.0;
+    for (std::int32_t r = 0; r < c.rows; ++r)
+        if (c.source == Korvane_ModSource::kSeq + voice.rowId[r]) return false;
+    return true;
+}
+
 } // namespace
 
 void advanceUnit(Korvane_OscVoice& voice, const Korvane_OscParams& block, const Korvane_SequencerData& steps,
@@ -200,7 +243,17 @@ void advanceUnits(Korvane_OscVoice& voice, const Korvane_OscParams& block, const
                   std::int32_t units) {
     // The kept morph step and the rows stand through the units (the gates sent touch neither).
     const UnitConstants c = unitConstants(voice, block, tempo, sampleRate);
-    for (std::int32_t u = 0; u < units; ++u) advanceOne(voice, block, steps, module, voiceIndex, starting && u == 0, c);
+    if (units < 1) return;
+    advanceOne(voice, block, steps, module, voiceIndex, starting, c);
+    if (!morphStands(voice, c)) {
+        for (std::int32_t u = 1; u < units; ++u) advanceOne(voice, block, steps, module, voiceIndex, false, c);
+        return;
+    }
+    // The first unit's morph, kept by it, serves the others: its phase and position stand.
+    const Morph m{voice.morphKeptA, voice.morphKeptB, voice.morphKeptFraction};
+    if (c.rows == 1) advanceOneRow(voice, steps, module, voiceIndex, m, units - 1);
+    else
+        for (std::int32_t u = 1; u < units; ++u) advanceRows(voice, steps, module, voiceIndex, false, c, m);
 }
 
 void writeDisplay(Korvane_OscVoice& voice, const Korvane_OscParams& block, Korvane_SequencerData& data,
@@ -215,9 +268,20 @@ void writeDisplay(Korvane_OscVoice& voice, const Korvane_OscParams& block, Korva
     const std::uint32_t fractionBits = std::bit_cast<std::uint32_t>(m.fraction);
     bool same = shown.valid != 0 && shown.a == m.a && shown.b == m.b && shown.fractionBits == fractionBits &&
                 shown.steps == steps && data.morphMark.load(std::memory_order_relaxed) == shown.mark;
-    // Bits, as the module's other kept set-ups compare their parameters.
-    same = same && std::memcmp(shown.rows[0], data.stepTable[m.a], sizeof shown.rows[0]) == 0 &&
-           std::memcmp(shown.rows[1], data.stepTable[m.b], sizeof shown.rows[1]) == 0;
+    // Bits, as the module's other kept set-ups compare their parameters: word by word, both rows
+    // without a call.
+    const auto sameRow = [](const float* a, const float* b) {
+        static_assert(sizeof shown.rows[0] == 8 * sizeof(std::uint64_t));
+        std::uint64_t differ = 0;
+        for (int i = 0; i < 8; ++i) {
+            std::uint64_t x, y;
+            std::memcpy(&x, a + 2 * i, sizeof x);
+            std::memcpy(&y, b + 2 * i, sizeof y);
+            differ |= x ^ y;
+        }
+        return differ == 0;
+    };
+    same = same && sameRow(shown.rows[0], data.stepTable[m.a]) && sameRow(shown.rows[1], data.stepTable[m.b]);
     data.morphMark.store(mark, std::memory_order_relaxed);
     shown.mark = mark;
     if (same) return;

@@ -58,12 +58,18 @@ void VoiceCircuit_NoteCountOps::settleOverclaim(AM_NoteRecord& r, std::int32_t k
 }
 
 void VoiceCircuit_NoteCountOps::processEnds(AM_AudioMan* engine) {
-    if (engine == nullptr || engine->getNoteCounter() != &counts) return;
     using C = AM_NoteCounter;
-    // Most chunks end no note: one pass over the flags, without the records' other checks.
+    // Most chunks end no note: one pass over the flags (a load and an or a channel), before the
+    // engine is asked for its table and without the scan's set-up.
     std::uint32_t pending = 0;
+#pragma GCC unroll 16
     for (AM_NoteRecord& r : counts.channels) pending |= C::load(r.endsPending);
-    if (pending == 0) return;
+    if (pending == 0 || engine == nullptr || engine->getNoteCounter() != &counts) return;
+    takeEnds();
+}
+
+void VoiceCircuit_NoteCountOps::takeEnds() {
+    using C = AM_NoteCounter;
     for (AM_NoteRecord& r : counts.channels) {
         if (C::load(r.endsPending) == 0 || r.disabled == 1 || r.noteOperator == nullptr) continue;
         // Cleared before the scan, set again for what remains: a note-off counted during the

@@ -31,6 +31,8 @@ public:
 
 private:
     static void settleOverclaim(AM_NoteRecord& record, std::int32_t key);
+    // processEnds' scan, once a channel has ends pending.
+    [[gnu::noinline]] void takeEnds();
 
     AM_VoiceCircuit& circuit;
     std::uint8_t reportKind0 = 0;

@@ -892,6 +892,80 @@ TEST(Korvane_OscRender, ASilentVoiceMovesItsImportsAsUnitByUnit) {
     Korvane_OscRenderPath::use(Korvane_OscRenderPath::best());
 }
 
+// A silent voice's imports against the ramp they follow, unit by unit, bit for bit (under the
+// render's guard: subnormal numbers read and come out as 0): on their targets, moving, at -0
+// (which a step makes +0), subnormal, infinite or NaN for a chunk and back, in whole chunks,
+// halves and single units.
+TEST(Korvane_OscRender, ASilentVoicesImportsFollowTheirRampBitForBit) {
+    const auto flushed = [](float x) { return std::fpclassify(x) == FP_SUBNORMAL ? std::copysign(0.0f, x) : x; };
+    struct Import {
+        std::int32_t source, buffer;
+    };
+    const Import imports[] = {{M::kAdsr, 80},     {M::kAdsr + 1, 81}, {M::kAdsr + 2, 82},  {M::kAdsr + 3, 83},
+                              {M::kModWheel, 84}, {M::kPitchWheel, 85}, {M::kKey1, 100},  {M::kPressure, 86},
+                              {M::kBreath, 87},   {M::kGate, 88},     {M::kXPress, 89},    {M::kRamp1, 90},
+                              {M::kRamp2, 91},    {M::kKey2, 101}};
+    // Import i's target at value v of chunk k.
+    const auto target = [](int i, int k, int v) -> float {
+        switch (i % 7) {
+        case 0: return 0.375f;                                              // arrives, then stands
+        case 1: return k < 3 ? 0.25f : 0.25f + 0.001f * static_cast<float>(v); // stands, then moves
+        case 2: return -0.0f;
+        case 3: return k == 4 ? std::numeric_limits<float>::infinity() : -0.5f;
+        case 4: return k == 5 ? std::numeric_limits<float>::quiet_NaN() : 1.0e-40f;
+        case 5: return std::sin(0.37f * static_cast<float>(16 * k + v + i));
+        default: return k % 2 ? 0.625f : -0.625f;
+        }
+    };
+    const std::int32_t pieces[][3][2] = {{{0, 4}}, {{0, 2}, {2, 2}}, {{0, 1}, {1, 2}, {3, 1}}};
+    for (Korvane_RenderPath path : renderPaths()) {
+        ASSERT_TRUE(Korvane_OscRenderPath::use(path));
+        SCOPED_TRACE(path == Korvane_RenderPath::kAvx2Fma ? "AVX2+FMA" : "baseline");
+        for (const auto& piece : pieces) {
+            KorvaneRenderRig r(48000.0f, 0);
+            r.silent = true;
+            Korvane_OscParams& p = r.params();
+            p.adsr1Buffer = 80;
+            p.modWheelBuffer = 84;
+            p.pitchWheelBuffer = 85;
+            p.pressureBuffer = 86;
+            p.breathBuffer = 87;
+            p.gateBuffer = 88;
+            p.xpressBuffer = 89;
+            p.ramp1Source = 90;
+            p.ramp2Source = 91;
+            p.selectors[S::kCVSource1] = M::kSeq + 3; // nothing the voice steps
+            p.selectors[S::kCVSource2] = M::kNone;
+            float value[14] = {}, step[14] = {};
+            bool starting = true;
+            for (int k = 0; k < 8; ++k) {
+                for (int i = 0; i < 14; ++i)
+                    for (int v = 0; v < 16; ++v) r.context().modWindows[imports[i].buffer][v] = target(i, k, v);
+                for (const auto& part : piece) {
+                    if (part[1] == 0) break;
+                    r.chunk(part[0], part[1]);
+                    for (int i = 0; i < 14; ++i) {
+                        if (starting) value[i] = target(i, k, 4 * part[0] + 3);
+                        for (int u = part[0]; u < part[0] + part[1]; ++u) {
+                            step[i] = flushed(flushed(flushed(target(i, k, 4 * u + 3)) - flushed(value[i])) * (1.0f / 64.0f));
+                            value[i] = flushed(flushed(value[i]) + step[i] * 32.0f);
+                        }
+                        const Korvane_OscVoice& voice = r.voice();
+                        ASSERT_EQ(std::bit_cast<std::uint32_t>(voice.sourceValues[imports[i].source]),
+                                  std::bit_cast<std::uint32_t>(value[i]))
+                            << "chunk " << k << " from " << part[0] << " import " << i;
+                        ASSERT_EQ(std::bit_cast<std::uint32_t>(voice.importSteps[imports[i].source]),
+                                  std::bit_cast<std::uint32_t>(step[i]))
+                            << "chunk " << k << " from " << part[0] << " import " << i;
+                    }
+                    starting = false;
+                }
+            }
+        }
+    }
+    Korvane_OscRenderPath::use(Korvane_OscRenderPath::best());
+}
+
 // An import nobody reads moves once per unit instead of once per step: heard again, it stands
 // where it would have stood.
 // Within a running section an oscillator nobody hears is not computed, but its phase runs on: heard

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -295,4 +297,73 @@ TEST(Korvane_SeqClock, TheMorphStepFollowsTempoDepthAndRate) {
         Korvane_SeqClock::advanceUnit(v, p, d, nullptr, 0, c.tempo, c.rate, false);
         EXPECT_EQ(v.morphPhase, before + 16.0 * c.tempo * c.depth / (480.0 * c.rate)) << c.name;
     }
+}
+
+// Units in one call advance as that many calls of one unit would, bit for bit, whether the morph
+// stands after the first unit (no phase step, a source no row writes) or moves (a phase step, a
+// source a row writes), gates sent included.
+TEST(Korvane_SeqClock, UnitsInOneCallAdvanceAsOneByOne) {
+    struct Case {
+        const char* name;
+        std::int32_t source;
+        float depth;
+        double phase;
+    };
+    const Case cases[] = {
+        {"phase steps", M::kNone, 1.5f, 7.999},     {"phase stands", M::kNone, 0.0f, 2.5},
+        {"negative zero", M::kNone, -0.0f, -0.0},   {"source no row writes", M::kMap1, 3.0f, 1.0},
+        {"source a row writes", M::kSeq + 3, 6.0f, 0.0}, {"source of a row not in use", M::kSeq + 1, 6.0f, 0.0},
+    };
+    int gateChanges = 0, stepChanges = 0;
+    for (const Case& c : cases)
+        for (const int variant : {0, 1, 2, 3})
+            for (std::int32_t units = 1; units <= 4; ++units) {
+                const bool threeRows = (variant & 1) != 0, starting = (variant & 2) != 0;
+                SCOPED_TRACE(testing::Message() << c.name << (threeRows ? " three rows" : " one row") << " units " << units
+                                                << (starting ? " starting" : ""));
+                KorvaneRenderRig one(44100.0f, 0), many(44100.0f, 0);
+                for (KorvaneRenderRig* r : {&one, &many}) {
+                    Korvane_SequencerData& d = r->rig.osc->sequencer;
+                    for (int k = 0; k < 8; ++k)
+                        for (int s = 0; s < 16; ++s) d.stepTable[k][s] = s % 3 == 0 ? 0.0f : (s % 2 ? 1.0f : -1.0f) * (7 * k + s);
+                    useRows(*r, threeRows, false, threeRows);
+                    r->params().seqDivide = 9.0f;
+                    r->context().tempo = 7000.0; // about 1.5 steps a unit: the steps and gates move
+                    r->chunk();
+                    r->params().selectors[S::kSnapshotModSource] = c.source;
+                    r->params().snapshotModDepth = c.depth;
+                    r->voice().morphPhase = c.phase;
+                    r->voice().sourceValues[M::kMap1] = 0.3f;
+                    r->voice().sourceValues[M::kSeq + 3] = 0.2f;
+                }
+                ASSERT_EQ(one.voice().rowCount, threeRows ? 3 : 1);
+                const Korvane_SequencerData& d = one.rig.osc->sequencer;
+                std::uint8_t gatesBefore[4];
+                std::copy(std::begin(one.voice().gateLanes), std::end(one.voice().gateLanes), gatesBefore);
+                std::int32_t stepBefore = one.voice().rowLastStep[0];
+                for (int k = 0; k < 3; ++k) {
+                    for (std::int32_t u = 0; u < units; ++u)
+                        Korvane_SeqClock::advanceUnit(one.voice(), one.params(), d, one.rig.osc, 0, 120.0, 44100.0,
+                                                      starting && k == 0 && u == 0);
+                    Korvane_SeqClock::advanceUnits(many.voice(), many.params(), many.rig.osc->sequencer, many.rig.osc, 0,
+                                                   120.0, 44100.0, starting && k == 0, units);
+                    const Korvane_OscVoice &a = one.voice(), &b = many.voice();
+                    ASSERT_EQ(std::bit_cast<std::uint64_t>(a.morphPhase), std::bit_cast<std::uint64_t>(b.morphPhase)) << k;
+                    for (int row = 0; row < 4; ++row) {
+                        ASSERT_EQ(std::bit_cast<std::uint64_t>(a.rowPhase[row]), std::bit_cast<std::uint64_t>(b.rowPhase[row])) << k;
+                        ASSERT_EQ(a.rowLastStep[row], b.rowLastStep[row]) << k;
+                        ASSERT_EQ(std::bit_cast<std::uint32_t>(a.rowValue[row]), std::bit_cast<std::uint32_t>(b.rowValue[row])) << k;
+                        ASSERT_EQ(a.gateLanes[row], b.gateLanes[row]) << k;
+                    }
+                    for (int i = 0; i < M::kListSize; ++i)
+                        ASSERT_EQ(std::bit_cast<std::uint32_t>(a.sourceValues[i]), std::bit_cast<std::uint32_t>(b.sourceValues[i]))
+                            << k << " source " << i;
+                    gateChanges += !std::equal(std::begin(a.gateLanes), std::end(a.gateLanes), gatesBefore);
+                    stepChanges += a.rowLastStep[0] != stepBefore;
+                    std::copy(std::begin(a.gateLanes), std::end(a.gateLanes), gatesBefore);
+                    stepBefore = a.rowLastStep[0];
+                }
+            }
+    EXPECT_GT(gateChanges, 20) << "the cases show nothing";
+    EXPECT_GT(stepChanges, 20) << "the cases show nothing";
 }
