@@ -32,7 +32,12 @@ std::int32_t voiceOf(RenderRig& rig, std::int32_t key) {
 
 std::string gateKinds(const ktest::SourceTap& tap) {
     std::string out;
-    for (const auto& g : tap.gates) out += (out.empty() ? "" : " ") + std::to_string(g.voice) + "/" + std::to_string(g.kind);
+    for (const auto& g : tap.gates) {
+        if (!out.empty()) out += ' ';
+        out += std::to_string(g.voice);
+        out += '/';
+        out += std::to_string(g.kind);
+    }
     return out;
 }
 

@@ -102,7 +102,10 @@ public:
     }
     std::string spans() const {
         std::string out;
-        for (const Run& r : runs) out += (out.empty() ? "" : " ") + std::to_string(r.voice) + ":" + std::to_string(r.start) + "+" + std::to_string(r.length);
+        for (const Run& r : runs) {
+            if (!out.empty()) out += ' ';
+            out += std::to_string(r.voice) + ':' + std::to_string(r.start) + '+' + std::to_string(r.length);
+        }
         return out;
     }
     std::vector<std::int32_t> watched;
