@@ -100,7 +100,7 @@ TEST(AM_MidiQueue, SortIsStableByUnsignedTimestamp) {
         }
         EXPECT_EQ(allocations, 0);
         ASSERT_EQ(q->readCount(), static_cast<std::int32_t>(c.stamps.size()));
-        for (const AM_MidiEvent* e = q->readBegin() + 1; e < q->readEnd(); ++e) {
+        for (const AM_MidiQueue::Event* e = q->readBegin() + 1; e < q->readEnd(); ++e) {
             ASSERT_LE(e[-1].when(), e->when());
             if (e[-1].when() == e->when()) {
                 ASSERT_LT(e[-1].field1, e->field1) << "arrival order lost";
@@ -140,7 +140,7 @@ TEST(AM_MidiQueue, DuplicateNotePairsWithinTheWindowAreMarkedRemoved) {
         q->swapMidiBuffers();
         q->removeDuplicateNotes();
         std::vector<std::int32_t> types;
-        for (const AM_MidiEvent* e = q->readBegin(); e < q->readEnd(); ++e) types.push_back(e->type);
+        for (const AM_MidiQueue::Event* e = q->readBegin(); e < q->readEnd(); ++e) types.push_back(e->type);
         EXPECT_EQ(types, c.types) << c.name;
         EXPECT_EQ(log.contains("Removing %d duplicate NoteOn/Offs") || log.contains("Removing 1 duplicate"), c.logged) << c.name;
     }
@@ -213,7 +213,7 @@ TEST(AM_MidiQueue, TheSwapDelaysHostEventsOnceAndKeptEventsNotAgain) {
     EXPECT_EQ(chain.events[2].field1, 6.0f);
     EXPECT_EQ(chain.events[2].timestamp, 3);
     std::vector<std::uint32_t> late;
-    for (const AM_MidiEvent* e = q->readBegin(); e < q->readEnd(); ++e)
+    for (const AM_MidiQueue::Event* e = q->readBegin(); e < q->readEnd(); ++e)
         if (e->field1 == 3.0f || e->field1 == 4.0f) late.push_back(e->when());
     EXPECT_EQ(late, (std::vector<std::uint32_t>{UINT32_MAX - 3 - 64, UINT32_MAX - 64}));
     EXPECT_EQ(AM_MidiQueue::delayedTime(UINT32_MAX - 3, 16), UINT32_MAX);
