@@ -1,6 +1,8 @@
 // Levels, peaks and the output peak hold.
 #include "engine/AM_LevelMeter.h"
 
+#include "engine/AM_BlockKernelBodies.h"
+#include "engine/AM_BlockKernels.h"
 #include "engine/AM_FastAmpToDb.h"
 #include "engine/AM_Silence.h"
 
@@ -35,7 +37,7 @@ void AM_LevelMeter::measureLevels(int which, const float* const* buffers, int ch
     // kSegments independent chains (all but the first from 0), joined in order afterwards, each
     // earlier result decayed across the segment that follows: max and a positive factor commute,
     // so this is the same running peak up to float rounding, and the short chains vectorise.
-    constexpr int kSegments = 6;
+    constexpr int kSegments = AM_BlockKernels::kMeterSegments;
     const int length = groups / kSegments;                  // groups per segment
     const int lastLength = groups - (kSegments - 1) * length; // the last one takes the rest
     // Blocks mostly keep their length: the two decays are worked out again only when it changes.
@@ -71,25 +73,10 @@ void AM_LevelMeter::measureLevels(int which, const float* const* buffers, int ch
         }
         float lane[kSegments][4] = {}, squares[kSegments][4] = {};
         for (float& l : lane[0]) l = peaks[c] * 0.999f;
-        // A NaN or infinity from the host would stay in the smoothed values for good: a select
-        // on the exponent bits, without a branch.
-        const auto finite = [](float v) {
-            std::uint32_t bits;
-            std::memcpy(&bits, &v, 4);
-            bits &= (bits & 0x7F800000u) != 0x7F800000u ? 0xFFFFFFFFu : 0u;
-            std::memcpy(&v, &bits, 4);
-            return v;
-        };
-        for (int g = 0; g < length; ++g)
-            for (int s = 0; s < kSegments; ++s)
-                for (int k = 0; k < 4; ++k) {
-                    const float v = finite(x[4 * (s * length + g) + k]);
-                    lane[s][k] = std::max(lane[s][k] * 0.997f, std::fabs(v));
-                    squares[s][k] += v * v;
-                }
+        AM_BlockKernels::meterSegments(x, length, lane, squares);
         for (int g = kSegments * length; g < groups; ++g)
             for (int k = 0; k < 4; ++k) {
-                const float v = finite(x[4 * g + k]);
+                const float v = AM_BlockKernelBodies::finite(x[4 * g + k]);
                 lane[kSegments - 1][k] = std::max(lane[kSegments - 1][k] * 0.997f, std::fabs(v));
                 squares[kSegments - 1][k] += v * v;
             }
