@@ -11,6 +11,13 @@
 #include <cstdint>
 #include <cstring>
 
+// For loops of plain stores of +0: GCC would turn them back into a call of memset.
+#if defined(__GNUC__) && !defined(__clang__)
+#define AM_NO_MEMSET_PATTERN __attribute__((optimize("no-tree-loop-distribute-patterns")))
+#else
+#define AM_NO_MEMSET_PATTERN
+#endif
+
 namespace AM_BlockKernelBodies {
 
 // A value's bits without the sign: 0 for either zero.

@@ -6,6 +6,10 @@
 
 #include <atomic>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 bool processorHasAvx2() {
@@ -77,6 +81,24 @@ void writeMonoRamp(float* w0, float* w1, const float* gains, float* to, std::int
                    std::uint32_t& bits) {
     if (onAvx2()) return AM_BlockKernelsAvx2::writeMonoRamp(w0, w1, gains, to, count, bits);
     AM_BlockKernelBodies::writeMono(w0, w1, AM_BlockKernelBodies::RampGains{gains}, to, count, bits);
+}
+
+AM_NO_MEMSET_PATTERN void clear(float* to, std::int32_t count) {
+    if (onAvx2()) return AM_BlockKernelsAvx2::clear(to, count);
+    std::int32_t k = 0;
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps();
+    for (; k + 16 <= count; k += 16) {
+        _mm_storeu_ps(to + k, zero);
+        _mm_storeu_ps(to + k + 4, zero);
+        _mm_storeu_ps(to + k + 8, zero);
+        _mm_storeu_ps(to + k + 12, zero);
+    }
+    for (; k + 4 <= count; k += 4)
+        _mm_storeu_ps(to + k, zero);
+#endif
+    for (; k < count; ++k)
+        to[k] = 0.0f;
 }
 
 void meterSegments(const float* x, std::int32_t length, float (&lane)[kMeterSegments][4],

@@ -29,6 +29,10 @@ void writeMono(float* w0, float* w1, float gain, float* to, std::int32_t count, 
 void writeMonoRamp(float* w0, float* w1, const float* gains, float* to, std::int32_t count,
                    std::uint32_t& bits);
 
+// count floats from to set to +0 with vector stores (the string instructions a memset of
+// unknown length becomes cost far more here, above all for the few frames of small blocks).
+void clear(float* to, std::int32_t count);
+
 // The level meter's six segments of length groups of four frames each, segment s starting at
 // x + 4 * s * length: per lane a peak that decays by 0.997 a group (non-finite values count as 0)
 // and a sum of squares, carried on from lane and squares.

@@ -42,6 +42,27 @@ AM_AVX2_TARGET void writeMonoRamp(float* w0, float* w1, const float* gains, floa
     AM_BlockKernelBodies::writeMono(w0, w1, AM_BlockKernelBodies::RampGains{gains}, to, count, bits);
 }
 
+AM_AVX2_TARGET AM_NO_MEMSET_PATTERN void clear(float* to, std::int32_t count) {
+    std::int32_t k = 0;
+#if AM_BLOCK_AVX2
+    const __m256 zero = _mm256_setzero_ps();
+    for (; k + 32 <= count; k += 32) {
+        _mm256_storeu_ps(to + k, zero);
+        _mm256_storeu_ps(to + k + 8, zero);
+        _mm256_storeu_ps(to + k + 16, zero);
+        _mm256_storeu_ps(to + k + 24, zero);
+    }
+    for (; k + 8 <= count; k += 8)
+        _mm256_storeu_ps(to + k, zero);
+    if (k + 4 <= count) {
+        _mm_storeu_ps(to + k, _mm256_castps256_ps128(zero));
+        k += 4;
+    }
+#endif
+    for (; k < count; ++k)
+        to[k] = 0.0f;
+}
+
 #if AM_BLOCK_AVX2
 namespace {
 // Segments s and s + 1 side by side: the four lanes of s low, those of s + 1 high.

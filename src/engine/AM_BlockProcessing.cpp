@@ -23,7 +23,7 @@ namespace {
 
 // Clears frames [from, to) of a host buffer.
 void clearFrames(float* out, std::int32_t from, std::int32_t to) {
-    if (out != nullptr && to > from) std::memset(out + from, 0, sizeof(float) * static_cast<std::size_t>(to - from));
+    if (out != nullptr && to > from) AM_BlockKernels::clear(out + from, to - from);
 }
 
 // count frames of a host row from frame from, or silence for an absent row.
@@ -284,8 +284,7 @@ void AM_BlockProcessor::processLatency() {
             // The unused rows lie back to back: one clear serves them all.
             const std::int32_t rows = std::min(internalChannels, AM_CircuitContext::kWorkChannels);
             if (rows > filledRows)
-                std::memset(context->work[filledRows], 0,
-                            sizeof(context->work[0]) * static_cast<std::size_t>(rows - filledRows));
+                AM_BlockKernels::clear(context->work[filledRows], AM_CircuitContext::kChunkFrames * (rows - filledRows));
             // c. MIDI of this chunk.
             renderChunk(record, rendered, chunk);
             rendered += chunk;

@@ -16,6 +16,12 @@ struct PathScope {
     AM_BlockPath best = AM_BlockKernels::current();
 };
 
+std::uint32_t bitsOf(float x) {
+    std::uint32_t b;
+    std::memcpy(&b, &x, 4);
+    return b;
+}
+
 bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), sizeof(float) * a.size()) == 0;
 }
@@ -62,6 +68,9 @@ Written runKernels(const std::vector<float>& a, const std::vector<float>& b, con
         AM_BlockKernels::writeMonoRamp(out.w0.data(), out.w1.data(), gains.data(), out.left.data(), count,
                                        out.bitsL);
         break;
+    case 4:
+        AM_BlockKernels::clear(out.w0.data() + 1, count);
+        break;
     default: {
         float lane[AM_BlockKernels::kMeterSegments][4], squares[AM_BlockKernels::kMeterSegments][4];
         for (int s = 0; s < AM_BlockKernels::kMeterSegments; ++s)
@@ -80,18 +89,19 @@ Written runKernels(const std::vector<float>& a, const std::vector<float>& b, con
 } // namespace
 
 // The AVX2 forms give the bits of the baseline ones: the written rows, the flushed work rows, the
-// silence bits and the meter lanes, for any count (also none, and not a multiple of eight).
+// silence bits, the cleared frames and the meter lanes, for any count (also none, and not a
+// multiple of eight).
 TEST(AM_BlockKernels, TheAvx2PathGivesTheBaselineBits) {
     if (!AM_BlockKernels::available(AM_BlockPath::kAvx2)) GTEST_SKIP() << "no AVX2 here";
     PathScope scope;
     std::mt19937 rng(11);
     for (const int count : {0, 1, 7, 8, 9, 16, 31, 48, 63, 64})
-        for (int kernel = 0; kernel < 5; ++kernel)
+        for (int kernel = 0; kernel < 6; ++kernel)
             for (int round = 0; round < 4; ++round) {
                 SCOPED_TRACE(testing::Message()
                              << "count " << count << " kernel " << kernel << " round " << round);
                 // The meter scans count frames of six segments; the rows hold up to 64 frames.
-                const int frames = kernel == 4 ? 24 * count : count;
+                const int frames = kernel == 5 ? 24 * count : count;
                 const std::vector<float> a = mixedRow(rng, static_cast<std::size_t>(frames) + 64);
                 const std::vector<float> b = mixedRow(rng, static_cast<std::size_t>(frames) + 64);
                 std::vector<float> gains(64);
@@ -109,5 +119,10 @@ TEST(AM_BlockKernels, TheAvx2PathGivesTheBaselineBits) {
                 EXPECT_TRUE(sameBits(base.meterLanes, wide.meterLanes));
                 EXPECT_EQ(base.bitsL, wide.bitsL);
                 EXPECT_EQ(base.bitsR, wide.bitsR);
+                if (kernel == 4) { // +0 in exactly the frames asked for
+                    for (int k = 0; k < frames + 64; ++k)
+                        ASSERT_EQ(bitsOf(wide.w0[k]), k >= 1 && k <= frames ? 0u : bitsOf(a[k]))
+                            << "frame " << k;
+                }
             }
 }
