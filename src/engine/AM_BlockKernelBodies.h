@@ -81,10 +81,15 @@ template <typename Gains>
     return v;
 }
 
-[[gnu::always_inline]] inline void meterSegments(const float* x, std::int32_t length,
+[[gnu::always_inline]] inline void meterSegments(const float* x, std::int32_t length, float firstPeak,
                                                  float (&lane)[AM_BlockKernels::kMeterSegments][4],
                                                  float (&squares)[AM_BlockKernels::kMeterSegments][4]) {
     constexpr int kSegments = AM_BlockKernels::kMeterSegments;
+    for (int s = 0; s < kSegments; ++s)
+        for (int k = 0; k < 4; ++k) {
+            lane[s][k] = s == 0 ? firstPeak : 0.0f;
+            squares[s][k] = 0.0f;
+        }
     for (int g = 0; g < length; ++g)
         for (int s = 0; s < kSegments; ++s)
             for (int k = 0; k < 4; ++k) {

@@ -101,10 +101,11 @@ AM_NO_MEMSET_PATTERN void clear(float* to, std::int32_t count) {
         to[k] = 0.0f;
 }
 
-void meterSegments(const float* x, std::int32_t length, float (&lane)[kMeterSegments][4],
-                   float (&squares)[kMeterSegments][4]) {
-    if (onAvx2()) return AM_BlockKernelsAvx2::meterSegments(x, length, lane, squares);
-    AM_BlockKernelBodies::meterSegments(x, length, lane, squares);
+AM_NO_MEMSET_PATTERN void meterSegments(const float* x, std::int32_t length, float firstPeak,
+                                        float (&lane)[kMeterSegments][4],
+                                        float (&squares)[kMeterSegments][4]) {
+    if (onAvx2()) return AM_BlockKernelsAvx2::meterSegments(x, length, firstPeak, lane, squares);
+    AM_BlockKernelBodies::meterSegments(x, length, firstPeak, lane, squares);
 }
 
 } // namespace AM_BlockKernels

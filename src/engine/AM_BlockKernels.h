@@ -34,10 +34,11 @@ void writeMonoRamp(float* w0, float* w1, const float* gains, float* to, std::int
 void clear(float* to, std::int32_t count);
 
 // The level meter's six segments of length groups of four frames each, segment s starting at
-// x + 4 * s * length: per lane a peak that decays by 0.997 a group (non-finite values count as 0)
-// and a sum of squares, carried on from lane and squares.
+// x + 4 * s * length: per lane a peak that decays by 0.997 a group (non-finite values count as 0),
+// from firstPeak in the first segment's lanes and 0 in the others, and a sum of squares from 0,
+// written to lane and squares.
 constexpr int kMeterSegments = 6;
-void meterSegments(const float* x, std::int32_t length, float (&lane)[kMeterSegments][4],
+void meterSegments(const float* x, std::int32_t length, float firstPeak, float (&lane)[kMeterSegments][4],
                    float (&squares)[kMeterSegments][4]);
 
 } // namespace AM_BlockKernels

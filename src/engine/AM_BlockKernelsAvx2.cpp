@@ -76,7 +76,7 @@ AM_AVX2_TARGET inline void storePair(float* low, float* high, __m256 v) {
 } // namespace
 #endif
 
-AM_AVX2_TARGET void meterSegments(const float* x, std::int32_t length,
+AM_AVX2_TARGET void meterSegments(const float* x, std::int32_t length, float firstPeak,
                                   float (&lane)[AM_BlockKernels::kMeterSegments][4],
                                   float (&squares)[AM_BlockKernels::kMeterSegments][4]) {
 #if AM_BLOCK_AVX2
@@ -87,8 +87,9 @@ AM_AVX2_TARGET void meterSegments(const float* x, std::int32_t length,
     __m256 peak[kPairs], sum[kPairs];
     const float* row[2 * kPairs];
     for (int p = 0; p < kPairs; ++p) {
-        peak[p] = loadPair(lane[2 * p], lane[2 * p + 1]);
-        sum[p] = loadPair(squares[2 * p], squares[2 * p + 1]);
+        peak[p] = p == 0 ? _mm256_setr_ps(firstPeak, firstPeak, firstPeak, firstPeak, 0.0f, 0.0f, 0.0f, 0.0f)
+                         : _mm256_setzero_ps();
+        sum[p] = _mm256_setzero_ps();
         row[2 * p] = x + 4 * (2 * p) * length;
         row[2 * p + 1] = x + 4 * (2 * p + 1) * length;
     }
@@ -108,7 +109,7 @@ AM_AVX2_TARGET void meterSegments(const float* x, std::int32_t length,
         storePair(squares[2 * p], squares[2 * p + 1], sum[p]);
     }
 #else
-    AM_BlockKernelBodies::meterSegments(x, length, lane, squares);
+    AM_BlockKernelBodies::meterSegments(x, length, firstPeak, lane, squares);
 #endif
 }
 

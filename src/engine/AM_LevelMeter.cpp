@@ -49,8 +49,15 @@ void AM_LevelMeter::measureLevels(int which, const float* const* buffers, int ch
     }
     const float decay = segmentDecay, lastDecay = lastSegmentDecay;
     float largestLevel = 0.0f, largestPeak = 0.0f;
-    for (int c = 0; c < kChannels; ++c) {
-        const float* x = c < channels && buffers != nullptr ? buffers[c] : nullptr;
+    // The channels beyond the measured ones are absent: set in a loop of their own, whose stores
+    // do not sit between the loads of the measured channels.
+    const int measured = buffers != nullptr ? channels : 0;
+    for (int c = measured; c < kChannels; ++c) {
+        levels[c] = -1.0f;
+        peaks[c] = 0.0f;
+    }
+    for (int c = 0; c < measured; ++c) {
+        const float* x = buffers[c];
         if (x == nullptr) {
             levels[c] = -1.0f;
             peaks[c] = 0.0f;
@@ -71,9 +78,8 @@ void AM_LevelMeter::measureLevels(int which, const float* const* buffers, int ch
             largestPeak = std::max(largestPeak, peaks[c]);
             continue;
         }
-        float lane[kSegments][4] = {}, squares[kSegments][4] = {};
-        for (float& l : lane[0]) l = peaks[c] * 0.999f;
-        AM_BlockKernels::meterSegments(x, length, lane, squares);
+        float lane[kSegments][4], squares[kSegments][4];
+        AM_BlockKernels::meterSegments(x, length, peaks[c] * 0.999f, lane, squares);
         for (int g = kSegments * length; g < groups; ++g)
             for (int k = 0; k < 4; ++k) {
                 const float v = AM_BlockKernelBodies::finite(x[4 * g + k]);

@@ -73,12 +73,7 @@ Written runKernels(const std::vector<float>& a, const std::vector<float>& b, con
         break;
     default: {
         float lane[AM_BlockKernels::kMeterSegments][4], squares[AM_BlockKernels::kMeterSegments][4];
-        for (int s = 0; s < AM_BlockKernels::kMeterSegments; ++s)
-            for (int k = 0; k < 4; ++k) {
-                lane[s][k] = std::abs(b[4 * s + k]) * 0.5f; // carried in from an earlier call
-                squares[s][k] = b[4 * s + k + 24] * b[4 * s + k + 24];
-            }
-        AM_BlockKernels::meterSegments(a.data(), count / 24, lane, squares);
+        AM_BlockKernels::meterSegments(a.data(), count / 24, std::abs(b[0]) * 0.5f, lane, squares);
         out.meterLanes.assign(&lane[0][0], &lane[0][0] + 24);
         out.meterLanes.insert(out.meterLanes.end(), &squares[0][0], &squares[0][0] + 24);
     }
