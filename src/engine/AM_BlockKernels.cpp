@@ -101,6 +101,22 @@ AM_NO_MEMSET_PATTERN void clear(float* to, std::int32_t count) {
         to[k] = 0.0f;
 }
 
+AM_NO_MEMSET_PATTERN void copy(float* to, const float* from, std::int32_t count) {
+    if (onAvx2()) return AM_BlockKernelsAvx2::copy(to, from, count);
+    std::int32_t k = 0;
+#if defined(__SSE2__)
+    for (; k + 8 <= count; k += 8) {
+        const __m128 a = _mm_loadu_ps(from + k), b = _mm_loadu_ps(from + k + 4);
+        _mm_storeu_ps(to + k, a);
+        _mm_storeu_ps(to + k + 4, b);
+    }
+    for (; k + 4 <= count; k += 4)
+        _mm_storeu_ps(to + k, _mm_loadu_ps(from + k));
+#endif
+    for (; k < count; ++k)
+        to[k] = from[k];
+}
+
 AM_NO_MEMSET_PATTERN void meterSegments(const float* x, std::int32_t length, float firstPeak,
                                         float (&lane)[kMeterSegments][4],
                                         float (&squares)[kMeterSegments][4]) {

@@ -32,6 +32,9 @@ void writeMonoRamp(float* w0, float* w1, const float* gains, float* to, std::int
 // count floats from to set to +0 with vector stores (the string instructions a memset of
 // unknown length becomes cost far more here, above all for the few frames of small blocks).
 void clear(float* to, std::int32_t count);
+// count floats copied from from to to (the ranges do not overlap), with vector loads and stores
+// for the same reason.
+void copy(float* to, const float* from, std::int32_t count);
 
 // The level meter's six segments of length groups of four frames each, segment s starting at
 // x + 4 * s * length: per lane a peak that decays by 0.997 a group (non-finite values count as 0),

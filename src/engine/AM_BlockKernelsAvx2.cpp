@@ -63,6 +63,25 @@ AM_AVX2_TARGET AM_NO_MEMSET_PATTERN void clear(float* to, std::int32_t count) {
         to[k] = 0.0f;
 }
 
+AM_AVX2_TARGET AM_NO_MEMSET_PATTERN void copy(float* to, const float* from, std::int32_t count) {
+    std::int32_t k = 0;
+#if AM_BLOCK_AVX2
+    for (; k + 16 <= count; k += 16) {
+        const __m256 a = _mm256_loadu_ps(from + k), b = _mm256_loadu_ps(from + k + 8);
+        _mm256_storeu_ps(to + k, a);
+        _mm256_storeu_ps(to + k + 8, b);
+    }
+    for (; k + 8 <= count; k += 8)
+        _mm256_storeu_ps(to + k, _mm256_loadu_ps(from + k));
+    if (k + 4 <= count) {
+        _mm_storeu_ps(to + k, _mm_loadu_ps(from + k));
+        k += 4;
+    }
+#endif
+    for (; k < count; ++k)
+        to[k] = from[k];
+}
+
 #if AM_BLOCK_AVX2
 namespace {
 // Segments s and s + 1 side by side: the four lanes of s low, those of s + 1 high.

@@ -18,6 +18,7 @@ void writeMono(float* w0, float* w1, float gain, float* to, std::int32_t count, 
 void writeMonoRamp(float* w0, float* w1, const float* gains, float* to, std::int32_t count,
                    std::uint32_t& bits);
 void clear(float* to, std::int32_t count);
+void copy(float* to, const float* from, std::int32_t count);
 void meterSegments(const float* x, std::int32_t length, float firstPeak,
                    float (&lane)[AM_BlockKernels::kMeterSegments][4],
                    float (&squares)[AM_BlockKernels::kMeterSegments][4]);

@@ -271,7 +271,7 @@ void AM_BlockProcessor::processLatency() {
             const std::int32_t inputRows = std::min(internalChannels, AM_CircuitContext::kWorkChannels) >= 4 ? filledRows : 4;
             for (int row = 0; row < inputRows; ++row) {
                 float* w = context->work[row];
-                std::memcpy(w, carryRows[row] + carryRead, sizeof(float) * static_cast<std::size_t>(fromCarry));
+                AM_BlockKernels::copy(w, carryRows[row] + carryRead, fromCarry);
                 if (hostRows[row] != nullptr)
                     std::memcpy(w + fromCarry, hostRows[row] + inPos, sizeof(float) * static_cast<std::size_t>(fromHost));
                 else
@@ -458,13 +458,13 @@ void AM_BlockProcessor::processChunks16() {
         for (std::int32_t i = 0; i < rows; ++i) {
             const std::int32_t source = map.inputMap[i];
             const float* in = source >= 0 ? io.inputs[source] : nullptr;
-            if (in != nullptr) std::memcpy(context->work[i], in + pos, sizeof(float) * static_cast<std::size_t>(chunk));
-            else std::memset(context->work[i], 0, sizeof(context->work[i]));
+            if (in != nullptr) AM_BlockKernels::copy(context->work[i], in + pos, chunk);
+            else AM_BlockKernels::clear(context->work[i], AM_CircuitContext::kChunkFrames);
         }
         for (std::int32_t i = 0; i < rows; ++i) {
             const std::int32_t row = outputCount + i;
             if (map.inputMap[i] < 0 || io.sideChains[i] == nullptr || row >= rows) continue;
-            std::memcpy(context->work[row], io.sideChains[i] + pos, sizeof(float) * static_cast<std::size_t>(chunk));
+            AM_BlockKernels::copy(context->work[row], io.sideChains[i] + pos, chunk);
         }
         renderChunk(record, pos, chunk);
         std::uint32_t flushed = 0;

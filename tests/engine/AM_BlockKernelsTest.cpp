@@ -71,6 +71,9 @@ Written runKernels(const std::vector<float>& a, const std::vector<float>& b, con
     case 4:
         AM_BlockKernels::clear(out.w0.data() + 1, count);
         break;
+    case 5:
+        AM_BlockKernels::copy(out.w0.data() + 1, b.data() + 2, count);
+        break;
     default: {
         float lane[AM_BlockKernels::kMeterSegments][4], squares[AM_BlockKernels::kMeterSegments][4];
         AM_BlockKernels::meterSegments(a.data(), count / 24, std::abs(b[0]) * 0.5f, lane, squares);
@@ -84,19 +87,19 @@ Written runKernels(const std::vector<float>& a, const std::vector<float>& b, con
 } // namespace
 
 // The AVX2 forms give the bits of the baseline ones: the written rows, the flushed work rows, the
-// silence bits, the cleared frames and the meter lanes, for any count (also none, and not a
+// silence bits, the cleared and copied frames and the meter lanes, for any count (also none, and not a
 // multiple of eight).
 TEST(AM_BlockKernels, TheAvx2PathGivesTheBaselineBits) {
     if (!AM_BlockKernels::available(AM_BlockPath::kAvx2)) GTEST_SKIP() << "no AVX2 here";
     PathScope scope;
     std::mt19937 rng(11);
     for (const int count : {0, 1, 7, 8, 9, 16, 31, 48, 63, 64})
-        for (int kernel = 0; kernel < 6; ++kernel)
+        for (int kernel = 0; kernel < 7; ++kernel)
             for (int round = 0; round < 4; ++round) {
                 SCOPED_TRACE(testing::Message()
                              << "count " << count << " kernel " << kernel << " round " << round);
                 // The meter scans count frames of six segments; the rows hold up to 64 frames.
-                const int frames = kernel == 5 ? 24 * count : count;
+                const int frames = kernel == 6 ? 24 * count : count;
                 const std::vector<float> a = mixedRow(rng, static_cast<std::size_t>(frames) + 64);
                 const std::vector<float> b = mixedRow(rng, static_cast<std::size_t>(frames) + 64);
                 std::vector<float> gains(64);
@@ -114,10 +117,13 @@ TEST(AM_BlockKernels, TheAvx2PathGivesTheBaselineBits) {
                 EXPECT_TRUE(sameBits(base.meterLanes, wide.meterLanes));
                 EXPECT_EQ(base.bitsL, wide.bitsL);
                 EXPECT_EQ(base.bitsR, wide.bitsR);
-                if (kernel == 4) { // +0 in exactly the frames asked for
-                    for (int k = 0; k < frames + 64; ++k)
-                        ASSERT_EQ(bitsOf(wide.w0[k]), k >= 1 && k <= frames ? 0u : bitsOf(a[k]))
+                if (kernel == 4 ||
+                    kernel == 5) { // exactly the frames asked for: +0, or b's from its third on
+                    for (int k = 0; k < frames + 64; ++k) {
+                        const std::uint32_t asked = kernel == 4 ? 0u : bitsOf(b[k + 1]);
+                        ASSERT_EQ(bitsOf(wide.w0[k]), k >= 1 && k <= frames ? asked : bitsOf(a[k]))
                             << "frame " << k;
+                    }
                 }
             }
 }
