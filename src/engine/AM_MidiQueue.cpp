@@ -83,8 +83,14 @@ bool AM_MidiQueue::queueMidiEvent(const AM_MidiEvent& event) {
 
 bool AM_MidiQueue::swapMidiBuffers(std::uint32_t delay) {
     blockDelay = delay;
-    bool swapped = tryLock(16);
-    if (!swapped) {
+    // Nothing appended since the last swap (most blocks): the read side is empty and the sides
+    // stay, without the lock. A producer appending meanwhile lands in the next block, as it would
+    // a moment later.
+    const bool nothingWritten = writeCursor.load(std::memory_order_relaxed) == 0;
+    const bool swapped = nothingWritten || tryLock(16);
+    if (nothingWritten) {
+        readFirst = readLast = readBase;
+    } else if (!swapped) {
         // The written side stays for the next block; this block has the inbox's events only.
         swapsDeferred.fetch_add(1, std::memory_order_relaxed);
         readFirst = readLast = readBase;

@@ -358,3 +358,34 @@ TEST(AM_MidiQueueThreads, BlocksThatCannotSwapLoseAndReorderNothing) {
         last[e.id] = e.field1;
     }
 }
+
+// Blocks without host events swap nothing: the events kept from the block before still come, and
+// host events queued after such a block arrive in the next one, as after any swap.
+TEST(AM_MidiQueue, BlocksWithoutHostEventsStillGetTheKeptOnes) {
+    struct Block {
+        std::vector<std::int32_t> queued; // host stamps (field1 = stamp)
+        std::vector<float> dispatched;    // field1 of the events handed out over [0, 64)
+    };
+    const std::vector<Block> blocks = {
+        {{10, 100}, {10.0f}},   // 100 is kept as 36
+        {{}, {100.0f}},         // nothing written: the kept event alone
+        {{}, {}},               // nothing at all
+        {{5, 70, 130}, {5.0f}}, // 70 and 130 kept as 6 and 66
+        {{}, {70.0f}},          // 66 is kept again, as 2
+        {{20}, {130.0f, 20.0f}},
+    };
+    auto q = makeQueue();
+    Recorder chain;
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        SCOPED_TRACE(testing::Message() << "block " << b);
+        for (const std::int32_t t : blocks[b].queued) q->queueMidiEvent(AM_MidiEvent(kController, 0, float(t), 0.0f, t));
+        q->swapMidiBuffers();
+        q->sortMidiEvents();
+        chain.events.clear();
+        q->dispatchMidiEvents(0, 64, &chain, nullptr);
+        std::vector<float> got;
+        for (const AM_MidiEvent& e : chain.events) got.push_back(e.field1);
+        EXPECT_EQ(got, blocks[b].dispatched);
+        q->requeueLateMidiEvents(64);
+    }
+}
