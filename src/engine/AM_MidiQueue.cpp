@@ -196,11 +196,14 @@ void AM_MidiQueue::sortMidiEvents() {
     // frames is counted into place, which costs far less than moving events through a merge.
     std::uint32_t latest = 0;
     bool ordered = true;
+    std::int32_t notes = 0; // for removeDuplicateNotes, which looks at notes only
     for (std::int32_t i = 0; i < count; ++i) {
         const std::uint32_t w = readFirst[i].when();
         ordered = ordered && w >= latest;
         latest = std::max(latest, w);
+        notes += readFirst[i].type == AM_MidiEventType::kNote;
     }
+    sortedNotes = notes;
     // The counted order goes to one fixed array, which then holds the read side: the same lines
     // every block, not fresh ones behind the events of either side.
     const bool countable = count > kInsertionSortMax && latest < kCountingSortFrames;
@@ -217,6 +220,8 @@ void AM_MidiQueue::sortMidiEvents() {
 
 std::int32_t AM_MidiQueue::removeDuplicateNotes() {
     using namespace AM_MidiEventType;
+    // The sort counted the notes of the read side it left: none, nothing to remove.
+    if (readSorted && sortedNotes == 0) return 0;
     std::int32_t totalOns = 0, totalOffs = 0, marked = 0;
     for (Event* e = readFirst; e != readLast; ++e) {
         if (e->type != kNote) continue;

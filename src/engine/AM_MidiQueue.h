@@ -138,6 +138,7 @@ private:
     std::atomic<std::int32_t> swapsDeferred{0};
     // Dispatch of a sorted read side in consecutive ranges resumes where the last range ended.
     bool readSorted = false;
+    std::int32_t sortedNotes = 0; // notes on the read side the last sort left
     const Event* dispatchCursor = nullptr;
     std::uint32_t dispatchEnd = 0;
 };

@@ -133,17 +133,21 @@ TEST(AM_MidiQueue, DuplicateNotePairsWithinTheWindowAreMarkedRemoved) {
         {"marks beyond the window", {note(60, 100, 0), note(60, 90, 5), note(60, -1, 6), note(60, 0, 130), note(60, 0, 900)},
          {0, 19, 0, 19, 0}, true},
     };
-    for (const Case& c : cases) {
-        ktest::LogCapture log;
-        auto q = makeQueue();
-        for (const AM_MidiEvent& e : c.events) q->queueMidiEvent(e);
-        q->swapMidiBuffers();
-        q->removeDuplicateNotes();
-        std::vector<std::int32_t> types;
-        for (const AM_MidiQueue::Event* e = q->readBegin(); e < q->readEnd(); ++e) types.push_back(e->type);
-        EXPECT_EQ(types, c.types) << c.name;
-        EXPECT_EQ(log.contains("Removing %d duplicate NoteOn/Offs") || log.contains("Removing 1 duplicate"), c.logged) << c.name;
-    }
+    // Also after the sort (in time order already), which counts the notes the removal looks at.
+    for (const bool sorted : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << (sorted ? ", sorted" : ""));
+            ktest::LogCapture log;
+            auto q = makeQueue();
+            for (const AM_MidiEvent& e : c.events) q->queueMidiEvent(e);
+            q->swapMidiBuffers();
+            if (sorted) q->sortMidiEvents();
+            q->removeDuplicateNotes();
+            std::vector<std::int32_t> types;
+            for (const AM_MidiQueue::Event* e = q->readBegin(); e < q->readEnd(); ++e) types.push_back(e->type);
+            EXPECT_EQ(types, c.types);
+            EXPECT_EQ(log.contains("Removing %d duplicate NoteOn/Offs") || log.contains("Removing 1 duplicate"), c.logged);
+        }
 }
 
 TEST(AM_MidiQueue, DispatchHandsEachChunkItsEventsAndRequeuesTheLateOnes) {
