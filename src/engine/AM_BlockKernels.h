@@ -1,5 +1,5 @@
-// The block path's loops over whole rows of samples: the flushed and scaled output of a chunk and
-// the level meters' scan. They run on baseline x86-64 (SSE2) or, where the processor has it, with
+// The block path's loops over whole rows of samples: the flushed and scaled output of a chunk,
+// the clears and copies of rows, and the level meters' scan. They run on baseline x86-64 (SSE2) or, where the processor has it, with
 // AVX2 eight frames at a time (chosen once at load). Both give the same bits: the AVX2 forms do
 // the same operations on every value, without fused multiply-adds.
 #pragma once
@@ -29,11 +29,11 @@ void writeMono(float* w0, float* w1, float gain, float* to, std::int32_t count, 
 void writeMonoRamp(float* w0, float* w1, const float* gains, float* to, std::int32_t count,
                    std::uint32_t& bits);
 
-// count floats from to set to +0 with vector stores (the string instructions a memset of
+// count floats at to set to +0 with vector stores (the string instructions a memset of
 // unknown length becomes cost far more here, above all for the few frames of small blocks).
 void clear(float* to, std::int32_t count);
-// count floats copied from from to to (the ranges do not overlap), with vector loads and stores
-// for the same reason.
+// count floats copied from one row to another (the two do not overlap), with vector loads and
+// stores for the same reason.
 void copy(float* to, const float* from, std::int32_t count);
 
 // The level meter's six segments of length groups of four frames each, segment s starting at
