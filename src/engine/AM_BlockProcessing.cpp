@@ -2,6 +2,8 @@
 // level meters and preset fade that every block ends with.
 #include "engine/AM_BlockProcessing.h"
 
+#include "engine/AM_BlockKernelBodies.h"
+#include "engine/AM_BlockKernels.h"
 #include "engine/AM_FloatingPointGuard.h"
 #include "foundation/AM_AudioThread.h"
 #include "engine/AM_Flush.h"
@@ -15,12 +17,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
 // Clears frames [from, to) of a host buffer.
 void clearFrames(float* out, std::int32_t from, std::int32_t to) {
-    if (out != nullptr && to > from) std::memset(out + from, 0, sizeof(float) * static_cast<std::size_t>(to - from));
+    if (out != nullptr && to > from) AM_BlockKernels::clear(out + from, to - from);
 }
 
 // count frames of a host row from frame from, or silence for an absent row.
@@ -32,58 +35,7 @@ void copyOrClear(float* to, const float* row, std::int32_t from, std::int32_t co
 // The next chunk of the latency paths: 64 frames, or what is left rounded up to whole 16-frame units.
 std::int32_t latencyChunk(std::int32_t toRender) { return toRender >= 64 ? 64 : (toRender + 15) & ~15; }
 
-// A value's bits without the sign: 0 for either zero.
-inline std::uint32_t magnitudeBits(float value) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, 4);
-    return bits & 0x7FFFFFFFu;
-}
-
-// The gain of a chunk's frame k: one value while the gain stands still, else the ramp's values.
-struct SteadyGain {
-    float value;
-    float operator[](std::int32_t) const { return value; }
-};
-struct RampGains {
-    const float* values;
-    float operator[](std::int32_t k) const { return values[k]; }
-};
-
-// Frames [0, count) of both rows flushed in place and scaled by the gains into the host rows; the
-// written values' magnitude bits or-ed into bitsL and bitsR (0: the frames are silent).
-template <typename Gains>
-void writeStereoFrames(float* __restrict w0, float* __restrict w1, Gains gains, float* __restrict toL,
-                       float* __restrict toR, std::int32_t count, std::uint32_t& bitsL, std::uint32_t& bitsR) {
-    std::uint32_t orL = 0, orR = 0;
-    for (std::int32_t k = 0; k < count; ++k) {
-        const float l = AM_flushedValue(w0[k]), r = AM_flushedValue(w1[k]);
-        w0[k] = l;
-        w1[k] = r;
-        const float x = l * gains[k], y = r * gains[k];
-        toL[k] = x;
-        toR[k] = y;
-        orL |= magnitudeBits(x);
-        orR |= magnitudeBits(y);
-    }
-    bitsL |= orL;
-    bitsR |= orR;
-}
-
-// The same into one host row, the two scaled rows summed.
-template <typename Gains>
-void writeMonoFrames(float* __restrict w0, float* __restrict w1, Gains gains, float* __restrict to, std::int32_t count,
-                     std::uint32_t& bits) {
-    std::uint32_t orBits = 0;
-    for (std::int32_t k = 0; k < count; ++k) {
-        const float l = AM_flushedValue(w0[k]), r = AM_flushedValue(w1[k]);
-        w0[k] = l;
-        w1[k] = r;
-        const float x = l * gains[k] + r * gains[k];
-        to[k] = x;
-        orBits |= magnitudeBits(x);
-    }
-    bits |= orBits;
-}
+using AM_BlockKernelBodies::magnitudeBits;
 
 } // namespace
 
@@ -319,7 +271,7 @@ void AM_BlockProcessor::processLatency() {
             const std::int32_t inputRows = std::min(internalChannels, AM_CircuitContext::kWorkChannels) >= 4 ? filledRows : 4;
             for (int row = 0; row < inputRows; ++row) {
                 float* w = context->work[row];
-                std::memcpy(w, carryRows[row] + carryRead, sizeof(float) * static_cast<std::size_t>(fromCarry));
+                AM_BlockKernels::copy(w, carryRows[row] + carryRead, fromCarry);
                 if (hostRows[row] != nullptr)
                     std::memcpy(w + fromCarry, hostRows[row] + inPos, sizeof(float) * static_cast<std::size_t>(fromHost));
                 else
@@ -332,8 +284,7 @@ void AM_BlockProcessor::processLatency() {
             // The unused rows lie back to back: one clear serves them all.
             const std::int32_t rows = std::min(internalChannels, AM_CircuitContext::kWorkChannels);
             if (rows > filledRows)
-                std::memset(context->work[filledRows], 0,
-                            sizeof(context->work[0]) * static_cast<std::size_t>(rows - filledRows));
+                AM_BlockKernels::clear(context->work[filledRows], AM_CircuitContext::kChunkFrames * (rows - filledRows));
             // c. MIDI of this chunk.
             renderChunk(record, rendered, chunk);
             rendered += chunk;
@@ -349,8 +300,15 @@ void AM_BlockProcessor::processLatency() {
             const auto writeChunk = [&](auto gains) {
                 std::int32_t flushed = 0; // frames of both rows flushed so far
                 if (outL != nullptr) {
-                    if (mono) writeMonoFrames(w0, w1, gains, outL + outPos, toHost, bitsL);
-                    else writeStereoFrames(w0, w1, gains, outL + outPos, outR + outPos, toHost, bitsL, bitsR);
+                    constexpr bool steady = std::is_same_v<decltype(gains), AM_BlockKernelBodies::SteadyGain>;
+                    if constexpr (steady) {
+                        if (mono) AM_BlockKernels::writeMono(w0, w1, gains.value, outL + outPos, toHost, bitsL);
+                        else AM_BlockKernels::writeStereo(w0, w1, gains.value, outL + outPos, outR + outPos, toHost, bitsL, bitsR);
+                    } else {
+                        if (mono) AM_BlockKernels::writeMonoRamp(w0, w1, gains.values, outL + outPos, toHost, bitsL);
+                        else AM_BlockKernels::writeStereoRamp(w0, w1, gains.values, outL + outPos, outR + outPos, toHost, bitsL,
+                                                              bitsR);
+                    }
                     flushed = toHost;
                 }
                 AM_flushValues(w0 + flushed, chunk - flushed);
@@ -371,7 +329,7 @@ void AM_BlockProcessor::processLatency() {
                     for (std::int32_t k = toHost; k < chunk; ++k)
                         outputCarry[0][k - carryFrom] = outputCarry[1][k - carryFrom] = 0.0f;
                 } else {
-                    writeChunk(SteadyGain{gain});
+                    writeChunk(AM_BlockKernelBodies::SteadyGain{gain});
                 }
             } else {
                 float gains[AM_CircuitContext::kChunkFrames];
@@ -381,7 +339,7 @@ void AM_BlockProcessor::processLatency() {
                     g += step;
                 }
                 gain = g;
-                writeChunk(RampGains{gains});
+                writeChunk(AM_BlockKernelBodies::RampGains{gains});
             }
             outPos += toHost;
             context->endChunk();
@@ -500,13 +458,13 @@ void AM_BlockProcessor::processChunks16() {
         for (std::int32_t i = 0; i < rows; ++i) {
             const std::int32_t source = map.inputMap[i];
             const float* in = source >= 0 ? io.inputs[source] : nullptr;
-            if (in != nullptr) std::memcpy(context->work[i], in + pos, sizeof(float) * static_cast<std::size_t>(chunk));
-            else std::memset(context->work[i], 0, sizeof(context->work[i]));
+            if (in != nullptr) AM_BlockKernels::copy(context->work[i], in + pos, chunk);
+            else AM_BlockKernels::clear(context->work[i], AM_CircuitContext::kChunkFrames);
         }
         for (std::int32_t i = 0; i < rows; ++i) {
             const std::int32_t row = outputCount + i;
             if (map.inputMap[i] < 0 || io.sideChains[i] == nullptr || row >= rows) continue;
-            std::memcpy(context->work[row], io.sideChains[i] + pos, sizeof(float) * static_cast<std::size_t>(chunk));
+            AM_BlockKernels::copy(context->work[row], io.sideChains[i] + pos, chunk);
         }
         renderChunk(record, pos, chunk);
         std::uint32_t flushed = 0;

@@ -1,6 +1,8 @@
 // Levels, peaks and the output peak hold.
 #include "engine/AM_LevelMeter.h"
 
+#include "engine/AM_BlockKernelBodies.h"
+#include "engine/AM_BlockKernels.h"
 #include "engine/AM_FastAmpToDb.h"
 #include "engine/AM_Silence.h"
 
@@ -35,7 +37,7 @@ void AM_LevelMeter::measureLevels(int which, const float* const* buffers, int ch
     // kSegments independent chains (all but the first from 0), joined in order afterwards, each
     // earlier result decayed across the segment that follows: max and a positive factor commute,
     // so this is the same running peak up to float rounding, and the short chains vectorise.
-    constexpr int kSegments = 6;
+    constexpr int kSegments = AM_BlockKernels::kMeterSegments;
     const int length = groups / kSegments;                  // groups per segment
     const int lastLength = groups - (kSegments - 1) * length; // the last one takes the rest
     // Blocks mostly keep their length: the two decays are worked out again only when it changes.
@@ -47,8 +49,15 @@ void AM_LevelMeter::measureLevels(int which, const float* const* buffers, int ch
     }
     const float decay = segmentDecay, lastDecay = lastSegmentDecay;
     float largestLevel = 0.0f, largestPeak = 0.0f;
-    for (int c = 0; c < kChannels; ++c) {
-        const float* x = c < channels && buffers != nullptr ? buffers[c] : nullptr;
+    // The channels beyond the measured ones are absent: set in a loop of their own, whose stores
+    // do not sit between the loads of the measured channels.
+    const int measured = buffers != nullptr ? channels : 0;
+    for (int c = measured; c < kChannels; ++c) {
+        levels[c] = -1.0f;
+        peaks[c] = 0.0f;
+    }
+    for (int c = 0; c < measured; ++c) {
+        const float* x = buffers[c];
         if (x == nullptr) {
             levels[c] = -1.0f;
             peaks[c] = 0.0f;
@@ -69,27 +78,11 @@ void AM_LevelMeter::measureLevels(int which, const float* const* buffers, int ch
             largestPeak = std::max(largestPeak, peaks[c]);
             continue;
         }
-        float lane[kSegments][4] = {}, squares[kSegments][4] = {};
-        for (float& l : lane[0]) l = peaks[c] * 0.999f;
-        // A NaN or infinity from the host would stay in the smoothed values for good: a select
-        // on the exponent bits, without a branch.
-        const auto finite = [](float v) {
-            std::uint32_t bits;
-            std::memcpy(&bits, &v, 4);
-            bits &= (bits & 0x7F800000u) != 0x7F800000u ? 0xFFFFFFFFu : 0u;
-            std::memcpy(&v, &bits, 4);
-            return v;
-        };
-        for (int g = 0; g < length; ++g)
-            for (int s = 0; s < kSegments; ++s)
-                for (int k = 0; k < 4; ++k) {
-                    const float v = finite(x[4 * (s * length + g) + k]);
-                    lane[s][k] = std::max(lane[s][k] * 0.997f, std::fabs(v));
-                    squares[s][k] += v * v;
-                }
+        float lane[kSegments][4], squares[kSegments][4];
+        AM_BlockKernels::meterSegments(x, length, peaks[c] * 0.999f, lane, squares);
         for (int g = kSegments * length; g < groups; ++g)
             for (int k = 0; k < 4; ++k) {
-                const float v = finite(x[4 * g + k]);
+                const float v = AM_BlockKernelBodies::finite(x[4 * g + k]);
                 lane[kSegments - 1][k] = std::max(lane[kSegments - 1][k] * 0.997f, std::fabs(v));
                 squares[kSegments - 1][k] += v * v;
             }

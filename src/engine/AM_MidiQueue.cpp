@@ -47,7 +47,7 @@ bool AM_MidiQueue::append_NoLock(const AM_MidiEvent& event, std::int32_t& slot) 
     slot = writeCursor.load(std::memory_order_relaxed);
     if (slot <= kCapacity) writeCursor.fetch_add(1, std::memory_order_relaxed);
     if (slot >= kCapacity) return false;
-    AM_MidiEvent& e = writeBase[slot];
+    Event& e = writeBase[slot];
     e.type = event.type;
     e.id = event.id;
     e.field1 = event.field1;
@@ -56,7 +56,7 @@ bool AM_MidiQueue::append_NoLock(const AM_MidiEvent& event, std::int32_t& slot) 
     return true;
 }
 
-void AM_MidiQueue::logFull(const AM_MidiEvent& event, std::int32_t slot) {
+void AM_MidiQueue::logFull(const Event& event, std::int32_t slot) {
     const int distance = (kCapacity - std::min(slot, kCapacity)) * static_cast<int>(sizeof(AM_MidiEvent));
     AM_printMessage("BAD! difference between write and after-write pointer %d", distance);
     AM_printMessage("AM_MidiEvent( type %d, id %d, field1 %f, field2 %f, timestamp %d ) ", event.type, event.id,
@@ -68,8 +68,8 @@ bool AM_MidiQueue::queueMidiEvent(const AM_MidiEvent& event) {
     if (AM_AudioThread::isCurrent()) {
         // A short try, then the inbox: the audio thread does not wait for a preempted producer.
         if (!tryLock(16)) {
-            if (inbox.tryPush(event)) return true;
-            logFull(event, kCapacity);
+            if (inbox.tryPush(Event(event))) return true;
+            logFull(Event(event), kCapacity);
             return false;
         }
     } else {
@@ -77,14 +77,20 @@ bool AM_MidiQueue::queueMidiEvent(const AM_MidiEvent& event) {
     }
     const bool stored = append_NoLock(event, slot);
     unlock();
-    if (!stored) logFull(event, slot);
+    if (!stored) logFull(Event(event), slot);
     return stored;
 }
 
 bool AM_MidiQueue::swapMidiBuffers(std::uint32_t delay) {
     blockDelay = delay;
-    bool swapped = tryLock(16);
-    if (!swapped) {
+    // Nothing appended since the last swap (most blocks): the read side is empty and the sides
+    // stay, without the lock. A producer appending meanwhile lands in the next block, as it would
+    // a moment later.
+    const bool nothingWritten = writeCursor.load(std::memory_order_relaxed) == 0;
+    const bool swapped = nothingWritten || tryLock(16);
+    if (nothingWritten) {
+        readFirst = readLast = readBase;
+    } else if (!swapped) {
         // The written side stays for the next block; this block has the inbox's events only.
         swapsDeferred.fetch_add(1, std::memory_order_relaxed);
         readFirst = readLast = readBase;
@@ -96,7 +102,7 @@ bool AM_MidiQueue::swapMidiBuffers(std::uint32_t delay) {
         writeCursor.store(0, std::memory_order_relaxed);
         unlock();
         if (delay != 0)
-            for (AM_MidiEvent* e = readFirst; e != readLast; ++e) e->timestamp = static_cast<std::int32_t>(delayedTime(e->when(), delay));
+            for (Event* e = readFirst; e != readLast; ++e) e->timestamp = static_cast<std::int32_t>(delayedTime(e->when(), delay));
     }
     takeInbox(delay);
     takeKeptEvents();
@@ -106,8 +112,8 @@ bool AM_MidiQueue::swapMidiBuffers(std::uint32_t delay) {
 void AM_MidiQueue::takeInbox(std::uint32_t delay) {
     readSorted = false; // the new read side is sorted again before it is dispatched
     // After the events of the swapped side: the inbox holds what the audio thread queued since.
-    AM_MidiEvent* limit = readBase + kCapacity;
-    AM_MidiEvent event;
+    Event* limit = readBase + kCapacity;
+    Event event;
     while (readLast < limit && inbox.tryPop(event)) {
         event.timestamp = static_cast<std::int32_t>(delayedTime(event.when(), delay));
         *readLast++ = event;
@@ -130,10 +136,10 @@ void AM_MidiQueue::takeKeptEvents() {
     keptCount = 0;
 }
 
-void AM_MidiQueue::mergeSort(AM_MidiEvent* events, std::int32_t count) {
+void AM_MidiQueue::mergeSort(Event* events, std::int32_t count) {
     if (count <= kInsertionSortMax) {
         for (std::int32_t i = 1; i < count; ++i) {
-            const AM_MidiEvent moving = events[i];
+            const Event moving = events[i];
             std::int32_t j = i;
             for (; j > 0 && events[j - 1].when() > moving.when(); --j) events[j] = events[j - 1];
             events[j] = moving;
@@ -154,7 +160,7 @@ void AM_MidiQueue::mergeSort(AM_MidiEvent* events, std::int32_t count) {
     while (a < left) events[out++] = scratch[a++];
 }
 
-void AM_MidiQueue::countingSort(const AM_MidiEvent* events, std::int32_t count, std::uint32_t frames, AM_MidiEvent* out) {
+void AM_MidiQueue::countingSort(const Event* events, std::int32_t count, std::uint32_t frames, Event* out) {
     std::fill(frameCounts, frameCounts + frames + 1, std::uint16_t(0));
     for (std::int32_t i = 0; i < count; ++i) ++frameCounts[events[i].when() + 1];
     // The running sum stays in a register: reading back the entry just written would put a store
@@ -190,18 +196,21 @@ void AM_MidiQueue::sortMidiEvents() {
     // frames is counted into place, which costs far less than moving events through a merge.
     std::uint32_t latest = 0;
     bool ordered = true;
+    std::int32_t notes = 0; // for removeDuplicateNotes, which looks at notes only
     for (std::int32_t i = 0; i < count; ++i) {
         const std::uint32_t w = readFirst[i].when();
         ordered = ordered && w >= latest;
         latest = std::max(latest, w);
+        notes += readFirst[i].type == AM_MidiEventType::kNote;
     }
-    // The counted order goes to the free slots behind the events, which then become the read side.
-    AM_MidiEvent* const sideEnd = readBase + kCapacity;
-    const bool countable = count > kInsertionSortMax && sideEnd - readLast >= count && latest < kCountingSortFrames;
+    sortedNotes = notes;
+    // The counted order goes to one fixed array, which then holds the read side: the same lines
+    // every block, not fresh ones behind the events of either side.
+    const bool countable = count > kInsertionSortMax && latest < kCountingSortFrames;
     if (!ordered && countable) {
-        countingSort(readFirst, count, latest + 1, readLast);
-        readFirst = readLast;
-        readLast += count;
+        countingSort(readFirst, count, latest + 1, counted);
+        readFirst = counted;
+        readLast = counted + count;
     } else if (!ordered)
         mergeSort(readFirst, count);
     readSorted = true;
@@ -211,8 +220,10 @@ void AM_MidiQueue::sortMidiEvents() {
 
 std::int32_t AM_MidiQueue::removeDuplicateNotes() {
     using namespace AM_MidiEventType;
+    // The sort counted the notes of the read side it left: none, nothing to remove.
+    if (readSorted && sortedNotes == 0) return 0;
     std::int32_t totalOns = 0, totalOffs = 0, marked = 0;
-    for (AM_MidiEvent* e = readFirst; e != readLast; ++e) {
+    for (Event* e = readFirst; e != readLast; ++e) {
         if (e->type != kNote) continue;
         if (e->field2 <= 0.0f) {
             ++totalOffs;
@@ -221,7 +232,7 @@ std::int32_t AM_MidiQueue::removeDuplicateNotes() {
         ++totalOns;
         std::int32_t ons = 0, offs = 0;
         const std::uint32_t windowEnd = e->when() + kDuplicateWindow;
-        for (AM_MidiEvent* f = e + 1; f != readLast; ++f) {
+        for (Event* f = e + 1; f != readLast; ++f) {
             if (f->type == kNote && f->id == e->id && f->field1 == e->field1) {
                 if (f->field2 > 0.0f) ++ons;
                 else ++offs;
@@ -232,7 +243,7 @@ std::int32_t AM_MidiQueue::removeDuplicateNotes() {
         const std::int32_t n = std::min(ons, offs);
         AM_printMessage("Removing %d duplicate NoteOn/Offs", n);
         std::int32_t onsLeft = n, offsLeft = n;
-        for (AM_MidiEvent* f = e + 1; f != readLast && (onsLeft > 0 || offsLeft > 0); ++f) {
+        for (Event* f = e + 1; f != readLast && (onsLeft > 0 || offsLeft > 0); ++f) {
             if (f->type != kNote || f->id != e->id || f->field1 != e->field1) continue;
             if (f->field2 > 0.0f && onsLeft > 0) {
                 f->type = kRemovedDuplicate;
@@ -252,7 +263,7 @@ std::int32_t AM_MidiQueue::removeDuplicateNotes() {
 namespace {
 // The chain's own walk (every link receives the event, none stops it), without the two virtual
 // hand-offs per link that handleAndForward takes.
-inline void handToChain(AM_MidiEventChain* first, const AM_MidiEvent& e, std::int32_t offset) {
+inline void handToChain(AM_MidiEventChain* first, const AM_MidiQueue::Event& e, std::int32_t offset) {
     for (AM_MidiEventChain* link = first; link != nullptr; link = link->nextMidiLink)
         link->receiveMidiEvent(e.type, e.id, e.field1, e.field2, offset);
 }
@@ -263,14 +274,14 @@ void AM_MidiQueue::dispatchMidiEvents(std::uint32_t start, std::uint32_t end, AM
     if (next != nullptr) {
         if (readSorted && start >= dispatchEnd) {
             // Sorted and consecutive: the events before start were handed out by earlier ranges.
-            const AM_MidiEvent* e = dispatchCursor;
+            const Event* e = dispatchCursor;
             while (e != readLast && e->when() < start) ++e;
             for (; e != readLast && e->when() < end; ++e)
                 handToChain(next, *e, static_cast<std::int32_t>(e->when() - start));
             dispatchCursor = e;
             dispatchEnd = end;
         } else {
-            for (const AM_MidiEvent* e = readFirst; e != readLast; ++e) {
+            for (const Event* e = readFirst; e != readLast; ++e) {
                 const std::uint32_t t = e->when();
                 if (t >= start && t < end)
                     handToChain(next, *e, static_cast<std::int32_t>(t - start));
@@ -282,22 +293,26 @@ void AM_MidiQueue::dispatchMidiEvents(std::uint32_t start, std::uint32_t end, AM
 
 void AM_MidiQueue::requeueLateMidiEvents(std::uint32_t frames) {
     // A sorted read side has its late events at the end.
-    const AM_MidiEvent* first = readFirst;
+    const Event* first = readFirst;
     if (readSorted)
-        first = std::partition_point(readFirst, readLast, [frames](const AM_MidiEvent& e) { return e.when() < frames; });
-    for (const AM_MidiEvent* e = first; e != readLast; ++e) {
+        first = std::partition_point(readFirst, readLast, [frames](const Event& e) { return e.when() < frames; });
+    for (const Event* e = first; e != readLast; ++e) {
         if (e->when() < frames || e->type > AM_MidiEventType::kControlB) continue;
-        AM_MidiEvent late = *e;
+        if (keptCount >= kCapacity) {
+            logFull(*e, kCapacity);
+            continue;
+        }
+        Event& late = kept[keptCount++];
+        late = *e;
         late.timestamp = static_cast<std::int32_t>(e->when() - frames);
-        queueLateMidiEvent(late);
     }
 }
 
 bool AM_MidiQueue::queueLateMidiEvent(const AM_MidiEvent& event) {
     if (keptCount >= kCapacity) {
-        logFull(event, kCapacity);
+        logFull(Event(event), kCapacity);
         return false;
     }
-    kept[keptCount++] = event;
+    kept[keptCount++] = Event(event);
     return true;
 }

@@ -15,7 +15,9 @@
 // next block (the block works with what it has), and events the audio thread cannot append go to
 // a fixed inbox that the next swap adds to the read side, so nothing is lost or reordered in time.
 // Producers on other threads spin briefly, then yield. Nothing here allocates: the two sides, the
-// inbox and the sort's scratch are fixed arrays.
+// inbox and the sort's scratch are fixed arrays. Events are held as their five words alone (20
+// bytes, not the 32 of an AM_MidiEvent with its table pointer), and a counted sort writes to one
+// fixed array: a block's events take few cache lines, also in a host with many instances.
 #pragma once
 
 #include "engine/AM_MidiEvent.h"
@@ -37,6 +39,20 @@ public:
 
 class AM_MidiQueue {
 public:
+    // An event as the queue holds it.
+    struct Event {
+        Event() = default;
+        explicit Event(const AM_MidiEvent& e)
+            : type(e.type), id(e.id), field1(e.field1), field2(e.field2), timestamp(e.timestamp) {}
+        std::uint32_t when() const { return static_cast<std::uint32_t>(timestamp); }
+        AM_MidiEvent event() const { return AM_MidiEvent(type, id, field1, field2, timestamp); }
+        std::int32_t type = 0;
+        std::int32_t id = 0;
+        float field1 = 0.0f;
+        float field2 = 0.0f;
+        std::int32_t timestamp = 0;
+    };
+
     static constexpr std::int32_t kCapacity = 3072;  // events per side and block
     static constexpr std::int32_t kInsertionSortMax = 32;
     // Blocks whose events all fall below this many frames are sorted by counting frames.
@@ -58,8 +74,8 @@ public:
     // stamp saturates rather than wrap: a very late event stays late); the events kept from the
     // last block come first, as they are.
     bool swapMidiBuffers(std::uint32_t delay = 0);
-    // Stable ascending sort of the read side by unsigned timestamp, within the side (readBegin may
-    // move up).
+    // Stable ascending sort of the read side by unsigned timestamp (readBegin may move to the
+    // counted array).
     void sortMidiEvents();
     // Marks duplicate note-on/off pairs of the read side as removed; returns the events marked.
     std::int32_t removeDuplicateNotes();
@@ -79,8 +95,8 @@ public:
         return t > UINT32_MAX - delay ? UINT32_MAX : t + delay;
     }
 
-    AM_MidiEvent* readBegin() { return readFirst; }
-    AM_MidiEvent* readEnd() { return readLast; }
+    Event* readBegin() { return readFirst; }
+    Event* readEnd() { return readLast; }
     std::int32_t readCount() const { return static_cast<std::int32_t>(readLast - readFirst); }
     // Events appended since the last swap (may exceed kCapacity after failed appends).
     std::int32_t pendingCount() const { return writeCursor.load(std::memory_order_relaxed); }
@@ -94,33 +110,35 @@ private:
     bool tryLock(int spins);
     void unlock() { lockWord.store(0, std::memory_order_release); }
     bool append_NoLock(const AM_MidiEvent& event, std::int32_t& slot);
-    void logFull(const AM_MidiEvent& event, std::int32_t slot);
+    void logFull(const Event& event, std::int32_t slot);
     // Moves the inbox's events to the end of the read side, delay frames later.
     void takeInbox(std::uint32_t delay);
     // Puts the events kept from the last block in front of the read side.
     void takeKeptEvents();
-    void mergeSort(AM_MidiEvent* events, std::int32_t count);
+    void mergeSort(Event* events, std::int32_t count);
     // Stable, into out (count free slots); needs every timestamp below frames.
-    void countingSort(const AM_MidiEvent* events, std::int32_t count, std::uint32_t frames, AM_MidiEvent* out);
+    void countingSort(const Event* events, std::int32_t count, std::uint32_t frames, Event* out);
 
-    AM_MidiEvent sides[2][kKeptRoom + kCapacity]; // each side starts after its kept room
-    AM_MidiEvent scratch[kCapacity / 2 + 1]; // the left half of a merge
+    Event sides[2][kKeptRoom + kCapacity]; // each side starts after its kept room
+    Event scratch[kCapacity / 2 + 1]; // the left half of a merge
+    Event counted[kCapacity];         // the read side after a counting sort
     // Events for the next block on the rendered timeline (audio thread only, no lock).
-    AM_MidiEvent kept[kCapacity];
+    Event kept[kCapacity];
     std::int32_t keptCount = 0;
     std::uint32_t blockDelay = 0;
     std::uint16_t frameCounts[kCountingSortFrames + 1] = {};
-    AM_MidiEvent* readBase = nullptr;
-    AM_MidiEvent* writeBase = nullptr;
-    AM_MidiEvent* readFirst = nullptr;
-    AM_MidiEvent* readLast = nullptr;
+    Event* readBase = nullptr;
+    Event* writeBase = nullptr;
+    Event* readFirst = nullptr;
+    Event* readLast = nullptr;
     std::atomic<std::int32_t> writeCursor{0}; // slots handed out on the write side, also past its end
     std::atomic<std::int32_t> lockWord{0};    // 0 free, 1 taken
     // Events the audio thread could not append because a producer held the lock.
-    AM_FixedQueue<AM_MidiEvent, kInboxCapacity> inbox;
+    AM_FixedQueue<Event, kInboxCapacity> inbox;
     std::atomic<std::int32_t> swapsDeferred{0};
     // Dispatch of a sorted read side in consecutive ranges resumes where the last range ended.
     bool readSorted = false;
-    const AM_MidiEvent* dispatchCursor = nullptr;
+    std::int32_t sortedNotes = 0; // notes on the read side the last sort left
+    const Event* dispatchCursor = nullptr;
     std::uint32_t dispatchEnd = 0;
 };

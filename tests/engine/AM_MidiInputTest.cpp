@@ -41,7 +41,7 @@ struct Input {
     AM_MidiEvent only() {
         queue->swapMidiBuffers();
         EXPECT_EQ(queue->readCount(), 1);
-        return queue->readCount() > 0 ? *queue->readBegin() : AM_MidiEvent(-1, 0, 0, 0, 0);
+        return queue->readCount() > 0 ? queue->readBegin()->event() : AM_MidiEvent(-1, 0, 0, 0, 0);
     }
     std::unique_ptr<AM_MidiQueue> queue = std::make_unique<AM_MidiQueue>();
     std::unique_ptr<AM_NoteCounter> counter = std::make_unique<AM_NoteCounter>();

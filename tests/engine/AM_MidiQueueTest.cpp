@@ -100,7 +100,7 @@ TEST(AM_MidiQueue, SortIsStableByUnsignedTimestamp) {
         }
         EXPECT_EQ(allocations, 0);
         ASSERT_EQ(q->readCount(), static_cast<std::int32_t>(c.stamps.size()));
-        for (const AM_MidiEvent* e = q->readBegin() + 1; e < q->readEnd(); ++e) {
+        for (const AM_MidiQueue::Event* e = q->readBegin() + 1; e < q->readEnd(); ++e) {
             ASSERT_LE(e[-1].when(), e->when());
             if (e[-1].when() == e->when()) {
                 ASSERT_LT(e[-1].field1, e->field1) << "arrival order lost";
@@ -133,17 +133,21 @@ TEST(AM_MidiQueue, DuplicateNotePairsWithinTheWindowAreMarkedRemoved) {
         {"marks beyond the window", {note(60, 100, 0), note(60, 90, 5), note(60, -1, 6), note(60, 0, 130), note(60, 0, 900)},
          {0, 19, 0, 19, 0}, true},
     };
-    for (const Case& c : cases) {
-        ktest::LogCapture log;
-        auto q = makeQueue();
-        for (const AM_MidiEvent& e : c.events) q->queueMidiEvent(e);
-        q->swapMidiBuffers();
-        q->removeDuplicateNotes();
-        std::vector<std::int32_t> types;
-        for (const AM_MidiEvent* e = q->readBegin(); e < q->readEnd(); ++e) types.push_back(e->type);
-        EXPECT_EQ(types, c.types) << c.name;
-        EXPECT_EQ(log.contains("Removing %d duplicate NoteOn/Offs") || log.contains("Removing 1 duplicate"), c.logged) << c.name;
-    }
+    // Also after the sort (in time order already), which counts the notes the removal looks at.
+    for (const bool sorted : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << (sorted ? ", sorted" : ""));
+            ktest::LogCapture log;
+            auto q = makeQueue();
+            for (const AM_MidiEvent& e : c.events) q->queueMidiEvent(e);
+            q->swapMidiBuffers();
+            if (sorted) q->sortMidiEvents();
+            q->removeDuplicateNotes();
+            std::vector<std::int32_t> types;
+            for (const AM_MidiQueue::Event* e = q->readBegin(); e < q->readEnd(); ++e) types.push_back(e->type);
+            EXPECT_EQ(types, c.types);
+            EXPECT_EQ(log.contains("Removing %d duplicate NoteOn/Offs") || log.contains("Removing 1 duplicate"), c.logged);
+        }
 }
 
 TEST(AM_MidiQueue, DispatchHandsEachChunkItsEventsAndRequeuesTheLateOnes) {
@@ -213,7 +217,7 @@ TEST(AM_MidiQueue, TheSwapDelaysHostEventsOnceAndKeptEventsNotAgain) {
     EXPECT_EQ(chain.events[2].field1, 6.0f);
     EXPECT_EQ(chain.events[2].timestamp, 3);
     std::vector<std::uint32_t> late;
-    for (const AM_MidiEvent* e = q->readBegin(); e < q->readEnd(); ++e)
+    for (const AM_MidiQueue::Event* e = q->readBegin(); e < q->readEnd(); ++e)
         if (e->field1 == 3.0f || e->field1 == 4.0f) late.push_back(e->when());
     EXPECT_EQ(late, (std::vector<std::uint32_t>{UINT32_MAX - 3 - 64, UINT32_MAX - 64}));
     EXPECT_EQ(AM_MidiQueue::delayedTime(UINT32_MAX - 3, 16), UINT32_MAX);
@@ -356,5 +360,36 @@ TEST(AM_MidiQueueThreads, BlocksThatCannotSwapLoseAndReorderNothing) {
         ASSERT_GT(e.field1, last[e.id]);
         ASSERT_EQ(e.field1, last[e.id] + 1.0f);
         last[e.id] = e.field1;
+    }
+}
+
+// Blocks without host events swap nothing: the events kept from the block before still come, and
+// host events queued after such a block arrive in the next one, as after any swap.
+TEST(AM_MidiQueue, BlocksWithoutHostEventsStillGetTheKeptOnes) {
+    struct Block {
+        std::vector<std::int32_t> queued; // host stamps (field1 = stamp)
+        std::vector<float> dispatched;    // field1 of the events handed out over [0, 64)
+    };
+    const std::vector<Block> blocks = {
+        {{10, 100}, {10.0f}},   // 100 is kept as 36
+        {{}, {100.0f}},         // nothing written: the kept event alone
+        {{}, {}},               // nothing at all
+        {{5, 70, 130}, {5.0f}}, // 70 and 130 kept as 6 and 66
+        {{}, {70.0f}},          // 66 is kept again, as 2
+        {{20}, {130.0f, 20.0f}},
+    };
+    auto q = makeQueue();
+    Recorder chain;
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        SCOPED_TRACE(testing::Message() << "block " << b);
+        for (const std::int32_t t : blocks[b].queued) q->queueMidiEvent(AM_MidiEvent(kController, 0, float(t), 0.0f, t));
+        q->swapMidiBuffers();
+        q->sortMidiEvents();
+        chain.events.clear();
+        q->dispatchMidiEvents(0, 64, &chain, nullptr);
+        std::vector<float> got;
+        for (const AM_MidiEvent& e : chain.events) got.push_back(e.field1);
+        EXPECT_EQ(got, blocks[b].dispatched);
+        q->requeueLateMidiEvents(64);
     }
 }

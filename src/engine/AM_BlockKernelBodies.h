@@ -1,0 +1,102 @@
+// The block kernels' loops as plain code, for AM_BlockKernels.cpp (baseline x86-64) and
+// AM_BlockKernelsAvx2.cpp (the same loops compiled for AVX2). Always inlined, so that each caller's
+// instruction set vectorises them.
+#pragma once
+
+#include "engine/AM_BlockKernels.h"
+#include "engine/AM_Flush.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+// For loops of plain stores of +0: GCC would turn them back into a call of memset.
+#if defined(__GNUC__) && !defined(__clang__)
+#define AM_NO_MEMSET_PATTERN __attribute__((optimize("no-tree-loop-distribute-patterns")))
+#else
+#define AM_NO_MEMSET_PATTERN
+#endif
+
+namespace AM_BlockKernelBodies {
+
+// A value's bits without the sign: 0 for either zero.
+[[gnu::always_inline]] inline std::uint32_t magnitudeBits(float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    return bits & 0x7FFFFFFFu;
+}
+
+// The gain of a chunk's frame k: one value while the gain stands still, else the ramp's values.
+struct SteadyGain {
+    float value;
+    float operator[](std::int32_t) const { return value; }
+};
+struct RampGains {
+    const float* values;
+    float operator[](std::int32_t k) const { return values[k]; }
+};
+
+template <typename Gains>
+[[gnu::always_inline]] inline void
+writeStereo(float* __restrict w0, float* __restrict w1, Gains gains, float* __restrict toL,
+            float* __restrict toR, std::int32_t count, std::uint32_t& bitsL, std::uint32_t& bitsR) {
+    std::uint32_t orL = 0, orR = 0;
+    for (std::int32_t k = 0; k < count; ++k) {
+        const float l = AM_flushedValue(w0[k]), r = AM_flushedValue(w1[k]);
+        w0[k] = l;
+        w1[k] = r;
+        const float x = l * gains[k], y = r * gains[k];
+        toL[k] = x;
+        toR[k] = y;
+        orL |= magnitudeBits(x);
+        orR |= magnitudeBits(y);
+    }
+    bitsL |= orL;
+    bitsR |= orR;
+}
+
+template <typename Gains>
+[[gnu::always_inline]] inline void writeMono(float* __restrict w0, float* __restrict w1, Gains gains,
+                                             float* __restrict to, std::int32_t count, std::uint32_t& bits) {
+    std::uint32_t orBits = 0;
+    for (std::int32_t k = 0; k < count; ++k) {
+        const float l = AM_flushedValue(w0[k]), r = AM_flushedValue(w1[k]);
+        w0[k] = l;
+        w1[k] = r;
+        const float x = l * gains[k] + r * gains[k];
+        to[k] = x;
+        orBits |= magnitudeBits(x);
+    }
+    bits |= orBits;
+}
+
+// A NaN or infinity from the host would stay in the smoothed values for good: a select on the
+// exponent bits, without a branch.
+[[gnu::always_inline]] inline float finite(float v) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    bits &= (bits & 0x7F800000u) != 0x7F800000u ? 0xFFFFFFFFu : 0u;
+    std::memcpy(&v, &bits, 4);
+    return v;
+}
+
+[[gnu::always_inline]] inline void meterSegments(const float* x, std::int32_t length, float firstPeak,
+                                                 float (&lane)[AM_BlockKernels::kMeterSegments][4],
+                                                 float (&squares)[AM_BlockKernels::kMeterSegments][4]) {
+    constexpr int kSegments = AM_BlockKernels::kMeterSegments;
+    for (int s = 0; s < kSegments; ++s)
+        for (int k = 0; k < 4; ++k) {
+            lane[s][k] = s == 0 ? firstPeak : 0.0f;
+            squares[s][k] = 0.0f;
+        }
+    for (int g = 0; g < length; ++g)
+        for (int s = 0; s < kSegments; ++s)
+            for (int k = 0; k < 4; ++k) {
+                const float v = finite(x[4 * (s * length + g) + k]);
+                lane[s][k] = std::max(lane[s][k] * 0.997f, std::fabs(v));
+                squares[s][k] += v * v;
+            }
+}
+
+} // namespace AM_BlockKernelBodies

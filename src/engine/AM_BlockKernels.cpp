@@ -1,0 +1,127 @@
+// The block kernels on baseline x86-64, and the choice of path.
+#include "engine/AM_BlockKernels.h"
+
+#include "engine/AM_BlockKernelBodies.h"
+#include "engine/AM_BlockKernelsAvx2.h"
+
+#include <atomic>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+bool processorHasAvx2() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init(); // may run before the library's own initialisers
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+bool avx2Available() {
+    static const bool available = AM_BlockKernelsAvx2::built() && processorHasAvx2();
+    return available;
+}
+
+constexpr std::int32_t kNotChosen = -1;
+std::atomic<std::int32_t> blockPath{kNotChosen};
+
+bool onAvx2() {
+    std::int32_t path = blockPath.load(std::memory_order_relaxed);
+    if (path == kNotChosen) {
+        path = static_cast<std::int32_t>(avx2Available() ? AM_BlockPath::kAvx2 : AM_BlockPath::kBaseline);
+        blockPath.store(path, std::memory_order_relaxed);
+    }
+    return path == static_cast<std::int32_t>(AM_BlockPath::kAvx2);
+}
+// Chosen at load, not in some block.
+[[maybe_unused]] const bool kChosenAtLoad = onAvx2();
+
+} // namespace
+
+namespace AM_BlockKernels {
+
+bool available(AM_BlockPath path) {
+    return path == AM_BlockPath::kBaseline || avx2Available();
+}
+
+AM_BlockPath current() {
+    return onAvx2() ? AM_BlockPath::kAvx2 : AM_BlockPath::kBaseline;
+}
+
+bool use(AM_BlockPath path) {
+    if (!available(path)) return false;
+    blockPath.store(static_cast<std::int32_t>(path), std::memory_order_relaxed);
+    return true;
+}
+
+void writeStereo(float* w0, float* w1, float gain, float* toL, float* toR, std::int32_t count,
+                 std::uint32_t& bitsL, std::uint32_t& bitsR) {
+    if (onAvx2()) return AM_BlockKernelsAvx2::writeStereo(w0, w1, gain, toL, toR, count, bitsL, bitsR);
+    AM_BlockKernelBodies::writeStereo(w0, w1, AM_BlockKernelBodies::SteadyGain{gain}, toL, toR, count, bitsL,
+                                      bitsR);
+}
+
+void writeStereoRamp(float* w0, float* w1, const float* gains, float* toL, float* toR, std::int32_t count,
+                     std::uint32_t& bitsL, std::uint32_t& bitsR) {
+    if (onAvx2()) return AM_BlockKernelsAvx2::writeStereoRamp(w0, w1, gains, toL, toR, count, bitsL, bitsR);
+    AM_BlockKernelBodies::writeStereo(w0, w1, AM_BlockKernelBodies::RampGains{gains}, toL, toR, count, bitsL,
+                                      bitsR);
+}
+
+void writeMono(float* w0, float* w1, float gain, float* to, std::int32_t count, std::uint32_t& bits) {
+    if (onAvx2()) return AM_BlockKernelsAvx2::writeMono(w0, w1, gain, to, count, bits);
+    AM_BlockKernelBodies::writeMono(w0, w1, AM_BlockKernelBodies::SteadyGain{gain}, to, count, bits);
+}
+
+void writeMonoRamp(float* w0, float* w1, const float* gains, float* to, std::int32_t count,
+                   std::uint32_t& bits) {
+    if (onAvx2()) return AM_BlockKernelsAvx2::writeMonoRamp(w0, w1, gains, to, count, bits);
+    AM_BlockKernelBodies::writeMono(w0, w1, AM_BlockKernelBodies::RampGains{gains}, to, count, bits);
+}
+
+AM_NO_MEMSET_PATTERN void clear(float* to, std::int32_t count) {
+    if (onAvx2()) return AM_BlockKernelsAvx2::clear(to, count);
+    std::int32_t k = 0;
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps();
+    for (; k + 16 <= count; k += 16) {
+        _mm_storeu_ps(to + k, zero);
+        _mm_storeu_ps(to + k + 4, zero);
+        _mm_storeu_ps(to + k + 8, zero);
+        _mm_storeu_ps(to + k + 12, zero);
+    }
+    for (; k + 4 <= count; k += 4)
+        _mm_storeu_ps(to + k, zero);
+#endif
+    for (; k < count; ++k)
+        to[k] = 0.0f;
+}
+
+AM_NO_MEMSET_PATTERN void copy(float* to, const float* from, std::int32_t count) {
+    if (onAvx2()) return AM_BlockKernelsAvx2::copy(to, from, count);
+    std::int32_t k = 0;
+#if defined(__SSE2__)
+    for (; k + 8 <= count; k += 8) {
+        const __m128 a = _mm_loadu_ps(from + k), b = _mm_loadu_ps(from + k + 4);
+        _mm_storeu_ps(to + k, a);
+        _mm_storeu_ps(to + k + 4, b);
+    }
+    for (; k + 4 <= count; k += 4)
+        _mm_storeu_ps(to + k, _mm_loadu_ps(from + k));
+#endif
+    for (; k < count; ++k)
+        to[k] = from[k];
+}
+
+AM_NO_MEMSET_PATTERN void meterSegments(const float* x, std::int32_t length, float firstPeak,
+                                        float (&lane)[kMeterSegments][4],
+                                        float (&squares)[kMeterSegments][4]) {
+    if (onAvx2()) return AM_BlockKernelsAvx2::meterSegments(x, length, firstPeak, lane, squares);
+    AM_BlockKernelBodies::meterSegments(x, length, firstPeak, lane, squares);
+}
+
+} // namespace AM_BlockKernels

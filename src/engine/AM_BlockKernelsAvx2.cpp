@@ -1,0 +1,138 @@
+// The block kernels with AVX2, by a target attribute on each function (no file-wide option, so a
+// unity batch may take the file in): the same loops as the baseline build, eight frames at a time.
+// No FMA: a fused multiply-add would round the mono sum differently.
+#include "engine/AM_BlockKernelsAvx2.h"
+
+#include "engine/AM_BlockKernelBodies.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define AM_BLOCK_AVX2 1
+#define AM_AVX2_TARGET __attribute__((target("avx2")))
+#else
+#define AM_BLOCK_AVX2 0
+#define AM_AVX2_TARGET
+#endif
+
+namespace AM_BlockKernelsAvx2 {
+
+bool built() {
+    return AM_BLOCK_AVX2 != 0;
+}
+
+AM_AVX2_TARGET void writeStereo(float* w0, float* w1, float gain, float* toL, float* toR, std::int32_t count,
+                                std::uint32_t& bitsL, std::uint32_t& bitsR) {
+    AM_BlockKernelBodies::writeStereo(w0, w1, AM_BlockKernelBodies::SteadyGain{gain}, toL, toR, count, bitsL,
+                                      bitsR);
+}
+
+AM_AVX2_TARGET void writeStereoRamp(float* w0, float* w1, const float* gains, float* toL, float* toR,
+                                    std::int32_t count, std::uint32_t& bitsL, std::uint32_t& bitsR) {
+    AM_BlockKernelBodies::writeStereo(w0, w1, AM_BlockKernelBodies::RampGains{gains}, toL, toR, count, bitsL,
+                                      bitsR);
+}
+
+AM_AVX2_TARGET void writeMono(float* w0, float* w1, float gain, float* to, std::int32_t count,
+                              std::uint32_t& bits) {
+    AM_BlockKernelBodies::writeMono(w0, w1, AM_BlockKernelBodies::SteadyGain{gain}, to, count, bits);
+}
+
+AM_AVX2_TARGET void writeMonoRamp(float* w0, float* w1, const float* gains, float* to, std::int32_t count,
+                                  std::uint32_t& bits) {
+    AM_BlockKernelBodies::writeMono(w0, w1, AM_BlockKernelBodies::RampGains{gains}, to, count, bits);
+}
+
+AM_AVX2_TARGET AM_NO_MEMSET_PATTERN void clear(float* to, std::int32_t count) {
+    std::int32_t k = 0;
+#if AM_BLOCK_AVX2
+    const __m256 zero = _mm256_setzero_ps();
+    for (; k + 32 <= count; k += 32) {
+        _mm256_storeu_ps(to + k, zero);
+        _mm256_storeu_ps(to + k + 8, zero);
+        _mm256_storeu_ps(to + k + 16, zero);
+        _mm256_storeu_ps(to + k + 24, zero);
+    }
+    for (; k + 8 <= count; k += 8)
+        _mm256_storeu_ps(to + k, zero);
+    if (k + 4 <= count) {
+        _mm_storeu_ps(to + k, _mm256_castps256_ps128(zero));
+        k += 4;
+    }
+#endif
+    for (; k < count; ++k)
+        to[k] = 0.0f;
+}
+
+AM_AVX2_TARGET AM_NO_MEMSET_PATTERN void copy(float* to, const float* from, std::int32_t count) {
+    std::int32_t k = 0;
+#if AM_BLOCK_AVX2
+    for (; k + 16 <= count; k += 16) {
+        const __m256 a = _mm256_loadu_ps(from + k), b = _mm256_loadu_ps(from + k + 8);
+        _mm256_storeu_ps(to + k, a);
+        _mm256_storeu_ps(to + k + 8, b);
+    }
+    for (; k + 8 <= count; k += 8)
+        _mm256_storeu_ps(to + k, _mm256_loadu_ps(from + k));
+    if (k + 4 <= count) {
+        _mm_storeu_ps(to + k, _mm_loadu_ps(from + k));
+        k += 4;
+    }
+#endif
+    for (; k < count; ++k)
+        to[k] = from[k];
+}
+
+#if AM_BLOCK_AVX2
+namespace {
+// Segments s and s + 1 side by side: the four lanes of s low, those of s + 1 high.
+AM_AVX2_TARGET inline __m256 loadPair(const float* low, const float* high) {
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(low)), _mm_loadu_ps(high), 1);
+}
+AM_AVX2_TARGET inline void storePair(float* low, float* high, __m256 v) {
+    _mm_storeu_ps(low, _mm256_castps256_ps128(v));
+    _mm_storeu_ps(high, _mm256_extractf128_ps(v, 1));
+}
+} // namespace
+#endif
+
+AM_AVX2_TARGET void meterSegments(const float* x, std::int32_t length, float firstPeak,
+                                  float (&lane)[AM_BlockKernels::kMeterSegments][4],
+                                  float (&squares)[AM_BlockKernels::kMeterSegments][4]) {
+#if AM_BLOCK_AVX2
+    constexpr int kPairs = AM_BlockKernels::kMeterSegments / 2;
+    const __m256 decay = _mm256_set1_ps(0.997f);
+    const __m256i exponent = _mm256_set1_epi32(0x7F800000);
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    __m256 peak[kPairs], sum[kPairs];
+    const float* row[2 * kPairs];
+    for (int p = 0; p < kPairs; ++p) {
+        peak[p] = p == 0 ? _mm256_setr_ps(firstPeak, firstPeak, firstPeak, firstPeak, 0.0f, 0.0f, 0.0f, 0.0f)
+                         : _mm256_setzero_ps();
+        sum[p] = _mm256_setzero_ps();
+        row[2 * p] = x + 4 * (2 * p) * length;
+        row[2 * p + 1] = x + 4 * (2 * p + 1) * length;
+    }
+    for (std::int32_t g = 0; g < length; ++g)
+        for (int p = 0; p < kPairs; ++p) {
+            __m256 v = loadPair(row[2 * p] + 4 * g, row[2 * p + 1] + 4 * g);
+            // finite(v): zero where the exponent bits are all set.
+            const __m256i bits = _mm256_castps_si256(v);
+            const __m256i nonFinite = _mm256_cmpeq_epi32(_mm256_and_si256(bits, exponent), exponent);
+            v = _mm256_andnot_ps(_mm256_castsi256_ps(nonFinite), v);
+            // std::max(peak * 0.997, |v|) keeps its first operand unless the second is greater.
+            peak[p] = _mm256_max_ps(_mm256_and_ps(v, magnitude), _mm256_mul_ps(peak[p], decay));
+            sum[p] = _mm256_add_ps(sum[p], _mm256_mul_ps(v, v));
+        }
+    for (int p = 0; p < kPairs; ++p) {
+        storePair(lane[2 * p], lane[2 * p + 1], peak[p]);
+        storePair(squares[2 * p], squares[2 * p + 1], sum[p]);
+    }
+#else
+    AM_BlockKernelBodies::meterSegments(x, length, firstPeak, lane, squares);
+#endif
+}
+
+} // namespace AM_BlockKernelsAvx2
+
+#undef AM_AVX2_TARGET
+#undef AM_BLOCK_AVX2

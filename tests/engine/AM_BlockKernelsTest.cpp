@@ -1,0 +1,129 @@
+#include "engine/AM_BlockKernels.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace {
+
+// Puts the best path back however a test ends.
+struct PathScope {
+    ~PathScope() { AM_BlockKernels::use(best); }
+    AM_BlockPath best = AM_BlockKernels::current();
+};
+
+std::uint32_t bitsOf(float x) {
+    std::uint32_t b;
+    std::memcpy(&b, &x, 4);
+    return b;
+}
+
+bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), sizeof(float) * a.size()) == 0;
+}
+
+// Samples with every kind of value the kernels treat apart, in random order.
+std::vector<float> mixedRow(std::mt19937& rng, std::size_t n) {
+    const float specials[] = {0.0f,
+                              -0.0f,
+                              std::numeric_limits<float>::denorm_min(),
+                              -1e-40f,
+                              std::numeric_limits<float>::quiet_NaN(),
+                              -std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::max(),
+                              1e-30f};
+    std::uniform_real_distribution<float> any(-2.0f, 2.0f);
+    std::vector<float> row(n);
+    for (float& x : row)
+        x = rng() % 4 == 0 ? specials[rng() % 8] : any(rng);
+    return row;
+}
+
+struct Written {
+    std::vector<float> w0, w1, left, right, meterLanes;
+    std::uint32_t bitsL = 0, bitsR = 0;
+};
+
+// Every kernel on copies of the same rows.
+Written runKernels(const std::vector<float>& a, const std::vector<float>& b, const std::vector<float>& gains,
+                   int count, int kernel) {
+    Written out{a, b, std::vector<float>(a.size(), 7.0f), std::vector<float>(a.size(), 7.0f), {}};
+    switch (kernel) {
+    case 0:
+        AM_BlockKernels::writeStereo(out.w0.data(), out.w1.data(), gains[0], out.left.data(),
+                                     out.right.data(), count, out.bitsL, out.bitsR);
+        break;
+    case 1:
+        AM_BlockKernels::writeStereoRamp(out.w0.data(), out.w1.data(), gains.data(), out.left.data(),
+                                         out.right.data(), count, out.bitsL, out.bitsR);
+        break;
+    case 2:
+        AM_BlockKernels::writeMono(out.w0.data(), out.w1.data(), gains[0], out.left.data(), count, out.bitsL);
+        break;
+    case 3:
+        AM_BlockKernels::writeMonoRamp(out.w0.data(), out.w1.data(), gains.data(), out.left.data(), count,
+                                       out.bitsL);
+        break;
+    case 4:
+        AM_BlockKernels::clear(out.w0.data() + 1, count);
+        break;
+    case 5:
+        AM_BlockKernels::copy(out.w0.data() + 1, b.data() + 2, count);
+        break;
+    default: {
+        float lane[AM_BlockKernels::kMeterSegments][4], squares[AM_BlockKernels::kMeterSegments][4];
+        AM_BlockKernels::meterSegments(a.data(), count / 24, std::abs(b[0]) * 0.5f, lane, squares);
+        out.meterLanes.assign(&lane[0][0], &lane[0][0] + 24);
+        out.meterLanes.insert(out.meterLanes.end(), &squares[0][0], &squares[0][0] + 24);
+    }
+    }
+    return out;
+}
+
+} // namespace
+
+// The AVX2 forms give the bits of the baseline ones: the written rows, the flushed work rows, the
+// silence bits, the cleared and copied frames and the meter lanes, for any count (also none, and not a
+// multiple of eight).
+TEST(AM_BlockKernels, TheAvx2PathGivesTheBaselineBits) {
+    if (!AM_BlockKernels::available(AM_BlockPath::kAvx2)) GTEST_SKIP() << "no AVX2 here";
+    PathScope scope;
+    std::mt19937 rng(11);
+    for (const int count : {0, 1, 7, 8, 9, 16, 31, 48, 63, 64})
+        for (int kernel = 0; kernel < 7; ++kernel)
+            for (int round = 0; round < 4; ++round) {
+                SCOPED_TRACE(testing::Message()
+                             << "count " << count << " kernel " << kernel << " round " << round);
+                // The meter scans count frames of six segments; the rows hold up to 64 frames.
+                const int frames = kernel == 6 ? 24 * count : count;
+                const std::vector<float> a = mixedRow(rng, static_cast<std::size_t>(frames) + 64);
+                const std::vector<float> b = mixedRow(rng, static_cast<std::size_t>(frames) + 64);
+                std::vector<float> gains(64);
+                std::uniform_real_distribution<float> gain(0.0f, 2.0f);
+                for (float& g : gains)
+                    g = round == 3 ? 1e-38f : gain(rng); // the last round scales into denormals
+                ASSERT_TRUE(AM_BlockKernels::use(AM_BlockPath::kBaseline));
+                const Written base = runKernels(a, b, gains, frames, kernel);
+                ASSERT_TRUE(AM_BlockKernels::use(AM_BlockPath::kAvx2));
+                const Written wide = runKernels(a, b, gains, frames, kernel);
+                EXPECT_TRUE(sameBits(base.w0, wide.w0));
+                EXPECT_TRUE(sameBits(base.w1, wide.w1));
+                EXPECT_TRUE(sameBits(base.left, wide.left));
+                EXPECT_TRUE(sameBits(base.right, wide.right));
+                EXPECT_TRUE(sameBits(base.meterLanes, wide.meterLanes));
+                EXPECT_EQ(base.bitsL, wide.bitsL);
+                EXPECT_EQ(base.bitsR, wide.bitsR);
+                if (kernel == 4 ||
+                    kernel == 5) { // exactly the frames asked for: +0, or b's from its third on
+                    for (int k = 0; k < frames + 64; ++k) {
+                        const std::uint32_t asked = kernel == 4 ? 0u : bitsOf(b[k + 1]);
+                        ASSERT_EQ(bitsOf(wide.w0[k]), k >= 1 && k <= frames ? asked : bitsOf(a[k]))
+                            << "frame " << k;
+                    }
+                }
+            }
+}
