@@ -17,6 +17,7 @@ inline namespace KORVANE_SIMD_NAMESPACE {
 struct Korvane_Vec8 {
     __m256 v;
     static Korvane_Vec8 splat(float x) { return {_mm256_set1_ps(x)}; }
+    static Korvane_Vec8 of(Korvane_Vec8 x) { return x; }
     static Korvane_Vec8 load(const float* p) { return {_mm256_loadu_ps(p)}; }
     void store(float* p) const { _mm256_storeu_ps(p, v); }
 };
@@ -34,13 +35,41 @@ inline Korvane_Vec8 greaterEqual(Korvane_Vec8 a, Korvane_Vec8 b) { return {_mm25
 inline Korvane_Vec8 select(Korvane_Vec8 mask, Korvane_Vec8 a, Korvane_Vec8 b) { return {_mm256_blendv_ps(b.v, a.v, mask.v)}; }
 inline Korvane_Vec8 maskToOne(Korvane_Vec8 mask) { return {_mm256_and_ps(mask.v, _mm256_set1_ps(1.0f))}; }
 
+// Two groups of eight steps, each operation on the first and then on the second: the loop of one
+// group waits on its chain after the table read, two groups side by side overlap theirs. Per
+// group the operations of Korvane_Vec8.
+struct Korvane_Vec8x2 {
+    Korvane_Vec8 a, b;
+    static Korvane_Vec8x2 splat(float x) { return {Korvane_Vec8::splat(x), Korvane_Vec8::splat(x)}; }
+    static Korvane_Vec8x2 of(Korvane_Vec8 x) { return {x, x}; }
+};
+template <class Op> [[gnu::always_inline]] inline Korvane_Vec8x2 bothOf(Korvane_Vec8x2 x, Korvane_Vec8x2 y, Op op) {
+    return {op(x.a, y.a), op(x.b, y.b)};
+}
+inline Korvane_Vec8x2 operator+(Korvane_Vec8x2 x, Korvane_Vec8x2 y) { return bothOf(x, y, [](auto p, auto q) { return p + q; }); }
+inline Korvane_Vec8x2 operator-(Korvane_Vec8x2 x, Korvane_Vec8x2 y) { return bothOf(x, y, [](auto p, auto q) { return p - q; }); }
+inline Korvane_Vec8x2 operator*(Korvane_Vec8x2 x, Korvane_Vec8x2 y) { return bothOf(x, y, [](auto p, auto q) { return p * q; }); }
+inline Korvane_Vec8x2 vmin(Korvane_Vec8x2 x, Korvane_Vec8x2 y) { return bothOf(x, y, [](auto p, auto q) { return vmin(p, q); }); }
+inline Korvane_Vec8x2 vmax(Korvane_Vec8x2 x, Korvane_Vec8x2 y) { return bothOf(x, y, [](auto p, auto q) { return vmax(p, q); }); }
+inline Korvane_Vec8x2 lessThan(Korvane_Vec8x2 x, Korvane_Vec8x2 y) {
+    return bothOf(x, y, [](auto p, auto q) { return lessThan(p, q); });
+}
+inline Korvane_Vec8x2 greaterEqual(Korvane_Vec8x2 x, Korvane_Vec8x2 y) {
+    return bothOf(x, y, [](auto p, auto q) { return greaterEqual(p, q); });
+}
+inline Korvane_Vec8x2 vfloor(Korvane_Vec8x2 x) { return {vfloor(x.a), vfloor(x.b)}; }
+inline Korvane_Vec8x2 maskToOne(Korvane_Vec8x2 mask) { return {maskToOne(mask.a), maskToOne(mask.b)}; }
+inline Korvane_Vec8x2 select(Korvane_Vec8x2 mask, Korvane_Vec8x2 x, Korvane_Vec8x2 y) {
+    return {select(mask.a, x.a, y.a), select(mask.b, x.b, y.b)};
+}
+
 // wrappedPhase, halfCycle, shapeParameter, shapeOf and transfer of Korvane_OscCore.h, eight lanes.
 // The rounding floor is exact: phi - floor(phi) is never below 0 (a NaN stays one), so the
 // four-step form's step up by 1 would add 0 to a value that is not -0.
-[[gnu::always_inline]] inline Korvane_Vec8 wrappedPhase8(Korvane_Vec8 phi) {
-    const Korvane_Vec8 zero = Korvane_Vec8::splat(0.0f);
+template <class V> [[gnu::always_inline]] inline V wrappedPhase8(V phi) {
+    const V zero = V::splat(0.0f);
     phi = phi - vfloor(phi);
-    return vmin(vmax(phi, zero), Korvane_Vec8::splat(0.99999994f));
+    return vmin(vmax(phi, zero), V::splat(0.99999994f));
 }
 [[gnu::always_inline]] inline Korvane_Vec8 halfCycle8(Korvane_Vec8& psi) {
     psi = vmin(vmax(psi, Korvane_Vec8::splat(0.0f)), Korvane_Vec8::splat(1.9999999f));
@@ -62,14 +91,13 @@ struct Shape8 {
     const V r = V::splat(1.0f) / (s * falling);
     return {p[0] * s, p[1] * s + p[2], p[3] * s + p[4], p[5] * (falling * r), s * r};
 }
-[[gnu::always_inline]] inline Korvane_Vec8 transfer8(Korvane_Vec8 psi, const Shape8& k) {
-    using V = Korvane_Vec8;
+template <class V> [[gnu::always_inline]] inline V transfer8(V psi, const Shape8& k) {
     const V half = V::splat(0.5f);
-    const V rising = psi * k.risingSlope;
-    const V falling = half + (psi - k.b1) * k.fallingSlope;
-    V x = select(lessThan(psi, k.b2), falling, V::splat(-1.0f));
-    x = select(lessThan(psi, k.b1), half, x);
-    x = select(lessThan(psi, k.b0), rising, x);
+    const V rising = psi * V::of(k.risingSlope);
+    const V falling = half + (psi - V::of(k.b1)) * V::of(k.fallingSlope);
+    V x = select(lessThan(psi, V::of(k.b2)), falling, V::splat(-1.0f));
+    x = select(lessThan(psi, V::of(k.b1)), half, x);
+    x = select(lessThan(psi, V::of(k.b0)), rising, x);
     x = x - vfloor(x);
     return vmin(vmax(x, V::splat(0.0f)), V::splat(0.99999994f));
 }
@@ -91,6 +119,27 @@ struct Shape8 {
     const __m256 even = _mm256_set_m128(pairs(4), pairs(0)), odd = _mm256_set_m128(pairs(6), pairs(2));
     const Korvane_Vec8 ya{_mm256_shuffle_ps(even, odd, _MM_SHUFFLE(2, 0, 2, 0))};
     const Korvane_Vec8 yb{_mm256_shuffle_ps(even, odd, _MM_SHUFFLE(3, 1, 3, 1))};
+    return ya + (yb - ya) * fraction;
+}
+// The same for two groups, each step's operations as there.
+[[gnu::always_inline]] inline Korvane_Vec8x2 lookup8(const float* table, Korvane_Vec8x2 x) {
+    const Korvane_Vec8x2 position = x * Korvane_Vec8x2::splat(static_cast<float>(kTableSize));
+    const __m256i wholeA = _mm256_cvttps_epi32(position.a.v), wholeB = _mm256_cvttps_epi32(position.b.v);
+    const Korvane_Vec8x2 fraction = position - Korvane_Vec8x2{{_mm256_cvtepi32_ps(wholeA)}, {_mm256_cvtepi32_ps(wholeB)}};
+    const __m256i mask = _mm256_set1_epi32(kTableSize - 1);
+    alignas(32) std::uint32_t at[16];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_and_si256(wholeA, mask));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at + 8), _mm256_and_si256(wholeB, mask));
+    const auto pairs = [table, &at](int i) {
+        const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + at[i])));
+        return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(table + at[i + 1]));
+    };
+    const __m256 evenA = _mm256_set_m128(pairs(4), pairs(0)), evenB = _mm256_set_m128(pairs(12), pairs(8));
+    const __m256 oddA = _mm256_set_m128(pairs(6), pairs(2)), oddB = _mm256_set_m128(pairs(14), pairs(10));
+    const Korvane_Vec8x2 ya{{_mm256_shuffle_ps(evenA, oddA, _MM_SHUFFLE(2, 0, 2, 0))},
+                            {_mm256_shuffle_ps(evenB, oddB, _MM_SHUFFLE(2, 0, 2, 0))}};
+    const Korvane_Vec8x2 yb{{_mm256_shuffle_ps(evenA, oddA, _MM_SHUFFLE(3, 1, 3, 1))},
+                            {_mm256_shuffle_ps(evenB, oddB, _MM_SHUFFLE(3, 1, 3, 1))}};
     return ya + (yb - ya) * fraction;
 }
 
@@ -214,6 +263,21 @@ template <class Flags>
     scaledOut = raw * w.level;
 }
 
+// laneSteps8 of the plain fixed shape for two groups of eight steps.
+[[gnu::always_inline]] inline void plainLaneSteps8x2(const WideLane& w, Korvane_Vec8x2 phi, Korvane_Vec8x2& rawOut,
+                                                    Korvane_Vec8x2& scaledOut) {
+    using V = Korvane_Vec8x2;
+    const V one = V::splat(1.0f);
+    phi = wrappedPhase8(phi + V::of(w.offset));
+    V psi = V::splat(2.0f) * phi;
+    const V h = maskToOne(greaterEqual(psi, V::splat(1.0f)));
+    psi = psi - h;
+    V raw = lookup8(w.table, transfer8(psi, w.shape)) + one;
+    raw = raw - one;
+    rawOut = raw;
+    scaledOut = raw * V::of(w.level);
+}
+
 // The accumulators' next eight steps, one eight-step vector per lane.
 [[gnu::always_inline]] inline void accumulate8(Korvane_Vec4& acc, Korvane_Vec4 stepIncrement, Korvane_Vec8 accumulated[4]) {
     Korvane_Vec4 a[8];
@@ -268,13 +332,16 @@ template <class Flags>
     acc.store(voice.phaseAccumulator);
 }
 
-// The same with Lane the only heard oscillator: its vectors stay in registers, and each stereo
-// column takes its raw wave, its output or 0 through masks made once.
-template <class Flags, int Lane>
-[[gnu::always_inline]] inline void wideStepsOfOne(Korvane_OscVoice& voice, const Selectors& sel, Flags flags,
-                                                  Korvane_Vec4 stepIncrement, std::int32_t steps, float (*out)[8],
-                                                  const StereoColumns* stereo) {
+// The same with Lane the only heard oscillator of the plain fixed shape: its vectors stay in
+// registers, each stereo column takes its raw wave, its output or 0 through masks made once, and
+// two groups of eight steps run side by side. OneLeft: the stereo steps' only column is the
+// second, this lane's raw wave or output (the default patch's): the left step is 0 plus it, the
+// right 0, without the masks.
+template <int Lane, bool OneLeft>
+[[gnu::always_inline]] inline void plainStepsOfOne(Korvane_OscVoice& voice, const Selectors& sel, Korvane_Vec4 stepIncrement,
+                                                   std::int32_t steps, float (*out)[8], const StereoColumns* stereo) {
     using V = Korvane_Vec8;
+    constexpr PlainFixedShape flags;
     const V zero = V::splat(0.0f);
     const V set{_mm256_castsi256_ps(_mm256_set1_epi32(-1))};
     WideLane w;
@@ -286,29 +353,44 @@ template <class Flags, int Lane>
         rawMask[c] = column == Lane ? set : zero;
         scaledMask[c] = column == Lane + 4 ? set : zero;
     }
-    // The accumulators run one group ahead of the lane that reads them.
-    Korvane_Vec4 acc = Korvane_Vec4::load(voice.phaseAccumulator);
-    Korvane_Vec4 end = acc;
-    V accumulated[4];
-    accumulate8(acc, stepIncrement, accumulated);
-    for (std::int32_t k = 0; k < steps; k += 8) {
-        const V phases = accumulated[Lane];
-        end = acc;
-        accumulate8(acc, stepIncrement, accumulated);
-        V raw, scaled;
-        laneSteps8(w, flags, phases, raw, scaled);
+    const auto keep = [&](std::int32_t k, V raw, V scaled) __attribute__((always_inline)) {
         if (stereoSteps == nullptr || k + 8 == steps) {
             V raws[4] = {zero, zero, zero, zero}, outputs[4] = {zero, zero, zero, zero};
             raws[Lane] = raw;
             outputs[Lane] = scaled;
             lanesToRows(raws, outputs, out + k);
         }
-        if (stereoSteps != nullptr) {
+        if (OneLeft) {
+            storeStereo(stereoSteps + 2 * k, zero + select(scaledMask[1], scaled, raw), zero);
+        } else if (stereoSteps != nullptr) {
             const auto column = [&](int c) {
                 return V{_mm256_or_ps(_mm256_and_ps(rawMask[c].v, raw.v), _mm256_and_ps(scaledMask[c].v, scaled.v))};
             };
             storeStereo(stereoSteps + 2 * k, column(0) + column(1), column(2) + column(3));
         }
+    };
+    // The accumulators run one group ahead of the lane that reads them.
+    Korvane_Vec4 acc = Korvane_Vec4::load(voice.phaseAccumulator);
+    Korvane_Vec4 end = acc;
+    V accumulated[4];
+    accumulate8(acc, stepIncrement, accumulated);
+    std::int32_t k = 0;
+    for (; k + 16 <= steps; k += 16) {
+        const V first = accumulated[Lane];
+        accumulate8(acc, stepIncrement, accumulated);
+        const V second = accumulated[Lane];
+        end = acc;
+        accumulate8(acc, stepIncrement, accumulated);
+        Korvane_Vec8x2 raw, scaled;
+        plainLaneSteps8x2(w, {first, second}, raw, scaled);
+        keep(k, raw.a, scaled.a);
+        keep(k + 8, raw.b, scaled.b);
+    }
+    if (k < steps) {
+        end = acc;
+        V raw, scaled;
+        laneSteps8(w, flags, accumulated[Lane], raw, scaled);
+        keep(k, raw, scaled);
     }
     end.store(voice.phaseAccumulator);
 }
@@ -324,12 +406,18 @@ template <class Flags, int Lane>
     const unsigned heard = heardLanes & 15u;
     // The default patch's case (one oscillator, plain fixed shape) in a loop of its own.
     if (!sel.anyFractal && !sel.anyBlend && sel.fixedShape && !sel.anyWindow) {
-        constexpr PlainFixedShape plain;
+        // The first oscillator alone on the left (the default patch) has a loop of its own.
+        const auto oneLeft = [stereo](int lane) {
+            const std::int32_t* c = stereo != nullptr ? stereo->columns : nullptr;
+            return c != nullptr && c[0] == kNoColumn && c[2] == kNoColumn && c[3] == kNoColumn && (c[1] == lane || c[1] == lane + 4);
+        };
         switch (heard) {
-        case 1u: return wideStepsOfOne<PlainFixedShape, 0>(voice, sel, plain, stepIncrement, steps, out, stereo);
-        case 2u: return wideStepsOfOne<PlainFixedShape, 1>(voice, sel, plain, stepIncrement, steps, out, stereo);
-        case 4u: return wideStepsOfOne<PlainFixedShape, 2>(voice, sel, plain, stepIncrement, steps, out, stereo);
-        case 8u: return wideStepsOfOne<PlainFixedShape, 3>(voice, sel, plain, stepIncrement, steps, out, stereo);
+        case 1u:
+            return oneLeft(0) ? plainStepsOfOne<0, true>(voice, sel, stepIncrement, steps, out, stereo)
+                              : plainStepsOfOne<0, false>(voice, sel, stepIncrement, steps, out, stereo);
+        case 2u: return plainStepsOfOne<1, false>(voice, sel, stepIncrement, steps, out, stereo);
+        case 4u: return plainStepsOfOne<2, false>(voice, sel, stepIncrement, steps, out, stereo);
+        case 8u: return plainStepsOfOne<3, false>(voice, sel, stepIncrement, steps, out, stereo);
         default: break;
         }
     }
