@@ -107,6 +107,12 @@ TEST(Korvane_OscCoreWide, StepsAheadAreTheFourLaneStepsBitForBit) {
         std::int32_t columns[4];
         for (std::int32_t& c : columns) c = static_cast<std::int32_t>(rng() % 9u);
         const bool stereo = (trial / 32) % 2 == 1;
+        // Every other stereo trial takes the default patch's shape: only the second column, the
+        // first oscillator's output or raw wave.
+        if (stereo && (trial / 2) % 2 == 1) {
+            const std::int32_t only[4] = {8, (trial / 8) % 2 == 0 ? 4 : 0, 8, 8};
+            std::memcpy(columns, only, sizeof columns);
+        }
         Rows single{}, wide{};
         runBoth(*start, sel, increment, steps, heard, stereo ? columns : nullptr, single, wide);
         const auto same = [](const void* a, const void* b, std::size_t n) { return std::memcmp(a, b, n) == 0; };
