@@ -175,11 +175,31 @@ template <class V> [[gnu::always_inline]] inline V transfer8(V psi, const Shape8
 }
 
 // Where stepsAheadWide may write the stereo steps itself: each output's column of a row (0..7)
-// or kNoColumn for "none"; the left step sums the first two, the right the last two.
+// or kNoColumn for "none"; the left step sums the first two, the right the last two. unitSteps
+// (a multiple of 16) > 0: the steps are several units of that many, and the last eight rows of
+// each go out, one unit's after the other's; 0: those of the last eight steps, at their place.
 constexpr std::int32_t kNoColumn = 8;
 struct StereoColumns {
     float* steps; // interleaved L R, two floats a step
     std::int32_t columns[4];
+    std::int32_t unitSteps = 0;
+};
+
+// Where the rows of the stereo steps go (see StereoColumns): after(k) whether those of steps k to
+// k + 7 do, to, then next() moves on.
+struct RowsOut {
+    float (*to)[8];
+    std::int32_t end, every;
+    RowsOut(float (*out)[8], std::int32_t steps, const StereoColumns* stereo) {
+        const std::int32_t unit = stereo != nullptr ? stereo->unitSteps : 0;
+        every = end = unit > 0 ? unit : steps;
+        to = unit > 0 ? out : out + steps - 8;
+    }
+    bool after(std::int32_t k) const { return k + 8 == end; }
+    void next() {
+        to += 8;
+        end += every;
+    }
 };
 
 // The selectors' flags the steps test, read at run time...
@@ -318,6 +338,7 @@ template <class Flags>
         c2 = stereo->columns[2];
         c3 = stereo->columns[3];
     }
+    RowsOut rows(out, steps, stereo);
     Korvane_Vec4 acc = Korvane_Vec4::load(voice.phaseAccumulator);
     for (std::int32_t k = 0; k < steps; k += 8) {
         V accumulated[4];
@@ -326,7 +347,12 @@ template <class Flags>
             const int lane = __builtin_ctz(m);
             laneSteps8(lanes[lane], flags, accumulated[lane], raw[lane], scaled[lane]);
         }
-        if (stereoSteps == nullptr || k + 8 == steps) lanesToRows(raw, scaled, out + k);
+        if (stereoSteps == nullptr) {
+            lanesToRows(raw, scaled, out + k);
+        } else if (rows.after(k)) {
+            lanesToRows(raw, scaled, rows.to);
+            rows.next();
+        }
         if (stereoSteps != nullptr) storeStereo(stereoSteps + 2 * k, columns[c0] + columns[c1], columns[c2] + columns[c3]);
     }
     acc.store(voice.phaseAccumulator);
@@ -353,12 +379,14 @@ template <int Lane, bool OneLeft>
         rawMask[c] = column == Lane ? set : zero;
         scaledMask[c] = column == Lane + 4 ? set : zero;
     }
+    RowsOut rows(out, steps, stereo);
     const auto keep = [&](std::int32_t k, V raw, V scaled) __attribute__((always_inline)) {
-        if (stereoSteps == nullptr || k + 8 == steps) {
+        if (stereoSteps == nullptr || rows.after(k)) {
             V raws[4] = {zero, zero, zero, zero}, outputs[4] = {zero, zero, zero, zero};
             raws[Lane] = raw;
             outputs[Lane] = scaled;
-            lanesToRows(raws, outputs, out + k);
+            lanesToRows(raws, outputs, stereoSteps == nullptr ? out + k : rows.to);
+            if (stereoSteps != nullptr) rows.next();
         }
         if (OneLeft) {
             storeStereo(stereoSteps + 2 * k, zero + select(scaledMask[1], scaled, raw), zero);
@@ -395,7 +423,8 @@ template <int Lane, bool OneLeft>
     end.store(voice.phaseAccumulator);
 }
 
-// stepsAhead, eight steps a vector (steps a multiple of 8, at most 64). The accumulators advance
+// stepsAhead, eight steps a vector (steps a multiple of 8, at most 64, or with stereo unitSteps
+// at most 4 units of them: a chunk's). The accumulators advance
 // in the same loop, eight steps ahead of the heard lanes that read them, and the rows go out
 // whole: the four-step form's stores of single values were what it waited on. With stereo, the
 // stereo steps are written from the lanes and of the rows only the last eight. Out of line: the

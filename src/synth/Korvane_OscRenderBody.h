@@ -731,16 +731,27 @@ template <bool Calibrated>
         }
     // Oscillators that read no other section run the whole unit ahead, in a loop of their own
     // (the same steps in the same order): nothing in it waits on the other sections' stores.
-    bool stereoWritten = false;
     if (run.oscillatorsAhead && !oscSelectors.rampsMove) {
 #if KORVANE_VEC4_AVX2_FMA
         // The outputs straight from the lanes, without a pass over the rows.
         Korvane_OscCore::StereoColumns stereo{oversampled + 2 * u * stepsPerUnit, {}};
         for (int c = 0; c < 4; ++c)
             stereo.columns[c] = run.outputStrides[c] != 0 ? run.outputSelectors[c] - M::kOscRaw : Korvane_OscCore::kNoColumn;
-        stereoWritten = run.outputsFromAhead;
+        if (run.outputsFromAhead) {
+            // Nothing between the units reads what the oscillators read: all the chunk's units
+            // run at its first, each unit's last eight rows kept. The source list takes each
+            // unit's last step at that unit, as the units between read it.
+            if (u == 0) {
+                stereo.unitSteps = stepsPerUnit;
+                Korvane_OscCore::stepsAheadWide(voice, oscSelectors, run.stepIncrement, run.units * stepsPerUnit,
+                                                run.heardOscillators, run.ahead, &stereo);
+            }
+            V::load(run.ahead[8 * u + 7]).store(values + M::kOscRaw);
+            V::load(run.ahead[8 * u + 7] + 4).store(values + M::kOsc);
+            return false; // imports nobody hears moved once for the chunk above
+        }
         Korvane_OscCore::stepsAheadWide(voice, oscSelectors, run.stepIncrement, stepsPerUnit, run.heardOscillators, run.ahead,
-                                        stereoWritten ? &stereo : nullptr);
+                                        nullptr);
 #else
         Korvane_OscCore::stepsAhead(voice, oscSelectors, run.stepIncrement, stepsPerUnit, run.heardOscillators, run.ahead);
 #endif
@@ -755,8 +766,7 @@ template <bool Calibrated>
     if (run.outputsFromAhead) {
         // Nothing but the oscillators runs and the outputs name them or "none": the outputs
         // come straight from the steps ahead, and the source list takes the last step.
-        if (!stereoWritten)
-            outputsFromSteps(oversampled + 2 * u * stepsPerUnit, stepsPerUnit, run.outputColumns, run.outputStrides);
+        outputsFromSteps(oversampled + 2 * u * stepsPerUnit, stepsPerUnit, run.outputColumns, run.outputStrides);
         V::load(run.ahead[stepsPerUnit - 1]).store(values + M::kOscRaw);
         V::load(run.ahead[stepsPerUnit - 1] + 4).store(values + M::kOsc);
         return false; // imports nobody hears moved once for the unit above

@@ -33,7 +33,8 @@ struct Rows {
 
 // steps of the four-lane step, and the same steps ahead, from copies of one voice.
 void runBoth(const Korvane_OscVoice& start, const Korvane_OscCore::Selectors& sel, const float increment[4],
-             std::int32_t steps, unsigned heard, const std::int32_t* columns, Rows& single, Rows& wide) {
+             std::int32_t steps, unsigned heard, const std::int32_t* columns, std::int32_t unitSteps, Rows& single,
+             Rows& wide) {
     const Korvane_Vec4 stepIncrement = Korvane_Vec4::load(increment);
     auto voice = std::make_unique<Korvane_OscVoice>(start);
     for (std::int32_t k = 0; k < steps; ++k) {
@@ -56,6 +57,7 @@ void runBoth(const Korvane_OscVoice& start, const Korvane_OscCore::Selectors& se
     *voice = start;
     Korvane_OscCore::StereoColumns stereo{wide.stereo, {}};
     if (columns != nullptr) std::memcpy(stereo.columns, columns, sizeof stereo.columns);
+    stereo.unitSteps = unitSteps;
     Korvane_OscCore::stepsAheadWide(*voice, sel, stepIncrement, steps, heard, wide.steps,
                                     columns != nullptr ? &stereo : nullptr);
     std::memcpy(wide.accumulators, voice->phaseAccumulator, sizeof wide.accumulators);
@@ -113,17 +115,24 @@ TEST(Korvane_OscCoreWide, StepsAheadAreTheFourLaneStepsBitForBit) {
             const std::int32_t only[4] = {8, (trial / 8) % 2 == 0 ? 4 : 0, 8, 8};
             std::memcpy(columns, only, sizeof columns);
         }
+        // Stereo steps of two or four units of 16 in every other trial that has them.
+        const std::int32_t unitSteps = stereo && steps >= 32 && (trial / 16) % 2 == 1 ? 16 : 0;
         Rows single{}, wide{};
-        runBoth(*start, sel, increment, steps, heard, stereo ? columns : nullptr, single, wide);
+        runBoth(*start, sel, increment, steps, heard, stereo ? columns : nullptr, unitSteps, single, wide);
         const auto same = [](const void* a, const void* b, std::size_t n) { return std::memcmp(a, b, n) == 0; };
-        // With stereo only the last eight rows are written.
+        // With stereo only the last eight rows are written, of each unit one after the other's.
         const std::int32_t firstRow = stereo ? steps - 8 : 0;
-        const bool ok = same(single.steps[firstRow], wide.steps[firstRow], sizeof(float) * 8 * (steps - firstRow)) &&
-                        same(single.accumulators, wide.accumulators, sizeof single.accumulators) &&
+        bool rowsOk = true;
+        if (unitSteps > 0)
+            for (std::int32_t u = 0; u < steps / unitSteps; ++u)
+                rowsOk = rowsOk && same(single.steps[(u + 1) * unitSteps - 8], wide.steps[8 * u], sizeof(float) * 8 * 8);
+        else
+            rowsOk = same(single.steps[firstRow], wide.steps[firstRow], sizeof(float) * 8 * (steps - firstRow));
+        const bool ok = rowsOk && same(single.accumulators, wide.accumulators, sizeof single.accumulators) &&
                         (!stereo || same(single.stereo, wide.stereo, sizeof(float) * 2 * steps));
         if (!ok) ++failures;
         EXPECT_TRUE(ok) << "trial " << trial << " flags " << flags << " heard " << heard << " steps " << steps
-                        << (stereo ? " stereo" : "");
+                        << (stereo ? " stereo" : "") << " units of " << unitSteps;
     }
 }
 #endif
