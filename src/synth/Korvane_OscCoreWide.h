@@ -91,15 +91,25 @@ struct Shape8 {
     const V r = V::splat(1.0f) / (s * falling);
     return {p[0] * s, p[1] * s + p[2], p[3] * s + p[4], p[5] * (falling * r), s * r};
 }
-template <class V> [[gnu::always_inline]] inline V transfer8(V psi, const Shape8& k) {
+template <class V>
+[[gnu::always_inline]] inline V transferOf(V psi, V b0, V b1, V b2, V risingSlope, V fallingSlope) {
     const V half = V::splat(0.5f);
-    const V rising = psi * V::of(k.risingSlope);
-    const V falling = half + (psi - V::of(k.b1)) * V::of(k.fallingSlope);
-    V x = select(lessThan(psi, V::of(k.b2)), falling, V::splat(-1.0f));
-    x = select(lessThan(psi, V::of(k.b1)), half, x);
-    x = select(lessThan(psi, V::of(k.b0)), rising, x);
+    const V rising = psi * risingSlope;
+    const V falling = half + (psi - b1) * fallingSlope;
+    V x = select(lessThan(psi, b2), falling, V::splat(-1.0f));
+    x = select(lessThan(psi, b1), half, x);
+    x = select(lessThan(psi, b0), rising, x);
     x = x - vfloor(x);
     return vmin(vmax(x, V::splat(0.0f)), V::splat(0.99999994f));
+}
+template <class V> [[gnu::always_inline]] inline V transfer8(V psi, const Shape8& k) {
+    return transferOf(psi, V::of(k.b0), V::of(k.b1), V::of(k.b2), V::of(k.risingSlope), V::of(k.fallingSlope));
+}
+// Two groups of steps, each with a shape of its own.
+[[gnu::always_inline]] inline Korvane_Vec8x2 transfer8(Korvane_Vec8x2 psi, const Shape8& a, const Shape8& b) {
+    using V = Korvane_Vec8x2;
+    return transferOf(psi, V{a.b0, b.b0}, V{a.b1, b.b1}, V{a.b2, b.b2}, V{a.risingSlope, b.risingSlope},
+                      V{a.fallingSlope, b.fallingSlope});
 }
 // lookup of Korvane_OscCore.h on one table for all eight lanes.
 [[gnu::always_inline]] inline Korvane_Vec8 lookup8(const float* table, Korvane_Vec8 x) {
@@ -121,8 +131,8 @@ template <class V> [[gnu::always_inline]] inline V transfer8(V psi, const Shape8
     const Korvane_Vec8 yb{_mm256_shuffle_ps(even, odd, _MM_SHUFFLE(3, 1, 3, 1))};
     return ya + (yb - ya) * fraction;
 }
-// The same for two groups, each step's operations as there.
-[[gnu::always_inline]] inline Korvane_Vec8x2 lookup8(const float* table, Korvane_Vec8x2 x) {
+// The same for two groups, each step's operations as there, each group on a table of its own.
+[[gnu::always_inline]] inline Korvane_Vec8x2 lookup8(const float* tableA, const float* tableB, Korvane_Vec8x2 x) {
     const Korvane_Vec8x2 position = x * Korvane_Vec8x2::splat(static_cast<float>(kTableSize));
     const __m256i wholeA = _mm256_cvttps_epi32(position.a.v), wholeB = _mm256_cvttps_epi32(position.b.v);
     const Korvane_Vec8x2 fraction = position - Korvane_Vec8x2{{_mm256_cvtepi32_ps(wholeA)}, {_mm256_cvtepi32_ps(wholeB)}};
@@ -130,7 +140,8 @@ template <class V> [[gnu::always_inline]] inline V transfer8(V psi, const Shape8
     alignas(32) std::uint32_t at[16];
     _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_and_si256(wholeA, mask));
     _mm256_store_si256(reinterpret_cast<__m256i*>(at + 8), _mm256_and_si256(wholeB, mask));
-    const auto pairs = [table, &at](int i) {
+    const auto pairs = [tableA, tableB, &at](int i) {
+        const float* table = i < 8 ? tableA : tableB;
         const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + at[i])));
         return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(table + at[i + 1]));
     };
@@ -292,10 +303,25 @@ template <class Flags>
     V psi = V::splat(2.0f) * phi;
     const V h = maskToOne(greaterEqual(psi, V::splat(1.0f)));
     psi = psi - h;
-    V raw = lookup8(w.table, transfer8(psi, w.shape)) + one;
+    V raw = lookup8(w.table, w.table, transfer8(psi, w.shape)) + one;
     raw = raw - one;
     rawOut = raw;
     scaledOut = raw * V::of(w.level);
+}
+
+// The same for one group of each of two oscillators.
+[[gnu::always_inline]] inline void plainLaneStepsPair(const WideLane& wa, const WideLane& wb, Korvane_Vec8x2 phi,
+                                                      Korvane_Vec8x2& rawOut, Korvane_Vec8x2& scaledOut) {
+    using V = Korvane_Vec8x2;
+    const V one = V::splat(1.0f);
+    phi = wrappedPhase8(phi + V{wa.offset, wb.offset});
+    V psi = V::splat(2.0f) * phi;
+    const V h = maskToOne(greaterEqual(psi, V::splat(1.0f)));
+    psi = psi - h;
+    V raw = lookup8(wa.table, wb.table, transfer8(psi, wa.shape, wb.shape)) + one;
+    raw = raw - one;
+    rawOut = raw;
+    scaledOut = raw * V{wa.level, wb.level};
 }
 
 // The accumulators' next eight steps, one eight-step vector per lane.
@@ -423,6 +449,19 @@ template <int Lane, bool OneLeft>
     end.store(voice.phaseAccumulator);
 }
 
+// Whether the stereo steps' only column is the second, lane's raw wave or output.
+inline bool onlyLeftColumn(const StereoColumns* stereo, int lane) {
+    const std::int32_t* c = stereo != nullptr ? stereo->columns : nullptr;
+    return c != nullptr && c[0] == kNoColumn && c[2] == kNoColumn && c[3] == kNoColumn && (c[1] == lane || c[1] == lane + 4);
+}
+
+// Whether stepsAheadWidePair can take a voice: the first oscillator alone heard, of the plain
+// fixed shape, alone on the left, the stereo steps in units.
+inline bool pairsAhead(const Selectors& sel, unsigned heardLanes, const StereoColumns& stereo) {
+    return !sel.anyFractal && !sel.anyBlend && sel.fixedShape && !sel.anyWindow && (heardLanes & 15u) == 1u &&
+           onlyLeftColumn(&stereo, 0) && stereo.unitSteps > 0;
+}
+
 // stepsAhead, eight steps a vector (steps a multiple of 8, at most 64, or with stereo unitSteps
 // at most 4 units of them: a chunk's). The accumulators advance
 // in the same loop, eight steps ahead of the heard lanes that read them, and the rows go out
@@ -436,14 +475,10 @@ template <int Lane, bool OneLeft>
     // The default patch's case (one oscillator, plain fixed shape) in a loop of its own.
     if (!sel.anyFractal && !sel.anyBlend && sel.fixedShape && !sel.anyWindow) {
         // The first oscillator alone on the left (the default patch) has a loop of its own.
-        const auto oneLeft = [stereo](int lane) {
-            const std::int32_t* c = stereo != nullptr ? stereo->columns : nullptr;
-            return c != nullptr && c[0] == kNoColumn && c[2] == kNoColumn && c[3] == kNoColumn && (c[1] == lane || c[1] == lane + 4);
-        };
         switch (heard) {
         case 1u:
-            return oneLeft(0) ? plainStepsOfOne<0, true>(voice, sel, stepIncrement, steps, out, stereo)
-                              : plainStepsOfOne<0, false>(voice, sel, stepIncrement, steps, out, stereo);
+            return onlyLeftColumn(stereo, 0) ? plainStepsOfOne<0, true>(voice, sel, stepIncrement, steps, out, stereo)
+                                             : plainStepsOfOne<0, false>(voice, sel, stepIncrement, steps, out, stereo);
         case 2u: return plainStepsOfOne<1, false>(voice, sel, stepIncrement, steps, out, stereo);
         case 4u: return plainStepsOfOne<2, false>(voice, sel, stepIncrement, steps, out, stereo);
         case 8u: return plainStepsOfOne<3, false>(voice, sel, stepIncrement, steps, out, stereo);
@@ -452,6 +487,71 @@ template <int Lane, bool OneLeft>
     }
     const WideFlags flags{sel.anyFractal, sel.anyBlend, sel.fixedShape, sel.anyWindow};
     wideSteps<WideFlags>(voice, sel, flags, stepIncrement, steps, heard, out, stereo);
+}
+
+// One voice's side of stepsAheadWidePair: plainStepsOfOne<0, true>'s stores.
+struct LeftOfFirst {
+    float* steps;
+    Korvane_Vec8 pickScaled;
+    RowsOut rows;
+    LeftOfFirst(const StereoColumns& stereo, float (*out)[8], std::int32_t count)
+        : steps(stereo.steps),
+          pickScaled{stereo.columns[1] == 4 ? _mm256_castsi256_ps(_mm256_set1_epi32(-1)) : _mm256_setzero_ps()},
+          rows(out, count, &stereo) {}
+    [[gnu::always_inline]] void keep(std::int32_t k, Korvane_Vec8 raw, Korvane_Vec8 scaled) {
+        const Korvane_Vec8 zero = Korvane_Vec8::splat(0.0f);
+        if (rows.after(k)) {
+            const Korvane_Vec8 raws[4] = {raw, zero, zero, zero}, outputs[4] = {scaled, zero, zero, zero};
+            lanesToRows(raws, outputs, rows.to);
+            rows.next();
+        }
+        storeStereo(steps + 2 * k, zero + select(pickScaled, scaled, raw), zero);
+    }
+};
+
+// stepsAheadWide of two voices that pairsAhead takes, the same steps (units of the same length):
+// each voice's steps as its own call's, the two voices' accumulators in one register and their
+// groups of eight side by side (one voice's chains leave the processor idle).
+[[gnu::noinline]] inline void stepsAheadWidePair(Korvane_OscVoice& voiceA, const Selectors& selA, Korvane_Vec4 incrementA,
+                                                 const StereoColumns& stereoA, float (*outA)[8], Korvane_OscVoice& voiceB,
+                                                 const Selectors& selB, Korvane_Vec4 incrementB,
+                                                 const StereoColumns& stereoB, float (*outB)[8], std::int32_t steps) {
+    constexpr PlainFixedShape flags;
+    WideLane wa, wb;
+    setUpLane(wa, voiceA, selA, flags, 0);
+    setUpLane(wb, voiceB, selB, flags, 0);
+    LeftOfFirst a(stereoA, outA, steps), b(stereoB, outB, steps);
+    const __m256 increment = _mm256_set_m128(incrementB.v, incrementA.v);
+    __m256 acc = _mm256_set_m128(_mm_loadu_ps(voiceB.phaseAccumulator), _mm_loadu_ps(voiceA.phaseAccumulator));
+    // Eight steps of both: lane 0 of each voice as an eight-step vector, as stepsToLanes has it.
+    const auto accumulate = [&acc, increment](Korvane_Vec8x2& phases) __attribute__((always_inline)) {
+        __m256 s[8];
+        for (int i = 0; i < 8; ++i) {
+            acc = _mm256_add_ps(acc, increment);
+            s[i] = acc;
+        }
+        const __m256 t01 = _mm256_unpacklo_ps(s[0], s[1]), t23 = _mm256_unpacklo_ps(s[2], s[3]);
+        const __m256 t45 = _mm256_unpacklo_ps(s[4], s[5]), t67 = _mm256_unpacklo_ps(s[6], s[7]);
+        const __m256 q0 = _mm256_shuffle_ps(t01, t23, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m256 q1 = _mm256_shuffle_ps(t45, t67, _MM_SHUFFLE(1, 0, 1, 0));
+        phases.a.v = _mm256_permute2f128_ps(q0, q1, 0x20);
+        phases.b.v = _mm256_permute2f128_ps(q0, q1, 0x31);
+    };
+    // The accumulators run one group ahead of the lanes that read them.
+    __m256 end = acc;
+    Korvane_Vec8x2 phases;
+    accumulate(phases);
+    for (std::int32_t k = 0; k < steps; k += 8) {
+        const Korvane_Vec8x2 now = phases;
+        end = acc;
+        accumulate(phases);
+        Korvane_Vec8x2 raw, scaled;
+        plainLaneStepsPair(wa, wb, now, raw, scaled);
+        a.keep(k, raw.a, scaled.a);
+        b.keep(k, raw.b, scaled.b);
+    }
+    _mm_storeu_ps(voiceA.phaseAccumulator, _mm256_castps256_ps128(end));
+    _mm_storeu_ps(voiceB.phaseAccumulator, _mm256_extractf128_ps(end, 1));
 }
 
 } // inline namespace KORVANE_SIMD_NAMESPACE
