@@ -466,6 +466,7 @@ struct VoiceRun {
     std::int32_t outputSelectors[4];
     const float* outputColumns[4];
     std::int32_t outputStrides[4];
+    bool aheadDone; // the chunk's steps ahead ran already (with the other voice of a pair)
     alignas(16) float ahead[64][8]; // one unit's raw waves and outputs, at most 64 steps
 };
 
@@ -479,6 +480,7 @@ template <bool Calibrated>
     auto* voicePointer = static_cast<Korvane_OscVoice*>(record.voiceState);
     const auto* blockPointer = static_cast<const Korvane_OscParams*>(record.parameterBlock);
     auto* module = static_cast<Korvane_Osc*>(record.module);
+    run.aheadDone = false;
     const std::int32_t start = chunkStart;
     const std::int32_t units = chunkLength;
     if (!voicePointer || !blockPointer || !module || start < 0 || units < 1 || start + units > 4) return false;
@@ -689,6 +691,21 @@ template <bool Calibrated>
     else moveImportsOver(run, run.units);
 }
 
+#if KORVANE_VEC4_AVX2_FMA
+// Where unit u's steps ahead write their stereo steps and which columns they sum.
+inline Korvane_OscCore::StereoColumns stereoColumnsOf(VoiceRun& run, std::int32_t u) {
+    Korvane_OscCore::StereoColumns stereo{run.voice->oversampled + 2 * u * kUnitFrames * run.F, {}};
+    for (int c = 0; c < 4; ++c)
+        stereo.columns[c] = run.outputStrides[c] != 0 ? run.outputSelectors[c] - M::kOscRaw : Korvane_OscCore::kNoColumn;
+    return stereo;
+}
+
+// Whether the first unit's head runs all the chunk's steps ahead (see unitHead).
+inline bool chunkAhead(const VoiceRun& run) {
+    return !run.noSteps && run.oscillatorsAhead && !run.oscSelectors->rampsMove && run.outputsFromAhead;
+}
+#endif
+
 // 9. A unit's head: the sequencer, the imports, and the oscillators that run the unit ahead.
 // True when the unit's steps are still to run.
 [[gnu::always_inline]] inline bool unitHead(VoiceRun& run, std::int32_t u) {
@@ -731,16 +748,25 @@ template <bool Calibrated>
         }
     // Oscillators that read no other section run the whole unit ahead, in a loop of their own
     // (the same steps in the same order): nothing in it waits on the other sections' stores.
-    bool stereoWritten = false;
     if (run.oscillatorsAhead && !oscSelectors.rampsMove) {
 #if KORVANE_VEC4_AVX2_FMA
         // The outputs straight from the lanes, without a pass over the rows.
-        Korvane_OscCore::StereoColumns stereo{oversampled + 2 * u * stepsPerUnit, {}};
-        for (int c = 0; c < 4; ++c)
-            stereo.columns[c] = run.outputStrides[c] != 0 ? run.outputSelectors[c] - M::kOscRaw : Korvane_OscCore::kNoColumn;
-        stereoWritten = run.outputsFromAhead;
+        Korvane_OscCore::StereoColumns stereo = stereoColumnsOf(run, u);
+        if (run.outputsFromAhead) {
+            // Nothing between the units reads what the oscillators read: all the chunk's units
+            // run at its first, each unit's last eight rows kept. The source list takes each
+            // unit's last step at that unit, as the units between read it.
+            if (u == 0 && !run.aheadDone) {
+                stereo.unitSteps = stepsPerUnit;
+                Korvane_OscCore::stepsAheadWide(voice, oscSelectors, run.stepIncrement, run.units * stepsPerUnit,
+                                                run.heardOscillators, run.ahead, &stereo);
+            }
+            V::load(run.ahead[8 * u + 7]).store(values + M::kOscRaw);
+            V::load(run.ahead[8 * u + 7] + 4).store(values + M::kOsc);
+            return false; // imports nobody hears moved once for the chunk above
+        }
         Korvane_OscCore::stepsAheadWide(voice, oscSelectors, run.stepIncrement, stepsPerUnit, run.heardOscillators, run.ahead,
-                                        stereoWritten ? &stereo : nullptr);
+                                        nullptr);
 #else
         Korvane_OscCore::stepsAhead(voice, oscSelectors, run.stepIncrement, stepsPerUnit, run.heardOscillators, run.ahead);
 #endif
@@ -755,8 +781,7 @@ template <bool Calibrated>
     if (run.outputsFromAhead) {
         // Nothing but the oscillators runs and the outputs name them or "none": the outputs
         // come straight from the steps ahead, and the source list takes the last step.
-        if (!stereoWritten)
-            outputsFromSteps(oversampled + 2 * u * stepsPerUnit, stepsPerUnit, run.outputColumns, run.outputStrides);
+        outputsFromSteps(oversampled + 2 * u * stepsPerUnit, stepsPerUnit, run.outputColumns, run.outputStrides);
         V::load(run.ahead[stepsPerUnit - 1]).store(values + M::kOscRaw);
         V::load(run.ahead[stepsPerUnit - 1] + 4).store(values + M::kOsc);
         return false; // imports nobody hears moved once for the unit above

@@ -73,6 +73,24 @@ template <bool Calibrated>
         }
 }
 
+#if KORVANE_VEC4_AVX2_FMA
+// Both voices' steps ahead of the chunk in one pass where both take it (stepsAheadWidePair:
+// one voice's chains leave the processor idle); their unit heads then only read the rows. They
+// read nothing the units' heads before them would write.
+inline void stepsAheadOfPair(VoiceRun& a, VoiceRun& b) {
+    if (!chunkAhead(a) || !chunkAhead(b) || a.F != b.F || a.units != b.units) return;
+    const std::int32_t stepsPerUnit = kUnitFrames * a.F;
+    Korvane_OscCore::StereoColumns stereoA = stereoColumnsOf(a, 0), stereoB = stereoColumnsOf(b, 0);
+    stereoA.unitSteps = stereoB.unitSteps = stepsPerUnit;
+    if (!Korvane_OscCore::pairsAhead(*a.oscSelectors, a.heardOscillators, stereoA) ||
+        !Korvane_OscCore::pairsAhead(*b.oscSelectors, b.heardOscillators, stereoB))
+        return;
+    Korvane_OscCore::stepsAheadWidePair(*a.voice, *a.oscSelectors, a.stepIncrement, stereoA, a.ahead, *b.voice, *b.oscSelectors,
+                                        b.stepIncrement, stereoB, b.ahead, a.units * stepsPerUnit);
+    a.aheadDone = b.aheadDone = true;
+}
+#endif
+
 // Whether two voices' renders of a chunk can run side by side: the same module and parameter
 // block, each in a context of its own, both heard, neither the displayed voice, neither starting
 // nor restarting a section (their set-up reads the catch phases that the other's tail leaves).
@@ -114,6 +132,9 @@ void renderVoicePair(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_Run
     VoiceRun a, b;
     setUpVoice<Calibrated>(a, chunkStart, chunkLength, first, firstContext, cosine, white);
     setUpVoice<Calibrated>(b, chunkStart, chunkLength, second, secondContext, cosine, white);
+#if KORVANE_VEC4_AVX2_FMA
+    stepsAheadOfPair(a, b);
+#endif
     for (std::int32_t u = 0; u < a.units; ++u) {
         const bool stepsA = unitHead(a, u);
         const bool stepsB = unitHead(b, u);

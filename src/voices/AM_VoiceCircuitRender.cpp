@@ -756,11 +756,12 @@ void AM_VoiceCircuit::renderCluster(std::int32_t& start, std::int32_t& length, A
     // 15. A temporary parameter copy needs no restore.
     if (parameterModulated && record.parameterBlock == getSharedState()) restoreVoiceParameterModulation(record, ctx);
 
-    // 16. The voice's values of every source.
+    // 16. The voice's values of the sources its next set-up reads: those above the circuit's own.
     const std::int32_t keep = std::min(sourceTop, voiceData::kSourceValues);
-    // A value of every window: unrolled, the loop's own steps no longer outnumber the copies.
+    const std::int32_t lowest = std::max(1, settings->firstOutput + numOutputs);
+    // Unrolled, the loop's own steps no longer outnumber the copies.
 #pragma GCC unroll 4
-    for (std::int32_t l = 1; l < keep; ++l) v.sourceValues[l] = ctx.modWindows[l][last];
+    for (std::int32_t l = lowest; l < keep; ++l) v.sourceValues[l] = ctx.modWindows[l][last];
     v.sourcesCleared = 0;
 }
 
