@@ -301,8 +301,9 @@ struct LeftDecimation {
         const float* c = AM_Polyphase::kDecimatorCoefficients[k];
         _mm256_store_ps(s.a[k], _mm256_setr_ps(c[0], c[0], c[1], c[1], c[0], c[0], c[1], c[1]));
     }
+    // Lanes 0, 2 of the two stages' states, interleaved: (high 0, low 0, high 2, low 2).
     const auto lanesOf = [](const LeftDecimation& v, int k) {
-        return _mm_setr_ps(v.high.v[k][0], v.low.v[k][0], v.high.v[k][2], v.low.v[k][2]);
+        return _mm_blend_ps(_mm_load_ps(v.high.v[k]), _mm_moveldup_ps(_mm_load_ps(v.low.v[k])), 0b1010);
     };
     // Before its first step a section's outputs are its kept state, at every older step too.
     for (int k = 0; k < kSections; ++k) {
@@ -312,15 +313,15 @@ struct LeftDecimation {
     D::start(s);
     D::middle(s);
     D::end(s);
+    // Back into lanes 0, 2 of each stage's state, lanes 1, 3 (the right channel's) as they were.
+    const auto storeLanes = [](const LeftDecimation& v, int k, __m128 lanes) {
+        _mm_store_ps(v.high.v[k], _mm_blend_ps(lanes, _mm_load_ps(v.high.v[k]), 0b1010));
+        _mm_store_ps(v.low.v[k], _mm_blend_ps(_mm_movehdup_ps(lanes), _mm_load_ps(v.low.v[k]), 0b1010));
+    };
     for (int k = 0; k <= kSections; ++k) {
-        alignas(32) float lanes[8];
-        _mm256_store_ps(lanes, k == 0 ? _mm256_load_ps(s.before[0]) : s.outs[k - 1]);
-        for (auto [v, at] : {std::pair{&va, 0}, std::pair{&vb, 4}}) {
-            v->high.v[k][0] = lanes[at];
-            v->low.v[k][0] = lanes[at + 1];
-            v->high.v[k][2] = lanes[at + 2];
-            v->low.v[k][2] = lanes[at + 3];
-        }
+        const __m256 lanes = k == 0 ? _mm256_load_ps(s.before[0]) : s.outs[k - 1];
+        storeLanes(va, k, _mm256_castps256_ps128(lanes));
+        storeLanes(vb, k, _mm256_extractf128_ps(lanes, 1));
     }
     s.blockers.keep(s.steps, s.dcOut, va.dc, vb.dc);
 }
