@@ -17,6 +17,7 @@ namespace Korvane_SourceGather {
 enum Kind : std::int32_t { kLanes = 0, kRun = 1, kSingle = 2, kTurned1 = 3, kTurned2 = 4, kTurned3 = 5 };
 struct Shape {
     std::int32_t kind, first;
+    std::int32_t lanes[4]; // a run's or turned run's: lane i reads first + lanes[i]
 };
 
 // Built once per instruction set (see Korvane_Vec4.h).
@@ -30,19 +31,26 @@ constexpr bool storedAsOne(std::int32_t first) {
 
 // s: safe selectors (each inside the list).
 constexpr Shape shapeOf(const std::int32_t s[4]) {
-    if (s[1] == s[0] && s[2] == s[0] && s[3] == s[0]) return {kSingle, s[0]};
-    if (s[1] == s[0] + 1 && s[2] == s[0] + 2 && s[3] == s[0] + 3 && storedAsOne(s[0])) return {kRun, s[0]};
+    if (s[1] == s[0] && s[2] == s[0] && s[3] == s[0]) return {kSingle, s[0], {}};
+    if (s[1] == s[0] + 1 && s[2] == s[0] + 2 && s[3] == s[0] + 3 && storedAsOne(s[0]))
+        return {kRun, s[0], {0, 1, 2, 3}};
     for (std::int32_t r = 1; r < 4; ++r) {
         const std::int32_t first = s[0] - r;
         bool turned = storedAsOne(first);
         for (std::int32_t i = 0; i < 4; ++i) turned = turned && s[i] == first + ((i + r) & 3);
-        if (turned) return {kTurned1 + r - 1, first};
+        if (turned) return {kTurned1 + r - 1, first, {r, (r + 1) & 3, (r + 2) & 3, (r + 3) & 3}};
     }
-    return {kLanes, 0};
+    return {kLanes, 0, {}};
 }
 
-// The lanes values[s[0]] .. values[s[3]], shape being shapeOf(s).
-[[gnu::always_inline]] inline Korvane_Vec4 gather(const float* values, const std::int32_t s[4], Shape shape) {
+// The lanes values[s[0]] .. values[s[3]], shape being shapeOf(s). With AVX a run and a turned
+// run are one load and one permutation, told apart from the others by two compares.
+[[gnu::always_inline]] inline Korvane_Vec4 gather(const float* values, const std::int32_t s[4], const Shape& shape) {
+#if KORVANE_VEC4_AVX2_FMA
+    if (shape.kind == kSingle) return Korvane_Vec4::splat(values[shape.first]);
+    if (shape.kind != kLanes)
+        return permuteLanes(Korvane_Vec4::load(values + shape.first), shape.lanes);
+#else
     if (shape.kind == kRun) return Korvane_Vec4::load(values + shape.first);
     if (shape.kind == kSingle) return Korvane_Vec4::splat(values[shape.first]);
     if (shape.kind >= kTurned1) {
@@ -51,6 +59,7 @@ constexpr Shape shapeOf(const std::int32_t s[4]) {
         if (shape.kind == kTurned2) return turnLanes<2>(run);
         return turnLanes<3>(run);
     }
+#endif
     return Korvane_Vec4::set(values[s[0]], values[s[1]], values[s[2]], values[s[3]]);
 }
 

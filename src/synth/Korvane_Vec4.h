@@ -34,6 +34,9 @@
 #if KORVANE_VEC4_ROUNDING
 #include <smmintrin.h>
 #endif
+#if KORVANE_VEC4_AVX2_FMA
+#include <immintrin.h>
+#endif
 #else
 #include <cmath>
 #endif
@@ -165,6 +168,12 @@ inline Korvane_Vec4 vabs(Korvane_Vec4 a) { return {_mm_andnot_ps(_mm_set1_ps(-0.
 template <int R> inline Korvane_Vec4 turnLanes(Korvane_Vec4 a) {
     return {_mm_shuffle_ps(a.v, a.v, _MM_SHUFFLE((R + 3) & 3, (R + 2) & 3, (R + 1) & 3, R & 3))};
 }
+#if KORVANE_VEC4_AVX2_FMA
+// Lane i of the result is lane lanes[i] of a.
+inline Korvane_Vec4 permuteLanes(Korvane_Vec4 a, const std::int32_t lanes[4]) {
+    return {_mm_permutevar_ps(a.v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes)))};
+}
+#endif
 // Whether a and b hold the same bits in every lane, and c and d too (a NaN can match itself).
 inline bool sameBits(Korvane_Vec4 a, Korvane_Vec4 b, Korvane_Vec4 c, Korvane_Vec4 d) {
     const __m128i ab = _mm_cmpeq_epi32(_mm_castps_si128(a.v), _mm_castps_si128(b.v));

@@ -1,10 +1,15 @@
 // The source list's four-lane reads: whatever shape the selectors take (a run, one entry, a run
-// turned by some lanes, anything else), each lane reads its own selector's entry.
+// turned by some lanes, anything else), each lane reads its own selector's entry, in the baseline
+// build and in the AVX2 + FMA one (Korvane_SourceGatherAvx2.cpp), which reads runs otherwise.
 #include "synth/Korvane_SourceGather.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+namespace ktest {
+bool gatherAvx2Fma(const float* values, const std::int32_t s[4], float out[4]);
+} // namespace ktest
 
 namespace {
 namespace M = Korvane_ModSource;
@@ -35,9 +40,15 @@ TEST(Korvane_SourceGather, EveryShapeReadsEachLanesOwnEntry) {
         SCOPED_TRACE(c.name);
         const G::Shape shape = G::shapeOf(c.selectors);
         EXPECT_EQ(shape.kind, c.kind);
-        float lanes[4];
+        float lanes[4], wide[4];
         G::gather(values, c.selectors, shape).store(lanes);
-        for (int lane = 0; lane < 4; ++lane) EXPECT_EQ(lanes[lane], values[c.selectors[lane]]) << "lane " << lane;
+        const bool avx2 = ktest::gatherAvx2Fma(values, c.selectors, wide);
+        for (int lane = 0; lane < 4; ++lane) {
+            EXPECT_EQ(lanes[lane], values[c.selectors[lane]]) << "lane " << lane;
+            if (avx2) {
+                EXPECT_EQ(wide[lane], values[c.selectors[lane]]) << "AVX2 + FMA, lane " << lane;
+            }
+        }
     }
 }
 
