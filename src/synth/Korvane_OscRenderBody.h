@@ -796,12 +796,12 @@ inline bool chunkAhead(const VoiceRun& run) {
 [[gnu::always_inline]] inline void stepBeforeOscillators(VoiceRun& run, std::int32_t u, std::int32_t f, std::int32_t sub) {
     Korvane_OscVoice& voice = *run.voice;
     float* values = voice.sourceValues;
-    // 9.3.1 ramps and imports.
+    // Ramps and imports.
     if (run.runOscillators && !run.oscillatorsAhead && run.oscSelectors->rampsMove) Korvane_OscCore::advanceRamps(voice);
     if (run.filterRampsMove) Korvane_Ladder::advanceRamps(voice);
     if (run.multipleRampsMove) Korvane_VoiceUtilities::advanceRamps(voice);
     if (run.importsHeard) advanceImports(values, voice.importSteps);
-    // 9.3.2 per-frame noise and per-value buffers.
+    // Per-frame noise and per-value buffers.
     if (sub == 0) {
         const std::int32_t frame = kUnitFrames * u + f;
         if (run.runNoise) {
@@ -813,7 +813,7 @@ inline bool chunkAhead(const VoiceRun& run) {
             for (const ControlSource& cs : run.controls) values[cs.source] = controlValue(*run.ctx, cs.buffer, v);
         }
     }
-    // 9.3.3 .. 9.3.7 the sections.
+    // The sections.
     if (run.runLags) Korvane_VoiceUtilities::lagStep(voice, *run.smallSelectors);
 }
 
@@ -880,7 +880,7 @@ template <bool Calibrated> [[gnu::always_inline]] inline void filterStepOf(Voice
         Korvane_Ladder::filterStep<Calibrated, false>(*run.voice, *run.filterSelectors, run.cutoffTable);
 }
 
-// 9.3.8 the outputs; their DC blockers run after the steps.
+// The outputs; their DC blockers run after the steps.
 [[gnu::always_inline]] inline void stepOutputs(VoiceRun& run, std::int32_t n) {
     const float* values = run.voice->sourceValues;
     float* oversampled = run.voice->oversampled;
