@@ -120,9 +120,9 @@ TEST(AM_BlockKernels, TheAvx2PathGivesTheBaselineBits) {
                 if (kernel == 4 ||
                     kernel == 5) { // exactly the frames asked for: +0, or b's from its third on
                     for (int k = 0; k < frames + 64; ++k) {
-                        const std::uint32_t asked = kernel == 4 ? 0u : bitsOf(b[k + 1]);
-                        ASSERT_EQ(bitsOf(wide.w0[k]), k >= 1 && k <= frames ? asked : bitsOf(a[k]))
-                            << "frame " << k;
+                        const bool asked = k >= 1 && k <= frames;
+                        const std::uint32_t expected = !asked ? bitsOf(a[k]) : kernel == 4 ? 0u : bitsOf(b[k + 1]);
+                        ASSERT_EQ(bitsOf(wide.w0[k]), expected) << "frame " << k;
                     }
                 }
             }
