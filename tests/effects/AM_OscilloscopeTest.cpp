@@ -422,8 +422,11 @@ TEST(AM_OscilloscopeThreads, EditorReadsOfTheDisplayAreRaceFree) {
     ScopeRig rig;
     rig.set("frq", -8.0f);
     std::atomic<bool> done{false};
+    // The audio thread starts once the editor has read: on one core it could finish first.
+    std::atomic<bool> reading{false};
     std::thread audioThread([&] {
         const std::vector<float> l = audio::sine(2000.0f, 44100.0f, 2048, 0.9f);
+        while (!reading.load()) std::this_thread::yield();
         for (int b = 0; b < 60; ++b) {
             rig.run(l, l);
             if (b % 7 == 0) rig.gate(0, 1);
@@ -438,6 +441,7 @@ TEST(AM_OscilloscopeThreads, EditorReadsOfTheDisplayAreRaceFree) {
         for (int k = 0; k < size; ++k) ASSERT_LE(data[k], 254);
         (void)rig.scope->updateFlag();
         ++reads;
+        reading = true;
     }
     audioThread.join();
     EXPECT_GT(reads, 0);
