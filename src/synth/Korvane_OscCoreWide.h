@@ -294,22 +294,7 @@ template <class Flags>
     scaledOut = raw * w.level;
 }
 
-// laneSteps8 of the plain fixed shape for two groups of eight steps.
-[[gnu::always_inline]] inline void plainLaneSteps8x2(const WideLane& w, Korvane_Vec8x2 phi, Korvane_Vec8x2& rawOut,
-                                                    Korvane_Vec8x2& scaledOut) {
-    using V = Korvane_Vec8x2;
-    const V one = V::splat(1.0f);
-    phi = wrappedPhase8(phi + V::of(w.offset));
-    V psi = V::splat(2.0f) * phi;
-    const V h = maskToOne(greaterEqual(psi, V::splat(1.0f)));
-    psi = psi - h;
-    V raw = lookup8(w.table, w.table, transfer8(psi, w.shape)) + one;
-    raw = raw - one;
-    rawOut = raw;
-    scaledOut = raw * V::of(w.level);
-}
-
-// The same for one group of each of two oscillators.
+// laneSteps8 of the plain fixed shape for one group of eight steps of each of two oscillators.
 [[gnu::always_inline]] inline void plainLaneStepsPair(const WideLane& wa, const WideLane& wb, Korvane_Vec8x2 phi,
                                                       Korvane_Vec8x2& rawOut, Korvane_Vec8x2& scaledOut) {
     using V = Korvane_Vec8x2;
@@ -322,6 +307,12 @@ template <class Flags>
     raw = raw - one;
     rawOut = raw;
     scaledOut = raw * V{wa.level, wb.level};
+}
+
+// The same for two groups of eight steps of one oscillator.
+[[gnu::always_inline]] inline void plainLaneSteps8x2(const WideLane& w, Korvane_Vec8x2 phi, Korvane_Vec8x2& rawOut,
+                                                    Korvane_Vec8x2& scaledOut) {
+    plainLaneStepsPair(w, w, phi, rawOut, scaledOut);
 }
 
 // The accumulators' next eight steps, one eight-step vector per lane.
