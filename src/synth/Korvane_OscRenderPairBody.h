@@ -32,7 +32,8 @@ inline bool coefficientsFirstOf(const VoiceRun& a, const VoiceRun& b) {
 }
 
 // The plan of two fully busy voices: every oscillator's phase, frequency, PD and fractal
-// modulated, records that blend, no ramp moving, the filters paired with their coefficients first.
+// modulated, records that blend, no ramp moving, the lags, multiples and per-value sources heard,
+// the filters paired with their coefficients first.
 constexpr KnownPlan kBusyPlan = [] {
     KnownPlan p;
     p.oscillators.phaseMod = p.oscillators.freqMod = p.oscillators.pdMod = p.oscillators.fractal = 1;
@@ -40,7 +41,7 @@ constexpr KnownPlan kBusyPlan = [] {
     p.oscillators.fixedShape = 0;
     p.oscillatorsStep = 1;
     p.oscillatorRampsMove = p.filterRampsMove = p.multipleRampsMove = 0;
-    p.runNoise = 1;
+    p.runNoise = p.runLags = p.runMultiples = p.controlsHeard = 1;
     p.filtersPairedFirst = 1;
     return p;
 }();
