@@ -86,6 +86,10 @@ inline V calibratedCoefficient(V c, const float* table) {
     return ((e[0] * u - e[1]) * u + e[2]) * u + e[3];
 }
 
+// The outputs' scale at a drive: the same bits wherever it is made, so a caller whose drive stands
+// makes it once.
+template <class W> [[gnu::always_inline]] inline W outputScale(W drive) { return rsqrt(vsqrt(drive)); }
+
 // One oversampled step of the four filters with the given coefficient G (drive, resonance per
 // lane; the voice supplies input, resonance modulation, noise, v and the states).
 // The step is one long chain of clips (input, prediction, four stages) and the next step waits
@@ -94,11 +98,9 @@ inline V calibratedCoefficient(V c, const float* table) {
 // each stage's scaling folded into the weights of the stage before.
 // W is the lane type: Korvane_Vec4 for one voice, Korvane_Vec4Pair for two side by side (whose
 // chains then share the wait). noise: the noise level at the input, v: the feedback coefficient,
-// q: outputScale(drive), s: the states s1..s6, replaced by the step's. SideOutputs false: lp alone of the outputs, for
-// steps after which nothing reads the others (h, bp, lp6, lp12, lp18 are off the chain, but not free).
-// The outputs' scale at a drive: the same bits wherever it is made, so a caller whose drive stands
-// makes it once.
-template <class W> [[gnu::always_inline]] inline W outputScale(W drive) { return rsqrt(vsqrt(drive)); }
+// q: outputScale(drive), s: the states s1..s6, replaced by the step's. SideOutputs false: lp alone
+// of the outputs, for steps after which nothing reads the others (h, bp, lp6, lp12, lp18 are off
+// the chain, but not free).
 template <class W> struct StepOutputs {
     W y[4];
     W lp, h, bp, lp6, lp12, lp18;
@@ -213,13 +215,14 @@ template <bool SideOutputs = true>
 // The same step for two voices at once, each with its own coefficient, drive, resonance, input
 // and resonance modulation: each voice's states and outputs come out as from its own step.
 // SideOutputs as in stepMath, for both voices; afterFirst runs once the first voice's step is
-// stored, before the second's is, as the code after a single step would run.
-// scale: outputScale of both drives.
+// stored, before the second's is, as the code after a single step would run. stepPairScaled
+// takes the outputs' scale of both drives made (outputScale).
 using Pair = Korvane_Vec4Pair;
 template <bool SideOutputs, class AfterFirst, class AfterSecond>
-[[gnu::always_inline]] inline void stepPairScaled(const V G[2], const V drive[2], const V resonance[2], const V input[2],
-                                                  const V resonanceMod[2], Pair scale, Korvane_OscVoice& first,
-                                                  Korvane_OscVoice& second, AfterFirst afterFirst, AfterSecond afterSecond) {
+[[gnu::always_inline]] inline void stepPairScaled(const V G[2], const V drive[2], const V resonance[2],
+                                                  const V input[2], const V resonanceMod[2], Pair scale,
+                                                  Korvane_OscVoice& first, Korvane_OscVoice& second,
+                                                  AfterFirst afterFirst, AfterSecond afterSecond) {
     Pair s[6];
     for (int i = 0; i < 6; ++i) s[i] = Pair::of(V::load(first.filterS[i]), V::load(second.filterS[i]));
     StepOutputs<Pair> o;
@@ -254,8 +257,8 @@ template <bool SideOutputs = true, class AfterFirst = void (*)(), class AfterSec
                                                            const V input[2], const V resonanceMod[2],
                                                            Korvane_OscVoice& first, Korvane_OscVoice& second,
                                                            AfterFirst afterFirst = [] {}, AfterSecond afterSecond = [] {}) {
-    stepPairScaled<SideOutputs>(G, drive, resonance, input, resonanceMod, outputScale(Pair::of(drive[0], drive[1])), first,
-                                second, afterFirst, afterSecond);
+    stepPairScaled<SideOutputs>(G, drive, resonance, input, resonanceMod, outputScale(Pair::of(drive[0], drive[1])),
+                                first, second, afterFirst, afterSecond);
 }
 
 [[gnu::always_inline]] inline void stepDirect(const float drive[4], const float cutoff[4], const float resonance[4], Korvane_OscVoice& voice) {
@@ -416,7 +419,8 @@ template <bool SideOutputs, class AfterFirst, class AfterSecond>
     const V resonance[2] = {V::load(first.resonance.value), V::load(second.resonance.value)};
     const V input[2] = {a.input, b.input};
     const V resonanceMod[2] = {a.resonanceMod, b.resonanceMod};
-    stepPairScaled<SideOutputs>(G, drive, resonance, input, resonanceMod, scale, first, second, afterFirst, afterSecond);
+    stepPairScaled<SideOutputs>(G, drive, resonance, input, resonanceMod, scale, first, second, afterFirst,
+                                afterSecond);
 }
 [[gnu::always_inline]] inline Pair pairScale(const Korvane_OscVoice& first, const Korvane_OscVoice& second) {
     return outputScale(Pair::of(V::load(first.drive.value), V::load(second.drive.value)));

@@ -183,9 +183,10 @@ constexpr bool switchOn(std::int8_t known, bool selectors) { return known < 0 ? 
 // Whether the selectors have the switches known.
 constexpr bool matches(const KnownSwitches& k, const Selectors& sel) {
     const auto agrees = [](std::int8_t known, bool selectors) { return known < 0 || (known > 0) == selectors; };
-    return agrees(k.phaseMod, sel.anyPhaseMod) && agrees(k.freqMod, sel.anyFreqMod) && agrees(k.pdMod, sel.anyPdMod) &&
-           agrees(k.volumeMod, sel.anyVolumeMod) && agrees(k.fractal, sel.anyFractal) && agrees(k.blend, sel.anyBlend) &&
-           agrees(k.window, sel.anyWindow) && agrees(k.fixedShape, sel.fixedShape);
+    return agrees(k.phaseMod, sel.anyPhaseMod) && agrees(k.freqMod, sel.anyFreqMod) &&
+           agrees(k.pdMod, sel.anyPdMod) && agrees(k.volumeMod, sel.anyVolumeMod) &&
+           agrees(k.fractal, sel.anyFractal) && agrees(k.blend, sel.anyBlend) && agrees(k.window, sel.anyWindow) &&
+           agrees(k.fixedShape, sel.fixedShape);
 }
 
 // The step in two parts, the phases (the accumulators move) and the waves from them: two voices
@@ -298,7 +299,8 @@ template <KnownSwitches K = KnownSwitches{}>
                                   V::load(voice.fractalWindow[2]) * vabs(one - V::load(voice.fractalWindow[1]) * phi));
     raw = raw - one;
     V level = V::load(voice.volume.value);
-    if (switchOn(K.volumeMod, sel.anyVolumeMod)) level = level + V::load(voice.volumeDepth.value) * sources(sel.volumeMod, shapes.volumeMod);
+    if (switchOn(K.volumeMod, sel.anyVolumeMod))
+        level = level + V::load(voice.volumeDepth.value) * sources(sel.volumeMod, shapes.volumeMod);
     level = vmax(level, zero);
     rawOut = raw;
     levelOut = raw * level;

@@ -92,9 +92,11 @@ static_assert(M::kModWheel == M::kAdsr + 4 && M::kPitchWheel == M::kAdsr + 5 && 
 // stand) add nothing to values that are not -0, at any of the unit's steps.
 inline bool importsMove(const float* values, const float* steps) {
     std::uint32_t differ = 0;
-    for (std::int32_t i : kImportSources)
+    const auto add = [&](std::int32_t i) {
         differ |= std::bit_cast<std::uint32_t>(values[i] + steps[i]) ^ std::bit_cast<std::uint32_t>(values[i]);
-    differ |= std::bit_cast<std::uint32_t>(values[M::kUnused] + steps[M::kUnused]) ^ std::bit_cast<std::uint32_t>(values[M::kUnused]);
+    };
+    for (std::int32_t i : kImportSources) add(i);
+    add(M::kUnused); // added with the last run
     return differ != 0;
 }
 
@@ -812,13 +814,16 @@ struct KnownPlan {
     std::int8_t filtersPairedFirst = -1; // the pair's filters in one pair of chains, coefficients first
 };
 using Korvane_OscCore::switchOn;
-[[gnu::always_inline]] inline bool oscillatorsStep(const VoiceRun& run) { return run.runOscillators && !run.oscillatorsAhead; }
+[[gnu::always_inline]] inline bool oscillatorsStep(const VoiceRun& run) {
+    return run.runOscillators && !run.oscillatorsAhead;
+}
 
 // Whether the run has the plan's known switches (filtersPairedFirst is the pair's to check).
 inline bool follows(const VoiceRun& run, const KnownPlan& p) {
     const auto agrees = [](std::int8_t known, bool value) { return known < 0 || (known > 0) == value; };
     const bool stepping = oscillatorsStep(run);
-    return agrees(p.oscillatorsStep, stepping) && (!stepping || Korvane_OscCore::matches(p.oscillators, *run.oscSelectors)) &&
+    return agrees(p.oscillatorsStep, stepping) &&
+           (!stepping || Korvane_OscCore::matches(p.oscillators, *run.oscSelectors)) &&
            agrees(p.oscillatorRampsMove, stepping && run.oscSelectors->rampsMove) &&
            agrees(p.filterRampsMove, run.filterRampsMove) && agrees(p.multipleRampsMove, run.multipleRampsMove) &&
            agrees(p.importsHeard, run.importsHeard) && agrees(p.runNoise, run.runNoise) &&
@@ -837,7 +842,8 @@ template <KnownPlan P = KnownPlan{}>
     Korvane_OscVoice& voice = *run.voice;
     float* values = voice.sourceValues;
     // Ramps and imports.
-    if (switchOn(P.oscillatorRampsMove, oscillatorsStep(run) && run.oscSelectors->rampsMove)) Korvane_OscCore::advanceRamps(voice);
+    if (switchOn(P.oscillatorRampsMove, oscillatorsStep(run) && run.oscSelectors->rampsMove))
+        Korvane_OscCore::advanceRamps(voice);
     if (switchOn(P.filterRampsMove, run.filterRampsMove)) Korvane_Ladder::advanceRamps(voice);
     if (switchOn(P.multipleRampsMove, run.multipleRampsMove)) Korvane_VoiceUtilities::advanceRamps(voice);
     if (importsMoving) advanceImports(values, voice.importSteps);
@@ -881,11 +887,13 @@ template <KnownPlan P = KnownPlan{}>
     // Both inlined by force: out of line (the pair step is too large for the inliner) each call
     // took its phases through memory and left the other voice's work waiting.
     const auto phases = [](VoiceRun& run) __attribute__((always_inline)) {
-        return Korvane_OscCore::stepPhases<P.oscillators>(*run.voice, *run.oscSelectors, run.stepIncrement, run.oscShapes, &run.oscKeep);
+        return Korvane_OscCore::stepPhases<P.oscillators>(*run.voice, *run.oscSelectors, run.stepIncrement,
+                                                          run.oscShapes, &run.oscKeep);
     };
     const auto waves = [](VoiceRun& run, const Korvane_OscCore::StepPhases& p) __attribute__((always_inline)) {
         V raw, level;
-        Korvane_OscCore::stepWaves<P.oscillators>(*run.voice, *run.oscSelectors, p, raw, level, run.oscShapes, &run.oscKeep);
+        Korvane_OscCore::stepWaves<P.oscillators>(*run.voice, *run.oscSelectors, p, raw, level, run.oscShapes,
+                                                  &run.oscKeep);
         raw.store(run.voice->sourceValues + M::kOscRaw);
         level.store(run.voice->sourceValues + M::kOsc);
     };

@@ -46,7 +46,8 @@ constexpr KnownPlan kBusyPlan = [] {
     return p;
 }();
 inline bool followPlan(const VoiceRun& a, const VoiceRun& b, const KnownPlan& p) {
-    return follows(a, p) && follows(b, p) && (p.filtersPairedFirst < 0 || (p.filtersPairedFirst > 0) == coefficientsFirstOf(a, b));
+    return follows(a, p) && follows(b, p) &&
+           (p.filtersPairedFirst < 0 || (p.filtersPairedFirst > 0) == coefficientsFirstOf(a, b));
 }
 
 template <bool Calibrated, KnownPlan P = KnownPlan{}>
@@ -98,10 +99,11 @@ template <bool Calibrated, KnownPlan P = KnownPlan{}>
             const auto outputsA = [&] { stepOutputs(a, n); };
             const auto outputsB = [&] { stepOutputs(b, n); };
             const Korvane_Ladder::Pair scale = drivesMove ? Korvane_Ladder::pairScale(*a.voice, *b.voice) : unitScale;
+            using Korvane_Ladder::stepPairFromInputs;
             if (sideOutputsAt(a, n))
-                Korvane_Ladder::stepPairFromInputs<true>(inputsA, inputsB, scale, *a.voice, *b.voice, outputsA, outputsB);
+                stepPairFromInputs<true>(inputsA, inputsB, scale, *a.voice, *b.voice, outputsA, outputsB);
             else
-                Korvane_Ladder::stepPairFromInputs<false>(inputsA, inputsB, scale, *a.voice, *b.voice, outputsA, outputsB);
+                stepPairFromInputs<false>(inputsA, inputsB, scale, *a.voice, *b.voice, outputsA, outputsB);
         }
 }
 
