@@ -86,6 +86,10 @@ inline V calibratedCoefficient(V c, const float* table) {
     return ((e[0] * u - e[1]) * u + e[2]) * u + e[3];
 }
 
+// The outputs' scale at a drive: the same bits wherever it is made, so a caller whose drive stands
+// makes it once.
+template <class W> [[gnu::always_inline]] inline W outputScale(W drive) { return rsqrt(vsqrt(drive)); }
+
 // One oversampled step of the four filters with the given coefficient G (drive, resonance per
 // lane; the voice supplies input, resonance modulation, noise, v and the states).
 // The step is one long chain of clips (input, prediction, four stages) and the next step waits
@@ -94,15 +98,16 @@ inline V calibratedCoefficient(V c, const float* table) {
 // each stage's scaling folded into the weights of the stage before.
 // W is the lane type: Korvane_Vec4 for one voice, Korvane_Vec4Pair for two side by side (whose
 // chains then share the wait). noise: the noise level at the input, v: the feedback coefficient,
-// s: the states s1..s6, replaced by the step's. SideOutputs false: lp alone of the outputs, for
-// steps after which nothing reads the others (h, bp, lp6, lp12, lp18 are off the chain, but not free).
+// q: outputScale(drive), s: the states s1..s6, replaced by the step's. SideOutputs false: lp alone
+// of the outputs, for steps after which nothing reads the others (h, bp, lp6, lp12, lp18 are off
+// the chain, but not free).
 template <class W> struct StepOutputs {
     W y[4];
     W lp, h, bp, lp6, lp12, lp18;
 };
 template <class W, bool SideOutputs = true>
-[[gnu::always_inline]] inline void stepMath(W G, W drive, W resonance, W input, W resonanceMod, W noise, W v, W s[6],
-                                            StepOutputs<W>& o) {
+[[gnu::always_inline]] inline void stepMath(W G, W drive, W resonance, W input, W resonanceMod, W noise, W v, W q,
+                                            W s[6], StepOutputs<W>& o) {
     const W one = W::splat(1.0f);
     const W res = vmax(resonance + resonanceMod, W::splat(0.0f));
     const W k = W::splat(4.0f) * res;
@@ -153,7 +158,6 @@ template <class W, bool SideOutputs = true>
     o.y[2] = y3;
     o.y[3] = y4;
 
-    const W q = rsqrt(vsqrt(drive));
     o.lp = q * y4;
     if constexpr (SideOutputs) {
         const W u = W::splat(4.0f) * x1;
@@ -204,27 +208,28 @@ template <bool SideOutputs = true>
     for (int i = 0; i < 6; ++i) s[i] = V::load(voice.filterS[i]);
     StepOutputs<V> o;
     stepMath<V, SideOutputs>(G, drive, resonance, input, resonanceMod, noiseOf(voice),
-                             V::splat(voice.feedbackCoefficient), s, o);
+                             V::splat(voice.feedbackCoefficient), outputScale(drive), s, o);
     storeStep<SideOutputs>(s, o, G, voice);
 }
 
 // The same step for two voices at once, each with its own coefficient, drive, resonance, input
 // and resonance modulation: each voice's states and outputs come out as from its own step.
 // SideOutputs as in stepMath, for both voices; afterFirst runs once the first voice's step is
-// stored, before the second's is, as the code after a single step would run.
+// stored, before the second's is, as the code after a single step would run. stepPairScaled
+// takes the outputs' scale of both drives made (outputScale).
 using Pair = Korvane_Vec4Pair;
-template <bool SideOutputs = true, class AfterFirst = void (*)(), class AfterSecond = void (*)()>
-[[gnu::always_inline]] inline void stepPairWithCoefficient(const V G[2], const V drive[2], const V resonance[2],
-                                                           const V input[2], const V resonanceMod[2],
-                                                           Korvane_OscVoice& first, Korvane_OscVoice& second,
-                                                           AfterFirst afterFirst = [] {}, AfterSecond afterSecond = [] {}) {
+template <bool SideOutputs, class AfterFirst, class AfterSecond>
+[[gnu::always_inline]] inline void stepPairScaled(const V G[2], const V drive[2], const V resonance[2],
+                                                  const V input[2], const V resonanceMod[2], Pair scale,
+                                                  Korvane_OscVoice& first, Korvane_OscVoice& second,
+                                                  AfterFirst afterFirst, AfterSecond afterSecond) {
     Pair s[6];
     for (int i = 0; i < 6; ++i) s[i] = Pair::of(V::load(first.filterS[i]), V::load(second.filterS[i]));
     StepOutputs<Pair> o;
     stepMath<Pair, SideOutputs>(Pair::of(G[0], G[1]), Pair::of(drive[0], drive[1]), Pair::of(resonance[0], resonance[1]),
              Pair::of(input[0], input[1]), Pair::of(resonanceMod[0], resonanceMod[1]),
              Pair::of(noiseOf(first), noiseOf(second)),
-             Pair::of(V::splat(first.feedbackCoefficient), V::splat(second.feedbackCoefficient)), s, o);
+             Pair::of(V::splat(first.feedbackCoefficient), V::splat(second.feedbackCoefficient)), scale, s, o);
     V s1[6], s2[6];
     for (int i = 0; i < 6; ++i) {
         s1[i] = s[i].first();
@@ -246,6 +251,14 @@ template <bool SideOutputs = true, class AfterFirst = void (*)(), class AfterSec
     afterFirst();
     storeStep<SideOutputs>(s2, half(o, true), G[1], second);
     afterSecond();
+}
+template <bool SideOutputs = true, class AfterFirst = void (*)(), class AfterSecond = void (*)()>
+[[gnu::always_inline]] inline void stepPairWithCoefficient(const V G[2], const V drive[2], const V resonance[2],
+                                                           const V input[2], const V resonanceMod[2],
+                                                           Korvane_OscVoice& first, Korvane_OscVoice& second,
+                                                           AfterFirst afterFirst = [] {}, AfterSecond afterSecond = [] {}) {
+    stepPairScaled<SideOutputs>(G, drive, resonance, input, resonanceMod, outputScale(Pair::of(drive[0], drive[1])),
+                                first, second, afterFirst, afterSecond);
 }
 
 [[gnu::always_inline]] inline void stepDirect(const float drive[4], const float cutoff[4], const float resonance[4], Korvane_OscVoice& voice) {
@@ -395,9 +408,10 @@ template <bool Calibrated>
 }
 
 // The ladder step of two voices whose inputs (filterStepInputs) are made, each voice's right
-// after its own sections' step as in filterStep; after* as in stepPairWithCoefficient.
+// after its own sections' step as in filterStep; after* as in stepPairWithCoefficient, scale
+// outputScale of both voices' drives (pairScale).
 template <bool SideOutputs, class AfterFirst, class AfterSecond>
-[[gnu::always_inline]] inline void stepPairFromInputs(const FilterStepInputs& a, const FilterStepInputs& b,
+[[gnu::always_inline]] inline void stepPairFromInputs(const FilterStepInputs& a, const FilterStepInputs& b, Pair scale,
                                                       Korvane_OscVoice& first, Korvane_OscVoice& second,
                                                       AfterFirst afterFirst, AfterSecond afterSecond) {
     const V G[2] = {a.G, b.G};
@@ -405,7 +419,11 @@ template <bool SideOutputs, class AfterFirst, class AfterSecond>
     const V resonance[2] = {V::load(first.resonance.value), V::load(second.resonance.value)};
     const V input[2] = {a.input, b.input};
     const V resonanceMod[2] = {a.resonanceMod, b.resonanceMod};
-    stepPairWithCoefficient<SideOutputs>(G, drive, resonance, input, resonanceMod, first, second, afterFirst, afterSecond);
+    stepPairScaled<SideOutputs>(G, drive, resonance, input, resonanceMod, scale, first, second, afterFirst,
+                                afterSecond);
+}
+[[gnu::always_inline]] inline Pair pairScale(const Korvane_OscVoice& first, const Korvane_OscVoice& second) {
+    return outputScale(Pair::of(V::load(first.drive.value), V::load(second.drive.value)));
 }
 
 template <bool Calibrated> inline void filterStep(Korvane_OscVoice& voice, const Korvane_OscParams& block) {

@@ -173,6 +173,22 @@ struct StepKeep {
     Korvane_Vec4 fractal = Korvane_Vec4::splat(kNone), fractalScale;
 };
 
+// The selectors' switches the step tests, each known to the caller for the whole chunk as on (1)
+// or off (0), or read from the selectors (-1): a step built for a known set tests none of those.
+struct KnownSwitches {
+    std::int8_t phaseMod = -1, freqMod = -1, pdMod = -1, volumeMod = -1, fractal = -1, blend = -1, window = -1,
+                fixedShape = -1;
+};
+constexpr bool switchOn(std::int8_t known, bool selectors) { return known < 0 ? selectors : known > 0; }
+// Whether the selectors have the switches known.
+constexpr bool matches(const KnownSwitches& k, const Selectors& sel) {
+    const auto agrees = [](std::int8_t known, bool selectors) { return known < 0 || (known > 0) == selectors; };
+    return agrees(k.phaseMod, sel.anyPhaseMod) && agrees(k.freqMod, sel.anyFreqMod) &&
+           agrees(k.pdMod, sel.anyPdMod) && agrees(k.volumeMod, sel.anyVolumeMod) &&
+           agrees(k.fractal, sel.anyFractal) && agrees(k.blend, sel.anyBlend) && agrees(k.window, sel.anyWindow) &&
+           agrees(k.fixedShape, sel.fixedShape);
+}
+
 // The step in two parts, the phases (the accumulators move) and the waves from them: two voices
 // side by side run each part of both in turn.
 struct StepPhases {
@@ -181,6 +197,7 @@ struct StepPhases {
 
 // shapes: sourceShapesOf(sel), or none to read every lane on its own. keep: what earlier steps
 // of the chunk made (StepKeep), or none.
+template <KnownSwitches K = KnownSwitches{}>
 [[gnu::always_inline]] inline StepPhases stepPhases(Korvane_OscVoice& voice, const Selectors& sel, Korvane_Vec4 stepIncrement,
                                                     const SourceShapes& shapes = SourceShapes{}, StepKeep* keep = nullptr) {
     using V = Korvane_Vec4;
@@ -192,11 +209,12 @@ struct StepPhases {
     const V one = V::splat(1.0f);
     const V zero = V::splat(0.0f);
 
+    const bool phaseMod = switchOn(K.phaseMod, sel.anyPhaseMod), freqMod = switchOn(K.freqMod, sel.anyFreqMod);
     V acc = V::load(voice.phaseAccumulator);
     V phi = V::load(voice.phaseOffset);
-    if (sel.anyPhaseMod || sel.anyFreqMod) {
-        const V pm = sel.anyPhaseMod ? V::load(voice.pmDepth.value) * sources(sel.phaseMod, shapes.phaseMod) : zero;
-        const V fm = sel.anyFreqMod ? fastExp2(V::load(voice.fmDepth.value) * sources(sel.freqMod, shapes.freqMod)) : one;
+    if (phaseMod || freqMod) {
+        const V pm = phaseMod ? V::load(voice.pmDepth.value) * sources(sel.phaseMod, shapes.phaseMod) : zero;
+        const V fm = freqMod ? fastExp2(V::load(voice.fmDepth.value) * sources(sel.freqMod, shapes.freqMod)) : one;
         acc = acc + stepIncrement * (one + V::load(voice.relativeFm) * pm) * fm + V::load(voice.linearFm) * pm;
         phi = acc + V::load(voice.pmScale) * pm + phi;
     } else {
@@ -207,7 +225,7 @@ struct StepPhases {
     phi = wrappedPhase(phi);
 
     V psi;
-    if (sel.anyFractal) {
+    if (switchOn(K.fractal, sel.anyFractal)) {
         // vmax(x, floor): a NaN x becomes the floor.
         const V fractal = vmax(V::load(voice.fractalValue.value) +
                                    V::load(voice.fractalDepth.value) * sources(sel.fractalMod, shapes.fractalMod),
@@ -228,6 +246,7 @@ struct StepPhases {
     return {phi, psi, h};
 }
 
+template <KnownSwitches K = KnownSwitches{}>
 [[gnu::always_inline]] inline void stepWaves(Korvane_OscVoice& voice, const Selectors& sel, const StepPhases& phases,
                                              Korvane_Vec4& rawOut, Korvane_Vec4& levelOut,
                                              const SourceShapes& shapes = SourceShapes{}, StepKeep* keep = nullptr) {
@@ -239,45 +258,49 @@ struct StepPhases {
     const V one = V::splat(1.0f);
     const V zero = V::splat(0.0f);
     const V phi = phases.phi, psi = phases.psi, h = phases.h;
-    const auto recordAt = [&voice, &sel, h](int i) {
-        return sel.anyBlend ? V::load(voice.waveFirst[i]) + h * V::load(voice.waveDelta[i]) : V::load(voice.waveFirst[i]);
+    const bool blend = switchOn(K.blend, sel.anyBlend), window = switchOn(K.window, sel.anyWindow);
+    const auto recordAt = [&voice, blend, h](int i) {
+        return blend ? V::load(voice.waveFirst[i]) + h * V::load(voice.waveDelta[i]) : V::load(voice.waveFirst[i]);
     };
-    V y, window[3];
-    if (sel.fixedShape) {
+    V y, windows[3];
+    if (switchOn(K.fixedShape, sel.fixedShape)) {
         y = lookup(voice.table, transfer(psi, fixedShapeOf(sel)));
-        if (sel.anyWindow)
-            for (int i = 0; i < 3; ++i) window[i] = recordAt(8 + i);
+        if (window)
+            for (int i = 0; i < 3; ++i) windows[i] = recordAt(8 + i);
     } else {
         V d = V::load(voice.pdValue.value);
-        if (sel.anyPdMod) d = d + V::load(voice.pdDepth.value) * sources(sel.pdMod, shapes.pdMod);
+        if (switchOn(K.pdMod, sel.anyPdMod)) d = d + V::load(voice.pdDepth.value) * sources(sel.pdMod, shapes.pdMod);
         d = vmin(vmax(d, zero), one);
         Shape shape;
-        const V half = sel.anyBlend ? h : zero; // what the records depend on
+        const V half = blend ? h : zero; // what the records depend on
         if (keep && sameBits(d, keep->d, half, keep->h)) {
             shape = keep->shape;
-            for (int i = 0; i < 3; ++i) window[i] = keep->window[i];
+            for (int i = 0; i < 3; ++i) windows[i] = keep->window[i];
         } else {
             V p[kRecordValues];
             for (int i = 0; i < kRecordValues; ++i) p[i] = recordAt(i);
             shape = shapeOf(p, shapeParameter(d, p[12]));
-            for (int i = 0; i < 3; ++i) window[i] = p[8 + i];
+            for (int i = 0; i < 3; ++i) windows[i] = p[8 + i];
             if (keep) {
                 keep->d = d;
                 keep->h = half;
                 keep->shape = shape;
-                for (int i = 0; i < 3; ++i) keep->window[i] = window[i];
+                for (int i = 0; i < 3; ++i) keep->window[i] = windows[i];
             }
         }
         y = lookup(voice.table, transfer(psi, shape));
     }
     V raw = y + one;
-    if (sel.anyWindow) raw = raw * vmin(one, window[1] + window[2] * vabs(one - window[0] * psi));
+    if (window) raw = raw * vmin(one, windows[1] + windows[2] * vabs(one - windows[0] * psi));
+    // Tested even where known: in a block of its own the product stays apart from the subtraction
+    // after it, as in the step that reads the switch (where multiply-adds fuse, it would fuse).
     if (sel.anyFractal)
         raw = raw * vmin(one, V::load(voice.fractalWindow[0]) +
                                   V::load(voice.fractalWindow[2]) * vabs(one - V::load(voice.fractalWindow[1]) * phi));
     raw = raw - one;
     V level = V::load(voice.volume.value);
-    if (sel.anyVolumeMod) level = level + V::load(voice.volumeDepth.value) * sources(sel.volumeMod, shapes.volumeMod);
+    if (switchOn(K.volumeMod, sel.anyVolumeMod))
+        level = level + V::load(voice.volumeDepth.value) * sources(sel.volumeMod, shapes.volumeMod);
     level = vmax(level, zero);
     rawOut = raw;
     levelOut = raw * level;

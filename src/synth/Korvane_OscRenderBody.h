@@ -88,6 +88,18 @@ static_assert(M::kModWheel == M::kAdsr + 4 && M::kPitchWheel == M::kAdsr + 5 && 
     (V::load(values + M::kRamp1) + V::load(steps + M::kRamp1)).store(values + M::kRamp1);
 }
 
+// Whether advanceImports would change a bit of the values: a unit's steps of 0 (imports that
+// stand) add nothing to values that are not -0, at any of the unit's steps.
+inline bool importsMove(const float* values, const float* steps) {
+    std::uint32_t differ = 0;
+    const auto add = [&](std::int32_t i) {
+        differ |= std::bit_cast<std::uint32_t>(values[i] + steps[i]) ^ std::bit_cast<std::uint32_t>(values[i]);
+    };
+    for (std::int32_t i : kImportSources) add(i);
+    add(M::kUnused); // added with the last run
+    return differ != 0;
+}
+
 // Control value v of a source buffer; 0 for a buffer or value out of range.
 inline float controlValue(const AM_CircuitContext& c, std::int32_t buffer, std::int32_t v) {
     if (buffer < 0 || buffer >= AM_CircuitContext::kMaxSources || v < 0 || v >= AM_CircuitContext::kWindowValues)
@@ -789,32 +801,66 @@ inline bool chunkAhead(const VoiceRun& run) {
     return true;
 }
 
+// The run's switches a step tests, each known for the whole chunk as on (1) or off (0), or read
+// from the run (-1), as Korvane_OscCore::KnownSwitches: a step built for a known plan tests none
+// of them. Their defaults read everything.
+struct KnownPlan {
+    Korvane_OscCore::KnownSwitches oscillators; // only with oscillatorsStep on
+    std::int8_t oscillatorsStep = -1;           // the oscillators run, not ahead
+    std::int8_t oscillatorRampsMove = -1;       // and their ramps move
+    std::int8_t filterRampsMove = -1, multipleRampsMove = -1;
+    std::int8_t importsHeard = -1, runNoise = -1, controlsHeard = -1, runLags = -1, runSmallSections = -1,
+                runMultiples = -1;
+    std::int8_t filtersPairedFirst = -1; // the pair's filters in one pair of chains, coefficients first
+};
+using Korvane_OscCore::switchOn;
+[[gnu::always_inline]] inline bool oscillatorsStep(const VoiceRun& run) {
+    return run.runOscillators && !run.oscillatorsAhead;
+}
+
+// Whether the run has the plan's known switches (filtersPairedFirst is the pair's to check).
+inline bool follows(const VoiceRun& run, const KnownPlan& p) {
+    const auto agrees = [](std::int8_t known, bool value) { return known < 0 || (known > 0) == value; };
+    const bool stepping = oscillatorsStep(run);
+    return agrees(p.oscillatorsStep, stepping) &&
+           (!stepping || Korvane_OscCore::matches(p.oscillators, *run.oscSelectors)) &&
+           agrees(p.oscillatorRampsMove, stepping && run.oscSelectors->rampsMove) &&
+           agrees(p.filterRampsMove, run.filterRampsMove) && agrees(p.multipleRampsMove, run.multipleRampsMove) &&
+           agrees(p.importsHeard, run.importsHeard) && agrees(p.runNoise, run.runNoise) &&
+           agrees(p.controlsHeard, run.controlsHeard) && agrees(p.runLags, run.runLags) &&
+           agrees(p.runSmallSections, run.runSmallSections) && agrees(p.runMultiples, run.runMultiples);
+}
+
 // One step's work before the filters, in three parts (two voices side by side run each part of
 // both before the next, so that both voices' oscillators are in flight together): ramps and
 // imports, noise and per-value buffers, lags; the oscillators; the small sections, multiples.
-// k counts the unit's steps, f its frames.
-[[gnu::always_inline]] inline void stepBeforeOscillators(VoiceRun& run, std::int32_t u, std::int32_t f, std::int32_t sub) {
+// k counts the unit's steps, f its frames; importsMoving: the imports are heard and move in the
+// unit (importsMove).
+template <KnownPlan P = KnownPlan{}>
+[[gnu::always_inline]] inline void stepBeforeOscillators(VoiceRun& run, std::int32_t u, std::int32_t f, std::int32_t sub,
+                                                         bool importsMoving) {
     Korvane_OscVoice& voice = *run.voice;
     float* values = voice.sourceValues;
     // Ramps and imports.
-    if (run.runOscillators && !run.oscillatorsAhead && run.oscSelectors->rampsMove) Korvane_OscCore::advanceRamps(voice);
-    if (run.filterRampsMove) Korvane_Ladder::advanceRamps(voice);
-    if (run.multipleRampsMove) Korvane_VoiceUtilities::advanceRamps(voice);
-    if (run.importsHeard) advanceImports(values, voice.importSteps);
+    if (switchOn(P.oscillatorRampsMove, oscillatorsStep(run) && run.oscSelectors->rampsMove))
+        Korvane_OscCore::advanceRamps(voice);
+    if (switchOn(P.filterRampsMove, run.filterRampsMove)) Korvane_Ladder::advanceRamps(voice);
+    if (switchOn(P.multipleRampsMove, run.multipleRampsMove)) Korvane_VoiceUtilities::advanceRamps(voice);
+    if (importsMoving) advanceImports(values, voice.importSteps);
     // Per-frame noise and per-value buffers.
     if (sub == 0) {
         const std::int32_t frame = kUnitFrames * u + f;
-        if (run.runNoise) {
+        if (switchOn(P.runNoise, run.runNoise)) {
             values[M::kWhite] = voice.white[frame];
             values[M::kPink] = voice.pink[frame];
         }
-        if (run.controlsHeard && (f & 3) == 0) {
+        if (switchOn(P.controlsHeard, run.controlsHeard) && (f & 3) == 0) {
             const std::int32_t v = 4 * (run.start + u) + (f >> 2);
             for (const ControlSource& cs : run.controls) values[cs.source] = controlValue(*run.ctx, cs.buffer, v);
         }
     }
     // The sections.
-    if (run.runLags) Korvane_VoiceUtilities::lagStep(voice, *run.smallSelectors);
+    if (switchOn(P.runLags, run.runLags)) Korvane_VoiceUtilities::lagStep(voice, *run.smallSelectors);
 }
 
 [[gnu::always_inline]] inline void stepOscillators(VoiceRun& run, std::int32_t k) {
@@ -830,21 +876,24 @@ inline bool chunkAhead(const VoiceRun& run) {
 }
 
 // stepOscillators for two voices, each part of the oscillators' step for both in turn.
+template <KnownPlan P = KnownPlan{}>
 [[gnu::always_inline]] inline void stepOscillatorsPair(VoiceRun& a, VoiceRun& b, std::int32_t k) {
-    const auto stepping = [](const VoiceRun& run) { return run.runOscillators && !run.oscillatorsAhead; };
+    const auto stepping = [](const VoiceRun& run) { return switchOn(P.oscillatorsStep, oscillatorsStep(run)); };
     if (!stepping(a) || !stepping(b)) {
         stepOscillators(a, k);
         stepOscillators(b, k);
         return;
     }
-    const auto phases = [](VoiceRun& run) {
-        return Korvane_OscCore::stepPhases(*run.voice, *run.oscSelectors, run.stepIncrement, run.oscShapes, &run.oscKeep);
+    // Both inlined by force: out of line (the pair step is too large for the inliner) each call
+    // took its phases through memory and left the other voice's work waiting.
+    const auto phases = [](VoiceRun& run) __attribute__((always_inline)) {
+        return Korvane_OscCore::stepPhases<P.oscillators>(*run.voice, *run.oscSelectors, run.stepIncrement,
+                                                          run.oscShapes, &run.oscKeep);
     };
-    // Inlined by force: out of line (the pair step is too large for the inliner) each call took
-    // its phases through memory and left the other voice's work waiting.
     const auto waves = [](VoiceRun& run, const Korvane_OscCore::StepPhases& p) __attribute__((always_inline)) {
         V raw, level;
-        Korvane_OscCore::stepWaves(*run.voice, *run.oscSelectors, p, raw, level, run.oscShapes, &run.oscKeep);
+        Korvane_OscCore::stepWaves<P.oscillators>(*run.voice, *run.oscSelectors, p, raw, level, run.oscShapes,
+                                                  &run.oscKeep);
         raw.store(run.voice->sourceValues + M::kOscRaw);
         level.store(run.voice->sourceValues + M::kOsc);
     };
@@ -854,17 +903,23 @@ inline bool chunkAhead(const VoiceRun& run) {
     waves(b, phasesB);
 }
 
-[[gnu::always_inline]] inline void stepAfterOscillators(VoiceRun& run) {
+template <KnownPlan P = KnownPlan{}> [[gnu::always_inline]] inline void stepAfterOscillators(VoiceRun& run) {
     Korvane_OscVoice& voice = *run.voice;
-    if (run.runSmallSections) Korvane_VoiceUtilities::smallSectionsStep(voice, *run.smallSelectors, run.q, run.inverseQ);
-    if (run.runMultiples) Korvane_VoiceUtilities::multipleStep(voice, *run.smallSelectors);
+    if (switchOn(P.runSmallSections, run.runSmallSections))
+        Korvane_VoiceUtilities::smallSectionsStep(voice, *run.smallSelectors, run.q, run.inverseQ);
+    if (switchOn(P.runMultiples, run.runMultiples)) Korvane_VoiceUtilities::multipleStep(voice, *run.smallSelectors);
 }
 
 [[gnu::always_inline]] inline void stepBeforeFilters(VoiceRun& run, std::int32_t u, std::int32_t k, std::int32_t f,
-                                                     std::int32_t sub) {
-    stepBeforeOscillators(run, u, f, sub);
+                                                     std::int32_t sub, bool importsMoving) {
+    stepBeforeOscillators(run, u, f, sub, importsMoving);
     stepOscillators(run, k);
     stepAfterOscillators(run);
+}
+
+// Whether the unit's steps advance the imports (made after its head).
+template <KnownPlan P = KnownPlan{}> inline bool unitImportsMove(const VoiceRun& run) {
+    return switchOn(P.importsHeard, run.importsHeard) && importsMove(run.voice->sourceValues, run.voice->importSteps);
 }
 
 // Whether step n (of the chunk) makes the filters' side outputs.
@@ -895,16 +950,17 @@ template <bool Calibrated> [[gnu::always_inline]] inline void unitSteps(VoiceRun
     const std::int32_t F = run.F;
     const std::int32_t stepsPerUnit = kUnitFrames * F;
     const bool coefficientFirst = run.runFilters && Korvane_Ladder::coefficientReadsNoLaterSection(*run.filterSelectors);
+    const bool importsMoving = unitImportsMove(run);
     for (std::int32_t k = 0, f = 0; f < kUnitFrames; ++f)
         for (std::int32_t sub = 0; sub < F; ++sub, ++k) {
             const std::int32_t n = u * stepsPerUnit + k;
             if (!coefficientFirst) {
-                stepBeforeFilters(run, u, k, f, sub);
+                stepBeforeFilters(run, u, k, f, sub, importsMoving);
                 filterStepOf<Calibrated>(run, n);
                 stepOutputs(run, n);
                 continue;
             }
-            stepBeforeOscillators(run, u, f, sub);
+            stepBeforeOscillators(run, u, f, sub, importsMoving);
             const Korvane_Ladder::FilterStepCoefficient coefficient =
                 Korvane_Ladder::filterStepCoefficient<Calibrated>(*run.voice, *run.filterSelectors, run.cutoffTable);
             stepOscillators(run, k);

@@ -20,31 +20,63 @@ inline namespace KORVANE_SIMD_NAMESPACE {
 // vectorisation: with it, the AVX2 + FMA build's steps came out with other bits than the single
 // render's (the vectoriser may join the two voices' operations, and the multiply-adds fuse
 // differently then).
-template <bool Calibrated>
+// Whether both voices' filters run as one pair of chains...
+inline bool filtersPaired(const VoiceRun& a, const VoiceRun& b) {
+    return a.runFilters && b.runFilters && a.filterSideOutputsHeard == b.filterSideOutputsHeard;
+}
+// ...with the coefficients made before the oscillators, where their sources allow: then they are
+// ready before the filter inputs are, and off the step's chain.
+inline bool coefficientsFirstOf(const VoiceRun& a, const VoiceRun& b) {
+    return filtersPaired(a, b) && Korvane_Ladder::coefficientReadsNoLaterSection(*a.filterSelectors) &&
+           Korvane_Ladder::coefficientReadsNoLaterSection(*b.filterSelectors);
+}
+
+// The plan of two fully busy voices: every oscillator's phase, frequency, PD and fractal
+// modulated, records that blend, no ramp moving, the lags, multiples and per-value sources heard,
+// the filters paired with their coefficients first.
+constexpr KnownPlan kBusyPlan = [] {
+    KnownPlan p;
+    p.oscillators.phaseMod = p.oscillators.freqMod = p.oscillators.pdMod = p.oscillators.fractal = 1;
+    p.oscillators.blend = 1;
+    p.oscillators.fixedShape = 0;
+    p.oscillatorsStep = 1;
+    p.oscillatorRampsMove = p.filterRampsMove = p.multipleRampsMove = 0;
+    p.runNoise = p.runLags = p.runMultiples = p.controlsHeard = 1;
+    p.filtersPairedFirst = 1;
+    return p;
+}();
+inline bool followPlan(const VoiceRun& a, const VoiceRun& b, const KnownPlan& p) {
+    return follows(a, p) && follows(b, p) &&
+           (p.filtersPairedFirst < 0 || (p.filtersPairedFirst > 0) == coefficientsFirstOf(a, b));
+}
+
+template <bool Calibrated, KnownPlan P = KnownPlan{}>
 [[gnu::noinline, gnu::optimize("no-tree-slp-vectorize")]] void unitStepsPaired(VoiceRun& a, VoiceRun& b, std::int32_t u) {
     const std::int32_t F = a.F;
     const std::int32_t stepsPerUnit = kUnitFrames * F;
-    const bool pairFilters = a.runFilters && b.runFilters && a.filterSideOutputsHeard == b.filterSideOutputsHeard;
-    // The coefficients made before the oscillators where their sources allow: then they are
-    // ready before the filter inputs are, and off the step's chain.
-    const bool coefficientsFirst = pairFilters && Korvane_Ladder::coefficientReadsNoLaterSection(*a.filterSelectors) &&
-                                   Korvane_Ladder::coefficientReadsNoLaterSection(*b.filterSelectors);
+    const bool pairFilters = P.filtersPairedFirst > 0 || filtersPaired(a, b);
+    const bool coefficientsFirst = switchOn(P.filtersPairedFirst, coefficientsFirstOf(a, b));
+    // The ladders' output scale, made once where neither voice's drive moves.
+    const bool drivesMove = switchOn(P.filterRampsMove, a.filterRampsMove || b.filterRampsMove);
+    const Korvane_Ladder::Pair unitScale = pairFilters && !drivesMove ? Korvane_Ladder::pairScale(*a.voice, *b.voice)
+                                                                      : Korvane_Ladder::Pair{};
+    const bool importsA = unitImportsMove<P>(a), importsB = unitImportsMove<P>(b);
     for (std::int32_t k = 0, f = 0; f < kUnitFrames; ++f)
         for (std::int32_t sub = 0; sub < F; ++sub, ++k) {
             const std::int32_t n = u * stepsPerUnit + k;
             if (!pairFilters) {
-                stepBeforeFilters(a, u, k, f, sub);
+                stepBeforeFilters(a, u, k, f, sub, importsA);
                 filterStepOf<Calibrated>(a, n);
                 stepOutputs(a, n);
-                stepBeforeFilters(b, u, k, f, sub);
+                stepBeforeFilters(b, u, k, f, sub, importsB);
                 filterStepOf<Calibrated>(b, n);
                 stepOutputs(b, n);
                 continue;
             }
             using Korvane_Ladder::filterStepCoefficient;
             using Korvane_Ladder::filterStepInput;
-            stepBeforeOscillators(a, u, f, sub);
-            stepBeforeOscillators(b, u, f, sub);
+            stepBeforeOscillators<P>(a, u, f, sub, importsA);
+            stepBeforeOscillators<P>(b, u, f, sub, importsB);
             Korvane_Ladder::FilterStepInputs inputsA, inputsB;
             if (coefficientsFirst) {
                 const auto coefficientA = filterStepCoefficient<Calibrated>(*a.voice, *a.filterSelectors, a.cutoffTable);
@@ -54,9 +86,9 @@ template <bool Calibrated>
                 inputsB.G = coefficientB.G;
                 inputsB.resonanceMod = coefficientB.resonanceMod;
             }
-            stepOscillatorsPair(a, b, k);
-            stepAfterOscillators(a);
-            stepAfterOscillators(b);
+            stepOscillatorsPair<P>(a, b, k);
+            stepAfterOscillators<P>(a);
+            stepAfterOscillators<P>(b);
             if (coefficientsFirst) {
                 inputsA.input = filterStepInput(*a.voice, *a.filterSelectors);
                 inputsB.input = filterStepInput(*b.voice, *b.filterSelectors);
@@ -66,10 +98,12 @@ template <bool Calibrated>
             }
             const auto outputsA = [&] { stepOutputs(a, n); };
             const auto outputsB = [&] { stepOutputs(b, n); };
+            const Korvane_Ladder::Pair scale = drivesMove ? Korvane_Ladder::pairScale(*a.voice, *b.voice) : unitScale;
+            using Korvane_Ladder::stepPairFromInputs;
             if (sideOutputsAt(a, n))
-                Korvane_Ladder::stepPairFromInputs<true>(inputsA, inputsB, *a.voice, *b.voice, outputsA, outputsB);
+                stepPairFromInputs<true>(inputsA, inputsB, scale, *a.voice, *b.voice, outputsA, outputsB);
             else
-                Korvane_Ladder::stepPairFromInputs<false>(inputsA, inputsB, *a.voice, *b.voice, outputsA, outputsB);
+                stepPairFromInputs<false>(inputsA, inputsB, scale, *a.voice, *b.voice, outputsA, outputsB);
         }
 }
 
@@ -139,7 +173,11 @@ void renderVoicePair(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_Run
         const bool stepsA = unitHead(a, u);
         const bool stepsB = unitHead(b, u);
         if (stepsA && stepsB) {
-            unitStepsPaired<Calibrated>(a, b, u);
+            // The busy pair's step tests none of the plan's switches.
+            if (followPlan(a, b, kBusyPlan))
+                unitStepsPaired<Calibrated, kBusyPlan>(a, b, u);
+            else
+                unitStepsPaired<Calibrated>(a, b, u);
         } else {
             if (stepsA) unitSteps<Calibrated>(a, u);
             if (stepsB) unitSteps<Calibrated>(b, u);

@@ -24,6 +24,9 @@ struct PairCase {
     // Filter 2's FM from a section the step makes after the oscillators (its coefficient then
     // waits for them), or -1 for the patch's own.
     std::int32_t filter2Fm = -1;
+    // A change to the patch before each chunk, or none: the busy pair's step knows some of the
+    // patch's switches for a chunk and reads the others.
+    void (*edit)(Korvane_OscParams&, int chunk) = nullptr;
 };
 
 // What a chunk does to the two voices of each side (the same on both sides).
@@ -96,6 +99,7 @@ void checkPairs(const PairCase& c) {
     AM_FloatingPointGuard guard;
     for (int chunk = 0; chunk < 40; ++chunk) {
         SCOPED_TRACE(chunk);
+        if (c.edit) c.edit(p, chunk);
         const ChunkPlan plan = planOf(chunk);
         p.selectors[S::kOutputSource1] = plan.muteOutputs ? M::kNone : out1;
         p.selectors[S::kOutputSource1B] = plan.muteOutputs ? M::kNone : out1B;
@@ -148,7 +152,26 @@ TEST_P(OscRenderPairTest, APairRendersAsTheTwoVoicesOneAfterTheOther) {
     for (const PairCase& c : {PairCase{"default Good", false, 0}, PairCase{"default High", false, 1},
                               PairCase{"busy Good", true, 0}, PairCase{"busy High", true, 1},
                               PairCase{"busy Good, filter FM from an oscillator", true, 0, M::kOsc + 1},
-                              PairCase{"busy Good, filter FM from a multiple", true, 0, M::kMultiple + 2}}) {
+                              PairCase{"busy Good, filter FM from a multiple", true, 0, M::kMultiple + 2},
+                              PairCase{"busy Good, volume modulated", true, 0, -1,
+                                       [](Korvane_OscParams& p, int) {
+                                           for (int j = 0; j < 4; ++j) {
+                                               p.selectors[S::kVolumeModSrc + j] = M::kLfo1Tri;
+                                               p.volumeModDepth[j] = 40.0f;
+                                           }
+                                       }},
+                              PairCase{"busy High, an inverter into a multiple", true, 1, -1,
+                                       [](Korvane_OscParams& p, int) {
+                                           p.selectors[S::kInverterSource1] = M::kOsc + 2;
+                                           p.selectors[S::kMultInput2] = M::kInverter;
+                                       }},
+                              // One section's ramps moving at a time.
+                              PairCase{"busy Good, PD, cutoff or gains moving", true, 0, -1,
+                                       [](Korvane_OscParams& p, int chunk) {
+                                           if (chunk % 3 == 0) p.pdValue[1] = 40.0f + 3.0f * static_cast<float>(chunk % 5);
+                                           if (chunk % 3 == 1) p.cutoff[2] = 80.0f + static_cast<float>(chunk % 4);
+                                           if (chunk % 3 == 2) p.gain12[3] = 0.1f * static_cast<float>(chunk % 5);
+                                       }}}) {
         SCOPED_TRACE(c.name);
         checkPairs(c);
     }
