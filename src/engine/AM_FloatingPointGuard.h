@@ -35,11 +35,18 @@ public:
     static void setControlState(std::uint32_t) {}
 #endif
 
-    AM_FloatingPointGuard() : saved(controlState()) { setControlState(saved | kFlushToZero | kDenormalsAreZero); }
-    ~AM_FloatingPointGuard() { setControlState(saved); }
+    // Writing the control register is slow and stalls: a state that already flushes (a nested
+    // guard, or a host that flushes) is left alone on the way in and out.
+    AM_FloatingPointGuard() : saved(controlState()), flushing(saved | kFlushToZero | kDenormalsAreZero) {
+        if (flushing != saved) setControlState(flushing);
+    }
+    ~AM_FloatingPointGuard() {
+        if (flushing != saved) setControlState(saved);
+    }
     AM_FloatingPointGuard(const AM_FloatingPointGuard&) = delete;
     AM_FloatingPointGuard& operator=(const AM_FloatingPointGuard&) = delete;
 
 private:
     std::uint32_t saved = 0;
+    std::uint32_t flushing = 0;
 };

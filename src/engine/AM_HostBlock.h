@@ -11,4 +11,8 @@ struct AM_HostBlock {
     float* outputs[kChannels] = {};
     const float* inputs[kChannels] = {};
     const float* sideChains[kChannels] = {};
+
+    // No frames and every channel null, before the adapter fills in a host block (an assignment
+    // of a fresh block became a string store, slow to start, in every block).
+    void clear();
 };

@@ -407,3 +407,43 @@ TEST(AM_CircuitObject, ModulationOutputsBecomeLastValuesAndUnwrittenOnesAreRepor
     EXPECT_EQ(rig.context.modLastValues[2], 0.0f);
     EXPECT_NE(log.joined().find("ALERT! ModSource value <-> buffer section mismatch S: Silent 2"), std::string::npos);
 }
+
+namespace {
+// The store of a child's last source values, reached as the circuits reach it.
+struct StoreExposed : AM_CircuitObject {
+    using AM_CircuitObject::storeModulationOutputs;
+};
+} // namespace
+
+// Every source of a child with several gets its own window's value at the chunk's end; an
+// unwritten one becomes 0 and is reported, the others keep their values; sources outside the
+// child's range stay as they were.
+TEST(AM_CircuitObject, EachOfAChildsSourcesGetsItsOwnWindowValueAndAnUnwrittenOneBecomesZero) {
+    const struct {
+        std::int32_t first, outputs, unwritten; // unwritten: a source of the child, or -1
+    } cases[] = {{1, 1, -1}, {1, 3, 2}, {2, 4, -1}, {2, 4, 5}, {3, 5, 7}, {1, 9, 4}, {1, 9, 9}, {5, 12, -1}, {1, 0, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "first " << c.first << ", " << c.outputs << " outputs, unwritten " << c.unwritten);
+        ktest::LogCapture log;
+        CircuitRig rig;
+        SignalModule child(&rig.owner, "C: Child", 1, 0.0f);
+        child.firstOutput = c.first;
+        child.numOutputs = c.outputs;
+        AM_CircuitContext& ctx = rig.context;
+        for (std::int32_t s = 0; s < 20; ++s) {
+            ctx.modLastValues[s] = 100.0f + static_cast<float>(s);
+            for (std::int32_t v = 0; v < AM_CircuitContext::kWindowValues; ++v)
+                ctx.modWindows[s][v] = static_cast<float>(s) + 0.01f * static_cast<float>(v);
+        }
+        constexpr std::int32_t kStart = 1, kLength = 2; // the chunk's end is window value 11
+        if (c.unwritten >= 0) ctx.modWindows[c.unwritten][11] = AM_CircuitContext::kUnwrittenMarker;
+        StoreExposed::storeModulationOutputs(&child, ctx, kStart, kLength);
+        for (std::int32_t s = 0; s < 20; ++s) {
+            const bool own = s >= c.first && s < c.first + c.outputs;
+            const float expected = !own ? 100.0f + static_cast<float>(s) : s == c.unwritten ? 0.0f : ctx.modWindows[s][11];
+            EXPECT_EQ(ctx.modLastValues[s], expected) << "source " << s;
+        }
+        EXPECT_EQ(log.joined().find("ALERT! ModSource value <-> buffer section mismatch C: Child") != std::string::npos,
+                  c.unwritten >= 0);
+    }
+}

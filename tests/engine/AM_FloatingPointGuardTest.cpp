@@ -27,3 +27,38 @@ TEST(AM_FloatingPointGuard, FlushesDenormalsInsideAndRestoresTheCallersState) {
     AM_FloatingPointGuard::setControlState(before);
     EXPECT_NE(viaVolatile(1e-30f, 1e-10f), 0.0f);
 }
+
+// A caller that flushes already (a host, or an outer guard) keeps its control state inside and
+// after; one that does not gets its own back. Only the control bits are compared: the sticky
+// exception flags the multiplication raises stay raised where the register is left alone.
+TEST(AM_FloatingPointGuard, EveryCallersControlStateComesBackWhetherItFlushesOrNot) {
+    constexpr std::uint32_t kFlags = 0x3Fu; // MXCSR's sticky exception flags
+    const std::uint32_t before = AM_FloatingPointGuard::controlState();
+    const std::uint32_t flush = AM_FloatingPointGuard::kFlushToZero | AM_FloatingPointGuard::kDenormalsAreZero;
+    const struct {
+        const char* label;
+        std::uint32_t callers;
+    } cases[] = {
+        {"plain", before & ~flush},
+        {"rounding towards zero", (before & ~flush) | 0x6000u},
+        {"flushing", before | flush},
+        {"flushing, rounding towards zero", before | flush | 0x6000u},
+        {"flush to zero only", (before & ~flush) | AM_FloatingPointGuard::kFlushToZero},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        AM_FloatingPointGuard::setControlState(c.callers);
+        {
+            AM_FloatingPointGuard outer;
+            EXPECT_EQ(AM_FloatingPointGuard::controlState() & ~kFlags, (c.callers | flush) & ~kFlags);
+            {
+                AM_FloatingPointGuard inner;
+                EXPECT_EQ(viaVolatile(1e-30f, 1e-10f), 0.0f);
+            }
+            EXPECT_EQ(AM_FloatingPointGuard::controlState() & ~kFlags, (c.callers | flush) & ~kFlags);
+            EXPECT_EQ(viaVolatile(1e-30f, 1e-10f), 0.0f);
+        }
+        EXPECT_EQ(AM_FloatingPointGuard::controlState() & ~kFlags, c.callers & ~kFlags);
+    }
+    AM_FloatingPointGuard::setControlState(before);
+}

@@ -87,7 +87,7 @@ clap_process_status AM_CLAP_Plugin::process(const clap_process_t* p) {
     engine->setMidiDispatchListener(eventQueue.get());
     if (p->frames_count > 0) {
         AM_HostBlock& io = engine->getHostBlock();
-        io = AM_HostBlock();
+        io.clear();
         io.frames = static_cast<std::int32_t>(p->frames_count);
         // A port the host left out, a null channel table or a null channel is no channel.
         auto channel = [](const clap_audio_buffer_t* ports, std::uint32_t count, std::uint32_t port,
