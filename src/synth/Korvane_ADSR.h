@@ -15,6 +15,7 @@
 #include "params/AM_AudioObject.h"
 #include "foundation/AM_NameSlot.h"
 #include "params/AM_SourceReader.h"
+#include "params/AM_StandingChild.h"
 #include "params/ParameterInfo.h"
 
 #include <atomic>
@@ -65,7 +66,7 @@ struct Korvane_ADSRVoice {
     double factor = 0.0;
 };
 
-class Korvane_ADSR : public AM_AudioObject, public AM_SourceReader {
+class Korvane_ADSR : public AM_AudioObject, public AM_SourceReader, public AM_StandingChild {
 public:
     enum Parameter : std::int32_t {
         kAttack, kDecay, kSustain, kFallRise, kRelease, kVelocity, kVelocitySource, kRateMod, kRateModSource,
@@ -99,6 +100,10 @@ public:
     // ---- AM_SourceReader ----
     // The outputs of the module whose gates trigger the envelope: it sends them as it runs.
     void addSourcesRead(std::uint32_t words[2]) const override;
+
+    // ---- AM_StandingChild ----
+    // Its render reads its block, the voice's state, the windows and the rate alone.
+    bool mayStand(const AM_RunRecord&, const AM_ProcessContext&, Reads&) override { return true; }
 
     // The "Trigger" names; the list stays the caller's (one static list serves every envelope).
     void setTriggerSourceNames(const AM_NameSlot* names, std::int32_t count);

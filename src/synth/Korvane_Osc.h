@@ -11,6 +11,7 @@
 
 #include "params/AM_AudioObject.h"
 #include "params/AM_SourceReader.h"
+#include "params/AM_StandingChild.h"
 #include "synth/Korvane_FilterCalibration.h"
 #include "synth/Korvane_FilterTuning.h"
 #include "synth/Korvane_OscParams.h"
@@ -45,7 +46,7 @@ struct Korvane_SequencerData {
     } shown;
 };
 
-class Korvane_Osc : public AM_AudioObject, public AM_SourceReader {
+class Korvane_Osc : public AM_AudioObject, public AM_SourceReader, public AM_StandingChild {
 public:
     static constexpr std::int32_t kParameterCount = 37;
     static constexpr std::int32_t kOutputCount = 2;
@@ -99,6 +100,15 @@ public:
     void addSourcesRead(std::uint32_t words[2]) const override;
     // The vibrato, mapper and ramp source selectors.
     bool reportsReadsOf(std::int32_t parameter) const override;
+
+    // ---- AM_StandingChild (Korvane_OscStanding.cpp) ----
+    // A silent voice set up already that steps nothing: the step table besides, and the
+    // sequencer clock moving alone.
+    bool mayStand(const AM_RunRecord& record, const AM_ProcessContext& context, Reads& reads) override;
+    int leftOutSpans(Span spans[kMaxSpans]) const override;
+    bool hasClock() const override { return true; }
+    bool clockStands(const AM_RunRecord& record) const override;
+    void moveClock(std::int32_t start, std::int32_t length, const AM_RunRecord& record, AM_ProcessContext& context) override;
 
     // ---- voice module ----
     // Sends 80 (on) or 81 (off) with the voice and the lane mask 1 << lane when the lane's stored

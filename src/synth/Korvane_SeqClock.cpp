@@ -1,5 +1,6 @@
 #include "synth/Korvane_SeqClock.h"
 
+#include "engine/AM_CircuitContext.h"
 #include "params/AM_RelaxedAccess.h"
 #include "synth/Korvane_Osc.h"
 
@@ -299,6 +300,38 @@ void writeDisplay(Korvane_OscVoice& voice, const Korvane_OscParams& block, Korva
     shown.fractionBits = fractionBits;
     shown.steps = steps;
     shown.valid = 1;
+}
+
+bool standsStill(const Korvane_OscVoice& voice, const Korvane_SequencerData& steps) {
+    for (std::int32_t r = 0; r < std::min(voice.rowCount, 4); ++r) {
+        const std::int32_t first = voice.rowFirst[r];
+        if (first < 0 || first >= kSteps || voice.rowId[r] < 0 || voice.rowId[r] > 3) return false;
+        // The steps the row's phase reaches: [first, first + length), within the table.
+        const std::int32_t last = std::min(kSteps - 1, first + std::max(voice.rowLength[r], 1) - 1);
+        const float t = AM_Relaxed::load(steps.stepTable[0][first]);
+        if (!std::isfinite(t)) return false;
+        const auto bits = std::bit_cast<std::uint32_t>(t);
+        for (std::int32_t m = 0; m < Korvane_SequencerData::kSnapshots; ++m)
+            for (std::int32_t s = first; s <= last; ++s)
+                if (std::bit_cast<std::uint32_t>(AM_Relaxed::load(steps.stepTable[m][s])) != bits) return false;
+        // Between equal snapshots the fraction adds a zero: any morph gives this value.
+        const float value = stepValue(steps, Morph{0, 1, 0.5f}, first);
+        const auto valueBits = std::bit_cast<std::uint32_t>(value);
+        if (std::bit_cast<std::uint32_t>(voice.rowValue[r]) != valueBits ||
+            std::bit_cast<std::uint32_t>(voice.sourceValues[Korvane_ModSource::kSeq + voice.rowId[r]]) != valueBits ||
+            (voice.gateLanes[r] != 0) != (value > 0.0f))
+            return false;
+    }
+    return true;
+}
+
+void moveStanding(Korvane_OscVoice& voice, const Korvane_OscParams& block, Korvane_SequencerData& steps,
+                  Korvane_Osc* module, std::int32_t voiceIndex, const AM_CircuitContext& context, std::int32_t start,
+                  std::int32_t units) {
+    const float fs = context.sampleRate >= 1.0f ? context.sampleRate : 44100.0f; // the render's fallback rate
+    advanceUnits(voice, block, steps, module, voiceIndex, context.tempo, fs, false, units);
+    if (context.currentVoice == voiceIndex)
+        writeDisplay(voice, block, steps, static_cast<std::uint64_t>(std::max<std::int64_t>(0, context.samplePosition + start)));
 }
 
 } // namespace Korvane_SeqClock

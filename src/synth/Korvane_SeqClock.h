@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class Korvane_Osc;
+struct AM_CircuitContext;
 struct Korvane_SequencerData;
 
 namespace Korvane_SeqClock {
@@ -44,5 +45,16 @@ void advanceUnits(Korvane_OscVoice& voice, const Korvane_OscParams& block, const
 // The displayed voice's refresh of the editor data at the end of a block.
 void writeDisplay(Korvane_OscVoice& voice, const Korvane_OscParams& block, Korvane_SequencerData& data,
                   std::uint64_t mark);
+
+// Whether the rows' units can move nothing but their phases, steps and morph: every step a row
+// reaches holds one value in all snapshots, the row's value and source already are that value
+// and its gate lane is as that value wants it (no gate is sent).
+bool standsStill(const Korvane_OscVoice& voice, const Korvane_SequencerData& steps);
+
+// A silent voice's chunk of units, as its render moves the clock (not starting): the units, then
+// the displayed voice's refresh.
+void moveStanding(Korvane_OscVoice& voice, const Korvane_OscParams& block, Korvane_SequencerData& steps,
+                  Korvane_Osc* module, std::int32_t voiceIndex, const AM_CircuitContext& context, std::int32_t start,
+                  std::int32_t units);
 
 } // namespace Korvane_SeqClock

@@ -10,6 +10,7 @@
 #include "params/ParameterInfo.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -293,6 +294,29 @@ void AM_ModMapper::meter(std::int32_t voice, std::int64_t position) {
         meteredVoice.store(voice, std::memory_order_relaxed);
         meteredTime.store(position, std::memory_order_relaxed);
     }
+}
+
+bool AM_ModMapper::mayStand(const AM_RunRecord& record, const AM_ProcessContext& context, Reads&) {
+    const auto* p = static_cast<const AM_ModMapperParams*>(record.parameterBlock);
+    if (p == nullptr || record.module != this) return false;
+    if (builtCounter.load(std::memory_order_acquire) != changeCounter.load(std::memory_order_acquire) ||
+        lastStepCount.load(std::memory_order_relaxed) != stepCount(AM_Relaxed::loadInt(&p->number)))
+        return false;
+    const std::int32_t own = p->outputIndex;
+    return own <= 0 || own >= AM_CircuitContext::kMaxSources || (record.flags & AM_RunFlag::kUnheardOutputs) ||
+           (context.modUsageBits(p->usageWord) & p->usageBit) == 0;
+}
+
+int AM_ModMapper::leftOutBlockSpans(Span spans[kMaxSpans]) const {
+    spans[0] = {offsetof(AM_ModMapperParams, steps), offsetof(AM_ModMapperParams, outputIndex)};
+    return 1;
+}
+
+int AM_ModMapper::standingMarks(std::uint32_t marks[4]) const {
+    marks[0] = static_cast<std::uint32_t>(changeCounter.load(std::memory_order_acquire));
+    marks[1] = static_cast<std::uint32_t>(builtCounter.load(std::memory_order_acquire));
+    marks[2] = static_cast<std::uint32_t>(lastStepCount.load(std::memory_order_relaxed));
+    return 3;
 }
 
 void AM_ModMapper::updateTapMaps(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,

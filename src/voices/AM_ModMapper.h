@@ -14,6 +14,7 @@
 #include "engine/AM_FFT.h"
 #include "foundation/AM_NameSlot.h"
 #include "params/AM_AudioObject.h"
+#include "params/AM_StandingChild.h"
 
 #include <atomic>
 #include <cstdint>
@@ -44,7 +45,7 @@ struct AM_ModMapperVoice {
     std::int32_t chunkCounter = 0;
 };
 
-class AM_ModMapper : public AM_AudioObject {
+class AM_ModMapper : public AM_AudioObject, public AM_StandingChild {
 public:
     enum Parameter : std::int32_t { kMode, kSource, kSteps, kRunning, kNumber, kParameterCount };
     enum Mode : std::int32_t { kKey = 0, kMapSmooth = 1, kMapQuantise = 2, kIncrement = 3 };
@@ -85,6 +86,12 @@ public:
     // in use) writes the voice's mapped value.
     static void updateTapMaps(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
                               AM_ProcessContext& context);
+    // A mapper stands while its output is unheard and its tap maps are built for the steps it has;
+    // its change, build and step counts are the marks.
+    bool mayStand(const AM_RunRecord& record, const AM_ProcessContext& context, Reads& reads) override;
+    int standingMarks(std::uint32_t marks[4]) const override;
+    // Unheard and built, it reads none of its steps.
+    int leftOutBlockSpans(Span spans[kMaxSpans]) const override;
 
     // The live tap maps (kTables x kTableLength floats); null before allocateTapMaps.
     const float* getTapMap() const { return liveBlock; }

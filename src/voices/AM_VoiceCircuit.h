@@ -32,6 +32,7 @@
 #include "params/AM_VoiceServices.h"
 #include "voices/AM_VoiceCounts.h"
 #include "voices/AM_VoiceData.h"
+#include "voices/AM_VoiceStand.h"
 #include "voices/VoiceCircuit_NoteCountOps.h"
 #include "voices/note_scheduler.h"
 
@@ -42,6 +43,7 @@
 
 class AM_AudioMan;
 class AM_SourceReader;
+class AM_StandingChild;
 class AM_VoiceClusters;
 struct AM_CircuitContext;
 struct MTSClient;
@@ -156,6 +158,15 @@ public:
     void setVoicePairing(VoicePairing mode) { voicePairing = mode; }
     // Pairs rendered so far (inspection).
     std::int64_t voicePairsRendered() const { return pairsRendered; }
+    // The silent current voice's render is left out while all it reads stands (kOn, the default;
+    // AM_VoiceCircuitStand.cpp); kOff renders it every chunk (for tests: the output is the same).
+    enum class VoiceStanding : std::uint8_t { kOff, kOn };
+    void setVoiceStanding(VoiceStanding mode) {
+        voiceStanding = mode;
+        standReady = false;
+    }
+    // Chunks the silent current voice stood so far (inspection).
+    std::int64_t chunksStood() const { return stoodChunks; }
 
     // ---- activity and counts ----
     virtual void updateActivity(bool starting);
@@ -336,6 +347,32 @@ private:
     std::unique_ptr<AM_CircuitContext> pairContext;
     VoicePairing voicePairing = VoicePairing::kOn;
     std::int64_t pairsRendered = 0;
+
+    // The silent current voice's stand: the bytes its last render read and left as they were, the
+    // children it ran (their counts and clocks), and how long to wait after a stand that failed.
+    void renderSilentCurrent(voiceData& v, std::int32_t s, std::int32_t n, AM_RunRecord& record, AM_CircuitContext& context,
+                             bool clusters);
+    bool gatherStand(voiceData& v, AM_CircuitContext& context);
+    bool standHolds();
+    static constexpr std::int32_t kMaxStandChildren = 16;
+    struct StandChild {
+        AM_StandingChild* child;
+        AM_RunRecord record; // the voice's copy
+        std::int32_t markCount;
+        std::uint32_t marks[4];
+        bool clock;
+    };
+    std::unique_ptr<AM_VoiceStand> stand = std::make_unique<AM_VoiceStand>();
+    StandChild standChildren[kMaxStandChildren] = {};
+    std::int32_t standChildCount = 0;
+    std::uint8_t standValueSources[128] = {}; // the sources' last values the render writes
+    float standValues[128] = {};
+    std::int32_t standValueCount = 0;
+    std::int32_t standVoice = -1;
+    std::int32_t standWait = 0, standBackOff = 0;
+    bool standReady = false;
+    VoiceStanding voiceStanding = VoiceStanding::kOn;
+    std::int64_t stoodChunks = 0;
     void reconfigure();
     void allNotesOff(std::int32_t channel, std::int32_t position, std::int32_t tag);
     void sustainEvent(std::int32_t channel, float value, std::int32_t position);

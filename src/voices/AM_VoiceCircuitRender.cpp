@@ -201,7 +201,7 @@ void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_Ru
             }
             v.legato = 0;
         } else if (v.playing == AM_VoicePlaying::kSilent) {
-            if (index == current) renderSpan(s, n, record, ctx, true, true, clusters);
+            if (index == current) renderSilentCurrent(v, s, n, record, ctx, clusters);
         } else {
             releaseVoice(index);
             t = std::max(t, 0);

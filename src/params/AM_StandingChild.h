@@ -1,0 +1,55 @@
+// A voice circuit's child whose render of a silent voice reads nothing but its parameter block,
+// the voice's state, the context's windows, rates and usage words, and what it names here.
+// Such a render, having left all of that as it found it, would leave it so again while none of
+// it moves: the circuit may then leave the render out (see AM_VoiceCircuitStand.cpp).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct AM_ProcessContext;
+struct AM_RunRecord;
+
+class AM_StandingChild {
+public:
+    // Memory beyond the block and the voice state that the render reads (module state).
+    struct Reads {
+        static constexpr int kMax = 4;
+        const void* at[kMax] = {};
+        std::size_t bytes[kMax] = {};
+        int count = 0;
+        bool add(const void* p, std::size_t n) {
+            if (count == kMax) return false;
+            at[count] = p;
+            bytes[count++] = n;
+            return true;
+        }
+    };
+    // A byte span of the voice state or the block.
+    struct Span {
+        std::size_t from, to;
+    };
+    static constexpr int kMaxSpans = 4;
+
+    // Whether the render of record (the voice's copy, its flags set) may be left out while all it
+    // reads stands; reads gets what it reads besides. false: it always runs.
+    virtual bool mayStand(const AM_RunRecord& record, const AM_ProcessContext& context, Reads& reads) = 0;
+    // Counts of the module's (atomics other threads move) that the render reads: up to 4.
+    virtual int standingMarks(std::uint32_t /*marks*/[4]) const { return 0; }
+    // The spans of the voice state (in order, apart) left out of the comparison: those a render
+    // that may stand neither reads nor writes, and those its clock moves.
+    virtual int leftOutSpans(Span /*spans*/[kMaxSpans]) const { return 0; }
+    // Likewise the spans of the block such a render does not read.
+    virtual int leftOutBlockSpans(Span /*spans*/[kMaxSpans]) const { return 0; }
+    // A clock in the voice state that moves while the voice stands.
+    virtual bool hasClock() const { return false; }
+    // After a render: whether moving the clock alone over a chunk leaves every byte of the voice
+    // state outside the clock spans as it is, and sends nothing.
+    virtual bool clockStands(const AM_RunRecord& /*record*/) const { return true; }
+    // Moves the clock of record's voice over the chunk as the render would.
+    virtual void moveClock(std::int32_t /*start*/, std::int32_t /*length*/, const AM_RunRecord& /*record*/,
+                           AM_ProcessContext& /*context*/) {}
+
+protected:
+    ~AM_StandingChild() = default;
+};

@@ -1,0 +1,179 @@
+// The silent current voice's stand. Its render (the idle chain, for the CV outputs alone) is a
+// function of the bytes it reads; a render that left every one of them as it found it would
+// leave them so again. So before a render the circuit copies all it reads (its children's blocks
+// and voice states, the voice, the settings, the controllers, the context's windows and rates),
+// and when the render left the copy whole and nothing else has moved it since, the next chunk's
+// render is left out. A child's clock (the sequencer's phases) may move meanwhile, moved alone,
+// as long as it changes nothing the others read and sends no gate.
+#include "engine/AM_CircuitContext.h"
+#include "params/AM_RunFlags.h"
+#include "params/AM_StandingChild.h"
+#include "voices/AM_VoiceCircuit.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace {
+
+// Chunks to wait after a render that was no stand, doubled up to the last.
+constexpr std::int32_t kFirstBackOff = 1;
+constexpr std::int32_t kLastBackOff = 8;
+
+// The bytes of a state or block but the spans left out (in order, apart).
+bool addLeftOut(AM_VoiceStand& st, const void* at, std::int32_t size, const AM_StandingChild::Span* spans, int count) {
+    const auto* bytes = static_cast<const char*>(at);
+    const std::size_t whole = static_cast<std::size_t>(std::max(0, size));
+    std::size_t from = 0;
+    for (int k = 0; k < count; ++k) {
+        if (spans[k].from < from || spans[k].to < spans[k].from || spans[k].to > whole) return false;
+        st.add(bytes + from, spans[k].from - from);
+        from = spans[k].to;
+    }
+    return st.add(bytes + from, whole - from);
+}
+
+} // namespace
+
+void AM_VoiceCircuit::renderSilentCurrent(voiceData& v, std::int32_t s, std::int32_t n, AM_RunRecord& record,
+                                          AM_CircuitContext& ctx, bool clusters) {
+    // Whole chunks of one span only: the windows then hold the stand's values throughout.
+    const bool may = voiceStanding == VoiceStanding::kOn && !clusters && s == 0 && n == 4;
+    if (may && standReady && standVoice == v.index && standHolds()) {
+        // The values the render writes without reading them first (others move them between chunks).
+        for (std::int32_t i = 0; i < standValueCount; ++i) ctx.modLastValues[standValueSources[i]] = standValues[i];
+        for (std::int32_t i = 0; i < standChildCount; ++i)
+            if (standChildren[i].clock) standChildren[i].child->moveClock(s, n, standChildren[i].record, ctx);
+        ++stoodChunks;
+        return;
+    }
+    standReady = false;
+    if (!may || (standWait > 0 && --standWait > 0) || !gatherStand(v, ctx)) {
+        renderSpan(s, n, record, ctx, true, true, clusters);
+        return;
+    }
+    renderSpan(s, n, record, ctx, true, true, clusters);
+    bool stands = standHolds();
+    for (std::int32_t i = 0; i < standChildCount && stands; ++i)
+        stands = !standChildren[i].clock || standChildren[i].child->clockStands(standChildren[i].record);
+    standReady = stands;
+    standVoice = v.index;
+    for (std::int32_t i = 0; i < standValueCount; ++i) standValues[i] = ctx.modLastValues[standValueSources[i]];
+    if (stands) {
+        standBackOff = 0;
+    } else {
+        standBackOff = std::clamp(2 * standBackOff, kFirstBackOff, kLastBackOff);
+        standWait = standBackOff + 1;
+    }
+}
+
+bool AM_VoiceCircuit::standHolds() {
+    for (std::int32_t i = 0; i < standChildCount; ++i) {
+        const StandChild& c = standChildren[i];
+        std::uint32_t marks[4] = {};
+        if (c.child->standingMarks(marks) != c.markCount || !std::equal(marks, marks + c.markCount, c.marks)) return false;
+    }
+    return stand->same();
+}
+
+bool AM_VoiceCircuit::gatherStand(voiceData& v, AM_CircuitContext& ctx) {
+    SharedState* shared = getCircuitState();
+    if (shared == nullptr || settings == nullptr || idleChainStale || circuitModulated || deferRecordWriteBack ||
+        ctx.hasModulationSlots())
+        return false;
+    AM_VoiceStand& st = *stand;
+    st.clear();
+    standChildCount = 0;
+    const std::int32_t stride = settings->childStride & ~3;
+    // Every source the render writes lies below top: the circuit's own, the controllers, the
+    // children's outputs.
+    std::int32_t top = std::max({ctx.modSourceCount + 1, settings->firstOutput + 8, settings->modWheelSource + 4});
+    top = std::clamp(top, 1, AM_CircuitContext::kMaxSources);
+    for (std::int32_t i = 0; i < idleChainLength; ++i) {
+        const std::int32_t index = idleChain[i];
+        const AM_RunRecord& base = shared->runRecords[index];
+        st.add(&base, sizeof base);
+        if (base.module == nullptr || unheardSource[index] == kSkipUnheard) continue; // not run
+        auto* child = dynamic_cast<AM_StandingChild*>(base.module);
+        // Children with modulated parameters or crossfading run otherwise; one that writes every
+        // source's last value is none of those that stand.
+        if (child == nullptr || (childRoute[index] & kRouteInputs) || base.crossfading || standChildCount == kMaxStandChildren ||
+            (base.module->getMessageMask() & AM_ModuleFlag::kWritesAllSources))
+            return false;
+        // The record as the chain makes it for the voice.
+        StandChild& c = standChildren[standChildCount++];
+        c.child = child;
+        c.record = base;
+        if (c.record.voiceState != nullptr)
+            c.record.voiceState = static_cast<char*>(c.record.voiceState) + static_cast<std::ptrdiff_t>(v.index) * stride;
+        c.record.voiceOffset = v.index * stride / 4;
+        c.record.voiceNumber = static_cast<std::uint8_t>(v.index);
+        c.record.flags = (c.record.flags & ~AM_RunFlag::kUnheardOutputs) | AM_RunFlag::kSilentVoice;
+        if (unheardSource[index] == kRunUnheard) c.record.flags |= AM_RunFlag::kUnheardOutputs;
+        AM_StandingChild::Reads reads;
+        if (!child->mayStand(c.record, ctx, reads)) return false;
+        for (int r = 0; r < reads.count; ++r) st.add(reads.at[r], reads.bytes[r]);
+        c.markCount = child->standingMarks(c.marks);
+        // The voice state and the block, but for what the child leaves out.
+        c.clock = child->hasClock();
+        AM_StandingChild::Span spans[AM_StandingChild::kMaxSpans];
+        if (!addLeftOut(st, c.record.voiceState, base.module->getVoiceDataSize(), spans, child->leftOutSpans(spans)) ||
+            !addLeftOut(st, base.parameterBlock, base.module->getSharedDataSize(), spans, child->leftOutBlockSpans(spans)))
+            return false;
+        top = std::max(top, std::min(base.module->firstOutput + base.module->numOutputs, AM_CircuitContext::kMaxSources));
+    }
+    // What the chain is and how each child runs.
+    st.add(&idleChainLength, sizeof idleChainLength);
+    st.add(idleChain, sizeof idleChain[0] * static_cast<std::size_t>(idleChainLength));
+    st.add(unheardSource, sizeof unheardSource);
+    st.add(childRoute, sizeof childRoute);
+    st.add(&numOutputs, sizeof numOutputs);
+    // The voice, but the counts the chunk moves outside its render.
+    const auto* voice = reinterpret_cast<const char*>(&v);
+    st.add(voice, offsetof(voiceData, chunksTillNextEvent));
+    st.add(voice + offsetof(voiceData, resetPending), offsetof(voiceData, unitsSinceEnd) - offsetof(voiceData, resetPending));
+    st.add(voice + offsetof(voiceData, startSample), sizeof(voiceData) - offsetof(voiceData, startSample));
+    // The settings but the tuning (read at a note's start alone).
+    const auto* set = reinterpret_cast<const char*>(settings);
+    st.add(set, offsetof(VoiceCircuitSettings, tuning));
+    st.add(set + offsetof(VoiceCircuitSettings, transpose), sizeof *settings - offsetof(VoiceCircuitSettings, transpose));
+    st.add(modWheel, sizeof modWheel);
+    st.add(pitchBend, sizeof pitchBend);
+    st.add(controlA, sizeof controlA);
+    st.add(controlB, sizeof controlB);
+    st.add(controllerSlopes, sizeof controllerSlopes);
+    st.add(&polyPressure[std::clamp(v.channel, 0, kChannels - 1)][std::clamp(v.event.keyIndex, 0, kKeys - 1)], sizeof(float));
+    // The context: the windows and values of every source the chain may read or write, the rates
+    // and the usage words.
+    st.add(ctx.modWindows, sizeof ctx.modWindows[0] * static_cast<std::size_t>(top));
+    // The sources' last values are written before they are read, by the render as by others:
+    // not compared, but those the render writes are put back as it left them.
+    bool written[AM_CircuitContext::kMaxSources] = {};
+    const auto mark = [&written](std::int32_t from, std::int32_t to) {
+        for (std::int32_t l = std::max(from, 0); l < std::min(to, AM_CircuitContext::kMaxSources); ++l) written[l] = true;
+    };
+    const std::int32_t b = settings->firstOutput, own = numOutputs;
+    const std::int32_t count = own >= 6 ? 8 : own >= 5 ? 5 : 4;
+    if (b > 0 && b + count <= AM_CircuitContext::kMaxSources) mark(b, b + count);
+    mark(std::max(1, settings->modWheelSource), settings->modWheelSource + 4);
+    mark(std::max(1, b + own), std::min({ctx.modSourceCount + 1, AM_CircuitContext::kMaxSources, voiceData::kSourceValues}));
+    for (std::int32_t i = 0; i < standChildCount; ++i)
+        mark(standChildren[i].record.module->firstOutput,
+             standChildren[i].record.module->firstOutput + standChildren[i].record.module->numOutputs);
+    standValueCount = 0;
+    for (std::int32_t l = 0; l < AM_CircuitContext::kMaxSources; ++l)
+        if (written[l]) standValueSources[standValueCount++] = static_cast<std::uint8_t>(l);
+    st.add(ctx.modActivity, sizeof ctx.modActivity[0] * static_cast<std::size_t>(top));
+    for (const std::int32_t* field : {&ctx.modSourceCount, &ctx.currentVoice, &ctx.currentKey, &ctx.currentVelocity,
+                                      &ctx.smoothingMode, &ctx.slotCount})
+        st.add(field, sizeof *field);
+    st.add(&ctx.sampleRate, sizeof ctx.sampleRate);
+    st.add(&ctx.inverseSampleRate, sizeof ctx.inverseSampleRate);
+    st.add(&ctx.sampleRateDouble, sizeof ctx.sampleRateDouble);
+    st.add(&ctx.tempo, sizeof ctx.tempo);
+    st.add(ctx.modUsageWords, sizeof ctx.modUsageWords);
+    st.add(ctx.modSelectedWords, sizeof ctx.modSelectedWords);
+    st.add(ctx.bipolarWords, sizeof ctx.bipolarWords);
+    if (!st.usable()) return false;
+    st.take();
+    return true;
+}

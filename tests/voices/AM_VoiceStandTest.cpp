@@ -1,0 +1,215 @@
+// The silent current voice's stand: an instance of the product's default patch, fed a table of
+// events (notes, controllers, parameter writes from the host, the sequencer's steps, tempo and
+// rate changes, a reset), renders and keeps, block by block and bit for bit, what it renders and
+// keeps with every chunk of the voice rendered, on both instruction sets; and it stands most of
+// the time it is idle.
+#include "engine/AM_CircuitContext.h"
+#include "engine/AM_HostBlock.h"
+#include "engine/AM_MidiEvent.h"
+#include "engine/KorvaneRig.h"
+#include "foundation/AM_FastRandom.h"
+#include "synth/Korvane_ModSources.h"
+#include "synth/Korvane_Osc.h"
+#include "synth/Korvane_OscParams.h"
+#include "synth/Korvane_OscRenderPath.h"
+#include "voices/AM_VoiceCircuit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::int32_t kBlock = 256;
+constexpr int kBlocks = 560;
+
+using Engine = ktest::KorvaneEngine;
+
+// The voice circuit's children whose voice states are compared.
+constexpr const char* kModules[] = {"PhsIV", "ENV1", "ENV2", "ENV3", "ENV4", "LFO1", "LFO2", "Ramp1", "Ramp2", "MMap1", "MMap2"};
+
+struct Event {
+    int block;
+    const char* what;
+    std::function<void(Engine&)> act;
+};
+
+void setAllSteps(Engine& e, float value) {
+    for (int snapshot = 1; snapshot <= 8; ++snapshot)
+        for (int step = 1; step <= 16; ++step)
+        {
+            // Appended, not by operator+ (GCC's false -Wstringop-overflow in an optimised build).
+            std::string name = "V";
+            name.append(std::to_string(snapshot)).append("_").append(std::to_string(step));
+            e.set("Seq1", name.c_str(), value);
+        }
+}
+
+const std::vector<Event>& events() {
+    static const std::vector<Event> table = {
+        {20, "note on", [](Engine& e) { e.receiveMidiEvent(AM_MidiEventType::kNote, 0, 60.0f, 100.0f, 0); }},
+        {40, "note off", [](Engine& e) { e.receiveMidiEvent(AM_MidiEventType::kNote, 0, 60.0f, 0.0f, 0); }},
+        {130, "mod wheel", [](Engine& e) { e.receiveMidiEvent(AM_MidiEventType::kModWheel, 0, 0.0f, 0.5f, 0); }},
+        {150, "pitch bend", [](Engine& e) { e.receiveMidiEvent(AM_MidiEventType::kPitchBend, 0, 0.0f, -0.25f, 0); }},
+        {165, "poly pressure", [](Engine& e) { e.receiveMidiEvent(AM_MidiEventType::kPressure, 0, 60.0f, 0.7f, 0); }},
+        {180, "channel pressure", [](Engine& e) { e.receiveMidiEvent(AM_MidiEventType::kPressure, 0, -1.0f, 0.3f, 0); }},
+        {195, "control A", [](Engine& e) { e.receiveMidiEvent(AM_MidiEventType::kControlA, 0, 0.0f, 0.8f, 0); }},
+        {210, "CV1 follows Seq16", [](Engine& e) { e.set("PhsIV", "CVSrc1", static_cast<float>(Korvane_ModSource::kSeq + 3)); }},
+        {230, "every step 50", [](Engine& e) { setAllSteps(e, 50.0f); }},
+        {260, "one step -30", [](Engine& e) { e.set("Seq1", "V1_5", -30.0f); }},
+        {290, "every step -20", [](Engine& e) { setAllSteps(e, -20.0f); }},
+        {300, "one step -40", [](Engine& e) { e.set("Seq1", "V3_9", -40.0f); }},
+        {305, "snapshot morph", [](Engine& e) { e.set("Seq1", "SnMo", 3.5f); }},
+        {312, "every step -20 again", [](Engine& e) { setAllSteps(e, -20.0f); }},
+        {320, "tempo", [](Engine& e) { e.getCircuitContext()->tempo = 97.0; }},
+        {340, "release", [](Engine& e) { e.set("ENV1", "Rel", 60.0f); }},
+        {360, "short note", [](Engine& e) { e.receiveMidiEvent(AM_MidiEventType::kNote, 0, 64.0f, 90.0f, 0); }},
+        {362, "its end", [](Engine& e) { e.receiveMidiEvent(AM_MidiEventType::kNote, 0, 64.0f, 0.0f, 0); }},
+        {420, "rate", [](Engine& e) {
+             e.setSampleRate(44100.0f);
+             e.reset();
+         }},
+        {470, "every step 0", [](Engine& e) { setAllSteps(e, 0.0f); }},
+        {500, "editor reads a gate", [](Engine& e) {
+             float value = 0.0f;
+             if (auto* osc = e.findModule("PhsIV")) osc->getNamedValue("GateOn V:0|M:8", &value);
+         }},
+    };
+    return table;
+}
+
+// FNV-1a over bytes, folded into h.
+void fold(std::uint64_t& h, const void* p, std::size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 0x100000001b3ull;
+}
+
+// What one block leaves: the output, and digests of the modules' voice states, the context's
+// windows and values and the sequencer's display data.
+struct BlockTake {
+    std::vector<float> left, right;
+    std::vector<std::uint64_t> states; // one per module, over its voices
+    std::uint64_t context = 0xcbf29ce484222325ull, display = 0xcbf29ce484222325ull;
+};
+
+struct Take {
+    std::vector<BlockTake> blocks;
+    std::int64_t stood = 0;
+};
+
+Take render(AM_VoiceCircuit::VoiceStanding standing) {
+    // The noise generators are process-wide: each take starts them alike.
+    AM_STD::setFastRandomState(1, 2);
+    for (const bool calibrated : {false, true}) Korvane_Osc::whiteNoiseState(calibrated).store(0x12345678u);
+    Engine engine;
+    engine.engage();
+    auto* circuit = dynamic_cast<AM_VoiceCircuit*>(engine.findModule("VCC"));
+    auto* osc = dynamic_cast<Korvane_Osc*>(engine.findModule("PhsIV"));
+    EXPECT_NE(circuit, nullptr);
+    EXPECT_NE(osc, nullptr);
+    if (circuit == nullptr || osc == nullptr) return {};
+    for (const char* p : {"CVSrc1"}) EXPECT_GE(engine.id("PhsIV", p), 0) << p;
+    for (const char* p : {"V1_5", "SnMo"}) EXPECT_GE(engine.id("Seq1", p), 0) << p;
+    EXPECT_GE(engine.id("ENV1", "Rel"), 0);
+    engine.setSampleRate(48000.0f);
+    engine.reset();
+    circuit->setVoiceStanding(standing);
+    std::vector<AM_AudioObject*> modules;
+    for (const char* name : kModules) {
+        modules.push_back(engine.findModule(name));
+        EXPECT_NE(modules.back(), nullptr) << name;
+        if (modules.back() == nullptr) return {};
+    }
+    std::vector<float> left(kBlock), right(kBlock);
+    AM_HostBlock& io = engine.getHostBlock();
+    io.frames = kBlock;
+    io.outputs[0] = left.data();
+    io.outputs[1] = right.data();
+    AM_CircuitContext& c = *engine.getCircuitContext();
+    Take take;
+    std::size_t next = 0;
+    for (int block = 0; block < kBlocks; ++block) {
+        for (; next < events().size() && events()[next].block == block; ++next) events()[next].act(engine);
+        engine.process();
+        BlockTake t;
+        t.left = left;
+        t.right = right;
+        for (AM_AudioObject* m : modules) {
+            std::uint64_t h = 0xcbf29ce484222325ull;
+            for (std::int32_t v = 0; v < AM_VoiceCircuit::kMaxVoices; ++v) {
+                const void* state = m->getVoiceState(v);
+                if (state == nullptr) continue;
+                if (m == osc) {
+                    // Less the tap maps' addresses, each engine's own, and the multiples' values
+                    // (a starting voice's differ from take to take with the section unheard).
+                    Korvane_OscVoice copy;
+                    std::memcpy(static_cast<void*>(&copy), state, sizeof copy);
+                    copy.setUpFrom.tapMaps[0] = copy.setUpFrom.tapMaps[1] = nullptr;
+                    std::fill_n(copy.sourceValues + Korvane_ModSource::kMultiple, 4, 0.0f);
+                    fold(h, &copy, sizeof copy);
+                } else {
+                    fold(h, state, static_cast<std::size_t>(m->getVoiceDataSize()));
+                }
+            }
+            t.states.push_back(h);
+        }
+        fold(t.context, c.modWindows, sizeof c.modWindows);
+        fold(t.context, c.modLastValues, sizeof c.modLastValues);
+        fold(t.context, c.modActivity, sizeof c.modActivity);
+        const Korvane_SequencerData& d = osc->sequencer;
+        fold(t.display, d.morphedSteps, sizeof d.morphedSteps);
+        fold(t.display, d.stepIndicators, sizeof d.stepIndicators);
+        fold(t.display, &d.snapshotMeter, sizeof d.snapshotMeter);
+        const std::uint64_t mark = d.morphMark.load();
+        fold(t.display, &mark, sizeof mark);
+        take.blocks.push_back(std::move(t));
+    }
+    take.stood = circuit->chunksStood();
+    return take;
+}
+
+class VoiceStandTest : public testing::TestWithParam<Korvane_RenderPath> {
+protected:
+    void SetUp() override {
+        if (!Korvane_OscRenderPath::use(GetParam())) GTEST_SKIP() << "path not available here";
+    }
+    void TearDown() override { Korvane_OscRenderPath::use(Korvane_OscRenderPath::best()); }
+};
+
+TEST_P(VoiceStandTest, AnIdleVoiceThatStandsRendersAndKeepsWhatItsRenderWould) {
+    using Mode = AM_VoiceCircuit::VoiceStanding;
+    const Take rendered = render(Mode::kOff);
+    const Take standing = render(Mode::kOn);
+    ASSERT_EQ(rendered.blocks.size(), standing.blocks.size());
+    EXPECT_EQ(rendered.stood, 0);
+    // Idle for most of the blocks (four chunks each), and standing for many of them.
+    EXPECT_GT(standing.stood, kBlocks * 4 / 2);
+    std::size_t event = 0;
+    std::string since = "the start";
+    int failures = 0;
+    for (std::size_t b = 0; b < rendered.blocks.size() && failures < 5; ++b) {
+        for (; event < events().size() && events()[event].block == static_cast<int>(b); ++event) since = events()[event].what;
+        const BlockTake& x = rendered.blocks[b];
+        const BlockTake& y = standing.blocks[b];
+        const bool sound = std::memcmp(x.left.data(), y.left.data(), kBlock * sizeof(float)) == 0 &&
+                           std::memcmp(x.right.data(), y.right.data(), kBlock * sizeof(float)) == 0;
+        const bool same = sound && x.states == y.states && x.context == y.context && x.display == y.display;
+        if (!same) ++failures;
+        std::string states;
+        for (std::size_t m = 0; m < std::min(x.states.size(), y.states.size()); ++m)
+            if (x.states[m] != y.states[m]) states.append(" ").append(kModules[m]);
+        EXPECT_TRUE(same) << "block " << b << " after " << since << ": sound " << sound << ", states differ:" << states
+                          << ", context " << (x.context == y.context) << ", display " << (x.display == y.display);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, VoiceStandTest, testing::Values(Korvane_RenderPath::kBaseline, Korvane_RenderPath::kAvx2Fma),
+                         [](const testing::TestParamInfo<Korvane_RenderPath>& i) {
+                             return i.param == Korvane_RenderPath::kBaseline ? "Baseline" : "Avx2Fma";
+                         });
+
+} // namespace
