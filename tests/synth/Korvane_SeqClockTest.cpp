@@ -314,13 +314,15 @@ TEST(Korvane_SeqClock, UnitsInOneCallAdvanceAsOneByOne) {
         {"negative zero", M::kNone, -0.0f, -0.0},   {"source no row writes", M::kMap1, 3.0f, 1.0},
         {"source a row writes", M::kSeq + 3, 6.0f, 0.0}, {"source of a row not in use", M::kSeq + 1, 6.0f, 0.0},
     };
-    int gateChanges = 0, stepChanges = 0;
+    int gateChanges = 0, stepChanges = 0, stepsKept = 0;
     for (const Case& c : cases)
-        for (const int variant : {0, 1, 2, 3})
+        for (const int variant : {0, 1, 2, 3, 4, 5, 6, 7})
             for (std::int32_t units = 1; units <= 4; ++units) {
                 const bool threeRows = (variant & 1) != 0, starting = (variant & 2) != 0;
+                // About 1.5 steps a unit (the steps and gates move each unit) or 0.3 (units stay on a step).
+                const double tempo = (variant & 4) != 0 ? 1400.0 : 7000.0;
                 SCOPED_TRACE(testing::Message() << c.name << (threeRows ? " three rows" : " one row") << " units " << units
-                                                << (starting ? " starting" : ""));
+                                                << (starting ? " starting" : "") << " tempo " << tempo);
                 KorvaneRenderRig one(44100.0f, 0), many(44100.0f, 0);
                 for (KorvaneRenderRig* r : {&one, &many}) {
                     Korvane_SequencerData& d = r->rig.osc->sequencer;
@@ -328,7 +330,7 @@ TEST(Korvane_SeqClock, UnitsInOneCallAdvanceAsOneByOne) {
                         for (int s = 0; s < 16; ++s) d.stepTable[k][s] = s % 3 == 0 ? 0.0f : (s % 2 ? 1.0f : -1.0f) * (7 * k + s);
                     useRows(*r, threeRows, false, threeRows);
                     r->params().seqDivide = 9.0f;
-                    r->context().tempo = 7000.0; // about 1.5 steps a unit: the steps and gates move
+                    r->context().tempo = tempo;
                     r->chunk();
                     r->params().selectors[S::kSnapshotModSource] = c.source;
                     r->params().snapshotModDepth = c.depth;
@@ -360,12 +362,14 @@ TEST(Korvane_SeqClock, UnitsInOneCallAdvanceAsOneByOne) {
                             << k << " source " << i;
                     gateChanges += !std::equal(std::begin(a.gateLanes), std::end(a.gateLanes), gatesBefore);
                     stepChanges += a.rowLastStep[0] != stepBefore;
+                    stepsKept += units > 1 && a.rowLastStep[0] == stepBefore;
                     std::copy(std::begin(a.gateLanes), std::end(a.gateLanes), gatesBefore);
                     stepBefore = a.rowLastStep[0];
                 }
             }
     EXPECT_GT(gateChanges, 20) << "the cases show nothing";
     EXPECT_GT(stepChanges, 20) << "the cases show nothing";
+    EXPECT_GT(stepsKept, 20) << "no unit stays on a step";
 }
 
 // A render's units take the clock as chunks of one unit each would, bit for bit: its state and
