@@ -494,6 +494,17 @@ void Korvane_ADSR::processEnvelope(std::int32_t& chunkStart, std::int32_t& chunk
         if (adsrSameBits(next, level) && adsrSameBits(amplitude + step, amplitude)) {
             lastOutput = amplitude * level;
             for (int k = 0; k < 4; ++k) out[k] = lastOutput;
+            // The units after it, while the stage goes on and they read what this one read (the
+            // same time and level source, bit for bit), stand as it did: the same values.
+            const bool stageGoesOn = !(level <= lower || (cutAtTop && level >= upper));
+            while (stageGoesOn && unit + 1 < end) {
+                float h2 = stageTime;
+                if (rm != 0.0f) h2 *= AM_math::fastPow2Floor(rm * readSource(c, p.rateModSource, own, lastOutput, unit + 1));
+                if (p.snappyMode) h2 *= 3.0f * AM_math::fastPow2Floor(-4.0f * lastOutput);
+                if (!adsrSameBits(h2, h) || !adsrSameBits(readSource(c, p.levelModSource, own, lastOutput, unit + 1), l)) break;
+                ++unit;
+                for (int k = 0; k < 4; ++k) window[4 * unit + k] = lastOutput;
+            }
         } else {
             for (int k = 0; k < 4; ++k) {
                 level = static_cast<float>((level - t) * factor + t);

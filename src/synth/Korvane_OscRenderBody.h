@@ -461,6 +461,7 @@ struct VoiceRun {
     SectionUse sectionUse;
     bool runOscillators, runFilters, runMultiples, runLags, runSmallSections, runNoise;
     bool importsHeard, controlsHeard, noSteps, oscillatorsAhead, outputsFromAhead;
+    bool clockAhead; // the sequencer clock takes all the chunk's units at its first
     bool filterSideOutputsHeard, filterRampsMove, multipleRampsMove;
     unsigned heardOscillators;
     const Korvane_OscCore::Selectors* oscSelectors;
@@ -600,6 +601,11 @@ template <bool Calibrated>
     run.importsHeard = importsHeard;
     run.controlsHeard = controlsHeard;
     run.noSteps = noSteps;
+    // Nothing the steps read comes from the sequencer clock (no selector, output or CV names a
+    // row) and its morph reads no source the steps move: the clock's units need not wait for them.
+    // Its gates' messages carry its own values only (getNamedValue), as unit by unit.
+    constexpr RenderSourceSet kClockRows = renderSourceSetOf({M::kSeq, M::kSeq + 1, M::kSeq + 2, M::kSeq + 3});
+    run.clockAhead = !sectionUse.named.meets(kClockRows) && block.selectors[S::kSnapshotModSource] == M::kNone;
     importWindowsOf(block, ctx, run.importWindows);
     // A voice that steps nothing needs none of the sections' selectors.
     // Not cleared for a voice that steps nothing: it never reads them, and the clear is a string store.
@@ -741,8 +747,12 @@ inline bool chunkAhead(const VoiceRun& run) {
         moveImportsForChunk(run);
         return false;
     }
-    Korvane_SeqClock::advanceUnit(voice, block, run.module->sequencer, run.module, run.record->voiceNumber, ctx.tempo, run.fs,
-                                  starting && u == 0);
+    if (!run.clockAhead)
+        Korvane_SeqClock::advanceUnit(voice, block, run.module->sequencer, run.module, run.record->voiceNumber, ctx.tempo,
+                                      run.fs, starting && u == 0);
+    else if (u == 0)
+        Korvane_SeqClock::advanceUnits(voice, block, run.module->sequencer, run.module, run.record->voiceNumber, ctx.tempo,
+                                       run.fs, starting, run.units);
     const std::int32_t target = 4 * unit + 3;
     // Imports nobody hears need no step: they move the unit's way at once (read by nothing
     // before the unit's end). Each import names a source of its own.

@@ -205,11 +205,14 @@ void advanceOneRow(Korvane_OscVoice& voice, const Korvane_SequencerData& steps, 
     const std::int32_t first = voice.rowFirst[0];
     std::int32_t last = voice.rowLastStep[0];
     float* out = &voice.sourceValues[Korvane_ModSource::kSeq + voice.rowId[0]];
+    // The first unit left its step's value under the same morph: a unit on that step again takes it
+    // without reading the table.
+    float value = voice.rowValue[0];
     for (std::int32_t u = 0; u < units; ++u) {
         phase = wrapPhase(phase + rate, length);
         const std::int32_t step = std::min(kSteps - 1, static_cast<std::int32_t>(phase) + first);
-        const float value = stepValue(steps, m, step);
         if (step != last) {
+            value = stepValue(steps, m, step);
             voice.rowPhase[0] = phase;
             const bool wanted = value > 0.0f;
             if ((voice.gateLanes[0] != 0) != wanted && module) module->setGate(wanted, voiceIndex, 0);

@@ -138,6 +138,7 @@ void AM_VoiceCircuit::prepare(AM_ProcessContext& context_) {
     // The run records were filled anew: the marks made from them are found again.
     sourceReaderCount = -1;
     routesMarked = false;
+    apartKept = false;
 }
 
 void AM_VoiceCircuit::reset() {

@@ -344,6 +344,10 @@ private:
                     AM_RunRecord& record, AM_CircuitContext& context);
     // Whether voices may render apart: no per-note modulation, no modulation slots of the circuit.
     bool voicesRenderApart(AM_CircuitContext& context);
+    // Its answer for the connections (the circuit's and its children's), kept while the plan and
+    // the count of connection changes stand.
+    bool apartKept = false, apartConnected = false;
+    std::uint32_t apartPlan = 0, apartConnections = 0;
     std::unique_ptr<AM_CircuitContext> pairContext;
     VoicePairing voicePairing = VoicePairing::kOn;
     std::int64_t pairsRendered = 0;

@@ -30,11 +30,21 @@ bool AM_VoiceCircuit::beginClusters(std::int32_t& start, std::int32_t& length, A
 bool AM_VoiceCircuit::voicesRenderApart(AM_CircuitContext& ctx) {
     // Modulation written into shared parameter blocks (per-note processors, the circuit's slots)
     // would reach voices rendering at the same time: such chunks keep every voice here.
-    bool parallel = !hasInputConnections();
-    if (SharedState* shared = getCircuitState()) {
-        for (std::int32_t i = 0; i < shared->runRecordCount && parallel; ++i)
+    // Read before the modules are asked: a connection made meanwhile asks them again next time.
+    const std::uint32_t connections = connectionChangeCount();
+    SharedState* shared = getCircuitState();
+    if (!apartKept || apartPlan != plansTaken() || apartConnections != connections) {
+        bool connected = hasInputConnections();
+        for (std::int32_t i = 0; shared != nullptr && i < shared->runRecordCount && !connected; ++i)
             if (AM_AudioObject* child = shared->runRecords[i].module; child != nullptr && child->hasInputConnections())
-                parallel = false;
+                connected = true;
+        apartConnected = connected;
+        apartKept = shared != nullptr;
+        apartPlan = plansTaken();
+        apartConnections = connections;
+    }
+    bool parallel = !apartConnected;
+    if (shared != nullptr) {
         const std::int32_t row = shared->circuitRow;
         if (ctx.hasModulationSlots() && row >= 0 && row < AM_CircuitContext::kMaxCircuits && ctx.applyTable[row].count > 0)
             parallel = false;

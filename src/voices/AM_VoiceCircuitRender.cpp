@@ -621,8 +621,9 @@ void AM_VoiceCircuit::renderCluster(std::int32_t& start, std::int32_t& length, A
     // Only the used ones have windows to fill: their bits, not every source, are walked.
     const std::int32_t lowest = std::max(1, b + own);
     const std::int32_t flaggedTop = std::min(sourceTop, kVrFirstUnflaggedSource);
-    const std::int32_t keptTop = std::min(sourceTop, voiceData::kSourceValues);
-    for (std::int32_t l = lowest; l < keptTop; ++l) ctx.modLastValues[l] = v.sourceValues[l];
+    // Only this fill reads a kept value's last value (nothing else reads the last values of the
+    // sources above the circuit's own): the used ones alone are set.
+    static_assert(kVrFirstUnflaggedSource <= voiceData::kSourceValues);
     for (std::int32_t w = 0; w < 2; ++w) {
         const std::int32_t base = w == 0 ? 1 : 24; // the source of the word's bit 0
         std::uint64_t bits = ctx.modUsageBits(w);
@@ -631,7 +632,9 @@ void AM_VoiceCircuit::renderCluster(std::int32_t& start, std::int32_t& length, A
         bits &= ((std::uint64_t{1} << to) - 1) & ~((std::uint64_t{1} << from) - 1);
         for (; bits != 0; bits &= bits - 1) {
             const std::int32_t l = base + std::countr_zero(bits);
-            vrFillValues(ctx.modWindows[l], first, last + 1, ctx.modLastValues[l]);
+            const float kept = v.sourceValues[l];
+            ctx.modLastValues[l] = kept;
+            vrFillValues(ctx.modWindows[l], first, last + 1, kept);
         }
     }
     for (std::int32_t l = std::max(lowest, kVrFirstUnflaggedSource); l < sourceTop; ++l)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -488,4 +489,61 @@ TEST(Korvane_ADSR, AVoiceThatNeverHadANoteStaysSilentAfterStartUp) {
         for (float x : e.rig.span(e.src)) EXPECT_EQ(x, 0.0f) << v;
         EXPECT_EQ(e.rig.activity(e.src), 0);
     }
+}
+
+// A chunk of four units gives what four chunks of one unit give, bit for bit, through the sustain
+// the units stand in: whether the time and level sources stand or move from unit to unit (each
+// read at its unit's first value), the envelope's own output read back, the snappy mode.
+TEST(Korvane_ADSR, AChunkGivesWhatItsUnitsGiveOneByOne) {
+    struct Case {
+        const char* name;
+        bool rateFromOwn, levelFromOwn, snappy;
+        int rateUnit, levelUnit; // the unit whose source values step, -1: none
+    };
+    const Case cases[] = {
+        {"sources stand", false, false, false, -1, -1},
+        {"the level source steps at unit 2", false, false, false, -1, 2},
+        {"the rate source steps at unit 1", false, false, false, 1, -1},
+        {"own output for both", true, true, false, -1, -1},
+        {"snappy", false, false, true, -1, -1},
+        {"snappy, the level steps at unit 3", false, false, true, -1, 3},
+    };
+    constexpr std::int32_t kModBuffer = 60;
+    int standingUnits = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EnvelopeRig e(48000.0f);
+        e.set(Korvane_ADSR::kAttack, 5);
+        e.set(Korvane_ADSR::kDecay, 20);
+        e.set(Korvane_ADSR::kSustain, 60);
+        e.set(Korvane_ADSR::kRateMod, 30);
+        e.set(Korvane_ADSR::kLevelMod, 40);
+        e.set(Korvane_ADSR::kSnappyMode, c.snappy ? 1.0f : 0.0f);
+        e.rig.setParamRaw(*e.env, Korvane_ADSR::kRateModSource, static_cast<float>(c.rateFromOwn ? e.src : kModBuffer));
+        e.rig.setParamRaw(*e.env, Korvane_ADSR::kLevelModSource, static_cast<float>(c.levelFromOwn ? e.src : kModBuffer + 1));
+        for (std::int32_t v : {0, 1}) e.rig.gate(v, AM_GateKind::kGateOn, 0.8f);
+        for (int k = 0; k < 400; ++k) {
+            // Mostly standing sources; every 7th chunk a source steps from one unit to the chunk's end.
+            float* rate = e.rig.ctx().modWindows[kModBuffer];
+            float* level = e.rig.ctx().modWindows[kModBuffer + 1];
+            const auto stepped = [k](int unit, int i) { return unit >= 0 && k % 7 == 0 && i >= 4 * unit; };
+            for (int i = 0; i < 16; ++i) {
+                rate[i] = stepped(c.rateUnit, i) ? -4.0f : 0.2f;
+                level[i] = stepped(c.levelUnit, i) ? 0.55f : 0.5f;
+            }
+            float whole[16], units[16];
+            e.rig.run(*e.env, 0, 0, 4);
+            std::memcpy(whole, e.rig.ctx().modWindows[e.src], sizeof whole);
+            for (std::int32_t u = 0; u < 4; ++u) e.rig.run(*e.env, 1, u, 1);
+            std::memcpy(units, e.rig.ctx().modWindows[e.src], sizeof units);
+            e.rig.advance();
+            for (int i = 0; i < 16; ++i)
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(whole[i]), std::bit_cast<std::uint32_t>(units[i])) << k << " value " << i;
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(e.state(0).level), std::bit_cast<std::uint32_t>(e.state(1).level)) << k;
+            ASSERT_EQ(e.state(0).stage, e.state(1).stage) << k;
+            for (int u = 1; u < 4; ++u) standingUnits += whole[4 * u] == whole[4 * u - 1] && whole[4 * u] == whole[4 * u + 3];
+        }
+        EXPECT_EQ(e.state(0).stage, Korvane_ADSR::kSustainStage);
+    }
+    EXPECT_GT(standingUnits, 1000) << "no unit stands";
 }

@@ -314,13 +314,15 @@ TEST(Korvane_SeqClock, UnitsInOneCallAdvanceAsOneByOne) {
         {"negative zero", M::kNone, -0.0f, -0.0},   {"source no row writes", M::kMap1, 3.0f, 1.0},
         {"source a row writes", M::kSeq + 3, 6.0f, 0.0}, {"source of a row not in use", M::kSeq + 1, 6.0f, 0.0},
     };
-    int gateChanges = 0, stepChanges = 0;
+    int gateChanges = 0, stepChanges = 0, stepsKept = 0;
     for (const Case& c : cases)
-        for (const int variant : {0, 1, 2, 3})
+        for (const int variant : {0, 1, 2, 3, 4, 5, 6, 7})
             for (std::int32_t units = 1; units <= 4; ++units) {
                 const bool threeRows = (variant & 1) != 0, starting = (variant & 2) != 0;
+                // About 1.5 steps a unit (the steps and gates move each unit) or 0.3 (units stay on a step).
+                const double tempo = (variant & 4) != 0 ? 1400.0 : 7000.0;
                 SCOPED_TRACE(testing::Message() << c.name << (threeRows ? " three rows" : " one row") << " units " << units
-                                                << (starting ? " starting" : ""));
+                                                << (starting ? " starting" : "") << " tempo " << tempo);
                 KorvaneRenderRig one(44100.0f, 0), many(44100.0f, 0);
                 for (KorvaneRenderRig* r : {&one, &many}) {
                     Korvane_SequencerData& d = r->rig.osc->sequencer;
@@ -328,7 +330,7 @@ TEST(Korvane_SeqClock, UnitsInOneCallAdvanceAsOneByOne) {
                         for (int s = 0; s < 16; ++s) d.stepTable[k][s] = s % 3 == 0 ? 0.0f : (s % 2 ? 1.0f : -1.0f) * (7 * k + s);
                     useRows(*r, threeRows, false, threeRows);
                     r->params().seqDivide = 9.0f;
-                    r->context().tempo = 7000.0; // about 1.5 steps a unit: the steps and gates move
+                    r->context().tempo = tempo;
                     r->chunk();
                     r->params().selectors[S::kSnapshotModSource] = c.source;
                     r->params().snapshotModDepth = c.depth;
@@ -360,10 +362,75 @@ TEST(Korvane_SeqClock, UnitsInOneCallAdvanceAsOneByOne) {
                             << k << " source " << i;
                     gateChanges += !std::equal(std::begin(a.gateLanes), std::end(a.gateLanes), gatesBefore);
                     stepChanges += a.rowLastStep[0] != stepBefore;
+                    stepsKept += units > 1 && a.rowLastStep[0] == stepBefore;
                     std::copy(std::begin(a.gateLanes), std::end(a.gateLanes), gatesBefore);
                     stepBefore = a.rowLastStep[0];
                 }
             }
     EXPECT_GT(gateChanges, 20) << "the cases show nothing";
     EXPECT_GT(stepChanges, 20) << "the cases show nothing";
+    EXPECT_GT(stepsKept, 20) << "no unit stays on a step";
+}
+
+// A render's units take the clock as chunks of one unit each would, bit for bit: its state and
+// values, and a lag that reads a row through the chunk's steps (its level sums what each step
+// read), whether the clock's morph moves by its phase or by an import that moves through the chunk.
+TEST(Korvane_SeqClock, ARendersUnitsTakeTheClockAsChunksOfOneUnit) {
+    struct Case {
+        const char* name;
+        std::int32_t lagSource, morphSource;
+    };
+    const Case cases[] = {
+        {"nothing reads a row", M::kNone, M::kNone},
+        {"a lag reads Seq16", M::kSeq + 3, M::kNone},
+        {"a lag reads Seq4", M::kSeq, M::kNone},
+        {"a moving import morphs", M::kNone, M::kAdsr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KorvaneRenderRig whole(44100.0f, 0), units(44100.0f, 0);
+        for (KorvaneRenderRig* r : {&whole, &units}) {
+            Korvane_SequencerData& d = r->rig.osc->sequencer;
+            for (int k = 0; k < 8; ++k)
+                for (int s = 0; s < 16; ++s) d.stepTable[k][s] = s % 3 == 0 ? 0.0f : (s % 2 ? 1.0f : -1.0f) * (7 * k + s);
+            Korvane_OscParams& p = r->params();
+            useRows(*r, true, false, false);
+            p.seqDivide = 9.0f;
+            p.selectors[S::kLagInput] = c.lagSource;
+            p.lagTime[0][0] = p.lagTime[0][1] = 3.0f;
+            r->listenTo(M::kLag);
+            p.selectors[S::kSnapshotModSource] = c.morphSource;
+            p.snapshotModDepth = 4.0f;
+            r->context().tempo = 7000.0; // about 1.5 steps a unit
+        }
+        // The import's window climbs through every chunk, so its value moves unit by unit.
+        const std::int32_t envelope = whole.params().adsr1Buffer;
+        int lagMoves = 0, stepMoves = 0;
+        float lastLag = 0.0f;
+        std::int32_t lastStep = -1;
+        for (int k = 0; k < 12; ++k) {
+            for (KorvaneRenderRig* r : {&whole, &units})
+                for (int i = 0; i < 16; ++i) r->context().modWindows[envelope][i] = 0.05f * static_cast<float>(i + 16 * (k % 3));
+            whole.chunk(0, 4);
+            for (std::int32_t u = 0; u < 4; ++u) units.chunk(u, 1);
+            const Korvane_OscVoice &a = whole.voice(), &b = units.voice();
+            for (int row = 0; row < 4; ++row) {
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(a.rowPhase[row]), std::bit_cast<std::uint64_t>(b.rowPhase[row])) << k;
+                ASSERT_EQ(a.rowLastStep[row], b.rowLastStep[row]) << k;
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(a.rowValue[row]), std::bit_cast<std::uint32_t>(b.rowValue[row])) << k;
+                ASSERT_EQ(a.gateLanes[row], b.gateLanes[row]) << k;
+            }
+            for (const std::int32_t source : {M::kSeq, M::kSeq + 1, M::kSeq + 2, M::kSeq + 3, M::kLag})
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(a.sourceValues[source]), std::bit_cast<std::uint32_t>(b.sourceValues[source]))
+                    << k << " source " << source;
+            lagMoves += a.sourceValues[M::kLag] != lastLag;
+            stepMoves += a.rowLastStep[0] != lastStep;
+            lastLag = a.sourceValues[M::kLag];
+            lastStep = a.rowLastStep[0];
+        }
+        EXPECT_GT(stepMoves, 5) << "the clock does not move";
+        if (c.lagSource != M::kNone) {
+            EXPECT_GT(lagMoves, 5) << "the lag does not move";
+        }
+    }
 }

@@ -112,3 +112,40 @@ INSTANTIATE_TEST_SUITE_P(Paths, VoicePairRenderTest,
                          });
 
 } // namespace
+
+// Voices pair again only while no child but the module has an input connection: one made to
+// another child stops the pairs from the next chunk on, and they come back once it goes.
+TEST(VoicePairRender, AConnectionToAnotherChildStopsThePairsWhileItLasts) {
+    ktest::KorvaneEngine engine;
+    engine.engage();
+    auto* circuit = dynamic_cast<AM_VoiceCircuit*>(engine.findModule("VCC"));
+    auto* osc = dynamic_cast<Korvane_Osc*>(engine.findModule("PhsIV"));
+    ASSERT_NE(circuit, nullptr);
+    ASSERT_NE(osc, nullptr);
+    engine.set("VCC", "Voices", 7.0f);
+    engine.setSampleRate(48000.0f);
+    engine.reset();
+    AM_AudioObject* other = nullptr;
+    for (std::int32_t i = 0; i < circuit->getRunRecordCount() && other == nullptr; ++i)
+        if (const AM_RunRecord* r = circuit->getRunRecord(i); r != nullptr && r->module != nullptr && r->module != osc)
+            other = r->module;
+    ASSERT_NE(other, nullptr);
+    std::vector<float> left(kBlock), right(kBlock);
+    AM_HostBlock& io = engine.getHostBlock();
+    io.frames = kBlock;
+    io.outputs[0] = left.data();
+    io.outputs[1] = right.data();
+    for (int v = 0; v < kNotes; ++v)
+        engine.receiveMidiEvent(AM_MidiEventType::kNote, 0, static_cast<float>(36 + (7 * v) % 60), 100.0f, 0);
+    const auto blocks = [&](int count) {
+        for (int b = 0; b < count; ++b) engine.process();
+        return circuit->voicePairsRendered();
+    };
+    const std::int64_t before = blocks(4);
+    EXPECT_GT(before, 0);
+    other->addInputConnection(true);
+    EXPECT_EQ(blocks(3), before) << other->name;
+    other->addInputConnection(false);
+    EXPECT_GT(blocks(3), before) << other->name;
+}
+
