@@ -3,6 +3,7 @@
 
 #include "engine/AM_BlockKernelBodies.h"
 #include "engine/AM_BlockKernelsAvx2.h"
+#include "foundation/AM_CpuFeatures.h"
 
 #include <atomic>
 
@@ -12,17 +13,8 @@
 
 namespace {
 
-bool processorHasAvx2() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init(); // may run before the library's own initialisers
-    return __builtin_cpu_supports("avx2");
-#else
-    return false;
-#endif
-}
-
 bool avx2Available() {
-    static const bool available = AM_BlockKernelsAvx2::built() && processorHasAvx2();
+    static const bool available = AM_BlockKernelsAvx2::built() && AM_CpuFeatures::hasAvx2();
     return available;
 }
 

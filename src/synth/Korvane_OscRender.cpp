@@ -10,6 +10,7 @@
 #include "synth/Korvane_Osc.h"
 
 #include "engine/AM_FloatingPointGuard.h"
+#include "foundation/AM_CpuFeatures.h"
 #include "synth/Korvane_FilterCalibration.h"
 #include "synth/Korvane_OscRenderBody.h"
 #include "synth/Korvane_OscRenderPath.h"
@@ -36,18 +37,9 @@ template <bool Calibrated> struct RoutineState {
     static inline std::atomic<std::uint32_t> white{0};
 };
 
-bool processorHasAvx2Fma() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init(); // may run before the library's own initialisers
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-#else
-    return false;
-#endif
-}
-
 // Asked on first use, which may come from another file's initialiser.
 bool avx2FmaAvailable() {
-    static const bool available = Korvane_OscRenderAvx2Fma::built() && processorHasAvx2Fma();
+    static const bool available = Korvane_OscRenderAvx2Fma::built() && AM_CpuFeatures::hasAvx2Fma();
     return available;
 }
 
