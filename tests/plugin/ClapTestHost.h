@@ -273,14 +273,14 @@ private:
     // The host's side of a main-thread function: note a call from any other role.
     static TestHost* onMain(const clap_host_t* h, const char* name) {
         TestHost* t = self(h);
-        if (currentRole() != Role::kMain) t->offMainThreadCalls.push_back(name);
+        if (currentRole() != Role::kMain) t->offMainThreadCalls.emplace_back(name);
         return t;
     }
     static const void* extensionCall(const clap_host_t* h, const char* id) {
         static const clap_host_log_t logExt = {[](const clap_host_t* host, clap_log_severity s, const char* m) {
             TestHost* t = self(host);
             if (s == CLAP_LOG_HOST_MISBEHAVING || s == CLAP_LOG_PLUGIN_MISBEHAVING) t->misbehaviour++;
-            t->log.push_back(m);
+            t->log.emplace_back(m);
         }};
         static const clap_host_thread_check_t checkExt = {
             [](const clap_host_t*) { return currentRole() == Role::kMain; },

@@ -15,8 +15,12 @@ namespace {
 
 fs::path copyName(const fs::path& destination) {
     static std::atomic<unsigned> counter{0};
-    const std::string name = "." + destination.filename().string() + ".move-" + std::to_string(::getpid()) + "-" +
-                             std::to_string(counter.fetch_add(1));
+    std::string name = ".";
+    name += destination.filename().string();
+    name += ".move-";
+    name += std::to_string(::getpid());
+    name += '-';
+    name += std::to_string(counter.fetch_add(1));
     return destination.parent_path() / name;
 }
 
