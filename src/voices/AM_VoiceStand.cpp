@@ -1,5 +1,6 @@
 #include "voices/AM_VoiceStand.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__x86_64__)
@@ -109,6 +110,30 @@ bool AM_VoiceStand::add(const void* at, std::size_t bytes) {
 }
 
 void AM_VoiceStand::take() {
+    if (overflow) return;
+    // By address, then each one that touches or overlaps the last joins it where the join stays
+    // whole words from its start; the copy shrinks or stays.
+    const auto address = [](const Region& r) { return reinterpret_cast<std::uintptr_t>(r.at); };
+    std::sort(regions, regions + count, [&address](const Region& a, const Region& b) { return address(a) < address(b); });
+    int joined = 0;
+    for (int r = 0; r < count; ++r) {
+        if (joined > 0) {
+            Region& last = regions[joined - 1];
+            const std::uintptr_t end = address(last) + last.bytes, from = address(regions[r]);
+            const std::uintptr_t to = std::max(end, from + regions[r].bytes);
+            if (from <= end && (to - address(last)) % 4 == 0) {
+                last.bytes = static_cast<std::uint32_t>(to - address(last));
+                continue;
+            }
+        }
+        regions[joined++] = regions[r];
+    }
+    count = joined;
+    used = 0;
+    for (int r = 0; r < count; ++r) {
+        regions[r].offset = static_cast<std::uint32_t>(used);
+        used += (regions[r].bytes + std::size_t{31}) & ~std::size_t{31};
+    }
     for (int r = 0; r < count; ++r) std::memcpy(copy.get() + regions[r].offset, regions[r].at, regions[r].bytes);
 }
 

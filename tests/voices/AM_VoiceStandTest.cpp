@@ -59,11 +59,14 @@ const std::vector<Event>& events() {
         {180, "channel pressure", [](Engine& e) { e.receiveMidiEvent(AM_MidiEventType::kPressure, 0, -1.0f, 0.3f, 0); }},
         {195, "control A", [](Engine& e) { e.receiveMidiEvent(AM_MidiEventType::kControlA, 0, 0.0f, 0.8f, 0); }},
         {210, "CV1 follows Seq16", [](Engine& e) { e.set("PhsIV", "CVSrc1", static_cast<float>(Korvane_ModSource::kSeq + 3)); }},
+        // A second row of the clock, and a source heard anew: the chain is found again.
+        {215, "CV2 follows Seq4", [](Engine& e) { e.set("PhsIV", "CVSrc2", static_cast<float>(Korvane_ModSource::kSeq)); }},
         {230, "every step 50", [](Engine& e) { setAllSteps(e, 50.0f); }},
         {260, "one step -30", [](Engine& e) { e.set("Seq1", "V1_5", -30.0f); }},
         {290, "every step -20", [](Engine& e) { setAllSteps(e, -20.0f); }},
         {300, "one step -40", [](Engine& e) { e.set("Seq1", "V3_9", -40.0f); }},
         {305, "snapshot morph", [](Engine& e) { e.set("Seq1", "SnMo", 3.5f); }},
+        {307, "morph phase moves", [](Engine& e) { e.set("Seq1", "SnMD", 2.0f); }},
         {312, "every step -20 again", [](Engine& e) { setAllSteps(e, -20.0f); }},
         {320, "tempo", [](Engine& e) { e.getCircuitContext()->tempo = 97.0; }},
         {340, "release", [](Engine& e) { e.set("ENV1", "Rel", 60.0f); }},
@@ -112,8 +115,8 @@ Take render(AM_VoiceCircuit::VoiceStanding standing) {
     EXPECT_NE(circuit, nullptr);
     EXPECT_NE(osc, nullptr);
     if (circuit == nullptr || osc == nullptr) return {};
-    for (const char* p : {"CVSrc1"}) EXPECT_GE(engine.id("PhsIV", p), 0) << p;
-    for (const char* p : {"V1_5", "SnMo"}) EXPECT_GE(engine.id("Seq1", p), 0) << p;
+    for (const char* p : {"CVSrc1", "CVSrc2"}) EXPECT_GE(engine.id("PhsIV", p), 0) << p;
+    for (const char* p : {"V1_5", "SnMo", "SnMD"}) EXPECT_GE(engine.id("Seq1", p), 0) << p;
     EXPECT_GE(engine.id("ENV1", "Rel"), 0);
     engine.setSampleRate(48000.0f);
     engine.reset();
