@@ -338,8 +338,10 @@ void advanceStanding(Korvane_OscVoice& voice, const Korvane_OscParams& block, co
     if (c.source != 0) {
         voice.morphPhase = 0.0;
     } else if (c.phaseMoves) {
+        // As advanceUnits: a step of zero moves the phase in the first unit alone (morphStands).
+        const std::int32_t moves = c.morphStep == 0.0 ? 1 : units;
         double phase = voice.morphPhase;
-        for (std::int32_t u = 0; u < units; ++u) {
+        for (std::int32_t u = 0; u < moves; ++u) {
             phase += c.morphStep;
             if (phase >= 8.0) phase -= 8.0;
             if (phase < 0.0) phase += 8.0;
