@@ -47,6 +47,13 @@ alignas(32) constexpr std::int32_t kTailMask[16] = {-1, -1, -1, -1, -1, -1, -1, 
         const unsigned char* a = regions[r].at;
         const unsigned char* b = copy + regions[r].offset;
         const std::size_t n = regions[r].bytes;
+        if (n < 32) {
+            // Most regions: a field or a few, one masked pair.
+            const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kTailMask + 8 - n / 4));
+            differ = _mm256_or_si256(differ, _mm256_xor_si256(_mm256_maskload_epi32(reinterpret_cast<const int*>(a), mask),
+                                                              _mm256_maskload_epi32(reinterpret_cast<const int*>(b), mask)));
+            continue;
+        }
         std::size_t i = 0;
         for (; i + 128 <= n; i += 128)
             differ = _mm256_or_si256(_mm256_or_si256(differ, _mm256_or_si256(differs(a, b, i), differs(a, b, i + 32))),
