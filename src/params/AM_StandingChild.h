@@ -34,7 +34,8 @@ public:
     // Whether the render of record (the voice's copy, its flags set) may be left out while all it
     // reads stands; reads gets what it reads besides. false: it always runs.
     virtual bool mayStand(const AM_RunRecord& record, const AM_ProcessContext& context, Reads& reads) = 0;
-    // Counts of the module's (atomics other threads move) that the render reads: up to 4.
+    // Counts of the module's (atomics other threads move) that the render reads: up to 4, as many
+    // on every call (a child with none is not asked again).
     virtual int standingMarks(std::uint32_t /*marks*/[4]) const { return 0; }
     // The spans of the voice state (in order, apart) left out of the comparison: those a render
     // that may stand neither reads nor writes, and those its clock moves.

@@ -328,11 +328,55 @@ bool standsStill(const Korvane_OscVoice& voice, const Korvane_SequencerData& ste
     return true;
 }
 
+namespace {
+
+// advanceUnits (not starting) where standsStill holds: no gate is sent and every value a unit
+// writes is the one there, so the units move the morph phase and each row's phase and step
+// alone; the morph a unit keeps is found for the last unit's position (a unit's morph weighs
+// equal steps only), and the values are written once.
+void advanceStanding(Korvane_OscVoice& voice, const Korvane_OscParams& block, const Korvane_SequencerData& steps,
+                     double tempo, double sampleRate, std::int32_t units) {
+    const UnitConstants c = unitConstants(voice, block, tempo, sampleRate);
+    if (units < 1) return;
+    if (c.source != 0) {
+        voice.morphPhase = 0.0;
+    } else if (c.phaseMoves) {
+        // As advanceUnits: a step of zero moves the phase in the first unit alone (morphStands).
+        const std::int32_t moves = c.morphStep == 0.0 ? 1 : units;
+        double phase = voice.morphPhase;
+        for (std::int32_t u = 0; u < moves; ++u) {
+            phase += c.morphStep;
+            if (phase >= 8.0) phase -= 8.0;
+            if (phase < 0.0) phase += 8.0;
+            phase = phase >= 0.0 && phase < 8.0 ? phase : 0.0;
+        }
+        voice.morphPhase = phase;
+    }
+    const Morph m = keptMorphAt(voice, morphPositionFrom(voice, block, c.source));
+    for (std::int32_t r = 0; r < c.rows; ++r) {
+        double phase = voice.rowPhase[r];
+        const double length = voice.rowLength[r];
+        const float rate = voice.rowRate[r];
+        std::int32_t step = voice.rowLastStep[r];
+        for (std::int32_t u = 0; u < units; ++u) {
+            phase = wrapPhase(phase + rate, length);
+            step = std::min(kSteps - 1, static_cast<std::int32_t>(phase) + voice.rowFirst[r]);
+        }
+        voice.rowPhase[r] = phase;
+        voice.rowLastStep[r] = step;
+        const float value = stepValue(steps, m, step);
+        voice.sourceValues[Korvane_ModSource::kSeq + voice.rowId[r]] = value;
+        voice.rowValue[r] = value;
+    }
+}
+
+} // namespace
+
 void moveStanding(Korvane_OscVoice& voice, const Korvane_OscParams& block, Korvane_SequencerData& steps,
-                  Korvane_Osc* module, std::int32_t voiceIndex, const AM_CircuitContext& context, std::int32_t start,
+                  Korvane_Osc* /*module*/, std::int32_t voiceIndex, const AM_CircuitContext& context, std::int32_t start,
                   std::int32_t units) {
     const float fs = context.sampleRate >= 1.0f ? context.sampleRate : 44100.0f; // the render's fallback rate
-    advanceUnits(voice, block, steps, module, voiceIndex, context.tempo, fs, false, units);
+    advanceStanding(voice, block, steps, context.tempo, fs, units);
     if (context.currentVoice == voiceIndex)
         writeDisplay(voice, block, steps, static_cast<std::uint64_t>(std::max<std::int64_t>(0, context.samplePosition + start)));
 }

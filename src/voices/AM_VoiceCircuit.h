@@ -284,6 +284,9 @@ private:
     std::int32_t idleChain[kMaxRunRecords] = {};
     std::int32_t idleChainLength = 0;
     bool idleChainStale = true;
+    // Chains found: the chain, the unheard marks and the routes are as found while this count
+    // stands and the chain is not stale (every change of a mark or route makes it stale).
+    std::uint32_t idleChainsFound = 0;
 
     void renderChunk(std::int32_t start, std::int32_t length, AM_RunRecord& record, AM_CircuitContext& context);
     // One voice's event in the chunk: release, retrigger fade or start. s and n: the rest of the
@@ -373,6 +376,7 @@ private:
     float standValues[128] = {};
     std::int32_t standValueCount = 0;
     std::int32_t standVoice = -1;
+    std::uint32_t standChainsFound = 0; // idleChainsFound when the stand was taken
     std::int32_t standWait = 0, standBackOff = 0;
     bool standReady = false;
     VoiceStanding voiceStanding = VoiceStanding::kOn;

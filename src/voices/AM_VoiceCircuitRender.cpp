@@ -326,6 +326,7 @@ void AM_VoiceCircuit::findIdleChain() {
             idleChain[idleChainLength++] = index;
     }
     idleChainStale = false;
+    ++idleChainsFound;
 }
 
 void AM_VoiceCircuit::takeVoiceEvent(voiceData& v, std::int32_t& s, std::int32_t& t, std::int32_t length,

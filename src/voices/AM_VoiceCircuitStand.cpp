@@ -32,6 +32,12 @@ bool addLeftOut(AM_VoiceStand& st, const void* at, std::int32_t size, const AM_S
     return st.add(bytes + from, whole - from);
 }
 
+// The values of the sources in runs ([from, to) pairs, count entries).
+void copyRuns(float* to, const float* from, const std::uint8_t* runs, std::int32_t count) {
+    for (std::int32_t i = 0; i + 1 < count; i += 2)
+        for (std::int32_t l = runs[i]; l < runs[i + 1]; ++l) to[l] = from[l];
+}
+
 } // namespace
 
 void AM_VoiceCircuit::renderSilentCurrent(voiceData& v, std::int32_t s, std::int32_t n, AM_RunRecord& record,
@@ -40,7 +46,7 @@ void AM_VoiceCircuit::renderSilentCurrent(voiceData& v, std::int32_t s, std::int
     const bool may = voiceStanding == VoiceStanding::kOn && !clusters && s == 0 && n == 4;
     if (may && standReady && standVoice == v.index && standHolds()) {
         // The values the render writes without reading them first (others move them between chunks).
-        for (std::int32_t i = 0; i < standValueCount; ++i) ctx.modLastValues[standValueSources[i]] = standValues[i];
+        copyRuns(ctx.modLastValues, standValues, standValueSources, standValueCount);
         for (std::int32_t i = 0; i < standChildCount; ++i)
             if (standChildren[i].clock) standChildren[i].child->moveClock(s, n, standChildren[i].record, ctx);
         ++stoodChunks;
@@ -57,7 +63,7 @@ void AM_VoiceCircuit::renderSilentCurrent(voiceData& v, std::int32_t s, std::int
         stands = !standChildren[i].clock || standChildren[i].child->clockStands(standChildren[i].record);
     standReady = stands;
     standVoice = v.index;
-    for (std::int32_t i = 0; i < standValueCount; ++i) standValues[i] = ctx.modLastValues[standValueSources[i]];
+    copyRuns(standValues, ctx.modLastValues, standValueSources, standValueCount);
     if (stands) {
         standBackOff = 0;
     } else {
@@ -67,8 +73,10 @@ void AM_VoiceCircuit::renderSilentCurrent(voiceData& v, std::int32_t s, std::int
 }
 
 bool AM_VoiceCircuit::standHolds() {
+    if (idleChainStale || idleChainsFound != standChainsFound) return false;
     for (std::int32_t i = 0; i < standChildCount; ++i) {
         const StandChild& c = standChildren[i];
+        if (c.markCount == 0) continue;
         std::uint32_t marks[4] = {};
         if (c.child->standingMarks(marks) != c.markCount || !std::equal(marks, marks + c.markCount, c.marks)) return false;
     }
@@ -122,10 +130,8 @@ bool AM_VoiceCircuit::gatherStand(voiceData& v, AM_CircuitContext& ctx) {
         top = std::max(top, std::min(base.module->firstOutput + base.module->numOutputs, AM_CircuitContext::kMaxSources));
     }
     // What the chain is and how each child runs.
-    st.add(&idleChainLength, sizeof idleChainLength);
-    st.add(idleChain, sizeof idleChain[0] * static_cast<std::size_t>(idleChainLength));
-    st.add(unheardSource, sizeof unheardSource);
-    st.add(childRoute, sizeof childRoute);
+    // (The chain, the unheard marks and the routes stand with the chains found: standHolds.)
+    standChainsFound = idleChainsFound;
     st.add(&numOutputs, sizeof numOutputs);
     // The voice, but the counts the chunk moves outside its render.
     const auto* voice = reinterpret_cast<const char*>(&v);
@@ -159,17 +165,27 @@ bool AM_VoiceCircuit::gatherStand(voiceData& v, AM_CircuitContext& ctx) {
     for (std::int32_t i = 0; i < standChildCount; ++i)
         mark(standChildren[i].record.module->firstOutput,
              standChildren[i].record.module->firstOutput + standChildren[i].record.module->numOutputs);
+    // As runs, [from, to) pairs: a copy a run (by source: standValues[l] holds source l's).
     standValueCount = 0;
-    for (std::int32_t l = 0; l < AM_CircuitContext::kMaxSources; ++l)
-        if (written[l]) standValueSources[standValueCount++] = static_cast<std::uint8_t>(l);
+    for (std::int32_t l = 0; l < AM_CircuitContext::kMaxSources;) {
+        if (!written[l]) {
+            ++l;
+            continue;
+        }
+        standValueSources[standValueCount++] = static_cast<std::uint8_t>(l);
+        while (l < AM_CircuitContext::kMaxSources && written[l]) ++l;
+        standValueSources[standValueCount++] = static_cast<std::uint8_t>(l);
+    }
     st.add(ctx.modActivity, sizeof ctx.modActivity[0] * static_cast<std::size_t>(top));
-    for (const std::int32_t* field : {&ctx.modSourceCount, &ctx.currentVoice, &ctx.currentKey, &ctx.currentVelocity,
-                                      &ctx.smoothingMode, &ctx.slotCount})
-        st.add(field, sizeof *field);
-    st.add(&ctx.sampleRate, sizeof ctx.sampleRate);
-    st.add(&ctx.inverseSampleRate, sizeof ctx.inverseSampleRate);
-    st.add(&ctx.sampleRateDouble, sizeof ctx.sampleRateDouble);
-    st.add(&ctx.tempo, sizeof ctx.tempo);
+    st.add(&ctx.modSourceCount, sizeof ctx.modSourceCount);
+    // Fields from the current voice to the slot count, and from the rate to the tempo, in one run
+    // each: those between (the host's loop, the gate chain and listener, the frame time) move
+    // seldom, and a region more costs more than their bytes.
+    const auto fields = [&st](const void* from, const void* to, std::size_t last) {
+        st.add(from, static_cast<std::size_t>(static_cast<const char*>(to) - static_cast<const char*>(from)) + last);
+    };
+    fields(&ctx.currentVoice, &ctx.slotCount, sizeof ctx.slotCount);
+    fields(&ctx.sampleRate, &ctx.tempo, sizeof ctx.tempo);
     st.add(ctx.modUsageWords, sizeof ctx.modUsageWords);
     st.add(ctx.modSelectedWords, sizeof ctx.modSelectedWords);
     st.add(ctx.bipolarWords, sizeof ctx.bipolarWords);

@@ -1,5 +1,6 @@
 #include "voices/AM_VoiceStand.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__x86_64__)
@@ -46,6 +47,13 @@ alignas(32) constexpr std::int32_t kTailMask[16] = {-1, -1, -1, -1, -1, -1, -1, 
         const unsigned char* a = regions[r].at;
         const unsigned char* b = copy + regions[r].offset;
         const std::size_t n = regions[r].bytes;
+        if (n < 32) {
+            // Most regions: a field or a few, one masked pair.
+            const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kTailMask + 8 - n / 4));
+            differ = _mm256_or_si256(differ, _mm256_xor_si256(_mm256_maskload_epi32(reinterpret_cast<const int*>(a), mask),
+                                                              _mm256_maskload_epi32(reinterpret_cast<const int*>(b), mask)));
+            continue;
+        }
         std::size_t i = 0;
         for (; i + 128 <= n; i += 128)
             differ = _mm256_or_si256(_mm256_or_si256(differ, _mm256_or_si256(differs(a, b, i), differs(a, b, i + 32))),
@@ -109,6 +117,30 @@ bool AM_VoiceStand::add(const void* at, std::size_t bytes) {
 }
 
 void AM_VoiceStand::take() {
+    if (overflow) return;
+    // By address, then each one that touches or overlaps the last joins it where the join stays
+    // whole words from its start; the copy shrinks or stays.
+    const auto address = [](const Region& r) { return reinterpret_cast<std::uintptr_t>(r.at); };
+    std::sort(regions, regions + count, [&address](const Region& a, const Region& b) { return address(a) < address(b); });
+    int joined = 0;
+    for (int r = 0; r < count; ++r) {
+        if (joined > 0) {
+            Region& last = regions[joined - 1];
+            const std::uintptr_t end = address(last) + last.bytes, from = address(regions[r]);
+            const std::uintptr_t to = std::max(end, from + regions[r].bytes);
+            if (from <= end && (to - address(last)) % 4 == 0) {
+                last.bytes = static_cast<std::uint32_t>(to - address(last));
+                continue;
+            }
+        }
+        regions[joined++] = regions[r];
+    }
+    count = joined;
+    used = 0;
+    for (int r = 0; r < count; ++r) {
+        regions[r].offset = static_cast<std::uint32_t>(used);
+        used += (regions[r].bytes + std::size_t{31}) & ~std::size_t{31};
+    }
     for (int r = 0; r < count; ++r) std::memcpy(copy.get() + regions[r].offset, regions[r].at, regions[r].bytes);
 }
 

@@ -18,7 +18,7 @@ public:
     // A region of whole 4-byte words; false (and the stand unusable until cleared) for another, or
     // once the regions or the copy are full.
     bool add(const void* at, std::size_t bytes);
-    // Copies every region.
+    // Joins the regions that touch or overlap (fewer, longer runs to compare), then copies them.
     void take();
     // Whether every region holds its copy, byte for byte.
     bool same() const;

@@ -3,6 +3,7 @@
 // rate changes, a reset), renders and keeps, block by block and bit for bit, what it renders and
 // keeps with every chunk of the voice rendered, on both instruction sets; and it stands most of
 // the time it is idle.
+#include "../synth/KorvaneRenderRig.h"
 #include "engine/AM_CircuitContext.h"
 #include "engine/AM_HostBlock.h"
 #include "engine/AM_MidiEvent.h"
@@ -12,6 +13,7 @@
 #include "synth/Korvane_Osc.h"
 #include "synth/Korvane_OscParams.h"
 #include "synth/Korvane_OscRenderPath.h"
+#include "synth/Korvane_SeqClock.h"
 #include "voices/AM_VoiceCircuit.h"
 
 #include <gtest/gtest.h>
@@ -59,11 +61,14 @@ const std::vector<Event>& events() {
         {180, "channel pressure", [](Engine& e) { e.receiveMidiEvent(AM_MidiEventType::kPressure, 0, -1.0f, 0.3f, 0); }},
         {195, "control A", [](Engine& e) { e.receiveMidiEvent(AM_MidiEventType::kControlA, 0, 0.0f, 0.8f, 0); }},
         {210, "CV1 follows Seq16", [](Engine& e) { e.set("PhsIV", "CVSrc1", static_cast<float>(Korvane_ModSource::kSeq + 3)); }},
+        // A second row of the clock, and a source heard anew: the chain is found again.
+        {215, "CV2 follows Seq4", [](Engine& e) { e.set("PhsIV", "CVSrc2", static_cast<float>(Korvane_ModSource::kSeq)); }},
         {230, "every step 50", [](Engine& e) { setAllSteps(e, 50.0f); }},
         {260, "one step -30", [](Engine& e) { e.set("Seq1", "V1_5", -30.0f); }},
         {290, "every step -20", [](Engine& e) { setAllSteps(e, -20.0f); }},
         {300, "one step -40", [](Engine& e) { e.set("Seq1", "V3_9", -40.0f); }},
         {305, "snapshot morph", [](Engine& e) { e.set("Seq1", "SnMo", 3.5f); }},
+        {307, "morph phase moves", [](Engine& e) { e.set("Seq1", "SnMD", 2.0f); }},
         {312, "every step -20 again", [](Engine& e) { setAllSteps(e, -20.0f); }},
         {320, "tempo", [](Engine& e) { e.getCircuitContext()->tempo = 97.0; }},
         {340, "release", [](Engine& e) { e.set("ENV1", "Rel", 60.0f); }},
@@ -112,8 +117,8 @@ Take render(AM_VoiceCircuit::VoiceStanding standing) {
     EXPECT_NE(circuit, nullptr);
     EXPECT_NE(osc, nullptr);
     if (circuit == nullptr || osc == nullptr) return {};
-    for (const char* p : {"CVSrc1"}) EXPECT_GE(engine.id("PhsIV", p), 0) << p;
-    for (const char* p : {"V1_5", "SnMo"}) EXPECT_GE(engine.id("Seq1", p), 0) << p;
+    for (const char* p : {"CVSrc1", "CVSrc2"}) EXPECT_GE(engine.id("PhsIV", p), 0) << p;
+    for (const char* p : {"V1_5", "SnMo", "SnMD"}) EXPECT_GE(engine.id("Seq1", p), 0) << p;
     EXPECT_GE(engine.id("ENV1", "Rel"), 0);
     engine.setSampleRate(48000.0f);
     engine.reset();
@@ -205,6 +210,62 @@ TEST_P(VoiceStandTest, AnIdleVoiceThatStandsRendersAndKeepsWhatItsRenderWould) {
         EXPECT_TRUE(same) << "block " << b << " after " << since << ": sound " << sound << ", states differ:" << states
                           << ", context " << (x.context == y.context) << ", display " << (x.display == y.display);
     }
+}
+
+// While the clock stands still (every step a row reaches holds one value in every snapshot),
+// the standing voice's move leaves the voice state, byte for byte, as the render's units would:
+// the morph phase stepping or not (negative zero), a morph source a row writes or none, one row
+// or three, one to four units.
+TEST(VoiceStandClock, AStandingMoveLeavesTheVoiceAsTheUnitsWould) {
+    namespace M = Korvane_ModSource;
+    namespace S = Korvane_OscSelector;
+    struct Case {
+        const char* name;
+        std::int32_t source;
+        float depth;
+        double phase;
+    };
+    const Case cases[] = {
+        {"phase steps", M::kNone, 1.5f, 7.999}, {"phase stands", M::kNone, 0.0f, 2.5}, {"negative zero", M::kNone, 0.0f, -0.0},
+        {"source no row writes", M::kMap1, 3.0f, 1.0}, {"source a row writes", M::kSeq + 3, 6.0f, 0.0},
+    };
+    int stepMoves = 0;
+    for (const Case& c : cases)
+        for (const bool threeRows : {false, true})
+            for (std::int32_t units = 1; units <= 4; ++units) {
+                SCOPED_TRACE(testing::Message() << c.name << (threeRows ? " three rows" : " one row") << " units " << units);
+                ktest::KorvaneRenderRig units1(44100.0f, 0), standing(44100.0f, 0);
+                for (ktest::KorvaneRenderRig* r : {&units1, &standing}) {
+                    Korvane_SequencerData& d = r->rig.osc->sequencer;
+                    for (auto& snapshot : d.stepTable)
+                        for (int s = 0; s < 16; ++s) snapshot[s] = !threeRows ? 25.0f : s < 4 ? 30.0f : s < 12 ? -20.0f : 0.0f;
+                    Korvane_OscParams& p = r->params();
+                    p.selectors[S::kInverterSource1] = threeRows ? M::kSeq : 0;
+                    p.selectors[S::kRectifierSource1] = threeRows ? M::kSeq + 2 : 0;
+                    p.seqDivide = 9.0f;
+                    r->context().tempo = 7000.0; // more than a step a unit
+                    r->chunk();
+                    r->chunk();
+                    p.selectors[S::kSnapshotModSource] = c.source;
+                    p.snapshotModDepth = c.depth;
+                    r->voice().morphPhase = c.phase;
+                    r->voice().sourceValues[M::kMap1] = 0.3f;
+                }
+                ASSERT_EQ(units1.voice().rowCount, threeRows ? 3 : 1);
+                ASSERT_TRUE(Korvane_SeqClock::standsStill(standing.voice(), standing.rig.osc->sequencer));
+                const AM_CircuitContext& ctx = standing.context();
+                const std::int32_t stepBefore = standing.voice().rowLastStep[0];
+                for (int k = 0; k < 3; ++k) {
+                    Korvane_SeqClock::advanceUnits(units1.voice(), units1.params(), units1.rig.osc->sequencer, units1.rig.osc, 0,
+                                                   units1.context().tempo, units1.context().sampleRate, false, units);
+                    // Another voice than the displayed one: the display is the render's own.
+                    Korvane_SeqClock::moveStanding(standing.voice(), standing.params(), standing.rig.osc->sequencer,
+                                                   standing.rig.osc, ctx.currentVoice + 1, ctx, 0, units);
+                    ASSERT_EQ(std::memcmp(&units1.voice(), &standing.voice(), sizeof(Korvane_OscVoice)), 0) << k;
+                }
+                stepMoves += standing.voice().rowLastStep[0] != stepBefore;
+            }
+    EXPECT_GT(stepMoves, 10) << "the cases show nothing";
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, VoiceStandTest, testing::Values(Korvane_RenderPath::kBaseline, Korvane_RenderPath::kAvx2Fma),
