@@ -556,7 +556,8 @@ template <bool Calibrated>
     Korvane_SeqClock::setUpRows(voice, block, ctx.tempo, fs);
     if (starting) Korvane_SeqClock::startVoice(voice, block, ctx.songPosition, ctx.tempo, fs);
     // A silent voice starts afresh with its next note: sections it does not run need no set-up.
-    if (!silent || (use & kOscillators)) {
+    // The oscillators' start does: heard later, they ramp from what it leaves.
+    if (!silent || starting || (use & kOscillators)) {
         const float osc1Pitch = Korvane_OscCore::setUp(voice, block, ctx, start, units, F, fs, cosine);
         if (!silent) module->getFilterTuning().latestOsc1Pitch.store(osc1Pitch, std::memory_order_relaxed);
     }

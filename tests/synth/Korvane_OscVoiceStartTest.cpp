@@ -32,6 +32,10 @@ struct StartCase {
     int multiplesFrom = -1;
     // Output 1B from the list's final "n/a", which no selector is offered but one may hold.
     bool outputFromLast = false;
+    // The first chunk rendered as the circuit's silent current voice.
+    bool silentFirst = false;
+    // CV1's source, or -1 for the case's own.
+    std::int32_t cv1 = -1;
 };
 
 // What a render leaves: each voice's state bytes and every chunk's outputs and CV windows.
@@ -47,7 +51,7 @@ Rendered renderFrom(const StartCase& c, unsigned char fill, bool paired) {
     if (c.busy) ktest::busyVoicePatch(r);
     Korvane_OscParams& p = r.params();
     if (c.outputFromLast) p.selectors[S::kOutputSource1B] = M::kNotOffered;
-    p.selectors[S::kCVSource1] = c.busy ? M::kLowpass1 : M::kOsc;
+    p.selectors[S::kCVSource1] = c.cv1 >= 0 ? c.cv1 : c.busy ? M::kLowpass1 : M::kOsc;
     const std::int32_t cv2 = p.selectors[S::kCVSource2];
     const bool calibrated = p.uncalibrated == 0;
     const int voices = paired ? 2 : 1;
@@ -79,6 +83,7 @@ Rendered renderFrom(const StartCase& c, unsigned char fill, bool paired) {
             contexts[v]->samplePosition = 64 * chunk;
         }
         AM_RunRecord a = r.recordFor(0), b = r.recordFor(1);
+        if (c.silentFirst && chunk == 0) a.flags |= AM_RunFlag::kSilentVoice;
         std::int32_t s = 0, n = 4;
         if (paired) pair(s, n, a, *contexts[0], b, *contexts[1]);
         else a.routine(s, n, a, *contexts[0]);
@@ -151,14 +156,35 @@ const std::string kScratch[] = {"white",    "pink",       "oversampled", "source
                                 "rowRate",  "rowId",      "rowFirst",    "gain12",          "gain34",
                                 "rmSelector", "rmOrCurrent", "lagAttack", "lagRelease"};
 
+// What a set-up was made from (or the selectors it found), read only while its flag says kept.
+struct KeptInputs {
+    std::string prefix;
+    std::size_t flag;
+};
+const KeptInputs kKeptInputs[] = {{"setUpFrom.", offsetof(Korvane_OscVoice, setUpKept)},
+                                  {"filterSetUpFrom.", offsetof(Korvane_OscVoice, filterSetUpKept)},
+                                  {"kept", offsetof(Korvane_OscVoice, selectorsKept)}};
+
+bool unread(const Field& field, const unsigned char* x, const unsigned char* y) {
+    if (std::find(std::begin(kScratch), std::end(kScratch), field.name) != std::end(kScratch)) return true;
+    for (const KeptInputs& k : kKeptInputs) {
+        if (std::string(field.name).rfind(k.prefix, 0) != 0) continue;
+        std::int32_t a, b;
+        std::memcpy(&a, x + k.flag, sizeof a);
+        std::memcpy(&b, y + k.flag, sizeof b);
+        return a == 0 && b == 0;
+    }
+    return false;
+}
+
 // The members where two renders' states differ, with the chunk and voice of the first difference
 // of each (and the list entry, for sourceValues).
 std::string differences(const Rendered& x, const Rendered& y, int voices) {
     constexpr std::size_t per = sizeof(Korvane_OscVoice);
     std::string out;
     for (const Field& field : kFields) {
-        if (std::find(std::begin(kScratch), std::end(kScratch), field.name) != std::end(kScratch)) continue;
         for (std::size_t state = 0; state < x.states.size() / per; ++state) {
+            if (unread(field, &x.states[state * per], &y.states[state * per])) continue;
             const std::size_t base = state * per + field.offset;
             std::size_t i = 0;
             while (i < field.size && x.states[base + i] == y.states[base + i]) ++i;
@@ -183,12 +209,16 @@ TEST_P(OscVoiceStartTest, ANoteStartLeavesNothingOfTheStateBefore) {
                                StartCase{"busy Good", true, 0}, StartCase{"busy High", true, 1},
                                StartCase{"default Good, multiples heard later", false, 0, 2},
                                StartCase{"busy High, multiples heard later", true, 1, 1},
-                               StartCase{"default Good, output from the final n/a", false, 0, -1, true}})
+                               StartCase{"default Good, output from the final n/a", false, 0, -1, true},
+                               StartCase{"default Good, silent first", false, 0, -1, false, true},
+                               StartCase{"busy High, silent first", true, 1, -1, false, true},
+                               StartCase{"default Good, silent first, no CV", false, 0, -1, false, true, M::kNone},
+                               StartCase{"busy Good, silent first, CV from a lag", true, 0, -1, false, true, M::kLag}})
         for (bool paired : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (paired ? ", paired" : ", alone"));
             const Rendered zeros = renderFrom(c, 0x00, paired);
             for (unsigned char fill : {0xA5, 0xFF}) {
-                SCOPED_TRACE(fill);
+                SCOPED_TRACE(static_cast<int>(fill));
                 const Rendered other = renderFrom(c, fill, paired);
                 EXPECT_EQ(differences(zeros, other, paired ? 2 : 1), "none");
                 ASSERT_EQ(zeros.outputs.size(), other.outputs.size());
