@@ -1,7 +1,8 @@
 // A note start makes the voice's render a function of the patch and its inputs alone: whatever
 // the voice state held before (another note's leftovers, or bytes never written), the chunks
-// after the start leave the same state and the same outputs, on both instruction sets, alone and
-// as a pair. Only the noise history a voice carries across its notes is given the same.
+// after the start leave the same state (what a render reads of it) and the same outputs, on both
+// instruction sets, alone and as a pair. Only the noise history a voice carries across its notes
+// is given the same.
 #include "KorvaneRenderRig.h"
 #include "engine/AM_FloatingPointGuard.h"
 #include "params/AM_EventChains.h"
@@ -15,6 +16,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using ktest::KorvaneRenderRig;
@@ -62,37 +64,45 @@ Rendered renderFrom(const StartCase& c, unsigned char fill, bool paired) {
         std::memset(static_cast<void*>(&voice), fill, sizeof voice);
         // The noise a voice carries on from note to note.
         voice.pinkSum = voice.whitePrevious = 0.0f;
-        for (float& row : voice.pinkRows) row = 0.0f;
+        for (float& row : voice.pinkRows)
+            row = 0.0f;
         voice.pinkCounter = 0;
         std::int32_t number = v, kind = AM_GateKind::kGateOn;
         float velocity = 1.0f, pitch = 0.0f;
         r.rig.osc->receiveGateEvent(number, kind, velocity, pitch, *contexts[v]);
     }
     Korvane_Osc::whiteNoiseState(calibrated).store(12345u);
-    for (int lane = 0; lane < 4; ++lane) r.rig.osc->catchPhases[lane].store(0.25f * static_cast<float>(lane));
+    for (int lane = 0; lane < 4; ++lane)
+        r.rig.osc->catchPhases[lane].store(0.25f * static_cast<float>(lane));
     const AM_PairRoutine pair = Korvane_OscRenderPath::pairRoutineOf(r.routine);
     Rendered out;
     AM_FloatingPointGuard guard;
     for (int chunk = 0; chunk < kChunks; ++chunk) {
-        p.selectors[S::kCVSource2] = c.multiplesFrom >= 0 && chunk >= c.multiplesFrom ? M::kMultiple + 1 : cv2;
+        p.selectors[S::kCVSource2] =
+            c.multiplesFrom >= 0 && chunk >= c.multiplesFrom ? M::kMultiple + 1 : cv2;
         for (int v = 0; v < voices; ++v) {
             const float key = (7.0f * v - 5.0f) / 64.0f;
-            for (float& x : contexts[v]->modWindows[ktest::kKeyBuffer]) x = key;
-            for (float& x : contexts[v]->modWindows[ktest::kKeyBuffer + 1]) x = key;
+            for (float& x : contexts[v]->modWindows[ktest::kKeyBuffer])
+                x = key;
+            for (float& x : contexts[v]->modWindows[ktest::kKeyBuffer + 1])
+                x = key;
             contexts[v]->currentVoice = 99;
             contexts[v]->samplePosition = 64 * chunk;
         }
         AM_RunRecord a = r.recordFor(0), b = r.recordFor(1);
         if (c.silentFirst && chunk == 0) a.flags |= AM_RunFlag::kSilentVoice;
         std::int32_t s = 0, n = 4;
-        if (paired) pair(s, n, a, *contexts[0], b, *contexts[1]);
-        else a.routine(s, n, a, *contexts[0]);
+        if (paired)
+            pair(s, n, a, *contexts[0], b, *contexts[1]);
+        else
+            a.routine(s, n, a, *contexts[0]);
         for (int v = 0; v < voices; ++v) {
             const AM_CircuitContext& x = *contexts[v];
             out.outputs.insert(out.outputs.end(), x.work[0], x.work[0] + 64);
             out.outputs.insert(out.outputs.end(), x.work[1], x.work[1] + 64);
             for (int w = 0; w < 2; ++w)
-                out.outputs.insert(out.outputs.end(), x.modWindows[p.outputBuffer + w], x.modWindows[p.outputBuffer + w] + 16);
+                out.outputs.insert(out.outputs.end(), x.modWindows[p.outputBuffer + w],
+                                   x.modWindows[p.outputBuffer + w] + 16);
             const auto* bytes = reinterpret_cast<const unsigned char*>(&r.voice(v));
             out.states.insert(out.states.end(), bytes, bytes + sizeof(Korvane_OscVoice));
         }
@@ -106,6 +116,7 @@ struct Field {
     const char* name;
     std::size_t offset, size;
 };
+// clang-format off
 #define KORVANE_FIELD(f) Field{#f, offsetof(Korvane_OscVoice, f), sizeof(static_cast<Korvane_OscVoice*>(nullptr)->f)}
 const Field kFields[] = {
     KORVANE_FIELD(sourceValues), KORVANE_FIELD(sourceUseCounts), KORVANE_FIELD(importSteps), KORVANE_FIELD(pinkSum),
@@ -146,15 +157,26 @@ const Field kFields[] = {
     KORVANE_FIELD(usedFractalTypes), KORVANE_FIELD(useSections), KORVANE_FIELD(useNamed), KORVANE_FIELD(useSilent),
     KORVANE_FIELD(useValid), KORVANE_FIELD(needsInit),
 };
+// clang-format on
 #undef KORVANE_FIELD
 
 // Members a render writes before it reads them, left as they were while unused: the chunk's
-// buffers (and their parts past a shorter chunk's), the counts of sources besides the rows, the
-// rows past the clock's count, and the gains, ring selectors and coefficients of a skipped
-// multiple or lag (set before they run again: the outputs tell).
-const std::string kScratch[] = {"white",    "pink",       "oversampled", "sourceUseCounts", "rowLength",
-                                "rowRate",  "rowId",      "rowFirst",    "gain12",          "gain34",
-                                "rmSelector", "rmOrCurrent", "lagAttack", "lagRelease"};
+// buffers (and their parts past a shorter chunk's), and the gains, ring selectors and
+// coefficients of a skipped multiple or lag (set before they run again: the outputs tell).
+const std::string kScratch[] = {"white",      "pink",        "oversampled", "gain12",    "gain34",
+                                "rmSelector", "rmOrCurrent", "lagAttack",   "lagRelease"};
+
+// The bytes of a member a render reads: of the rows' members the clock's rows, of the source
+// counts the rows' (all the set-up reads).
+std::pair<std::size_t, std::size_t> liveBytes(const Field& field, const unsigned char* state) {
+    std::int32_t rows;
+    std::memcpy(&rows, state + offsetof(Korvane_OscVoice, rowCount), sizeof rows);
+    for (const char* perRow : {"rowLength", "rowRate", "rowId", "rowFirst"})
+        if (std::string(field.name) == perRow)
+            return {0, 4 * static_cast<std::size_t>(std::clamp(rows, 0, 4))};
+    if (std::string(field.name) == "sourceUseCounts") return {M::kSeq, M::kSeq + 3};
+    return {0, field.size};
+}
 
 // What a set-up was made from (or the selectors it found), read only while its flag says kept.
 struct KeptInputs {
@@ -186,11 +208,13 @@ std::string differences(const Rendered& x, const Rendered& y, int voices) {
         for (std::size_t state = 0; state < x.states.size() / per; ++state) {
             if (unread(field, &x.states[state * per], &y.states[state * per])) continue;
             const std::size_t base = state * per + field.offset;
-            std::size_t i = 0;
-            while (i < field.size && x.states[base + i] == y.states[base + i]) ++i;
-            if (i == field.size) continue;
-            out += std::string(out.empty() ? "" : "; ") + field.name + " (chunk " + std::to_string(state / voices) +
-                   ", voice " + std::to_string(state % voices) +
+            const auto [from, to] = liveBytes(field, &x.states[state * per]);
+            std::size_t i = from;
+            while (i < to && x.states[base + i] == y.states[base + i])
+                ++i;
+            if (i == to) continue;
+            out += std::string(out.empty() ? "" : "; ") + field.name + " (chunk " +
+                   std::to_string(state / voices) + ", voice " + std::to_string(state % voices) +
                    (field.offset == 0 ? ", entry " + std::to_string(i / sizeof(float)) : "") + ")";
             break;
         }
@@ -205,15 +229,16 @@ protected:
 };
 
 TEST_P(OscVoiceStartTest, ANoteStartLeavesNothingOfTheStateBefore) {
-    for (const StartCase& c : {StartCase{"default Good", false, 0}, StartCase{"default High", false, 1},
-                               StartCase{"busy Good", true, 0}, StartCase{"busy High", true, 1},
-                               StartCase{"default Good, multiples heard later", false, 0, 2},
-                               StartCase{"busy High, multiples heard later", true, 1, 1},
-                               StartCase{"default Good, output from the final n/a", false, 0, -1, true},
-                               StartCase{"default Good, silent first", false, 0, -1, false, true},
-                               StartCase{"busy High, silent first", true, 1, -1, false, true},
-                               StartCase{"default Good, silent first, no CV", false, 0, -1, false, true, M::kNone},
-                               StartCase{"busy Good, silent first, CV from a lag", true, 0, -1, false, true, M::kLag}})
+    for (const StartCase& c :
+         {StartCase{"default Good", false, 0}, StartCase{"default High", false, 1},
+          StartCase{"busy Good", true, 0}, StartCase{"busy High", true, 1},
+          StartCase{"default Good, multiples heard later", false, 0, 2},
+          StartCase{"busy High, multiples heard later", true, 1, 1},
+          StartCase{"default Good, output from the final n/a", false, 0, -1, true},
+          StartCase{"default Good, silent first", false, 0, -1, false, true},
+          StartCase{"busy High, silent first", true, 1, -1, false, true},
+          StartCase{"default Good, silent first, no CV", false, 0, -1, false, true, M::kNone},
+          StartCase{"busy Good, silent first, CV from a lag", true, 0, -1, false, true, M::kLag}})
         for (bool paired : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (paired ? ", paired" : ", alone"));
             const Rendered zeros = renderFrom(c, 0x00, paired);
@@ -222,7 +247,9 @@ TEST_P(OscVoiceStartTest, ANoteStartLeavesNothingOfTheStateBefore) {
                 const Rendered other = renderFrom(c, fill, paired);
                 EXPECT_EQ(differences(zeros, other, paired ? 2 : 1), "none");
                 ASSERT_EQ(zeros.outputs.size(), other.outputs.size());
-                EXPECT_EQ(std::memcmp(zeros.outputs.data(), other.outputs.data(), zeros.outputs.size() * sizeof(float)), 0);
+                EXPECT_EQ(std::memcmp(zeros.outputs.data(), other.outputs.data(),
+                                      zeros.outputs.size() * sizeof(float)),
+                          0);
             }
         }
 }
@@ -236,7 +263,8 @@ std::vector<Korvane_RenderPath> startPaths() {
 
 INSTANTIATE_TEST_SUITE_P(Paths, OscVoiceStartTest, testing::ValuesIn(startPaths()),
                          [](const testing::TestParamInfo<Korvane_RenderPath>& info) {
-                             return std::string(info.param == Korvane_RenderPath::kAvx2Fma ? "Avx2Fma" : "Baseline");
+                             return std::string(info.param == Korvane_RenderPath::kAvx2Fma ? "Avx2Fma"
+                                                                                           : "Baseline");
                          });
 
 } // namespace
