@@ -311,7 +311,8 @@ inline void jumpRestartedRamps(Korvane_OscVoice& voice, std::uint32_t sections, 
 inline void startVoice(Korvane_OscVoice& voice, const Korvane_OscParams& block, float sampleRate, const float catchPhases[4]) {
     voice.sourceValues[M::kNone] = 0.0f;
     voice.sourceValues[M::kCurrent] = 1.0f;
-    for (std::int32_t i = 2; i < M::kOffered; ++i) voice.sourceValues[i] = 0.0f;
+    // The final "n/a" too: a selector may name it (safeSelector lets it through) and reads 0.
+    for (std::int32_t i = 2; i < M::kListSize; ++i) voice.sourceValues[i] = 0.0f;
     std::memset(voice.importSteps, 0, sizeof voice.importSteps);
     voice.decimatorLow.reset();
     voice.decimatorHigh.reset();
@@ -568,14 +569,15 @@ template <bool Calibrated>
     Korvane_SeqClock::setUpRows(voice, block, ctx.tempo, fs);
     if (starting) Korvane_SeqClock::startVoice(voice, block, ctx.songPosition, ctx.tempo, fs);
     // A silent voice starts afresh with its next note: sections it does not run need no set-up.
-    if (!silent || (use & kOscillators)) {
+    // The oscillators' start does: heard later, they ramp from what it leaves.
+    if (!silent || starting || (use & kOscillators)) {
         const float osc1Pitch = Korvane_OscCore::setUp(voice, block, ctx, start, units, F, fs, cosine);
         if (!silent) module->getFilterTuning().latestOsc1Pitch.store(osc1Pitch, std::memory_order_relaxed);
     }
     if (!silent || (use & kFilters)) module->setUpFilters(voice, block, ctx, start, units);
-    // Skipped, they need no set-up: a multiple heard again jumps to its gains below, and the lag
-    // coefficients hold nothing from block to block.
-    if (use & kMultiples) Korvane_VoiceUtilities::setUpMultiples(voice, block, steps, starting);
+    // Skipped, they need no set-up: a multiple heard again starts on its gains at once (those it
+    // left may be another note's), and the lag coefficients hold nothing from block to block.
+    if (use & kMultiples) Korvane_VoiceUtilities::setUpMultiples(voice, block, steps, starting || (restarted & kMultiples));
     if (use & kLagSection) Korvane_VoiceUtilities::setUpLags(voice, block, oversampledRate);
     jumpRestartedRamps(voice, restarted, steps);
     const bool runOscillators = use & kOscillators, runFilters = use & kFilters, runMultiples = use & kMultiples;
