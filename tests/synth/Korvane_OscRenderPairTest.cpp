@@ -5,6 +5,7 @@
 #include "KorvaneRenderRig.h"
 #include "engine/AM_FloatingPointGuard.h"
 #include "synth/Korvane_OscRenderPath.h"
+#include "synth/RenderPathTest.h"
 
 #include <gtest/gtest.h>
 
@@ -142,11 +143,7 @@ void checkPairs(const PairCase& c) {
     }
 }
 
-class OscRenderPairTest : public testing::TestWithParam<Korvane_RenderPath> {
-protected:
-    void SetUp() override { ASSERT_TRUE(Korvane_OscRenderPath::use(GetParam())); }
-    void TearDown() override { Korvane_OscRenderPath::use(Korvane_OscRenderPath::best()); }
-};
+class OscRenderPairTest : public ktest::RenderPathTest {};
 
 TEST_P(OscRenderPairTest, APairRendersAsTheTwoVoicesOneAfterTheOther) {
     for (const PairCase& c : {PairCase{"default Good", false, 0}, PairCase{"default High", false, 1},
@@ -177,16 +174,6 @@ TEST_P(OscRenderPairTest, APairRendersAsTheTwoVoicesOneAfterTheOther) {
     }
 }
 
-std::vector<Korvane_RenderPath> pairPaths() {
-    std::vector<Korvane_RenderPath> paths;
-    for (Korvane_RenderPath p : {Korvane_RenderPath::kBaseline, Korvane_RenderPath::kAvx2Fma})
-        if (Korvane_OscRenderPath::available(p)) paths.push_back(p);
-    return paths;
-}
-
-INSTANTIATE_TEST_SUITE_P(Paths, OscRenderPairTest, testing::ValuesIn(pairPaths()),
-                         [](const testing::TestParamInfo<Korvane_RenderPath>& info) {
-                             return std::string(info.param == Korvane_RenderPath::kAvx2Fma ? "Avx2Fma" : "Baseline");
-                         });
+INSTANTIATE_TEST_SUITE_P(Paths, OscRenderPairTest, testing::ValuesIn(ktest::availableRenderPaths()), ktest::renderPathName);
 
 } // namespace

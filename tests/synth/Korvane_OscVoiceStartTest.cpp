@@ -7,6 +7,7 @@
 #include "engine/AM_FloatingPointGuard.h"
 #include "params/AM_EventChains.h"
 #include "synth/Korvane_OscRenderPath.h"
+#include "synth/RenderPathTest.h"
 
 #include <gtest/gtest.h>
 
@@ -222,11 +223,7 @@ std::string differences(const Rendered& x, const Rendered& y, int voices) {
     return out.empty() ? "none" : out;
 }
 
-class OscVoiceStartTest : public testing::TestWithParam<Korvane_RenderPath> {
-protected:
-    void SetUp() override { ASSERT_TRUE(Korvane_OscRenderPath::use(GetParam())); }
-    void TearDown() override { Korvane_OscRenderPath::use(Korvane_OscRenderPath::best()); }
-};
+class OscVoiceStartTest : public ktest::RenderPathTest {};
 
 TEST_P(OscVoiceStartTest, ANoteStartLeavesNothingOfTheStateBefore) {
     for (const StartCase& c :
@@ -254,17 +251,6 @@ TEST_P(OscVoiceStartTest, ANoteStartLeavesNothingOfTheStateBefore) {
         }
 }
 
-std::vector<Korvane_RenderPath> startPaths() {
-    std::vector<Korvane_RenderPath> paths;
-    for (Korvane_RenderPath p : {Korvane_RenderPath::kBaseline, Korvane_RenderPath::kAvx2Fma})
-        if (Korvane_OscRenderPath::available(p)) paths.push_back(p);
-    return paths;
-}
-
-INSTANTIATE_TEST_SUITE_P(Paths, OscVoiceStartTest, testing::ValuesIn(startPaths()),
-                         [](const testing::TestParamInfo<Korvane_RenderPath>& info) {
-                             return std::string(info.param == Korvane_RenderPath::kAvx2Fma ? "Avx2Fma"
-                                                                                           : "Baseline");
-                         });
+INSTANTIATE_TEST_SUITE_P(Paths, OscVoiceStartTest, testing::ValuesIn(ktest::availableRenderPaths()), ktest::renderPathName);
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "synth/Korvane_Osc.h"
 #include "synth/Korvane_OscParams.h"
 #include "synth/Korvane_OscRenderPath.h"
+#include "synth/RenderPathTest.h"
 #include "voices/AM_VoiceCircuit.h"
 
 #include <gtest/gtest.h>
@@ -80,13 +81,7 @@ bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
 }
 
-class VoicePairRenderTest : public testing::TestWithParam<Korvane_RenderPath> {
-protected:
-    void SetUp() override {
-        if (!Korvane_OscRenderPath::use(GetParam())) GTEST_SKIP() << "path not available here";
-    }
-    void TearDown() override { Korvane_OscRenderPath::use(Korvane_OscRenderPath::best()); }
-};
+class VoicePairRenderTest : public ktest::RenderPathTest {};
 
 TEST_P(VoicePairRenderTest, HeldNotesSoundAsVoiceByVoice) {
     for (const bool busy : {false, true}) {
@@ -105,11 +100,7 @@ TEST_P(VoicePairRenderTest, HeldNotesSoundAsVoiceByVoice) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, VoicePairRenderTest,
-                         testing::Values(Korvane_RenderPath::kBaseline, Korvane_RenderPath::kAvx2Fma),
-                         [](const testing::TestParamInfo<Korvane_RenderPath>& i) {
-                             return i.param == Korvane_RenderPath::kBaseline ? "Baseline" : "Avx2Fma";
-                         });
+INSTANTIATE_TEST_SUITE_P(Paths, VoicePairRenderTest, testing::ValuesIn(ktest::availableRenderPaths()), ktest::renderPathName);
 
 } // namespace
 

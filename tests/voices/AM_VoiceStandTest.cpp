@@ -13,6 +13,7 @@
 #include "synth/Korvane_Osc.h"
 #include "synth/Korvane_OscParams.h"
 #include "synth/Korvane_OscRenderPath.h"
+#include "synth/RenderPathTest.h"
 #include "synth/Korvane_SeqClock.h"
 #include "voices/AM_VoiceCircuit.h"
 
@@ -177,13 +178,7 @@ Take render(AM_VoiceCircuit::VoiceStanding standing) {
     return take;
 }
 
-class VoiceStandTest : public testing::TestWithParam<Korvane_RenderPath> {
-protected:
-    void SetUp() override {
-        if (!Korvane_OscRenderPath::use(GetParam())) GTEST_SKIP() << "path not available here";
-    }
-    void TearDown() override { Korvane_OscRenderPath::use(Korvane_OscRenderPath::best()); }
-};
+class VoiceStandTest : public ktest::RenderPathTest {};
 
 TEST_P(VoiceStandTest, AnIdleVoiceThatStandsRendersAndKeepsWhatItsRenderWould) {
     using Mode = AM_VoiceCircuit::VoiceStanding;
@@ -268,9 +263,6 @@ TEST(VoiceStandClock, AStandingMoveLeavesTheVoiceAsTheUnitsWould) {
     EXPECT_GT(stepMoves, 10) << "the cases show nothing";
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, VoiceStandTest, testing::Values(Korvane_RenderPath::kBaseline, Korvane_RenderPath::kAvx2Fma),
-                         [](const testing::TestParamInfo<Korvane_RenderPath>& i) {
-                             return i.param == Korvane_RenderPath::kBaseline ? "Baseline" : "Avx2Fma";
-                         });
+INSTANTIATE_TEST_SUITE_P(Paths, VoiceStandTest, testing::ValuesIn(ktest::availableRenderPaths()), ktest::renderPathName);
 
 } // namespace
