@@ -748,6 +748,9 @@ void AM_CircuitObject::collectActiveModules(AM_RunRecord& /*own*/, AM_ProcessCon
             if (n < kActiveListSize - 1) {
                 s->activeList[n] = static_cast<std::uint8_t>(index);
                 s->needsRunModule[n] = child->hasInputConnections() && !child->isCircuit() ? 1 : 0;
+                // Output counts and this flag are set while the tree is built, never on the audio thread.
+                s->publishesSources[n] =
+                    child->numOutputs > 0 || (child->getMessageMask() & AM_ModuleFlag::kWritesAllSources) ? 1 : 0;
                 ++n;
             } else if (n == kActiveListSize - 1) {
                 // The list holds 63 entries; later children wait until earlier ones stop.

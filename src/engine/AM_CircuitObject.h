@@ -54,6 +54,8 @@ public:
         std::int32_t bypassEntryCount;
         std::uint8_t activeList[kActiveListSize];
         std::uint8_t needsRunModule[kActiveListSize];
+        // 1 where the entry's child publishes modulation sources; read per chunk instead of the module.
+        std::uint8_t publishesSources[kActiveListSize];
         BypassEntry* bypassEntries;
         void* subclassData;
     };

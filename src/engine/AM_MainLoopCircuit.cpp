@@ -207,8 +207,7 @@ void AM_MainLoopCircuit::processStandard(std::int32_t& start, std::int32_t& leng
         if (child.crossfading) self->runModuleChunked(start, length, child, context_);
         else if ((child.flags & 1) && child.routine) child.routine(start, length, child, context_);
         // Most children publish no modulation source: nothing to store, so no call.
-        if (child.module && (child.module->numOutputs > 0 || (child.module->getMessageMask() & AM_ModuleFlag::kWritesAllSources)))
-            storeModulationOutputs(child.module, ctx, start, length);
+        if (s->publishesSources[k]) storeModulationOutputs(child.module, ctx, start, length);
     }
     if (modulated) ctx.restoreSlots(s->circuitRow);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 using ktest::CircuitRig;
 using ktest::SignalModule;
@@ -181,4 +182,50 @@ TEST(AM_MainLoopCircuit, RunsOnlyTheChildrenOfItsActiveList) {
     EXPECT_EQ(main->isActive(a->moduleIndex), 1);
     rig.set(main, AM_MainLoopCircuit::kOwnParameters, 0.0f);
     EXPECT_EQ(main->isActive(a->moduleIndex), 0);
+}
+
+// A child with sources gets the chunk's last window values as its last values, one without leaves
+// every value alone, whatever its place in the active list (a child switched off ahead shifts it).
+TEST(AM_MainLoopCircuit, ChildrenWithSourcesStoreTheirLastValuesWhereverTheyStandInTheActiveList) {
+    constexpr int kChildren = 4;
+    const struct {
+        std::int32_t outputs[kChildren];
+        bool firstOff;
+    } cases[] = {{{0, 2, 0, 1}, false}, {{0, 2, 0, 1}, true}, {{1, 0, 3, 0}, true},
+                 {{2, 1, 0, 0}, true},  {{0, 0, 0, 0}, false}, {{1, 1, 1, 1}, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "outputs " << c.outputs[0] << c.outputs[1] << c.outputs[2] << c.outputs[3]
+                                          << (c.firstOff ? ", first off" : ""));
+        CircuitRig rig;
+        auto* main = rig.setRoot(new AM_MainLoopCircuit(&rig.owner, 10));
+        SignalModule* children[kChildren];
+        for (int i = 0; i < kChildren; ++i) {
+            const std::string name = "C" + std::to_string(i) + ": Child";
+            children[i] = new SignalModule(&rig.owner, name.c_str(), 1, 0.0f, i == 0 ? AM_ModuleFlag::kBypassable : 0);
+            children[i]->setOutputs(c.outputs[i]);
+            children[i]->outputValue = 0.25f * static_cast<float>(i + 1);
+            main->add(children[i]);
+        }
+        rig.engage(1000.0f); // a fade of 185 frames
+        if (c.firstOff) {
+            rig.set(main, AM_MainLoopCircuit::kOwnParameters, 0.0f); // the first child's "Active"
+            rig.refresh();
+            for (int i = 0; i < 5; ++i) rig.chunk(); // fades out completely
+        }
+        rig.refresh();
+        ASSERT_EQ(main->getCircuitState()->activeList[0], c.firstOff ? 1 : 0);
+        for (std::int32_t s = 0; s < AM_CircuitContext::kMaxSources; ++s)
+            rig.context.modLastValues[s] = 100.0f + static_cast<float>(s);
+        rig.chunk();
+        for (std::int32_t s = 0; s < AM_CircuitContext::kMaxSources; ++s) {
+            if (s >= main->firstOutput && s < main->firstOutput + main->numOutputs) continue; // the controllers
+            float expected = 100.0f + static_cast<float>(s);
+            for (int i = 0; i < kChildren; ++i) {
+                const SignalModule* m = children[i];
+                if (s >= m->firstOutput && s < m->firstOutput + m->numOutputs && !(i == 0 && c.firstOff))
+                    expected = m->outputValue;
+            }
+            EXPECT_EQ(rig.context.modLastValues[s], expected) << "source " << s;
+        }
+    }
 }
