@@ -186,7 +186,11 @@ TEST(Korvane_ProductVoice, AnIdleInstanceRunsNoOscillatorForItsSilentCurrentVoic
             bool operator==(const Moving&) const = default;
         };
         const auto moving = [&] {
-            const auto* v = static_cast<const Korvane_OscVoice*>(osc->getVoiceState(c.currentVoice));
+            // The current voice's copy, current-voice strides past voice 0's.
+            const auto* v = osc->voiceState == nullptr ? nullptr
+                                                       : reinterpret_cast<const Korvane_OscVoice*>(
+                                                             static_cast<const char*>(osc->voiceState) +
+                                                             static_cast<std::ptrdiff_t>(c.currentVoice) * (osc->voiceStride & ~3));
             Moving m{};
             if (v == nullptr) return m;
             std::copy_n(v->phaseAccumulator, 4, m.phases);
@@ -195,7 +199,7 @@ TEST(Korvane_ProductVoice, AnIdleInstanceRunsNoOscillatorForItsSilentCurrentVoic
             m.decimator = v->decimatorLow.v[6][0];
             return m;
         };
-        ASSERT_NE(osc->getVoiceState(c.currentVoice), nullptr);
+        ASSERT_NE(osc->voiceState, nullptr);
         render(4);
         const Moving beforeNote = moving();
         render(8);

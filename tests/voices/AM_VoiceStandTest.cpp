@@ -146,16 +146,14 @@ Take render(AM_VoiceCircuit::VoiceStanding standing) {
         t.right = right;
         for (AM_AudioObject* m : modules) {
             std::uint64_t h = 0xcbf29ce484222325ull;
-            for (std::int32_t v = 0; v < AM_VoiceCircuit::kMaxVoices; ++v) {
-                const void* state = m->getVoiceState(v);
-                if (state == nullptr) continue;
+            // Voice v's copy lies v strides past voice 0's (getVoiceState counts channel groups).
+            for (std::int32_t v = 0; v < m->voiceCopies && m->voiceState != nullptr; ++v) {
+                const void* state = static_cast<const char*>(m->voiceState) + static_cast<std::ptrdiff_t>(v) * (m->voiceStride & ~3);
                 if (m == osc) {
-                    // Less the tap maps' addresses, each engine's own, and the multiples' values
-                    // (a starting voice's differ from take to take with the section unheard).
+                    // Less the tap maps' addresses, each engine's own.
                     Korvane_OscVoice copy;
                     std::memcpy(static_cast<void*>(&copy), state, sizeof copy);
                     copy.setUpFrom.tapMaps[0] = copy.setUpFrom.tapMaps[1] = nullptr;
-                    std::fill_n(copy.sourceValues + Korvane_ModSource::kMultiple, 4, 0.0f);
                     fold(h, &copy, sizeof copy);
                 } else {
                     fold(h, state, static_cast<std::size_t>(m->getVoiceDataSize()));
