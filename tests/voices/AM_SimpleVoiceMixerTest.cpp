@@ -213,6 +213,52 @@ TEST(AM_SimpleVoiceMixer, AttackSmoothDecidesHowAVoiceStarts) {
     }
 }
 
+TEST(AM_SimpleVoiceMixer, AHeldVoiceFollowsEachChangeOfWhatItsGainsComeFrom) {
+    // A voice that has stood for some chunks, then one input of its gains changes: a chunk later
+    // the gains sit on the new targets (the pan source is set, at 0, from the start).
+    using M = AM_SimpleVoiceMixer;
+    const struct {
+        const char* what;
+        std::int32_t parameter; // -1: the pan source's value
+        float value, left, right;
+        bool depthAsPan;
+    } cases[] = {
+        {"pan", M::kPan, 50, std::sqrt(0.25f), std::sqrt(0.75f), false},
+        {"volume", M::kVolume, 30, 0.3f * std::sqrt(0.5f), 0.3f * std::sqrt(0.5f), false},
+        {"pan source", -1, -1.0f, 1.0f, 0.0f, false},
+        {"pan depth as pan", M::kPanModDepth, 100, 0.0f, 1.0f, true},
+    };
+    for (const auto& c : cases) {
+        MixerPair pair(false);
+        pair.vca1->setPanDepthAsPan(c.depthAsPan);
+        pair.vca1->prepare(pair.rig.ctx());
+        pair.rig.setParam(*pair.vca1, M::kAttackSmooth, 0);
+        pair.rig.setParam(*pair.vca1, M::kVolume, 100);
+        pair.rig.setParam(*pair.vca1, M::kPanModDepth, 100);
+        if (!c.depthAsPan) pair.rig.setParam(*pair.vca1, M::kPanSource, kMixPanSource);
+        pair.rig.gate(0, 1);
+        for (std::int32_t length : {4, 4, 2, 1, 4}) pair.chunk(0, 0, length);
+        if (c.parameter < 0) pair.setSource(kMixPanSource, c.value);
+        else pair.rig.setParam(*pair.vca1, c.parameter, c.value);
+        pair.chunk();
+        pair.chunk();
+        for (std::size_t k = 0; k < 64; ++k) {
+            ASSERT_NEAR(pair.left[k], c.left, 1e-5f) << c.what << " @" << k;
+            ASSERT_NEAR(pair.right[k], c.right, 1e-5f) << c.what << " @" << k;
+        }
+        // And back, the held voice's earlier targets again.
+        if (c.parameter < 0) pair.setSource(kMixPanSource, 0.0f);
+        else if (c.parameter == M::kPanModDepth) pair.rig.setParam(*pair.vca1, c.parameter, c.depthAsPan ? 0.0f : 100.0f);
+        else pair.rig.setParam(*pair.vca1, c.parameter, c.parameter == M::kPan ? 0.0f : 100.0f);
+        pair.chunk();
+        pair.chunk();
+        for (std::size_t k = 0; k < 64; ++k) {
+            ASSERT_NEAR(pair.left[k], std::sqrt(0.5f), 1e-5f) << c.what << " back @" << k;
+            ASSERT_NEAR(pair.right[k], std::sqrt(0.5f), 1e-5f) << c.what << " back @" << k;
+        }
+    }
+}
+
 TEST(AM_SimpleVoiceMixer, ClearsItsInputsAndTakesTwoInMode2) {
     MixerPair pair(false);
     pair.rig.setParam(*pair.vca1, AM_SimpleVoiceMixer::kAttackSmooth, 0);
