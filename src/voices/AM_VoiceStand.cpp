@@ -1,5 +1,7 @@
 #include "voices/AM_VoiceStand.h"
 
+#include "foundation/AM_CpuFeatures.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -71,10 +73,7 @@ alignas(32) constexpr std::int32_t kTailMask[16] = {-1, -1, -1, -1, -1, -1, -1, 
 }
 
 using SameRegions = bool (*)(const Region*, int, const unsigned char*);
-SameRegions chooseSame() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? &sameAvx2 : &samePlain;
-}
+SameRegions chooseSame() { return AM_CpuFeatures::hasAvx2() ? &sameAvx2 : &samePlain; }
 const SameRegions kSame = chooseSame();
 #else
 constexpr auto kSame = &samePlain;
@@ -138,8 +137,13 @@ void AM_VoiceStand::take() {
     count = joined;
     used = 0;
     for (int r = 0; r < count; ++r) {
+        // In address order the rounding may fall otherwise than in the order added.
+        if (regions[r].bytes > kMaxBytes - used) {
+            overflow = true;
+            return;
+        }
         regions[r].offset = static_cast<std::uint32_t>(used);
-        used += (regions[r].bytes + std::size_t{31}) & ~std::size_t{31};
+        used = std::min(kMaxBytes, used + ((regions[r].bytes + std::size_t{31}) & ~std::size_t{31}));
     }
     for (int r = 0; r < count; ++r) std::memcpy(copy.get() + regions[r].offset, regions[r].at, regions[r].bytes);
 }
