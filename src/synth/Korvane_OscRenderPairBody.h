@@ -11,15 +11,6 @@
 namespace Korvane_OscRenderBody {
 inline namespace KORVANE_SIMD_NAMESPACE {
 
-// A unit's steps of two voices, the filters of both in one pair of chains: neither voice's chain
-// waits on the other's. Each part of a step (the sections before the oscillators, the
-// oscillators, the sections after them, the filter inputs) runs for the first voice and then
-// the second before the next part, so that both voices' chains are in flight at once (one whole
-// voice's part before the other's would not fit the processor's window). Each voice's work keeps
-// the order of its single step (sections, filter inputs, ladder, outputs). Built without basic-block
-// vectorisation: with it, the AVX2 + FMA build's steps came out with other bits than the single
-// render's (the vectoriser may join the two voices' operations, and the multiply-adds fuse
-// differently then).
 // Whether both voices' filters run as one pair of chains...
 inline bool filtersPaired(const VoiceRun& a, const VoiceRun& b) {
     return a.runFilters && b.runFilters && a.filterSideOutputsHeard == b.filterSideOutputsHeard;
@@ -50,6 +41,16 @@ inline bool followPlan(const VoiceRun& a, const VoiceRun& b, const KnownPlan& p)
            (p.filtersPairedFirst < 0 || (p.filtersPairedFirst > 0) == coefficientsFirstOf(a, b));
 }
 
+// A unit's steps of two voices, the filters of both in one pair of chains: neither voice's chain
+// waits on the other's. Each part of a step (the sections before the oscillators, the
+// oscillators, the sections after them, the filter inputs) runs for the first voice and then
+// the second before the next part, so that both voices' chains are in flight at once (one whole
+// voice's part before the other's would not fit the processor's window). Each voice's work keeps
+// the order of its single step (sections, filter inputs, ladder, outputs). Built without basic-block
+// vectorisation: with it, the AVX2 + FMA build's steps came out with other bits than the single
+// render's (the vectoriser may join the two voices' operations, and the multiply-adds fuse
+// differently then).
+// P: the switches known for the chunk (a known plan's steps test none of them).
 template <bool Calibrated, KnownPlan P = KnownPlan{}>
 [[gnu::noinline, gnu::optimize("no-tree-slp-vectorize")]] void unitStepsPaired(VoiceRun& a, VoiceRun& b, std::int32_t u) {
     const std::int32_t F = a.F;
