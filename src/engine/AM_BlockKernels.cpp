@@ -4,8 +4,7 @@
 #include "engine/AM_BlockKernelBodies.h"
 #include "engine/AM_BlockKernelsAvx2.h"
 #include "foundation/AM_CpuFeatures.h"
-
-#include <atomic>
+#include "foundation/AM_KernelPath.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -18,17 +17,9 @@ bool avx2Available() {
     return available;
 }
 
-constexpr std::int32_t kNotChosen = -1;
-std::atomic<std::int32_t> blockPath{kNotChosen};
+constinit AM_KernelPath<AM_BlockPath> blockPath{&avx2Available};
 
-bool onAvx2() {
-    std::int32_t path = blockPath.load(std::memory_order_relaxed);
-    if (path == kNotChosen) {
-        path = static_cast<std::int32_t>(avx2Available() ? AM_BlockPath::kAvx2 : AM_BlockPath::kBaseline);
-        blockPath.store(path, std::memory_order_relaxed);
-    }
-    return path == static_cast<std::int32_t>(AM_BlockPath::kAvx2);
-}
+bool onAvx2() { return blockPath.current() == AM_BlockPath::kAvx2; }
 // Chosen at load, not in some block.
 [[maybe_unused]] const bool kChosenAtLoad = onAvx2();
 
@@ -36,19 +27,11 @@ bool onAvx2() {
 
 namespace AM_BlockKernels {
 
-bool available(AM_BlockPath path) {
-    return path == AM_BlockPath::kBaseline || avx2Available();
-}
+bool available(AM_BlockPath path) { return blockPath.available(path); }
 
-AM_BlockPath current() {
-    return onAvx2() ? AM_BlockPath::kAvx2 : AM_BlockPath::kBaseline;
-}
+AM_BlockPath current() { return blockPath.current(); }
 
-bool use(AM_BlockPath path) {
-    if (!available(path)) return false;
-    blockPath.store(static_cast<std::int32_t>(path), std::memory_order_relaxed);
-    return true;
-}
+bool use(AM_BlockPath path) { return blockPath.use(path); }
 
 void writeStereo(float* w0, float* w1, float gain, float* toL, float* toR, std::int32_t count,
                  std::uint32_t& bitsL, std::uint32_t& bitsR) {

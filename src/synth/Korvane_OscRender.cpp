@@ -11,6 +11,7 @@
 
 #include "engine/AM_FloatingPointGuard.h"
 #include "foundation/AM_CpuFeatures.h"
+#include "foundation/AM_KernelPath.h"
 #include "synth/Korvane_FilterCalibration.h"
 #include "synth/Korvane_OscRenderBody.h"
 #include "synth/Korvane_OscRenderPath.h"
@@ -43,18 +44,10 @@ bool avx2FmaAvailable() {
     return available;
 }
 
-constexpr std::int32_t kNotChosen = -1;
-std::atomic<std::int32_t> renderPath{kNotChosen};
-
 // The path renders take: the best one until a test or benchmark picks another.
-Korvane_RenderPath activePath() {
-    std::int32_t path = renderPath.load(std::memory_order_relaxed);
-    if (path == kNotChosen) {
-        path = static_cast<std::int32_t>(avx2FmaAvailable() ? Korvane_RenderPath::kAvx2Fma : Korvane_RenderPath::kBaseline);
-        renderPath.store(path, std::memory_order_relaxed);
-    }
-    return static_cast<Korvane_RenderPath>(path);
-}
+constinit AM_KernelPath<Korvane_RenderPath> renderPath{&avx2FmaAvailable};
+
+Korvane_RenderPath activePath() { return renderPath.current(); }
 // Chosen at load, not on some voice's first render.
 [[maybe_unused]] const Korvane_RenderPath kChosenAtLoad = activePath();
 
@@ -94,17 +87,13 @@ AM_PairRoutine pairRoutineOf(AM_ProcessRoutine routine) {
     return routine == &Korvane_Osc::renderVoicesCalibrated ? &renderPair : nullptr;
 }
 
-bool available(Korvane_RenderPath path) { return path == Korvane_RenderPath::kBaseline || avx2FmaAvailable(); }
+bool available(Korvane_RenderPath path) { return renderPath.available(path); }
 
-Korvane_RenderPath current() { return activePath(); }
+Korvane_RenderPath current() { return renderPath.current(); }
 
-bool use(Korvane_RenderPath path) {
-    if (!available(path)) return false;
-    renderPath.store(static_cast<std::int32_t>(path), std::memory_order_relaxed);
-    return true;
-}
+bool use(Korvane_RenderPath path) { return renderPath.use(path); }
 
-Korvane_RenderPath best() { return avx2FmaAvailable() ? Korvane_RenderPath::kAvx2Fma : Korvane_RenderPath::kBaseline; }
+Korvane_RenderPath best() { return renderPath.best(); }
 
 } // namespace Korvane_OscRenderPath
 
