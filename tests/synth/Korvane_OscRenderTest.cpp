@@ -6,6 +6,7 @@
 #include "support/LogCapture.h"
 #include "synth/Korvane_OscCore.h"
 #include "synth/Korvane_OscRenderPath.h"
+#include "synth/RenderPathTest.h"
 
 #include <gtest/gtest.h>
 
@@ -46,15 +47,9 @@ std::string renderModeName(const testing::TestParamInfo<RenderMode>& info) {
            (info.param.path == Korvane_RenderPath::kAvx2Fma ? "_Avx2Fma" : "_Baseline");
 }
 // Every rate and quality on every instruction set this processor runs.
-std::vector<Korvane_RenderPath> renderPaths() {
-    std::vector<Korvane_RenderPath> paths;
-    for (Korvane_RenderPath p : {Korvane_RenderPath::kBaseline, Korvane_RenderPath::kAvx2Fma})
-        if (Korvane_OscRenderPath::available(p)) paths.push_back(p);
-    return paths;
-}
 std::vector<RenderMode> renderModes() {
     std::vector<RenderMode> modes;
-    for (Korvane_RenderPath p : renderPaths())
+    for (Korvane_RenderPath p : ktest::availableRenderPaths())
         for (const RenderMode m : {RenderMode{44100.0f, 0, p}, RenderMode{44100.0f, 1, p}, RenderMode{48000.0f, 0, p},
                                    RenderMode{48000.0f, 1, p}})
             modes.push_back(m);
@@ -808,7 +803,7 @@ TEST(Korvane_OscRender, SetUpChangesBetweenChunksReachTheNextChunk) {
 // shared catch phases stay as they were. With a CV on an oscillator only what it needs runs, and
 // the CV reads exactly as from the voice heard.
 TEST(Korvane_OscRender, ASilentVoiceRendersOnlyWhatItsCvOutputsName) {
-    for (Korvane_RenderPath path : renderPaths()) {
+    for (Korvane_RenderPath path : ktest::availableRenderPaths()) {
         ASSERT_TRUE(Korvane_OscRenderPath::use(path));
         SCOPED_TRACE(path == Korvane_RenderPath::kAvx2Fma ? "AVX2+FMA" : "baseline");
         KorvaneRenderRig r(48000.0f, 1);
@@ -849,7 +844,7 @@ TEST(Korvane_OscRender, ASilentVoiceRendersOnlyWhatItsCvOutputsName) {
 // the imports' windows moving within the chunk, and so they are where a CV hears an import (the
 // voice then moves unit by unit).
 TEST(Korvane_OscRender, ASilentVoiceMovesItsImportsAsUnitByUnit) {
-    for (Korvane_RenderPath path : renderPaths()) {
+    for (Korvane_RenderPath path : ktest::availableRenderPaths()) {
         ASSERT_TRUE(Korvane_OscRenderPath::use(path));
         SCOPED_TRACE(path == Korvane_RenderPath::kAvx2Fma ? "AVX2+FMA" : "baseline");
         for (const std::int32_t cv : {M::kNone, M::kAdsr + 1}) {
@@ -918,7 +913,7 @@ TEST(Korvane_OscRender, ASilentVoicesImportsFollowTheirRampBitForBit) {
         }
     };
     const std::int32_t pieces[][3][2] = {{{0, 4}}, {{0, 2}, {2, 2}}, {{0, 1}, {1, 2}, {3, 1}}};
-    for (Korvane_RenderPath path : renderPaths()) {
+    for (Korvane_RenderPath path : ktest::availableRenderPaths()) {
         ASSERT_TRUE(Korvane_OscRenderPath::use(path));
         SCOPED_TRACE(path == Korvane_RenderPath::kAvx2Fma ? "AVX2+FMA" : "baseline");
         for (const auto& piece : pieces) {
@@ -1026,7 +1021,7 @@ TEST(Korvane_OscRender, FilterSideOutputsReadLateAreAsIfMadeEveryStep) {
         out.insert(out.end(), r.right.begin(), r.right.end());
         return out;
     };
-    for (Korvane_RenderPath path : renderPaths()) {
+    for (Korvane_RenderPath path : ktest::availableRenderPaths()) {
         ASSERT_TRUE(Korvane_OscRenderPath::use(path));
         const std::vector<float> full = session(true), lean = session(false);
         ASSERT_EQ(full.size(), lean.size());
@@ -1136,7 +1131,7 @@ const char* const kSessionFile = KORVANE_FIXTURES_DIR "/synth/voice_session_refe
 // noise, and at its level. On every instruction set this processor runs (FMA rounds differently
 // again).
 TEST(Korvane_OscRender, AFixedSessionRendersAsTheReference) {
-    for (Korvane_RenderPath path : renderPaths()) {
+    for (Korvane_RenderPath path : ktest::availableRenderPaths()) {
         ASSERT_TRUE(Korvane_OscRenderPath::use(path));
         const char* pathName = path == Korvane_RenderPath::kAvx2Fma ? "AVX2+FMA" : "baseline";
         std::FILE* f = std::fopen(kSessionFile, "rb");
