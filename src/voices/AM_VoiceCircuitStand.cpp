@@ -78,7 +78,11 @@ bool AM_VoiceCircuit::standHolds() {
         const StandChild& c = standChildren[i];
         if (c.markCount == 0) continue;
         std::uint32_t marks[4] = {};
-        if (c.child->standingMarks(marks) != c.markCount || !std::equal(marks, marks + c.markCount, c.marks)) return false;
+        if (c.child->standingMarks(marks) != c.markCount) return false;
+        // A few words: no call to memcmp.
+        std::uint32_t moved = 0;
+        for (std::int32_t k = 0; k < c.markCount && k < 4; ++k) moved |= marks[k] ^ c.marks[k];
+        if (moved != 0) return false;
     }
     return stand->same();
 }

@@ -26,53 +26,82 @@ bool sameTail(const unsigned char* a, const unsigned char* b, std::size_t from, 
 
 using Region = AM_VoiceStand::Region;
 
-bool samePlain(const Region* regions, int count, const unsigned char* copy) {
-    for (int r = 0; r < count; ++r)
+bool samePlain(const Region* regions, const int* ends, const unsigned char* copy) {
+    for (int r = 0; r < ends[AM_VoiceStand::kClasses - 1]; ++r)
         if (!sameTail(regions[r].at, copy + regions[r].offset, 0, regions[r].bytes)) return false;
     return true;
 }
 
 #if defined(__x86_64__)
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i differs(const unsigned char* a, const unsigned char* b, std::size_t i) {
-    return _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i)),
-                            _mm256_load_si256(reinterpret_cast<const __m256i*>(b + i)));
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i differs(const unsigned char* a, const unsigned char* b) {
+    return _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a)),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b)));
 }
 
-// The lanes of a masked load that hold the last k words (k < 8): a window of the table.
-alignas(32) constexpr std::int32_t kTailMask[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i differs128(const unsigned char* a, const unsigned char* b) {
+    return _mm256_or_si256(_mm256_or_si256(differs(a, b), differs(a + 32, b + 32)),
+                           _mm256_or_si256(differs(a + 64, b + 64), differs(a + 96, b + 96)));
+}
 
-// Mostly equal and a few kilobytes: every region's bytes 128 and 32 at a time (the copy's regions
-// start 32-aligned), the last words by a masked load that reads nothing beyond the region.
-[[gnu::target("avx2")]] bool sameAvx2(const Region* regions, int count, const unsigned char* copy) {
+template <typename T> [[gnu::always_inline]] inline std::uint64_t differsWord(const unsigned char* a, const unsigned char* b) {
+    T x, y;
+    std::memcpy(&x, a, sizeof x);
+    std::memcpy(&y, b, sizeof y);
+    return static_cast<std::uint64_t>(x ^ y);
+}
+
+// Mostly equal and a few kilobytes in a few dozen regions: each size class by one shape with no
+// test but its loop's, the first and the last bytes of a region by loads that overlap inside it
+// (a region longer than 128 bytes by 128 at a time, the last 128 ending where it does).
+[[gnu::target("avx2")]] bool sameAvx2(const Region* regions, const int* ends, const unsigned char* copy) {
     __m256i differ = _mm256_setzero_si256();
-    for (int r = 0; r < count; ++r) {
+    int r = 0;
+    for (; r < ends[0]; ++r) {
         const unsigned char* a = regions[r].at;
         const unsigned char* b = copy + regions[r].offset;
-        const std::size_t n = regions[r].bytes;
-        if (n < 32) {
-            // Most regions: a field or a few, one masked pair.
-            const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kTailMask + 8 - n / 4));
-            differ = _mm256_or_si256(differ, _mm256_xor_si256(_mm256_maskload_epi32(reinterpret_cast<const int*>(a), mask),
-                                                              _mm256_maskload_epi32(reinterpret_cast<const int*>(b), mask)));
-            continue;
-        }
-        std::size_t i = 0;
-        for (; i + 128 <= n; i += 128)
-            differ = _mm256_or_si256(_mm256_or_si256(differ, _mm256_or_si256(differs(a, b, i), differs(a, b, i + 32))),
-                                     _mm256_or_si256(differs(a, b, i + 64), differs(a, b, i + 96)));
-        for (; i + 32 <= n; i += 32) differ = _mm256_or_si256(differ, differs(a, b, i));
-        if (i < n) {
-            // Regions are whole words (add refuses others).
-            const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kTailMask + 8 - (n - i) / 4));
-            differ = _mm256_or_si256(differ,
-                                     _mm256_xor_si256(_mm256_maskload_epi32(reinterpret_cast<const int*>(a + i), mask),
-                                                      _mm256_maskload_epi32(reinterpret_cast<const int*>(b + i), mask)));
-        }
+        const std::size_t last = regions[r].bytes - 128;
+        for (std::size_t i = 0; i < last; i += 128) differ = _mm256_or_si256(differ, differs128(a + i, b + i));
+        differ = _mm256_or_si256(differ, differs128(a + last, b + last));
     }
+    for (; r < ends[1]; ++r) {
+        const unsigned char* a = regions[r].at;
+        const unsigned char* b = copy + regions[r].offset;
+        const std::size_t last = regions[r].bytes - 64;
+        differ = _mm256_or_si256(_mm256_or_si256(differ, _mm256_or_si256(differs(a, b), differs(a + 32, b + 32))),
+                                 _mm256_or_si256(differs(a + last, b + last), differs(a + last + 32, b + last + 32)));
+    }
+    for (; r < ends[2]; ++r) {
+        const unsigned char* a = regions[r].at;
+        const unsigned char* b = copy + regions[r].offset;
+        const std::size_t last = regions[r].bytes - 32;
+        differ = _mm256_or_si256(differ, _mm256_or_si256(differs(a, b), differs(a + last, b + last)));
+    }
+    __m128i differ16 = _mm_setzero_si128();
+    for (; r < ends[3]; ++r) {
+        const unsigned char* a = regions[r].at;
+        const unsigned char* b = copy + regions[r].offset;
+        const std::size_t last = regions[r].bytes - 16;
+        const auto load = [](const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+        differ16 = _mm_or_si128(differ16, _mm_or_si128(_mm_xor_si128(load(a), load(b)), _mm_xor_si128(load(a + last), load(b + last))));
+    }
+    std::uint64_t differWords = 0;
+    for (; r < ends[4]; ++r) {
+        const unsigned char* a = regions[r].at;
+        const unsigned char* b = copy + regions[r].offset;
+        const std::size_t last = regions[r].bytes - 8;
+        differWords |= differsWord<std::uint64_t>(a, b) | differsWord<std::uint64_t>(a + last, b + last);
+    }
+    for (; r < ends[5]; ++r) {
+        const unsigned char* a = regions[r].at;
+        const unsigned char* b = copy + regions[r].offset;
+        const std::size_t last = regions[r].bytes - 4;
+        differWords |= differsWord<std::uint32_t>(a, b) | differsWord<std::uint32_t>(a + last, b + last);
+    }
+    differ = _mm256_or_si256(differ, _mm256_zextsi128_si256(_mm_or_si128(differ16, _mm_cvtsi64_si128(static_cast<long long>(differWords)))));
     return _mm256_testz_si256(differ, differ);
 }
 
-using SameRegions = bool (*)(const Region*, int, const unsigned char*);
+using SameRegions = bool (*)(const Region*, const int*, const unsigned char*);
 SameRegions chooseSame() { return AM_CpuFeatures::hasAvx2() ? &sameAvx2 : &samePlain; }
 const SameRegions kSame = chooseSame();
 #else
@@ -87,6 +116,7 @@ void AM_VoiceStand::clear() {
     count = 0;
     used = 0;
     overflow = false;
+    taken = false;
 }
 
 bool AM_VoiceStand::add(const void* at, std::size_t bytes) {
@@ -94,6 +124,7 @@ bool AM_VoiceStand::add(const void* at, std::size_t bytes) {
         overflow = true;
         return false;
     }
+    taken = false;
     if (bytes == 0) return true;
     const auto* p = static_cast<const unsigned char*>(at);
     // Right after the last one: the same region, grown (its copy follows it too).
@@ -146,7 +177,22 @@ void AM_VoiceStand::take() {
         used = std::min(kMaxBytes, used + ((regions[r].bytes + std::size_t{31}) & ~std::size_t{31}));
     }
     for (int r = 0; r < count; ++r) std::memcpy(copy.get() + regions[r].offset, regions[r].at, regions[r].bytes);
+    // By size class for the compare (the copy stays where it is).
+    const auto classOf = [](const Region& r) {
+        int k = 0;
+        while (k + 1 < kClasses && r.bytes < kClassBytes[k]) ++k;
+        return k;
+    };
+    Region byClass[kMaxRegions];
+    int placed = 0;
+    for (int k = 0; k < kClasses; ++k) {
+        for (int r = 0; r < count; ++r)
+            if (classOf(regions[r]) == k) byClass[placed++] = regions[r];
+        ends[k] = placed;
+    }
+    std::copy(byClass, byClass + count, regions);
+    taken = true;
 }
 
-bool AM_VoiceStand::same() const { return !overflow && kSame(regions, count, copy.get()); }
+bool AM_VoiceStand::same() const { return !overflow && taken && kSame(regions, ends, copy.get()); }
 

@@ -20,7 +20,7 @@ public:
     bool add(const void* at, std::size_t bytes);
     // Joins the regions that touch or overlap (fewer, longer runs to compare), then copies them.
     void take();
-    // Whether every region holds its copy, byte for byte.
+    // Whether every region holds its copy, byte for byte (false before take).
     bool same() const;
     bool usable() const { return !overflow; }
 
@@ -28,12 +28,18 @@ public:
         const unsigned char* at;
         std::uint32_t bytes, offset; // offset: into the copy, a multiple of 32
     };
+    // After take the regions lie by size, each class compared by one shape of overlapping loads
+    // (128, 64, 32, 16, 8 and 4 bytes from each end): ends[k] is where class k's end.
+    static constexpr int kClasses = 6;
+    static constexpr std::uint32_t kClassBytes[kClasses] = {128, 64, 32, 16, 8, 4};
 
 private:
     Region regions[kMaxRegions] = {};
     int count = 0;
+    int ends[kClasses] = {};
     std::size_t used = 0;
     bool overflow = false;
+    bool taken = false; // the classes laid out for what was added
     struct AlignedDelete {
         void operator()(unsigned char* p) const { ::operator delete[](p, std::align_val_t{32}); }
     };

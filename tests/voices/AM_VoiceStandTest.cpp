@@ -16,6 +16,7 @@
 #include "synth/RenderPathTest.h"
 #include "synth/Korvane_SeqClock.h"
 #include "voices/AM_VoiceCircuit.h"
+#include "voices/AM_VoiceStand.h"
 
 #include <gtest/gtest.h>
 
@@ -259,6 +260,50 @@ TEST(VoiceStandClock, AStandingMoveLeavesTheVoiceAsTheUnitsWould) {
                 stepMoves += standing.voice().rowLastStep[0] != stepBefore;
             }
     EXPECT_GT(stepMoves, 10) << "the cases show nothing";
+}
+
+// The compare reads each region by loads of its size class that overlap inside it: a word
+// changed anywhere in a region of any length is seen, one between regions is not.
+TEST(VoiceStandCompare, SeesEveryWordOfEveryRegionAndNoneBetween) {
+    constexpr std::size_t sizes[] = {4, 8, 12, 16, 20, 28, 32, 36, 60, 64, 68, 124, 128, 132, 252, 256, 260, 380, 516, 1004, 1984};
+    struct Placed {
+        std::size_t from, bytes;
+    };
+    std::vector<std::uint32_t> memory(2048 + 1, 0x5a5a5a5au);
+    // Apart by a word, the first one word into the memory: most loads unaligned.
+    std::vector<Placed> placed;
+    std::size_t at = 4;
+    for (const std::size_t n : sizes) {
+        placed.push_back({at, n});
+        at += n + 4;
+    }
+    ASSERT_LE(at, memory.size() * 4);
+    auto* bytes = reinterpret_cast<unsigned char*>(memory.data());
+    AM_VoiceStand stand;
+    // In a shuffled order: the classes are laid out by take.
+    for (std::size_t k = 0; k < placed.size(); ++k) {
+        static_assert(std::size(sizes) % 5 != 0, "every region once");
+        const Placed& p = placed[(k * 5) % placed.size()];
+        ASSERT_TRUE(stand.add(bytes + p.from, p.bytes));
+    }
+    EXPECT_FALSE(stand.same()) << "before take";
+    stand.take();
+    ASSERT_TRUE(stand.same());
+    int seen = 0, words = 0;
+    for (std::size_t w = 0; w < memory.size(); ++w) {
+        const std::size_t b = 4 * w;
+        const bool inside = std::any_of(placed.begin(), placed.end(), [b](const Placed& p) { return b >= p.from && b < p.from + p.bytes; });
+        for (const std::uint32_t flip : {0x1u, 0x80000000u}) {
+            memory[w] ^= flip;
+            const bool same = stand.same();
+            memory[w] ^= flip;
+            EXPECT_EQ(same, !inside) << "word at byte " << b << " flip " << flip;
+            seen += !same;
+            words += inside;
+        }
+    }
+    EXPECT_EQ(seen, words);
+    EXPECT_TRUE(stand.same());
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, VoiceStandTest, testing::ValuesIn(ktest::availableRenderPaths()), ktest::renderPathName);
