@@ -46,6 +46,16 @@ int Korvane_Osc::leftOutSpans(Span spans[kMaxSpans]) const {
     return 4;
 }
 
+int Korvane_Osc::leftOutBlockSpans(Span spans[kMaxSpans]) const {
+    using P = Korvane_OscParams;
+    // The sections' settings, which a voice that steps nothing and does not start never reads
+    // (the selectors and the fractal types, which tell what it steps, stay compared); the cutoff
+    // table is read only by the filters' steps.
+    spans[0] = {0, offsetof(P, fractalType)};
+    spans[1] = {offsetof(P, fractalValue), offsetof(P, selectors)};
+    return 2;
+}
+
 bool Korvane_Osc::clockStands(const AM_RunRecord& record) const {
     const auto* voice = static_cast<const Korvane_OscVoice*>(record.voiceState);
     return voice != nullptr && Korvane_SeqClock::standsStill(*voice, sequencer);

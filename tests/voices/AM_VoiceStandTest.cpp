@@ -73,6 +73,9 @@ const std::vector<Event>& events() {
         {307, "morph phase moves", [](Engine& e) { e.set("Seq1", "SnMD", 2.0f); }},
         {312, "every step -20 again", [](Engine& e) { setAllSteps(e, -20.0f); }},
         {320, "tempo", [](Engine& e) { e.getCircuitContext()->tempo = 97.0; }},
+        // Settings of sections a voice that steps nothing leaves out of its compare.
+        {325, "oscillator tune", [](Engine& e) { e.set("Osc1", "Tune", 7.0f); }},
+        {330, "filter cutoff", [](Engine& e) { e.set("Filt1", "Cutoff", 80.0f); }},
         {340, "release", [](Engine& e) { e.set("ENV1", "Rel", 60.0f); }},
         {360, "short note", [](Engine& e) { e.receiveMidiEvent(AM_MidiEventType::kNote, 0, 64.0f, 90.0f, 0); }},
         {362, "its end", [](Engine& e) { e.receiveMidiEvent(AM_MidiEventType::kNote, 0, 64.0f, 0.0f, 0); }},
@@ -122,6 +125,8 @@ Take render(AM_VoiceCircuit::VoiceStanding standing) {
     for (const char* p : {"CVSrc1", "CVSrc2"}) EXPECT_GE(engine.id("PhsIV", p), 0) << p;
     for (const char* p : {"V1_5", "SnMo", "SnMD"}) EXPECT_GE(engine.id("Seq1", p), 0) << p;
     EXPECT_GE(engine.id("ENV1", "Rel"), 0);
+    EXPECT_GE(engine.id("Osc1", "Tune"), 0);
+    EXPECT_GE(engine.id("Filt1", "Cutoff"), 0);
     engine.setSampleRate(48000.0f);
     engine.reset();
     circuit->setVoiceStanding(standing);
