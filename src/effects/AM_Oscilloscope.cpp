@@ -3,6 +3,7 @@
 
 #include "params/AM_ParameterRow.h"
 
+#include "engine/AM_BlockKernels.h"
 #include "engine/AM_CircuitContext.h"
 #include "engine/AM_Silence.h"
 #include "foundation/AM_Log.h"
@@ -84,7 +85,7 @@ bool scopeSilentInput(std::int32_t input, const float* left, const float* right,
     case 1: return AM_allZero(left, steps);
     case 2: return AM_allZero(right, steps);
     case 3: return AM_allZero(source, steps);
-    default: return AM_allZero(left, right, steps);
+    default: return AM_BlockKernels::allZero(left, right, steps);
     }
 }
 

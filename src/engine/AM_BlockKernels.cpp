@@ -3,6 +3,7 @@
 
 #include "engine/AM_BlockKernelBodies.h"
 #include "engine/AM_BlockKernelsAvx2.h"
+#include "engine/AM_Silence.h"
 #include "foundation/AM_CpuFeatures.h"
 #include "foundation/AM_KernelPath.h"
 
@@ -90,6 +91,16 @@ AM_NO_MEMSET_PATTERN void copy(float* to, const float* from, std::int32_t count)
 #endif
     for (; k < count; ++k)
         to[k] = from[k];
+}
+
+bool allZero(const float* x, const float* y, std::int32_t count) {
+    if (onAvx2()) return AM_BlockKernelsAvx2::noBits(x, y, count, 0x7FFFFFFFu);
+    return AM_allZero(x, y, count);
+}
+
+bool allPositiveZero(const float* x, const float* y, std::int32_t count) {
+    if (onAvx2()) return AM_BlockKernelsAvx2::noBits(x, y, count, 0xFFFFFFFFu);
+    return AM_allPositiveZero(x, y, count);
 }
 
 AM_NO_MEMSET_PATTERN void meterSegments(const float* x, std::int32_t length, float firstPeak,

@@ -36,6 +36,11 @@ void clear(float* to, std::int32_t count);
 // stores for the same reason.
 void copy(float* to, const float* from, std::int32_t count);
 
+// Whether every value of both rows is zero of either sign (allZero) or +0 (allPositiveZero): the
+// silence tests of a chunk, vector loads or-ed together.
+bool allZero(const float* x, const float* y, std::int32_t count);
+bool allPositiveZero(const float* x, const float* y, std::int32_t count);
+
 // The level meter's six segments of length groups of four frames each, segment s starting at
 // x + 4 * s * length: per lane a peak that decays by 0.997 a group (non-finite values count as 0),
 // from firstPeak in the first segment's lanes and 0 in the others, and a sum of squares from 0,

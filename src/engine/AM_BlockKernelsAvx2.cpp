@@ -5,6 +5,8 @@
 
 #include "engine/AM_BlockKernelBodies.h"
 
+#include <cstring>
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define AM_BLOCK_AVX2 1
@@ -46,6 +48,9 @@ AM_AVX2_TARGET AM_NO_MEMSET_PATTERN void clear(float* to, std::int32_t count) {
     std::int32_t k = 0;
 #if AM_BLOCK_AVX2
     const __m256 zero = _mm256_setzero_ps();
+    // A whole work row a step: the clears of several rows at once are the long ones.
+    for (; k + 64 <= count; k += 64)
+        for (std::int32_t j = 0; j < 64; j += 8) _mm256_storeu_ps(to + k + j, zero);
     for (; k + 32 <= count; k += 32) {
         _mm256_storeu_ps(to + k, zero);
         _mm256_storeu_ps(to + k + 8, zero);
@@ -61,6 +66,29 @@ AM_AVX2_TARGET AM_NO_MEMSET_PATTERN void clear(float* to, std::int32_t count) {
 #endif
     for (; k < count; ++k)
         to[k] = 0.0f;
+}
+
+AM_AVX2_TARGET bool noBits(const float* x, const float* y, std::int32_t count, std::uint32_t mask) {
+    std::int32_t k = 0;
+#if AM_BLOCK_AVX2
+    const __m256i lanes = _mm256_set1_epi32(static_cast<int>(mask));
+    // 32 frames of both rows a test, so a signal ends the scan early.
+    for (; k + 32 <= count; k += 32) {
+        const __m256 a = _mm256_or_ps(_mm256_or_ps(_mm256_loadu_ps(x + k), _mm256_loadu_ps(x + k + 8)),
+                                      _mm256_or_ps(_mm256_loadu_ps(x + k + 16), _mm256_loadu_ps(x + k + 24)));
+        const __m256 b = _mm256_or_ps(_mm256_or_ps(_mm256_loadu_ps(y + k), _mm256_loadu_ps(y + k + 8)),
+                                      _mm256_or_ps(_mm256_loadu_ps(y + k + 16), _mm256_loadu_ps(y + k + 24)));
+        if (!_mm256_testz_si256(_mm256_castps_si256(_mm256_or_ps(a, b)), lanes)) return false;
+    }
+#endif
+    std::uint32_t bits = 0;
+    for (; k < count; ++k) {
+        std::uint32_t p, q;
+        std::memcpy(&p, x + k, 4);
+        std::memcpy(&q, y + k, 4);
+        bits |= p | q;
+    }
+    return (bits & mask) == 0;
 }
 
 AM_AVX2_TARGET AM_NO_MEMSET_PATTERN void copy(float* to, const float* from, std::int32_t count) {

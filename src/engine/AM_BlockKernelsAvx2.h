@@ -19,6 +19,8 @@ void writeMonoRamp(float* w0, float* w1, const float* gains, float* to, std::int
                    std::uint32_t& bits);
 void clear(float* to, std::int32_t count);
 void copy(float* to, const float* from, std::int32_t count);
+// Whether no value of either row has a bit of mask set.
+bool noBits(const float* x, const float* y, std::int32_t count, std::uint32_t mask);
 void meterSegments(const float* x, std::int32_t length, float firstPeak,
                    float (&lane)[AM_BlockKernels::kMeterSegments][4],
                    float (&squares)[AM_BlockKernels::kMeterSegments][4]);

@@ -8,7 +8,6 @@
 #include "foundation/AM_AudioThread.h"
 #include "engine/AM_Flush.h"
 #include "engine/AM_MainLoopCircuit.h"
-#include "engine/AM_Silence.h"
 #include "foundation/AM_Log.h"
 #include "params/AM_RelaxedAccess.h"
 #include "params/AM_StopWatch.h"
@@ -210,13 +209,18 @@ void AM_BlockProcessor::processLatency() {
     // Hosts may hand the same buffers as input and output. Before output frames are written, the
     // host input frames beneath them that are not rendered yet move into the input carry (it holds
     // at most 16 + 15 frames: it is always used up by the chunk that follows).
+    const float* const hostRows[4] = {inL, inR, scL, scR};
+    float* const carryRows[4] = {inputCarry[0], inputCarry[1], sideChainCarry[0], sideChainCarry[1]};
+    // No host rows into carries of zeros: every row below would be passed over, the whole block.
+    const bool carriesStand = inL == nullptr && inR == nullptr && scL == nullptr && scR == nullptr &&
+                              silentCarries == kAllCarriesSilent;
     auto takeInput = [&](std::int32_t upTo) {
         if (carryRead == carriedInputFrames) carryRead = carriedInputFrames = 0;
         const std::int32_t count = std::min(upTo, n) - inPos;
         if (count <= 0) return;
-        const float* const from[4] = {inL, inR, scL, scR};
-        float* const to[4] = {inputCarry[0], inputCarry[1], sideChainCarry[0], sideChainCarry[1]};
-        for (int row = 0; row < 4; ++row) {
+        const float* const* from = hostRows;
+        float* const* to = carryRows;
+        for (int row = 0; row < 4 && !carriesStand; ++row) {
             // Silence into a carry that holds only zeros changes nothing.
             if (from[row] == nullptr && (silentCarries & (1u << row)) != 0) continue;
             if (from[row] != nullptr) silentCarries &= ~(1u << row);
@@ -265,8 +269,6 @@ void AM_BlockProcessor::processLatency() {
             // b. input rows: carried frames first, then the block's next frames (silence past its end).
             const std::int32_t fromCarry = std::clamp(carriedInputFrames - carryRead, 0, chunk);
             const std::int32_t fromHost = std::clamp(n - inPos, 0, chunk - fromCarry);
-            const float* const hostRows[4] = {inL, inR, scL, scR};
-            const float* const carryRows[4] = {inputCarry[0], inputCarry[1], sideChainCarry[0], sideChainCarry[1]};
             // The clear of the unused rows below would overwrite whatever input rows it covers.
             const std::int32_t inputRows = std::min(internalChannels, AM_CircuitContext::kWorkChannels) >= 4 ? filledRows : 4;
             for (int row = 0; row < inputRows; ++row) {
@@ -320,7 +322,7 @@ void AM_BlockProcessor::processLatency() {
             };
             if (step == 0.0f && !std::signbit(gain)) {
                 // A steady gain: adding 0 would leave every value as it is (only -0 would change).
-                if (std::isfinite(gain) && AM_allPositiveZero(w0, w1, chunk)) {
+                if (std::isfinite(gain) && AM_BlockKernels::allPositiveZero(w0, w1, chunk)) {
                     // Rows of +0 alone: the flush keeps them and the gain scales them to +0.
                     if (outL != nullptr) {
                         clearFrames(outL, outPos, outPos + toHost);

@@ -31,6 +31,9 @@ struct AM_NoteRecord {
 struct AM_NoteCounter {
     static constexpr int kChannels = 16;
     AM_NoteRecord channels[kChannels];
+    // 1 once a channel's endsPending may have been set since the lowering side last took this
+    // flag: most chunks end no note, and one flag is read instead of sixteen.
+    std::uint8_t anyEndsPending = 0;
 
     template <typename T> static T load(T& field) { return std::atomic_ref<T>(field).load(std::memory_order_acquire); }
     template <typename T> static void store(T& field, T value) {
@@ -61,6 +64,7 @@ struct AM_NoteCounter {
         }
         const std::int32_t left = add<std::int32_t>(r.pressedTotal, -1);
         store<std::uint8_t>(r.endsPending, 1);
+        store<std::uint8_t>(anyEndsPending, 1);
         if (left == 0 && load(r.disabled) == 0) store<std::uint8_t>(r.allReleased, 1);
     }
 };

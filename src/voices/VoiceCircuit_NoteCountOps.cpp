@@ -24,6 +24,7 @@ void VoiceCircuit_NoteCountOps::setup(AM_AudioMan* engine) {
         r.noteOperator = this;
         r.channel = static_cast<std::uint16_t>(c);
     }
+    AM_NoteCounter::store<std::uint8_t>(counts.anyEndsPending, 0);
     if (engine != nullptr) engine->setNoteCounter(&counts);
 }
 
@@ -59,19 +60,23 @@ void VoiceCircuit_NoteCountOps::settleOverclaim(AM_NoteRecord& r, std::int32_t k
 
 void VoiceCircuit_NoteCountOps::processEnds(AM_AudioMan* engine) {
     using C = AM_NoteCounter;
-    // Most chunks end no note: one pass over the flags (a load and an or a channel), before the
-    // engine is asked for its table and without the scan's set-up.
-    std::uint32_t pending = 0;
-#pragma GCC unroll 16
-    for (AM_NoteRecord& r : counts.channels) pending |= C::load(r.endsPending);
-    if (pending == 0 || engine == nullptr || engine->getNoteCounter() != &counts) return;
+    // Most chunks end no note: one flag, before the engine is asked for its table and without the
+    // scan's set-up.
+    if (C::load(counts.anyEndsPending) == 0 || engine == nullptr || engine->getNoteCounter() != &counts) return;
+    // Taken before the scan: a note-off counted meanwhile raises it anew and is seen by the next chunk.
+    std::atomic_ref<std::uint8_t>(counts.anyEndsPending).exchange(0, std::memory_order_acq_rel);
     takeEnds();
 }
 
 void VoiceCircuit_NoteCountOps::takeEnds() {
     using C = AM_NoteCounter;
     for (AM_NoteRecord& r : counts.channels) {
-        if (C::load(r.endsPending) == 0 || r.disabled == 1 || r.noteOperator == nullptr) continue;
+        if (C::load(r.endsPending) == 0) continue;
+        if (r.disabled == 1 || r.noteOperator == nullptr) {
+            // Passed over: looked at again the next chunk, while it stays pending.
+            C::store<std::uint8_t>(counts.anyEndsPending, 1);
+            continue;
+        }
         // Cleared before the scan, set again for what remains: a note-off counted during the
         // scan sets it anew and is seen by the next chunk.
         C::store<std::uint8_t>(r.endsPending, 0);
@@ -90,7 +95,10 @@ void VoiceCircuit_NoteCountOps::takeEnds() {
             pendingLeft = pendingLeft || C::load(r.pendingEnd[key]) > 0;
             pressedLeft = pressedLeft || C::load(r.pressed[key]) > 0;
         }
-        if (pendingLeft) C::store<std::uint8_t>(r.endsPending, 1);
+        if (pendingLeft) {
+            C::store<std::uint8_t>(r.endsPending, 1);
+            C::store<std::uint8_t>(counts.anyEndsPending, 1);
+        }
         if (pressedLeft) C::store<std::uint8_t>(r.allReleased, 0);
         C::store<std::uint8_t>(r.noteOnSeen, 0);
     }
