@@ -824,6 +824,9 @@ struct KnownPlan {
     std::int8_t importsHeard = -1, runNoise = -1, controlsHeard = -1, runLags = -1, runSmallSections = -1,
                 runMultiples = -1;
     std::int8_t filtersPairedFirst = -1; // the pair's filters in one pair of chains, coefficients first
+    // The lags' and multiples' source shapes' kinds (Korvane_SourceGather::Kind), -1 read.
+    std::int8_t lagKind = -1;
+    Korvane_VoiceUtilities::MultipleKinds multipleKinds;
 };
 using Korvane_OscCore::switchOn;
 [[gnu::always_inline]] inline bool oscillatorsStep(const VoiceRun& run) {
@@ -835,7 +838,10 @@ inline bool follows(const VoiceRun& run, const KnownPlan& p) {
     const auto agrees = [](std::int8_t known, bool value) { return known < 0 || (known > 0) == value; };
     const bool stepping = oscillatorsStep(run);
     return agrees(p.oscillatorsStep, stepping) &&
-           (!stepping || Korvane_OscCore::matches(p.oscillators, *run.oscSelectors)) &&
+           (!stepping || (Korvane_OscCore::matches(p.oscillators, *run.oscSelectors) &&
+                          Korvane_OscCore::matches(p.oscillators, run.oscShapes))) &&
+           (!run.runLags || Korvane_SourceGather::hasKind(p.lagKind, run.smallSelectors->lagShape)) &&
+           (!run.runMultiples || Korvane_VoiceUtilities::matches(p.multipleKinds, *run.smallSelectors)) &&
            agrees(p.oscillatorRampsMove, stepping && run.oscSelectors->rampsMove) &&
            agrees(p.filterRampsMove, run.filterRampsMove) && agrees(p.multipleRampsMove, run.multipleRampsMove) &&
            agrees(p.importsHeard, run.importsHeard) && agrees(p.runNoise, run.runNoise) &&
@@ -872,7 +878,7 @@ template <KnownPlan P = KnownPlan{}>
         }
     }
     // The sections.
-    if (switchOn(P.runLags, run.runLags)) Korvane_VoiceUtilities::lagStep(voice, *run.smallSelectors);
+    if (switchOn(P.runLags, run.runLags)) Korvane_VoiceUtilities::lagStep<P.lagKind>(voice, *run.smallSelectors);
 }
 
 [[gnu::always_inline]] inline void stepOscillators(VoiceRun& run, std::int32_t k) {
@@ -919,7 +925,7 @@ template <KnownPlan P = KnownPlan{}> [[gnu::always_inline]] inline void stepAfte
     Korvane_OscVoice& voice = *run.voice;
     if (switchOn(P.runSmallSections, run.runSmallSections))
         Korvane_VoiceUtilities::smallSectionsStep(voice, *run.smallSelectors, run.q, run.inverseQ);
-    if (switchOn(P.runMultiples, run.runMultiples)) Korvane_VoiceUtilities::multipleStep(voice, *run.smallSelectors);
+    if (switchOn(P.runMultiples, run.runMultiples)) Korvane_VoiceUtilities::multipleStep<P.multipleKinds>(voice, *run.smallSelectors);
 }
 
 [[gnu::always_inline]] inline void stepBeforeFilters(VoiceRun& run, std::int32_t u, std::int32_t k, std::int32_t f,
