@@ -477,6 +477,7 @@ struct VoiceRun {
     std::int32_t out1, out1B, out2, out2B;
     const float* importWindows[kImports];
     ControlSource controls[kControlSources];
+    const float* controlWindows[kControlSources]; // each control's window, or zeros (controlValue)
     std::int32_t outputSelectors[4];
     const float* outputColumns[4];
     std::int32_t outputStrides[4];
@@ -642,6 +643,12 @@ template <bool Calibrated>
         {M::kMap1, block.modMap1Source},        {M::kMap2, block.modMap2Source},
     };
     std::copy(controls, controls + kControlSources, run.controls);
+    // The windows found once: every value the steps read lies inside one (see unitHead).
+    static constexpr float kNoWindow[AM_CircuitContext::kWindowValues] = {};
+    for (int i = 0; i < kControlSources; ++i) {
+        const std::int32_t buffer = controls[i].buffer;
+        run.controlWindows[i] = buffer >= 0 && buffer < AM_CircuitContext::kMaxSources ? ctx.modWindows[buffer] : kNoWindow;
+    }
 
     const bool oscillatorsAhead = runOscillators && oscSelectors.readsNoSource;
     run.oscillatorsAhead = oscillatorsAhead;
@@ -874,7 +881,7 @@ template <KnownPlan P = KnownPlan{}>
         }
         if (switchOn(P.controlsHeard, run.controlsHeard) && (f & 3) == 0) {
             const std::int32_t v = 4 * (run.start + u) + (f >> 2);
-            for (const ControlSource& cs : run.controls) values[cs.source] = controlValue(*run.ctx, cs.buffer, v);
+            for (int i = 0; i < kControlSources; ++i) values[run.controls[i].source] = run.controlWindows[i][v];
         }
     }
     // The sections.
