@@ -220,8 +220,11 @@ template <KnownSwitches K = KnownSwitches{}>
     V acc = V::load(voice.phaseAccumulator);
     V phi = V::load(voice.phaseOffset);
     if (phaseMod || freqMod) {
-        const V pm = phaseMod ? V::load(voice.pmDepth.value) * gather<K.phaseModKind>(values, sel.phaseMod, shapes.phaseMod) : zero;
-        const V fm = freqMod ? fastExp2(V::load(voice.fmDepth.value) * gather<K.freqModKind>(values, sel.freqMod, shapes.freqMod)) : one;
+        const V pm =
+            phaseMod ? V::load(voice.pmDepth.value) * gather<K.phaseModKind>(values, sel.phaseMod, shapes.phaseMod) : zero;
+        const V fm =
+            freqMod ? fastExp2(V::load(voice.fmDepth.value) * gather<K.freqModKind>(values, sel.freqMod, shapes.freqMod))
+                    : one;
         acc = acc + stepIncrement * (one + V::load(voice.relativeFm) * pm) * fm + V::load(voice.linearFm) * pm;
         phi = acc + V::load(voice.pmScale) * pm + phi;
     } else {
@@ -235,7 +238,8 @@ template <KnownSwitches K = KnownSwitches{}>
     if (switchOn(K.fractal, sel.anyFractal)) {
         // vmax(x, floor): a NaN x becomes the floor.
         const V fractal = vmax(V::load(voice.fractalValue.value) +
-                                   V::load(voice.fractalDepth.value) * gather<K.fractalModKind>(values, sel.fractalMod, shapes.fractalMod),
+                                   V::load(voice.fractalDepth.value) *
+                                       gather<K.fractalModKind>(values, sel.fractalMod, shapes.fractalMod),
                                zero);
         V scale;
         if (keep && sameBits(fractal, keep->fractal, fractal, keep->fractal)) {
@@ -274,7 +278,8 @@ template <KnownSwitches K = KnownSwitches{}>
             for (int i = 0; i < 3; ++i) windows[i] = recordAt(8 + i);
     } else {
         V d = V::load(voice.pdValue.value);
-        if (switchOn(K.pdMod, sel.anyPdMod)) d = d + V::load(voice.pdDepth.value) * gather<K.pdModKind>(values, sel.pdMod, shapes.pdMod);
+        if (switchOn(K.pdMod, sel.anyPdMod))
+            d = d + V::load(voice.pdDepth.value) * gather<K.pdModKind>(values, sel.pdMod, shapes.pdMod);
         d = vmin(vmax(d, zero), one);
         Shape shape;
         const V half = blend ? h : zero; // what the records depend on
@@ -305,7 +310,8 @@ template <KnownSwitches K = KnownSwitches{}>
     raw = raw - one;
     V level = V::load(voice.volume.value);
     if (switchOn(K.volumeMod, sel.anyVolumeMod))
-        level = level + V::load(voice.volumeDepth.value) * gather<K.volumeModKind>(values, sel.volumeMod, shapes.volumeMod);
+        level = level +
+                V::load(voice.volumeDepth.value) * gather<K.volumeModKind>(values, sel.volumeMod, shapes.volumeMod);
     level = vmax(level, zero);
     rawOut = raw;
     levelOut = raw * level;

@@ -647,7 +647,8 @@ template <bool Calibrated>
     static constexpr float kNoWindow[AM_CircuitContext::kWindowValues] = {};
     for (int i = 0; i < kControlSources; ++i) {
         const std::int32_t buffer = controls[i].buffer;
-        run.controlWindows[i] = buffer >= 0 && buffer < AM_CircuitContext::kMaxSources ? ctx.modWindows[buffer] : kNoWindow;
+        const bool inList = buffer >= 0 && buffer < AM_CircuitContext::kMaxSources;
+        run.controlWindows[i] = inList ? ctx.modWindows[buffer] : kNoWindow;
     }
 
     const bool oscillatorsAhead = runOscillators && oscSelectors.readsNoSource;
@@ -932,7 +933,8 @@ template <KnownPlan P = KnownPlan{}> [[gnu::always_inline]] inline void stepAfte
     Korvane_OscVoice& voice = *run.voice;
     if (switchOn(P.runSmallSections, run.runSmallSections))
         Korvane_VoiceUtilities::smallSectionsStep(voice, *run.smallSelectors, run.q, run.inverseQ);
-    if (switchOn(P.runMultiples, run.runMultiples)) Korvane_VoiceUtilities::multipleStep<P.multipleKinds>(voice, *run.smallSelectors);
+    if (switchOn(P.runMultiples, run.runMultiples))
+        Korvane_VoiceUtilities::multipleStep<P.multipleKinds>(voice, *run.smallSelectors);
 }
 
 [[gnu::always_inline]] inline void stepBeforeFilters(VoiceRun& run, std::int32_t u, std::int32_t k, std::int32_t f,

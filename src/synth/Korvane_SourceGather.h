@@ -51,7 +51,9 @@ template <std::int32_t Known = -1>
 [[gnu::always_inline]] inline Korvane_Vec4 gather(const float* values, const std::int32_t s[4], const Shape& shape) {
     const std::int32_t kind = Known < 0 ? shape.kind : Known;
 #if KORVANE_VEC4_AVX2_FMA
-    if (Known == kRun) return Korvane_Vec4::load(values + shape.first); // the permutation would keep every lane
+    // Known, a run or a turned run needs no permutation read from memory.
+    if constexpr (Known == kRun) return Korvane_Vec4::load(values + shape.first);
+    if constexpr (Known >= kTurned1) return turnLanes<Known - kTurned1 + 1>(Korvane_Vec4::load(values + shape.first));
     if (kind == kSingle) return Korvane_Vec4::splat(values[shape.first]);
     if (kind != kLanes)
         return permuteLanes(Korvane_Vec4::load(values + shape.first), shape.lanes);
