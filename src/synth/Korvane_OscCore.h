@@ -178,6 +178,8 @@ struct StepKeep {
 struct KnownSwitches {
     std::int8_t phaseMod = -1, freqMod = -1, pdMod = -1, volumeMod = -1, fractal = -1, blend = -1, window = -1,
                 fixedShape = -1;
+    // The modulations' source shapes' kinds (Korvane_SourceGather::Kind), known the same way.
+    std::int8_t phaseModKind = -1, freqModKind = -1, pdModKind = -1, volumeModKind = -1, fractalModKind = -1;
 };
 constexpr bool switchOn(std::int8_t known, bool selectors) { return known < 0 ? selectors : known > 0; }
 // Whether the selectors have the switches known.
@@ -187,6 +189,13 @@ constexpr bool matches(const KnownSwitches& k, const Selectors& sel) {
            agrees(k.pdMod, sel.anyPdMod) && agrees(k.volumeMod, sel.anyVolumeMod) &&
            agrees(k.fractal, sel.anyFractal) && agrees(k.blend, sel.anyBlend) && agrees(k.window, sel.anyWindow) &&
            agrees(k.fixedShape, sel.fixedShape);
+}
+// Whether the step's source shapes have the kinds known.
+constexpr bool matches(const KnownSwitches& k, const SourceShapes& shapes) {
+    using Korvane_SourceGather::hasKind;
+    return hasKind(k.phaseModKind, shapes.phaseMod) && hasKind(k.freqModKind, shapes.freqMod) &&
+           hasKind(k.pdModKind, shapes.pdMod) && hasKind(k.volumeModKind, shapes.volumeMod) &&
+           hasKind(k.fractalModKind, shapes.fractalMod);
 }
 
 // The step in two parts, the phases (the accumulators move) and the waves from them: two voices
@@ -203,9 +212,7 @@ template <KnownSwitches K = KnownSwitches{}>
     using V = Korvane_Vec4;
     namespace M = Korvane_ModSource;
     const float* values = voice.sourceValues;
-    const auto sources = [values](const std::int32_t s[4], Korvane_SourceGather::Shape shape) {
-        return Korvane_SourceGather::gather(values, s, shape);
-    };
+    using Korvane_SourceGather::gather;
     const V one = V::splat(1.0f);
     const V zero = V::splat(0.0f);
 
@@ -213,8 +220,11 @@ template <KnownSwitches K = KnownSwitches{}>
     V acc = V::load(voice.phaseAccumulator);
     V phi = V::load(voice.phaseOffset);
     if (phaseMod || freqMod) {
-        const V pm = phaseMod ? V::load(voice.pmDepth.value) * sources(sel.phaseMod, shapes.phaseMod) : zero;
-        const V fm = freqMod ? fastExp2(V::load(voice.fmDepth.value) * sources(sel.freqMod, shapes.freqMod)) : one;
+        const V pm =
+            phaseMod ? V::load(voice.pmDepth.value) * gather<K.phaseModKind>(values, sel.phaseMod, shapes.phaseMod) : zero;
+        const V fm =
+            freqMod ? fastExp2(V::load(voice.fmDepth.value) * gather<K.freqModKind>(values, sel.freqMod, shapes.freqMod))
+                    : one;
         acc = acc + stepIncrement * (one + V::load(voice.relativeFm) * pm) * fm + V::load(voice.linearFm) * pm;
         phi = acc + V::load(voice.pmScale) * pm + phi;
     } else {
@@ -228,7 +238,8 @@ template <KnownSwitches K = KnownSwitches{}>
     if (switchOn(K.fractal, sel.anyFractal)) {
         // vmax(x, floor): a NaN x becomes the floor.
         const V fractal = vmax(V::load(voice.fractalValue.value) +
-                                   V::load(voice.fractalDepth.value) * sources(sel.fractalMod, shapes.fractalMod),
+                                   V::load(voice.fractalDepth.value) *
+                                       gather<K.fractalModKind>(values, sel.fractalMod, shapes.fractalMod),
                                zero);
         V scale;
         if (keep && sameBits(fractal, keep->fractal, fractal, keep->fractal)) {
@@ -252,9 +263,7 @@ template <KnownSwitches K = KnownSwitches{}>
                                              const SourceShapes& shapes = SourceShapes{}, StepKeep* keep = nullptr) {
     using V = Korvane_Vec4;
     const float* values = voice.sourceValues;
-    const auto sources = [values](const std::int32_t s[4], Korvane_SourceGather::Shape shape) {
-        return Korvane_SourceGather::gather(values, s, shape);
-    };
+    using Korvane_SourceGather::gather;
     const V one = V::splat(1.0f);
     const V zero = V::splat(0.0f);
     const V phi = phases.phi, psi = phases.psi, h = phases.h;
@@ -269,7 +278,8 @@ template <KnownSwitches K = KnownSwitches{}>
             for (int i = 0; i < 3; ++i) windows[i] = recordAt(8 + i);
     } else {
         V d = V::load(voice.pdValue.value);
-        if (switchOn(K.pdMod, sel.anyPdMod)) d = d + V::load(voice.pdDepth.value) * sources(sel.pdMod, shapes.pdMod);
+        if (switchOn(K.pdMod, sel.anyPdMod))
+            d = d + V::load(voice.pdDepth.value) * gather<K.pdModKind>(values, sel.pdMod, shapes.pdMod);
         d = vmin(vmax(d, zero), one);
         Shape shape;
         const V half = blend ? h : zero; // what the records depend on
@@ -300,7 +310,8 @@ template <KnownSwitches K = KnownSwitches{}>
     raw = raw - one;
     V level = V::load(voice.volume.value);
     if (switchOn(K.volumeMod, sel.anyVolumeMod))
-        level = level + V::load(voice.volumeDepth.value) * sources(sel.volumeMod, shapes.volumeMod);
+        level = level +
+                V::load(voice.volumeDepth.value) * gather<K.volumeModKind>(values, sel.volumeMod, shapes.volumeMod);
     level = vmax(level, zero);
     rawOut = raw;
     levelOut = raw * level;

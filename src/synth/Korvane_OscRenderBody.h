@@ -477,6 +477,7 @@ struct VoiceRun {
     std::int32_t out1, out1B, out2, out2B;
     const float* importWindows[kImports];
     ControlSource controls[kControlSources];
+    const float* controlWindows[kControlSources]; // each control's window, or zeros (controlValue)
     std::int32_t outputSelectors[4];
     const float* outputColumns[4];
     std::int32_t outputStrides[4];
@@ -642,6 +643,13 @@ template <bool Calibrated>
         {M::kMap1, block.modMap1Source},        {M::kMap2, block.modMap2Source},
     };
     std::copy(controls, controls + kControlSources, run.controls);
+    // The windows found once: every value the steps read lies inside one (see unitHead).
+    static constexpr float kNoWindow[AM_CircuitContext::kWindowValues] = {};
+    for (int i = 0; i < kControlSources; ++i) {
+        const std::int32_t buffer = controls[i].buffer;
+        const bool inList = buffer >= 0 && buffer < AM_CircuitContext::kMaxSources;
+        run.controlWindows[i] = inList ? ctx.modWindows[buffer] : kNoWindow;
+    }
 
     const bool oscillatorsAhead = runOscillators && oscSelectors.readsNoSource;
     run.oscillatorsAhead = oscillatorsAhead;
@@ -824,6 +832,9 @@ struct KnownPlan {
     std::int8_t importsHeard = -1, runNoise = -1, controlsHeard = -1, runLags = -1, runSmallSections = -1,
                 runMultiples = -1;
     std::int8_t filtersPairedFirst = -1; // the pair's filters in one pair of chains, coefficients first
+    // The lags' and multiples' source shapes' kinds (Korvane_SourceGather::Kind), -1 read.
+    std::int8_t lagKind = -1;
+    Korvane_VoiceUtilities::MultipleKinds multipleKinds;
 };
 using Korvane_OscCore::switchOn;
 [[gnu::always_inline]] inline bool oscillatorsStep(const VoiceRun& run) {
@@ -835,7 +846,10 @@ inline bool follows(const VoiceRun& run, const KnownPlan& p) {
     const auto agrees = [](std::int8_t known, bool value) { return known < 0 || (known > 0) == value; };
     const bool stepping = oscillatorsStep(run);
     return agrees(p.oscillatorsStep, stepping) &&
-           (!stepping || Korvane_OscCore::matches(p.oscillators, *run.oscSelectors)) &&
+           (!stepping || (Korvane_OscCore::matches(p.oscillators, *run.oscSelectors) &&
+                          Korvane_OscCore::matches(p.oscillators, run.oscShapes))) &&
+           (!run.runLags || Korvane_SourceGather::hasKind(p.lagKind, run.smallSelectors->lagShape)) &&
+           (!run.runMultiples || Korvane_VoiceUtilities::matches(p.multipleKinds, *run.smallSelectors)) &&
            agrees(p.oscillatorRampsMove, stepping && run.oscSelectors->rampsMove) &&
            agrees(p.filterRampsMove, run.filterRampsMove) && agrees(p.multipleRampsMove, run.multipleRampsMove) &&
            agrees(p.importsHeard, run.importsHeard) && agrees(p.runNoise, run.runNoise) &&
@@ -868,11 +882,11 @@ template <KnownPlan P = KnownPlan{}>
         }
         if (switchOn(P.controlsHeard, run.controlsHeard) && (f & 3) == 0) {
             const std::int32_t v = 4 * (run.start + u) + (f >> 2);
-            for (const ControlSource& cs : run.controls) values[cs.source] = controlValue(*run.ctx, cs.buffer, v);
+            for (int i = 0; i < kControlSources; ++i) values[run.controls[i].source] = run.controlWindows[i][v];
         }
     }
     // The sections.
-    if (switchOn(P.runLags, run.runLags)) Korvane_VoiceUtilities::lagStep(voice, *run.smallSelectors);
+    if (switchOn(P.runLags, run.runLags)) Korvane_VoiceUtilities::lagStep<P.lagKind>(voice, *run.smallSelectors);
 }
 
 [[gnu::always_inline]] inline void stepOscillators(VoiceRun& run, std::int32_t k) {
@@ -919,7 +933,8 @@ template <KnownPlan P = KnownPlan{}> [[gnu::always_inline]] inline void stepAfte
     Korvane_OscVoice& voice = *run.voice;
     if (switchOn(P.runSmallSections, run.runSmallSections))
         Korvane_VoiceUtilities::smallSectionsStep(voice, *run.smallSelectors, run.q, run.inverseQ);
-    if (switchOn(P.runMultiples, run.runMultiples)) Korvane_VoiceUtilities::multipleStep(voice, *run.smallSelectors);
+    if (switchOn(P.runMultiples, run.runMultiples))
+        Korvane_VoiceUtilities::multipleStep<P.multipleKinds>(voice, *run.smallSelectors);
 }
 
 [[gnu::always_inline]] inline void stepBeforeFilters(VoiceRun& run, std::int32_t u, std::int32_t k, std::int32_t f,

@@ -34,6 +34,14 @@ constexpr KnownPlan kBusyPlan = [] {
     p.oscillatorRampsMove = p.filterRampsMove = p.multipleRampsMove = 0;
     p.runNoise = p.runLags = p.runMultiples = p.controlsHeard = 1;
     p.filtersPairedFirst = 1;
+    // Its sources: one entry for phase and PD modulation and fractals, the FM ring of Osc1..Osc4
+    // turned by one, the oscillators into the lags, the oscillators and lags into the multiples
+    // (their other inputs "none"), the ring modulation turned by two.
+    namespace G = Korvane_SourceGather;
+    p.oscillators.phaseModKind = p.oscillators.pdModKind = p.oscillators.fractalModKind = G::kSingle;
+    p.oscillators.freqModKind = G::kTurned1;
+    p.lagKind = G::kRun;
+    p.multipleKinds = {{G::kRun, G::kSingle, G::kRun, G::kSingle}, G::kTurned2, G::kTurned2};
     return p;
 }();
 inline bool followPlan(const VoiceRun& a, const VoiceRun& b, const KnownPlan& p) {

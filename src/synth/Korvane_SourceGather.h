@@ -45,23 +45,33 @@ constexpr Shape shapeOf(const std::int32_t s[4]) {
 
 // The lanes values[s[0]] .. values[s[3]], shape being shapeOf(s). With AVX a run and a turned
 // run are one load and one permutation, told apart from the others by two compares.
+// Known: shape's kind where the caller knows it for the whole block (a step built for it tests
+// nothing), or -1 to read it from shape.
+template <std::int32_t Known = -1>
 [[gnu::always_inline]] inline Korvane_Vec4 gather(const float* values, const std::int32_t s[4], const Shape& shape) {
+    const std::int32_t kind = Known < 0 ? shape.kind : Known;
 #if KORVANE_VEC4_AVX2_FMA
-    if (shape.kind == kSingle) return Korvane_Vec4::splat(values[shape.first]);
-    if (shape.kind != kLanes)
+    // Known, a run or a turned run needs no permutation read from memory.
+    if constexpr (Known == kRun) return Korvane_Vec4::load(values + shape.first);
+    if constexpr (Known >= kTurned1) return turnLanes<Known - kTurned1 + 1>(Korvane_Vec4::load(values + shape.first));
+    if (kind == kSingle) return Korvane_Vec4::splat(values[shape.first]);
+    if (kind != kLanes)
         return permuteLanes(Korvane_Vec4::load(values + shape.first), shape.lanes);
 #else
-    if (shape.kind == kRun) return Korvane_Vec4::load(values + shape.first);
-    if (shape.kind == kSingle) return Korvane_Vec4::splat(values[shape.first]);
-    if (shape.kind >= kTurned1) {
+    if (kind == kRun) return Korvane_Vec4::load(values + shape.first);
+    if (kind == kSingle) return Korvane_Vec4::splat(values[shape.first]);
+    if (kind >= kTurned1) {
         const Korvane_Vec4 run = Korvane_Vec4::load(values + shape.first);
-        if (shape.kind == kTurned1) return turnLanes<1>(run);
-        if (shape.kind == kTurned2) return turnLanes<2>(run);
+        if (kind == kTurned1) return turnLanes<1>(run);
+        if (kind == kTurned2) return turnLanes<2>(run);
         return turnLanes<3>(run);
     }
 #endif
     return Korvane_Vec4::set(values[s[0]], values[s[1]], values[s[2]], values[s[3]]);
 }
+
+// Whether a shape has the kind known (-1: any).
+constexpr bool hasKind(std::int32_t known, const Shape& shape) { return known < 0 || shape.kind == known; }
 
 } // inline namespace KORVANE_SIMD_NAMESPACE
 } // namespace Korvane_SourceGather

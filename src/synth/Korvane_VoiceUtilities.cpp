@@ -63,10 +63,12 @@ float lagCoefficient(float t, double oversampledRate) {
 }
 
 void setUpLags(Korvane_OscVoice& voice, const Korvane_OscParams& block, double oversampledRate) {
-    for (int lane = 0; lane < 4; ++lane) {
-        const int lag = lane / 2;
-        voice.lagAttack[lane] = lagCoefficient(block.lagTime[lag][0], oversampledRate);
-        voice.lagRelease[lane] = lagCoefficient(block.lagTime[lag][1], oversampledRate);
+    // Each lag's two lanes share its coefficients: each made once.
+    for (int lag = 0; lag < Korvane_OscParams::kLags; ++lag) {
+        const float attack = lagCoefficient(block.lagTime[lag][0], oversampledRate);
+        const float release = lagCoefficient(block.lagTime[lag][1], oversampledRate);
+        voice.lagAttack[2 * lag] = voice.lagAttack[2 * lag + 1] = attack;
+        voice.lagRelease[2 * lag] = voice.lagRelease[2 * lag + 1] = release;
     }
 }
 
