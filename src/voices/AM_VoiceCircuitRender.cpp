@@ -136,8 +136,12 @@ void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_Ru
     std::int32_t pending[kMaxVoices];
     std::int32_t pendingCount = 0;
     std::int32_t latest = -1; // in pending
+    // A voice silent with no event in the chunk (most of them) takes two loads: nothing to clamp,
+    // nothing to list.
+    const std::int32_t quiet = std::max(length, 0);
     for (std::int32_t i = 0; i < count; ++i) {
         voiceData& v = myVoiceData[i];
+        if (v.chunksTillNextEvent >= quiet && v.playing <= 0) continue;
         if (v.chunksTillNextEvent < 0) v.chunksTillNextEvent = 0;
         if (i == current) continue;
         if (v.playing > 0) order[listed++] = i;
