@@ -139,6 +139,7 @@ void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_Ru
     // A voice silent with no event in the chunk (most of them) takes two loads: nothing to clamp,
     // nothing to list.
     const std::int32_t quiet = std::max(length, 0);
+#pragma GCC unroll 4
     for (std::int32_t i = 0; i < count; ++i) {
         voiceData& v = myVoiceData[i];
         if (v.chunksTillNextEvent >= quiet && v.playing <= 0) continue;
