@@ -298,10 +298,7 @@ void AM_VoiceCircuit::markUnheardSources(AM_CircuitContext& ctx, bool planChange
     }
 }
 
-void AM_VoiceCircuit::markChildRoutes() {
-    // Read before the modules are asked: a connection made meanwhile marks them again next chunk.
-    const std::uint32_t connections = connectionChangeCount();
-    if (routesMarked && routedPlan == plansTaken() && routedConnections == connections) return;
+void AM_VoiceCircuit::markChildRoutesAgain(std::uint32_t connections) {
     circuitModulated = hasInputConnections();
     SharedState* shared = getCircuitState();
     if (shared == nullptr) return;
