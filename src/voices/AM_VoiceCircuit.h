@@ -263,6 +263,7 @@ private:
     static constexpr std::int32_t kMaxSourceReaders = 8;
     const AM_SourceReader* sourceReaders[kMaxSourceReaders] = {};
     std::int32_t sourceReaderCount = -1; // -1: not looked for yet
+    std::int32_t askedReaderCount = 0;   // the first ones, asked; the others keep their words
     bool optionalSources = false;        // a modulation-source child
     // What the marks were last made from: they stand while the plan and these words do.
     std::uint32_t markedPlan = 0;

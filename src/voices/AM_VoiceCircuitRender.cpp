@@ -259,13 +259,27 @@ void AM_VoiceCircuit::markUnheardSources(AM_CircuitContext& ctx, bool planChange
             // A mapper publishes its tap maps whether or not its output is read.
             mapperChild[index] = dynamic_cast<const AM_ModMapper*>(child) != nullptr ? 1 : 0;
         }
+        // The readers to ask first, those that keep their words after them (in place: the
+        // library's stable partition may allocate).
+        const AM_SourceReader* keeping[kMaxSourceReaders];
+        std::int32_t kept = 0;
+        askedReaderCount = 0;
+        for (std::int32_t i = 0; i < sourceReaderCount; ++i) {
+            if (sourceReaders[i]->keepsSourcesRead()) keeping[kept++] = sourceReaders[i];
+            else sourceReaders[askedReaderCount++] = sourceReaders[i];
+        }
+        std::copy(keeping, keeping + kept, sourceReaders + askedReaderCount);
         std::fill(std::begin(unheardSource), std::end(unheardSource), std::uint8_t{0});
         idleChainStale = true;
     }
     if (!optionalSources) return;
     // Read by fixed wiring or by a modulation slot.
     std::uint32_t wired[2] = {0, 0};
-    for (std::int32_t i = 0; i < sourceReaderCount; ++i) sourceReaders[i]->addSourcesRead(wired);
+    for (std::int32_t i = 0; i < askedReaderCount; ++i) sourceReaders[i]->addSourcesRead(wired);
+    for (std::int32_t i = askedReaderCount; i < sourceReaderCount; ++i) {
+        wired[0] |= sourceReaders[i]->keptSourcesRead(0);
+        wired[1] |= sourceReaders[i]->keptSourcesRead(1);
+    }
     const auto addWired = [&wired](std::int32_t src) {
         if (src >= 1 && src <= 23) wired[0] |= 1u << (src - 1);
         else if (src >= 24 && src <= 46) wired[1] |= 1u << (src - 24);
