@@ -146,13 +146,3 @@ void AM_ProcessContext::endChunk() {
     barCrossed = 0;
 }
 
-std::uint32_t AM_ProcessContext::modUsageBits(int word) const {
-    // The parameter manager rewrites the words from other threads: read each one whole.
-    const float raw = std::atomic_ref<float>(const_cast<float&>(modUsageWords[word & 1])).load(std::memory_order_relaxed);
-    return std::bit_cast<std::uint32_t>(raw) & 0x7FFFFFu;
-}
-
-std::uint32_t AM_ProcessContext::modSelectedBits(int word) const {
-    return std::atomic_ref<std::uint32_t>(const_cast<std::uint32_t&>(modSelectedWords[word & 1])).load(std::memory_order_relaxed) &
-           0x7FFFFFu;
-}

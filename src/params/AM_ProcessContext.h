@@ -9,6 +9,8 @@
 // Units: positions and lengths in quarter notes unless stated; chunks in 16-frame units.
 #pragma once
 
+#include <atomic>
+#include <bit>
 #include <cstdint>
 
 struct AM_ProcessContext {
@@ -73,10 +75,18 @@ struct AM_ProcessContext {
     // After every chunk.
     void endChunk();
 
-    // The usage bits of word 0 or 1 (without the float's exponent).
-    std::uint32_t modUsageBits(int word) const;
+    // The usage bits of word 0 or 1 (without the float's exponent). Inline: read every chunk.
+    std::uint32_t modUsageBits(int word) const {
+        // The parameter manager rewrites the words from other threads: read each one whole.
+        const float raw = std::atomic_ref<float>(const_cast<float&>(modUsageWords[word & 1])).load(std::memory_order_relaxed);
+        return std::bit_cast<std::uint32_t>(raw) & 0x7FFFFFu;
+    }
     // The selected bits of word 0 or 1 (see modSelectedWords).
-    std::uint32_t modSelectedBits(int word) const;
+    std::uint32_t modSelectedBits(int word) const {
+        return std::atomic_ref<std::uint32_t>(const_cast<std::uint32_t&>(modSelectedWords[word & 1]))
+                   .load(std::memory_order_relaxed) &
+               0x7FFFFFu;
+    }
     // Whether source m swings below zero (see bipolarWords).
     bool isBipolarSource(std::int32_t source) const {
         if (source < 0) return false;

@@ -2,6 +2,7 @@
 // runs it asks which, so that the source modules it reads run although no selector names them.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 class AM_SourceReader {
@@ -13,6 +14,20 @@ public:
     // the parameter manager then leaves that selector out of the selections it counts.
     virtual bool reportsReadsOf(std::int32_t /*parameter*/) const { return false; }
 
+    // A reader that keeps its words (set from its construction on) adds no more than them: the
+    // circuit, asking every chunk, reads them without the call.
+    bool keepsSourcesRead() const { return keepsWords; }
+    std::uint32_t keptSourcesRead(int word) const { return keptWords[word & 1].load(std::memory_order_relaxed); }
+
 protected:
     ~AM_SourceReader() = default;
+    // The words from now on, whenever the settings they follow change (any thread).
+    void keepSourcesRead(std::uint32_t word0, std::uint32_t word1) {
+        keptWords[0].store(word0, std::memory_order_relaxed);
+        keptWords[1].store(word1, std::memory_order_relaxed);
+    }
+    bool keepsWords = false;
+
+private:
+    std::atomic<std::uint32_t> keptWords[2] = {};
 };

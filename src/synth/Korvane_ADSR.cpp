@@ -103,6 +103,7 @@ Korvane_ADSR::Korvane_ADSR(AM_AudioObjectOwner* owner_, const char* instanceName
     numParameters = kParameterCount;
     numOutputs = 1;
     messageMask |= AM_ModuleFlag::kGateEvents | AM_ModuleFlag::kModulationSource;
+    keepsWords = true; // the trigger's outputs, kept as the Trigger parameter changes
     int number = 0;
     for (const char* c = name; *c; ++c)
         if (*c >= '0' && *c <= '9') number = *c - '0';
@@ -187,7 +188,7 @@ void Korvane_ADSR::parameterChanged(std::int32_t& index, float& value, float&) {
     for (std::int32_t v = 0; v < voiceCount(); ++v)
         if (Korvane_ADSRVoice* s = voiceAt(v)) AM_Relaxed::storeInt(&s->externalGate, 0);
     triggerSource = nullptr;
-    triggerOutputCount.store(0, std::memory_order_relaxed);
+    keepTrigger(0, 0);
     Korvane_ADSRParams* p = params();
     const std::int32_t choice = static_cast<std::int32_t>(value);
     if (!triggerNames || choice < 0 || choice >= triggerNameCount) {
@@ -209,18 +210,22 @@ void Korvane_ADSR::parameterChanged(std::int32_t& index, float& value, float&) {
         triggerSource = findModuleByLongName(chosen);
     }
     const bool fromModule = mode == kModuleGateMode && triggerSource != nullptr;
-    triggerFirstOutput.store(fromModule ? triggerSource->firstOutput : 0, std::memory_order_relaxed);
-    triggerOutputCount.store(fromModule ? triggerSource->numOutputs : 0, std::memory_order_relaxed);
+    keepTrigger(fromModule ? triggerSource->firstOutput : 0, fromModule ? triggerSource->numOutputs : 0);
     if (p) p->triggerMode = mode;
 }
 
-void Korvane_ADSR::addSourcesRead(std::uint32_t words[2]) const {
-    const std::int32_t first = triggerFirstOutput.load(std::memory_order_relaxed);
-    const std::int32_t count = triggerOutputCount.load(std::memory_order_relaxed);
+void Korvane_ADSR::keepTrigger(std::int32_t first, std::int32_t count) {
+    std::uint32_t words[2] = {0, 0};
     for (std::int32_t s = std::max(first, 1); s < first + count; ++s) {
         if (s <= 23) words[0] |= 1u << (s - 1);
         else if (s <= 46) words[1] |= 1u << (s - 24);
     }
+    keepSourcesRead(words[0], words[1]);
+}
+
+void Korvane_ADSR::addSourcesRead(std::uint32_t words[2]) const {
+    words[0] |= keptSourcesRead(0);
+    words[1] |= keptSourcesRead(1);
 }
 
 void Korvane_ADSR::setTriggerSourceNames(const AM_NameSlot* names, std::int32_t count) {

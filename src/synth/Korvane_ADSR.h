@@ -124,9 +124,9 @@ private:
 
     char displayName[32] = {};
     AM_AudioObject* triggerSource = nullptr;
-    // The trigger module's first source and output count while a module's gates trigger; read by
-    // the audio thread.
-    std::atomic<std::int32_t> triggerFirstOutput{0}, triggerOutputCount{0};
+    // The trigger module's first source and output count while a module's gates trigger (else
+    // none), kept as the words addSourcesRead adds; read by the audio thread.
+    void keepTrigger(std::int32_t first, std::int32_t count);
     std::int32_t laneMask = 1;
     const AM_NameSlot* triggerNames = nullptr;
     std::int32_t triggerNameCount = 0;

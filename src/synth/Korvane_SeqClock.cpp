@@ -261,7 +261,7 @@ void advanceUnits(Korvane_OscVoice& voice, const Korvane_OscParams& block, const
 }
 
 void writeDisplay(Korvane_OscVoice& voice, const Korvane_OscParams& block, Korvane_SequencerData& data,
-                  std::uint64_t mark) {
+                  std::uint64_t mark, bool tableStands) {
     const Morph m = keptMorphAt(voice, morphPosition(voice, block));
     std::uint32_t steps = 0;
     for (std::int32_t r = 0; r < voice.rowCount && r < 4; ++r) {
@@ -285,7 +285,7 @@ void writeDisplay(Korvane_OscVoice& voice, const Korvane_OscParams& block, Korva
         }
         return differ == 0;
     };
-    same = same && sameRow(shown.rows[0], data.stepTable[m.a]) && sameRow(shown.rows[1], data.stepTable[m.b]);
+    same = same && (tableStands || (sameRow(shown.rows[0], data.stepTable[m.a]) && sameRow(shown.rows[1], data.stepTable[m.b])));
     data.morphMark.store(mark, std::memory_order_relaxed);
     shown.mark = mark;
     if (same) return;
@@ -378,7 +378,8 @@ void moveStanding(Korvane_OscVoice& voice, const Korvane_OscParams& block, Korva
     const float fs = context.sampleRate >= 1.0f ? context.sampleRate : 44100.0f; // the render's fallback rate
     advanceStanding(voice, block, steps, context.tempo, fs, units);
     if (context.currentVoice == voiceIndex)
-        writeDisplay(voice, block, steps, static_cast<std::uint64_t>(std::max<std::int64_t>(0, context.samplePosition + start)));
+        writeDisplay(voice, block, steps, static_cast<std::uint64_t>(std::max<std::int64_t>(0, context.samplePosition + start)),
+                     true);
 }
 
 } // namespace Korvane_SeqClock

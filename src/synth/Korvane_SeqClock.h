@@ -42,9 +42,11 @@ void advanceUnits(Korvane_OscVoice& voice, const Korvane_OscParams& block, const
                   Korvane_Osc* module, std::int32_t voiceIndex, double tempo, double sampleRate, bool starting,
                   std::int32_t units);
 
-// The displayed voice's refresh of the editor data at the end of a block.
+// The displayed voice's refresh of the editor data at the end of a block. tableStands: the step
+// table is as at the last refresh (a standing voice's, whose stand compared it this chunk), so
+// the rows shown need no compare.
 void writeDisplay(Korvane_OscVoice& voice, const Korvane_OscParams& block, Korvane_SequencerData& data,
-                  std::uint64_t mark);
+                  std::uint64_t mark, bool tableStands = false);
 
 // Whether the rows' units can move nothing but their phases, steps and morph: every step a row
 // reaches holds one value in all snapshots, the row's value and source already are that value

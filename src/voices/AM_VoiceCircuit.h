@@ -225,6 +225,8 @@ protected:
     // or a stack of 3 or more), before any voice is rendered; runs preRunCurrentVoice then.
     virtual bool beginClusters(std::int32_t& start, std::int32_t& length, AM_RunRecord& record,
                                AM_ProcessContext& context);
+    // beginClusters past its first test (most chunks stop there: "MultiCore" off).
+    bool beginClustersOn(std::int32_t& start, std::int32_t& length, AM_RunRecord& record, AM_ProcessContext& context);
     // Hands the rest of a voice's chunk to its cluster; false: render it here.
     virtual bool dispatchCluster(std::int32_t start, std::int32_t length, AM_RunRecord& record,
                                  AM_ProcessContext& context);
@@ -261,6 +263,7 @@ private:
     static constexpr std::int32_t kMaxSourceReaders = 8;
     const AM_SourceReader* sourceReaders[kMaxSourceReaders] = {};
     std::int32_t sourceReaderCount = -1; // -1: not looked for yet
+    std::int32_t askedReaderCount = 0;   // the first ones, asked; the others keep their words
     bool optionalSources = false;        // a modulation-source child
     // What the marks were last made from: they stand while the plan and these words do.
     std::uint32_t markedPlan = 0;
@@ -268,8 +271,13 @@ private:
 
     // Per chunk, by run record: how the voices run each child (the same for every voice of the
     // chunk, so asked once rather than per voice), and whether the circuit's own parameters take
-    // per-note modulation.
-    void markChildRoutes();
+    // per-note modulation. The check inline, the marking out of line (most chunks mark nothing).
+    void markChildRoutes() {
+        // Read before the modules are asked: a connection made meanwhile marks them again next chunk.
+        const std::uint32_t connections = connectionChangeCount();
+        if (!routesMarked || routedPlan != plansTaken() || routedConnections != connections) markChildRoutesAgain(connections);
+    }
+    void markChildRoutesAgain(std::uint32_t connections);
     static constexpr std::uint8_t kRouteModulationOutputs = 1; // runs for a silent voice
     static constexpr std::uint8_t kRouteInputs = 2;            // its parameters are modulated
     std::uint8_t childRoute[kMaxRunRecords] = {};

@@ -10,6 +10,11 @@
 bool AM_VoiceCircuit::beginClusters(std::int32_t& start, std::int32_t& length, AM_RunRecord& record,
                                     AM_ProcessContext& context_) {
     if (settings == nullptr || clusterSet == nullptr || settings->multiCore == 0) return false;
+    return beginClustersOn(start, length, record, context_);
+}
+
+bool AM_VoiceCircuit::beginClustersOn(std::int32_t& start, std::int32_t& length, AM_RunRecord& record,
+                                      AM_ProcessContext& context_) {
     if (!isPolyMode() && std::clamp(settings->voiceStack, 1, 8) < 3) return false;
     auto& ctx = static_cast<AM_CircuitContext&>(context_);
     const bool parallel = voicesRenderApart(ctx);

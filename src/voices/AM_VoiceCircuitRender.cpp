@@ -136,8 +136,13 @@ void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_Ru
     std::int32_t pending[kMaxVoices];
     std::int32_t pendingCount = 0;
     std::int32_t latest = -1; // in pending
+    // A voice silent with no event in the chunk (most of them) takes two loads: nothing to clamp,
+    // nothing to list.
+    const std::int32_t quiet = std::max(length, 0);
+#pragma GCC unroll 4
     for (std::int32_t i = 0; i < count; ++i) {
         voiceData& v = myVoiceData[i];
+        if (v.chunksTillNextEvent >= quiet && v.playing <= 0) continue;
         if (v.chunksTillNextEvent < 0) v.chunksTillNextEvent = 0;
         if (i == current) continue;
         if (v.playing > 0) order[listed++] = i;
@@ -254,13 +259,27 @@ void AM_VoiceCircuit::markUnheardSources(AM_CircuitContext& ctx, bool planChange
             // A mapper publishes its tap maps whether or not its output is read.
             mapperChild[index] = dynamic_cast<const AM_ModMapper*>(child) != nullptr ? 1 : 0;
         }
+        // The readers to ask first, those that keep their words after them (in place: the
+        // library's stable partition may allocate).
+        const AM_SourceReader* keeping[kMaxSourceReaders];
+        std::int32_t kept = 0;
+        askedReaderCount = 0;
+        for (std::int32_t i = 0; i < sourceReaderCount; ++i) {
+            if (sourceReaders[i]->keepsSourcesRead()) keeping[kept++] = sourceReaders[i];
+            else sourceReaders[askedReaderCount++] = sourceReaders[i];
+        }
+        std::copy(keeping, keeping + kept, sourceReaders + askedReaderCount);
         std::fill(std::begin(unheardSource), std::end(unheardSource), std::uint8_t{0});
         idleChainStale = true;
     }
     if (!optionalSources) return;
     // Read by fixed wiring or by a modulation slot.
     std::uint32_t wired[2] = {0, 0};
-    for (std::int32_t i = 0; i < sourceReaderCount; ++i) sourceReaders[i]->addSourcesRead(wired);
+    for (std::int32_t i = 0; i < askedReaderCount; ++i) sourceReaders[i]->addSourcesRead(wired);
+    for (std::int32_t i = askedReaderCount; i < sourceReaderCount; ++i) {
+        wired[0] |= sourceReaders[i]->keptSourcesRead(0);
+        wired[1] |= sourceReaders[i]->keptSourcesRead(1);
+    }
     const auto addWired = [&wired](std::int32_t src) {
         if (src >= 1 && src <= 23) wired[0] |= 1u << (src - 1);
         else if (src >= 24 && src <= 46) wired[1] |= 1u << (src - 24);
@@ -293,10 +312,7 @@ void AM_VoiceCircuit::markUnheardSources(AM_CircuitContext& ctx, bool planChange
     }
 }
 
-void AM_VoiceCircuit::markChildRoutes() {
-    // Read before the modules are asked: a connection made meanwhile marks them again next chunk.
-    const std::uint32_t connections = connectionChangeCount();
-    if (routesMarked && routedPlan == plansTaken() && routedConnections == connections) return;
+void AM_VoiceCircuit::markChildRoutesAgain(std::uint32_t connections) {
     circuitModulated = hasInputConnections();
     SharedState* shared = getCircuitState();
     if (shared == nullptr) return;

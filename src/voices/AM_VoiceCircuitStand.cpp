@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 namespace {
 
@@ -32,10 +33,19 @@ bool addLeftOut(AM_VoiceStand& st, const void* at, std::int32_t size, const AM_S
     return st.add(bytes + from, whole - from);
 }
 
-// The values of the sources in runs ([from, to) pairs, count entries).
+// The values of the sources in runs ([from, to) pairs, count entries): four at a time, a run's
+// last four overlapping those before them (values outside the runs are others').
 void copyRuns(float* to, const float* from, const std::uint8_t* runs, std::int32_t count) {
-    for (std::int32_t i = 0; i + 1 < count; i += 2)
-        for (std::int32_t l = runs[i]; l < runs[i + 1]; ++l) to[l] = from[l];
+    for (std::int32_t i = 0; i + 1 < count; i += 2) {
+        std::int32_t l = runs[i];
+        const std::int32_t end = runs[i + 1];
+        if (end - l < 4) {
+            for (; l < end; ++l) to[l] = from[l];
+            continue;
+        }
+        for (; l + 4 < end; l += 4) std::memcpy(to + l, from + l, 4 * sizeof(float));
+        std::memcpy(to + end - 4, from + end - 4, 4 * sizeof(float));
+    }
 }
 
 } // namespace
@@ -79,10 +89,10 @@ bool AM_VoiceCircuit::standHolds() {
         if (c.markCount == 0) continue;
         std::uint32_t marks[4] = {};
         if (c.child->standingMarks(marks) != c.markCount) return false;
-        // A few words: no call to memcmp.
-        std::uint32_t moved = 0;
-        for (std::int32_t k = 0; k < c.markCount && k < 4; ++k) moved |= marks[k] ^ c.marks[k];
-        if (moved != 0) return false;
+        // Four words at most: no library compare.
+        std::uint32_t differ = 0;
+        for (std::int32_t k = 0; k < c.markCount && k < 4; ++k) differ |= marks[k] ^ c.marks[k];
+        if (differ != 0) return false;
     }
     return stand->same();
 }

@@ -225,6 +225,7 @@ TEST(AM_VoiceRender, OnlyTheSilentCurrentVoicesChildrenAreMarkedSilent) {
 namespace {
 
 // A child that reads a source by fixed wiring, as the product's voice module reads its envelopes.
+// One that keeps its words (keep, at once) is read without the call, as the envelopes are.
 class WiredReader : public ktest::SourceTap {
 public:
     using SourceTap::SourceTap;
@@ -232,6 +233,13 @@ public:
         SourceTap::addSourcesRead(words);
         if (reads >= 1 && reads <= 23) words[0] |= 1u << (reads - 1);
     }
+    void keep() { keepsWords = true; }
+    void read(std::int32_t source) {
+        reads = source;
+        if (keepsWords) keepSourcesRead(source >= 1 && source <= 23 ? 1u << (source - 1) : 0u, 0u);
+    }
+
+private:
     std::int32_t reads = 0;
 };
 
@@ -246,12 +254,15 @@ void setUsageWord(AM_CircuitContext& ctx, std::uint32_t bits) {
 // of its outputs, and not otherwise; other children run regardless. So for the silent current
 // voice too, whose children are looked up in a list kept from the marks: the list follows them.
 TEST(AM_VoiceRender, AModulationSourceNobodyReadsDoesNotRun) {
-    for (const bool sounding : {true, false}) {
+    for (const int take : {0, 1, 2, 3}) {
+        const bool sounding = take % 2 == 0, keeping = take >= 2;
         SCOPED_TRACE(sounding ? "sounding voice" : "silent current voice");
+        SCOPED_TRACE(keeping ? "reader keeps its words" : "reader asked");
         WiredReader* reader = nullptr;
         RenderRig rig(48000.0f, {}, 1, false, [&](ktest::TestEngine& e) {
             auto* vc = new AM_VoiceCircuit(&e);
             reader = new WiredReader(&e, "Wire: Wire", 0);
+            if (keeping) reader->keep();
             vc->add(reader);
             return vc;
         });
@@ -274,7 +285,7 @@ TEST(AM_VoiceRender, AModulationSourceNobodyReadsDoesNotRun) {
         };
         for (const auto& c : cases) {
             setUsageWord(rig.context(), c.usage);
-            reader->reads = c.wired;
+            reader->read(c.wired);
             rig.tap->runs.clear();
             reader->runs.clear();
             rig.chunk();
@@ -323,7 +334,7 @@ TEST(AM_VoiceRender, AnAlwaysActiveSourceRunsOnlyWhileSomethingReadsIt) {
     for (const auto& c : cases) {
         setUsageWord(ctx, bit); // the permanent mark stays throughout
         ctx.modSelectedWords[0] = c.selected;
-        reader->reads = c.wired;
+        reader->read(c.wired);
         ctx.slotCount = c.slotted ? 1 : 0;
         ctx.circuitCount = c.slotted ? 1 : 0;
         ctx.applyTable[0].count = c.slotted ? 1 : 0;
