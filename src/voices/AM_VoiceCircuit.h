@@ -380,6 +380,9 @@ private:
     std::unique_ptr<AM_VoiceStand> stand = std::make_unique<AM_VoiceStand>();
     StandChild standChildren[kMaxStandChildren] = {};
     std::int32_t standChildCount = 0;
+    // Of those, the ones with marks and with clocks (each chunk walks these alone).
+    std::uint8_t standMarked[kMaxStandChildren] = {}, standClocks[kMaxStandChildren] = {};
+    std::int32_t standMarkedCount = 0, standClockCount = 0;
     std::uint8_t standValueSources[128] = {}; // the sources' last values the render writes
     float standValues[128] = {};
     std::int32_t standValueCount = 0;

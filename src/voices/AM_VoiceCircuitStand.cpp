@@ -57,8 +57,10 @@ void AM_VoiceCircuit::renderSilentCurrent(voiceData& v, std::int32_t s, std::int
     if (may && standReady && standVoice == v.index && standHolds()) {
         // The values the render writes without reading them first (others move them between chunks).
         copyRuns(ctx.modLastValues, standValues, standValueSources, standValueCount);
-        for (std::int32_t i = 0; i < standChildCount; ++i)
-            if (standChildren[i].clock) standChildren[i].child->moveClock(s, n, standChildren[i].record, ctx);
+        for (std::int32_t k = 0; k < standClockCount; ++k) {
+            StandChild& c = standChildren[standClocks[k]];
+            c.child->moveClock(s, n, c.record, ctx);
+        }
         ++stoodChunks;
         return;
     }
@@ -84,9 +86,8 @@ void AM_VoiceCircuit::renderSilentCurrent(voiceData& v, std::int32_t s, std::int
 
 bool AM_VoiceCircuit::standHolds() {
     if (idleChainStale || idleChainsFound != standChainsFound) return false;
-    for (std::int32_t i = 0; i < standChildCount; ++i) {
-        const StandChild& c = standChildren[i];
-        if (c.markCount == 0) continue;
+    for (std::int32_t k = 0; k < standMarkedCount; ++k) {
+        const StandChild& c = standChildren[standMarked[k]];
         std::uint32_t marks[4] = {};
         if (c.child->standingMarks(marks) != c.markCount) return false;
         // Four words at most: no library compare.
@@ -104,7 +105,7 @@ bool AM_VoiceCircuit::gatherStand(voiceData& v, AM_CircuitContext& ctx) {
         return false;
     AM_VoiceStand& st = *stand;
     st.clear();
-    standChildCount = 0;
+    standChildCount = standMarkedCount = standClockCount = 0;
     const std::int32_t stride = settings->childStride & ~3;
     // Every source the render writes lies below top: the circuit's own, the controllers, the
     // children's outputs.
@@ -142,6 +143,10 @@ bool AM_VoiceCircuit::gatherStand(voiceData& v, AM_CircuitContext& ctx) {
             !addLeftOut(st, base.parameterBlock, base.module->getSharedDataSize(), spans, child->leftOutBlockSpans(spans)))
             return false;
         top = std::max(top, std::min(base.module->firstOutput + base.module->numOutputs, AM_CircuitContext::kMaxSources));
+    }
+    for (std::int32_t i = 0; i < standChildCount; ++i) {
+        if (standChildren[i].markCount != 0) standMarked[standMarkedCount++] = static_cast<std::uint8_t>(i);
+        if (standChildren[i].clock) standClocks[standClockCount++] = static_cast<std::uint8_t>(i);
     }
     // What the chain is and how each child runs.
     // (The chain, the unheard marks and the routes stand with the chains found: standHolds.)
