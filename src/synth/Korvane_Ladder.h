@@ -146,7 +146,7 @@ template <class W, bool SideOutputs = true>
     const W y4 = Gg * sat(y3) + gs4;
     const W two = W::splat(2.0f);
     s[0] = two * y1 - s1;
-    s[1] = two * y2 - s2;
+    s[1] = W::splat(4.0f) * x3 - s2; // two * y2 - s2 bit for bit (y2 = 2 x3), without waiting on y2
     s[2] = two * y3 - s3;
     s[3] = two * y4 - s4;
     const W hp1 = (y4 - s5) * v;
@@ -169,13 +169,12 @@ template <class W, bool SideOutputs = true>
     }
 }
 
-// A step's states and outputs into the voice. SideOutputs false: the list's entries of h, bp and
-// lp6..lp18 take stand-ins (the low-passes) and the stage outputs y1..y4 are not kept, to be
-// rewritten by a full step before anything reads them.
+// A step's outputs into the voice. SideOutputs false: the list's entries of h, bp and lp6..lp18
+// take stand-ins (the low-passes) and the stage outputs y1..y4 are not kept, to be rewritten by a
+// full step before anything reads them.
 template <bool SideOutputs = true>
-[[gnu::always_inline]] inline void storeStep(const V s[6], const StepOutputs<V>& o, V G, Korvane_OscVoice& voice) {
+[[gnu::always_inline]] inline void storeOutputs(const StepOutputs<V>& o, V G, Korvane_OscVoice& voice) {
     namespace M = Korvane_ModSource;
-    for (int i = 0; i < 6; ++i) s[i].store(voice.filterS[i]);
     if constexpr (SideOutputs)
         for (int i = 0; i < 4; ++i) o.y[i].store(voice.filterY[i]);
     // Filters 1 and 2 and filters 3 and 4 have their outputs side by side in the list.
@@ -193,6 +192,12 @@ template <bool SideOutputs = true>
     highHalves(o.lp, o.h).store(out + M::kFilter3LP);           // LP3, LP4, HP3, HP4
     storeHighPair(out + M::kFilter3LP + 4, o.bp);               // BP3, BP4
     voice.ladderCoefficient = G.lane(0);
+}
+// A step's states and outputs into the voice.
+template <bool SideOutputs = true>
+[[gnu::always_inline]] inline void storeStep(const V s[6], const StepOutputs<V>& o, V G, Korvane_OscVoice& voice) {
+    for (int i = 0; i < 6; ++i) s[i].store(voice.filterS[i]);
+    storeOutputs<SideOutputs>(o, G, voice);
 }
 
 [[gnu::always_inline]] inline V noiseOf(const Korvane_OscVoice& voice) {
@@ -218,39 +223,96 @@ template <bool SideOutputs = true>
 // stored, before the second's is, as the code after a single step would run. stepPairScaled
 // takes the outputs' scale of both drives made (outputScale).
 using Pair = Korvane_Vec4Pair;
+
+// What two voices' paired steps keep beside the voices through a unit: the filter states side by
+// side (back into the voices by storeTo before anything else reads them), the feedback
+// coefficients, and drive and resonance for steps whose ramps stand. Not moved between the voices
+// and the pair's halves at every step.
+struct PairChains {
+    Pair s[6];
+    Pair v, drive, resonance;
+    static Pair drives(const Korvane_OscVoice& first, const Korvane_OscVoice& second) {
+        return Pair::of(V::load(first.drive.value), V::load(second.drive.value));
+    }
+    static Pair resonances(const Korvane_OscVoice& first, const Korvane_OscVoice& second) {
+        return Pair::of(V::load(first.resonance.value), V::load(second.resonance.value));
+    }
+    static PairChains of(const Korvane_OscVoice& first, const Korvane_OscVoice& second) {
+        PairChains c;
+        for (int i = 0; i < 6; ++i) c.s[i] = Pair::of(V::load(first.filterS[i]), V::load(second.filterS[i]));
+        c.v = Pair::of(V::splat(first.feedbackCoefficient), V::splat(second.feedbackCoefficient));
+        c.drive = drives(first, second);
+        c.resonance = resonances(first, second);
+        return c;
+    }
+    void storeFirst(Korvane_OscVoice& first) const {
+        for (int i = 0; i < 6; ++i) s[i].first().store(first.filterS[i]);
+    }
+    void storeSecond(Korvane_OscVoice& second) const {
+        for (int i = 0; i < 6; ++i) s[i].second().store(second.filterS[i]);
+    }
+    void storeTo(Korvane_OscVoice& first, Korvane_OscVoice& second) const {
+        storeFirst(first);
+        storeSecond(second);
+    }
+};
+
+// The step of two voices with the states and feedback coefficients of chains (which takes the
+// step's states): each voice's outputs come out as from its own step. SideOutputs as in stepMath,
+// for both voices; afterFirst runs once the first voice's outputs are stored, before the second's
+// are, as the code after a single step would run. scale: outputScale of both drives.
+template <bool SideOutputs, class AfterFirst, class AfterSecond>
+[[gnu::always_inline]] inline void stepPairKept(Pair G, Pair drive, Pair resonance, Pair input, Pair resonanceMod,
+                                                Pair scale, PairChains& chains, Korvane_OscVoice& first,
+                                                Korvane_OscVoice& second, AfterFirst afterFirst, AfterSecond afterSecond) {
+    StepOutputs<Pair> o;
+    stepMath<Pair, SideOutputs>(G, drive, resonance, input, resonanceMod, Pair::of(noiseOf(first), noiseOf(second)), chains.v, scale,
+                                chains.s, o);
+    namespace M = Korvane_ModSource;
+    if constexpr (!SideOutputs) {
+        // storeOutputs<false> of both halves, each lane move made once for the pair.
+        const Pair low = interleaveLow(o.lp, o.lp), high = highHalves(o.lp, o.lp);
+        low.first().store(first.sourceValues + M::kLowpass1);
+        high.first().store(first.sourceValues + M::kFilter3LP);
+        afterFirst();
+        low.second().store(second.sourceValues + M::kLowpass1);
+        high.second().store(second.sourceValues + M::kFilter3LP);
+        afterSecond();
+        return;
+    }
+    const auto half = [](const StepOutputs<Pair>& p, bool second) {
+        const auto pick = [second](Pair x) { return second ? x.second() : x.first(); };
+        return StepOutputs<V>{{pick(p.y[0]), pick(p.y[1]), pick(p.y[2]), pick(p.y[3])}, pick(p.lp),
+                              pick(p.h), pick(p.bp), pick(p.lp6), pick(p.lp12), pick(p.lp18)};
+    };
+    storeOutputs<true>(half(o, false), G.first(), first);
+    afterFirst();
+    storeOutputs<true>(half(o, true), G.second(), second);
+    afterSecond();
+}
+
+// The same step for two voices at once, each with its own coefficient, drive, resonance, input
+// and resonance modulation, states and feedback coefficient from the voices: each voice's states
+// and outputs come out as from its own step. afterFirst runs once the first voice's step is
+// stored, before the second's is. stepPairScaled takes the outputs' scale of both drives made
+// (outputScale).
 template <bool SideOutputs, class AfterFirst, class AfterSecond>
 [[gnu::always_inline]] inline void stepPairScaled(const V G[2], const V drive[2], const V resonance[2],
                                                   const V input[2], const V resonanceMod[2], Pair scale,
                                                   Korvane_OscVoice& first, Korvane_OscVoice& second,
                                                   AfterFirst afterFirst, AfterSecond afterSecond) {
-    Pair s[6];
-    for (int i = 0; i < 6; ++i) s[i] = Pair::of(V::load(first.filterS[i]), V::load(second.filterS[i]));
-    StepOutputs<Pair> o;
-    stepMath<Pair, SideOutputs>(Pair::of(G[0], G[1]), Pair::of(drive[0], drive[1]), Pair::of(resonance[0], resonance[1]),
-             Pair::of(input[0], input[1]), Pair::of(resonanceMod[0], resonanceMod[1]),
-             Pair::of(noiseOf(first), noiseOf(second)),
-             Pair::of(V::splat(first.feedbackCoefficient), V::splat(second.feedbackCoefficient)), scale, s, o);
-    V s1[6], s2[6];
-    for (int i = 0; i < 6; ++i) {
-        s1[i] = s[i].first();
-        s2[i] = s[i].second();
-    }
-    const auto half = [](const StepOutputs<Pair>& p, bool second) {
-        const auto pick = [second](Pair x) { return second ? x.second() : x.first(); };
-        StepOutputs<V> h{{pick(p.y[0]), pick(p.y[1]), pick(p.y[2]), pick(p.y[3])}, pick(p.lp), {}, {}, {}, {}, {}};
-        if constexpr (SideOutputs) {
-            h.h = pick(p.h);
-            h.bp = pick(p.bp);
-            h.lp6 = pick(p.lp6);
-            h.lp12 = pick(p.lp12);
-            h.lp18 = pick(p.lp18);
-        }
-        return h;
-    };
-    storeStep<SideOutputs>(s1, half(o, false), G[0], first);
-    afterFirst();
-    storeStep<SideOutputs>(s2, half(o, true), G[1], second);
-    afterSecond();
+    PairChains chains = PairChains::of(first, second);
+    stepPairKept<SideOutputs>(Pair::of(G[0], G[1]), Pair::of(drive[0], drive[1]), Pair::of(resonance[0], resonance[1]),
+                              Pair::of(input[0], input[1]), Pair::of(resonanceMod[0], resonanceMod[1]), scale, chains,
+                              first, second,
+                              [&] {
+                                  chains.storeFirst(first);
+                                  afterFirst();
+                              },
+                              [&] {
+                                  chains.storeSecond(second);
+                                  afterSecond();
+                              });
 }
 template <bool SideOutputs = true, class AfterFirst = void (*)(), class AfterSecond = void (*)()>
 [[gnu::always_inline]] inline void stepPairWithCoefficient(const V G[2], const V drive[2], const V resonance[2],
@@ -421,6 +483,19 @@ template <bool SideOutputs, class AfterFirst, class AfterSecond>
     const V resonanceMod[2] = {a.resonanceMod, b.resonanceMod};
     stepPairScaled<SideOutputs>(G, drive, resonance, input, resonanceMod, scale, first, second, afterFirst,
                                 afterSecond);
+}
+// stepPairFromInputs with the states, feedback coefficients and, where rampsStand, drive and
+// resonance of chains (PairChains::of the voices at the unit's start, storeTo them after it).
+template <bool SideOutputs, class AfterFirst, class AfterSecond>
+[[gnu::always_inline]] inline void stepPairFromInputs(const FilterStepInputs& a, const FilterStepInputs& b, Pair scale,
+                                                      PairChains& chains, bool rampsStand, Korvane_OscVoice& first,
+                                                      Korvane_OscVoice& second, AfterFirst afterFirst,
+                                                      AfterSecond afterSecond) {
+    const Pair drive = rampsStand ? chains.drive : PairChains::drives(first, second);
+    const Pair resonance = rampsStand ? chains.resonance : PairChains::resonances(first, second);
+    stepPairKept<SideOutputs>(Pair::of(a.G, b.G), drive, resonance, Pair::of(a.input, b.input),
+                              Pair::of(a.resonanceMod, b.resonanceMod), scale, chains, first, second, afterFirst,
+                              afterSecond);
 }
 [[gnu::always_inline]] inline Pair pairScale(const Korvane_OscVoice& first, const Korvane_OscVoice& second) {
     return outputScale(Pair::of(V::load(first.drive.value), V::load(second.drive.value)));

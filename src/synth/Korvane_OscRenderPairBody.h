@@ -70,6 +70,9 @@ template <bool Calibrated, KnownPlan P = KnownPlan{}>
     const Korvane_Ladder::Pair unitScale = pairFilters && !drivesMove ? Korvane_Ladder::pairScale(*a.voice, *b.voice)
                                                                       : Korvane_Ladder::Pair{};
     const bool importsA = unitImportsMove<P>(a), importsB = unitImportsMove<P>(b);
+    // The filters' states beside the voices through the unit (stored back after it).
+    Korvane_Ladder::PairChains chains = pairFilters ? Korvane_Ladder::PairChains::of(*a.voice, *b.voice)
+                                                    : Korvane_Ladder::PairChains{};
     for (std::int32_t k = 0, f = 0; f < kUnitFrames; ++f)
         for (std::int32_t sub = 0; sub < F; ++sub, ++k) {
             const std::int32_t n = u * stepsPerUnit + k;
@@ -110,10 +113,11 @@ template <bool Calibrated, KnownPlan P = KnownPlan{}>
             const Korvane_Ladder::Pair scale = drivesMove ? Korvane_Ladder::pairScale(*a.voice, *b.voice) : unitScale;
             using Korvane_Ladder::stepPairFromInputs;
             if (sideOutputsAt(a, n))
-                stepPairFromInputs<true>(inputsA, inputsB, scale, *a.voice, *b.voice, outputsA, outputsB);
+                stepPairFromInputs<true>(inputsA, inputsB, scale, chains, !drivesMove, *a.voice, *b.voice, outputsA, outputsB);
             else
-                stepPairFromInputs<false>(inputsA, inputsB, scale, *a.voice, *b.voice, outputsA, outputsB);
+                stepPairFromInputs<false>(inputsA, inputsB, scale, chains, !drivesMove, *a.voice, *b.voice, outputsA, outputsB);
         }
+    if (pairFilters) chains.storeTo(*a.voice, *b.voice);
 }
 
 #if KORVANE_VEC4_AVX2_FMA

@@ -48,4 +48,15 @@ inline Korvane_Vec4Pair rsqrt(Korvane_Vec4Pair x) { return {rsqrt(x.a), rsqrt(x.
 inline Korvane_Vec4Pair vsqrt(Korvane_Vec4Pair x) { return {vsqrt(x.a), vsqrt(x.b)}; }
 #endif
 
+// interleaveLow and highHalves of Korvane_Vec4 on each half.
+#if KORVANE_VEC4_AVX2_FMA
+inline Korvane_Vec4Pair interleaveLow(Korvane_Vec4Pair a, Korvane_Vec4Pair b) { return {_mm256_unpacklo_ps(a.v, b.v)}; }
+inline Korvane_Vec4Pair highHalves(Korvane_Vec4Pair a, Korvane_Vec4Pair b) {
+    return {_mm256_shuffle_ps(a.v, b.v, _MM_SHUFFLE(3, 2, 3, 2))};
+}
+#else
+inline Korvane_Vec4Pair interleaveLow(Korvane_Vec4Pair x, Korvane_Vec4Pair y) { return {interleaveLow(x.a, y.a), interleaveLow(x.b, y.b)}; }
+inline Korvane_Vec4Pair highHalves(Korvane_Vec4Pair x, Korvane_Vec4Pair y) { return {highHalves(x.a, y.a), highHalves(x.b, y.b)}; }
+#endif
+
 } // inline namespace KORVANE_SIMD_NAMESPACE
