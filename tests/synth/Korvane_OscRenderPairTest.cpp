@@ -166,7 +166,7 @@ TEST_P(OscRenderPairTest, APairRendersAsTheTwoVoicesOneAfterTheOther) {
                               // busy step knows the shapes of its own.
                               PairCase{"busy Good, sources read in other shapes", true, 0, -1,
                                        [](Korvane_OscParams& p, int chunk) {
-                                           const int changed = chunk % 4;
+                                           const int changed = chunk % 6;
                                            for (int j = 0; j < 4; ++j) {
                                                p.selectors[S::kFreqModSrc + j] =
                                                    changed == 1 ? M::kOsc + 3 - j : M::kOsc + ((j + 1) & 3);
@@ -174,6 +174,10 @@ TEST_P(OscRenderPairTest, APairRendersAsTheTwoVoicesOneAfterTheOther) {
                                                    changed == 2 ? M::kOsc + ((j + 1) & 3) : M::kOsc + j;
                                                p.selectors[S::kMultInputRM + j] =
                                                    changed == 3 ? M::kOsc + j : M::kOsc + ((j + 2) & 3);
+                                               p.selectors[S::kFilterInput + j] =
+                                                   changed == 4 ? M::kOsc + ((j + 1) & 3) : M::kOsc + j;
+                                               p.selectors[S::kFilterInputB + j] =
+                                                   changed == 5 ? M::kMultiple + 3 - j : M::kMultiple + j;
                                            }
                                        }},
                               // One section's ramps moving at a time.
