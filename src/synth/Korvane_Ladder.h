@@ -72,18 +72,45 @@ inline V directCoefficient(V c, const float constants[4]) {
     return tanSeries(V::splat(0.5f) * angle);
 }
 
-// G from the cutoff table: segment trunc(c / 6) evaluated at the fraction. A pitch that is not a
-// finite number reads segment 0.
-inline V calibratedCoefficient(V c, const float* table) {
+// The cutoff table's segment trunc(c / 6) of each lane into index, and the fraction returned. A
+// pitch that is not a finite number reads segment 0.
+inline V segmentOf(V c, std::int32_t index[4]) {
     const V clamped = vmin(vmax(finiteOrZero(c), V::splat(0.0f)), V::splat(kMaxPitch));
     const V t = clamped * V::splat(kSegmentsPerPitch);
     const V whole = truncate(t);
-    const V u = t - whole;
-    std::int32_t index[4];
     truncateToInts(whole, index);
+    return t - whole;
+}
+inline V segmentPolynomial(const V e[4], V u) { return ((e[0] * u - e[1]) * u + e[2]) * u + e[3]; }
+
+// G from the cutoff table: its segment of c evaluated at the fraction.
+inline V calibratedCoefficient(V c, const float* table) {
+    std::int32_t index[4];
+    const V u = segmentOf(c, index);
     V e[4];
     gatherRows(table, index, e);
-    return ((e[0] * u - e[1]) * u + e[2]) * u + e[3];
+    return segmentPolynomial(e, u);
+}
+
+// Filters 3 and 4 take no FM: where their cutoffs stand through a unit, their rows of the table
+// (lanes 2 and 3, transposed as gatherRows leaves them) are fetched once for it, and each step
+// fetches filter 1's and 2's alone, with the same bits.
+struct StandingRows {
+    V e[4];
+};
+inline StandingRows standingRowsOf(const float cutoff[4], const float* table) {
+    std::int32_t index[4];
+    segmentOf(V::load(cutoff), index);
+    StandingRows rows;
+    gatherRows(table, index, rows.e);
+    return rows;
+}
+inline V calibratedCoefficient(V c, const float* table, const StandingRows& standing) {
+    std::int32_t index[4];
+    const V u = segmentOf(c, index);
+    V e[4];
+    gatherTwoRows(table, index, standing.e, e);
+    return segmentPolynomial(e, u);
 }
 
 // The outputs' scale at a drive: the same bits wherever it is made, so a caller whose drive stands
@@ -370,9 +397,11 @@ inline Selectors selectorsOf(const Korvane_OscParams& block) {
 struct FilterStepCoefficient {
     V G, resonanceMod;
 };
+// standing: the rows of filters 3 and 4 where their cutoffs stand (calibrated steps only), or null.
 template <bool Calibrated>
 [[gnu::always_inline]] inline FilterStepCoefficient filterStepCoefficient(Korvane_OscVoice& voice, const Selectors& sel,
-                                                                          const float* table) {
+                                                                          const float* table,
+                                                                          const StandingRows* standing = nullptr) {
     const float* values = voice.sourceValues;
     float c[4];
     float resonanceMod[2];
@@ -396,15 +425,19 @@ template <bool Calibrated>
         c[1] = c1 + 0.5f * c2;
     }
     const V cutoff = V::set(c[0], c[1], c[2], c[3]);
-    const V G = Calibrated ? calibratedCoefficient(cutoff, table) : directCoefficient(cutoff, voice.cutoffConstants);
+    const V G = !Calibrated ? directCoefficient(cutoff, voice.cutoffConstants)
+                : standing   ? calibratedCoefficient(cutoff, table, *standing)
+                             : calibratedCoefficient(cutoff, table);
     return {G, resonanceModulation};
 }
 
-// The step's filter input (the voice keeps it as well) from the selected sources.
+// The step's filter input (the voice keeps it as well) from the selected sources. KnownB, Known:
+// the kinds of the two sources' shapes where the caller knows them (-1 read).
+template <std::int32_t KnownB = -1, std::int32_t Known = -1>
 [[gnu::always_inline]] inline V filterStepInput(Korvane_OscVoice& voice, const Selectors& sel) {
     const float* values = voice.sourceValues;
     using Korvane_SourceGather::gather;
-    const V input = gather(values, sel.inputB, sel.inputBShape) + gather(values, sel.input, sel.inputShape);
+    const V input = gather<KnownB>(values, sel.inputB, sel.inputBShape) + gather<Known>(values, sel.input, sel.inputShape);
     input.store(voice.filterInput);
     return input;
 }

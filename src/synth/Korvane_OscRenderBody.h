@@ -835,6 +835,7 @@ struct KnownPlan {
     // The lags' and multiples' source shapes' kinds (Korvane_SourceGather::Kind), -1 read.
     std::int8_t lagKind = -1;
     Korvane_VoiceUtilities::MultipleKinds multipleKinds;
+    std::int8_t filterInputKind = -1, filterInputBKind = -1; // the filters' two inputs'
 };
 using Korvane_OscCore::switchOn;
 [[gnu::always_inline]] inline bool oscillatorsStep(const VoiceRun& run) {
@@ -850,6 +851,8 @@ inline bool follows(const VoiceRun& run, const KnownPlan& p) {
                           Korvane_OscCore::matches(p.oscillators, run.oscShapes))) &&
            (!run.runLags || Korvane_SourceGather::hasKind(p.lagKind, run.smallSelectors->lagShape)) &&
            (!run.runMultiples || Korvane_VoiceUtilities::matches(p.multipleKinds, *run.smallSelectors)) &&
+           (!run.runFilters || (Korvane_SourceGather::hasKind(p.filterInputKind, run.filterSelectors->inputShape) &&
+                                Korvane_SourceGather::hasKind(p.filterInputBKind, run.filterSelectors->inputBShape))) &&
            agrees(p.oscillatorRampsMove, stepping && run.oscSelectors->rampsMove) &&
            agrees(p.filterRampsMove, run.filterRampsMove) && agrees(p.multipleRampsMove, run.multipleRampsMove) &&
            agrees(p.importsHeard, run.importsHeard) && agrees(p.runNoise, run.runNoise) &&

@@ -36,12 +36,14 @@ constexpr KnownPlan kBusyPlan = [] {
     p.filtersPairedFirst = 1;
     // Its sources: one entry for phase and PD modulation and fractals, the FM ring of Osc1..Osc4
     // turned by one, the oscillators into the lags, the oscillators and lags into the multiples
-    // (their other inputs "none"), the ring modulation turned by two.
+    // (their other inputs "none"), the ring modulation turned by two, the oscillators and the
+    // multiples into the filters.
     namespace G = Korvane_SourceGather;
     p.oscillators.phaseModKind = p.oscillators.pdModKind = p.oscillators.fractalModKind = G::kSingle;
     p.oscillators.freqModKind = G::kTurned1;
     p.lagKind = G::kRun;
     p.multipleKinds = {{G::kRun, G::kSingle, G::kRun, G::kSingle}, G::kTurned2, G::kTurned2};
+    p.filterInputKind = p.filterInputBKind = G::kRun;
     return p;
 }();
 inline bool followPlan(const VoiceRun& a, const VoiceRun& b, const KnownPlan& p) {
@@ -73,6 +75,13 @@ template <bool Calibrated, KnownPlan P = KnownPlan{}>
     // The filters' states beside the voices through the unit (stored back after it).
     Korvane_Ladder::PairChains chains = pairFilters ? Korvane_Ladder::PairChains::of(*a.voice, *b.voice)
                                                     : Korvane_Ladder::PairChains{};
+    // Cutoffs whose ramps stand: filters 3's and 4's table rows fetched once for the unit.
+    constexpr bool rowsStand = Calibrated && P.filterRampsMove == 0 && P.filtersPairedFirst > 0;
+    Korvane_Ladder::StandingRows rowsA{}, rowsB{};
+    if constexpr (rowsStand) {
+        rowsA = Korvane_Ladder::standingRowsOf(a.voice->cutoffPitch.value, a.cutoffTable);
+        rowsB = Korvane_Ladder::standingRowsOf(b.voice->cutoffPitch.value, b.cutoffTable);
+    }
     for (std::int32_t k = 0, f = 0; f < kUnitFrames; ++f)
         for (std::int32_t sub = 0; sub < F; ++sub, ++k) {
             const std::int32_t n = u * stepsPerUnit + k;
@@ -91,8 +100,10 @@ template <bool Calibrated, KnownPlan P = KnownPlan{}>
             stepBeforeOscillators<P>(b, u, f, sub, importsB);
             Korvane_Ladder::FilterStepInputs inputsA, inputsB;
             if (coefficientsFirst) {
-                const auto coefficientA = filterStepCoefficient<Calibrated>(*a.voice, *a.filterSelectors, a.cutoffTable);
-                const auto coefficientB = filterStepCoefficient<Calibrated>(*b.voice, *b.filterSelectors, b.cutoffTable);
+                const auto coefficientA = filterStepCoefficient<Calibrated>(*a.voice, *a.filterSelectors, a.cutoffTable,
+                                                                            rowsStand ? &rowsA : nullptr);
+                const auto coefficientB = filterStepCoefficient<Calibrated>(*b.voice, *b.filterSelectors, b.cutoffTable,
+                                                                            rowsStand ? &rowsB : nullptr);
                 inputsA.G = coefficientA.G;
                 inputsA.resonanceMod = coefficientA.resonanceMod;
                 inputsB.G = coefficientB.G;
@@ -102,8 +113,8 @@ template <bool Calibrated, KnownPlan P = KnownPlan{}>
             stepAfterOscillators<P>(a);
             stepAfterOscillators<P>(b);
             if (coefficientsFirst) {
-                inputsA.input = filterStepInput(*a.voice, *a.filterSelectors);
-                inputsB.input = filterStepInput(*b.voice, *b.filterSelectors);
+                inputsA.input = filterStepInput<P.filterInputBKind, P.filterInputKind>(*a.voice, *a.filterSelectors);
+                inputsB.input = filterStepInput<P.filterInputBKind, P.filterInputKind>(*b.voice, *b.filterSelectors);
             } else {
                 inputsA = Korvane_Ladder::filterStepInputs<Calibrated>(*a.voice, *a.filterSelectors, a.cutoffTable);
                 inputsB = Korvane_Ladder::filterStepInputs<Calibrated>(*b.voice, *b.filterSelectors, b.cutoffTable);

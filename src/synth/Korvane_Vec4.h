@@ -104,6 +104,15 @@ inline void gatherRows(const float* table, const std::int32_t i[4], Korvane_Vec4
     out[2].v = r2;
     out[3].v = r3;
 }
+// gatherRows of rows i[0] and i[1] into lanes 0 and 1; lanes 2 and 3 of out[k] are those of keep[k].
+inline void gatherTwoRows(const float* table, const std::int32_t i[4], const Korvane_Vec4 keep[4], Korvane_Vec4 out[4]) {
+    const __m128 r0 = _mm_loadu_ps(table + 4 * i[0]), r1 = _mm_loadu_ps(table + 4 * i[1]);
+    const __m128 low = _mm_unpacklo_ps(r0, r1), high = _mm_unpackhi_ps(r0, r1);
+    out[0].v = _mm_shuffle_ps(low, keep[0].v, _MM_SHUFFLE(3, 2, 1, 0));
+    out[1].v = _mm_shuffle_ps(low, keep[1].v, _MM_SHUFFLE(3, 2, 3, 2));
+    out[2].v = _mm_shuffle_ps(high, keep[2].v, _MM_SHUFFLE(3, 2, 1, 0));
+    out[3].v = _mm_shuffle_ps(high, keep[3].v, _MM_SHUFFLE(3, 2, 3, 2));
+}
 // Lanes where |a| is finite keep a, the others become 0.
 inline Korvane_Vec4 finiteOrZero(Korvane_Vec4 a) {
     const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), a.v);
@@ -228,6 +237,12 @@ inline Korvane_Vec4 vsqrt(Korvane_Vec4 a) { return Korvane_Vec4Detail::map1(a, [
 inline void gatherRows(const float* table, const std::int32_t i[4], Korvane_Vec4 out[4]) {
     for (int k = 0; k < 4; ++k)
         for (int j = 0; j < 4; ++j) out[k].v[j] = table[4 * i[j] + k];
+}
+inline void gatherTwoRows(const float* table, const std::int32_t i[4], const Korvane_Vec4 keep[4], Korvane_Vec4 out[4]) {
+    for (int k = 0; k < 4; ++k) {
+        out[k] = keep[k];
+        for (int j = 0; j < 2; ++j) out[k].v[j] = table[4 * i[j] + k];
+    }
 }
 inline Korvane_Vec4 finiteOrZero(Korvane_Vec4 a) { return Korvane_Vec4Detail::map1(a, [](float x) { return std::fabs(x) < HUGE_VALF ? x : 0.0f; }); }
 inline Korvane_Vec4 scaleByPowerOfTwo(Korvane_Vec4 p, Korvane_Vec4 n) {

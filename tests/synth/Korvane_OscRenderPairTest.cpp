@@ -162,6 +162,24 @@ TEST_P(OscRenderPairTest, APairRendersAsTheTwoVoicesOneAfterTheOther) {
                                            p.selectors[S::kInverterSource1] = M::kOsc + 2;
                                            p.selectors[S::kMultInput2] = M::kInverter;
                                        }},
+                              // The busy switches with other source shapes, one at a time: the
+                              // busy step knows the shapes of its own.
+                              PairCase{"busy Good, sources read in other shapes", true, 0, -1,
+                                       [](Korvane_OscParams& p, int chunk) {
+                                           const int changed = chunk % 6;
+                                           for (int j = 0; j < 4; ++j) {
+                                               p.selectors[S::kFreqModSrc + j] =
+                                                   changed == 1 ? M::kOsc + 3 - j : M::kOsc + ((j + 1) & 3);
+                                               p.selectors[S::kLagInput + j] =
+                                                   changed == 2 ? M::kOsc + ((j + 1) & 3) : M::kOsc + j;
+                                               p.selectors[S::kMultInputRM + j] =
+                                                   changed == 3 ? M::kOsc + j : M::kOsc + ((j + 2) & 3);
+                                               p.selectors[S::kFilterInput + j] =
+                                                   changed == 4 ? M::kOsc + ((j + 1) & 3) : M::kOsc + j;
+                                               p.selectors[S::kFilterInputB + j] =
+                                                   changed == 5 ? M::kMultiple + 3 - j : M::kMultiple + j;
+                                           }
+                                       }},
                               // One section's ramps moving at a time.
                               PairCase{"busy Good, PD, cutoff or gains moving", true, 0, -1,
                                        [](Korvane_OscParams& p, int chunk) {
