@@ -494,7 +494,7 @@ std::int32_t AM_CircuitObject::isActive(std::int32_t m) {
 
 // ---------------------------------------------------------------- audio side
 
-bool AM_CircuitObject::takePublishedPlan() {
+bool AM_CircuitObject::takeNewPlan() {
     const AM_RunPlan* p = exchange.take();
     if (!p) {
         if (!audioRequests.empty()) applyAudioRequests();
