@@ -189,6 +189,7 @@ private:
     std::vector<AM_AudioObject*> recordModules;          // per run record, fixed after add
     std::vector<std::int32_t> recordGroups;              // channel group per run record
     std::vector<AM_ParameterProcessor*> recordProcessor; // per run record, when the child is one
+    std::vector<AM_CircuitObject*> recordCircuit;        // per run record, when the child is one
     std::mutex writerMutex;
     AM_RunPlan plan;                                     // the writer copy
     AM_RunPlanExchange exchange;
