@@ -89,6 +89,21 @@ bool scopeSilentInput(std::int32_t input, const float* left, const float* right,
     }
 }
 
+// Sample k of the chosen input (0: the mean of both rows, 1 left, 2 right, 3 the source window).
+float inputSample(std::int32_t input, const float* left, const float* right, const float* source, std::int32_t k) {
+    switch (input) {
+    case 1: return left[k];
+    case 2: return right[k];
+    case 3: return source[k];
+    default: return static_cast<float>((static_cast<double>(left[k]) + right[k]) * 0.5);
+    }
+}
+
+// Whether a zero after previous ends the wait for the trigger.
+bool zeroFires(std::int32_t armed, float previous, float c1, float c2) {
+    return armed ? 0.0f >= c2 && previous < c2 : 0.0f <= c1 && previous > c1;
+}
+
 void fillCentre(AM_Oscilloscope::VoiceState& v) {
     for (auto& buffer : v.display)
         for (std::uint8_t& b : buffer) storeByte(b, AM_Oscilloscope::kCentre);
@@ -193,6 +208,27 @@ void AM_Oscilloscope::gateEvent(std::int32_t voiceIndex, std::int32_t kind) {
 
 void AM_Oscilloscope::processScope(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
                                    AM_ProcessContext& context) {
+    // Waiting for the trigger on silence, as an idle instance's scope does every chunk: the same
+    // steps as capture's, without its set-up.
+    auto* v = static_cast<VoiceState*>(record.voiceState);
+    const auto* b = static_cast<const Block*>(record.parameterBlock);
+    const std::int32_t n = 16 * chunkLength;
+    if (v && b && n > 0 && !v->restart && b->pitchCrossings <= 0 && b->input != 3 && v->column >= kColumns) {
+        auto& ctx = static_cast<AM_CircuitContext&>(context);
+        const float* left = ctx.work[record.inputChannel] + 16 * chunkStart;
+        const float* right =
+            ctx.work[std::min<std::int32_t>(record.inputChannel + 1, AM_CircuitContext::kWorkChannels - 1)] + 16 * chunkStart;
+        if (scopeSilentInput(b->input, left, right, nullptr, n) &&
+            !zeroFires(v->armed, v->previous, b->crossing1 * 0.01f, b->crossing2 * 0.01f)) {
+            v->previous = inputSample(b->input, left, right, nullptr, n - 1);
+            return;
+        }
+    }
+    capture(chunkStart, chunkLength, record, context);
+}
+
+void AM_Oscilloscope::capture(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
+                              AM_ProcessContext& context) {
     auto& ctx = static_cast<AM_CircuitContext&>(context);
     auto* v = static_cast<VoiceState*>(record.voiceState);
     const auto* b = static_cast<const Block*>(record.parameterBlock);
@@ -250,20 +286,11 @@ void AM_Oscilloscope::processScope(std::int32_t& chunkStart, std::int32_t& chunk
         steps = n / 4;
     }
 
-    const auto sampleAt = [&](std::int32_t k) {
-        switch (input) {
-        case 1: return left[k];
-        case 2: return right[k];
-        case 3: return source[k];
-        default: return static_cast<float>((static_cast<double>(left[k]) + right[k]) * 0.5);
-        }
-    };
+    const auto sampleAt = [&](std::int32_t k) { return inputSample(input, left, right, source, k); };
     if (v->column >= kColumns && steps > 0 && scopeSilentInput(input, left, right, source, steps)) {
         // Waiting for the trigger on silence: unless the last value fires it, a zero only
         // becomes the last value, and the display stays as it is.
-        const float previous = v->previous;
-        const bool fires = v->armed ? 0.0f >= c2 && previous < c2 : 0.0f <= c1 && previous > c1;
-        if (!fires) {
+        if (!zeroFires(v->armed, v->previous, c1, c2)) {
             v->previous = sampleAt(steps - 1);
             return;
         }

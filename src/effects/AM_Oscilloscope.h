@@ -72,6 +72,9 @@ public:
 
 private:
     std::int32_t voiceCount() const;
+    // The chunk's capture, trigger and display (processScope's whole work).
+    [[gnu::noinline]] static void capture(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
+                                          AM_ProcessContext& context);
 
     float update = 0.0f; // "Update": 1 when new display data is ready
     std::uint8_t editorCopy[kBufferBytes] = {};

@@ -24,6 +24,14 @@ bool onAvx2() { return blockPath.current() == AM_BlockPath::kAvx2; }
 // Chosen at load, not in some block.
 [[maybe_unused]] const bool kChosenAtLoad = onAvx2();
 
+// Out of line, so the AVX2 path's call saves no registers for them.
+[[gnu::noinline]] bool baselineAllZero(const float* x, const float* y, std::int32_t count) {
+    return AM_allZero(x, y, count);
+}
+[[gnu::noinline]] bool baselineAllPositiveZero(const float* x, const float* y, std::int32_t count) {
+    return AM_allPositiveZero(x, y, count);
+}
+
 } // namespace
 
 namespace AM_BlockKernels {
@@ -95,12 +103,12 @@ AM_NO_MEMSET_PATTERN void copy(float* to, const float* from, std::int32_t count)
 
 bool allZero(const float* x, const float* y, std::int32_t count) {
     if (onAvx2()) return AM_BlockKernelsAvx2::noBits(x, y, count, 0x7FFFFFFFu);
-    return AM_allZero(x, y, count);
+    return baselineAllZero(x, y, count);
 }
 
 bool allPositiveZero(const float* x, const float* y, std::int32_t count) {
     if (onAvx2()) return AM_BlockKernelsAvx2::noBits(x, y, count, 0xFFFFFFFFu);
-    return AM_allPositiveZero(x, y, count);
+    return baselineAllPositiveZero(x, y, count);
 }
 
 AM_NO_MEMSET_PATTERN void meterSegments(const float* x, std::int32_t length, float firstPeak,

@@ -190,6 +190,7 @@ void AM_CircuitObject::prepare(AM_ProcessContext& context_) {
     recordModules.assign(static_cast<std::size_t>(runRecordCount), nullptr);
     recordGroups.assign(static_cast<std::size_t>(runRecordCount), 0);
     recordProcessor.assign(static_cast<std::size_t>(runRecordCount), nullptr);
+    recordCircuit.assign(static_cast<std::size_t>(runRecordCount), nullptr);
     appliedSeq.assign(static_cast<std::size_t>(runRecordCount), 0);
 
     auto fillRecord = [&](std::int32_t i, AM_AudioObject* child, std::int32_t group) {
@@ -204,6 +205,7 @@ void AM_CircuitObject::prepare(AM_ProcessContext& context_) {
         recordModules[i] = child;
         recordGroups[i] = group;
         recordProcessor[i] = dynamic_cast<AM_ParameterProcessor*>(child);
+        recordCircuit[i] = dynamic_cast<AM_CircuitObject*>(child);
     };
 
     if (channelGrouping == 0) {
@@ -494,7 +496,7 @@ std::int32_t AM_CircuitObject::isActive(std::int32_t m) {
 
 // ---------------------------------------------------------------- audio side
 
-bool AM_CircuitObject::takePublishedPlan() {
+bool AM_CircuitObject::takeNewPlan() {
     const AM_RunPlan* p = exchange.take();
     if (!p) {
         if (!audioRequests.empty()) applyAudioRequests();
@@ -757,8 +759,14 @@ void AM_CircuitObject::collectActiveModules(AM_RunRecord& /*own*/, AM_ProcessCon
                 ++n;
             }
         }
-        if (child->isCircuit())
-            if (auto* circuit = dynamic_cast<AM_CircuitObject*>(child)) circuit->collectActiveModules(r, context_);
+        if (child->isCircuit()) {
+            // The record's own module was cast once at prepare.
+            const auto slot = static_cast<std::size_t>(index);
+            AM_CircuitObject* circuit = slot < recordModules.size() && recordModules[slot] == child
+                                            ? recordCircuit[slot]
+                                            : dynamic_cast<AM_CircuitObject*>(child);
+            if (circuit) circuit->collectActiveModules(r, context_);
+        }
     }
     s->activeList[std::min(n, kActiveListSize - 1)] = kActiveListEnd;
 }

@@ -141,7 +141,8 @@ protected:
     bool askedActive(std::int32_t record) const;
 
     // Audio thread: takes and applies the newest published plan. Returns true when one was taken.
-    bool takePublishedPlan();
+    // Most chunks find neither a plan nor an audio-thread request: then no call.
+    bool takePublishedPlan() { return exchange.fresh() || !audioRequests.empty() ? takeNewPlan() : false; }
     // Plans taken so far (audio thread): whoever took one, a reader of the run order sees the change.
     std::uint32_t plansTaken() const { return planCount; }
     // Copies the end-of-chunk values of the child's modulation outputs into the last values.
@@ -176,6 +177,7 @@ private:
         std::uint32_t ticket = 0;
         std::int64_t stamp = 0;
     };
+    bool takeNewPlan();
     void applyRequest(AM_RunRecord& record, std::uint8_t value, std::uint8_t kind, std::int64_t stamp);
     void publishVisibleState();
     // Records the newest "Active" request of a record; an older ticket changes nothing.
@@ -187,6 +189,7 @@ private:
     std::vector<AM_AudioObject*> recordModules;          // per run record, fixed after add
     std::vector<std::int32_t> recordGroups;              // channel group per run record
     std::vector<AM_ParameterProcessor*> recordProcessor; // per run record, when the child is one
+    std::vector<AM_CircuitObject*> recordCircuit;        // per run record, when the child is one
     std::mutex writerMutex;
     AM_RunPlan plan;                                     // the writer copy
     AM_RunPlanExchange exchange;

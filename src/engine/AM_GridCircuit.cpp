@@ -517,6 +517,19 @@ void AM_GridCircuit::processModulated(std::int32_t& start, std::int32_t& length,
 
 void AM_GridCircuit::processPlain(std::int32_t& start, std::int32_t& length, AM_RunRecord& record,
                                   AM_ProcessContext& context_) {
+    // No effect running (the plan taken below leaves the active list as it is): what run does
+    // around its loop, without its set-up.
+    auto* self = static_cast<AM_GridCircuit*>(record.module);
+    if (const SharedState* s = self->getCircuitState(); s && s->activeList[0] == kActiveListEnd) {
+        if (auto* v = static_cast<VoiceState*>(record.voiceState)) {
+            v->chunkLength = length;
+            v->chunkStart = start;
+        }
+        self->takePublishedPlan();
+        if (const std::int32_t* bypass = self->bypassValue(); bypass && *bypass != 0) return;
+        record.flags &= ~0x20; // nothing carried
+        return;
+    }
     run(false, start, length, record, context_);
 }
 

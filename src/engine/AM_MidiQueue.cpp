@@ -269,8 +269,8 @@ inline void handToChain(AM_MidiEventChain* first, const AM_MidiQueue::Event& e, 
 }
 } // namespace
 
-void AM_MidiQueue::dispatchMidiEvents(std::uint32_t start, std::uint32_t end, AM_MidiEventChain* next,
-                                      AM_MidiDispatchListener* listener) {
+void AM_MidiQueue::dispatchReadSide(std::uint32_t start, std::uint32_t end, AM_MidiEventChain* next,
+                                    AM_MidiDispatchListener* listener) {
     if (next != nullptr) {
         if (readSorted && start >= dispatchEnd) {
             // Sorted and consecutive: the events before start were handed out by earlier ranges.

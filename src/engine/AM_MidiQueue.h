@@ -80,8 +80,12 @@ public:
     // Marks duplicate note-on/off pairs of the read side as removed; returns the events marked.
     std::int32_t removeDuplicateNotes();
     // Hands the read side's events with start <= timestamp < end to next (offset timestamp - start).
+    // Most chunks of most blocks have no event at all: then only the listener is told, and no call.
     void dispatchMidiEvents(std::uint32_t start, std::uint32_t end, AM_MidiEventChain* next,
-                            AM_MidiDispatchListener* listener);
+                            AM_MidiDispatchListener* listener) {
+        if (readFirst != readLast) dispatchReadSide(start, end, next, listener);
+        else if (listener != nullptr) listener->midiDispatched(start, end, blockDelay, 0);
+    }
     // Keeps every read-side event at or beyond frames for the next block, its timestamp reduced by
     // frames (frames: what the block rendered).
     void requeueLateMidiEvents(std::uint32_t frames);
@@ -136,6 +140,9 @@ private:
     // Events the audio thread could not append because a producer held the lock.
     AM_FixedQueue<Event, kInboxCapacity> inbox;
     std::atomic<std::int32_t> swapsDeferred{0};
+    // dispatchMidiEvents over a read side that holds events.
+    void dispatchReadSide(std::uint32_t start, std::uint32_t end, AM_MidiEventChain* next,
+                          AM_MidiDispatchListener* listener);
     // Dispatch of a sorted read side in consecutive ranges resumes where the last range ended.
     bool readSorted = false;
     std::int32_t sortedNotes = 0; // notes on the read side the last sort left

@@ -42,6 +42,8 @@ public:
         buffers[back] = plan;
         back = middle.exchange(back | kFresh, std::memory_order_acq_rel) & kIndexMask;
     }
+    // Whether take would find a plan (reader side).
+    bool fresh() const { return (middle.load(std::memory_order_acquire) & kFresh) != 0; }
     // The newest plan published since the last call, or nullptr.
     const AM_RunPlan* take() {
         if (!(middle.load(std::memory_order_acquire) & kFresh)) return nullptr;

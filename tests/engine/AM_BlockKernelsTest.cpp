@@ -127,3 +127,29 @@ TEST(AM_BlockKernels, TheAvx2PathGivesTheBaselineBits) {
                 }
             }
 }
+
+// The chunk silence tests on both paths: rows of +0 with at most one other value, in either row
+// at any frame, are silent exactly when that value is a zero (allZero) or when there is none
+// (allPositiveZero), and frames beyond count are not looked at.
+TEST(AM_BlockKernels, SilenceTestsSeeEveryFrameOnBothPaths) {
+    PathScope scope;
+    const float others[] = {-0.0f, std::numeric_limits<float>::denorm_min(), 1.0f,
+                            std::numeric_limits<float>::quiet_NaN()};
+    for (const AM_BlockPath path : {AM_BlockPath::kBaseline, AM_BlockPath::kAvx2}) {
+        if (!AM_BlockKernels::use(path)) continue;
+        for (const int count : {0, 1, 7, 16, 31, 32, 33, 63, 64})
+            for (int at = -1; at <= count; ++at) // -1: no other value; count: just past the end
+                for (int row = 0; row < 2; ++row)
+                    for (const float other : others) {
+                        SCOPED_TRACE(testing::Message() << "path " << static_cast<int>(path) << " count " << count
+                                                        << " at " << at << " row " << row << " value " << other);
+                        std::vector<float> x(65, 0.0f), y(65, 0.0f);
+                        const bool inside = at >= 0 && at < count;
+                        if (at >= 0) (row == 0 ? x : y)[static_cast<std::size_t>(at)] = other;
+                        const bool zero = !inside || other == 0.0f;
+                        const bool positiveZero = !inside || bitsOf(other) == 0;
+                        EXPECT_EQ(AM_BlockKernels::allZero(x.data(), y.data(), count), zero);
+                        EXPECT_EQ(AM_BlockKernels::allPositiveZero(x.data(), y.data(), count), positiveZero);
+                    }
+    }
+}
