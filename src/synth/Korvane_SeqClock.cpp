@@ -357,11 +357,18 @@ void advanceStanding(Korvane_OscVoice& voice, const Korvane_OscParams& block, co
         double phase = voice.rowPhase[r];
         const double length = voice.rowLength[r];
         const float rate = voice.rowRate[r];
-        std::int32_t step = voice.rowLastStep[r];
-        for (std::int32_t u = 0; u < units; ++u) {
-            phase = wrapPhase(phase + rate, length);
-            step = std::min(kSteps - 1, static_cast<std::int32_t>(phase) + voice.rowFirst[r]);
-        }
+        // A phase inside the row and a rate of at most half its length: no sum reaches one and a
+        // half lengths, so wrapPhase's one subtraction brings it back inside and its other tests
+        // never hold.
+        if (phase >= 0.0 && phase < length && rate >= 0.0f && 2.0 * rate <= length)
+            for (std::int32_t u = 0; u < units; ++u) {
+                phase += rate;
+                phase = phase >= length ? phase - length : phase;
+            }
+        else
+            for (std::int32_t u = 0; u < units; ++u) phase = wrapPhase(phase + rate, length);
+        // The last unit's step alone is kept.
+        const std::int32_t step = std::min(kSteps - 1, static_cast<std::int32_t>(phase) + voice.rowFirst[r]);
         voice.rowPhase[r] = phase;
         voice.rowLastStep[r] = step;
         const float value = stepValue(steps, m, step);

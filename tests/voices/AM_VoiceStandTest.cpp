@@ -267,6 +267,46 @@ TEST(VoiceStandClock, AStandingMoveLeavesTheVoiceAsTheUnitsWould) {
     EXPECT_GT(stepMoves, 10) << "the cases show nothing";
 }
 
+// A standing move walks a row's phase by the add and one subtraction where the phase is inside
+// the row and the rate at most half its length, by wrapPhase elsewhere: the same bits either way.
+TEST(VoiceStandClock, TheShortWalkLeavesThePhaseWrapPhaseLeaves) {
+    struct Case {
+        const char* name;
+        double phase;
+        float rate;
+    };
+    const Case cases[] = {
+        {"a step and a half a unit", 0.0, 1.5238f},   {"half the length", 15.5, 8.0f},
+        {"just above half", 15.5, 8.000001f},          {"a sum rounding to twice the length", 16.0 - 0x1p-49, 16.0f},
+        {"slow clock", 3.25, 0.00267f},                {"standing, negative zero", -0.0, 0.0f},
+        {"rate above the length", 1.0, 40.0f},         {"negative rate", 8.0, -0.75f},
+        {"phase at the length", 16.0, 0.5f},           {"phase below zero", -0.5, 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ktest::KorvaneRenderRig units1(44100.0f, 0), standing(44100.0f, 0);
+        for (ktest::KorvaneRenderRig* r : {&units1, &standing}) {
+            for (auto& snapshot : r->rig.osc->sequencer.stepTable)
+                for (int s = 0; s < 16; ++s) snapshot[s] = 25.0f;
+            r->chunk();
+            r->chunk();
+            r->voice().rowPhase[0] = c.phase;
+            r->voice().rowRate[0] = c.rate;
+        }
+        ASSERT_EQ(units1.voice().rowCount, 1);
+        ASSERT_EQ(units1.voice().rowLength[0], 16);
+        ASSERT_TRUE(Korvane_SeqClock::standsStill(standing.voice(), standing.rig.osc->sequencer));
+        const AM_CircuitContext& ctx = standing.context();
+        for (int k = 0; k < 3; ++k) {
+            Korvane_SeqClock::advanceUnits(units1.voice(), units1.params(), units1.rig.osc->sequencer, units1.rig.osc, 0,
+                                           units1.context().tempo, units1.context().sampleRate, false, 64);
+            Korvane_SeqClock::moveStanding(standing.voice(), standing.params(), standing.rig.osc->sequencer, standing.rig.osc,
+                                           ctx.currentVoice + 1, ctx, 0, 64);
+            ASSERT_EQ(std::memcmp(&units1.voice(), &standing.voice(), sizeof(Korvane_OscVoice)), 0) << k;
+        }
+    }
+}
+
 // The compare reads each region by loads of its size class that overlap inside it: a word
 // changed anywhere in a region of any length is seen, one between regions is not.
 TEST(VoiceStandCompare, SeesEveryWordOfEveryRegionAndNoneBetween) {
