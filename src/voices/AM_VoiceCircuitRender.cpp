@@ -227,7 +227,8 @@ void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_Ru
     std::int32_t sounding = 0;
     for (std::int32_t i = 0; i < kMaxVoices; ++i) {
         voiceData& v = myVoiceData[i];
-        v.unitsSinceEnd = v.noteStarted == 0 ? v.unitsSinceEnd + length : 0;
+        // Masked, not branched: the same few instructions for every voice.
+        v.unitsSinceEnd = (v.unitsSinceEnd + length) & -static_cast<std::int32_t>(v.noteStarted == 0);
         sounding += v.playing != AM_VoicePlaying::kSilent;
     }
     ctx.currentVoice = current;
