@@ -340,8 +340,10 @@ void advanceStanding(Korvane_OscVoice& voice, const Korvane_OscParams& block, co
     if (units < 1) return;
     if (c.source != 0) {
         voice.morphPhase = 0.0;
-    } else if (c.phaseMoves) {
-        // As advanceUnits: a step of zero moves the phase in the first unit alone (morphStands).
+    } else if (c.phaseMoves &&
+               !(c.morphStep == 0.0 && std::bit_cast<std::uint64_t>(voice.morphPhase) < std::bit_cast<std::uint64_t>(8.0))) {
+        // As advanceUnits: a step of zero moves the phase in the first unit alone (morphStands),
+        // and not at all from a phase in [+0, 8) (the test above, on the bits: no -0, no NaN).
         const std::int32_t moves = c.morphStep == 0.0 ? 1 : units;
         double phase = voice.morphPhase;
         for (std::int32_t u = 0; u < moves; ++u) {

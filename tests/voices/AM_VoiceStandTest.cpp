@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,7 @@ TEST(VoiceStandClock, AStandingMoveLeavesTheVoiceAsTheUnitsWould) {
     };
     const Case cases[] = {
         {"phase steps", M::kNone, 1.5f, 7.999}, {"phase stands", M::kNone, 0.0f, 2.5}, {"negative zero", M::kNone, 0.0f, -0.0},
+        {"phase at eight", M::kNone, 0.0f, 8.0}, {"phase not a number", M::kNone, 0.0f, std::numeric_limits<double>::quiet_NaN()},
         {"source no row writes", M::kMap1, 3.0f, 1.0}, {"source a row writes", M::kSeq + 3, 6.0f, 0.0},
     };
     int stepMoves = 0;
