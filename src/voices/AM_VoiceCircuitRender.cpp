@@ -80,6 +80,7 @@ void AM_VoiceCircuit::processChunk(std::int32_t& start, std::int32_t& length, AM
 
 void AM_VoiceCircuit::stepVoiceState(voiceData& v) {
     using namespace AM_VoiceState;
+    endStand(v.index);
     // Renderers of clusters end voices too: the counter is shared.
     v.stamp = std::atomic_ref<std::uint32_t>(actionCounter).fetch_add(1, std::memory_order_relaxed);
     switch (v.state) {
@@ -98,6 +99,8 @@ void AM_VoiceCircuit::stepVoiceState(voiceData& v) {
 
 void AM_VoiceCircuit::sendGateEvent(std::int32_t voice, std::int32_t kind, float velocity, float pitch,
                                     AM_CircuitContext& ctx) {
+    // The children take the voice's gate (the oscillator's lanes and start mark).
+    endStand(voice);
     if (ctx.noteListener != nullptr) ctx.noteListener->voiceEvent(voice, kind);
     if (ctx.gateEventReceiver == nullptr) return;
     std::int32_t v = voice, k = kind;
@@ -915,6 +918,8 @@ void AM_VoiceCircuit::renderPair(voiceData& a, voiceData& b, const PairPlan& pla
     SharedState* shared = getCircuitState();
     AM_CircuitContext& second = *pairContext;
     ++pairsRendered;
+    endStand(a.index);
+    endStand(b.index);
     const std::int32_t firstRow = std::clamp(baseChannel, 0, AM_CircuitContext::kWorkChannels);
     const std::int32_t rows = std::clamp(channelCount, 0, AM_CircuitContext::kWorkChannels - firstRow);
 

@@ -4,7 +4,9 @@
 // and voice states, the voice, the settings, the controllers, the context's windows and rates),
 // and when the render left the copy whole and nothing else has moved it since, the next chunk's
 // render is left out. A child's clock (the sequencer's phases) may move meanwhile, moved alone,
-// as long as it changes nothing the others read and sends no gate.
+// as long as it changes nothing the others read and sends no gate. What only the voice's other
+// paths (a render, a start, a gate, a reset) write is compared once, after the render that takes
+// the stand: each of those paths ends the stand (endStand).
 #include "engine/AM_CircuitContext.h"
 #include "params/AM_RunFlags.h"
 #include "params/AM_StandingChild.h"
@@ -68,13 +70,14 @@ void AM_VoiceCircuit::renderSilentCurrent(voiceData& v, std::int32_t s, std::int
         return;
     }
     renderSpan(s, n, record, ctx, true, true, clusters);
-    bool stands = standHolds();
+    bool stands = standHolds() && standOnce->same();
     for (std::int32_t i = 0; i < standChildCount && stands; ++i)
         stands = !standChildren[i].clock || standChildren[i].child->clockStands(standChildren[i].record);
     standReady = stands;
     standVoice = v.index;
     copyRuns(standValues, ctx.modLastValues, standValueSources, standValueCount);
     if (stands) {
+        ++standsTakenCount;
         standBackOff = 0;
     } else {
         standBackOff = std::clamp(2 * standBackOff, kFirstBackOff, kLastBackOff);
@@ -103,7 +106,9 @@ bool AM_VoiceCircuit::gatherStand(voiceData& v, AM_CircuitContext& ctx) {
         ctx.hasModulationSlots())
         return false;
     AM_VoiceStand& st = *stand;
+    AM_VoiceStand& once = *standOnce;
     st.clear();
+    once.clear();
     standChildCount = 0;
     const std::int32_t stride = settings->childStride & ~3;
     // Every source the render writes lies below top: the circuit's own, the controllers, the
@@ -138,7 +143,8 @@ bool AM_VoiceCircuit::gatherStand(voiceData& v, AM_CircuitContext& ctx) {
         // The voice state and the block, but for what the child leaves out.
         c.clock = child->hasClock();
         AM_StandingChild::Span spans[AM_StandingChild::kMaxSpans];
-        if (!addLeftOut(st, c.record.voiceState, base.module->getVoiceDataSize(), spans, child->leftOutSpans(spans)) ||
+        if (!addLeftOut(child->voiceStateRenderOnly() ? once : st, c.record.voiceState, base.module->getVoiceDataSize(), spans,
+                        child->leftOutSpans(spans)) ||
             !addLeftOut(st, base.parameterBlock, base.module->getSharedDataSize(), spans, child->leftOutBlockSpans(spans)))
             return false;
         top = std::max(top, std::min(base.module->firstOutput + base.module->numOutputs, AM_CircuitContext::kMaxSources));
@@ -203,7 +209,8 @@ bool AM_VoiceCircuit::gatherStand(voiceData& v, AM_CircuitContext& ctx) {
     st.add(ctx.modUsageWords, sizeof ctx.modUsageWords);
     st.add(ctx.modSelectedWords, sizeof ctx.modSelectedWords);
     st.add(ctx.bipolarWords, sizeof ctx.bipolarWords);
-    if (!st.usable()) return false;
+    if (!st.usable() || !once.usable()) return false;
     st.take();
+    once.take();
     return true;
 }
