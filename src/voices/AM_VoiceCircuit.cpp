@@ -143,7 +143,7 @@ void AM_VoiceCircuit::prepare(AM_ProcessContext& context_) {
 }
 
 void AM_VoiceCircuit::reset() {
-    // After the children's (resetAll): their voice states start again.
+    // After the children's (resetAll), and ending a reconfiguration: the voice states start again.
     standReady = false;
     if (myVoiceData == nullptr) return;
     if (engineRoot != nullptr && engineRoot->isResetting())
@@ -430,7 +430,6 @@ void AM_VoiceCircuit::reconfigure() {
     lastVoiceStack = s.voiceStack;
     lastMode = s.mode;
     lastPriority = s.notePriority;
-    standReady = false;
 
     if (modeNames != nullptr) {
         if (s.mode >= 0 && s.mode < modeNameCount)
