@@ -453,6 +453,16 @@ private:
     float controlB[kChannels] = {};
     float controllerSlopes[4][kChannels] = {};
     float polyPressure[kChannels][kKeys] = {};
+    // Moved by every write of the controllers above (the wheels, the A and B controls, the slopes,
+    // the pressures) that may change one: the stand compares the count, not the tables. Renders in
+    // clusters store slopes too.
+    std::uint32_t controllerChanges = 0;
+    std::uint32_t standControllerChanges = 0; // the count the stand was taken with
+    void controllersChanged() { std::atomic_ref<std::uint32_t>(controllerChanges).fetch_add(1, std::memory_order_relaxed); }
+    std::uint32_t controllerChangeCount() const {
+        return std::atomic_ref<std::uint32_t>(const_cast<std::uint32_t&>(controllerChanges)).load(std::memory_order_relaxed);
+    }
+    void storeSlope(std::int32_t k, std::int32_t channel, float e);
     std::int32_t lastVoiceOfChannel[kChannels] = {};
     float lastPitch[kChannels];
     float lastPitch2[kChannels];

@@ -403,7 +403,7 @@ void AM_VoiceCircuit::startVoice(voiceData& v, std::int32_t s, std::int32_t& t, 
         v.velocity = static_cast<float>(v.event.velocity) / 127.0f;
         const float targets[4] = {modWheel[ch], pitchBend[ch], controlA[ch], controlB[ch]};
         for (std::int32_t k = 0; k < 4; ++k) {
-            AM_Relaxed::store(controllerSlopes[k][ch], 0.0f);
+            storeSlope(k, ch, 0.0f);
             v.controllers[k] = targets[k];
         }
         if (kind == AM_GateKind::kGateOn) {
@@ -519,7 +519,7 @@ void AM_VoiceCircuit::smoothControllers(voiceData& v, std::int32_t s, std::int32
                 vrFillValues(ctx.modWindows[base + k], 4 * s, 4 * (s + n), targets[k]);
                 v.controllers[k] = targets[k];
                 ctx.modLastValues[base + k] = targets[k];
-                AM_Relaxed::store(controllerSlopes[k][ch], 0.0f);
+                storeSlope(k, ch, 0.0f);
             }
             return;
         }
@@ -570,8 +570,15 @@ void AM_VoiceCircuit::smoothControllers(voiceData& v, std::int32_t s, std::int32
         }
         v.controllers[k] = d;
         if (window != nullptr) ctx.modLastValues[source] = d;
-        AM_Relaxed::store(controllerSlopes[k][ch], e);
+        storeSlope(k, ch, e);
     }
+}
+
+void AM_VoiceCircuit::storeSlope(std::int32_t k, std::int32_t channel, float e) {
+    float& slope = controllerSlopes[k][channel];
+    if (vrSameBits(AM_Relaxed::load(slope), e)) return;
+    AM_Relaxed::store(slope, e);
+    controllersChanged();
 }
 
 void AM_VoiceCircuit::renderCluster(std::int32_t& start, std::int32_t& length, AM_RunRecord& record,

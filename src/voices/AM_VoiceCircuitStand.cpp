@@ -70,6 +70,7 @@ void AM_VoiceCircuit::renderSilentCurrent(voiceData& v, std::int32_t s, std::int
         return;
     }
     renderSpan(s, n, record, ctx, true, true, clusters);
+    standControllerChanges = controllerChangeCount();
     bool stands = standHolds() && standOnce->same();
     for (std::int32_t i = 0; i < standChildCount && stands; ++i)
         stands = !standChildren[i].clock || standChildren[i].child->clockStands(standChildren[i].record);
@@ -86,7 +87,7 @@ void AM_VoiceCircuit::renderSilentCurrent(voiceData& v, std::int32_t s, std::int
 }
 
 bool AM_VoiceCircuit::standHolds() {
-    if (idleChainStale || idleChainsFound != standChainsFound) return false;
+    if (idleChainStale || idleChainsFound != standChainsFound || controllerChangeCount() != standControllerChanges) return false;
     for (std::int32_t i = 0; i < standChildCount; ++i) {
         const StandChild& c = standChildren[i];
         if (c.markCount == 0) continue;
@@ -162,12 +163,13 @@ bool AM_VoiceCircuit::gatherStand(voiceData& v, AM_CircuitContext& ctx) {
     const auto* set = reinterpret_cast<const char*>(settings);
     st.add(set, offsetof(VoiceCircuitSettings, tuning));
     st.add(set + offsetof(VoiceCircuitSettings, transpose), sizeof *settings - offsetof(VoiceCircuitSettings, transpose));
-    st.add(modWheel, sizeof modWheel);
-    st.add(pitchBend, sizeof pitchBend);
-    st.add(controlA, sizeof controlA);
-    st.add(controlB, sizeof controlB);
-    st.add(controllerSlopes, sizeof controllerSlopes);
-    st.add(&polyPressure[std::clamp(v.channel, 0, kChannels - 1)][std::clamp(v.event.keyIndex, 0, kKeys - 1)], sizeof(float));
+    // The controllers once: every write that may change one moves their count (standHolds).
+    once.add(modWheel, sizeof modWheel);
+    once.add(pitchBend, sizeof pitchBend);
+    once.add(controlA, sizeof controlA);
+    once.add(controlB, sizeof controlB);
+    once.add(controllerSlopes, sizeof controllerSlopes);
+    once.add(&polyPressure[std::clamp(v.channel, 0, kChannels - 1)][std::clamp(v.event.keyIndex, 0, kKeys - 1)], sizeof(float));
     // The context: the windows and values of every source the chain may read or write, the rates
     // and the usage words.
     st.add(ctx.modWindows, sizeof ctx.modWindows[0] * static_cast<std::size_t>(top));

@@ -68,6 +68,7 @@ const std::vector<Event>& events() {
         {165, "poly pressure", [](Engine& e) { e.receiveMidiEvent(AM_MidiEventType::kPressure, 0, 60.0f, 0.7f, 0); }},
         {180, "channel pressure", [](Engine& e) { e.receiveMidiEvent(AM_MidiEventType::kPressure, 0, -1.0f, 0.3f, 0); }},
         {195, "control A", [](Engine& e) { e.receiveMidiEvent(AM_MidiEventType::kControlA, 0, 0.0f, 0.8f, 0); }},
+        {200, "control B", [](Engine& e) { e.receiveMidiEvent(AM_MidiEventType::kControlB, 0, 0.0f, 0.4f, 0); }},
         {210, "CV1 follows Seq16", [](Engine& e) { e.set("PhsIV", "CVSrc1", static_cast<float>(Korvane_ModSource::kSeq + 3)); }},
         // A second row of the clock, and a source heard anew: the chain is found again.
         {215, "CV2 follows Seq4", [](Engine& e) { e.set("PhsIV", "CVSrc2", static_cast<float>(Korvane_ModSource::kSeq)); }},
