@@ -81,6 +81,7 @@ void AM_VoiceCircuit::processChunk(std::int32_t& start, std::int32_t& length, AM
 
 void AM_VoiceCircuit::stepVoiceState(voiceData& v) {
     using namespace AM_VoiceState;
+    endStand(v.index);
     // Renderers of clusters end voices too: the counter is shared.
     v.stamp = std::atomic_ref<std::uint32_t>(actionCounter).fetch_add(1, std::memory_order_relaxed);
     switch (v.state) {
@@ -99,6 +100,8 @@ void AM_VoiceCircuit::stepVoiceState(voiceData& v) {
 
 void AM_VoiceCircuit::sendGateEvent(std::int32_t voice, std::int32_t kind, float velocity, float pitch,
                                     AM_CircuitContext& ctx) {
+    // The children take the voice's gate (the oscillator's lanes and start mark).
+    endStand(voice);
     if (ctx.noteListener != nullptr) ctx.noteListener->voiceEvent(voice, kind);
     if (ctx.gateEventReceiver == nullptr) return;
     std::int32_t v = voice, k = kind;
@@ -404,7 +407,7 @@ void AM_VoiceCircuit::startVoice(voiceData& v, std::int32_t s, std::int32_t& t, 
         v.velocity = static_cast<float>(v.event.velocity) / 127.0f;
         const float targets[4] = {modWheel[ch], pitchBend[ch], controlA[ch], controlB[ch]};
         for (std::int32_t k = 0; k < 4; ++k) {
-            AM_Relaxed::store(controllerSlopes[k][ch], 0.0f);
+            storeSlope(k, ch, 0.0f);
             v.controllers[k] = targets[k];
         }
         if (kind == AM_GateKind::kGateOn) {
@@ -520,7 +523,7 @@ void AM_VoiceCircuit::smoothControllers(voiceData& v, std::int32_t s, std::int32
                 vrFillValues(ctx.modWindows[base + k], 4 * s, 4 * (s + n), targets[k]);
                 v.controllers[k] = targets[k];
                 ctx.modLastValues[base + k] = targets[k];
-                AM_Relaxed::store(controllerSlopes[k][ch], 0.0f);
+                storeSlope(k, ch, 0.0f);
             }
             return;
         }
@@ -571,8 +574,15 @@ void AM_VoiceCircuit::smoothControllers(voiceData& v, std::int32_t s, std::int32
         }
         v.controllers[k] = d;
         if (window != nullptr) ctx.modLastValues[source] = d;
-        AM_Relaxed::store(controllerSlopes[k][ch], e);
+        storeSlope(k, ch, e);
     }
+}
+
+void AM_VoiceCircuit::storeSlope(std::int32_t k, std::int32_t channel, float e) {
+    float& slope = controllerSlopes[k][channel];
+    if (vrSameBits(AM_Relaxed::load(slope), e)) return;
+    AM_Relaxed::store(slope, e);
+    controllersChanged();
 }
 
 void AM_VoiceCircuit::renderCluster(std::int32_t& start, std::int32_t& length, AM_RunRecord& record,
@@ -919,6 +929,8 @@ void AM_VoiceCircuit::renderPair(voiceData& a, voiceData& b, const PairPlan& pla
     SharedState* shared = getCircuitState();
     AM_CircuitContext& second = *pairContext;
     ++pairsRendered;
+    endStand(a.index);
+    endStand(b.index);
     const std::int32_t firstRow = std::clamp(baseChannel, 0, AM_CircuitContext::kWorkChannels);
     const std::int32_t rows = std::clamp(channelCount, 0, AM_CircuitContext::kWorkChannels - firstRow);
 
