@@ -42,6 +42,10 @@ public:
     virtual int leftOutSpans(Span /*spans*/[kMaxSpans]) const { return 0; }
     // Likewise the spans of the block such a render does not read.
     virtual int leftOutBlockSpans(Span /*spans*/[kMaxSpans]) const { return 0; }
+    // Whether the voice state is written by nothing but the voice's render, the voice's gate
+    // events and the module's reset and prepare (each of which ends the stand): it is then
+    // compared once, after the render that takes the stand, not every chunk.
+    virtual bool voiceStateRenderOnly() const { return false; }
     // A clock in the voice state that moves while the voice stands.
     virtual bool hasClock() const { return false; }
     // After a render: whether moving the clock alone over a chunk leaves every byte of the voice

@@ -107,6 +107,8 @@ public:
     bool mayStand(const AM_RunRecord& record, const AM_ProcessContext& context, Reads& reads) override;
     int leftOutSpans(Span spans[kMaxSpans]) const override;
     int leftOutBlockSpans(Span spans[kMaxSpans]) const override;
+    // Outside the render only setGate, receiveGateEvent, reset and prepare write it.
+    bool voiceStateRenderOnly() const override { return true; }
     bool hasClock() const override { return true; }
     bool clockStands(const AM_RunRecord& record) const override;
     void moveClock(std::int32_t start, std::int32_t length, const AM_RunRecord& record, AM_ProcessContext& context) override;

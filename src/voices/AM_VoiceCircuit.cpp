@@ -97,6 +97,7 @@ voiceData* AM_VoiceCircuit::getVoice(std::int32_t voice) {
 }
 
 void AM_VoiceCircuit::prepare(AM_ProcessContext& context_) {
+    standReady = false;
     AM_CircuitObject::prepare(context_);
     SharedState* s = getCircuitState();
     auto* v = static_cast<VoiceState*>(voiceState);
@@ -142,6 +143,8 @@ void AM_VoiceCircuit::prepare(AM_ProcessContext& context_) {
 }
 
 void AM_VoiceCircuit::reset() {
+    // After the children's (resetAll), and ending a reconfiguration: the voice states start again.
+    standReady = false;
     if (myVoiceData == nullptr) return;
     if (engineRoot != nullptr && engineRoot->isResetting())
         for (std::int32_t i = 0; i < kMaxVoices; ++i) myVoiceData[i].resetPending = 1;

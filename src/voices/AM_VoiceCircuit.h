@@ -165,8 +165,11 @@ public:
         voiceStanding = mode;
         standReady = false;
     }
-    // Chunks the silent current voice stood so far (inspection).
+    // Chunks the silent current voice stood so far, stands taken so far, and whether one is taken
+    // now (inspection).
     std::int64_t chunksStood() const { return stoodChunks; }
+    std::int64_t standsTaken() const { return standsTakenCount; }
+    bool standing() const { return standReady; }
 
     // ---- activity and counts ----
     virtual void updateActivity(bool starting);
@@ -369,6 +372,11 @@ private:
                              bool clusters);
     bool gatherStand(voiceData& v, AM_CircuitContext& context);
     bool standHolds();
+    // Voice's render, start, release or reset by any other path than the stand's: the stand, which
+    // no longer compares what only those paths write, ends.
+    void endStand(std::int32_t voice) {
+        if (voice == standVoice) standReady = false;
+    }
     static constexpr std::int32_t kMaxStandChildren = 16;
     struct StandChild {
         AM_StandingChild* child;
@@ -378,6 +386,8 @@ private:
         bool clock;
     };
     std::unique_ptr<AM_VoiceStand> stand = std::make_unique<AM_VoiceStand>();
+    // What only the paths that end the stand write: compared once, after the render that takes it.
+    std::unique_ptr<AM_VoiceStand> standOnce = std::make_unique<AM_VoiceStand>();
     StandChild standChildren[kMaxStandChildren] = {};
     std::int32_t standChildCount = 0;
     // Of those, the ones with marks and with clocks (each chunk walks these alone).
@@ -392,6 +402,7 @@ private:
     bool standReady = false;
     VoiceStanding voiceStanding = VoiceStanding::kOn;
     std::int64_t stoodChunks = 0;
+    std::int64_t standsTakenCount = 0;
     void reconfigure();
     void allNotesOff(std::int32_t channel, std::int32_t position, std::int32_t tag);
     void sustainEvent(std::int32_t channel, float value, std::int32_t position);
@@ -445,6 +456,16 @@ private:
     float controlB[kChannels] = {};
     float controllerSlopes[4][kChannels] = {};
     float polyPressure[kChannels][kKeys] = {};
+    // Moved by every write of the controllers above (the wheels, the A and B controls, the slopes,
+    // the pressures) that may change one: the stand compares the count, not the tables. Renders in
+    // clusters store slopes too.
+    std::uint32_t controllerChanges = 0;
+    std::uint32_t standControllerChanges = 0; // the count the stand was taken with
+    void controllersChanged() { std::atomic_ref<std::uint32_t>(controllerChanges).fetch_add(1, std::memory_order_relaxed); }
+    std::uint32_t controllerChangeCount() const {
+        return std::atomic_ref<std::uint32_t>(const_cast<std::uint32_t&>(controllerChanges)).load(std::memory_order_relaxed);
+    }
+    void storeSlope(std::int32_t k, std::int32_t channel, float e);
     std::int32_t lastVoiceOfChannel[kChannels] = {};
     float lastPitch[kChannels];
     float lastPitch2[kChannels];

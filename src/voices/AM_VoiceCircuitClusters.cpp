@@ -59,6 +59,7 @@ bool AM_VoiceCircuit::voicesRenderApart(AM_CircuitContext& ctx) {
 
 bool AM_VoiceCircuit::dispatchCluster(std::int32_t start, std::int32_t length, AM_RunRecord& record,
                                       AM_ProcessContext& context_) {
+    endStand(record.voiceNumber);
     return clusterSet != nullptr && clusterSet->dispatch(start, length, record, static_cast<AM_CircuitContext&>(context_));
 }
 
@@ -83,6 +84,7 @@ void AM_VoiceCircuit::applyPendingWriteBack() {
 
 void AM_VoiceCircuit::renderSpan(std::int32_t start, std::int32_t length, AM_RunRecord& record,
                                  AM_ProcessContext& context_, bool idle, bool current, bool clusters) {
+    endStand(record.voiceNumber);
     if (clusters && clusterSet != nullptr) {
         clusterSet->renderHere(start, length, record, static_cast<AM_CircuitContext&>(context_), idle, current);
         return;
@@ -101,6 +103,7 @@ void AM_VoiceCircuit::preRunCurrentVoice(std::int32_t& start, std::int32_t& leng
     auto& ctx = static_cast<AM_CircuitContext&>(context_);
     const std::int32_t voice = std::clamp(ctx.currentVoice, 0, kMaxVoices - 1);
     const std::int32_t stride = settings->childStride & ~3;
+    endStand(voice);
     for (std::int32_t pos = 0; pos < shared->runOrderLength; ++pos) {
         AM_RunRecord copy = shared->runRecords[shared->runOrder[pos]];
         AM_AudioObject* child = copy.module;

@@ -66,23 +66,32 @@ void AM_VoiceCircuit::receiveMidiEvent(std::int32_t type, std::int32_t channel, 
     }
     case kPitchBend:
         pitchBend[channel] = value;
+        controllersChanged();
         pitchWheelMeter = value * 100.0f;
         break;
     case kModWheel:
         modWheel[channel] = value;
+        controllersChanged();
         modWheelMeter = value * 100.0f;
         break;
     case kPressure: pressureEvent(channel, key, value); break;
     case kAllNotesOff: allNotesOff(channel, position, tag); break;
     case kSustain: sustainEvent(channel, value, position); break;
-    case kControlA: controlA[channel] = value; break;
-    case kControlB: controlB[channel] = value; break;
+    case kControlA:
+        controlA[channel] = value;
+        controllersChanged();
+        break;
+    case kControlB:
+        controlB[channel] = value;
+        controllersChanged();
+        break;
     default: break; // 1, 2, 6, 8, 10..16 and above 18 are not the circuit's
     }
 }
 
 void AM_VoiceCircuit::pressureEvent(std::int32_t channel, float key, float value) {
     noteState->lastPressure = value;
+    controllersChanged();
     if (key < 0.0f) {
         for (std::int32_t k = 0; k < kKeys; ++k) {
             polyPressure[channel][k] = value;

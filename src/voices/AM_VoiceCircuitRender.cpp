@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -80,6 +81,7 @@ void AM_VoiceCircuit::processChunk(std::int32_t& start, std::int32_t& length, AM
 
 void AM_VoiceCircuit::stepVoiceState(voiceData& v) {
     using namespace AM_VoiceState;
+    endStand(v.index);
     // Renderers of clusters end voices too: the counter is shared.
     v.stamp = std::atomic_ref<std::uint32_t>(actionCounter).fetch_add(1, std::memory_order_relaxed);
     switch (v.state) {
@@ -98,6 +100,8 @@ void AM_VoiceCircuit::stepVoiceState(voiceData& v) {
 
 void AM_VoiceCircuit::sendGateEvent(std::int32_t voice, std::int32_t kind, float velocity, float pitch,
                                     AM_CircuitContext& ctx) {
+    // The children take the voice's gate (the oscillator's lanes and start mark).
+    endStand(voice);
     if (ctx.noteListener != nullptr) ctx.noteListener->voiceEvent(voice, kind);
     if (ctx.gateEventReceiver == nullptr) return;
     std::int32_t v = voice, k = kind;
@@ -227,8 +231,11 @@ void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_Ru
     std::int32_t sounding = 0;
     for (std::int32_t i = 0; i < kMaxVoices; ++i) {
         voiceData& v = myVoiceData[i];
-        // Masked, not branched: the same few instructions for every voice.
-        v.unitsSinceEnd = (v.unitsSinceEnd + length) & -static_cast<std::int32_t>(v.noteStarted == 0);
+        // Saturates: a voice left unplayed for days must not wrap the count. Masked, not
+        // branched: the same few instructions for every voice.
+        const std::int32_t since =
+            v.unitsSinceEnd > INT32_MAX - length ? INT32_MAX : v.unitsSinceEnd + length;
+        v.unitsSinceEnd = since & -static_cast<std::int32_t>(v.noteStarted == 0);
         sounding += v.playing != AM_VoicePlaying::kSilent;
     }
     ctx.currentVoice = current;
@@ -401,7 +408,7 @@ void AM_VoiceCircuit::startVoice(voiceData& v, std::int32_t s, std::int32_t& t, 
         v.velocity = static_cast<float>(v.event.velocity) / 127.0f;
         const float targets[4] = {modWheel[ch], pitchBend[ch], controlA[ch], controlB[ch]};
         for (std::int32_t k = 0; k < 4; ++k) {
-            AM_Relaxed::store(controllerSlopes[k][ch], 0.0f);
+            storeSlope(k, ch, 0.0f);
             v.controllers[k] = targets[k];
         }
         if (kind == AM_GateKind::kGateOn) {
@@ -517,7 +524,7 @@ void AM_VoiceCircuit::smoothControllers(voiceData& v, std::int32_t s, std::int32
                 vrFillValues(ctx.modWindows[base + k], 4 * s, 4 * (s + n), targets[k]);
                 v.controllers[k] = targets[k];
                 ctx.modLastValues[base + k] = targets[k];
-                AM_Relaxed::store(controllerSlopes[k][ch], 0.0f);
+                storeSlope(k, ch, 0.0f);
             }
             return;
         }
@@ -568,8 +575,15 @@ void AM_VoiceCircuit::smoothControllers(voiceData& v, std::int32_t s, std::int32
         }
         v.controllers[k] = d;
         if (window != nullptr) ctx.modLastValues[source] = d;
-        AM_Relaxed::store(controllerSlopes[k][ch], e);
+        storeSlope(k, ch, e);
     }
+}
+
+void AM_VoiceCircuit::storeSlope(std::int32_t k, std::int32_t channel, float e) {
+    float& slope = controllerSlopes[k][channel];
+    if (vrSameBits(AM_Relaxed::load(slope), e)) return;
+    AM_Relaxed::store(slope, e);
+    controllersChanged();
 }
 
 void AM_VoiceCircuit::renderCluster(std::int32_t& start, std::int32_t& length, AM_RunRecord& record,
@@ -916,6 +930,8 @@ void AM_VoiceCircuit::renderPair(voiceData& a, voiceData& b, const PairPlan& pla
     SharedState* shared = getCircuitState();
     AM_CircuitContext& second = *pairContext;
     ++pairsRendered;
+    endStand(a.index);
+    endStand(b.index);
     const std::int32_t firstRow = std::clamp(baseChannel, 0, AM_CircuitContext::kWorkChannels);
     const std::int32_t rows = std::clamp(channelCount, 0, AM_CircuitContext::kWorkChannels - firstRow);
 

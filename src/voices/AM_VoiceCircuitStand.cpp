@@ -4,7 +4,9 @@
 // and voice states, the voice, the settings, the controllers, the context's windows and rates),
 // and when the render left the copy whole and nothing else has moved it since, the next chunk's
 // render is left out. A child's clock (the sequencer's phases) may move meanwhile, moved alone,
-// as long as it changes nothing the others read and sends no gate.
+// as long as it changes nothing the others read and sends no gate. What only the voice's other
+// paths (a render, a start, a gate, a reset) write is compared once, after the render that takes
+// the stand: each of those paths ends the stand (endStand).
 #include "engine/AM_CircuitContext.h"
 #include "params/AM_RunFlags.h"
 #include "params/AM_StandingChild.h"
@@ -70,13 +72,15 @@ void AM_VoiceCircuit::renderSilentCurrent(voiceData& v, std::int32_t s, std::int
         return;
     }
     renderSpan(s, n, record, ctx, true, true, clusters);
-    bool stands = standHolds();
+    standControllerChanges = controllerChangeCount();
+    bool stands = standHolds() && standOnce->same();
     for (std::int32_t i = 0; i < standChildCount && stands; ++i)
         stands = !standChildren[i].clock || standChildren[i].child->clockStands(standChildren[i].record);
     standReady = stands;
     standVoice = v.index;
     copyRuns(standValues, ctx.modLastValues, standValueSources, standValueCount);
     if (stands) {
+        ++standsTakenCount;
         standBackOff = 0;
     } else {
         standBackOff = std::clamp(2 * standBackOff, kFirstBackOff, kLastBackOff);
@@ -85,7 +89,8 @@ void AM_VoiceCircuit::renderSilentCurrent(voiceData& v, std::int32_t s, std::int
 }
 
 bool AM_VoiceCircuit::standHolds() {
-    if (idleChainStale || idleChainsFound != standChainsFound) return false;
+    if (idleChainStale || idleChainsFound != standChainsFound || controllerChangeCount() != standControllerChanges)
+        return false;
     for (std::int32_t k = 0; k < standMarkedCount; ++k) {
         const StandChild& c = standChildren[standMarked[k]];
         std::uint32_t marks[4] = {};
@@ -104,7 +109,9 @@ bool AM_VoiceCircuit::gatherStand(voiceData& v, AM_CircuitContext& ctx) {
         ctx.hasModulationSlots())
         return false;
     AM_VoiceStand& st = *stand;
+    AM_VoiceStand& once = *standOnce;
     st.clear();
+    once.clear();
     standChildCount = standMarkedCount = standClockCount = 0;
     const std::int32_t stride = settings->childStride & ~3;
     // Every source the render writes lies below top: the circuit's own, the controllers, the
@@ -139,7 +146,8 @@ bool AM_VoiceCircuit::gatherStand(voiceData& v, AM_CircuitContext& ctx) {
         // The voice state and the block, but for what the child leaves out.
         c.clock = child->hasClock();
         AM_StandingChild::Span spans[AM_StandingChild::kMaxSpans];
-        if (!addLeftOut(st, c.record.voiceState, base.module->getVoiceDataSize(), spans, child->leftOutSpans(spans)) ||
+        if (!addLeftOut(child->voiceStateRenderOnly() ? once : st, c.record.voiceState, base.module->getVoiceDataSize(), spans,
+                        child->leftOutSpans(spans)) ||
             !addLeftOut(st, base.parameterBlock, base.module->getSharedDataSize(), spans, child->leftOutBlockSpans(spans)))
             return false;
         top = std::max(top, std::min(base.module->firstOutput + base.module->numOutputs, AM_CircuitContext::kMaxSources));
@@ -161,12 +169,13 @@ bool AM_VoiceCircuit::gatherStand(voiceData& v, AM_CircuitContext& ctx) {
     const auto* set = reinterpret_cast<const char*>(settings);
     st.add(set, offsetof(VoiceCircuitSettings, tuning));
     st.add(set + offsetof(VoiceCircuitSettings, transpose), sizeof *settings - offsetof(VoiceCircuitSettings, transpose));
-    st.add(modWheel, sizeof modWheel);
-    st.add(pitchBend, sizeof pitchBend);
-    st.add(controlA, sizeof controlA);
-    st.add(controlB, sizeof controlB);
-    st.add(controllerSlopes, sizeof controllerSlopes);
-    st.add(&polyPressure[std::clamp(v.channel, 0, kChannels - 1)][std::clamp(v.event.keyIndex, 0, kKeys - 1)], sizeof(float));
+    // The controllers once: every write that may change one moves their count (standHolds).
+    once.add(modWheel, sizeof modWheel);
+    once.add(pitchBend, sizeof pitchBend);
+    once.add(controlA, sizeof controlA);
+    once.add(controlB, sizeof controlB);
+    once.add(controllerSlopes, sizeof controllerSlopes);
+    once.add(&polyPressure[std::clamp(v.channel, 0, kChannels - 1)][std::clamp(v.event.keyIndex, 0, kKeys - 1)], sizeof(float));
     // The context: the windows and values of every source the chain may read or write, the rates
     // and the usage words.
     st.add(ctx.modWindows, sizeof ctx.modWindows[0] * static_cast<std::size_t>(top));
@@ -208,7 +217,8 @@ bool AM_VoiceCircuit::gatherStand(voiceData& v, AM_CircuitContext& ctx) {
     st.add(ctx.modUsageWords, sizeof ctx.modUsageWords);
     st.add(ctx.modSelectedWords, sizeof ctx.modSelectedWords);
     st.add(ctx.bipolarWords, sizeof ctx.bipolarWords);
-    if (!st.usable()) return false;
+    if (!st.usable() || !once.usable()) return false;
     st.take();
+    once.take();
     return true;
 }

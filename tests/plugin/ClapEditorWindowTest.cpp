@@ -116,7 +116,9 @@ TEST(ClapEditorWindow, OpensInTheHostWindowPaintsTakesAClickResizesAndLeavesNoth
 
         // The host may size the editor; the window follows.
         EXPECT_TRUE(rig.gui->set_size(rig.host.plugin, 600, 380));
-        EXPECT_EQ(parent.size(editor), std::make_pair(600, 380));
+        // The editor's connection sends the resize; the host's sees it once the server has it.
+        EXPECT_TRUE(
+            keditor::pollUntil([] {}, [&] { return parent.size(editor) == std::make_pair(600, 380); }));
 
         rig.gui->destroy(rig.host.plugin);
         EXPECT_FALSE(parent.exists(editor));

@@ -107,7 +107,9 @@ TEST(Vst3EditorWindow, AttachesInTheHostWindowPaintsEditsAClickAndLeavesNothingW
             // The host sizes the view: the window follows.
             ViewRect smaller{0, 0, 600, 380};
             EXPECT_EQ(view->onSize(&smaller), kResultOk);
-            EXPECT_EQ(parent.size(editor), std::make_pair(600, 380));
+            // The editor's connection sends the resize; the host's sees it once the server has it.
+            EXPECT_TRUE(
+                keditor::pollUntil([] {}, [&] { return parent.size(editor) == std::make_pair(600, 380); }));
 
             // A click on the pad's right (then left) edge: attack goes to its end, the host gets the edit.
             Korvane_AudioMan& engine = *vst.object().getEngine();

@@ -59,6 +59,19 @@ TEST(AM_VoiceRender, ANoteOnInsideAChunkRendersOnlyTheRestOfASilentVoice) {
     EXPECT_EQ(rig.voice(v).chunksTillNextEvent, AM_VoiceMarker::kAfterStart); // a marker, not a time
 }
 
+TEST(AM_VoiceRender, AVoiceUnplayedForDaysKeepsItsCountAtItsLimit) {
+    RenderRig rig;
+    rig.chunk();
+    for (std::int32_t v = 0; v < AM_VoiceCircuit::kMaxVoices; ++v)
+        rig.voice(v).unitsSinceEnd = INT32_MAX - 1;
+    rig.chunk(); // four units more: past the limit
+    for (std::int32_t v = 0; v < AM_VoiceCircuit::kMaxVoices; ++v)
+        EXPECT_EQ(rig.voice(v).unitsSinceEnd, INT32_MAX) << "voice " << v;
+    rig.on(0, 60);
+    rig.chunk();
+    EXPECT_EQ(rig.voice(voiceOf(rig, 60)).unitsSinceEnd, 0);
+}
+
 TEST(AM_VoiceRender, ASoundingVoiceWithAnEventRendersBeforeAndAfterIt) {
     RenderRig rig;
     rig.on(0, 60);

@@ -1,8 +1,9 @@
 // The silent current voice's stand: an instance of the product's default patch, fed a table of
 // events (notes, controllers, parameter writes from the host, the sequencer's steps, tempo and
 // rate changes, a reset), renders and keeps, block by block and bit for bit, what it renders and
-// keeps with every chunk of the voice rendered, on both instruction sets; and it stands most of
-// the time it is idle.
+// keeps with every chunk of the voice rendered, on both instruction sets; it stands most of the
+// time it is idle; and no stand outlives a path of the voice's that ends it (what only those
+// paths write is not compared every chunk, so a stand kept past one would go unseen).
 #include "../synth/KorvaneRenderRig.h"
 #include "engine/AM_CircuitContext.h"
 #include "engine/AM_HostBlock.h"
@@ -37,10 +38,15 @@ using Engine = ktest::KorvaneEngine;
 // The voice circuit's children whose voice states are compared.
 constexpr const char* kModules[] = {"PhsIV", "ENV1", "ENV2", "ENV3", "ENV4", "LFO1", "LFO2", "Ramp1", "Ramp2", "MMap1", "MMap2"};
 
+// Whether the event ends a stand taken before it: kAtOnce, the act itself (a reset, a
+// reconfiguration); kInBlock, the voice's start in the block's render.
+enum class Ends { kNo, kAtOnce, kInBlock };
+
 struct Event {
     int block;
     const char* what;
     std::function<void(Engine&)> act;
+    Ends ends = Ends::kNo;
 };
 
 void setAllSteps(Engine& e, float value) {
@@ -56,13 +62,14 @@ void setAllSteps(Engine& e, float value) {
 
 const std::vector<Event>& events() {
     static const std::vector<Event> table = {
-        {20, "note on", [](Engine& e) { e.receiveMidiEvent(AM_MidiEventType::kNote, 0, 60.0f, 100.0f, 0); }},
+        {20, "note on", [](Engine& e) { e.receiveMidiEvent(AM_MidiEventType::kNote, 0, 60.0f, 100.0f, 0); }, Ends::kInBlock},
         {40, "note off", [](Engine& e) { e.receiveMidiEvent(AM_MidiEventType::kNote, 0, 60.0f, 0.0f, 0); }},
         {130, "mod wheel", [](Engine& e) { e.receiveMidiEvent(AM_MidiEventType::kModWheel, 0, 0.0f, 0.5f, 0); }},
         {150, "pitch bend", [](Engine& e) { e.receiveMidiEvent(AM_MidiEventType::kPitchBend, 0, 0.0f, -0.25f, 0); }},
         {165, "poly pressure", [](Engine& e) { e.receiveMidiEvent(AM_MidiEventType::kPressure, 0, 60.0f, 0.7f, 0); }},
         {180, "channel pressure", [](Engine& e) { e.receiveMidiEvent(AM_MidiEventType::kPressure, 0, -1.0f, 0.3f, 0); }},
         {195, "control A", [](Engine& e) { e.receiveMidiEvent(AM_MidiEventType::kControlA, 0, 0.0f, 0.8f, 0); }},
+        {200, "control B", [](Engine& e) { e.receiveMidiEvent(AM_MidiEventType::kControlB, 0, 0.0f, 0.4f, 0); }},
         {210, "CV1 follows Seq16", [](Engine& e) { e.set("PhsIV", "CVSrc1", static_cast<float>(Korvane_ModSource::kSeq + 3)); }},
         // A second row of the clock, and a source heard anew: the chain is found again.
         {215, "CV2 follows Seq4", [](Engine& e) { e.set("PhsIV", "CVSrc2", static_cast<float>(Korvane_ModSource::kSeq)); }},
@@ -78,13 +85,17 @@ const std::vector<Event>& events() {
         {325, "oscillator tune", [](Engine& e) { e.set("Osc1", "Tune", 7.0f); }},
         {330, "filter cutoff", [](Engine& e) { e.set("Filt1", "Cutoff", 80.0f); }},
         {340, "release", [](Engine& e) { e.set("ENV1", "Rel", 60.0f); }},
-        {360, "short note", [](Engine& e) { e.receiveMidiEvent(AM_MidiEventType::kNote, 0, 64.0f, 90.0f, 0); }},
+        {360, "short note", [](Engine& e) { e.receiveMidiEvent(AM_MidiEventType::kNote, 0, 64.0f, 90.0f, 0); }, Ends::kInBlock},
         {362, "its end", [](Engine& e) { e.receiveMidiEvent(AM_MidiEventType::kNote, 0, 64.0f, 0.0f, 0); }},
         {420, "rate", [](Engine& e) {
              e.setSampleRate(44100.0f);
              e.reset();
-         }},
+         }, Ends::kAtOnce},
         {470, "every step 0", [](Engine& e) { setAllSteps(e, 0.0f); }},
+        {490, "fewer voices", [](Engine& e) {
+             e.set("VCC", "Voices", 0.0f);
+             if (auto* circuit = dynamic_cast<AM_VoiceCircuit*>(e.findModule("VCC"))) circuit->applyPendingChanges();
+         }, Ends::kAtOnce},
         {500, "editor reads a gate", [](Engine& e) {
              float value = 0.0f;
              if (auto* osc = e.findModule("PhsIV")) osc->getNamedValue("GateOn V:0|M:8", &value);
@@ -110,6 +121,8 @@ struct BlockTake {
 struct Take {
     std::vector<BlockTake> blocks;
     std::int64_t stood = 0;
+    std::vector<std::string> kept; // events a stand taken before outlived
+    int ending = 0;                // events that end a stand with one taken before them
 };
 
 Take render(AM_VoiceCircuit::VoiceStanding standing) {
@@ -146,8 +159,21 @@ Take render(AM_VoiceCircuit::VoiceStanding standing) {
     Take take;
     std::size_t next = 0;
     for (int block = 0; block < kBlocks; ++block) {
-        for (; next < events().size() && events()[next].block == block; ++next) events()[next].act(engine);
+        std::vector<const Event*> ending;
+        const std::int64_t taken = circuit->standsTaken();
+        for (; next < events().size() && events()[next].block == block; ++next) {
+            const Event& e = events()[next];
+            // Only a stand there before the event shows anything.
+            const bool stood = circuit->standing();
+            take.ending += stood && e.ends != Ends::kNo;
+            e.act(engine);
+            if (stood && e.ends == Ends::kAtOnce && circuit->standing()) take.kept.push_back(e.what);
+            if (stood && e.ends == Ends::kInBlock) ending.push_back(&e);
+        }
         engine.process();
+        // The block ends with no stand, or with one taken in it.
+        for (const Event* e : ending)
+            if (circuit->standing() && circuit->standsTaken() == taken) take.kept.push_back(e->what);
         BlockTake t;
         t.left = left;
         t.right = right;
@@ -191,6 +217,9 @@ TEST_P(VoiceStandTest, AnIdleVoiceThatStandsRendersAndKeepsWhatItsRenderWould) {
     const Take standing = render(Mode::kOn);
     ASSERT_EQ(rendered.blocks.size(), standing.blocks.size());
     EXPECT_EQ(rendered.stood, 0);
+    EXPECT_TRUE(standing.kept.empty()) << "a stand outlived " << standing.kept.front();
+    EXPECT_EQ(standing.ending, std::count_if(events().begin(), events().end(), [](const Event& e) { return e.ends != Ends::kNo; }))
+        << "an event that ends the stand came with none taken";
     // Idle for most of the blocks (four chunks each), and standing for many of them.
     EXPECT_GT(standing.stood, kBlocks * 4 / 2);
     std::size_t event = 0;
