@@ -231,11 +231,10 @@ void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_Ru
     std::int32_t sounding = 0;
     for (std::int32_t i = 0; i < kMaxVoices; ++i) {
         voiceData& v = myVoiceData[i];
-        // Saturates: a voice left unplayed for days must not wrap the count. Masked, not
-        // branched: the same few instructions for every voice.
+        // Saturates: a voice left unplayed for days must not wrap the count.
         const std::int32_t since =
             v.unitsSinceEnd > INT32_MAX - length ? INT32_MAX : v.unitsSinceEnd + length;
-        v.unitsSinceEnd = since & -static_cast<std::int32_t>(v.noteStarted == 0);
+        v.unitsSinceEnd = v.noteStarted == 0 ? since : 0;
         sounding += v.playing != AM_VoicePlaying::kSilent;
     }
     ctx.currentVoice = current;
