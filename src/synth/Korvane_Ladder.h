@@ -16,6 +16,8 @@
 #include "synth/Korvane_Vec4Pair.h"
 
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 namespace Korvane_Ladder {
 // Built once per instruction set (see Korvane_Vec4.h).
@@ -264,19 +266,27 @@ struct PairChains {
     static Pair resonances(const Korvane_OscVoice& first, const Korvane_OscVoice& second) {
         return Pair::of(V::load(first.resonance.value), V::load(second.resonance.value));
     }
+    // f(i) for each state i, every index a constant: an index the compiler does not yet know
+    // when it splits the struct into its members kept the states in memory as well as in
+    // registers and spill slots.
+    template <class F> [[gnu::always_inline]] static void eachState(F f) {
+        [&]<int... I>(std::integer_sequence<int, I...>) __attribute__((always_inline)) {
+            (f(std::integral_constant<int, I>{}), ...);
+        }(std::make_integer_sequence<int, 6>{});
+    }
     static PairChains of(const Korvane_OscVoice& first, const Korvane_OscVoice& second) {
         PairChains c;
-        for (int i = 0; i < 6; ++i) c.s[i] = Pair::of(V::load(first.filterS[i]), V::load(second.filterS[i]));
+        eachState([&](auto i) { c.s[i] = Pair::of(V::load(first.filterS[i]), V::load(second.filterS[i])); });
         c.v = Pair::of(V::splat(first.feedbackCoefficient), V::splat(second.feedbackCoefficient));
         c.drive = drives(first, second);
         c.resonance = resonances(first, second);
         return c;
     }
     void storeFirst(Korvane_OscVoice& first) const {
-        for (int i = 0; i < 6; ++i) s[i].first().store(first.filterS[i]);
+        eachState([&](auto i) { s[i].first().store(first.filterS[i]); });
     }
     void storeSecond(Korvane_OscVoice& second) const {
-        for (int i = 0; i < 6; ++i) s[i].second().store(second.filterS[i]);
+        eachState([&](auto i) { s[i].second().store(second.filterS[i]); });
     }
     void storeTo(Korvane_OscVoice& first, Korvane_OscVoice& second) const {
         storeFirst(first);
