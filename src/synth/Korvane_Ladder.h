@@ -408,28 +408,36 @@ struct FilterStepCoefficient {
     V G, resonanceMod;
 };
 // standing: the rows of filters 3 and 4 where their cutoffs stand (calibrated steps only), or null.
-template <bool Calibrated>
+// Link: sel.link where the caller knows it (-1 read). keepCopies false: the voice's copies are left
+// for a later step to write (nothing reads them within a unit; its last step keeps them).
+template <bool Calibrated, std::int32_t Link = -1>
 [[gnu::always_inline]] inline FilterStepCoefficient filterStepCoefficient(Korvane_OscVoice& voice, const Selectors& sel,
                                                                           const float* table,
-                                                                          const StandingRows* standing = nullptr) {
+                                                                          const StandingRows* standing = nullptr,
+                                                                          bool keepCopies = true) {
     const float* values = voice.sourceValues;
     float c[4];
-    float resonanceMod[2];
+    float m1[2], m2[2], resonanceMod[2];
     for (int lane = 0; lane < 4; ++lane) c[lane] = voice.cutoffPitch.value[lane];
     for (int lane = 0; lane < 2; ++lane) {
-        const float m1 = values[sel.fm1[lane]];
-        const float m2 = values[sel.fm2[lane]];
-        voice.filterFm[0][lane] = m1;
-        voice.filterFm[1][lane] = m2;
+        m1[lane] = values[sel.fm1[lane]];
+        m2[lane] = values[sel.fm2[lane]];
         resonanceMod[lane] = sel.resonanceScale[lane] * values[sel.resonanceCv[lane]];
-        c[lane] += voice.filterFmDepth1.value[lane] * m1 + voice.filterFmDepth2.value[lane] * m2;
+        c[lane] += voice.filterFmDepth1.value[lane] * m1[lane] + voice.filterFmDepth2.value[lane] * m2[lane];
     }
     const V resonanceModulation = V::set(resonanceMod[0], resonanceMod[1], voice.resonanceMod[2], voice.resonanceMod[3]);
-    resonanceModulation.store(voice.resonanceMod);
-    voice.latestFilter1Pitch = c[0];
-    if (sel.link == 1) {
+    if (keepCopies) {
+        for (int lane = 0; lane < 2; ++lane) {
+            voice.filterFm[0][lane] = m1[lane];
+            voice.filterFm[1][lane] = m2[lane];
+        }
+        resonanceModulation.store(voice.resonanceMod);
+        voice.latestFilter1Pitch = c[0];
+    }
+    const std::int32_t link = Link < 0 ? sel.link : Link;
+    if (link == 1) {
         c[1] += c[0];
-    } else if (sel.link == 2) {
+    } else if (link == 2) {
         const float c1 = c[0], c2 = c[1];
         c[0] = c1 - 0.5f * c2;
         c[1] = c1 + 0.5f * c2;

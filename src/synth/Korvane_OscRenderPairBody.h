@@ -44,6 +44,7 @@ constexpr KnownPlan kBusyPlan = [] {
     p.lagKind = G::kRun;
     p.multipleKinds = {{G::kRun, G::kSingle, G::kRun, G::kSingle}, G::kTurned2, G::kTurned2};
     p.filterInputKind = p.filterInputBKind = G::kRun;
+    p.filterLink = 0;
     return p;
 }();
 inline bool followPlan(const VoiceRun& a, const VoiceRun& b, const KnownPlan& p) {
@@ -100,10 +101,11 @@ template <bool Calibrated, KnownPlan P = KnownPlan{}>
             stepBeforeOscillators<P>(b, u, f, sub, importsB);
             Korvane_Ladder::FilterStepInputs inputsA, inputsB;
             if (coefficientsFirst) {
-                const auto coefficientA = filterStepCoefficient<Calibrated>(*a.voice, *a.filterSelectors, a.cutoffTable,
-                                                                            rowsStand ? &rowsA : nullptr);
-                const auto coefficientB = filterStepCoefficient<Calibrated>(*b.voice, *b.filterSelectors, b.cutoffTable,
-                                                                            rowsStand ? &rowsB : nullptr);
+                const bool lastStep = k == stepsPerUnit - 1;
+                const auto coefficientA = filterStepCoefficient<Calibrated, P.filterLink>(
+                    *a.voice, *a.filterSelectors, a.cutoffTable, rowsStand ? &rowsA : nullptr, lastStep);
+                const auto coefficientB = filterStepCoefficient<Calibrated, P.filterLink>(
+                    *b.voice, *b.filterSelectors, b.cutoffTable, rowsStand ? &rowsB : nullptr, lastStep);
                 inputsA.G = coefficientA.G;
                 inputsA.resonanceMod = coefficientA.resonanceMod;
                 inputsB.G = coefficientB.G;
