@@ -76,14 +76,15 @@ inline V directCoefficient(V c, const float constants[4]) {
 
 // The cutoff table's segment trunc(c / 6) of each lane into index, and the fraction returned. A
 // pitch that is not a finite number reads segment 0.
-inline V segmentOf(V c, std::int32_t index[4]) {
-    const V clamped = vmin(vmax(finiteOrZero(c), V::splat(0.0f)), V::splat(kMaxPitch));
-    const V t = clamped * V::splat(kSegmentsPerPitch);
-    const V whole = truncate(t);
+// W: V, or Pair for two voices' lanes (index then holds eight).
+template <class W> inline W segmentOf(W c, std::int32_t index[]) {
+    const W clamped = vmin(vmax(finiteOrZero(c), W::splat(0.0f)), W::splat(kMaxPitch));
+    const W t = clamped * W::splat(kSegmentsPerPitch);
+    const W whole = truncate(t);
     truncateToInts(whole, index);
     return t - whole;
 }
-inline V segmentPolynomial(const V e[4], V u) { return ((e[0] * u - e[1]) * u + e[2]) * u + e[3]; }
+template <class W> inline W segmentPolynomial(const W e[4], W u) { return ((e[0] * u - e[1]) * u + e[2]) * u + e[3]; }
 
 // G from the cutoff table: its segment of c evaluated at the fraction.
 inline V calibratedCoefficient(V c, const float* table) {
@@ -111,6 +112,23 @@ inline V calibratedCoefficient(V c, const float* table, const StandingRows& stan
     std::int32_t index[4];
     const V u = segmentOf(c, index);
     V e[4];
+    gatherTwoRows(table, index, standing.e, e);
+    return segmentPolynomial(e, u);
+}
+// Two voices' standing rows side by side, and their coefficients (of one table) made as one: each
+// half as calibratedCoefficient makes it.
+struct StandingRowsPair {
+    Korvane_Vec4Pair e[4];
+    static StandingRowsPair of(const StandingRows& first, const StandingRows& second) {
+        return {{Korvane_Vec4Pair::of(first.e[0], second.e[0]), Korvane_Vec4Pair::of(first.e[1], second.e[1]),
+                 Korvane_Vec4Pair::of(first.e[2], second.e[2]), Korvane_Vec4Pair::of(first.e[3], second.e[3])}};
+    }
+};
+inline Korvane_Vec4Pair calibratedCoefficient(Korvane_Vec4Pair c, const float* table,
+                                              const StandingRowsPair& standing) {
+    std::int32_t index[8];
+    const Korvane_Vec4Pair u = segmentOf(c, index);
+    Korvane_Vec4Pair e[4];
     gatherTwoRows(table, index, standing.e, e);
     return segmentPolynomial(e, u);
 }
@@ -407,14 +425,15 @@ inline Selectors selectorsOf(const Korvane_OscParams& block) {
 struct FilterStepCoefficient {
     V G, resonanceMod;
 };
-// standing: the rows of filters 3 and 4 where their cutoffs stand (calibrated steps only), or null.
-// Link: sel.link where the caller knows it (-1 read). keepCopies false: the voice's copies are left
-// for a later step to write (nothing reads them within a unit; its last step keeps them).
-template <bool Calibrated, std::int32_t Link = -1>
-[[gnu::always_inline]] inline FilterStepCoefficient filterStepCoefficient(Korvane_OscVoice& voice, const Selectors& sel,
-                                                                          const float* table,
-                                                                          const StandingRows* standing = nullptr,
-                                                                          bool keepCopies = true) {
+// The step's cutoff pitches (the coefficient's input) and resonance modulation. Link: sel.link
+// where the caller knows it (-1 read). keepCopies false: the voice's copies are left for a later
+// step to write (nothing reads them within a unit; its last step keeps them).
+struct FilterStepCutoff {
+    V cutoff, resonanceMod;
+};
+template <std::int32_t Link = -1>
+[[gnu::always_inline]] inline FilterStepCutoff filterStepCutoff(Korvane_OscVoice& voice, const Selectors& sel,
+                                                                bool keepCopies = true) {
     const float* values = voice.sourceValues;
     float c[4];
     float m1[2], m2[2], resonanceMod[2];
@@ -442,11 +461,25 @@ template <bool Calibrated, std::int32_t Link = -1>
         c[0] = c1 - 0.5f * c2;
         c[1] = c1 + 0.5f * c2;
     }
-    const V cutoff = V::set(c[0], c[1], c[2], c[3]);
-    const V G = !Calibrated ? directCoefficient(cutoff, voice.cutoffConstants)
-                : standing   ? calibratedCoefficient(cutoff, table, *standing)
-                             : calibratedCoefficient(cutoff, table);
-    return {G, resonanceModulation};
+    return {V::set(c[0], c[1], c[2], c[3]), resonanceModulation};
+}
+// standing: the rows of filters 3 and 4 where their cutoffs stand (calibrated steps only), or null;
+// Link and keepCopies as in filterStepCutoff.
+template <bool Calibrated, std::int32_t Link>
+[[gnu::always_inline]] inline FilterStepCoefficient filterStepCoefficient(Korvane_OscVoice& voice, const Selectors& sel,
+                                                                          const float* table,
+                                                                          const StandingRows* standing = nullptr,
+                                                                          bool keepCopies = true) {
+    const FilterStepCutoff k = filterStepCutoff<Link>(voice, sel, keepCopies);
+    const V G = !Calibrated ? directCoefficient(k.cutoff, voice.cutoffConstants)
+                : standing   ? calibratedCoefficient(k.cutoff, table, *standing)
+                             : calibratedCoefficient(k.cutoff, table);
+    return {G, k.resonanceMod};
+}
+template <bool Calibrated>
+[[gnu::always_inline]] inline FilterStepCoefficient filterStepCoefficient(Korvane_OscVoice& voice, const Selectors& sel,
+                                                                          const float* table) {
+    return filterStepCoefficient<Calibrated, -1>(voice, sel, table);
 }
 
 // The step's filter input (the voice keeps it as well) from the selected sources. KnownB, Known:
@@ -537,14 +570,15 @@ template <bool SideOutputs, class AfterFirst, class AfterSecond>
 }
 // stepPairFromInputs with the states, feedback coefficients and, where rampsStand, drive and
 // resonance of chains (PairChains::of the voices at the unit's start, storeTo them after it).
+// G: both coefficients (those of a and b are not read).
 template <bool SideOutputs, class AfterFirst, class AfterSecond>
-[[gnu::always_inline]] inline void stepPairFromInputs(const FilterStepInputs& a, const FilterStepInputs& b, Pair scale,
-                                                      PairChains& chains, bool rampsStand, Korvane_OscVoice& first,
+[[gnu::always_inline]] inline void stepPairFromInputs(Pair G, const FilterStepInputs& a, const FilterStepInputs& b,
+                                                      Pair scale, PairChains& chains, bool rampsStand, Korvane_OscVoice& first,
                                                       Korvane_OscVoice& second, AfterFirst afterFirst,
                                                       AfterSecond afterSecond) {
     const Pair drive = rampsStand ? chains.drive : PairChains::drives(first, second);
     const Pair resonance = rampsStand ? chains.resonance : PairChains::resonances(first, second);
-    stepPairKept<SideOutputs>(Pair::of(a.G, b.G), drive, resonance, Pair::of(a.input, b.input),
+    stepPairKept<SideOutputs>(G, drive, resonance, Pair::of(a.input, b.input),
                               Pair::of(a.resonanceMod, b.resonanceMod), scale, chains, first, second, afterFirst,
                               afterSecond);
 }
