@@ -94,10 +94,15 @@ inline Korvane_Vec4 vmin(Korvane_Vec4 a, Korvane_Vec4 b) { return {_mm_min_ps(a.
 inline Korvane_Vec4 vmax(Korvane_Vec4 a, Korvane_Vec4 b) { return {_mm_max_ps(a.v, b.v)}; }
 inline Korvane_Vec4 rsqrt(Korvane_Vec4 a) { return {_mm_rsqrt_ps(a.v)}; }
 inline Korvane_Vec4 vsqrt(Korvane_Vec4 a) { return {_mm_sqrt_ps(a.v)}; }
+// Row i (not negative) of a table of four-float rows: its offset taken unsigned, so that it needs
+// no sign extension.
+inline __m128 loadRow(const float* table, std::int32_t i) {
+    return _mm_loadu_ps(table + 4 * static_cast<std::uint32_t>(i));
+}
 // Rows i[0..3] of a table of four-float rows, transposed: out[k] lane j = table[4 i[j] + k].
 inline void gatherRows(const float* table, const std::int32_t i[4], Korvane_Vec4 out[4]) {
-    __m128 r0 = _mm_loadu_ps(table + 4 * i[0]), r1 = _mm_loadu_ps(table + 4 * i[1]);
-    __m128 r2 = _mm_loadu_ps(table + 4 * i[2]), r3 = _mm_loadu_ps(table + 4 * i[3]);
+    __m128 r0 = loadRow(table, i[0]), r1 = loadRow(table, i[1]);
+    __m128 r2 = loadRow(table, i[2]), r3 = loadRow(table, i[3]);
     _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
     out[0].v = r0;
     out[1].v = r1;
@@ -106,7 +111,7 @@ inline void gatherRows(const float* table, const std::int32_t i[4], Korvane_Vec4
 }
 // gatherRows of rows i[0] and i[1] into lanes 0 and 1; lanes 2 and 3 of out[k] are those of keep[k].
 inline void gatherTwoRows(const float* table, const std::int32_t i[4], const Korvane_Vec4 keep[4], Korvane_Vec4 out[4]) {
-    const __m128 r0 = _mm_loadu_ps(table + 4 * i[0]), r1 = _mm_loadu_ps(table + 4 * i[1]);
+    const __m128 r0 = loadRow(table, i[0]), r1 = loadRow(table, i[1]);
     const __m128 low = _mm_unpacklo_ps(r0, r1), high = _mm_unpackhi_ps(r0, r1);
     out[0].v = _mm_shuffle_ps(low, keep[0].v, _MM_SHUFFLE(3, 2, 1, 0));
     out[1].v = _mm_shuffle_ps(low, keep[1].v, _MM_SHUFFLE(3, 2, 3, 2));

@@ -67,8 +67,7 @@ inline void truncateToInts(Korvane_Vec4Pair a, std::int32_t out[8]) {
 inline void gatherTwoRows(const float* table, const std::int32_t i[8], const Korvane_Vec4Pair keep[4],
                           Korvane_Vec4Pair out[4]) {
     const auto rows = [table](std::int32_t first, std::int32_t second) {
-        return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(table + 4 * first)),
-                                    _mm_loadu_ps(table + 4 * second), 1);
+        return _mm256_insertf128_ps(_mm256_castps128_ps256(loadRow(table, first)), loadRow(table, second), 1);
     };
     const __m256 r0 = rows(i[0], i[4]), r1 = rows(i[1], i[5]);
     const __m256 low = _mm256_unpacklo_ps(r0, r1), high = _mm256_unpackhi_ps(r0, r1);
