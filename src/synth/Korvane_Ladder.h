@@ -74,14 +74,14 @@ inline V directCoefficient(V c, const float constants[4]) {
     return tanSeries(V::splat(0.5f) * angle);
 }
 
-// The cutoff table's segment trunc(c / 6) of each lane into index, and the fraction returned. A
-// pitch that is not a finite number reads segment 0.
+// The cutoff table's segment trunc(c / 6) of each lane, as its row's offset, into index, and the
+// fraction returned. A pitch that is not a finite number reads segment 0.
 // W: V, or Pair for two voices' lanes (index then holds eight).
 template <class W> inline W segmentOf(W c, std::int32_t index[]) {
     const W clamped = vmin(vmax(finiteOrZero(c), W::splat(0.0f)), W::splat(kMaxPitch));
     const W t = clamped * W::splat(kSegmentsPerPitch);
     const W whole = truncate(t);
-    truncateToInts(whole, index);
+    truncateToRowOffsets(whole, index);
     return t - whole;
 }
 template <class W> inline W segmentPolynomial(const W e[4], W u) { return ((e[0] * u - e[1]) * u + e[2]) * u + e[3]; }

@@ -50,9 +50,9 @@ inline Korvane_Vec4Pair rsqrt(Korvane_Vec4Pair x) { return {rsqrt(x.a), rsqrt(x.
 inline Korvane_Vec4Pair vsqrt(Korvane_Vec4Pair x) { return {vsqrt(x.a), vsqrt(x.b)}; }
 #endif
 
-// finiteOrZero, truncate and truncateToInts of Korvane_Vec4 on each half (out: the first's four,
-// then the second's), and gatherTwoRows for both halves: out[k]'s first half from rows i[0], i[1],
-// its second from rows i[4], i[5], lanes 2 and 3 of each half from keep[k].
+// finiteOrZero, truncate and truncateToRowOffsets of Korvane_Vec4 on each half (out: the first's
+// four, then the second's), and gatherTwoRows for both halves: out[k]'s first half from the rows at
+// i[0], i[1], its second from those at i[4], i[5], lanes 2 and 3 of each half from keep[k].
 #if KORVANE_VEC4_AVX2_FMA
 inline Korvane_Vec4Pair finiteOrZero(Korvane_Vec4Pair a) {
     const __m256 magnitude = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), a.v);
@@ -61,8 +61,8 @@ inline Korvane_Vec4Pair finiteOrZero(Korvane_Vec4Pair a) {
 inline Korvane_Vec4Pair truncate(Korvane_Vec4Pair a) {
     return {_mm256_round_ps(a.v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC)};
 }
-inline void truncateToInts(Korvane_Vec4Pair a, std::int32_t out[8]) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_cvttps_epi32(a.v));
+inline void truncateToRowOffsets(Korvane_Vec4Pair a, std::int32_t out[8]) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_slli_epi32(_mm256_cvttps_epi32(a.v), 2));
 }
 inline void gatherTwoRows(const float* table, const std::int32_t i[8], const Korvane_Vec4Pair keep[4],
                           Korvane_Vec4Pair out[4]) {
@@ -79,9 +79,9 @@ inline void gatherTwoRows(const float* table, const std::int32_t i[8], const Kor
 #else
 inline Korvane_Vec4Pair finiteOrZero(Korvane_Vec4Pair x) { return {finiteOrZero(x.a), finiteOrZero(x.b)}; }
 inline Korvane_Vec4Pair truncate(Korvane_Vec4Pair x) { return {truncate(x.a), truncate(x.b)}; }
-inline void truncateToInts(Korvane_Vec4Pair x, std::int32_t out[8]) {
-    truncateToInts(x.a, out);
-    truncateToInts(x.b, out + 4);
+inline void truncateToRowOffsets(Korvane_Vec4Pair x, std::int32_t out[8]) {
+    truncateToRowOffsets(x.a, out);
+    truncateToRowOffsets(x.b, out + 4);
 }
 inline void gatherTwoRows(const float* table, const std::int32_t i[8], const Korvane_Vec4Pair keep[4],
                           Korvane_Vec4Pair out[4]) {
