@@ -16,6 +16,8 @@
 #include "synth/Korvane_Vec4Pair.h"
 
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 namespace Korvane_Ladder {
 // Built once per instruction set (see Korvane_Vec4.h).
@@ -72,16 +74,17 @@ inline V directCoefficient(V c, const float constants[4]) {
     return tanSeries(V::splat(0.5f) * angle);
 }
 
-// The cutoff table's segment trunc(c / 6) of each lane into index, and the fraction returned. A
-// pitch that is not a finite number reads segment 0.
-inline V segmentOf(V c, std::int32_t index[4]) {
-    const V clamped = vmin(vmax(finiteOrZero(c), V::splat(0.0f)), V::splat(kMaxPitch));
-    const V t = clamped * V::splat(kSegmentsPerPitch);
-    const V whole = truncate(t);
-    truncateToInts(whole, index);
+// The cutoff table's segment trunc(c / 6) of each lane, as its row's offset, into index, and the
+// fraction returned. A pitch that is not a finite number reads segment 0.
+// W: V, or Pair for two voices' lanes (index then holds eight).
+template <class W> inline W segmentOf(W c, std::int32_t index[]) {
+    const W clamped = vmin(vmax(finiteOrZero(c), W::splat(0.0f)), W::splat(kMaxPitch));
+    const W t = clamped * W::splat(kSegmentsPerPitch);
+    const W whole = truncate(t);
+    truncateToRowOffsets(whole, index);
     return t - whole;
 }
-inline V segmentPolynomial(const V e[4], V u) { return ((e[0] * u - e[1]) * u + e[2]) * u + e[3]; }
+template <class W> inline W segmentPolynomial(const W e[4], W u) { return ((e[0] * u - e[1]) * u + e[2]) * u + e[3]; }
 
 // G from the cutoff table: its segment of c evaluated at the fraction.
 inline V calibratedCoefficient(V c, const float* table) {
@@ -109,6 +112,23 @@ inline V calibratedCoefficient(V c, const float* table, const StandingRows& stan
     std::int32_t index[4];
     const V u = segmentOf(c, index);
     V e[4];
+    gatherTwoRows(table, index, standing.e, e);
+    return segmentPolynomial(e, u);
+}
+// Two voices' standing rows side by side, and their coefficients (of one table) made as one: each
+// half as calibratedCoefficient makes it.
+struct StandingRowsPair {
+    Korvane_Vec4Pair e[4];
+    static StandingRowsPair of(const StandingRows& first, const StandingRows& second) {
+        return {{Korvane_Vec4Pair::of(first.e[0], second.e[0]), Korvane_Vec4Pair::of(first.e[1], second.e[1]),
+                 Korvane_Vec4Pair::of(first.e[2], second.e[2]), Korvane_Vec4Pair::of(first.e[3], second.e[3])}};
+    }
+};
+inline Korvane_Vec4Pair calibratedCoefficient(Korvane_Vec4Pair c, const float* table,
+                                              const StandingRowsPair& standing) {
+    std::int32_t index[8];
+    const Korvane_Vec4Pair u = segmentOf(c, index);
+    Korvane_Vec4Pair e[4];
     gatherTwoRows(table, index, standing.e, e);
     return segmentPolynomial(e, u);
 }
@@ -264,19 +284,27 @@ struct PairChains {
     static Pair resonances(const Korvane_OscVoice& first, const Korvane_OscVoice& second) {
         return Pair::of(V::load(first.resonance.value), V::load(second.resonance.value));
     }
+    // f(i) for each state i, every index a constant: an index the compiler does not yet know
+    // when it splits the struct into its members kept the states in memory as well as in
+    // registers and spill slots.
+    template <class F> [[gnu::always_inline]] static void eachState(F f) {
+        [&]<int... I>(std::integer_sequence<int, I...>) __attribute__((always_inline)) {
+            (f(std::integral_constant<int, I>{}), ...);
+        }(std::make_integer_sequence<int, 6>{});
+    }
     static PairChains of(const Korvane_OscVoice& first, const Korvane_OscVoice& second) {
         PairChains c;
-        for (int i = 0; i < 6; ++i) c.s[i] = Pair::of(V::load(first.filterS[i]), V::load(second.filterS[i]));
+        eachState([&](auto i) { c.s[i] = Pair::of(V::load(first.filterS[i]), V::load(second.filterS[i])); });
         c.v = Pair::of(V::splat(first.feedbackCoefficient), V::splat(second.feedbackCoefficient));
         c.drive = drives(first, second);
         c.resonance = resonances(first, second);
         return c;
     }
     void storeFirst(Korvane_OscVoice& first) const {
-        for (int i = 0; i < 6; ++i) s[i].first().store(first.filterS[i]);
+        eachState([&](auto i) { s[i].first().store(first.filterS[i]); });
     }
     void storeSecond(Korvane_OscVoice& second) const {
-        for (int i = 0; i < 6; ++i) s[i].second().store(second.filterS[i]);
+        eachState([&](auto i) { s[i].second().store(second.filterS[i]); });
     }
     void storeTo(Korvane_OscVoice& first, Korvane_OscVoice& second) const {
         storeFirst(first);
@@ -397,38 +425,61 @@ inline Selectors selectorsOf(const Korvane_OscParams& block) {
 struct FilterStepCoefficient {
     V G, resonanceMod;
 };
-// standing: the rows of filters 3 and 4 where their cutoffs stand (calibrated steps only), or null.
-template <bool Calibrated>
-[[gnu::always_inline]] inline FilterStepCoefficient filterStepCoefficient(Korvane_OscVoice& voice, const Selectors& sel,
-                                                                          const float* table,
-                                                                          const StandingRows* standing = nullptr) {
+// The step's cutoff pitches (the coefficient's input) and resonance modulation. Link: sel.link
+// where the caller knows it (-1 read). keepCopies false: the voice's copies are left for a later
+// step to write (nothing reads them within a unit; its last step keeps them).
+struct FilterStepCutoff {
+    V cutoff, resonanceMod;
+};
+template <std::int32_t Link = -1>
+[[gnu::always_inline]] inline FilterStepCutoff filterStepCutoff(Korvane_OscVoice& voice, const Selectors& sel,
+                                                                bool keepCopies = true) {
     const float* values = voice.sourceValues;
     float c[4];
-    float resonanceMod[2];
+    float m1[2], m2[2], resonanceMod[2];
     for (int lane = 0; lane < 4; ++lane) c[lane] = voice.cutoffPitch.value[lane];
     for (int lane = 0; lane < 2; ++lane) {
-        const float m1 = values[sel.fm1[lane]];
-        const float m2 = values[sel.fm2[lane]];
-        voice.filterFm[0][lane] = m1;
-        voice.filterFm[1][lane] = m2;
+        m1[lane] = values[sel.fm1[lane]];
+        m2[lane] = values[sel.fm2[lane]];
         resonanceMod[lane] = sel.resonanceScale[lane] * values[sel.resonanceCv[lane]];
-        c[lane] += voice.filterFmDepth1.value[lane] * m1 + voice.filterFmDepth2.value[lane] * m2;
+        c[lane] += voice.filterFmDepth1.value[lane] * m1[lane] + voice.filterFmDepth2.value[lane] * m2[lane];
     }
     const V resonanceModulation = V::set(resonanceMod[0], resonanceMod[1], voice.resonanceMod[2], voice.resonanceMod[3]);
-    resonanceModulation.store(voice.resonanceMod);
-    voice.latestFilter1Pitch = c[0];
-    if (sel.link == 1) {
+    if (keepCopies) {
+        for (int lane = 0; lane < 2; ++lane) {
+            voice.filterFm[0][lane] = m1[lane];
+            voice.filterFm[1][lane] = m2[lane];
+        }
+        resonanceModulation.store(voice.resonanceMod);
+        voice.latestFilter1Pitch = c[0];
+    }
+    const std::int32_t link = Link < 0 ? sel.link : Link;
+    if (link == 1) {
         c[1] += c[0];
-    } else if (sel.link == 2) {
+    } else if (link == 2) {
         const float c1 = c[0], c2 = c[1];
         c[0] = c1 - 0.5f * c2;
         c[1] = c1 + 0.5f * c2;
     }
-    const V cutoff = V::set(c[0], c[1], c[2], c[3]);
-    const V G = !Calibrated ? directCoefficient(cutoff, voice.cutoffConstants)
-                : standing   ? calibratedCoefficient(cutoff, table, *standing)
-                             : calibratedCoefficient(cutoff, table);
-    return {G, resonanceModulation};
+    return {V::set(c[0], c[1], c[2], c[3]), resonanceModulation};
+}
+// standing: the rows of filters 3 and 4 where their cutoffs stand (calibrated steps only), or null;
+// Link and keepCopies as in filterStepCutoff.
+template <bool Calibrated, std::int32_t Link>
+[[gnu::always_inline]] inline FilterStepCoefficient filterStepCoefficient(Korvane_OscVoice& voice, const Selectors& sel,
+                                                                          const float* table,
+                                                                          const StandingRows* standing = nullptr,
+                                                                          bool keepCopies = true) {
+    const FilterStepCutoff k = filterStepCutoff<Link>(voice, sel, keepCopies);
+    const V G = !Calibrated ? directCoefficient(k.cutoff, voice.cutoffConstants)
+                : standing   ? calibratedCoefficient(k.cutoff, table, *standing)
+                             : calibratedCoefficient(k.cutoff, table);
+    return {G, k.resonanceMod};
+}
+template <bool Calibrated>
+[[gnu::always_inline]] inline FilterStepCoefficient filterStepCoefficient(Korvane_OscVoice& voice, const Selectors& sel,
+                                                                          const float* table) {
+    return filterStepCoefficient<Calibrated, -1>(voice, sel, table);
 }
 
 // The step's filter input (the voice keeps it as well) from the selected sources. KnownB, Known:
@@ -519,14 +570,15 @@ template <bool SideOutputs, class AfterFirst, class AfterSecond>
 }
 // stepPairFromInputs with the states, feedback coefficients and, where rampsStand, drive and
 // resonance of chains (PairChains::of the voices at the unit's start, storeTo them after it).
+// G: both coefficients (those of a and b are not read).
 template <bool SideOutputs, class AfterFirst, class AfterSecond>
-[[gnu::always_inline]] inline void stepPairFromInputs(const FilterStepInputs& a, const FilterStepInputs& b, Pair scale,
-                                                      PairChains& chains, bool rampsStand, Korvane_OscVoice& first,
+[[gnu::always_inline]] inline void stepPairFromInputs(Pair G, const FilterStepInputs& a, const FilterStepInputs& b,
+                                                      Pair scale, PairChains& chains, bool rampsStand, Korvane_OscVoice& first,
                                                       Korvane_OscVoice& second, AfterFirst afterFirst,
                                                       AfterSecond afterSecond) {
     const Pair drive = rampsStand ? chains.drive : PairChains::drives(first, second);
     const Pair resonance = rampsStand ? chains.resonance : PairChains::resonances(first, second);
-    stepPairKept<SideOutputs>(Pair::of(a.G, b.G), drive, resonance, Pair::of(a.input, b.input),
+    stepPairKept<SideOutputs>(G, drive, resonance, Pair::of(a.input, b.input),
                               Pair::of(a.resonanceMod, b.resonanceMod), scale, chains, first, second, afterFirst,
                               afterSecond);
 }

@@ -836,6 +836,7 @@ struct KnownPlan {
     std::int8_t lagKind = -1;
     Korvane_VoiceUtilities::MultipleKinds multipleKinds;
     std::int8_t filterInputKind = -1, filterInputBKind = -1; // the filters' two inputs'
+    std::int8_t filterLink = -1;                             // the block's FilterLink
 };
 using Korvane_OscCore::switchOn;
 [[gnu::always_inline]] inline bool oscillatorsStep(const VoiceRun& run) {
@@ -852,7 +853,8 @@ inline bool follows(const VoiceRun& run, const KnownPlan& p) {
            (!run.runLags || Korvane_SourceGather::hasKind(p.lagKind, run.smallSelectors->lagShape)) &&
            (!run.runMultiples || Korvane_VoiceUtilities::matches(p.multipleKinds, *run.smallSelectors)) &&
            (!run.runFilters || (Korvane_SourceGather::hasKind(p.filterInputKind, run.filterSelectors->inputShape) &&
-                                Korvane_SourceGather::hasKind(p.filterInputBKind, run.filterSelectors->inputBShape))) &&
+                                Korvane_SourceGather::hasKind(p.filterInputBKind, run.filterSelectors->inputBShape) &&
+                                (p.filterLink < 0 || p.filterLink == run.filterSelectors->link))) &&
            agrees(p.oscillatorRampsMove, stepping && run.oscSelectors->rampsMove) &&
            agrees(p.filterRampsMove, run.filterRampsMove) && agrees(p.multipleRampsMove, run.multipleRampsMove) &&
            agrees(p.importsHeard, run.importsHeard) && agrees(p.runNoise, run.runNoise) &&

@@ -44,6 +44,7 @@ constexpr KnownPlan kBusyPlan = [] {
     p.lagKind = G::kRun;
     p.multipleKinds = {{G::kRun, G::kSingle, G::kRun, G::kSingle}, G::kTurned2, G::kTurned2};
     p.filterInputKind = p.filterInputBKind = G::kRun;
+    p.filterLink = 0;
     return p;
 }();
 inline bool followPlan(const VoiceRun& a, const VoiceRun& b, const KnownPlan& p) {
@@ -77,11 +78,12 @@ template <bool Calibrated, KnownPlan P = KnownPlan{}>
                                                     : Korvane_Ladder::PairChains{};
     // Cutoffs whose ramps stand: filters 3's and 4's table rows fetched once for the unit.
     constexpr bool rowsStand = Calibrated && P.filterRampsMove == 0 && P.filtersPairedFirst > 0;
-    Korvane_Ladder::StandingRows rowsA{}, rowsB{};
-    if constexpr (rowsStand) {
-        rowsA = Korvane_Ladder::standingRowsOf(a.voice->cutoffPitch.value, a.cutoffTable);
-        rowsB = Korvane_Ladder::standingRowsOf(b.voice->cutoffPitch.value, b.cutoffTable);
-    }
+    // Both voices' coefficients then made as one, from the one table of their block (pairable).
+    using Korvane_Ladder::standingRowsOf;
+    Korvane_Ladder::StandingRowsPair rows{};
+    if constexpr (rowsStand)
+        rows = Korvane_Ladder::StandingRowsPair::of(standingRowsOf(a.voice->cutoffPitch.value, a.cutoffTable),
+                                                    standingRowsOf(b.voice->cutoffPitch.value, a.cutoffTable));
     for (std::int32_t k = 0, f = 0; f < kUnitFrames; ++f)
         for (std::int32_t sub = 0; sub < F; ++sub, ++k) {
             const std::int32_t n = u * stepsPerUnit + k;
@@ -99,11 +101,22 @@ template <bool Calibrated, KnownPlan P = KnownPlan{}>
             stepBeforeOscillators<P>(a, u, f, sub, importsA);
             stepBeforeOscillators<P>(b, u, f, sub, importsB);
             Korvane_Ladder::FilterStepInputs inputsA, inputsB;
-            if (coefficientsFirst) {
-                const auto coefficientA = filterStepCoefficient<Calibrated>(*a.voice, *a.filterSelectors, a.cutoffTable,
-                                                                            rowsStand ? &rowsA : nullptr);
-                const auto coefficientB = filterStepCoefficient<Calibrated>(*b.voice, *b.filterSelectors, b.cutoffTable,
-                                                                            rowsStand ? &rowsB : nullptr);
+            Korvane_Ladder::Pair coefficients{};
+            if constexpr (rowsStand) {
+                const bool lastStep = k == stepsPerUnit - 1;
+                using Korvane_Ladder::filterStepCutoff;
+                const auto cutoffA = filterStepCutoff<P.filterLink>(*a.voice, *a.filterSelectors, lastStep);
+                const auto cutoffB = filterStepCutoff<P.filterLink>(*b.voice, *b.filterSelectors, lastStep);
+                const auto cutoffs = Korvane_Ladder::Pair::of(cutoffA.cutoff, cutoffB.cutoff);
+                coefficients = Korvane_Ladder::calibratedCoefficient(cutoffs, a.cutoffTable, rows);
+                inputsA.resonanceMod = cutoffA.resonanceMod;
+                inputsB.resonanceMod = cutoffB.resonanceMod;
+            } else if (coefficientsFirst) {
+                const bool lastStep = k == stepsPerUnit - 1;
+                const auto coefficientA = filterStepCoefficient<Calibrated, P.filterLink>(
+                    *a.voice, *a.filterSelectors, a.cutoffTable, nullptr, lastStep);
+                const auto coefficientB = filterStepCoefficient<Calibrated, P.filterLink>(
+                    *b.voice, *b.filterSelectors, b.cutoffTable, nullptr, lastStep);
                 inputsA.G = coefficientA.G;
                 inputsA.resonanceMod = coefficientA.resonanceMod;
                 inputsB.G = coefficientB.G;
@@ -123,10 +136,13 @@ template <bool Calibrated, KnownPlan P = KnownPlan{}>
             const auto outputsB = [&] { stepOutputs(b, n); };
             const Korvane_Ladder::Pair scale = drivesMove ? Korvane_Ladder::pairScale(*a.voice, *b.voice) : unitScale;
             using Korvane_Ladder::stepPairFromInputs;
+            const Korvane_Ladder::Pair G = rowsStand ? coefficients : Korvane_Ladder::Pair::of(inputsA.G, inputsB.G);
             if (sideOutputsAt(a, n))
-                stepPairFromInputs<true>(inputsA, inputsB, scale, chains, !drivesMove, *a.voice, *b.voice, outputsA, outputsB);
+                stepPairFromInputs<true>(G, inputsA, inputsB, scale, chains, !drivesMove, *a.voice, *b.voice, outputsA,
+                                         outputsB);
             else
-                stepPairFromInputs<false>(inputsA, inputsB, scale, chains, !drivesMove, *a.voice, *b.voice, outputsA, outputsB);
+                stepPairFromInputs<false>(G, inputsA, inputsB, scale, chains, !drivesMove, *a.voice, *b.voice, outputsA,
+                                          outputsB);
         }
     if (pairFilters) chains.storeTo(*a.voice, *b.voice);
 }

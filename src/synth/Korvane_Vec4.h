@@ -94,19 +94,25 @@ inline Korvane_Vec4 vmin(Korvane_Vec4 a, Korvane_Vec4 b) { return {_mm_min_ps(a.
 inline Korvane_Vec4 vmax(Korvane_Vec4 a, Korvane_Vec4 b) { return {_mm_max_ps(a.v, b.v)}; }
 inline Korvane_Vec4 rsqrt(Korvane_Vec4 a) { return {_mm_rsqrt_ps(a.v)}; }
 inline Korvane_Vec4 vsqrt(Korvane_Vec4 a) { return {_mm_sqrt_ps(a.v)}; }
-// Rows i[0..3] of a table of four-float rows, transposed: out[k] lane j = table[4 i[j] + k].
+// The row at offset o (4 x its number, not negative) of a table of four-float rows: the offset
+// taken unsigned, so that it needs no sign extension.
+inline __m128 loadRow(const float* table, std::int32_t o) {
+    return _mm_loadu_ps(table + static_cast<std::uint32_t>(o));
+}
+// The rows at offsets i[0..3] (truncateToRowOffsets) of a table of four-float rows, transposed:
+// out[k] lane j = table[i[j] + k].
 inline void gatherRows(const float* table, const std::int32_t i[4], Korvane_Vec4 out[4]) {
-    __m128 r0 = _mm_loadu_ps(table + 4 * i[0]), r1 = _mm_loadu_ps(table + 4 * i[1]);
-    __m128 r2 = _mm_loadu_ps(table + 4 * i[2]), r3 = _mm_loadu_ps(table + 4 * i[3]);
+    __m128 r0 = loadRow(table, i[0]), r1 = loadRow(table, i[1]);
+    __m128 r2 = loadRow(table, i[2]), r3 = loadRow(table, i[3]);
     _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
     out[0].v = r0;
     out[1].v = r1;
     out[2].v = r2;
     out[3].v = r3;
 }
-// gatherRows of rows i[0] and i[1] into lanes 0 and 1; lanes 2 and 3 of out[k] are those of keep[k].
+// gatherRows of the rows at i[0] and i[1] into lanes 0 and 1; lanes 2 and 3 of out[k] are those of keep[k].
 inline void gatherTwoRows(const float* table, const std::int32_t i[4], const Korvane_Vec4 keep[4], Korvane_Vec4 out[4]) {
-    const __m128 r0 = _mm_loadu_ps(table + 4 * i[0]), r1 = _mm_loadu_ps(table + 4 * i[1]);
+    const __m128 r0 = loadRow(table, i[0]), r1 = loadRow(table, i[1]);
     const __m128 low = _mm_unpacklo_ps(r0, r1), high = _mm_unpackhi_ps(r0, r1);
     out[0].v = _mm_shuffle_ps(low, keep[0].v, _MM_SHUFFLE(3, 2, 1, 0));
     out[1].v = _mm_shuffle_ps(low, keep[1].v, _MM_SHUFFLE(3, 2, 3, 2));
@@ -138,6 +144,10 @@ inline Korvane_Vec4 roundBelowHalf(Korvane_Vec4 x) {
 // Truncated lane values as ints (the caller keeps them in a small range).
 inline void truncateToInts(Korvane_Vec4 a, std::int32_t out[4]) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_cvttps_epi32(a.v));
+}
+// The same times four: the offsets of rows of four floats, one shift for the four.
+inline void truncateToRowOffsets(Korvane_Vec4 a, std::int32_t out[4]) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_slli_epi32(_mm_cvttps_epi32(a.v), 2));
 }
 #if KORVANE_VEC4_ROUNDING
 inline Korvane_Vec4 truncate(Korvane_Vec4 a) { return {_mm_round_ps(a.v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC)}; }
@@ -236,12 +246,12 @@ inline Korvane_Vec4 rsqrt(Korvane_Vec4 a) { return Korvane_Vec4Detail::map1(a, [
 inline Korvane_Vec4 vsqrt(Korvane_Vec4 a) { return Korvane_Vec4Detail::map1(a, [](float x) { return std::sqrt(x); }); }
 inline void gatherRows(const float* table, const std::int32_t i[4], Korvane_Vec4 out[4]) {
     for (int k = 0; k < 4; ++k)
-        for (int j = 0; j < 4; ++j) out[k].v[j] = table[4 * i[j] + k];
+        for (int j = 0; j < 4; ++j) out[k].v[j] = table[i[j] + k];
 }
 inline void gatherTwoRows(const float* table, const std::int32_t i[4], const Korvane_Vec4 keep[4], Korvane_Vec4 out[4]) {
     for (int k = 0; k < 4; ++k) {
         out[k] = keep[k];
-        for (int j = 0; j < 2; ++j) out[k].v[j] = table[4 * i[j] + k];
+        for (int j = 0; j < 2; ++j) out[k].v[j] = table[i[j] + k];
     }
 }
 inline Korvane_Vec4 finiteOrZero(Korvane_Vec4 a) { return Korvane_Vec4Detail::map1(a, [](float x) { return std::fabs(x) < HUGE_VALF ? x : 0.0f; }); }
@@ -263,6 +273,9 @@ inline Korvane_Vec4 roundBelowHalf(Korvane_Vec4 x) {
 }
 inline void truncateToInts(Korvane_Vec4 a, std::int32_t out[4]) {
     for (int i = 0; i < 4; ++i) out[i] = static_cast<std::int32_t>(a.v[i]);
+}
+inline void truncateToRowOffsets(Korvane_Vec4 a, std::int32_t out[4]) {
+    for (int i = 0; i < 4; ++i) out[i] = 4 * static_cast<std::int32_t>(a.v[i]);
 }
 inline Korvane_Vec4 truncate(Korvane_Vec4 a) { return Korvane_Vec4Detail::map1(a, [](float x) { return static_cast<float>(static_cast<std::int32_t>(x)); }); }
 inline Korvane_Vec4 truncateWithInts(Korvane_Vec4 a, std::int32_t out[4]) {

@@ -166,7 +166,8 @@ TEST_P(OscRenderPairTest, APairRendersAsTheTwoVoicesOneAfterTheOther) {
                               // busy step knows the shapes of its own.
                               PairCase{"busy Good, sources read in other shapes", true, 0, -1,
                                        [](Korvane_OscParams& p, int chunk) {
-                                           const int changed = chunk % 6;
+                                           const int changed = chunk % 7;
+                                           p.filterLink = changed == 6 ? 2 : 0;
                                            for (int j = 0; j < 4; ++j) {
                                                p.selectors[S::kFreqModSrc + j] =
                                                    changed == 1 ? M::kOsc + 3 - j : M::kOsc + ((j + 1) & 3);
