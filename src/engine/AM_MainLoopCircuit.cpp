@@ -212,9 +212,12 @@ void AM_MainLoopCircuit::processStandard(std::int32_t& start, std::int32_t& leng
 
     const bool modulated = ctx.hasModulationSlots();
     if (modulated) ctx.applySlots(s->circuitRow, start, length);
+    // The children run with the main record's mode; no child routine writes the main record.
+    const auto mode = record.mode;
+    AM_RunRecord* const records = s->runRecords;
     for (std::int32_t k = 0; k < kActiveListSize && s->activeList[k] != kActiveListEnd; ++k) {
-        AM_RunRecord& child = s->runRecords[s->activeList[k]];
-        child.mode = record.mode;
+        AM_RunRecord& child = records[s->activeList[k]];
+        child.mode = mode;
         if (s->needsRunModule[k]) {
             self->runModule(start, length, child, context_);
             continue;
