@@ -175,13 +175,16 @@ void AM_MainLoopCircuit::processStandard(std::int32_t& start, std::int32_t& leng
                               firstSource + kControllerSources <= AM_CircuitContext::kMaxSources;
     if (cs && wholeWindows && cs[0].target - cs[0].current == 0.0f && cs[1].target - cs[1].current == 0.0f &&
         cs[2].target - cs[2].current == 0.0f && cs[3].target - cs[3].current == 0.0f) {
+        // The targets are read first: the window stores could otherwise be theirs, read again.
+        float values[kControllerSources];
         for (std::int32_t j = 0; j < kControllerSources; ++j) {
-            Controller& c = cs[j];
-            const float value = c.target;
-            c.current = value;
-            c.slope = 0.0f;
-            std::fill_n(ctx.modWindows[firstSource + j], AM_CircuitContext::kWindowValues, value);
-            ctx.modLastValues[firstSource + j] = value;
+            values[j] = cs[j].target;
+            cs[j].current = values[j];
+            cs[j].slope = 0.0f;
+        }
+        for (std::int32_t j = 0; j < kControllerSources; ++j) {
+            std::fill_n(ctx.modWindows[firstSource + j], AM_CircuitContext::kWindowValues, values[j]);
+            ctx.modLastValues[firstSource + j] = values[j];
         }
     } else if (cs && length > 0) {
         for (std::int32_t j = 0; j < kControllerSources; ++j) {
