@@ -262,6 +262,17 @@ void AM_BlockProcessor::processLatency() {
             }
         }
         std::int32_t newPending = 0;    // the last chunk's frames beyond the block
+        // Silent chunks' host frames are cleared together, from silentFrom up to outPos, when a
+        // chunk with sound follows or the block ends (their input was taken before, as it must).
+        std::int32_t silentFrom = -1;
+        const auto clearSilentRun = [&] {
+            if (silentFrom < 0) return;
+            if (outL != nullptr) {
+                clearFrames(outL, silentFrom, outPos);
+                if (!mono) clearFrames(outR, silentFrom, outPos);
+            }
+            silentFrom = -1;
+        };
         while (toRender > 0) {
             const std::int32_t chunk = latencyChunk(toRender);
             newPending = std::max(chunk - toRender, 0);
@@ -324,16 +335,15 @@ void AM_BlockProcessor::processLatency() {
                 // A steady gain: adding 0 would leave every value as it is (only -0 would change).
                 if (std::isfinite(gain) && AM_BlockKernels::allPositiveZero(w0, w1, chunk)) {
                     // Rows of +0 alone: the flush keeps them and the gain scales them to +0.
-                    if (outL != nullptr) {
-                        clearFrames(outL, outPos, outPos + toHost);
-                        if (!mono) clearFrames(outR, outPos, outPos + toHost);
-                    }
+                    if (silentFrom < 0) silentFrom = outPos;
                     for (std::int32_t k = toHost; k < chunk; ++k)
                         outputCarry[0][k - carryFrom] = outputCarry[1][k - carryFrom] = 0.0f;
                 } else {
+                    clearSilentRun();
                     writeChunk(AM_BlockKernelBodies::SteadyGain{gain});
                 }
             } else {
+                clearSilentRun();
                 float gains[AM_CircuitContext::kChunkFrames];
                 float g = gain;
                 for (std::int32_t k = 0; k < chunk; ++k) {
@@ -347,6 +357,7 @@ void AM_BlockProcessor::processLatency() {
             context->endChunk();
             toRender -= chunk;
         }
+        clearSilentRun();
         // The block's input frames not rendered become the new input carry, at its front.
         takeInput(n);
         carriedInputFrames -= carryRead;

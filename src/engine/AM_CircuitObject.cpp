@@ -609,13 +609,19 @@ void AM_CircuitObject::storeModulationOutputs(AM_AudioObject* child, AM_CircuitC
         return;
     }
     // The copy first, a call-free loop; a value the module did not write is put right afterwards.
-    bool unwritten = false;
+    // The marker is found by its bits: a float compare would also test for NaN at every step.
+    std::uint32_t markerBits;
+    const float marker = AM_CircuitContext::kUnwrittenMarker;
+    std::memcpy(&markerBits, &marker, 4);
+    std::uint32_t unwritten = 0;
+#pragma GCC unroll 4
     for (std::int32_t src = first; src < end; ++src) {
-        const float value = ctx.modWindows[src][v];
-        unwritten |= value == AM_CircuitContext::kUnwrittenMarker;
-        ctx.modLastValues[src] = value;
+        std::uint32_t bits;
+        std::memcpy(&bits, &ctx.modWindows[src][v], 4);
+        unwritten |= bits == markerBits ? 1u : 0u;
+        std::memcpy(&ctx.modLastValues[src], &bits, 4);
     }
-    if (unwritten) [[unlikely]]
+    if (unwritten != 0) [[unlikely]]
         clearUnwrittenOutputs(child, ctx, first, end);
 }
 

@@ -168,7 +168,25 @@ void AM_MainLoopCircuit::processStandard(std::int32_t& start, std::int32_t& leng
     Controller* cs = self->controllers();
     const float steps = 4.0f * static_cast<float>(length);
 
-    if (cs && length > 0) {
+    const std::int32_t firstSource = shared ? shared->firstSource : -1;
+    // Controllers on their targets over whole windows (the usual chunk): each window takes its
+    // target, as the loop below would give it, without the loop's bounds and smoothing steps.
+    const bool wholeWindows = start == 0 && 4 * length >= AM_CircuitContext::kWindowValues && firstSource >= 0 &&
+                              firstSource + kControllerSources <= AM_CircuitContext::kMaxSources;
+    if (cs && wholeWindows && cs[0].target - cs[0].current == 0.0f && cs[1].target - cs[1].current == 0.0f &&
+        cs[2].target - cs[2].current == 0.0f && cs[3].target - cs[3].current == 0.0f) {
+        // The targets are read first: the window stores could otherwise be theirs, read again.
+        float values[kControllerSources];
+        for (std::int32_t j = 0; j < kControllerSources; ++j) {
+            values[j] = cs[j].target;
+            cs[j].current = values[j];
+            cs[j].slope = 0.0f;
+        }
+        for (std::int32_t j = 0; j < kControllerSources; ++j) {
+            std::fill_n(ctx.modWindows[firstSource + j], AM_CircuitContext::kWindowValues, values[j]);
+            ctx.modLastValues[firstSource + j] = values[j];
+        }
+    } else if (cs && length > 0) {
         for (std::int32_t j = 0; j < kControllerSources; ++j) {
             Controller& c = cs[j];
             const float m = c.target - c.current;
@@ -197,9 +215,12 @@ void AM_MainLoopCircuit::processStandard(std::int32_t& start, std::int32_t& leng
 
     const bool modulated = ctx.hasModulationSlots();
     if (modulated) ctx.applySlots(s->circuitRow, start, length);
+    // The children run with the main record's mode; no child routine writes the main record.
+    const auto mode = record.mode;
+    AM_RunRecord* const records = s->runRecords;
     for (std::int32_t k = 0; k < kActiveListSize && s->activeList[k] != kActiveListEnd; ++k) {
-        AM_RunRecord& child = s->runRecords[s->activeList[k]];
-        child.mode = record.mode;
+        AM_RunRecord& child = records[s->activeList[k]];
+        child.mode = mode;
         if (s->needsRunModule[k]) {
             self->runModule(start, length, child, context_);
             continue;

@@ -37,7 +37,7 @@ void AM_StopWatch::startStop(std::int32_t mode_, std::int64_t frames, double sam
     if (frames > 0) {
         // One slot per started group of 64 frames; each slot entered is emptied first.
         for (std::int64_t n = (frames - 1) / kFramesPerSlot + 1; n > 0; --n) {
-            slot = (slot + 1) % kSlots;
+            slot = slot + 1 < kSlots ? slot + 1 : 0; // slot stays in [0, kSlots): no division
             totalTime -= static_cast<std::uint64_t>(durations[slot]);
             totalFrames -= frameCounts[slot];
             durations[slot] = 0;
