@@ -169,11 +169,10 @@ void AM_MainLoopCircuit::processStandard(std::int32_t& start, std::int32_t& leng
     const float steps = 4.0f * static_cast<float>(length);
 
     const std::int32_t firstSource = shared ? shared->firstSource : -1;
-    // Controllers on their targets over whole windows (the usual chunk): each window takes its
-    // target, as the loop below would give it, without the loop's bounds and smoothing steps.
-    const bool wholeWindows = start == 0 && 4 * length >= AM_CircuitContext::kWindowValues && firstSource >= 0 &&
-                              firstSource + kControllerSources <= AM_CircuitContext::kMaxSources;
-    if (cs && wholeWindows && cs[0].target - cs[0].current == 0.0f && cs[1].target - cs[1].current == 0.0f &&
+    // Controllers on their targets (the usual chunk): each window takes its target over the chunk's
+    // values, as the loop below would give it, without the loop's bounds and smoothing steps.
+    const bool windowsKnown = firstSource >= 0 && firstSource + kControllerSources <= AM_CircuitContext::kMaxSources;
+    if (cs && length > 0 && windowsKnown && cs[0].target - cs[0].current == 0.0f && cs[1].target - cs[1].current == 0.0f &&
         cs[2].target - cs[2].current == 0.0f && cs[3].target - cs[3].current == 0.0f) {
         // The targets are read first: the window stores could otherwise be theirs, read again.
         float values[kControllerSources];
@@ -182,8 +181,14 @@ void AM_MainLoopCircuit::processStandard(std::int32_t& start, std::int32_t& leng
             cs[j].current = values[j];
             cs[j].slope = 0.0f;
         }
+        const std::int32_t first = 4 * start;
+        const std::int32_t end = std::min(4 * (start + length), AM_CircuitContext::kWindowValues);
         for (std::int32_t j = 0; j < kControllerSources; ++j) {
-            std::fill_n(ctx.modWindows[firstSource + j], AM_CircuitContext::kWindowValues, values[j]);
+            float* window = ctx.modWindows[firstSource + j];
+            if (first == 0 && end == AM_CircuitContext::kWindowValues) // a whole chunk: four stores
+                std::fill_n(window, AM_CircuitContext::kWindowValues, values[j]);
+            else
+                for (std::int32_t v = first; v < end; ++v) window[v] = values[j];
             ctx.modLastValues[firstSource + j] = values[j];
         }
     } else if (cs && length > 0) {
