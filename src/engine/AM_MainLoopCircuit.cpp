@@ -26,6 +26,16 @@ const ParameterInfo* ownRecord(std::int32_t i) {
     return i >= 0 && i < 3 ? &records[i] : nullptr;
 }
 
+// Values [first, end) of a window, both multiples of 4 (whole units): one vector store a unit.
+void fillWindow(float* window, std::int32_t first, std::int32_t end, float value) {
+    if (first == 0 && end == AM_CircuitContext::kWindowValues) { // a whole chunk: four stores
+        std::fill_n(window, AM_CircuitContext::kWindowValues, value);
+        return;
+    }
+    for (std::int32_t v = first; v < end; v += 4)
+        for (std::int32_t k = 0; k < 4; ++k) window[v + k] = value;
+}
+
 // Window values of a chunk for one source.
 void writeWindow(AM_CircuitContext& ctx, std::int32_t source, std::int32_t start, std::int32_t length,
                  AM_MainLoopCircuit::Controller& c) {
@@ -35,11 +45,7 @@ void writeWindow(AM_CircuitContext& ctx, std::int32_t source, std::int32_t start
     const std::int32_t end = std::min(4 * (start + length), AM_CircuitContext::kWindowValues);
     if (c.slope == 0.0f) {
         // A local copy: the window's stores could otherwise be c.current's, read again each step.
-        const float value = c.current;
-        if (first == 0 && end == AM_CircuitContext::kWindowValues) // a whole chunk: four stores
-            std::fill_n(window, AM_CircuitContext::kWindowValues, value);
-        else
-            for (std::int32_t v = first; v < end; ++v) window[v] = value;
+        fillWindow(window, first, end, c.current);
         return;
     }
     float value = c.current;
@@ -184,11 +190,7 @@ void AM_MainLoopCircuit::processStandard(std::int32_t& start, std::int32_t& leng
         const std::int32_t first = 4 * start;
         const std::int32_t end = std::min(4 * (start + length), AM_CircuitContext::kWindowValues);
         for (std::int32_t j = 0; j < kControllerSources; ++j) {
-            float* window = ctx.modWindows[firstSource + j];
-            if (first == 0 && end == AM_CircuitContext::kWindowValues) // a whole chunk: four stores
-                std::fill_n(window, AM_CircuitContext::kWindowValues, values[j]);
-            else
-                for (std::int32_t v = first; v < end; ++v) window[v] = values[j];
+            fillWindow(ctx.modWindows[firstSource + j], first, end, values[j]);
             ctx.modLastValues[firstSource + j] = values[j];
         }
     } else if (cs && length > 0) {
