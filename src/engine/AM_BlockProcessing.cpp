@@ -75,8 +75,8 @@ AM_RunRecord AM_BlockProcessor::mainRunRecord() {
 }
 
 void AM_BlockProcessor::measureLevels(int which, int channels, int frames) {
-    const float* buffers[AM_HostBlock::kChannels];
-    for (int c = 0; c < AM_HostBlock::kChannels; ++c) buffers[c] = which == 0 ? io.inputs[c] : io.outputs[c];
+    static_assert(AM_HostBlock::kChannels == AM_LevelMeter::kChannels);
+    const float* const* buffers = which == 0 ? io.inputs : io.outputs;
     meters.measureLevels(which, buffers, channels, frames, context->secondsPerFrame, inputCount,
                          which == 1 ? silentOutputs : 0u);
 }
