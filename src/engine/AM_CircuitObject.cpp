@@ -609,19 +609,21 @@ void AM_CircuitObject::storeModulationOutputs(AM_AudioObject* child, AM_CircuitC
         return;
     }
     // The copy first, a call-free loop; a value the module did not write is put right afterwards.
-    // The marker is found by its bits: a float compare would also test for NaN at every step.
+    // The marker is found by its bits: a float compare would also test for NaN at every step. The
+    // least of the values' bits xor the marker's is 0 where one is the marker: one xor and one min
+    // a source.
     std::uint32_t markerBits;
     const float marker = AM_CircuitContext::kUnwrittenMarker;
     std::memcpy(&markerBits, &marker, 4);
-    std::uint32_t unwritten = 0;
+    std::uint32_t least = ~0u;
 #pragma GCC unroll 4
     for (std::int32_t src = first; src < end; ++src) {
         std::uint32_t bits;
         std::memcpy(&bits, &ctx.modWindows[src][v], 4);
-        unwritten |= bits == markerBits ? 1u : 0u;
         std::memcpy(&ctx.modLastValues[src], &bits, 4);
+        least = std::min(least, bits ^ markerBits);
     }
-    if (unwritten != 0) [[unlikely]]
+    if (least == 0) [[unlikely]]
         clearUnwrittenOutputs(child, ctx, first, end);
 }
 
