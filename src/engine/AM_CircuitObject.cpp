@@ -602,6 +602,7 @@ void AM_CircuitObject::storeModulationOutputs(AM_AudioObject* child, AM_CircuitC
     }
     const std::int32_t first = std::max(child->firstOutput, 0);
     const std::int32_t end = std::min(child->firstOutput + child->numOutputs, AM_CircuitContext::kMaxSources);
+    if (end <= first) return; // a third of the calls: nothing to store
     // The same window value for every source, found once (endOfChunkValue's 0 outside the window).
     const std::int32_t v = AM_CircuitContext::endOfChunkIndex(start, length);
     if (v < 0) {
@@ -611,12 +612,13 @@ void AM_CircuitObject::storeModulationOutputs(AM_AudioObject* child, AM_CircuitC
     // The copy first, a call-free loop; a value the module did not write is put right afterwards.
     // The marker is found by its bits: a float compare would also test for NaN at every step. The
     // least of the values' bits xor the marker's is 0 where one is the marker: one xor and one min
-    // a source.
+    // a source. Most children publish one or two sources: a loop unrolled only twice keeps
+    // the set-up short.
     std::uint32_t markerBits;
     const float marker = AM_CircuitContext::kUnwrittenMarker;
     std::memcpy(&markerBits, &marker, 4);
     std::uint32_t least = ~0u;
-#pragma GCC unroll 4
+#pragma GCC unroll 2
     for (std::int32_t src = first; src < end; ++src) {
         std::uint32_t bits;
         std::memcpy(&bits, &ctx.modWindows[src][v], 4);

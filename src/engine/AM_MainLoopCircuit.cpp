@@ -189,10 +189,13 @@ void AM_MainLoopCircuit::processStandard(std::int32_t& start, std::int32_t& leng
         }
         const std::int32_t first = 4 * start;
         const std::int32_t end = std::min(4 * (start + length), AM_CircuitContext::kWindowValues);
-        for (std::int32_t j = 0; j < kControllerSources; ++j) {
-            fillWindow(ctx.modWindows[firstSource + j], first, end, values[j]);
-            ctx.modLastValues[firstSource + j] = values[j];
+        if (first == 0 && end == AM_CircuitContext::kWindowValues) { // whole windows: four stores each
+            for (std::int32_t j = 0; j < kControllerSources; ++j)
+                std::fill_n(ctx.modWindows[firstSource + j], AM_CircuitContext::kWindowValues, values[j]);
+        } else {
+            for (std::int32_t j = 0; j < kControllerSources; ++j) fillWindow(ctx.modWindows[firstSource + j], first, end, values[j]);
         }
+        for (std::int32_t j = 0; j < kControllerSources; ++j) ctx.modLastValues[firstSource + j] = values[j];
     } else if (cs && length > 0) {
         for (std::int32_t j = 0; j < kControllerSources; ++j) {
             Controller& c = cs[j];
