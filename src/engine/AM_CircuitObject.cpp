@@ -614,7 +614,6 @@ void AM_CircuitObject::storeModulationOutputs(AM_AudioObject* child, AM_CircuitC
     const float marker = AM_CircuitContext::kUnwrittenMarker;
     std::memcpy(&markerBits, &marker, 4);
     std::uint32_t unwritten = 0;
-#pragma GCC unroll 4
     for (std::int32_t src = first; src < end; ++src) {
         std::uint32_t bits;
         std::memcpy(&bits, &ctx.modWindows[src][v], 4);
