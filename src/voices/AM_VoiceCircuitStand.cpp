@@ -54,16 +54,25 @@ void copyRuns(float* to, const float* from, const std::uint8_t* runs, std::int32
 
 void AM_VoiceCircuit::renderSilentCurrent(voiceData& v, std::int32_t s, std::int32_t n, AM_RunRecord& record,
                                           AM_CircuitContext& ctx, bool clusters) {
-    // Whole chunks of one span only: the windows then hold the stand's values throughout.
-    const bool may = voiceStanding == VoiceStanding::kOn && !clusters && s == 0 && n == 4;
+    // Chunks of one span from the chunk's start: the length, one to four units, is the render's
+    // only input the stand does not hold (the windows past it keep what they held).
+    const bool may = voiceStanding == VoiceStanding::kOn && !clusters && s == 0 && n >= 1 && n <= kStandLengths;
+    const std::uint8_t length = may ? static_cast<std::uint8_t>(1u << (n - 1)) : 0;
     if (may && standReady && standVoice == v.index && standHolds()) {
-        // The values the render writes without reading them first (others move them between chunks).
-        copyRuns(ctx.modLastValues, standValues, standValueSources, standValueCount);
-        for (std::int32_t k = 0; k < standClockCount; ++k) {
-            StandChild& c = standChildren[standClocks[k]];
-            c.child->moveClock(s, n, c.record, ctx);
+        if (standLengths & length) {
+            // The values the render writes without reading them first (others move them between chunks).
+            copyRuns(ctx.modLastValues, standValues[n - 1], standValueSources, standValueCount);
+            for (std::int32_t k = 0; k < standClockCount; ++k) {
+                StandChild& c = standChildren[standClocks[k]];
+                c.child->moveClock(s, n, c.record, ctx);
+            }
+            ++stoodChunks;
+            return;
         }
-        ++stoodChunks;
+        // A length the stand has not seen: its render from the same bytes, left as they were,
+        // would leave them so again too.
+        renderSpan(s, n, record, ctx, true, true, clusters);
+        keepStand(v, n, ctx);
         return;
     }
     standReady = false;
@@ -71,21 +80,28 @@ void AM_VoiceCircuit::renderSilentCurrent(voiceData& v, std::int32_t s, std::int
         renderSpan(s, n, record, ctx, true, true, clusters);
         return;
     }
+    standLengths = 0;
     renderSpan(s, n, record, ctx, true, true, clusters);
+    keepStand(v, n, ctx);
+}
+
+void AM_VoiceCircuit::keepStand(const voiceData& v, std::int32_t n, const AM_CircuitContext& ctx) {
     standControllerChanges = controllerChangeCount();
     bool stands = standHolds() && standOnce->same();
     for (std::int32_t i = 0; i < standChildCount && stands; ++i)
         stands = !standChildren[i].clock || standChildren[i].child->clockStands(standChildren[i].record);
-    standReady = stands;
     standVoice = v.index;
-    copyRuns(standValues, ctx.modLastValues, standValueSources, standValueCount);
     if (stands) {
-        ++standsTakenCount;
+        if (standLengths == 0) ++standsTakenCount;
+        standLengths = static_cast<std::uint8_t>(standLengths | 1u << (n - 1));
+        copyRuns(standValues[n - 1], ctx.modLastValues, standValueSources, standValueCount);
         standBackOff = 0;
     } else {
+        standLengths = 0;
         standBackOff = std::clamp(2 * standBackOff, kFirstBackOff, kLastBackOff);
         standWait = standBackOff + 1;
     }
+    standReady = stands;
 }
 
 bool AM_VoiceCircuit::standHolds() {
@@ -193,7 +209,7 @@ bool AM_VoiceCircuit::gatherStand(voiceData& v, AM_CircuitContext& ctx) {
     for (std::int32_t i = 0; i < standChildCount; ++i)
         mark(standChildren[i].record.module->firstOutput,
              standChildren[i].record.module->firstOutput + standChildren[i].record.module->numOutputs);
-    // As runs, [from, to) pairs: a copy a run (by source: standValues[l] holds source l's).
+    // As runs, [from, to) pairs: a copy a run (by source: standValues[n - 1][l] holds source l's).
     standValueCount = 0;
     for (std::int32_t l = 0; l < AM_CircuitContext::kMaxSources;) {
         if (!written[l]) {
