@@ -3,10 +3,12 @@
 // leave them so again. So before a render the circuit copies all it reads (its children's blocks
 // and voice states, the voice, the settings, the controllers, the context's windows and rates),
 // and when the render left the copy whole and nothing else has moved it since, the next chunk's
-// render is left out. A child's clock (the sequencer's phases) may move meanwhile, moved alone,
-// as long as it changes nothing the others read and sends no gate. What only the voice's other
-// paths (a render, a start, a gate, a reset) write is compared once, after the render that takes
-// the stand: each of those paths ends the stand (endStand).
+// render is left out. The chunk's length is an input of the render the copy does not hold: the
+// stand holds for the lengths whose render it has seen leave the copy whole. A child's clock
+// (the sequencer's phases) may move meanwhile, moved alone, as long as it changes nothing the
+// others read and sends no gate. What only the voice's other paths (a render, a start, a gate, a
+// reset) write is compared once, after the render that takes the stand: each of those paths ends
+// the stand (endStand).
 #include "engine/AM_CircuitContext.h"
 #include "params/AM_RunFlags.h"
 #include "params/AM_StandingChild.h"
@@ -57,9 +59,9 @@ void AM_VoiceCircuit::renderSilentCurrent(voiceData& v, std::int32_t s, std::int
     // Chunks of one span from the chunk's start: the length, one to four units, is the render's
     // only input the stand does not hold (the windows past it keep what they held).
     const bool may = voiceStanding == VoiceStanding::kOn && !clusters && s == 0 && n >= 1 && n <= kStandLengths;
-    const std::uint8_t length = may ? static_cast<std::uint8_t>(1u << (n - 1)) : 0;
+    const std::uint8_t lengthBit = may ? static_cast<std::uint8_t>(1u << (n - 1)) : 0;
     if (may && standReady && standVoice == v.index && standHolds()) {
-        if (standLengths & length) {
+        if (standLengths & lengthBit) {
             // The values the render writes without reading them first (others move them between chunks).
             copyRuns(ctx.modLastValues, standValues[n - 1], standValueSources, standValueCount);
             for (std::int32_t k = 0; k < standClockCount; ++k) {
