@@ -59,9 +59,8 @@ void AM_VoiceCircuit::renderSilentCurrent(voiceData& v, std::int32_t s, std::int
     // Chunks of one span from the chunk's start: the length, one to four units, is the render's
     // only input the stand does not hold (the windows past it keep what they held).
     const bool may = voiceStanding == VoiceStanding::kOn && !clusters && s == 0 && n >= 1 && n <= kStandLengths;
-    const std::uint8_t lengthBit = may ? static_cast<std::uint8_t>(1u << (n - 1)) : 0;
     if (may && standReady && standVoice == v.index && standHolds()) {
-        if (standLengths & lengthBit) {
+        if (standLengths & (1u << (n - 1))) {
             // The values the render writes without reading them first (others move them between chunks).
             copyRuns(ctx.modLastValues, standValues[n - 1], standValueSources, standValueCount);
             for (std::int32_t k = 0; k < standClockCount; ++k) {
