@@ -371,6 +371,9 @@ private:
     void renderSilentCurrent(voiceData& v, std::int32_t s, std::int32_t n, AM_RunRecord& record, AM_CircuitContext& context,
                              bool clusters);
     bool gatherStand(voiceData& v, AM_CircuitContext& context);
+    // After a render of n units from the stand's bytes: whether it left them whole (the stand
+    // then holds for that length too), or the stand ends.
+    void keepStand(const voiceData& v, std::int32_t n, const AM_CircuitContext& context);
     bool standHolds();
     // Voice's render, start, release or reset by any other path than the stand's: the stand, which
     // no longer compares what only those paths write, ends.
@@ -394,7 +397,11 @@ private:
     std::uint8_t standMarked[kMaxStandChildren] = {}, standClocks[kMaxStandChildren] = {};
     std::int32_t standMarkedCount = 0, standClockCount = 0;
     std::uint8_t standValueSources[128] = {}; // the sources' last values the render writes
-    float standValues[128] = {};
+    // A chunk's length in units, as the stand tells lengths apart; those it holds for (bit n - 1)
+    // and the values the render of each leaves.
+    static constexpr std::int32_t kStandLengths = 4;
+    std::uint8_t standLengths = 0;
+    float standValues[kStandLengths][128] = {};
     std::int32_t standValueCount = 0;
     std::int32_t standVoice = -1;
     std::uint32_t standChainsFound = 0; // idleChainsFound when the stand was taken

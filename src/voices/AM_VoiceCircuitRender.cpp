@@ -70,6 +70,14 @@ bool vrSameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == st
 
 } // namespace
 
+// Inline: every sounding voice stores its four slopes each chunk.
+inline void AM_VoiceCircuit::storeSlope(std::int32_t k, std::int32_t channel, float e) {
+    float& slope = controllerSlopes[k][channel];
+    if (vrSameBits(AM_Relaxed::load(slope), e)) return;
+    AM_Relaxed::store(slope, e);
+    controllersChanged();
+}
+
 // ---------------------------------------------------------------- chunk
 
 void AM_VoiceCircuit::processChunk(std::int32_t& start, std::int32_t& length, AM_RunRecord& record,
@@ -576,13 +584,6 @@ void AM_VoiceCircuit::smoothControllers(voiceData& v, std::int32_t s, std::int32
         if (window != nullptr) ctx.modLastValues[source] = d;
         storeSlope(k, ch, e);
     }
-}
-
-void AM_VoiceCircuit::storeSlope(std::int32_t k, std::int32_t channel, float e) {
-    float& slope = controllerSlopes[k][channel];
-    if (vrSameBits(AM_Relaxed::load(slope), e)) return;
-    AM_Relaxed::store(slope, e);
-    controllersChanged();
 }
 
 void AM_VoiceCircuit::renderCluster(std::int32_t& start, std::int32_t& length, AM_RunRecord& record,

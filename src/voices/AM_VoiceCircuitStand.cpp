@@ -3,10 +3,12 @@
 // leave them so again. So before a render the circuit copies all it reads (its children's blocks
 // and voice states, the voice, the settings, the controllers, the context's windows and rates),
 // and when the render left the copy whole and nothing else has moved it since, the next chunk's
-// render is left out. A child's clock (the sequencer's phases) may move meanwhile, moved alone,
-// as long as it changes nothing the others read and sends no gate. What only the voice's other
-// paths (a render, a start, a gate, a reset) write is compared once, after the render that takes
-// the stand: each of those paths ends the stand (endStand).
+// render is left out. The chunk's length is an input of the render the copy does not hold: the
+// stand holds for the lengths whose render it has seen leave the copy whole. A child's clock
+// (the sequencer's phases) may move meanwhile, moved alone, as long as it changes nothing the
+// others read and sends no gate. What only the voice's other paths (a render, a start, a gate, a
+// reset) write is compared once, after the render that takes the stand: each of those paths ends
+// the stand (endStand).
 #include "engine/AM_CircuitContext.h"
 #include "params/AM_RunFlags.h"
 #include "params/AM_StandingChild.h"
@@ -54,16 +56,24 @@ void copyRuns(float* to, const float* from, const std::uint8_t* runs, std::int32
 
 void AM_VoiceCircuit::renderSilentCurrent(voiceData& v, std::int32_t s, std::int32_t n, AM_RunRecord& record,
                                           AM_CircuitContext& ctx, bool clusters) {
-    // Whole chunks of one span only: the windows then hold the stand's values throughout.
-    const bool may = voiceStanding == VoiceStanding::kOn && !clusters && s == 0 && n == 4;
+    // Chunks of one span from the chunk's start: the length, one to four units, is the render's
+    // only input the stand does not hold (the windows past it keep what they held).
+    const bool may = voiceStanding == VoiceStanding::kOn && !clusters && s == 0 && n >= 1 && n <= kStandLengths;
     if (may && standReady && standVoice == v.index && standHolds()) {
-        // The values the render writes without reading them first (others move them between chunks).
-        copyRuns(ctx.modLastValues, standValues, standValueSources, standValueCount);
-        for (std::int32_t k = 0; k < standClockCount; ++k) {
-            StandChild& c = standChildren[standClocks[k]];
-            c.child->moveClock(s, n, c.record, ctx);
+        if (standLengths & (1u << (n - 1))) {
+            // The values the render writes without reading them first (others move them between chunks).
+            copyRuns(ctx.modLastValues, standValues[n - 1], standValueSources, standValueCount);
+            for (std::int32_t k = 0; k < standClockCount; ++k) {
+                StandChild& c = standChildren[standClocks[k]];
+                c.child->moveClock(s, n, c.record, ctx);
+            }
+            ++stoodChunks;
+            return;
         }
-        ++stoodChunks;
+        // A length the stand has not seen: its render from the same bytes, left as they were,
+        // would leave them so again too.
+        renderSpan(s, n, record, ctx, true, true, clusters);
+        keepStand(v, n, ctx);
         return;
     }
     standReady = false;
@@ -71,21 +81,28 @@ void AM_VoiceCircuit::renderSilentCurrent(voiceData& v, std::int32_t s, std::int
         renderSpan(s, n, record, ctx, true, true, clusters);
         return;
     }
+    standLengths = 0;
     renderSpan(s, n, record, ctx, true, true, clusters);
+    keepStand(v, n, ctx);
+}
+
+void AM_VoiceCircuit::keepStand(const voiceData& v, std::int32_t n, const AM_CircuitContext& ctx) {
     standControllerChanges = controllerChangeCount();
     bool stands = standHolds() && standOnce->same();
     for (std::int32_t i = 0; i < standChildCount && stands; ++i)
         stands = !standChildren[i].clock || standChildren[i].child->clockStands(standChildren[i].record);
-    standReady = stands;
     standVoice = v.index;
-    copyRuns(standValues, ctx.modLastValues, standValueSources, standValueCount);
     if (stands) {
-        ++standsTakenCount;
+        if (standLengths == 0) ++standsTakenCount;
+        standLengths = static_cast<std::uint8_t>(standLengths | 1u << (n - 1));
+        copyRuns(standValues[n - 1], ctx.modLastValues, standValueSources, standValueCount);
         standBackOff = 0;
     } else {
+        standLengths = 0;
         standBackOff = std::clamp(2 * standBackOff, kFirstBackOff, kLastBackOff);
         standWait = standBackOff + 1;
     }
+    standReady = stands;
 }
 
 bool AM_VoiceCircuit::standHolds() {
@@ -193,7 +210,7 @@ bool AM_VoiceCircuit::gatherStand(voiceData& v, AM_CircuitContext& ctx) {
     for (std::int32_t i = 0; i < standChildCount; ++i)
         mark(standChildren[i].record.module->firstOutput,
              standChildren[i].record.module->firstOutput + standChildren[i].record.module->numOutputs);
-    // As runs, [from, to) pairs: a copy a run (by source: standValues[l] holds source l's).
+    // As runs, [from, to) pairs: a copy a run (by source: standValues[n - 1][l] holds source l's).
     standValueCount = 0;
     for (std::int32_t l = 0; l < AM_CircuitContext::kMaxSources;) {
         if (!written[l]) {

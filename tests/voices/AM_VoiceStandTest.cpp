@@ -1,8 +1,9 @@
 // The silent current voice's stand: an instance of the product's default patch, fed a table of
 // events (notes, controllers, parameter writes from the host, the sequencer's steps, tempo and
 // rate changes, a reset), renders and keeps, block by block and bit for bit, what it renders and
-// keeps with every chunk of the voice rendered, on both instruction sets; it stands most of the
-// time it is idle; and no stand outlives a path of the voice's that ends it (what only those
+// keeps with every chunk of the voice rendered, on both instruction sets and in host blocks of
+// whole and short chunks (the stand holds for each length apart); it stands most of the time it
+// is idle; and no stand outlives a path of the voice's that ends it (what only those
 // paths write is not compared every chunk, so a stand kept past one would go unseen).
 #include "../synth/KorvaneRenderRig.h"
 #include "engine/AM_CircuitContext.h"
@@ -32,6 +33,10 @@ namespace {
 
 constexpr std::int32_t kBlock = 256;
 constexpr int kBlocks = 560;
+// The host's block lengths: whole chunks; two units; an odd length, whose chunks (through the
+// latency path) take one to four units. Each table block is kBlock frames in such calls, the last
+// one shorter.
+constexpr std::int32_t kHostFrames[] = {kBlock, 32, 37};
 
 using Engine = ktest::KorvaneEngine;
 
@@ -125,7 +130,7 @@ struct Take {
     int ending = 0;                // events that end a stand with one taken before them
 };
 
-Take render(AM_VoiceCircuit::VoiceStanding standing) {
+Take render(AM_VoiceCircuit::VoiceStanding standing, std::int32_t hostFrames) {
     // The noise generators are process-wide: each take starts them alike.
     AM_STD::setFastRandomState(1, 2);
     for (const bool calibrated : {false, true}) Korvane_Osc::whiteNoiseState(calibrated).store(0x12345678u);
@@ -152,9 +157,6 @@ Take render(AM_VoiceCircuit::VoiceStanding standing) {
     }
     std::vector<float> left(kBlock), right(kBlock);
     AM_HostBlock& io = engine.getHostBlock();
-    io.frames = kBlock;
-    io.outputs[0] = left.data();
-    io.outputs[1] = right.data();
     AM_CircuitContext& c = *engine.getCircuitContext();
     Take take;
     std::size_t next = 0;
@@ -170,7 +172,12 @@ Take render(AM_VoiceCircuit::VoiceStanding standing) {
             if (stood && e.ends == Ends::kAtOnce && circuit->standing()) take.kept.push_back(e.what);
             if (stood && e.ends == Ends::kInBlock) ending.push_back(&e);
         }
-        engine.process();
+        for (std::int32_t at = 0; at < kBlock; at += hostFrames) {
+            io.frames = std::min(hostFrames, kBlock - at);
+            io.outputs[0] = left.data() + at;
+            io.outputs[1] = right.data() + at;
+            engine.process();
+        }
         // The block ends with no stand, or with one taken in it.
         for (const Event* e : ending)
             if (circuit->standing() && circuit->standsTaken() == taken) take.kept.push_back(e->what);
@@ -213,31 +220,34 @@ class VoiceStandTest : public ktest::RenderPathTest {};
 
 TEST_P(VoiceStandTest, AnIdleVoiceThatStandsRendersAndKeepsWhatItsRenderWould) {
     using Mode = AM_VoiceCircuit::VoiceStanding;
-    const Take rendered = render(Mode::kOff);
-    const Take standing = render(Mode::kOn);
-    ASSERT_EQ(rendered.blocks.size(), standing.blocks.size());
-    EXPECT_EQ(rendered.stood, 0);
-    EXPECT_TRUE(standing.kept.empty()) << "a stand outlived " << standing.kept.front();
-    EXPECT_EQ(standing.ending, std::count_if(events().begin(), events().end(), [](const Event& e) { return e.ends != Ends::kNo; }))
-        << "an event that ends the stand came with none taken";
-    // Idle for most of the blocks (four chunks each), and standing for many of them.
-    EXPECT_GT(standing.stood, kBlocks * 4 / 2);
-    std::size_t event = 0;
-    std::string since = "the start";
-    int failures = 0;
-    for (std::size_t b = 0; b < rendered.blocks.size() && failures < 5; ++b) {
-        for (; event < events().size() && events()[event].block == static_cast<int>(b); ++event) since = events()[event].what;
-        const BlockTake& x = rendered.blocks[b];
-        const BlockTake& y = standing.blocks[b];
-        const bool sound = std::memcmp(x.left.data(), y.left.data(), kBlock * sizeof(float)) == 0 &&
-                           std::memcmp(x.right.data(), y.right.data(), kBlock * sizeof(float)) == 0;
-        const bool same = sound && x.states == y.states && x.context == y.context && x.display == y.display;
-        if (!same) ++failures;
-        std::string states;
-        for (std::size_t m = 0; m < std::min(x.states.size(), y.states.size()); ++m)
-            if (x.states[m] != y.states[m]) states.append(" ").append(kModules[m]);
-        EXPECT_TRUE(same) << "block " << b << " after " << since << ": sound " << sound << ", states differ:" << states
-                          << ", context " << (x.context == y.context) << ", display " << (x.display == y.display);
+    for (const std::int32_t hostFrames : kHostFrames) {
+        SCOPED_TRACE(testing::Message() << "host blocks of " << hostFrames << " frames");
+        const Take rendered = render(Mode::kOff, hostFrames);
+        const Take standing = render(Mode::kOn, hostFrames);
+        ASSERT_EQ(rendered.blocks.size(), standing.blocks.size());
+        EXPECT_EQ(rendered.stood, 0);
+        EXPECT_TRUE(standing.kept.empty()) << "a stand outlived " << standing.kept.front();
+        EXPECT_EQ(standing.ending, std::count_if(events().begin(), events().end(), [](const Event& e) { return e.ends != Ends::kNo; }))
+            << "an event that ends the stand came with none taken";
+        // Idle for most of the blocks (four chunks each at least), and standing for many of them.
+        EXPECT_GT(standing.stood, kBlocks * 4 / 2);
+        std::size_t event = 0;
+        std::string since = "the start";
+        int failures = 0;
+        for (std::size_t b = 0; b < rendered.blocks.size() && failures < 5; ++b) {
+            for (; event < events().size() && events()[event].block == static_cast<int>(b); ++event) since = events()[event].what;
+            const BlockTake& x = rendered.blocks[b];
+            const BlockTake& y = standing.blocks[b];
+            const bool sound = std::memcmp(x.left.data(), y.left.data(), kBlock * sizeof(float)) == 0 &&
+                               std::memcmp(x.right.data(), y.right.data(), kBlock * sizeof(float)) == 0;
+            const bool same = sound && x.states == y.states && x.context == y.context && x.display == y.display;
+            if (!same) ++failures;
+            std::string states;
+            for (std::size_t m = 0; m < std::min(x.states.size(), y.states.size()); ++m)
+                if (x.states[m] != y.states[m]) states.append(" ").append(kModules[m]);
+            EXPECT_TRUE(same) << "block " << b << " after " << since << ": sound " << sound << ", states differ:" << states
+                              << ", context " << (x.context == y.context) << ", display " << (x.display == y.display);
+        }
     }
 }
 
