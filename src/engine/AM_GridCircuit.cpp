@@ -517,19 +517,6 @@ void AM_GridCircuit::processModulated(std::int32_t& start, std::int32_t& length,
 
 void AM_GridCircuit::processPlain(std::int32_t& start, std::int32_t& length, AM_RunRecord& record,
                                   AM_ProcessContext& context_) {
-    // No effect running (the plan taken below leaves the active list as it is): what run does
-    // around its loop, without its set-up.
-    auto* self = static_cast<AM_GridCircuit*>(record.module);
-    if (const SharedState* s = self->getCircuitState(); s && s->activeList[0] == kActiveListEnd) {
-        if (auto* v = static_cast<VoiceState*>(record.voiceState)) {
-            v->chunkLength = length;
-            v->chunkStart = start;
-        }
-        self->takePublishedPlan();
-        if (const std::int32_t* bypass = self->bypassValue(); bypass && *bypass != 0) return;
-        record.flags &= ~0x20; // nothing carried
-        return;
-    }
     run(false, start, length, record, context_);
 }
 
@@ -544,6 +531,11 @@ void AM_GridCircuit::run(bool modulated, std::int32_t& start, std::int32_t& leng
     self->takePublishedPlan();
     if (const std::int32_t* bypass = self->bypassValue(); bypass && *bypass != 0) return;
     SharedState* s = self->getCircuitState();
+    if (!modulated && s->activeList[0] == kActiveListEnd) {
+        // No effect running (the usual idle chunk): nothing carried, no loop to set up.
+        record.flags &= ~0x20;
+        return;
+    }
     if (modulated) ctx.applySlots(s->circuitRow, start, length);
     std::int32_t carried = 0; // bit 0x20, passed from child to child
     for (std::int32_t k = 0; k < kActiveListSize && s->activeList[k] != kActiveListEnd; ++k) {

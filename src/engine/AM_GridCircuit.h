@@ -71,8 +71,8 @@ private:
     bool applyLocked();
     void setShortNamesLocked();
     bool lookUpModule(std::int32_t moduleIndex, AM_ModuleRow& out);
-    [[gnu::noinline]] static void run(bool modulated, std::int32_t& start, std::int32_t& length, AM_RunRecord& record,
-                                      AM_ProcessContext& context);
+    static void run(bool modulated, std::int32_t& start, std::int32_t& length, AM_RunRecord& record,
+                    AM_ProcessContext& context);
 
     AM_IModuleDirectory* directory = nullptr;
     std::recursive_mutex layoutMutex;

@@ -97,7 +97,7 @@ voiceData* AM_VoiceCircuit::getVoice(std::int32_t voice) {
 }
 
 void AM_VoiceCircuit::prepare(AM_ProcessContext& context_) {
-    standReady = false;
+    standReady.store(false, std::memory_order_relaxed);
     AM_CircuitObject::prepare(context_);
     SharedState* s = getCircuitState();
     auto* v = static_cast<VoiceState*>(voiceState);
@@ -144,7 +144,7 @@ void AM_VoiceCircuit::prepare(AM_ProcessContext& context_) {
 
 void AM_VoiceCircuit::reset() {
     // After the children's (resetAll), and ending a reconfiguration: the voice states start again.
-    standReady = false;
+    standReady.store(false, std::memory_order_relaxed);
     if (myVoiceData == nullptr) return;
     if (engineRoot != nullptr && engineRoot->isResetting())
         for (std::int32_t i = 0; i < kMaxVoices; ++i) myVoiceData[i].resetPending = 1;

@@ -163,13 +163,13 @@ public:
     enum class VoiceStanding : std::uint8_t { kOff, kOn };
     void setVoiceStanding(VoiceStanding mode) {
         voiceStanding = mode;
-        standReady = false;
+        standReady.store(false, std::memory_order_relaxed);
     }
     // Chunks the silent current voice stood so far, stands taken so far, and whether one is taken
     // now (inspection).
     std::int64_t chunksStood() const { return stoodChunks; }
     std::int64_t standsTaken() const { return standsTakenCount; }
-    bool standing() const { return standReady; }
+    bool standing() const { return standReady.load(std::memory_order_relaxed); }
 
     // ---- activity and counts ----
     virtual void updateActivity(bool starting);
@@ -376,9 +376,10 @@ private:
     void keepStand(const voiceData& v, std::int32_t n, const AM_CircuitContext& context);
     bool standHolds();
     // Voice's render, start, release or reset by any other path than the stand's: the stand, which
-    // no longer compares what only those paths write, ends.
+    // no longer compares what only those paths write, ends. Cluster workers end voices too, hence
+    // the atomics (relaxed: a clustered chunk never stands).
     void endStand(std::int32_t voice) {
-        if (voice == standVoice) standReady = false;
+        if (voice == standVoice.load(std::memory_order_relaxed)) standReady.store(false, std::memory_order_relaxed);
     }
     static constexpr std::int32_t kMaxStandChildren = 16;
     struct StandChild {
@@ -403,10 +404,10 @@ private:
     std::uint8_t standLengths = 0;
     float standValues[kStandLengths][128] = {};
     std::int32_t standValueCount = 0;
-    std::int32_t standVoice = -1;
+    std::atomic<std::int32_t> standVoice{-1};
     std::uint32_t standChainsFound = 0; // idleChainsFound when the stand was taken
     std::int32_t standWait = 0, standBackOff = 0;
-    bool standReady = false;
+    std::atomic<bool> standReady{false};
     VoiceStanding voiceStanding = VoiceStanding::kOn;
     std::int64_t stoodChunks = 0;
     std::int64_t standsTakenCount = 0;

@@ -59,7 +59,8 @@ void AM_VoiceCircuit::renderSilentCurrent(voiceData& v, std::int32_t s, std::int
     // Chunks of one span from the chunk's start: the length, one to four units, is the render's
     // only input the stand does not hold (the windows past it keep what they held).
     const bool may = voiceStanding == VoiceStanding::kOn && !clusters && s == 0 && n >= 1 && n <= kStandLengths;
-    if (may && standReady && standVoice == v.index && standHolds()) {
+    if (may && standReady.load(std::memory_order_relaxed) && standVoice.load(std::memory_order_relaxed) == v.index &&
+        standHolds()) {
         if (standLengths & (1u << (n - 1))) {
             // The values the render writes without reading them first (others move them between chunks).
             copyRuns(ctx.modLastValues, standValues[n - 1], standValueSources, standValueCount);
@@ -76,7 +77,7 @@ void AM_VoiceCircuit::renderSilentCurrent(voiceData& v, std::int32_t s, std::int
         keepStand(v, n, ctx);
         return;
     }
-    standReady = false;
+    standReady.store(false, std::memory_order_relaxed);
     if (!may || (standWait > 0 && --standWait > 0) || !gatherStand(v, ctx)) {
         renderSpan(s, n, record, ctx, true, true, clusters);
         return;
@@ -91,7 +92,7 @@ void AM_VoiceCircuit::keepStand(const voiceData& v, std::int32_t n, const AM_Cir
     bool stands = standHolds() && standOnce->same();
     for (std::int32_t i = 0; i < standChildCount && stands; ++i)
         stands = !standChildren[i].clock || standChildren[i].child->clockStands(standChildren[i].record);
-    standVoice = v.index;
+    standVoice.store(v.index, std::memory_order_relaxed);
     if (stands) {
         if (standLengths == 0) ++standsTakenCount;
         standLengths = static_cast<std::uint8_t>(standLengths | 1u << (n - 1));
@@ -102,7 +103,7 @@ void AM_VoiceCircuit::keepStand(const voiceData& v, std::int32_t n, const AM_Cir
         standBackOff = std::clamp(2 * standBackOff, kFirstBackOff, kLastBackOff);
         standWait = standBackOff + 1;
     }
-    standReady = stands;
+    standReady.store(stands, std::memory_order_relaxed);
 }
 
 bool AM_VoiceCircuit::standHolds() {
@@ -114,7 +115,7 @@ bool AM_VoiceCircuit::standHolds() {
         if (c.child->standingMarks(marks) != c.markCount) return false;
         // Four words at most: no library compare.
         std::uint32_t differ = 0;
-        for (std::int32_t k = 0; k < c.markCount && k < 4; ++k) differ |= marks[k] ^ c.marks[k];
+        for (std::int32_t w = 0; w < c.markCount && w < 4; ++w) differ |= marks[w] ^ c.marks[w];
         if (differ != 0) return false;
     }
     return stand->same();
