@@ -8,7 +8,7 @@
 // clock through the kernel) and count partly in the measurement, so the runs with events queue
 // the next block's events for a batch of engines at once, then let each engine render its block.
 // The batch's "/0" run shows what the batch itself costs beside the single engine's loop.
-#include "engine/AM_AudioMan.h"
+#include "engineroot/AM_AudioMan.h"
 #include "engine/AM_BlockProcessing.h"
 #include "engine/AM_MainLoopCircuit.h"
 #include "foundation/AM_ObjectHost.h"

@@ -3,7 +3,7 @@
 // handles on a 600 x 300 context. A drag step plus a paint must fit a 60 Hz frame (16.7 ms).
 #include "graphics/AM_AGG_Context.h"
 #include "graphics/AM_Colour.h"
-#include "gui/AM_IViewMan.h"
+#include "guibase/AM_IViewMan.h"
 #include "splineedit/UNO_Curve_EditController.h"
 #include "splineedit/UNO_ToolCode.h"
 

@@ -1,7 +1,7 @@
 // Layout passes and label repaints: a full pass of a vertical stack of 500 labels and of a line
 // flow of 1,000 children, and painting a panel of 200 truncated labels after the first paint (the
 // shortened texts are kept, so a repaint does no shortening work).
-#include "controls/AM_View_Label.h"
+#include "layout/AM_View_Label.h"
 #include "graphics/AM_AGG_Context.h"
 #include "gui/ViewControlRig.h"
 #include "layout/AM_LayoutLineFlow.h"

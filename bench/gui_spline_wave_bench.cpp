@@ -2,7 +2,7 @@
 // copy restored, merge, walk, split) on a 64-segment curve, and a full paint of that curve on a
 // 600 x 300 context. Together they must fit a 60 Hz frame (16.7 ms).
 #include "graphics/AM_AGG_Context.h"
-#include "gui/AM_IViewMan.h"
+#include "guibase/AM_IViewMan.h"
 #include "splineedit/AM_SplineWaveEditor.h"
 
 #include <benchmark/benchmark.h>

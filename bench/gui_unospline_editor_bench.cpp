@@ -3,7 +3,7 @@
 // and in morph mode. A paint must fit well inside a 60 Hz frame (16.7 ms).
 #include "graphics/AM_AGG_Context.h"
 #include "graphics/AM_Colour.h"
-#include "gui/AM_IViewMan.h"
+#include "guibase/AM_IViewMan.h"
 #include "splineedit/AM_UnorderedSplineEditor.h"
 #include "splineedit/UNO_ToolCode.h"
 

@@ -1,7 +1,7 @@
 // The view manager's lookups and menus: creating controls by script name over a full type table
 // (86 types, as many as the editor registers), and a popup menu of 8000 items built, dispatched
 // and ended.
-#include "gui/AM_GuiObject.h"
+#include "guibase/AM_GuiObject.h"
 #include "gui/AM_ViewMan.h"
 #include "gui/AM_View_ControlsRegistrar.h"
 #include "gui/AM_View_Interface.h"

@@ -53,12 +53,19 @@ function(korvane_precompile target)
     endif()
 endfunction()
 
-# korvane_add_library(name DIRS d1 d2 ...): a static layer from every source under the given src folders.
+# korvane_add_library(name RANKS r1 r2 ... LINK ...): a static library from every source under the
+# given src folders. Each rank names one folder or several side by side ("editors,patching"), bottom
+# up: a folder includes only folders of lower ranks (of this library or one below), never a folder
+# of its own rank or above.
 function(korvane_add_library name)
-    cmake_parse_arguments(ARG "" "" "DIRS;LINK" ${ARGN})
-    # The layers bottom up, for the include check: one entry per library, its folders joined by ','.
-    list(JOIN ARG_DIRS "," layer_dirs)
-    set_property(GLOBAL APPEND PROPERTY KORVANE_LAYERS "${layer_dirs}")
+    cmake_parse_arguments(ARG "" "" "RANKS;LINK" ${ARGN})
+    set(ARG_DIRS)
+    foreach(rank IN LISTS ARG_RANKS)
+        # The ranks bottom up, for the include check.
+        set_property(GLOBAL APPEND PROPERTY KORVANE_LAYERS "${rank}")
+        string(REPLACE "," ";" rank_dirs "${rank}")
+        list(APPEND ARG_DIRS ${rank_dirs})
+    endforeach()
     set(sources)
     foreach(d IN LISTS ARG_DIRS)
         file(GLOB_RECURSE found CONFIGURE_DEPENDS

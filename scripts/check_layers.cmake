@@ -1,10 +1,11 @@
-# Fails when a source folder includes a header of a layer above its own, naming the file and the
-# include. Run as a CTest test:
-#   cmake -DSOURCE_DIR=<repo>/src -DLAYERS="sdk|foundation,params,...|...|plugin" -P check_layers.cmake
-# LAYERS lists the library layers bottom up ('|' between layers, ',' between the folders of one), as
-# the build defines them. Inside the lowest layer two folders are held tighter still: the
-# foundation reaches only the stand-ins, and the parameter layer only the foundation. tools/ and
-# tests/ are not checked: they sit above everything.
+# Fails when a source folder includes a header of a folder ranked at or above its own, naming the
+# file and the include. Run as a CTest test:
+#   cmake -DSOURCE_DIR=<repo>/src -DLAYERS="sdk|foundation|...|editors,patching|...|plugin" -P check_layers.cmake
+# LAYERS lists the ranks bottom up ('|' between ranks, ',' between folders side by side), as the
+# libraries in src/CMakeLists.txt define them. Folders side by side never include each other, so no
+# two folders include each other, directly or in a circle. The foundation reaches only the
+# stand-ins, and the parameter layer only the foundation. tools/ and tests/ are not checked: they
+# sit above everything.
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT SOURCE_DIR OR NOT LAYERS)
@@ -68,6 +69,8 @@ foreach(source IN LISTS sources)
         endif()
         if(rank_of_${target} GREATER rank_of_${folder})
             report("src/${source}: #include \"${included}\": ${folder}/ may not include ${target}/, a higher layer")
+        elseif(rank_of_${target} EQUAL rank_of_${folder} AND NOT target STREQUAL folder)
+            report("src/${source}: #include \"${included}\": ${folder}/ and ${target}/ stand side by side and may not include each other")
         elseif(DEFINED only_${folder} AND NOT target IN_LIST only_${folder})
             string(REPLACE ";" ", " allowed "${only_${folder}}")
             report("src/${source}: #include \"${included}\": ${folder}/ includes only ${allowed}")

@@ -16,7 +16,7 @@
 #include "controls/AM_View_Button.h"
 #include "controls/AM_View_TextInput.h"
 #include "gui/AM_ViewControl.h"
-#include "layout/AM_Menu.h"
+#include "gui/AM_Menu.h"
 
 #include <cstdint>
 #include <memory>

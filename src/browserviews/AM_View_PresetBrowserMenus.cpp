@@ -5,7 +5,7 @@
 #include "browser/ModulePresetList.h"
 #include "browser/PresetBrowserPrefs.h"
 #include "browser/PresetFolder.h"
-#include "controls/AM_View_Label.h"
+#include "layout/AM_View_Label.h"
 #include "gui/AM_ViewMan.h"
 #include "presetdb/AM_PresetDatabase.h"
 #include "presetdb/AM_PresetDatabaseImpl.h"

@@ -8,7 +8,7 @@
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
 #include "gui/AM_AGG_ViewMan.h"
-#include "gui/AM_ViewProperty.h"
+#include "guibase/AM_ViewProperty.h"
 #include "layout/AM_LayoutStack.h"
 #include "params/ParameterInfo.h"
 

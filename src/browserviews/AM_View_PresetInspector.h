@@ -19,7 +19,7 @@
 #include "editors/AM_ScrollBar.h"
 #include "gui/AM_ViewControl.h"
 #include "layout/AM_LayoutResizePolicy.h"
-#include "layout/AM_Menu.h"
+#include "gui/AM_Menu.h"
 
 #include <cstdint>
 #include <memory>

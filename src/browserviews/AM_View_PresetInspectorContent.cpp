@@ -4,7 +4,7 @@
 #include "browser/ModulePresetList.h"
 #include "browserviews/PresetViewText.h"
 #include "controls/AM_View_Header.h"
-#include "controls/AM_View_Label.h"
+#include "layout/AM_View_Label.h"
 #include "graphics/AM_Context.h"
 #include "gui/AM_View_Interface.h"
 #include "layout/AM_LayoutLineFlow.h"

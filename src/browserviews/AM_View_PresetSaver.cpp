@@ -8,7 +8,7 @@
 #include "graphics/AM_Graphic.h"
 #include "gui/AM_IModulePresetList.h"
 #include "gui/AM_ViewMan.h"
-#include "gui/AM_ViewProperty.h"
+#include "guibase/AM_ViewProperty.h"
 #include "gui/AM_View_Interface.h"
 #include "params/ParameterInfo.h"
 

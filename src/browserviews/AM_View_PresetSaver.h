@@ -11,7 +11,7 @@
 // Threads: editor thread only.
 #pragma once
 
-#include "browserviews/PresetViewDrag.h"
+#include "controls/PresetViewDrag.h"
 #include "gui/AM_DragReceiver.h"
 #include "gui/AM_ViewControl.h"
 

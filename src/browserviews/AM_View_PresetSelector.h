@@ -9,14 +9,14 @@
 // Threads: editor thread only; the list's broadcasts arrive inside its own calls.
 #pragma once
 
-#include "browserviews/PresetViewDrag.h"
+#include "controls/PresetViewDrag.h"
 #include "browserviews/PresetViewText.h"
 #include "graphics/AM_Point.h"
 #include "gui/AM_DragReceiver.h"
 #include "gui/AM_ViewControl.h"
-#include "layout/AM_GuiClipboard.h"
+#include "platform/AM_GuiClipboard.h"
 #include "layout/AM_LayoutResizePolicy.h"
-#include "layout/AM_Menu.h"
+#include "gui/AM_Menu.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -7,7 +7,7 @@
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "gui/AM_ViewPort.h"
-#include "gui/AM_ViewProperty.h"
+#include "guibase/AM_ViewProperty.h"
 #include "params/ParameterInfo.h"
 #include "presetdb/AM_PresetDatabaseImpl.h"
 #include "presetdb/AM_TagModel.h"

@@ -11,7 +11,7 @@
 // Threads: editor thread only.
 #pragma once
 
-#include "graphics/AM_FontControl.h"
+#include "gui/AM_FontControl.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 // One line of text in a rectangle with a font control's horizontal and vertical alignment.
 #pragma once
 
-#include "graphics/AM_FontControl.h"
+#include "gui/AM_FontControl.h"
 
 class AM_Context;
 

@@ -1,6 +1,7 @@
 #include "controls/AM_CompositeView.h"
 
 #include "controls/AM_View_Slider.h"
+#include "layout/AM_CopiedGraphics.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
@@ -31,12 +32,6 @@ struct CopiedAdjustments {
 CopiedAdjustments& copiedAdjustments() {
     static CopiedAdjustments copies;
     return copies;
-}
-
-// The graphic each editor remembers by "Copy Graphic"; an entry clears itself with its graphic.
-std::map<const AM_IViewMan*, AM_Watched<AM_Graphic>>& copiedGraphics() {
-    static std::map<const AM_IViewMan*, AM_Watched<AM_Graphic>> graphics;
-    return graphics;
 }
 
 AM_Graphic* graphicOf(AM_Tree* node) { return dynamic_cast<AM_Graphic*>(node); }
@@ -71,11 +66,7 @@ void AM_CompositeView::forgetCopiedAdjustments() { copiedAdjustments() = {}; }
 
 AM_Graphic* AM_CompositeView::getCopiedGraphic() const { return getCopiedGraphicOf(viewMan); }
 
-AM_Graphic* AM_CompositeView::getCopiedGraphicOf(const AM_IViewMan* manager) {
-    auto& remembered = copiedGraphics();
-    const auto found = remembered.find(manager);
-    return found == remembered.end() ? nullptr : found->second.get();
-}
+AM_Graphic* AM_CompositeView::getCopiedGraphicOf(const AM_IViewMan* manager) { return AM_copiedGraphicOf(manager); }
 
 bool AM_CompositeView::applySliderRange(AM_ViewControl* control, const SliderRange& range) {
     auto* slider = dynamic_cast<AM_View_Slider*>(control);
@@ -224,7 +215,7 @@ bool AM_CompositeView::handleEditCommand(float x, float y, int32_t mode, bool ch
         invalidate();
         break;
     case kCmdCopyGraphic:
-        copiedGraphics()[viewMan] = graphic;
+        AM_rememberCopiedGraphic(viewMan, graphic);
         break;
     case kCmdEditCopied:
         if (AM_Graphic* remembered = getCopiedGraphic()) chooseGraphic(remembered);

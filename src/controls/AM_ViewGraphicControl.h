@@ -13,7 +13,7 @@
 #include "graphics/AM_ViewNode.h"
 #include "graphics/AM_WatchedPointer.h"
 #include "gui/AM_ViewControl.h"
-#include "gui/AM_ViewProperty.h"
+#include "guibase/AM_ViewProperty.h"
 
 #include <memory>
 

@@ -9,8 +9,8 @@
 #include "gui/AM_View_Interface.h"
 #include "gui/AM_ViewControlUndo.h"
 #include "gui/AM_ViewMan.h"
-#include "layout/AM_GuiClipboard.h"
-#include "layout/AM_MenuParameterData.h"
+#include "platform/AM_GuiClipboard.h"
+#include "gui/AM_MenuParameterData.h"
 #include "params/ParameterInfo.h"
 #include "platform/AM_ClipboardSessions.h"
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "controls/AM_ValueNameTable.h"
+#include "gui/AM_ICommandButton.h"
 #include "controls/View_ButtonActionClient.h"
 #include "gui/AM_ViewControl.h"
 
@@ -26,7 +27,7 @@ public:
     virtual std::pair<bool, bool> onMouseDown(AM_View_Button& button, float x, float y, uint32_t modifiers) = 0;
 };
 
-class AM_View_Button : public AM_ViewControl, public View_ButtonActionClient {
+class AM_View_Button : public AM_ViewControl, public View_ButtonActionClient, public AM_ICommandButton {
 public:
     static constexpr const char* kTypeName = "Button On-Off";
     static constexpr int32_t kMsgGroupValue = 46;
@@ -56,7 +57,7 @@ public:
     void readProperty(const char* propertyName, int32_t id, const char* value) override;
     int listProperties(AM_ViewProperty* out, int capacity) override;
 
-    virtual void setCommand(uint32_t code, const char* text, bool push);
+    void setCommand(uint32_t code, const char* text, bool push) override;
     virtual void setClientPane(AM_ViewControl* pane);
     virtual void applyClientPane();
     void publishValueHint();
@@ -75,7 +76,7 @@ public:
     uint32_t getCommand() const { return command; }
     const char* getOnText() const { return onText; }
     float getFontSize() const { return fontSize; }
-    void setFontSize(float size) { fontSize = size; }
+    void setFontSize(float size) override { fontSize = size; }
     const char* getOffText() const { return offText; }
     AM_ViewControl* getClientPane() const { return clientPane; }
     const AM_ValueNameTable& getValueNames() const { return valueNames; }

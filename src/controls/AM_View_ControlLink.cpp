@@ -3,10 +3,10 @@
 #include "controls/AM_View_Slider.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Graphic.h"
-#include "gui/AM_ViewProperty.h"
+#include "guibase/AM_ViewProperty.h"
 #include "gui/AM_View_Interface.h"
 #include "params/ParameterInfo.h"
-#include "patching/AM_View_ModClient.h"
+#include "controls/AM_View_ModClient.h"
 
 #include <algorithm>
 #include <cstring>

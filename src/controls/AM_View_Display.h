@@ -7,7 +7,7 @@
 // Threads: editor thread only. The beam's target and rectangle are shared by all displays.
 #pragma once
 
-#include "graphics/AM_FontControl.h"
+#include "gui/AM_FontControl.h"
 #include "graphics/AM_Point.h"
 
 #include <string>

@@ -12,7 +12,7 @@
 #pragma once
 
 #include "engine/AM_GridStructure.h"
-#include "graphics/AM_FontControl.h"
+#include "gui/AM_FontControl.h"
 #include "graphics/AM_Point.h"
 
 class AM_View_Grid : public AM_FontControl {

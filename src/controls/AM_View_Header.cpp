@@ -5,10 +5,10 @@
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
-#include "gui/AM_IntersectRect.h"
-#include "gui/AM_ViewProperty.h"
+#include "guibase/AM_IntersectRect.h"
+#include "guibase/AM_ViewProperty.h"
 #include "layout/AM_LayoutLineFlow.h"
-#include "layout/AM_Menu.h"
+#include "gui/AM_Menu.h"
 
 #include <cstdio>
 #include <cstdlib>

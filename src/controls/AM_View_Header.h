@@ -7,7 +7,7 @@
 // Threads: editor thread only.
 #pragma once
 
-#include "graphics/AM_FontControl.h"
+#include "gui/AM_FontControl.h"
 #include "layout/AM_LayoutBase.h"
 #include "layout/AM_LayoutResizePolicy.h"
 #include "soundsets/AM_UserDataMixIn.h"

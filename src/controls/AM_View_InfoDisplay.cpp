@@ -11,7 +11,7 @@
 #include "gui/AM_ViewControlUndo.h"
 #include "gui/AM_ViewMan.h"
 #include "gui/AM_ViewModuleRecord.h"
-#include "gui/AM_ViewProperty.h"
+#include "guibase/AM_ViewProperty.h"
 #include "gui/AM_View_Interface.h"
 #include "params/ParameterInfo.h"
 #include "soundsets/AM_FileArchiveProgress.h"

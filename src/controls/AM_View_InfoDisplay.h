@@ -11,7 +11,7 @@
 
 #include "browser/PresetDrag.h"
 #include "controls/View_ButtonAction.h"
-#include "graphics/AM_FontControl.h"
+#include "gui/AM_FontControl.h"
 #include "gui/AM_DragReceiver.h"
 
 #include <chrono>

@@ -6,7 +6,7 @@
 #include "browser/PresetFileFolder.h"
 #include "browser/PresetFolderDrops.h"
 #include "browser/PresetFolderPacking.h"
-#include "browserviews/PresetViewDrag.h"
+#include "controls/PresetViewDrag.h"
 #include "gui/AM_ViewMan.h"
 
 namespace {

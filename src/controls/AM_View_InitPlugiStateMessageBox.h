@@ -1,7 +1,7 @@
 // The confirmation before the init state: "OK" loads it, the abort button leaves the sound alone.
 #pragma once
 
-#include "layout/AM_View_BaseModalMessageBox.h"
+#include "gui/AM_View_BaseModalMessageBox.h"
 
 class AM_View_InfoDisplay;
 

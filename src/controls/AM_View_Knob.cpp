@@ -1,7 +1,7 @@
 #include "controls/AM_View_Knob.h"
 
 #include "controls/AM_RotaryShared.h"
-#include "controls/AM_View_Label.h"
+#include "layout/AM_View_Label.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_BlendMode.h"
 #include "gui/AM_RootView.h"
@@ -9,7 +9,7 @@
 #include "gui/AM_ViewMan.h"
 #include "gui/AM_ViewMenuTable.h"
 #include "gui/AM_ViewModuleRecord.h"
-#include "gui/AM_ViewProperty.h"
+#include "guibase/AM_ViewProperty.h"
 #include "gui/AM_View_Interface.h"
 #include "params/AM_ValueToStringObject.h"
 #include "params/ParameterInfo.h"

@@ -10,7 +10,7 @@
 
 #include "controls/AM_RotaryShared.h"
 #include "graphics/AM_Point.h"
-#include "patching/AM_View_ModClient.h"
+#include "controls/AM_View_ModClient.h"
 
 #include <array>
 #include <vector>

@@ -2,7 +2,7 @@
 
 #include "controls/AM_RotaryShared.h"
 #include "controls/AM_View_Knob.h"
-#include "controls/AM_View_Label.h"
+#include "layout/AM_View_Label.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"

@@ -13,7 +13,7 @@
 #include "controls/AM_SliderSnapList.h"
 #include "controls/AM_ValueNameTable.h"
 #include "gui/LayerSelectionExtension.h"
-#include "patching/AM_View_ModClient.h"
+#include "controls/AM_View_ModClient.h"
 
 #include <cstdio>
 

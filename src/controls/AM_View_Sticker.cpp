@@ -9,7 +9,7 @@
 #include "graphics/AM_MultiFrameGraphic.h"
 #include "graphics/AM_PngGraphic.h"
 #include "gui/AM_ViewMan.h"
-#include "gui/AM_ViewProperty.h"
+#include "guibase/AM_ViewProperty.h"
 #include "params/ParameterInfo.h"
 
 #include <algorithm>

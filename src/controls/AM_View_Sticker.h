@@ -8,7 +8,7 @@
 // Threads: editor thread only; the drag state is process-wide and used on that thread only.
 #pragma once
 
-#include "graphics/AM_FontControl.h"
+#include "gui/AM_FontControl.h"
 
 #include <array>
 #include <filesystem>

@@ -5,8 +5,8 @@
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
-#include "gui/AM_IntersectRect.h"
-#include "gui/AM_ViewProperty.h"
+#include "guibase/AM_IntersectRect.h"
+#include "guibase/AM_ViewProperty.h"
 
 #include <cmath>
 #include <cstdio>

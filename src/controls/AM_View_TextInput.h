@@ -5,7 +5,7 @@
 // Threads: editor thread only.
 #pragma once
 
-#include "graphics/AM_FontControl.h"
+#include "gui/AM_FontControl.h"
 #include "layout/AM_LayoutResizePolicy.h"
 
 #include <string>

@@ -4,8 +4,8 @@
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
-#include "gui/AM_IViewMan.h"
-#include "gui/AM_ViewProperty.h"
+#include "guibase/AM_IViewMan.h"
+#include "guibase/AM_ViewProperty.h"
 #include "params/ParameterInfo.h"
 
 #include <algorithm>

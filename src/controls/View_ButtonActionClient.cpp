@@ -2,8 +2,8 @@
 
 #include "controls/View_ButtonAction.h"
 #include "foundation/AM_Log.h"
-#include "gui/AM_GuiObject.h"
-#include "gui/AM_IViewMan.h"
+#include "guibase/AM_GuiObject.h"
+#include "guibase/AM_IViewMan.h"
 #include "gui/AM_ViewControl.h"
 
 #include <algorithm>

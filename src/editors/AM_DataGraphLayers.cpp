@@ -6,7 +6,7 @@
 #include "graphics/AM_Graphic.h"
 #include "gui/AM_ViewMan.h"
 #include "gui/AM_ViewMenuTable.h"
-#include "gui/AM_ViewProperty.h"
+#include "guibase/AM_ViewProperty.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
-#include "gui/AM_ViewProperty.h"
+#include "guibase/AM_ViewProperty.h"
 
 #include <algorithm>
 

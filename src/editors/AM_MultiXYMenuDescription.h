@@ -4,7 +4,7 @@
 // any entry 0x0100, 0x0200 and 0x0400 close 1, 2 and 4 levels (never past the top menu).
 #pragma once
 
-#include "layout/AM_Menu.h"
+#include "gui/AM_Menu.h"
 
 #include <cstddef>
 #include <cstdint>

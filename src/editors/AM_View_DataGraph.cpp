@@ -6,9 +6,9 @@
 #include "graphics/AM_Context.h"
 #include "gui/AM_ViewMan.h"
 #include "gui/AM_ViewModuleRecord.h"
-#include "gui/AM_ViewProperty.h"
+#include "guibase/AM_ViewProperty.h"
 #include "gui/AM_View_Interface.h"
-#include "layout/AM_GuiClipboard.h"
+#include "platform/AM_GuiClipboard.h"
 #include "params/ParameterInfo.h"
 #include "platform/AM_ClipboardSessions.h"
 

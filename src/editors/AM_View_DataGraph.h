@@ -14,7 +14,7 @@
 #include "editors/AM_DataGraphRefresh.h"
 #include "editors/AM_DataGraphSet.h"
 #include "editors/AM_DataGraphSpectrum.h"
-#include "graphics/AM_FontControl.h"
+#include "gui/AM_FontControl.h"
 
 #include <memory>
 #include <optional>

@@ -9,7 +9,7 @@
 
 #include "editors/AM_EQBandShapes.h"
 #include "gui/AM_ViewControl.h"
-#include "layout/AM_Menu.h"
+#include "gui/AM_Menu.h"
 
 #include <array>
 #include <vector>

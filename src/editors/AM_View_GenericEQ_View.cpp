@@ -2,7 +2,7 @@
 #include "editors/AM_View_GenericEQ_View.h"
 
 #include "foundation/AM_Log.h"
-#include "gui/AM_ViewProperty.h"
+#include "guibase/AM_ViewProperty.h"
 #include "gui/AM_View_Interface.h"
 #include "params/ParameterInfo.h"
 

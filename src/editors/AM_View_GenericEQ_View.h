@@ -9,8 +9,8 @@
 #pragma once
 
 #include "editors/AM_EQBandShapes.h"
-#include "graphics/AM_FontControl.h"
-#include "layout/AM_Menu.h"
+#include "gui/AM_FontControl.h"
+#include "gui/AM_Menu.h"
 
 #include <array>
 #include <memory>

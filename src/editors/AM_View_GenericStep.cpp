@@ -2,8 +2,8 @@
 
 #include "editors/AM_EditorFrame.h"
 #include "foundation/AM_Log.h"
-#include "gui/AM_ParameterReadout.h"
-#include "gui/AM_ViewProperty.h"
+#include "guibase/AM_ParameterReadout.h"
+#include "guibase/AM_ViewProperty.h"
 #include "gui/AM_View_Interface.h"
 #include "params/ParameterInfo.h"
 

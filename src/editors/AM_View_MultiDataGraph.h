@@ -8,7 +8,7 @@
 
 #include "editors/AM_DataGraphLayers.h"
 #include "editors/AM_RenderData.h"
-#include "graphics/AM_FontControl.h"
+#include "gui/AM_FontControl.h"
 #include "graphics/AM_Point.h"
 
 #include <memory>

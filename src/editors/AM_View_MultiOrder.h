@@ -10,7 +10,7 @@
 #pragma once
 
 #include "gui/AM_ViewControl.h"
-#include "layout/AM_Menu.h"
+#include "gui/AM_Menu.h"
 
 class AM_View_Multipoint;
 

@@ -10,7 +10,7 @@
 
 #include "editors/AM_MSEGEnvelope.h"
 #include "gui/AM_ViewControl.h"
-#include "gui/AM_ViewProperty.h"
+#include "guibase/AM_ViewProperty.h"
 
 class AM_View_MultiStage : public AM_ViewControl {
 public:

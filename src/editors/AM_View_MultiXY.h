@@ -9,8 +9,8 @@
 #pragma once
 
 #include "gui/AM_ViewControl.h"
-#include "gui/AM_ViewProperty.h"
-#include "layout/AM_Menu.h"
+#include "guibase/AM_ViewProperty.h"
+#include "gui/AM_Menu.h"
 
 #include <string>
 #include <vector>

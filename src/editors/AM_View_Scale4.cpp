@@ -3,9 +3,9 @@
 #include "editors/AM_EditorFrame.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
-#include "gui/AM_ParameterReadout.h"
+#include "guibase/AM_ParameterReadout.h"
 #include "gui/AM_ViewMenuTable.h"
-#include "gui/AM_ViewProperty.h"
+#include "guibase/AM_ViewProperty.h"
 #include "gui/AM_View_Interface.h"
 #include "params/ParameterInfo.h"
 

@@ -11,7 +11,7 @@
 #include "editors/AM_SegmentEnvelopeData.h"
 #include "graphics/AM_Point.h"
 #include "gui/AM_ViewControl.h"
-#include "gui/AM_ViewProperty.h"
+#include "guibase/AM_ViewProperty.h"
 
 class AM_View_SegmentEnvelope : public AM_ViewControl {
 public:

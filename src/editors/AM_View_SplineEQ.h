@@ -9,7 +9,7 @@
 #pragma once
 
 #include "editors/AM_View_SplineEQMath.h"
-#include "graphics/AM_FontControl.h"
+#include "gui/AM_FontControl.h"
 
 #include <array>
 #include <vector>

@@ -4,7 +4,7 @@
 #include "engine/AM_IModuleDirectory.h"
 #include "foundation/AM_Log.h"
 #include "params/AM_RelaxedAccess.h"
-#include "script/AM_AudioObjectMethod.h"
+#include "engine/AM_AudioObjectMethod.h"
 
 #include <algorithm>
 #include <cstdio>

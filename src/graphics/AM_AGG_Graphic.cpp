@@ -5,7 +5,7 @@
 #include "graphics/AM_PixMapCache.h"
 #include "graphics/AM_PixelMap.h"
 #include "graphics/AM_PngDecoder.h"
-#include "gui/AM_IViewMan.h"
+#include "guibase/AM_IViewMan.h"
 #include "sdk/win32/Dialogs.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "foundation/AM_Log.h"
 #include "foundation/AM_STD_Print.h"
-#include "gui/AM_IViewMan.h"
+#include "guibase/AM_IViewMan.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 // context copies such colours instead of keeping a pointer to them.
 #pragma once
 
-#include "gui/AM_GuiObject.h"
+#include "guibase/AM_GuiObject.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -6,7 +6,7 @@
 #include "graphics/AM_BlendMode.h"
 #include "graphics/AM_ContextParticipants.h"
 #include "graphics/AM_PixelOps.h"
-#include "gui/AM_IntersectRect.h"
+#include "guibase/AM_IntersectRect.h"
 
 #include <algorithm>
 #include <cmath>

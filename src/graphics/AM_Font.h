@@ -2,7 +2,7 @@
 // file's stem; the drawing context fills the UTF-8 form of the path the first time it selects it.
 #pragma once
 
-#include "gui/AM_GuiObject.h"
+#include "guibase/AM_GuiObject.h"
 
 #include <filesystem>
 

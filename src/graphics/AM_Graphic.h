@@ -8,8 +8,8 @@
 
 #include "foundation/AM_WinHelpers.h"
 #include "foundation/AM_DropEffect.h"
-#include "gui/AM_GuiObject.h"
-#include "gui/AM_ViewProperty.h"
+#include "guibase/AM_GuiObject.h"
+#include "guibase/AM_ViewProperty.h"
 
 #include <cstdint>
 #include <cstdio>

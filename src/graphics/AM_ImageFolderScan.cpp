@@ -4,7 +4,7 @@
 #include "graphics/AM_AGG_Graphic.h"
 #include "graphics/AM_MultiFrameGraphic.h"
 #include "graphics/AM_View_SVG.h"
-#include "gui/AM_IViewMan.h"
+#include "guibase/AM_IViewMan.h"
 
 #include <algorithm>
 #include <cstring>

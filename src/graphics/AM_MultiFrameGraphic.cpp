@@ -4,7 +4,7 @@
 #include "foundation/AM_STD_Scan.h"
 #include "foundation/AM_STD_Text.h"
 #include "graphics/AM_PngGraphic.h"
-#include "gui/AM_IViewMan.h"
+#include "guibase/AM_IViewMan.h"
 
 #include <cmath>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include "foundation/AM_STD_Print.h"
 #include "foundation/AM_STD_Scan.h"
 #include "graphics/AM_Colour.h"
-#include "gui/AM_IViewMan.h"
+#include "guibase/AM_IViewMan.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_SvgReader.h"
-#include "gui/AM_IViewMan.h"
+#include "guibase/AM_IViewMan.h"
 #include "spline/AM_BezierSegment.h"
 
 #include <algorithm>

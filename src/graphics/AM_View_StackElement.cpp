@@ -5,8 +5,7 @@
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
 #include "graphics/AM_View_StackGraphic.h"
-#include "gui/AM_IViewMan.h"
-#include "gui/AM_ViewMan.h"
+#include "guibase/AM_IViewMan.h"
 
 #include <algorithm>
 #include <cstring>
@@ -114,8 +113,7 @@ void AM_View_StackFolder::render(AM_Context* destination, float position) {
 }
 
 void AM_View_StackFolder::prepare(AM_IViewMan* viewMan, const AM_Rect& rect) {
-    auto* manager = dynamic_cast<AM_ViewMan*>(viewMan);
-    const float scale = manager ? manager->getGuiScale() : 1.0f;
+    const float scale = viewMan ? viewMan->getGuiScale() : 1.0f;
     const int w = static_cast<int>(scale * rect.width), h = static_cast<int>(scale * rect.height);
     for (AM_Context*& c : contexts) {
         if (!c && viewMan) c = viewMan->createContext(w, h);

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "graphics/AM_ViewNode.h"
-#include "gui/AM_ViewProperty.h"
+#include "guibase/AM_ViewProperty.h"
 
 class AM_View_StackElement : public AM_ViewNode, public iView_PropertyInterface {
 public:

@@ -4,7 +4,7 @@
 #include "foundation/AM_STD_Scan.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_View_StackElement.h"
-#include "gui/AM_IViewMan.h"
+#include "guibase/AM_IViewMan.h"
 
 #include <cstdio>
 #include <cstring>

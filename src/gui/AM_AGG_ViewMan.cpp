@@ -5,7 +5,7 @@
 #include "graphics/AM_ImageFolderScan.h"
 #include "gui/AM_Cursor.h"
 #include "gui/AM_IModulePresetList.h"
-#include "gui/AM_NativeDialogs.h"
+#include "platform/AM_NativeDialogs.h"
 #include "gui/AM_View_Interface.h"
 #include "gui/AM_ScopedValue.h"
 #include "gui/AM_ViewControl.h"

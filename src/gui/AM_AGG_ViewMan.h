@@ -10,7 +10,7 @@
 // Threads: GUI thread only; the image loader of the base runs beside it.
 #pragma once
 
-#include "gui/AM_PopupMenuModel.h"
+#include "platform/AM_PopupMenuModel.h"
 #include "gui/AM_ViewMan.h"
 #include "platform/AM_ClipboardSessions.h"
 #include "platform/AM_DragSessionWin.h"

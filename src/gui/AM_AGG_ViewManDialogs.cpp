@@ -4,8 +4,8 @@
 
 #include "foundation/AM_Log.h"
 #include "gui/AM_IModulePresetList.h"
-#include "gui/AM_NativeDialogs.h"
-#include "gui/AM_NativeText.h"
+#include "platform/AM_NativeDialogs.h"
+#include "platform/AM_NativeText.h"
 #include "gui/AM_View_Interface.h"
 #include "gui/AM_ViewMessageBox.h"
 #include "params/ParameterInfo.h"

@@ -4,7 +4,7 @@
 
 #include "graphics/AM_AGG_Context.h"
 #include "graphics/AM_Graphic.h"
-#include "gui/AM_NativeText.h"
+#include "platform/AM_NativeText.h"
 #include "gui/AM_ViewControl.h"
 #include "platform/x11/AM_X11PopupMenu.h"
 

@@ -4,7 +4,7 @@
 // selection and the parameter value hint (readout 0 of AM_IViewMan). AM_ViewMan implements it.
 #pragma once
 
-#include "gui/AM_IViewMan.h"
+#include "guibase/AM_IViewMan.h"
 
 #include <cstdint>
 

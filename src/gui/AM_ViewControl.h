@@ -19,8 +19,8 @@
 
 #include "foundation/AM_DropEffect.h"
 #include "foundation/AM_PreferenceRecord.h"
-#include "gui/AM_GuiObject.h"
-#include "gui/AM_IViewMan.h"
+#include "guibase/AM_GuiObject.h"
+#include "guibase/AM_IViewMan.h"
 #include "gui/AM_ViewPort.h"
 
 #include <cstdint>

@@ -5,8 +5,8 @@
 #include "gui/AM_ViewControl.h"
 
 #include "foundation/AM_Log.h"
-#include "gui/AM_ViewProperty.h"
-#include "layout/AM_View_EditMenus.h"
+#include "guibase/AM_ViewProperty.h"
+#include "gui/AM_IEditField.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -78,7 +78,7 @@ void ridersRows(AM_Tree* root, const char* format, int limit, int used, const ch
             if (i >= used) break;
             continue;
         }
-        if (auto* field = dynamic_cast<AM_View_EditMenus*>(row)) bind(field, i);
+        if (auto* field = dynamic_cast<AM_IEditField*>(row)) bind(field, i);
         ridersShow(row, i < used);
         previous = row;
     }
@@ -94,7 +94,7 @@ void AM_ViewControl::showColourAndGraphicRiders() {
     // Colours: value rows and their swatches ("*i*Ctrl_Co1" shows slot 0).
     ridersLayout(ridersFindNamed(root, "*i*ColoursRider"), ridersFindNamed(root, "*i*CtrlColours"), colourCount);
     ridersRows(root, "*i*CtrlColour%d", kSlotRows, colourCount, "creating clone!",
-               [this](AM_View_EditMenus* field, int i) { field->bindColourSlot(this, i); });
+               [this](AM_IEditField* field, int i) { field->bindColourSlot(this, i); });
     AM_ViewControl* previousSwatch = nullptr;
     for (int i = 0; i < kSlotRows; ++i) {
         AM_ViewControl* swatch = ridersFind(root, "*i*Ctrl_Co%d", i + 1);
@@ -113,12 +113,12 @@ void AM_ViewControl::showColourAndGraphicRiders() {
 
     ridersLayout(ridersFindNamed(root, "*i*GraphicsRider"), ridersFindNamed(root, "*i*CtrlGraphics"), graphicCount);
     ridersRows(root, "*i*CtrlGraphic%d", kSlotRows, graphicCount, "creating clone for graphics!",
-               [this](AM_View_EditMenus* field, int i) { field->bindGraphicSlot(this, i); });
+               [this](AM_IEditField* field, int i) { field->bindGraphicSlot(this, i); });
 
     const int shownPorts = std::min<int>(portCount, kPortRows);
     ridersLayout(ridersFindNamed(root, "*i*ParamsRider"), ridersFindNamed(root, "*i*CtrlParams"), shownPorts);
     ridersRows(root, "*i*CtrlParam%d", kPortRows, shownPorts, "creating clone!",
-               [this](AM_View_EditMenus* field, int i) { field->bindParameterPort(this, i); });
+               [this](AM_IEditField* field, int i) { field->bindParameterPort(this, i); });
 
     // Properties: the name row, then one row per inspector record placed below it.
     AM_ViewProperty records[kMaxListedProperties];
@@ -126,7 +126,7 @@ void AM_ViewControl::showColourAndGraphicRiders() {
     ridersLayout(ridersFindNamed(root, "*i*CtrlRider"), ridersFindNamed(root, "*i*CtrlProps"), count + 1);
     auto* nameRow = ridersFindNamed(root, "*i*CtrlName");
     if (nameRow) {
-        if (auto* field = dynamic_cast<AM_View_EditMenus*>(nameRow)) field->bindText(this, name, kNameSize, "Control");
+        if (auto* field = dynamic_cast<AM_IEditField*>(nameRow)) field->bindText(this, name, kNameSize, "Control");
         ridersShow(nameRow, true);
     }
     for (int i = 0; i < count; ++i) {
@@ -136,14 +136,14 @@ void AM_ViewControl::showColourAndGraphicRiders() {
             row = ridersClone(nameRow, "*i*CtrlProperty%d", i, kRidersRowHeight * static_cast<float>(i + 1));
         }
         if (!row) continue;
-        if (auto* field = dynamic_cast<AM_View_EditMenus*>(row)) field->bindProperty(this, records[i]);
+        if (auto* field = dynamic_cast<AM_IEditField*>(row)) field->bindProperty(this, records[i]);
         ridersShow(row, true);
     }
     for (int i = count; i < kPropertyRows; ++i) {
         AM_ViewControl* row = ridersFind(root, "*i*CtrlProperty%d", i);
         if (!row) break;
         // An unused row keeps no pointer into this control.
-        if (auto* field = dynamic_cast<AM_View_EditMenus*>(row)) field->unbind();
+        if (auto* field = dynamic_cast<AM_IEditField*>(row)) field->unbind();
         ridersShow(row, false);
     }
 }

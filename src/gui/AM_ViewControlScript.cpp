@@ -6,7 +6,7 @@
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Graphic.h"
 #include "gui/AM_ViewPreferenceItem.h"
-#include "gui/AM_ViewProperty.h"
+#include "guibase/AM_ViewProperty.h"
 #include "gui/AM_View_Interface.h"
 #include "params/AM_ValueToStringObject.h"
 #include "params/ParameterInfo.h"

@@ -1,9 +1,9 @@
 #include "gui/AM_ViewControlUndo.h"
 
-#include "engine/AM_AudioMan.h"
+#include "engineroot/AM_AudioMan.h"
 #include "foundation/AM_Log.h"
 #include "gui/AM_IModulePresetList.h"
-#include "gui/AM_IViewMan.h"
+#include "guibase/AM_IViewMan.h"
 #include "gui/AM_ViewControl.h"
 #include "gui/AM_View_Interface.h"
 #include "params/ParameterInfo.h"

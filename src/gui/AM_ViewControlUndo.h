@@ -5,7 +5,7 @@
 #pragma once
 
 #include "foundation/AM_DropEffect.h"
-#include "gui/AM_UndoObject.h"
+#include "guibase/AM_UndoObject.h"
 
 #include <cstdint>
 #include <string>

@@ -31,7 +31,7 @@
 #include "gui/AM_IViewInterfaceHost.h"
 #include "gui/AM_ViewAlternatives.h"
 #include "gui/AM_ViewMenuTable.h"
-#include "gui/AM_ViewModalMessageBox.h"
+#include "platform/AM_ViewModalMessageBox.h"
 #include "gui/AM_View_ControlsRegistrar.h"
 #include "params/AM_ValueToStringObject.h"
 
@@ -180,7 +180,7 @@ public:
     const char* getStatusText() const { return statusText; }
     void setNativeDialogOpen(bool open) { nativeDialogOpen = open; }
     bool isNativeDialogOpen() const { return nativeDialogOpen; }
-    float getGuiScale() const { return guiScale; }
+    float getGuiScale() const override { return guiScale; }
     float getInverseGuiScale() const { return inverseGuiScale; }
     // Writes the last pointer position into out (two floats) and returns out.
     float* getLastPointer(float* out) const;

@@ -7,7 +7,7 @@
 #include "gui/AM_RootView.h"
 #include "gui/AM_ViewControl.h"
 #include "gui/AM_View_Interface.h"
-#include "layout/AM_View_SimpleMessageBox.h"
+#include "gui/AM_View_SimpleMessageBox.h"
 #include "platform/AM_ClipboardSessions.h"
 #include "sdk/win32/FileManager.h"
 

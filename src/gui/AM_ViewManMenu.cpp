@@ -3,7 +3,7 @@
 #include "gui/AM_ViewMan.h"
 
 #include "foundation/AM_Log.h"
-#include "gui/AM_GuiObject.h"
+#include "guibase/AM_GuiObject.h"
 
 const char* AM_ViewMan::createMainMenu(void* menuOwner, int32_t x, int32_t y, int32_t value) {
     return menuTable.begin(menuOwner, x, y, value);

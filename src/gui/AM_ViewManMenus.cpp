@@ -2,7 +2,7 @@
 // the chosen entry has been dispatched.
 #include "gui/AM_ViewMan.h"
 
-#include "layout/AM_Menu.h"
+#include "gui/AM_Menu.h"
 
 #include <cmath>
 

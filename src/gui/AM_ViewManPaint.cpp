@@ -4,7 +4,7 @@
 
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Context.h"
-#include "gui/AM_IntersectRect.h"
+#include "guibase/AM_IntersectRect.h"
 #include "gui/AM_ViewControl.h"
 
 #include <algorithm>

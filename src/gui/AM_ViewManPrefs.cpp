@@ -3,7 +3,7 @@
 // engine through "PCore" "MidiC".
 #include "gui/AM_ViewMan.h"
 
-#include "engine/AM_AudioMan.h"
+#include "engineroot/AM_AudioMan.h"
 #include "foundation/AM_Log.h"
 #include "foundation/AM_ObjectHost.h"
 #include "foundation/AM_NameTables.h"

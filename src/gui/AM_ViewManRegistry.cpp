@@ -8,7 +8,7 @@
 #include "graphics/AM_Graphic.h"
 #include "graphics/AM_ImageFolderScan.h"
 #include "gui/AM_Cursor.h"
-#include "gui/AM_GuiObject.h"
+#include "guibase/AM_GuiObject.h"
 #include "gui/AM_ViewHelpers.h"
 #include "gui/AM_ViewInstanceRecord.h"
 #include "params/AM_ValueToStringObject.h"

@@ -15,7 +15,7 @@
 #include "gui/AM_RootView.h"
 #include "gui/AM_ViewControl.h"
 #include "gui/AM_ViewMessageBox.h"
-#include "gui/AM_ViewModalMessageBox.h"
+#include "platform/AM_ViewModalMessageBox.h"
 
 #include <algorithm>
 #include <cstdio>

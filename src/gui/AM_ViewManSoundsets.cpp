@@ -2,7 +2,7 @@
 // the window while held, and the "Install Soundset..." command.
 #include "gui/AM_ViewMan.h"
 
-#include "browserviews/AM_ArchiveReceiver.h"
+#include "gui/AM_ArchiveReceiver.h"
 #include "soundsets/AM_ArchiveThreadContext.h"
 
 void AM_ArchiveReceiverDeleter::operator()(AM_ArchiveReceiver* receiver) const { delete receiver; }

@@ -1,11 +1,11 @@
 // Themes: the scan of the installed themes, the choice of the GUI file, loading a theme or script,
 // the default file, switching skins, and the fallback pane shown when no GUI script exists.
 #include "gui/AM_ViewMan.h"
-#include "controls/AM_View_Button.h"
+#include "gui/AM_ICommandButton.h"
 
 #include "foundation/AM_DataFolder.h"
 #include "foundation/AM_Log.h"
-#include "graphics/AM_FontControl.h"
+#include "gui/AM_FontControl.h"
 #include "gui/AM_RootView.h"
 #include "gui/AM_ViewControl.h"
 #include "gui/AM_View_Interface.h"
@@ -344,7 +344,7 @@ void AM_ViewMan::writeFallbackScript(const char* message, int32_t centre) {
     interpretScriptLine(kFallbackLinkLine, static_cast<int32_t>(std::strlen(kFallbackLinkLine)), false);
     if (AM_ViewControl* link = findControl(top, "link")) {
         // The button shows the address and opens it when clicked.
-        if (auto* button = dynamic_cast<AM_View_Button*>(link)) {
+        if (auto* button = dynamic_cast<AM_ICommandButton*>(link)) {
             button->setCommand(commandCode("_lnk"), kFallbackLinkAddress, false);
             button->setFontSize(15.0f);
         }

@@ -9,7 +9,7 @@
 #include "gui/AM_IModulePresetList.h"
 #include "gui/AM_ScopedValue.h"
 #include "gui/AM_ViewControl.h"
-#include "gui/AM_ViewModalMessageBox.h"
+#include "platform/AM_ViewModalMessageBox.h"
 #include "gui/AM_View_Interface.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "gui/AM_ViewMan.h"
 
 #include "foundation/AM_Log.h"
-#include "gui/AM_UndoObject.h"
+#include "guibase/AM_UndoObject.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Set-up, parameter routing both ways, the connection table, lookups by name and locks.
 #include "gui/AM_View_Interface.h"
 
-#include "engine/AM_AudioMan.h"
+#include "engineroot/AM_AudioMan.h"
 #include "foundation/AM_Log.h"
 #include "gui/AM_IViewInterfaceHost.h"
 #include "params/AM_ParaMan.h"

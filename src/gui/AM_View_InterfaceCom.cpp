@@ -4,7 +4,7 @@
 
 #include "engine/AM_InterComText.h"
 #include "foundation/AM_Log.h"
-#include "gui/AM_GuiObject.h"
+#include "guibase/AM_GuiObject.h"
 #include "gui/AM_IViewInterfaceHost.h"
 #include "params/ParameterInfo.h"
 

@@ -2,7 +2,7 @@
 // selection and the XML patch export.
 #include "gui/AM_View_Interface.h"
 
-#include "engine/AM_AudioMan.h"
+#include "engineroot/AM_AudioMan.h"
 #include "foundation/AM_Log.h"
 #include "gui/AM_IViewInterfaceHost.h"
 #include "params/ParameterInfo.h"

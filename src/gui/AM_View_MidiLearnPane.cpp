@@ -1,12 +1,11 @@
 #include "gui/AM_View_MidiLearnPane.h"
 
-#include "controls/AM_View_ControlLink.h"
 #include "foundation/AM_IMidiAssignMap.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_AGG_Context.h"
 #include "graphics/AM_Context.h"
 #include "gui/AM_ViewMan.h"
-#include "gui/AM_ViewProperty.h"
+#include "guibase/AM_ViewProperty.h"
 #include "gui/AM_View_LayerSelector.h"
 #include "params/ParameterInfo.h"
 
@@ -23,7 +22,7 @@ bool midiLearnTypeIs(const AM_ViewControl* c, const char* type) {
 
 // Controls that learn one controller for all their parameters.
 bool learnsTogether(AM_ViewControl* c) {
-    return dynamic_cast<AM_View_ControlLink*>(c) != nullptr || midiLearnTypeIs(c, "Button On-Off") ||
+    return midiLearnTypeIs(c, "ControlLink") || midiLearnTypeIs(c, "Button On-Off") ||
            midiLearnTypeIs(c, "Button");
 }
 

@@ -13,7 +13,7 @@
 #pragma once
 
 #include "gui/AM_ViewControl.h"
-#include "gui/AM_ViewProperty.h"
+#include "guibase/AM_ViewProperty.h"
 
 class AM_View_Pane : public AM_ViewControl {
 public:

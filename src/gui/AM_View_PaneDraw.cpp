@@ -9,7 +9,7 @@
 #include "graphics/AM_Graphic.h"
 #include "graphics/AM_Shape.h"
 #include "graphics/AM_ShapeOutlines.h"
-#include "gui/AM_IViewMan.h"
+#include "guibase/AM_IViewMan.h"
 #include "gui/AM_View_Surface.h"
 
 #include <cstdio>

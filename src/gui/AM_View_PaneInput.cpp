@@ -2,7 +2,7 @@
 // clicks to the parent, and renaming in edit mode.
 #include "gui/AM_View_Pane.h"
 
-#include "gui/AM_IViewMan.h"
+#include "guibase/AM_IViewMan.h"
 #include "gui/AM_View_Interface.h"
 
 #include <cmath>

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "gui/AM_ViewControl.h"
-#include "gui/AM_ViewProperty.h"
+#include "guibase/AM_ViewProperty.h"
 
 class AM_View_Surface : public AM_ViewControl {
 public:

@@ -9,7 +9,7 @@
 #include "graphics/AM_Graphic.h"
 #include "gui/AM_Cursor.h"
 #include "gui/AM_ViewMan.h"
-#include "layout/AM_Menu.h"
+#include "gui/AM_Menu.h"
 #include "layout/AM_View_EditMenus.h"
 
 #include <algorithm>

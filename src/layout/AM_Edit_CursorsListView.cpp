@@ -10,7 +10,7 @@
 #include "gui/AM_CursorProtocol.h"
 #include "gui/AM_ViewHelpers.h"
 #include "gui/AM_ViewMan.h"
-#include "layout/AM_Menu.h"
+#include "gui/AM_Menu.h"
 
 #include <fmt/format.h>
 

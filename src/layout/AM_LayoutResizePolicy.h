@@ -3,7 +3,7 @@
 // neutral; only the ratios between flexible siblings matter).
 #pragma once
 
-#include "gui/AM_ViewProperty.h"
+#include "guibase/AM_ViewProperty.h"
 
 #include <cstdint>
 

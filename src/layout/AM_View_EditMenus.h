@@ -13,12 +13,13 @@
 #pragma once
 
 #include "gui/AM_ViewControl.h"
-#include "gui/AM_ViewProperty.h"
+#include "gui/AM_IEditField.h"
+#include "guibase/AM_ViewProperty.h"
 #include "gui/iInternalPaletteDrag.h"
 
 class AM_Colour;
 
-class AM_View_EditMenus : public AM_ViewControl, public iInternalPaletteDrag {
+class AM_View_EditMenus : public AM_ViewControl, public iInternalPaletteDrag, public AM_IEditField {
 public:
     static constexpr const char* kTypeName = "EditMenus";
     // The component a colour-component field edits.
@@ -55,21 +56,21 @@ public:
 
     // ---- binding: each bind replaces mode and target completely ----
     // Integer properties go on as bindInteger, texts as bindText; the rest is property mode.
-    virtual void bindProperty(AM_ViewControl* owner, const AM_ViewProperty& descriptor);
+    void bindProperty(AM_ViewControl* owner, const AM_ViewProperty& descriptor) override;
     // valueNames: maximum - minimum + 1 names of kValueNameSize bytes, or nullptr.
     virtual void bindInteger(AM_ViewControl* owner, const char* label, int32_t* target,
                              const char (*valueNames)[kValueNameSize], int minimum, int maximum);
-    virtual void bindColourSlot(AM_ViewControl* owner, int slot);
+    void bindColourSlot(AM_ViewControl* owner, int slot) override;
     // Makes the field edit one component of colour for owner; a null colour leaves the field in
     // the colour-component mode with nothing to edit.
     void bindColourComponent(AM_ViewControl* owner, AM_Colour* colour, int component);
-    virtual void bindGraphicSlot(AM_ViewControl* owner, int slot);
-    virtual void bindParameterPort(AM_ViewControl* owner, int port);
+    void bindGraphicSlot(AM_ViewControl* owner, int slot) override;
+    void bindParameterPort(AM_ViewControl* owner, int port) override;
     virtual void bindLayer(AM_ViewControl* pane, int layer);
     // capacity: the buffer's size in bytes, NUL included.
-    virtual void bindText(AM_ViewControl* owner, char* buffer, int capacity, const char* label);
+    void bindText(AM_ViewControl* owner, char* buffer, int capacity, const char* label) override;
     // Forgets owner and targets; the field keeps its mode but edits nothing.
-    void unbind();
+    void unbind() override;
 
     // Rebuilds the shown text from the target.
     virtual void updateText();

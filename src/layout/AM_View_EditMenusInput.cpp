@@ -2,7 +2,7 @@
 // palette's colour drops.
 #include "layout/AM_View_EditMenus.h"
 
-#include "controls/AM_CompositeView.h"
+#include "layout/AM_CopiedGraphics.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Graphic.h"
@@ -182,7 +182,7 @@ void AM_View_EditMenus::openColourMenu(float x, float y) {
 void AM_View_EditMenus::openGraphicMenu(float x, float y) {
     if (!viewMan) return;
     const int32_t menu = viewMan->createMainMenu(owner, x, y, kEditMenuContext);
-    AM_Graphic* copied = AM_CompositeView::getCopiedGraphicOf(viewMan);
+    AM_Graphic* copied = AM_copiedGraphicOf(viewMan);
     char text[kTextSize];
     if (copied) std::snprintf(text, sizeof text, "Paste %s", copied->getName());
     else std::snprintf(text, sizeof text, "%s", "Paste Copied");

@@ -1,5 +1,5 @@
 // The two layout scripts of the modal boxes, written out once from their control tables.
-#include "layout/AM_View_BaseModalMessageBox.h"
+#include "gui/AM_View_BaseModalMessageBox.h"
 
 #include <cstdio>
 #include <string>

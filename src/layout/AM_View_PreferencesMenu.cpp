@@ -7,7 +7,7 @@
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "gui/AM_ViewMan.h"
-#include "gui/AM_ViewProperty.h"
+#include "guibase/AM_ViewProperty.h"
 
 #include <algorithm>
 #include <cmath>

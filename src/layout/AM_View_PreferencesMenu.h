@@ -6,7 +6,7 @@
 // Threads: editor thread only.
 #pragma once
 
-#include "graphics/AM_FontControl.h"
+#include "gui/AM_FontControl.h"
 #include "gui/AM_View_Pane.h"
 
 #include <string>

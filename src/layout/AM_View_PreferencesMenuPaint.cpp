@@ -1,11 +1,11 @@
 #include "layout/AM_View_PreferencesMenu.h"
 
-#include "controls/AM_View_Label.h"
+#include "layout/AM_View_Label.h"
 #include "foundation/AM_PreferenceRecord.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
-#include "gui/AM_IViewMan.h"
+#include "guibase/AM_IViewMan.h"
 
 #include <algorithm>
 #include <cmath>

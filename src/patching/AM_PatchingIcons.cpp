@@ -1,6 +1,6 @@
 #include "patching/AM_PatchingIcons.h"
 
-#include "gui/AM_IViewMan.h"
+#include "guibase/AM_IViewMan.h"
 
 namespace {
 

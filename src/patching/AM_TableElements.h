@@ -3,7 +3,7 @@
 // inspector properties after its own name.
 #pragma once
 
-#include "gui/AM_ViewProperty.h"
+#include "guibase/AM_ViewProperty.h"
 #include "patching/AM_TableInteractions.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "controls/View_ButtonAction.h"
-#include "graphics/AM_FontControl.h"
+#include "gui/AM_FontControl.h"
 #include "patching/AM_TableElements.h"
 #include "patching/AM_TableHost.h"
 

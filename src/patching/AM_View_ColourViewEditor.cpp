@@ -5,7 +5,7 @@
 #include "foundation/AM_ObjectHost.h"
 #include "graphics/AM_Colour.h"
 #include "gui/AM_ViewMan.h"
-#include "layout/AM_Menu.h"
+#include "gui/AM_Menu.h"
 #include "layout/AM_View_EditMenus.h"
 #include "patching/AM_View_Palette.h"
 

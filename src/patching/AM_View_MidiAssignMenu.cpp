@@ -1,6 +1,6 @@
 #include "patching/AM_View_MidiAssignMenu.h"
 
-#include "engine/AM_AudioMan.h"
+#include "engineroot/AM_AudioMan.h"
 #include "foundation/AM_IMidiAssignMap.h"
 #include "foundation/AM_Log.h"
 #include "foundation/AM_MidiControllerNames.h"

@@ -3,12 +3,12 @@
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
-#include "gui/AM_ViewProperty.h"
+#include "guibase/AM_ViewProperty.h"
 #include "gui/AM_View_Pane.h"
 #include "gui/AM_View_Interface.h"
 #include "params/ParameterInfo.h"
-#include "patching/AM_ModRouting.h"
-#include "patching/AM_View_ModClient.h"
+#include "controls/AM_ModRouting.h"
+#include "controls/AM_View_ModClient.h"
 #include "patching/AM_View_WireOut.h"
 
 #include <algorithm>

@@ -5,7 +5,8 @@
 // its timer. Only one assigner is published at a time.
 #pragma once
 
-#include "graphics/AM_FontControl.h"
+#include "gui/AM_FontControl.h"
+#include "controls/AM_IModAssigner.h"
 #include "graphics/AM_Point.h"
 #include "voices/AM_ModMatrixAccess.h"
 
@@ -14,7 +15,7 @@
 
 class AM_View_ModClient;
 
-class AM_View_ModAssigner : public AM_FontControl {
+class AM_View_ModAssigner : public AM_FontControl, public AM_IModAssigner {
 public:
     static constexpr const char* kTypeName = "ModAssigner";
     static constexpr int32_t kMsgModulation = 29, kMsgWithdraw = 77;
@@ -48,24 +49,24 @@ public:
     // The position of the source in the engine's modulation-source list; 0 when it is not there.
     int32_t resolveSourceIndex();
     // Withdraws every spot, then publishes the depth of each routing of the source to its destination.
-    void publish();
+    void publish() override;
     int32_t routingHash();
     void updateBeamRect(bool replace);
     void paintBeam(AM_Context& context, const AM_Point& from, const AM_Point& to);
     void paintBeamMarker(AM_Context& context, const AM_Point& point, bool small);
     // A client that took a depth parameter from this assigner (at most kMaxClients are kept).
-    void addClient(AM_View_ModClient* client);
-    void forgetClient(const AM_View_ModClient* client);
+    void addClient(AM_View_ModClient* client) override;
+    void forgetClient(const AM_View_ModClient* client) override;
 
     void setModSource(const char* text);
     const char* getModSource() const { return modSource; }
     bool isPublished() const { return published; }
-    bool showsMatrix() const { return showMatrix; }
+    bool showsMatrix() const override { return showMatrix; }
     AM_ViewControl* getDropTarget() const { return dropTarget; }
     const AM_Rect& getBeamRect() const { return beamRect; }
     int clientCount() const { return static_cast<int>(clients.size()); }
-    AM_Colour* beamColour() const;
-    AM_Colour* beamHighlightColour() const;
+    AM_Colour* beamColour() const override;
+    AM_Colour* beamHighlightColour() const override;
 
 private:
     void openRoutingMenu(float x, float y);

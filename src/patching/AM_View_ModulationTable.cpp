@@ -1,7 +1,7 @@
 #include "patching/AM_View_ModulationTable.h"
 
 #include "foundation/AM_Log.h"
-#include "gui/AM_IViewMan.h"
+#include "guibase/AM_IViewMan.h"
 #include "gui/AM_ViewControlUndo.h"
 #include "gui/AM_ViewModuleRecord.h"
 #include "gui/AM_ViewMenuTable.h"

@@ -1,7 +1,7 @@
 #include "patching/AM_View_Palette.h"
 
 #include "foundation/AM_Log.h"
-#include "gui/AM_ViewProperty.h"
+#include "guibase/AM_ViewProperty.h"
 #include "patching/AM_PaletteSatellite.h"
 #include "patching/iPaletteClient.h"
 

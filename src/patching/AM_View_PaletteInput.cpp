@@ -5,7 +5,7 @@
 #include "foundation/AM_Log.h"
 #include "gui/AM_ViewMan.h"
 #include "gui/iInternalPaletteDrag.h"
-#include "layout/AM_Menu.h"
+#include "gui/AM_Menu.h"
 #include "patching/iPaletteClient.h"
 
 #include <algorithm>

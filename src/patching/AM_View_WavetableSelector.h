@@ -12,7 +12,7 @@
 // Threads: editor thread only.
 #pragma once
 
-#include "graphics/AM_FontControl.h"
+#include "gui/AM_FontControl.h"
 #include "script/AM_WavetableRef.h"
 
 #include <deque>

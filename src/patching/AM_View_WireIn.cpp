@@ -3,7 +3,7 @@
 #include "foundation/AM_Log.h"
 #include "gui/AM_ViewControlUndo.h"
 #include "gui/AM_ViewPreferenceItem.h"
-#include "gui/AM_ViewProperty.h"
+#include "guibase/AM_ViewProperty.h"
 #include "gui/AM_View_Interface.h"
 #include "params/ParameterInfo.h"
 #include "patching/AM_View_WireOut.h"

@@ -6,7 +6,7 @@
 // and XDND code move DataObjects between clients. GUI thread, except the table (read-only).
 #pragma once
 
-#include "layout/AM_GuiClipboard.h"
+#include "platform/AM_GuiClipboard.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -4,7 +4,7 @@
 // manager last looked (the clipboard's sequence number: the owner changes XFixes reports).
 #pragma once
 
-#include "layout/AM_GuiClipboard.h"
+#include "platform/AM_GuiClipboard.h"
 
 #include <cstdint>
 #include <memory>

@@ -4,7 +4,7 @@
 
 #include "foundation/AM_DropEffect.h"
 #include "graphics/AM_WindowDevice.h"
-#include "layout/AM_GuiClipboard.h"
+#include "platform/AM_GuiClipboard.h"
 
 class AM_IEditorContent;
 class CDropTarget;

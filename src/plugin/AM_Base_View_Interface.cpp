@@ -1,6 +1,6 @@
 #include "plugin/AM_Base_View_Interface.h"
 
-#include "engine/AM_AudioMan.h"
+#include "engineroot/AM_AudioMan.h"
 #include "foundation/AM_Log.h"
 #include "gui/AM_IModulePresetList.h"
 #include "gui/AM_IViewInterfaceHost.h"

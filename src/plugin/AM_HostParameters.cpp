@@ -1,7 +1,7 @@
 // Parameter texts and start-up defaults as the format adapters hand them to hosts.
 #include "plugin/AM_HostParameters.h"
 
-#include "engine/AM_AudioMan.h"
+#include "engineroot/AM_AudioMan.h"
 #include "foundation/AM_NumberText.h"
 #include "params/ParameterInfo.h"
 

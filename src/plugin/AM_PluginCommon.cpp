@@ -1,6 +1,6 @@
 #include "plugin/AM_PluginCommon.h"
 
-#include "engine/AM_AudioMan.h"
+#include "engineroot/AM_AudioMan.h"
 #include "engine/AM_CircuitContext.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "plugin/AM_PluginEditor.h"
 
-#include "engine/Korvane_AudioMan.h"
+#include "engineroot/Korvane_AudioMan.h"
 #include "foundation/AM_DataFolder.h"
 #include "foundation/AM_Log.h"
 #include "foundation/AM_ProductRecord.h"

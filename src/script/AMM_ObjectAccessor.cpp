@@ -1,4 +1,4 @@
-#include "script/AMM_ObjectAccessor.h"
+#include "engine/AMM_ObjectAccessor.h"
 
 AMM_ObjectAccessor::~AMM_ObjectAccessor() {
     AMM_ObjectAccessor* rest = next;

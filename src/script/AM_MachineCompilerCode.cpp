@@ -1,6 +1,6 @@
 // The expression code generator of the script compiler (writeCode) and the record emitter.
 #include "foundation/AM_Log.h"
-#include "script/AMM_ObjectAccessor.h"
+#include "engine/AMM_ObjectAccessor.h"
 #include "script/AM_MachineCompiler.h"
 
 #include <bit>

@@ -1,8 +1,8 @@
 // The script compiler: Compile_Scope and the statement, declaration and expression readers.
 // Every reader answers 0 or a negative error code, which its callers pass up unchanged.
 #include "foundation/AM_Log.h"
-#include "script/AMM_ObjectAccessor.h"
-#include "script/AM_AudioObjectMethod.h"
+#include "engine/AMM_ObjectAccessor.h"
+#include "engine/AM_AudioObjectMethod.h"
 #include "script/AM_MachineCompiler.h"
 #include "script/AM_Symbol.h"
 #include "script/KeyWordMan.h"

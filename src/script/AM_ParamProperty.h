@@ -5,7 +5,7 @@
 // selects nothing reads 0 and writes nothing.
 #pragma once
 
-#include "script/AMM_ObjectAccessor.h"
+#include "engine/AMM_ObjectAccessor.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 #include "script/AM_ScriptCode.h"
 
 #include "foundation/AM_Log.h"
-#include "script/AM_AudioObjectMethod.h"
+#include "engine/AM_AudioObjectMethod.h"
 #include "script/AM_MachineCompiler.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 #include "script/KeyWordMan.h"
 
 #include "foundation/AM_Log.h"
-#include "script/AMM_ObjectAccessor.h"
+#include "engine/AMM_ObjectAccessor.h"
 
 #include <algorithm>
 #include <cstring>

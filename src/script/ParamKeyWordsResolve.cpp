@@ -7,7 +7,7 @@
 #include "params/AM_AudioObject.h"
 #include "params/AM_ParaMan.h"
 #include "params/ParameterInfo.h"
-#include "script/AM_AudioObjectMethod.h"
+#include "engine/AM_AudioObjectMethod.h"
 #include "script/AM_BoundedPrint.h"
 #include "script/AM_ParamProperty.h"
 

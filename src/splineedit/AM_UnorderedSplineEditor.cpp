@@ -2,9 +2,9 @@
 
 #include "foundation/AM_Log.h"
 #include "graphics/AM_View_SVG.h"
-#include "gui/AM_IViewMan.h"
+#include "guibase/AM_IViewMan.h"
 #include "gui/AM_ViewMan.h"
-#include "gui/AM_ViewProperty.h"
+#include "guibase/AM_ViewProperty.h"
 #include "gui/AM_View_Interface.h"
 #include "params/ParameterInfo.h"
 #include "splineedit/CurveNameFormat.h"

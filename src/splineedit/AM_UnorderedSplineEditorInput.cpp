@@ -5,11 +5,11 @@
 
 #include "controls/AM_View_RangeSlider.h"
 #include "foundation/AM_Log.h"
-#include "gui/AM_IViewMan.h"
+#include "guibase/AM_IViewMan.h"
 #include "gui/AM_ViewMan.h"
 #include "gui/AM_ViewModuleRecord.h"
 #include "gui/AM_View_Interface.h"
-#include "layout/AM_Menu.h"
+#include "gui/AM_Menu.h"
 #include "params/ParameterInfo.h"
 #include "platform/AM_DragSessionWin.h"
 #include "spline/UnoSplinePaste.h"

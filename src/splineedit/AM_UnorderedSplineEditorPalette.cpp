@@ -5,7 +5,7 @@
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_View_SVG.h"
-#include "gui/AM_IViewMan.h"
+#include "guibase/AM_IViewMan.h"
 #include "patching/AM_View_Palette.h"
 #include "spline/UnoSplineSvgWriter.h"
 #include "splineedit/UNO_Curve_EditController.h"

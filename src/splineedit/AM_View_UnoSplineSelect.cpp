@@ -8,7 +8,7 @@
 #include "graphics/AM_StrokeGeometry.h"
 #include "gui/AM_ViewMan.h"
 #include "gui/AM_View_Interface.h"
-#include "layout/AM_Menu.h"
+#include "gui/AM_Menu.h"
 #include "params/ParameterInfo.h"
 #include "splineedit/CurveNameFormat.h"
 

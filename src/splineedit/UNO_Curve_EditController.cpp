@@ -3,7 +3,7 @@
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_View_SVG.h"
-#include "gui/AM_IViewMan.h"
+#include "guibase/AM_IViewMan.h"
 #include "presetfile/AM_FileKind.h"
 #include "spline/UnoSplineSvgWriter.h"
 #include "splineedit/UNO_CurveFunctions.h"

@@ -1,7 +1,7 @@
 #include "splineedit/UNO_Curve_MorphController.h"
 
 #include "graphics/AM_Context.h"
-#include "gui/AM_IViewMan.h"
+#include "guibase/AM_IViewMan.h"
 #include "splineedit/UNO_ToolCode.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "splineedit/UNO_GridTools.h"
 
-#include "gui/AM_IntersectRect.h"
+#include "guibase/AM_IntersectRect.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "splineedit/UNO_Shapes_EditController.h"
 
 #include "foundation/AM_Log.h"
-#include "gui/AM_IViewMan.h"
+#include "guibase/AM_IViewMan.h"
 #include "splineedit/UNO_ToolCode.h"
 
 using UnoSpline::Array;

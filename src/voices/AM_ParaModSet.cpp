@@ -1,17 +1,20 @@
 // The ParaMod pool: creation of the 16 modulators and the choice of one per host value.
 #include "voices/AM_ParaModSet.h"
 
-#include "engine/AM_AudioMan.h"
+#include "engine/AM_IEngineRoot.h"
 #include "engine/AM_MainLoopCircuit.h"
+#include "params/AM_AudioObjectOwner.h"
 #include "voices/AM_ParaMod.h"
 
 #include <memory>
 
-AM_ParaModSet& AM_ParaModSet::create(AM_AudioMan& engine) {
+AM_ParaModSet& AM_ParaModSet::create(AM_IEngineRoot& engine) {
     auto set = std::unique_ptr<AM_ParaModSet>(new AM_ParaModSet(engine));
+    // The root owns its modules as every module owner does.
+    auto* owner = dynamic_cast<AM_AudioObjectOwner*>(&engine);
     AM_ParaMod* previous = nullptr;
     for (std::int32_t i = 0; i < kCount; ++i) {
-        auto* mod = new AM_ParaMod(&engine, i + 1, previous);
+        auto* mod = new AM_ParaMod(owner, i + 1, previous);
         engine.addModule(mod);
         mod->setVoiceGroup(-1, false, false);
         set->mods[i] = mod;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-class AM_AudioMan;
+class AM_IEngineRoot;
 class AM_ParaMod;
 class iProcessableParamVoiceManager;
 
@@ -17,7 +17,7 @@ public:
     // The first step of the product's module tree: creates the 16 ParaMods, chained in creation
     // order, adds them to the engine's main circuit (voice group -1), lists them in its modulator
     // registry and installs the set there as the engine's pool (the registry keeps it).
-    static AM_ParaModSet& create(AM_AudioMan& engine);
+    static AM_ParaModSet& create(AM_IEngineRoot& engine);
 
     // Audio thread: one host value. A later time first clears the entries set to 0 everywhere;
     // then the ParaMod bound to the parameter takes it, else a free one, else the oldest.
@@ -31,11 +31,11 @@ public:
     std::int64_t getLastTime() const { return lastTime; }
 
 private:
-    explicit AM_ParaModSet(AM_AudioMan& engine) : engine(engine) {}
+    explicit AM_ParaModSet(AM_IEngineRoot& engine) : engine(engine) {}
     // The voice circuit registers its voice manager after this step: pick it up on first use.
     void followVoiceManager();
 
-    AM_AudioMan& engine;
+    AM_IEngineRoot& engine;
     AM_ParaMod* mods[kCount] = {}; // owned by the module tree
     std::int64_t lastTime = 0;
     iProcessableParamVoiceManager* voiceManager = nullptr;

@@ -1,7 +1,8 @@
 // The voice circuit's life cycle, memory layout, parameters, messages and reconfiguration.
 #include "voices/AM_VoiceCircuit.h"
 
-#include "engine/AM_AudioMan.h"
+#include "engine/AM_IEngineRoot.h"
+#include "params/AM_AudioObjectOwner.h"
 #include "engine/AM_CircuitContext.h"
 #include "engine/AM_MidiEvent.h"
 #include "foundation/AM_AudioThread.h"
@@ -48,7 +49,7 @@ const char* vcLongPartOf(const char* name) {
 
 AM_VoiceCircuit::AM_VoiceCircuit(AM_AudioObjectOwner* owner_)
     : AM_CircuitObject(owner_, "VCC: VoiceCircuit", 2, 0), scheduler(std::make_unique<note_scheduler>()) {
-    engineRoot = dynamic_cast<AM_AudioMan*>(owner_);
+    engineRoot = dynamic_cast<AM_IEngineRoot*>(owner_);
     messageMask |= AM_ModuleFlag::kMidiEvents | AM_ModuleFlag::kGateEvents | AM_ModuleFlag::kCircuit;
     voices = kMaxVoices;
     numOutputs = AM_VoiceOutputs::kConstructed;

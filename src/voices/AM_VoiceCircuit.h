@@ -41,7 +41,7 @@
 #include <memory>
 #include <vector>
 
-class AM_AudioMan;
+class AM_IEngineRoot;
 class AM_SourceReader;
 class AM_StandingChild;
 class AM_VoiceClusters;
@@ -420,9 +420,9 @@ private:
     bool eventMatches(const voiceData& v, std::int32_t channel, std::int32_t key) const;
     std::int32_t effectiveMode() const;
     void setParameterSet(std::int32_t count, std::int32_t outputs);
-    AM_AudioMan* engine() const { return engineRoot; }
+    AM_IEngineRoot* engine() const { return engineRoot; }
 
-    AM_AudioMan* engineRoot = nullptr;
+    AM_IEngineRoot* engineRoot = nullptr;
     MTSClient* mtsClient = nullptr;
     bool offersDuo = true;
     bool reducedSet = false;

@@ -1,7 +1,7 @@
 // The voice clusters: their block, workers, hand-over, wait and sum.
 #include "voices/AM_VoiceClusters.h"
 
-#include "engine/AM_AudioMan.h"
+#include "engine/AM_IEngineRoot.h"
 #include "engine/AM_FloatingPointGuard.h"
 #include "foundation/AM_AudioThread.h"
 #include "foundation/AM_Log.h"
@@ -39,7 +39,7 @@ std::int64_t vkNowNs() {
 
 } // namespace
 
-AM_VoiceClusters::AM_VoiceClusters(AM_VoiceCircuit& circuit_, AM_AudioMan* engine_) : circuit(circuit_), engine(engine_) {
+AM_VoiceClusters::AM_VoiceClusters(AM_VoiceCircuit& circuit_, AM_IEngineRoot* engine_) : circuit(circuit_), engine(engine_) {
     const std::uint64_t bytes = kClusters * sizeof(Cluster) + kVkBlockAlign;
     rawBlock = AM_TRACKED_ALLOC(bytes);
     const auto aligned = (reinterpret_cast<std::uintptr_t>(rawBlock) + kVkBlockAlign - 1) & ~(kVkBlockAlign - 1);

@@ -31,7 +31,7 @@
 #include <cstdint>
 #include <thread>
 
-class AM_AudioMan;
+class AM_IEngineRoot;
 class AM_VoiceCircuit;
 
 class AM_VoiceClusters {
@@ -50,7 +50,7 @@ public:
 
     // Starts the 16 workers unless the engine offers a host thread pool; then registers the
     // cluster task with the engine instead.
-    AM_VoiceClusters(AM_VoiceCircuit& circuit, AM_AudioMan* engine);
+    AM_VoiceClusters(AM_VoiceCircuit& circuit, AM_IEngineRoot* engine);
     // Ends and joins every worker, then frees the cluster block.
     ~AM_VoiceClusters();
     AM_VoiceClusters(const AM_VoiceClusters&) = delete;
@@ -123,7 +123,7 @@ private:
     void resetChunk();
 
     AM_VoiceCircuit& circuit;
-    AM_AudioMan* engine = nullptr;
+    AM_IEngineRoot* engine = nullptr;
     bool hostPool = false;
     void* rawBlock = nullptr; // tracked: the 16 clusters, 256-aligned
     Cluster* clusters = nullptr;

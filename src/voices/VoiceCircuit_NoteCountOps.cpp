@@ -1,6 +1,7 @@
 #include "voices/VoiceCircuit_NoteCountOps.h"
 
-#include "engine/AM_AudioMan.h"
+#include "engine/AM_IEngineRoot.h"
+#include "params/AM_AudioObjectOwner.h"
 #include "foundation/AM_Log.h"
 #include "voices/AM_VoiceCircuit.h"
 
@@ -10,7 +11,7 @@ VoiceCircuit_NoteCountOps::VoiceCircuit_NoteCountOps(AM_VoiceCircuit& circuit_) 
     for (AM_NoteRecord& r : counts.channels) r.allReleased = 1;
 }
 
-void VoiceCircuit_NoteCountOps::setup(AM_AudioMan* engine) {
+void VoiceCircuit_NoteCountOps::setup(AM_IEngineRoot* engine) {
     for (std::int32_t c = 0; c < AM_NoteCounter::kChannels; ++c) {
         AM_NoteRecord& r = counts.channels[c];
         for (std::int32_t k = 0; k < 128; ++k) {
@@ -58,7 +59,7 @@ void VoiceCircuit_NoteCountOps::settleOverclaim(AM_NoteRecord& r, std::int32_t k
     }
 }
 
-void VoiceCircuit_NoteCountOps::processEnds(AM_AudioMan* engine) {
+void VoiceCircuit_NoteCountOps::processEnds(AM_IEngineRoot* engine) {
     using C = AM_NoteCounter;
     // Most chunks end no note: one flag, before the engine is asked for its table and without the
     // scan's set-up.

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-class AM_AudioMan;
+class AM_IEngineRoot;
 class AM_VoiceCircuit;
 
 class VoiceCircuit_NoteCountOps : public iNoteCountOperator {
@@ -21,11 +21,11 @@ public:
     std::int32_t countSounding(std::int32_t channel, std::int32_t key) override;
     void reportEnd(std::int32_t channel, std::int32_t key) override;
     // Audio thread, once per chunk; acts only while engine's registered counter is this table.
-    void processEnds(AM_AudioMan* engine);
+    void processEnds(AM_IEngineRoot* engine);
     // kind 0 or 1: count every voice of every channel while any key is pressed.
     void setReportMode(std::int32_t kind, bool on);
     // Builds the 16 channel records and registers the table with the engine (nullptr: none).
-    void setup(AM_AudioMan* engine);
+    void setup(AM_IEngineRoot* engine);
 
     AM_NoteCounter& table() { return counts; }
 

@@ -10,7 +10,7 @@
 #include "browserviews/AM_View_PresetBrowser.h"
 #include "browserviews/AM_View_PresetInspector.h"
 #include "browserviews/AM_View_TagFilter.h"
-#include "controls/AM_View_Label.h"
+#include "layout/AM_View_Label.h"
 #include "gui/AM_AGG_ViewMan.h"
 #include "gui/AM_IModulePresetList.h"
 #include "gui/ViewManRig.h"

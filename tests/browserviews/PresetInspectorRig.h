@@ -6,7 +6,7 @@
 #include "BrowserViewsRig.h"
 #include "browserviews/AM_View_PresetInspector.h"
 #include "controls/AM_View_Header.h"
-#include "controls/AM_View_Label.h"
+#include "layout/AM_View_Label.h"
 #include "presetdb/AM_PresetDatabaseImpl.h"
 #include "presetdb/AM_Sqlite.h"
 

@@ -4,7 +4,7 @@
 #include "controls/DesignerRig.h"
 
 #include "controls/AM_CompositeView.h"
-#include "controls/AM_View_Label.h"
+#include "layout/AM_View_Label.h"
 #include "controls/AM_View_Slider.h"
 
 #include <gtest/gtest.h>

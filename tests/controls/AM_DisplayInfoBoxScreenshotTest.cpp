@@ -6,7 +6,7 @@
 #include "LabelRig.h"
 #include "graphics/AM_AGG_Context.h"
 #include "graphics/PngWriter.h"
-#include "layout/AM_View_SimpleMessageBox.h"
+#include "gui/AM_View_SimpleMessageBox.h"
 #include "layout/ModalBoxRig.h"
 #include "soundsets/SharedProgress.h"
 

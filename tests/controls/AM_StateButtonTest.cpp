@@ -5,7 +5,7 @@
 
 #include "TextControlsRig.h"
 #include "graphics/AM_Graphic.h"
-#include "gui/AM_ViewProperty.h"
+#include "guibase/AM_ViewProperty.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "controls/ButtonRig.h"
 #include "gui/AM_ViewMan.h"
 #include "gui/ViewManRig.h"
-#include "layout/AM_MenuParameterData.h"
+#include "gui/AM_MenuParameterData.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "TextControlsRig.h"
 #include "graphics/AM_Graphic.h"
 #include "layout/AM_LayoutStack.h"
-#include "layout/AM_Menu.h"
+#include "gui/AM_Menu.h"
 
 #include <gtest/gtest.h>
 

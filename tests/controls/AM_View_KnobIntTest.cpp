@@ -1,7 +1,7 @@
 #include "controls/AM_View_KnobInt.h"
 
 #include "controls/KnobRig.h"
-#include "gui/AM_ViewProperty.h"
+#include "guibase/AM_ViewProperty.h"
 
 #include <gtest/gtest.h>
 

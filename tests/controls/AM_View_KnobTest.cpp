@@ -1,10 +1,10 @@
 #include "controls/AM_View_Knob.h"
 
-#include "controls/AM_View_Label.h"
+#include "layout/AM_View_Label.h"
 #include "controls/KnobRig.h"
 #include "graphics/AM_AGG_Context.h"
 #include "graphics/AM_Graphic.h"
-#include "gui/AM_UndoObject.h"
+#include "guibase/AM_UndoObject.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // A person's look at labels in a stack: a wrapped text, a shortened one, the preset information
 // grown to fit, and a spacer line, drawn with DejaVu Sans on a real offscreen context.
-#include "controls/AM_View_Label.h"
+#include "layout/AM_View_Label.h"
 
 #include "LabelRig.h"
 #include "graphics/PngWriter.h"

@@ -1,7 +1,7 @@
 // The record knob: Alt arms recording into the step after the playing one (wrapping to the first),
 // no second write of an unchanged pair, the offset menu, the "Menu" names in the label child, the
 // learn commands left to the base, bounded name tables and the script line.
-#include "controls/AM_View_Label.h"
+#include "layout/AM_View_Label.h"
 #include "controls/AM_View_Rec_Knob.h"
 
 #include "SliderRig.h"

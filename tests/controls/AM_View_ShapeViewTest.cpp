@@ -3,7 +3,7 @@
 // and a selected shape deleted under it.
 #include "controls/DesignerRig.h"
 
-#include "controls/AM_View_Label.h"
+#include "layout/AM_View_Label.h"
 #include "controls/AM_View_ShapeView.h"
 #include "graphics/AM_CaptionRect.h"
 #include "graphics/AM_CellShape.h"
@@ -15,7 +15,7 @@
 #include "graphics/AM_ShapeStar.h"
 #include "graphics/AM_ShapeTickRing.h"
 #include "graphics/AM_View_StackGraphic.h"
-#include "gui/AM_ParameterReadout.h"
+#include "guibase/AM_ParameterReadout.h"
 
 #include <gtest/gtest.h>
 

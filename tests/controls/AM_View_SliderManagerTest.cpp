@@ -3,7 +3,7 @@
 #include "controls/AM_View_Slider.h"
 
 #include "gui/PaneRig.h"
-#include "gui/AM_UndoObject.h"
+#include "guibase/AM_UndoObject.h"
 
 #include <gtest/gtest.h>
 

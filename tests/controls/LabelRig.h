@@ -3,7 +3,7 @@
 // DejaVu Sans as the fallback font, and real offscreen contexts to draw on.
 #pragma once
 
-#include "controls/AM_View_Label.h"
+#include "layout/AM_View_Label.h"
 #include "graphics/AM_AGG_Context.h"
 #include "gui/ViewControlRig.h"
 #include "support/TempDir.h"

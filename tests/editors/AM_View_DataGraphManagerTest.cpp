@@ -4,7 +4,7 @@
 #include "editors/AM_View_MultiDataGraph.h"
 
 #include "gui/EditorInitRig.h"
-#include "layout/AM_GuiClipboard.h"
+#include "platform/AM_GuiClipboard.h"
 #include "platform/AM_ClipboardSessions.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include "MetaPadRig.h"
 #include "gui/AM_ViewBuiltInTypes.h"
-#include "gui/AM_ViewProperty.h"
+#include "guibase/AM_ViewProperty.h"
 #include "params/AM_ValueToStringObject.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"

@@ -8,7 +8,7 @@
 // compare against the input shifted by kLatency, or use settle() first.
 #pragma once
 
-#include "engine/AM_AudioMan.h"
+#include "engineroot/AM_AudioMan.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "engine/AM_AudioMan.h"
+#include "engineroot/AM_AudioMan.h"
 
 #include "EngineRig.h"
 #include "params/AM_ParaMan.h"

@@ -2,7 +2,7 @@
 // blocks with many events, host parameter events and "Active" switches delivered between blocks,
 // a reset and a preset fade. None may allocate, wait for one of our locks or write a file, and
 // what they log reaches the log afterwards.
-#include "engine/AM_AudioMan.h"
+#include "engineroot/AM_AudioMan.h"
 
 #include "CircuitRig.h"
 #include "EngineRig.h"

@@ -2,7 +2,7 @@
 
 #include "CircuitRig.h"
 #include "engine/AM_IModuleDirectory.h"
-#include "script/AM_AudioObjectMethod.h"
+#include "engine/AM_AudioObjectMethod.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // modules, a recorded host callback, and the idle timer ticked by hand.
 #pragma once
 
-#include "engine/AM_AudioMan.h"
+#include "engineroot/AM_AudioMan.h"
 #include "params/ModuleFakes.h"
 #include "sdk/win32/Timers.h"
 

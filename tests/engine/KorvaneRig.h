@@ -3,8 +3,8 @@
 // test asks for none, and their host callbacks recorded.
 #pragma once
 
-#include "effects/Korvane_ProductModules.h"
-#include "engine/Korvane_AudioMan.h"
+#include "engineroot/Korvane_ProductModules.h"
+#include "engineroot/Korvane_AudioMan.h"
 #include "foundation/AM_DataFolderRelocation.h"
 #include "sdk/win32/ModulePath.h"
 #include "support/TempDir.h"

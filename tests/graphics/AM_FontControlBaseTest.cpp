@@ -1,7 +1,7 @@
 // The control half of the font control base: defaults from the "Font" preferences, inspector
 // entries, the "font" script property against a real scanned font list, copying settings, and the
 // edit menu's font and size items chosen as the popup would.
-#include "graphics/AM_FontControl.h"
+#include "gui/AM_FontControl.h"
 
 #include "graphics/AM_AGG_Context.h"
 #include "graphics/AM_Font.h"

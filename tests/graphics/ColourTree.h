@@ -3,7 +3,7 @@
 
 #include "foundation/AM_ObjectHost.h"
 #include "graphics/AM_Colour.h"
-#include "gui/AM_IViewMan.h"
+#include "guibase/AM_IViewMan.h"
 
 namespace ktest {
 

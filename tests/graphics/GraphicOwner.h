@@ -5,7 +5,7 @@
 #include "foundation/AM_ObjectHost.h"
 #include "graphics/AM_AGG_Context.h"
 #include "graphics/AM_Graphic.h"
-#include "gui/AM_IViewMan.h"
+#include "guibase/AM_IViewMan.h"
 
 #include <filesystem>
 #include <optional>

@@ -4,7 +4,7 @@
 
 #include "foundation/AM_ObjectHost.h"
 #include "graphics/ColourTree.h"
-#include "gui/AM_ParameterReadout.h"
+#include "guibase/AM_ParameterReadout.h"
 
 #include <vector>
 

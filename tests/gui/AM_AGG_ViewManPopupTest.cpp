@@ -4,7 +4,7 @@
 #include "graphics/AM_Graphic.h"
 #include "MenuRecorder.h"
 #include "gui/AM_AGG_ViewMan.h"
-#include "gui/AM_NativeText.h"
+#include "platform/AM_NativeText.h"
 #include "gui/AM_View_Interface.h"
 
 #include <gtest/gtest.h>

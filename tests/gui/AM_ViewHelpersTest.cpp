@@ -4,7 +4,7 @@
 
 #include "foundation/AM_DropEffect.h"
 #include "gui/AM_CursorProtocol.h"
-#include "gui/AM_GuiObject.h"
+#include "guibase/AM_GuiObject.h"
 #include "gui/AM_ViewMessageBox.h"
 #include "support/LogCapture.h"
 #include "support/ScriptedDialogs.h"

@@ -1,7 +1,7 @@
 // Loading layout script files into a view manager: the failure table, placeholder injection,
 // INCLUDE nesting and confinement, ALTERNATIVE and THEME lines, and the rebuilt root control.
 #include "gui/AM_RootView.h"
-#include "gui/AM_UndoObject.h"
+#include "guibase/AM_UndoObject.h"
 #include "gui/AM_ViewControl.h"
 #include "gui/AM_ViewMan.h"
 #include "gui/AM_ViewScriptReader.h"

@@ -1,6 +1,6 @@
 #include "gui/AM_View_ControlsRegistrar.h"
 
-#include "gui/AM_GuiObject.h"
+#include "guibase/AM_GuiObject.h"
 #include "support/LogCapture.h"
 
 #include <cstring>

@@ -3,7 +3,7 @@
 
 #include "graphics/AM_Graphic.h"
 #include "graphics/AM_RoundRect.h"
-#include "gui/AM_ViewProperty.h"
+#include "guibase/AM_ViewProperty.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "PaneRig.h"

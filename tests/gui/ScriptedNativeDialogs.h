@@ -2,7 +2,7 @@
 // and the test presses its buttons; modal dialogs answer from a queue.
 #pragma once
 
-#include "gui/AM_NativeDialogs.h"
+#include "platform/AM_NativeDialogs.h"
 
 #include <deque>
 #include <map>

@@ -8,10 +8,10 @@
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
-#include "gui/AM_UndoObject.h"
+#include "guibase/AM_UndoObject.h"
 #include "gui/AM_ViewControl.h"
 #include "gui/AM_ViewPreferenceItem.h"
-#include "gui/AM_ViewProperty.h"
+#include "guibase/AM_ViewProperty.h"
 #include "params/AM_ValueToStringObject.h"
 #include "voices/AM_MidiAssignMap.h"
 

@@ -6,7 +6,7 @@
 #include "engine/EngineRig.h"
 #include "foundation/AM_NameSlot.h"
 #include "foundation/AM_ObjectHost.h"
-#include "gui/AM_GuiObject.h"
+#include "guibase/AM_GuiObject.h"
 #include "gui/AM_IViewInterfaceHost.h"
 #include "gui/AM_View_Interface.h"
 #include "params/AM_ParaMan.h"

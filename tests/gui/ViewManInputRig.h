@@ -9,9 +9,9 @@
 #include "gui/AM_AGG_ViewMan.h"
 #include "gui/AM_DragReceiver.h"
 #include "gui/AM_IModulePresetList.h"
-#include "gui/AM_UndoObject.h"
+#include "guibase/AM_UndoObject.h"
 #include "gui/AM_ViewControl.h"
-#include "gui/AM_ViewModalMessageBox.h"
+#include "platform/AM_ViewModalMessageBox.h"
 #include "gui/AM_View_Interface.h"
 #include "params/ParameterInfo.h"
 

@@ -5,8 +5,8 @@
 
 #include "foundation/AM_PreferenceFile.h"
 #include "graphics/AM_Graphic.h"
-#include "gui/AM_GuiObject.h"
-#include "gui/AM_UndoObject.h"
+#include "guibase/AM_GuiObject.h"
+#include "guibase/AM_UndoObject.h"
 #include "gui/AM_ViewInstanceRecord.h"
 #include "gui/AM_ViewMan.h"
 #include "gui/AM_View_Interface.h"

@@ -3,7 +3,7 @@
 // painting on offscreen contexts, and the CURSOR lines the script saver writes and reads back.
 #include "layout/AM_Edit_Cursors.h"
 
-#include "controls/AM_View_Label.h"
+#include "layout/AM_View_Label.h"
 #include "controls/LabelRig.h"
 #include "graphics/AM_AGG_Context.h"
 #include "graphics/AM_Colour.h"

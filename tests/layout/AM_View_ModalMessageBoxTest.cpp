@@ -1,7 +1,7 @@
 // Modal boxes through the view manager's tick: one box at a time in queue order, init over the
 // real script reader, failed inits, centring, the simple box's handlers and the warning texts.
 #include "ModalBoxRig.h"
-#include "layout/AM_View_SimpleMessageBox.h"
+#include "gui/AM_View_SimpleMessageBox.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>

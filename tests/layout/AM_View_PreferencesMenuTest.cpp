@@ -7,7 +7,7 @@
 #include "graphics/AM_Colour.h"
 #include "graphics/PngWriter.h"
 #include "graphics/AM_AGG_Context.h"
-#include "gui/AM_ViewProperty.h"
+#include "guibase/AM_ViewProperty.h"
 #include "gui/EditorInitRig.h"
 #include "support/LogCapture.h"
 

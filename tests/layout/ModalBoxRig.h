@@ -6,7 +6,7 @@
 #include "controls/AM_View_Button.h"
 #include "gui/ScriptRig.h"
 #include "gui/ViewManRig.h"
-#include "layout/AM_View_BaseModalMessageBox.h"
+#include "gui/AM_View_BaseModalMessageBox.h"
 
 #include <gtest/gtest.h>
 

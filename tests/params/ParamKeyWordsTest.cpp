@@ -5,7 +5,7 @@
 
 #include "ParaManHarness.h"
 #include "params/AM_CoreParameters.h"
-#include "script/AMM_ObjectAccessor.h"
+#include "engine/AMM_ObjectAccessor.h"
 #include "support/LogCapture.h"
 
 #include <cstring>

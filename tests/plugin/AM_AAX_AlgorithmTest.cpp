@@ -2,7 +2,7 @@
 // and thru, the transport, the bypass packet, audio out, nothing allocated on the audio thread.
 #include "AaxTestHost.h"
 #include "engine/AM_CircuitContext.h"
-#include "engine/Korvane_AudioMan.h"
+#include "engineroot/Korvane_AudioMan.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>

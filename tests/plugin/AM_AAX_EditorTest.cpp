@@ -4,7 +4,7 @@
 // parameter calls, no engine pointer, unregistered when it goes.
 #include "AaxTestHost.h"
 
-#include "engine/Korvane_AudioMan.h"
+#include "engineroot/Korvane_AudioMan.h"
 #include "gui/AM_AGG_ViewMan.h"
 #include "params/ParameterInfo.h"
 #include "plugin/aax/AM_AAX_EffectGUI_Win.h"

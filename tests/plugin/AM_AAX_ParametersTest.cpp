@@ -2,7 +2,7 @@
 // bypass packet, the private data, the chunk, custom data, notifications and the state checks.
 #include "AaxTestHost.h"
 #include "engine/AM_CircuitContext.h"
-#include "engine/Korvane_AudioMan.h"
+#include "engineroot/Korvane_AudioMan.h"
 #include "foundation/AM_NameSlot.h"
 #include "params/ParameterInfo.h"
 #include "support/LogCapture.h"

@@ -1,7 +1,7 @@
 // What hosts and validators hold the CLAP plug-in to: blocks of no frames and missing buffers,
 // and no main-thread host function called from the audio thread.
 #include "ClapTestHost.h"
-#include "engine/Korvane_AudioMan.h"
+#include "engineroot/Korvane_AudioMan.h"
 #include "params/ParameterInfo.h"
 #include "plugin/clap/AM_CLAP_Plugin.h"
 

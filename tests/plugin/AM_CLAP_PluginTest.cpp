@@ -4,7 +4,7 @@
 #include "ClapTestHost.h"
 #include "engine/AM_CircuitContext.h"
 #include "engine/AM_NoteCounter.h"
-#include "engine/Korvane_AudioMan.h"
+#include "engineroot/Korvane_AudioMan.h"
 #include "params/ParameterInfo.h"
 #include "plugin/clap/AM_CLAP_Plugin.h"
 #include "support/AllocationCounter.h"

@@ -1,6 +1,6 @@
 // The CLAP plug-in's state and parameter extension, through the CLAP records.
 #include "ClapTestHost.h"
-#include "engine/Korvane_AudioMan.h"
+#include "engineroot/Korvane_AudioMan.h"
 #include "params/ParameterInfo.h"
 #include "plugin/clap/AM_CLAP_Plugin.h"
 #include "support/LogCapture.h"

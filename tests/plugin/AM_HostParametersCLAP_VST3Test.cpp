@@ -2,7 +2,7 @@
 // they show, typed texts stay inside the range, and the reported defaults are a fresh instance's.
 #include "ClapTestHost.h"
 #include "Vst3TestHost.h"
-#include "engine/Korvane_AudioMan.h"
+#include "engineroot/Korvane_AudioMan.h"
 #include "params/ParameterInfo.h"
 #include "plugin/clap/AM_CLAP_Plugin.h"
 #include "support/LogCapture.h"

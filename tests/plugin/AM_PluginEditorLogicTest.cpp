@@ -5,7 +5,7 @@
 #include "ClapTestHost.h"
 #include "Vst2Host.h"
 
-#include "engine/Korvane_AudioMan.h"
+#include "engineroot/Korvane_AudioMan.h"
 #include "foundation/AM_AudioThread.h"
 #include "plugin/AM_Base_View_Interface.h"
 #include "plugin/AM_EditorChangeFlags.h"

@@ -4,7 +4,7 @@
 #include "Vst2Host.h"
 #include "engine/AM_CircuitContext.h"
 #include "engine/AM_MidiEvent.h"
-#include "engine/Korvane_AudioMan.h"
+#include "engineroot/Korvane_AudioMan.h"
 #include "engine/KorvaneRig.h"
 #include "foundation/AM_NameSlot.h"
 #include "params/ParameterInfo.h"

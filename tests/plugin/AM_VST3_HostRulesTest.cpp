@@ -2,7 +2,7 @@
 // controller and component calls from threads other than the creating one, and every point of
 // an incoming parameter queue.
 #include "Vst3TestHost.h"
-#include "engine/Korvane_AudioMan.h"
+#include "engineroot/Korvane_AudioMan.h"
 #include "params/ParameterInfo.h"
 
 #include <gtest/gtest.h>

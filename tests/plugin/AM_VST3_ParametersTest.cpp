@@ -1,7 +1,7 @@
 // The VST3 controller side: the parameter list, value texts and conversions, the MIDI mapping,
 // units and the program list.
 #include "Vst3TestHost.h"
-#include "engine/Korvane_AudioMan.h"
+#include "engineroot/Korvane_AudioMan.h"
 #include "params/ParameterInfo.h"
 
 #include <gtest/gtest.h>

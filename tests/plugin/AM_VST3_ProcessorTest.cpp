@@ -2,7 +2,7 @@
 // process call with parameter changes and notes, the MIDI mapping, restart flags, and the state.
 #include "Vst3TestHost.h"
 #include "engine/AM_CircuitContext.h"
-#include "engine/Korvane_AudioMan.h"
+#include "engineroot/Korvane_AudioMan.h"
 #include "params/ParameterInfo.h"
 #include "sdk/vst3/vst3_gui.h"
 #include "support/AllocationCounter.h"

@@ -5,7 +5,7 @@
 #include "AaxTestHost.h"
 #include "EditorTestRig.h"
 
-#include "engine/Korvane_AudioMan.h"
+#include "engineroot/Korvane_AudioMan.h"
 #include "params/ParameterInfo.h"
 #include "plugin/AM_PluginEditor.h"
 #include "plugin/aax/AM_AAX_EffectGUI_Win.h"

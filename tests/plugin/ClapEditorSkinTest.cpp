@@ -4,10 +4,10 @@
 #include "ClapTestHost.h"
 #include "EditorTestRig.h"
 
-#include "engine/Korvane_AudioMan.h"
+#include "engineroot/Korvane_AudioMan.h"
 #include "graphics/AM_AGG_Context.h"
 #include "gui/AM_AGG_ViewMan.h"
-#include "gui/AM_GuiObject.h"
+#include "guibase/AM_GuiObject.h"
 #include "gui/AM_ViewControl.h"
 #include "params/ParameterInfo.h"
 #include "plugin/AM_PluginEditor.h"

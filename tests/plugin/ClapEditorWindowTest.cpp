@@ -4,7 +4,7 @@
 #include "ClapTestHost.h"
 #include "EditorTestRig.h"
 
-#include "engine/Korvane_AudioMan.h"
+#include "engineroot/Korvane_AudioMan.h"
 #include "gui/AM_AGG_ViewMan.h"
 #include "params/ParameterInfo.h"
 #include "plugin/AM_PluginEditor.h"

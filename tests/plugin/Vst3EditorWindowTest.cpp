@@ -5,7 +5,7 @@
 #include "EditorTestRig.h"
 #include "Vst3TestHost.h"
 
-#include "engine/Korvane_AudioMan.h"
+#include "engineroot/Korvane_AudioMan.h"
 #include "params/ParameterInfo.h"
 #include "plugin/AM_PluginEditor.h"
 #include "plugin/vst3/AM_VST3_ViewInterface.h"

@@ -8,7 +8,7 @@
 #include "params/AM_ParaMan.h"
 #include "params/ParameterInfo.h"
 #include "script/AM_MachineCompiler.h"
-#include "script/AMM_ObjectAccessor.h"
+#include "engine/AMM_ObjectAccessor.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>

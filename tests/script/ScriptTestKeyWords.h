@@ -5,8 +5,8 @@
 //   Grid.add(float, int) -> float, the sum; Grid.clear() -> int, counts the calls
 #pragma once
 
-#include "script/AMM_ObjectAccessor.h"
-#include "script/AM_AudioObjectMethod.h"
+#include "engine/AMM_ObjectAccessor.h"
+#include "engine/AM_AudioObjectMethod.h"
 #include "script/KeyWordMan.h"
 
 #include <cstring>

@@ -3,7 +3,7 @@
 // dropped curves.
 #include "AM_UnorderedSplineEditorRig.h"
 #include "controls/AM_View_RangeSlider.h"
-#include "layout/AM_GuiClipboard.h"
+#include "platform/AM_GuiClipboard.h"
 #include "platform/AM_DragSessionWin.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include "CurveModuleRig.h"
 #include "graphics/AM_AGG_Context.h"
-#include "layout/AM_Menu.h"
+#include "gui/AM_Menu.h"
 #include "splineedit/AM_UnorderedSplineEditor.h"
 #include "splineedit/UNO_Curve_EditController.h"
 #include "splineedit/UNO_Curve_MorphController.h"

@@ -5,7 +5,7 @@
 
 #include "CurveModuleRig.h"
 #include "graphics/AM_AGG_Context.h"
-#include "layout/AM_Menu.h"
+#include "gui/AM_Menu.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "graphics/AM_Colour.h"
-#include "gui/AM_IViewMan.h"
+#include "guibase/AM_IViewMan.h"
 #include "spline/SplineTestCurves.h"
 #include "splineedit/UNO_CurveClipboard.h"
 #include "splineedit/UNO_CurveController.h"

@@ -4,7 +4,7 @@
 // the window manager's close answers 0. GUI thread only.
 #pragma once
 
-#include "gui/AM_NativeDialogs.h"
+#include "platform/AM_NativeDialogs.h"
 #include "platform/x11/AM_X11Backend.h"
 
 #include <functional>

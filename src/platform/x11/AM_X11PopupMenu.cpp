@@ -2,7 +2,7 @@
 
 #include "foundation/AM_Log.h"
 #include "graphics/AM_AGG_Context.h"
-#include "gui/AM_NativeText.h"
+#include "platform/AM_NativeText.h"
 #include "platform/x11/AM_X11Backend.h"
 
 #include <X11/Xutil.h>

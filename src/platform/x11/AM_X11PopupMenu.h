@@ -5,7 +5,7 @@
 // GUI thread only.
 #pragma once
 
-#include "gui/AM_PopupMenuModel.h"
+#include "platform/AM_PopupMenuModel.h"
 
 #include <cstdint>
 #include <functional>

@@ -2,7 +2,7 @@
 // either the bypass path or the engine's block. Nothing here allocates, locks or throws.
 #include "plugin/aax/AM_AAX_Algorithm.h"
 
-#include "engine/AM_AudioMan.h"
+#include "engineroot/AM_AudioMan.h"
 #include "engine/AM_CircuitContext.h"
 #include "engine/AM_HostBlock.h"
 #include "foundation/AM_AudioThread.h"

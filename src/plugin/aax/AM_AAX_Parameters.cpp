@@ -1,10 +1,10 @@
 // The AAX data model's life cycle, parameters, notifications, coefficients and field data.
 #include "plugin/aax/AM_AAX_Parameters.h"
 
-#include "effects/Korvane_ProductModules.h"
+#include "engineroot/Korvane_ProductModules.h"
 #include "engine/AM_CircuitContext.h"
 #include "engine/AM_PluginDefinition.h"
-#include "engine/Korvane_AudioMan.h"
+#include "engineroot/Korvane_AudioMan.h"
 #include "foundation/AM_Log.h"
 #include "params/ParameterInfo.h"
 #include "plugin/AM_PluginCommon.h"

@@ -3,7 +3,7 @@
 #include "plugin/aax/AM_AAX_Parameters.h"
 
 #include "engine/AM_PluginDefinition.h"
-#include "engine/Korvane_AudioMan.h"
+#include "engineroot/Korvane_AudioMan.h"
 #include "foundation/AM_Log.h"
 #include "foundation/AM_NameSlot.h"
 #include "params/AM_IParameterProvider.h"

@@ -1,6 +1,6 @@
 #include "plugin/aax/AM_AAX_ViewInterface.h"
 
-#include "engine/AM_AudioMan.h"
+#include "engineroot/AM_AudioMan.h"
 #include "foundation/AM_Log.h"
 #include "gui/AM_IViewInterfaceHost.h"
 #include "params/AM_IParameterProvider.h"

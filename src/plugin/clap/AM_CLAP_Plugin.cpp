@@ -2,10 +2,10 @@
 // latency, render mode, thread pool, timer).
 #include "plugin/clap/AM_CLAP_Plugin.h"
 
-#include "effects/Korvane_ProductModules.h"
+#include "engineroot/Korvane_ProductModules.h"
 #include "engine/AM_CircuitContext.h"
 #include "engine/AM_PluginDefinition.h"
-#include "engine/Korvane_AudioMan.h"
+#include "engineroot/Korvane_AudioMan.h"
 #include "foundation/AM_AudioThread.h"
 #include "foundation/AM_Log.h"
 #include "params/AM_ParaMan.h"

@@ -3,7 +3,7 @@
 // host's watch of the X connection, since a Linux host delivers no window messages to plug-ins.
 #include "plugin/clap/AM_CLAP_Plugin.h"
 
-#include "engine/Korvane_AudioMan.h"
+#include "engineroot/Korvane_AudioMan.h"
 #include "foundation/AM_Log.h"
 #include "gui/AM_AGG_ViewMan.h"
 #include "platform/AM_HiddenWindow.h"

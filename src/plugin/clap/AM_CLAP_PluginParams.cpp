@@ -1,6 +1,6 @@
 // The CLAP parameter extension (ids are the engine's published ids), host automation, and the GUI
 // ring that carries the editor's edits and gestures to the audio thread.
-#include "engine/Korvane_AudioMan.h"
+#include "engineroot/Korvane_AudioMan.h"
 #include "foundation/AM_AudioThread.h"
 #include "foundation/AM_Log.h"
 #include "foundation/AM_NameSlot.h"

@@ -1,6 +1,6 @@
 // The CLAP plug-in's state ("#pgm=" and the preset name, a newline, then the engine's state text)
 // and its preset loading.
-#include "engine/Korvane_AudioMan.h"
+#include "engineroot/Korvane_AudioMan.h"
 #include "foundation/AM_Log.h"
 #include "params/ParameterInfo.h"
 #include "plugin/AM_HostStateCheck.h"

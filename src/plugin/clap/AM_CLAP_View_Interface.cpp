@@ -1,6 +1,6 @@
 #include "plugin/clap/AM_CLAP_View_Interface.h"
 
-#include "engine/Korvane_AudioMan.h"
+#include "engineroot/Korvane_AudioMan.h"
 #include "foundation/AM_Log.h"
 #include "gui/AM_IViewInterfaceHost.h"
 #include "params/ParameterInfo.h"

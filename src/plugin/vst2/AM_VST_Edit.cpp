@@ -1,7 +1,7 @@
 #include "plugin/vst2/AM_VST_Edit.h"
 
 #include "engine/AM_ControllerLayout.h"
-#include "engine/Korvane_AudioMan.h"
+#include "engineroot/Korvane_AudioMan.h"
 #include "foundation/AM_Log.h"
 #include "presetfile/ControllerAssignmentChunk.h"
 #include "presetfile/MsgPackStream.h"

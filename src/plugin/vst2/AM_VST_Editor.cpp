@@ -1,6 +1,6 @@
 #include "plugin/vst2/AM_VST_Editor.h"
 
-#include "engine/Korvane_AudioMan.h"
+#include "engineroot/Korvane_AudioMan.h"
 #include "foundation/AM_Log.h"
 #include "gui/AM_AGG_ViewMan.h"
 #include "plugin/vst2/AM_VST_Edit.h"

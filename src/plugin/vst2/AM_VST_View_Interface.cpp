@@ -1,6 +1,6 @@
 #include "plugin/vst2/AM_VST_View_Interface.h"
 
-#include "engine/Korvane_AudioMan.h"
+#include "engineroot/Korvane_AudioMan.h"
 #include "foundation/AM_Log.h"
 #include "params/ParameterInfo.h"
 #include "plugin/vst2/AM_VST_Edit.h"

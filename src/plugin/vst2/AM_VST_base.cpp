@@ -1,9 +1,9 @@
 // The VST2 object's construction, life cycle, host texts and the engine's notifications.
 #include "plugin/vst2/AM_VST_base.h"
 
-#include "effects/Korvane_ProductModules.h"
+#include "engineroot/Korvane_ProductModules.h"
 #include "engine/AM_PluginDefinition.h"
-#include "engine/Korvane_AudioMan.h"
+#include "engineroot/Korvane_AudioMan.h"
 #include "foundation/AM_Log.h"
 #include "params/ParameterInfo.h"
 #include "plugin/AM_PluginCommon.h"

@@ -1,6 +1,6 @@
 // The VST2 parameters (host index below 10000 published, from 10000 internal + 10000) and the one
 // program with its name.
-#include "engine/Korvane_AudioMan.h"
+#include "engineroot/Korvane_AudioMan.h"
 #include "foundation/AM_Log.h"
 #include "foundation/AM_NameSlot.h"
 #include "params/ParameterInfo.h"

@@ -2,7 +2,7 @@
 // MIDI input. Audio thread: nothing here allocates or waits.
 #include "engine/AM_CircuitContext.h"
 #include "engine/AM_HostBlock.h"
-#include "engine/Korvane_AudioMan.h"
+#include "engineroot/Korvane_AudioMan.h"
 #include "foundation/AM_AudioThread.h"
 #include "foundation/AM_Log.h"
 #include "plugin/vst2/AM_VST2_Midi.h"

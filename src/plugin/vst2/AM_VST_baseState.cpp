@@ -1,6 +1,6 @@
 // The VST2 state chunks (the preset text; a bank chunk leads with "#pgm=" and the program name),
 // the pins and the speaker arrangements.
-#include "engine/Korvane_AudioMan.h"
+#include "engineroot/Korvane_AudioMan.h"
 #include "foundation/AM_Log.h"
 #include "plugin/AM_HostStateCheck.h"
 #include "plugin/vst2/AM_VST_base.h"

@@ -1,10 +1,10 @@
 // The VST3 object's life cycle, interface query, buses, setup and the engine's notifications.
 #include "plugin/vst3/AM_VST3_Processor.h"
 
-#include "effects/Korvane_ProductModules.h"
+#include "engineroot/Korvane_ProductModules.h"
 #include "engine/AM_CircuitContext.h"
 #include "engine/AM_PluginDefinition.h"
-#include "engine/Korvane_AudioMan.h"
+#include "engineroot/Korvane_AudioMan.h"
 #include "foundation/AM_AudioThread.h"
 #include "foundation/AM_Log.h"
 #include "params/AM_ParaMan.h"

@@ -1,7 +1,7 @@
 // The controller side of the VST3 object: the parameter list (published parameters, the MIDI
 // mapping, the program), conversions, the MIDI mapping and the units with the program list.
 #include "engine/AM_InstanceRecs.h"
-#include "engine/Korvane_AudioMan.h"
+#include "engineroot/Korvane_AudioMan.h"
 #include "engine/AM_MidiEvent.h"
 #include "foundation/AM_Log.h"
 #include "foundation/AM_NameSlot.h"

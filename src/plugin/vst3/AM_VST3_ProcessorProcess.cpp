@@ -4,7 +4,7 @@
 #include "engine/AM_CircuitContext.h"
 #include "engine/AM_HostBlock.h"
 #include "engine/AM_MidiEvent.h"
-#include "engine/Korvane_AudioMan.h"
+#include "engineroot/Korvane_AudioMan.h"
 #include "foundation/AM_AudioThread.h"
 #include "foundation/AM_Log.h"
 #include "params/ParameterInfo.h"

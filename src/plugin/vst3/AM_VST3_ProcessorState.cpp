@@ -1,6 +1,6 @@
 // The VST3 state: a 32-bit little-endian length N, then N bytes of state text whose first line is
 // "#pgm=" and the preset name.
-#include "engine/Korvane_AudioMan.h"
+#include "engineroot/Korvane_AudioMan.h"
 #include "foundation/AM_Log.h"
 #include "plugin/AM_HostStateCheck.h"
 #include "plugin/vst3/AM_VST3_Processor.h"

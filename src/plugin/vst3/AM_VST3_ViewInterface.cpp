@@ -1,6 +1,6 @@
 #include "plugin/vst3/AM_VST3_ViewInterface.h"
 
-#include "engine/Korvane_AudioMan.h"
+#include "engineroot/Korvane_AudioMan.h"
 #include "foundation/AM_Log.h"
 #include "params/ParameterInfo.h"
 #include "plugin/vst3/AM_VST3_Processor.h"

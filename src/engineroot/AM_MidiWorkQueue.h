@@ -1,0 +1,26 @@
+// The MIDI work the audio thread leaves for the idle work: learns, 14-bit checks, program changes
+// and controller messages that found the assignment map busy, each with the rendered time of its
+// message. Filled on the audio thread without waiting, emptied by the idle work in order.
+#pragma once
+
+#include "engineroot/AM_AudioMan.h"
+#include "foundation/AM_FixedQueue.h"
+
+#include <atomic>
+#include <cstdint>
+
+enum class MidiWork : std::int32_t { kLearn, kFourteenBit, kProgram, kController };
+
+struct MidiWorkItem {
+    MidiWork kind = MidiWork::kLearn;
+    std::int32_t channel = 0, controller = 0, value = 0;
+    double time = 0.0; // rendered seconds at the message
+    std::int32_t learnMode = 0, learnType = 0;
+    std::int32_t targets[8] = {};
+    std::int32_t targetCount = 0;
+};
+
+struct AM_AudioMan::QueuedMidiWork {
+    AM_FixedQueue<MidiWorkItem, 256> queue;
+    std::atomic<bool> watchFourteenBit{false}; // a learn is queued or waits for its pair
+};
