@@ -1,5 +1,5 @@
 // The check of a host's state bytes on arbitrary input: it answers, never reads out of bounds.
-#include "plugin/AM_HostStateCheck.h"
+#include "presetfile/AM_HostStateCheck.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -348,6 +348,9 @@ public:
     // text stays valid until the next state call of this engine. Throws std::runtime_error before
     // engage ("ParameterInterface was NULL. Cannot get state info.").
     virtual const char* getStateInfo(std::int32_t* length, std::int32_t hostFlag, const char* prefix);
+    // getStateInfo sealed with its checksum, for a host to store: a damaged copy is refused when it
+    // comes back (AM_HostStateCheck). Same lifetime and throws as getStateInfo.
+    const char* getHostStateInfo(std::int32_t* length, std::int32_t hostFlag, const char* prefix);
     // The two-step form: prepare returns the length, fetch the text prepared (nullptr when none).
     virtual std::int32_t prepareStateInfo(const char* prefix);
     virtual const char* fetchStateInfo(std::int32_t* length);
@@ -454,6 +457,10 @@ protected:
 private:
     struct QueuedMidiWork;
     void applyAssignments(std::int32_t channel, std::int32_t controller, std::int32_t value);
+    // Audio thread: hands a controller message to the idle work, in order, without a lock.
+    void queueController(std::int32_t channel, std::int32_t controller, std::int32_t value);
+    // Idle work, after the queue: the newest values of controllers the full queue could not take.
+    void applyOverflowedControllers();
     void learnController(std::int32_t channel, std::int32_t controller, std::int32_t learnMode, std::int32_t learnType,
                          double now, std::int32_t target);
     void checkFourteenBit(std::int32_t channel, std::int32_t controller, double now);

@@ -3,11 +3,10 @@
 // controller 32 apart within 10 ms of rendered time upgrades a learn to 14 bits, and the user's
 // assignments move their parameters.
 //
-// Threads: any thread delivers controllers. Off the audio thread learning, the 14-bit upgrade
-// and program changes run at once. On the audio thread nothing waits, allocates or writes a
-// file: assignments are applied under the map's lock only when it is free at once (else the
-// message waits for the idle work), and learns, upgrades and program changes are queued with the
-// rendered time of their message for the idle work, which runs them in order.
+// Threads: any thread delivers controllers. Off the audio thread assignments, learning, the 14-bit
+// upgrade and program changes run at once. On the audio thread nothing waits, locks, allocates or
+// writes a file: controller messages for the assignments, learns, upgrades and program changes are
+// queued with the rendered time of their message for the idle work, which runs them in order.
 #include "engineroot/AM_AudioMan.h"
 
 #include "engine/AM_CircuitContext.h"
@@ -282,19 +281,10 @@ void AM_AudioMan::applyAssignments(std::int32_t c, std::int32_t n, std::int32_t 
     MidiAssignMap* map = getMidiAssignMap();
     if (!map) return;
     if (AM_AudioThread::isCurrent()) {
-        if (!map->tryLock()) {
-            // Someone edits the rows right now: the idle work applies this message a moment later.
-            MidiWorkItem item;
-            item.kind = MidiWork::kController;
-            item.channel = c;
-            item.controller = n;
-            item.value = v;
-            if (!midiWork->queue.tryPush(item)) AM_printMessage("ALERT! MIDI controller queue full: cc %d dropped", n);
-            return;
-        }
-    } else {
-        map->lock();
+        queueController(c, n, v);
+        return;
     }
+    map->lock();
     const std::int32_t count = map->getNumberOfMIDIassigns();
     for (std::int32_t i = 0; i < count; ++i) {
         MidiAssignment& row = map->row(i);
@@ -399,6 +389,31 @@ void AM_AudioMan::applyAssignments(std::int32_t c, std::int32_t n, std::int32_t 
     map->unlock();
 }
 
+void AM_AudioMan::queueController(std::int32_t c, std::int32_t n, std::int32_t v) {
+    using Work = QueuedMidiWork;
+    if (c < 0 || c >= Work::kChannels || n < 0 || n >= Work::kControllers) return;
+    std::atomic<std::int16_t>& latest = midiWork->overflow[c][n];
+    if (latest.load(std::memory_order_acquire) == 0) {
+        MidiWorkItem item;
+        item.kind = MidiWork::kController;
+        item.channel = c;
+        item.controller = n;
+        item.value = v;
+        if (midiWork->queue.tryPush(item)) return;
+    }
+    // Behind the queue: the idle work applies it after everything queued before.
+    latest.store(static_cast<std::int16_t>(std::clamp(v, 0, 127) + 1), std::memory_order_release);
+}
+
+void AM_AudioMan::applyOverflowedControllers() {
+    using Work = QueuedMidiWork;
+    for (std::int32_t c = 0; c < Work::kChannels; ++c)
+        for (std::int32_t n = 0; n < Work::kControllers; ++n) {
+            const std::int16_t latest = midiWork->overflow[c][n].exchange(0, std::memory_order_acq_rel);
+            if (latest != 0) applyAssignments(c, n, latest - 1);
+        }
+}
+
 // ---------------------------------------------------------------- programs
 
 bool AM_AudioMan::setMidiProgram(std::int32_t program, char* outName) {
@@ -461,4 +476,5 @@ void AM_AudioMan::runQueuedMidiWork() {
         case MidiWork::kProgram: applyMidiProgram(item.channel, item.value); break;
         }
     }
+    applyOverflowedControllers();
 }

@@ -13,6 +13,7 @@
 #include "params/AM_ParaMan.h"
 #include "params/CustomParamTable.h"
 #include "params/ParameterInfo.h"
+#include "presetfile/AM_HostStateCheck.h"
 #include "presetfile/AM_ParaManPresetText.h"
 #include "presetfile/NKS_Data.h"
 #include "presetfile/NKS_File.h"
@@ -27,6 +28,7 @@
 #include <cstring>
 #include <exception>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -37,6 +39,23 @@ constexpr std::int32_t kFxpHeader = 60; // bytes of a program file's header befo
 constexpr int kMidiProgramsFolder = 24;
 constexpr int kPresetsFolder = 1;
 constexpr int kSharedDomain = 1;
+
+std::uint32_t bigEndianWord(const char* p) {
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    return std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
+}
+
+// The opaque chunk of a program file: "CcnK", the size of the rest, "FPCh" (a chunk, not a list of
+// values), then the chunk's size at byte 56, each checked against the file.
+std::string_view fxpChunk(const char* bytes, std::size_t size) {
+    if (size < static_cast<std::size_t>(kFxpHeader)) throw std::runtime_error("shorter than a program header");
+    if (std::memcmp(bytes, "CcnK", 4) != 0) throw std::runtime_error("no program header (\"CcnK\")");
+    if (std::memcmp(bytes + 8, "FPCh", 4) != 0) throw std::runtime_error("not a program with a state chunk (\"FPCh\")");
+    if (bigEndianWord(bytes + 4) != size - 8) throw std::runtime_error("its header's size does not match the file");
+    if (bigEndianWord(bytes + 56) != size - static_cast<std::size_t>(kFxpHeader))
+        throw std::runtime_error("its chunk size does not match the file");
+    return {bytes + kFxpHeader, size - static_cast<std::size_t>(kFxpHeader)};
+}
 
 // The known preset extensions ("vkp,aupreset,vstpreset,fxp,fxb,nksf,nksfx") come off a name.
 std::string withoutKnownExtension(std::string name) {
@@ -84,6 +103,15 @@ const char* AM_AudioMan::getStateInfo(std::int32_t* length, std::int32_t hostFla
     return stateText.c_str();
 }
 
+const char* AM_AudioMan::getHostStateInfo(std::int32_t* length, std::int32_t hostFlag, const char* prefix) {
+    std::lock_guard<std::recursive_mutex> guard(stateMutex);
+    std::int32_t produced = 0;
+    const char* text = getStateInfo(&produced, hostFlag, prefix);
+    if (produced > 0) stateText = AM_HostStateCheck::seal(std::string_view(text, static_cast<std::size_t>(produced)));
+    if (length) *length = produced > 0 ? static_cast<std::int32_t>(stateText.size()) : produced;
+    return stateText.c_str();
+}
+
 std::int32_t AM_AudioMan::prepareStateInfo(const char* prefix) {
     std::lock_guard<std::recursive_mutex> guard(stateMutex);
     if (stateCachePhase != 0) AM_printMessage("stateInfoCachePhase not 0 during prepare");
@@ -126,7 +154,10 @@ bool AM_AudioMan::setStateInfo(const char* text, std::int32_t length, std::int32
     stateLoading.store(true);
     block.stateLoading = true;
     if (block.rendering) AM_printMessage("ALERT PRESET INTERRUPTS RENDER");
-    std::vector<char> copy(text, text + length);
+    // A host state's seal was checked by the adapter; the reader gets the text before it.
+    const std::string_view unsealed = AM_HostStateCheck::withoutSeal(std::string_view(text, static_cast<std::size_t>(length)));
+    length = static_cast<std::int32_t>(unsealed.size());
+    std::vector<char> copy(unsealed.begin(), unsealed.end());
     copy.push_back('\0');
     const bool applied = parameterInterface && parameterInterface->setStateInfo(copy.data(), length, readerFlag);
     if (!parameterInterface) AM_printMessage("ERROR AM_AudioMan::setStateInfo before engage");
@@ -157,12 +188,17 @@ bool AM_AudioMan::loadPreset(const fs::path& path) {
         const auto* bytes = reinterpret_cast<const char*>(view->data());
         const std::uint64_t size = view->size();
         if (size > 0x7fffffff) throw std::runtime_error("the file is too large");
-        if (extension == ".vkp") return setStateInfo(bytes, static_cast<std::int32_t>(size), 0);
-        if (extension == ".fxp") {
-            if (size < static_cast<std::uint64_t>(kFxpHeader)) throw std::runtime_error("shorter than a program header");
-            return setStateInfo(bytes + kFxpHeader, static_cast<std::int32_t>(size) - kFxpHeader, 0);
+        std::string_view state;
+        if (extension == ".vkp") {
+            state = std::string_view(bytes, static_cast<std::size_t>(size));
+        } else if (extension == ".fxp") {
+            state = fxpChunk(bytes, static_cast<std::size_t>(size)); // throws what is wrong with it
+        } else {
+            return false; // another kind of file: mapped and left alone
         }
-        return false; // another kind of file: mapped and left alone
+        std::string why;
+        if (!AM_HostStateCheck::isOwnState(state, getProductName(), &why)) throw std::runtime_error("not a state of this product: " + why);
+        return setStateInfo(state.data(), static_cast<std::int32_t>(state.size()), 0);
     } catch (const std::exception& e) {
         AM_printMessage("%s", fmt::format("ERROR: Could not load preset at '{}' - {}", path.string(), e.what()).c_str());
     } catch (...) {

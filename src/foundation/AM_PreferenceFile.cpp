@@ -49,6 +49,26 @@ std::vector<std::string> splitLine(const std::string& line) {
     return tokens;
 }
 
+// A copy of a damaged file beside it, under the first free "<name>.unreadable[N]".
+void keepAside(const std::filesystem::path& path, int32_t unusable) {
+    std::error_code ec;
+    std::filesystem::path aside;
+    for (int n = 0; n < 100; ++n) {
+        aside = path;
+        aside += n == 0 ? std::string(".unreadable") : fmt::format(".unreadable{}", n);
+        if (!std::filesystem::exists(aside, ec)) break;
+    }
+    const bool kept = std::filesystem::copy_file(path, aside, std::filesystem::copy_options::none, ec);
+    AM_printMessage("%s", kept ? fmt::format("WARNING: preferences file '{}' has {} lines that cannot be read; "
+                                             "its text is kept as '{}'",
+                                             path.string(), unusable, aside.string())
+                                     .c_str()
+                               : fmt::format("ERROR: preferences file '{}' has {} lines that cannot be read and "
+                                             "cannot be copied aside: {}",
+                                             path.string(), unusable, ec.message())
+                                     .c_str());
+}
+
 std::string fileName(const char* pattern, const AM_ProductRecord& product) {
     char buffer[512]; // the names are the product's own, so a cut is the only failure
     AM_STD::sprintv(buffer, sizeof buffer, pattern, product.maker.c_str(), product.product.c_str());
@@ -101,13 +121,20 @@ void AM_Preferences::loadPreferences(const Folder& folder, const AM_ProductRecor
                                      AM_IPreferencesStorage& storage) {
     std::lock_guard<std::mutex> guard(fileLock());
     loading = true;
-    if (!setPreferencesFromText(mainFileName(product), folder, storage))
-        setPreferencesFromText(fallbackFileName(product), folder, storage);
+    int32_t unusable = 0;
+    std::string read = mainFileName(product);
+    if (!setPreferencesFromText(read, folder, storage, &unusable)) {
+        read = fallbackFileName(product);
+        if (!setPreferencesFromText(read, folder, storage, &unusable)) read.clear();
+    }
+    if (!read.empty() && unusable > 0) keepAside(*folder / read, unusable);
     loading = false;
 }
 
 bool AM_Preferences::setPreferencesFromText(const std::string& name, const Folder& folder,
-                                            AM_IPreferencesStorage& storage) {
+                                            AM_IPreferencesStorage& storage, int32_t* unusableLines) {
+    int32_t ignored = 0;
+    int32_t& unusable = unusableLines ? *unusableLines : ignored;
     if (!folder) return false;
     std::filesystem::path path = *folder / name;
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -135,6 +162,7 @@ bool AM_Preferences::setPreferencesFromText(const std::string& name, const Folde
                                   .c_str());
         return false;
     }
+    if (std::strlen(text.c_str()) < text.size()) ++unusable; // what follows a NUL byte is not read
     text.resize(std::strlen(text.c_str())); // the buffer is read as a zero-terminated text
 
     AM_TextReader reader(text.c_str(), false);
@@ -145,6 +173,7 @@ bool AM_Preferences::setPreferencesFromText(const std::string& name, const Folde
         const std::string keyword = tokens.empty() ? std::string() : tokens[0];
         if (keyword != "V_PROPERTY") {
             AM_printMessage("setPreferencesFromText error: expecting \"V_PROPERTY\" got \"%s\"", keyword.c_str());
+            if (!tokens.empty()) ++unusable; // a blank line (or the second half of a CR LF) loses nothing
             continue;
         }
         const std::string* attrName = nullptr;
@@ -155,9 +184,10 @@ bool AM_Preferences::setPreferencesFromText(const std::string& name, const Folde
             else if (tokens[i] == "value") attrValue = &tokens[i + 1];
             else if (tokens[i] == "id") AM_STD::SScanf(tokens[i + 1].c_str(), "%d", &id);
         }
-        if (!attrName || !attrValue) continue;
-        if (*attrName == "Preference") parsePreferenceValue(id, attrValue->c_str(), storage);
-        else if (*attrName == "Author") storage.setAuthor(attrValue->c_str());
+        bool used = false;
+        if (attrName && attrValue && *attrName == "Preference") used = parsePreferenceValue(id, attrValue->c_str(), storage);
+        else if (attrName && attrValue && *attrName == "Author") used = (storage.setAuthor(attrValue->c_str()), true);
+        if (!used) ++unusable;
     }
     return true;
 }

@@ -27,11 +27,14 @@ public:
     // loadPreferences in the product's Support folder.
     static void loadPreferences(const AM_ProductRecord& product, AM_IPreferencesStorage& storage);
     // Reads the main file into storage, or the fallback file when the main one is unreadable or empty.
+    // A file with lines that cannot be used is copied aside first ("<name>.unreadable", numbered when
+    // taken): the next save writes only what was understood, and the user's text must survive that.
     static void loadPreferences(const Folder& supportFolder, const AM_ProductRecord& product,
                                 AM_IPreferencesStorage& storage);
-    // Reads one file of the folder; true when it was read.
+    // Reads one file of the folder; true when it was read. unusableLines (when given) counts the
+    // lines that are neither blank nor a record this reader stores, and a text cut by a NUL byte.
     static bool setPreferencesFromText(const std::string& fileName, const Folder& supportFolder,
-                                       AM_IPreferencesStorage& storage);
+                                       AM_IPreferencesStorage& storage, int32_t* unusableLines = nullptr);
     // Splits "group:name:value" ("\:" does not split) and stores it; true with exactly three parts.
     static bool parsePreferenceValue(int32_t id, const char* value, AM_IPreferencesStorage& storage);
     // Writes the author line and one line per record of the list, through a temporary file renamed

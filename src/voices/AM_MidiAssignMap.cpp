@@ -1,5 +1,6 @@
 #include "voices/AM_MidiAssignMap.h"
 
+#include "foundation/AM_AudioThread.h"
 #include "foundation/AM_FileView.h"
 #include "foundation/AM_Log.h"
 #include "foundation/AM_Memory.h"
@@ -101,9 +102,15 @@ std::mutex& MidiAssignMap::fileMutex() {
     return m;
 }
 
-void MidiAssignMap::lock() { mutex.lock(); }
+void MidiAssignMap::lock() {
+    AM_AudioThread::forbid("MidiAssignMap::lock");
+    mutex.lock();
+}
 void MidiAssignMap::unlock() { mutex.unlock(); }
-bool MidiAssignMap::tryLock() { return mutex.try_lock(); }
+bool MidiAssignMap::tryLock() {
+    AM_AudioThread::forbid("MidiAssignMap::tryLock");
+    return mutex.try_lock();
+}
 
 const std::string& MidiAssignMap::headerText() { return header; }
 

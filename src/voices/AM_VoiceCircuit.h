@@ -110,6 +110,9 @@ public:
     virtual bool getHistoryKeyRange(std::int32_t channel, float& low, float& high);
     virtual bool getHeldKeyRange(std::int32_t channel, std::int32_t& low, std::int32_t& high);
     virtual bool resumeHeldNote(std::int32_t channel, float key, float velocity, std::int32_t position);
+    // After a note's held counts changed: the key state, the voice (or the scheduler) and the history.
+    void placeNoteEvent(std::int32_t channel, float key, float value, std::int32_t position, std::int32_t tag,
+                        std::int32_t mode, std::int32_t v);
     std::int32_t countHeldOnChannel(std::int32_t channel) const;
     std::int32_t countSustainedOnChannel(std::int32_t channel) const;
     void releaseSustainedNotes(std::int32_t channel, std::int32_t position);

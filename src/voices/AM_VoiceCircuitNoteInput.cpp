@@ -47,21 +47,18 @@ void AM_VoiceCircuit::receiveMidiEvent(std::int32_t type, std::int32_t channel, 
                 ++sustainedOffs[channel][k];
                 return;
             }
-            noteOff(channel, key);
-        } else {
-            noteOn(channel, key, value);
+            // One note-off ends every press of its key on its channel: hosts send one after two
+            // note-ons as often as two, and a note left sounding is worse than one ended early.
+            // The later note-off of a host that sends two then finds nothing to end.
+            std::int32_t presses = std::max<std::int32_t>(1, heldCount[channel][k]);
+            do {
+                noteOff(channel, key);
+                placeNoteEvent(channel, key, value, position, tag, mode, v);
+            } while (--presses > 0 && heldCount[channel][k] > 0);
+            break;
         }
-        updateNoteState();
-        if (!isPolyMode() && !isMonoMode()) {
-            AM_printMessage("neither mono nor poly %d", mode);
-            scheduler->putEvent(k, std::max(0, v), static_cast<std::uint32_t>(std::max(0, position)));
-        } else {
-            assignVoice(channel, key, value, position, tag);
-        }
-        if ((mode == kVoiceModeMono || mode == kVoiceModeLegato) && v > 0 && sustain[channel] != 0 &&
-            countSustainedOnChannel(channel) != 0)
-            releaseSustainedNotes(channel, position);
-        compactNoteHistory();
+        noteOn(channel, key, value);
+        placeNoteEvent(channel, key, value, position, tag, mode, v);
         break;
     }
     case kPitchBend:
@@ -87,6 +84,21 @@ void AM_VoiceCircuit::receiveMidiEvent(std::int32_t type, std::int32_t channel, 
         break;
     default: break; // 1, 2, 6, 8, 10..16 and above 18 are not the circuit's
     }
+}
+
+void AM_VoiceCircuit::placeNoteEvent(std::int32_t channel, float key, float value, std::int32_t position,
+                                     std::int32_t tag, std::int32_t mode, std::int32_t v) {
+    updateNoteState();
+    if (!isPolyMode() && !isMonoMode()) {
+        AM_printMessage("neither mono nor poly %d", mode);
+        scheduler->putEvent(vcCheckedKeyIndex(key), std::max(0, v), static_cast<std::uint32_t>(std::max(0, position)));
+    } else {
+        assignVoice(channel, key, value, position, tag);
+    }
+    if ((mode == kVoiceModeMono || mode == kVoiceModeLegato) && v > 0 && sustain[channel] != 0 &&
+        countSustainedOnChannel(channel) != 0)
+        releaseSustainedNotes(channel, position);
+    compactNoteHistory();
 }
 
 void AM_VoiceCircuit::pressureEvent(std::int32_t channel, float key, float value) {

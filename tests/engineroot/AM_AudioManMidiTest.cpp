@@ -6,6 +6,7 @@
 #include "params/AM_ParaMan.h"
 #include "params/ModuleFakes.h"
 #include "params/ParameterInfo.h"
+#include "support/AudioThreadChecker.h"
 #include "support/LogCapture.h"
 #include "voices/AM_MidiAssignMap.h"
 
@@ -207,6 +208,42 @@ TEST(AM_AudioManMidi, OnTheAudioThreadLearnsWaitForTheIdleWork) {
     EXPECT_EQ(rig.map().row(1).parameter, rig.pitch);
     // The pair came 160 frames after the learn: the last learned assignment became 14-bit.
     EXPECT_EQ(rig.map().row(1).type, 3);
+}
+
+// A stream of controllers on the audio thread (assigned ones, the pedal, the wheel) takes no lock,
+// and a burst far longer than the idle work's queue still ends at each controller's last value.
+TEST(AM_AudioManMidi, OnTheAudioThreadControllersTakeNoLockAndABurstEndsAtItsLastValue) {
+    MidiRig rig;
+    rig.add(0, 20, rig.knob, 1, 2); // absolute 7-bit
+    rig.add(0, 21, rig.pitch, 1, 2);
+    rig.add(0, 22, rig.count, 1, 0); // relative: every step counts while the queue has room
+    {
+        ktest::AudioThreadChecker check;
+        for (int i = 0; i < 1000; ++i) {
+            rig.engine->handleMidiController(0, 20, i % 128, 0);
+            rig.engine->handleMidiController(0, 21, (i * 7) % 128, 0);
+            rig.engine->handleMidiController(0, 64, i % 2 != 0 ? 127 : 0, 0);
+            rig.engine->handleMidiController(0, 1, i % 128, 0);
+        }
+        rig.engine->handleMidiController(0, 20, 64, 0);
+        rig.engine->handleMidiController(0, 21, 127, 0);
+        check.finish();
+    }
+    EXPECT_FLOAT_EQ(rig.value(rig.knob), 0.0f); // applied by the idle work, not in the block
+    rig.engine->runQueuedMidiWork();
+    EXPECT_NEAR(rig.value(rig.knob), 64.0f * 128.0f / 16128.0f, 1e-4);
+    EXPECT_NEAR(rig.value(rig.pitch), 24.0f, 1e-4);
+
+    // In order: a short run of relative steps all count, and the idle work leaves nothing behind.
+    {
+        AM_AudioThread::Scope audio;
+        for (int i = 0; i < 30; ++i) rig.engine->handleMidiController(0, 22, 1, 0);
+        rig.engine->handleMidiController(0, 20, 127, 0);
+        rig.engine->handleMidiController(0, 20, 0, 0);
+    }
+    rig.engine->runQueuedMidiWork();
+    EXPECT_NEAR(rig.value(rig.count), 3.0f, 1e-4); // ten counts a step on 0..7
+    EXPECT_NEAR(rig.value(rig.knob), 0.0f, 1e-4);
 }
 
 TEST(AM_AudioManMidi, TheLearnTargetListHoldsEight) {

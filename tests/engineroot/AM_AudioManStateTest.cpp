@@ -1,4 +1,5 @@
 #include "engine/KorvaneRig.h"
+#include "engineroot/ProgramFileImage.h"
 #include "engine/AM_GridCircuit.h"
 #include "engine/AM_InstanceRecs.h"
 #include "params/AM_ParaMan.h"
@@ -149,7 +150,7 @@ TEST(AM_AudioManState, LoadPresetByExactExtension) {
     KorvaneEngine engine;
     engine.engage();
     ktest::writeFile(dir / "a.vkp", presetWith(engine, "VCC", "Trsp", 1));
-    ktest::writeFile(dir / "b.fxp", std::string(60, 'h') + presetWith(engine, "VCC", "Trsp", 2));
+    ktest::writeFile(dir / "b.fxp", ktest::programFile(presetWith(engine, "VCC", "Trsp", 2)));
     ktest::writeFile(dir / "short.fxp", std::string(59, 'h'));
     ktest::writeFile(dir / "c.txt", presetWith(engine, "VCC", "Trsp", 4));
     ktest::writeFile(dir / "d.VKP", presetWith(engine, "VCC", "Trsp", 5));
@@ -236,7 +237,7 @@ TEST(AM_AudioManState, MidiProgramsFromTheFolderWithBankCache) {
         KorvaneEngine maker;
         maker.engage();
         ktest::writeFile(folder.midiPrograms() / "a.vkp", presetWith(maker, "VCC", "Trsp", 1));
-        ktest::writeFile(folder.midiPrograms() / "b.fxp", std::string(60, 'h') + presetWith(maker, "VCC", "Trsp", 2));
+        ktest::writeFile(folder.midiPrograms() / "b.fxp", ktest::programFile(presetWith(maker, "VCC", "Trsp", 2)));
         ktest::writeFile(folder.midiPrograms() / "notes.txt", "not a preset");
         ktest::writeFile(folder.midiPrograms() / "S" / "c.vkp", presetWith(maker, "VCC", "Trsp", 3));
     }

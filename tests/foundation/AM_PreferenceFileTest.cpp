@@ -79,9 +79,11 @@ TEST(AM_Preferences, FileNamesCarryMakerAndProduct) {
 }
 
 TEST(AM_Preferences, ReadsStatementsAndLogsWhatItSkips) {
+    ktest::TempDir dir;
+    std::filesystem::copy_file(kPrefsFixtures / "com.tavr.Korvane.Preferences.txt", dir / "com.tavr.Korvane.Preferences.txt");
     PrefsRecordingStorage storage;
     ktest::LogCapture log;
-    AM_Preferences::loadPreferences(kPrefsFixtures, prefsProduct(), storage);
+    AM_Preferences::loadPreferences(dir.path(), prefsProduct(), storage);
     const std::vector<PrefsStored> expected = {
         {"AudioPrefs", "SmoothMidiCtrls", "SMOOTH", 0, 3},
         {"AllViews", "Graphics Gamma", "dark", 0, 0},
@@ -94,6 +96,47 @@ TEST(AM_Preferences, ReadsStatementsAndLogsWhatItSkips) {
     EXPECT_TRUE(log.contains("Detected strange number of strings for prefs property 'a:b:c:d'"));
     EXPECT_TRUE(log.contains("setPreferencesFromText error: expecting \"V_PROPERTY\" got \"SOMETHING\""));
     EXPECT_EQ(log.count("expecting"), 1);
+}
+
+// The next save writes only what was understood, so the user's text is copied aside first: once per
+// damaged load, under a free name, and never for a file that reads cleanly.
+TEST(AM_Preferences, AFileWithUnusableLinesIsCopiedAsideBeforeItCanBeReplaced) {
+    ktest::TempDir dir;
+    const std::filesystem::path file = dir / "com.tavr.Korvane.Preferences.txt";
+    const std::string damaged = ktest::readFile(kPrefsFixtures / "com.tavr.Korvane.Preferences.txt");
+    ktest::writeFile(file, damaged);
+    for (const char* aside : {"com.tavr.Korvane.Preferences.txt.unreadable", "com.tavr.Korvane.Preferences.txt.unreadable1"}) {
+        PrefsRecordingStorage storage;
+        ktest::LogCapture log;
+        AM_Preferences::loadPreferences(dir.path(), prefsProduct(), storage);
+        EXPECT_EQ(storage.stored.size(), 4u);
+        EXPECT_EQ(ktest::readFile(dir / aside), damaged) << aside;
+        EXPECT_EQ(log.count("has 4 lines that cannot be read; its text is kept as '"), 1);
+    }
+    struct Case {
+        const char* name;
+        std::string text;
+        bool keptAside;
+    };
+    const std::string good = "V_PROPERTY name='Author' id='0' value='Jo'\n"
+                             "V_PROPERTY name='Preference' id='0' value='AllViews:KeyControl:YES'\n";
+    const std::vector<Case> cases = {
+        {"clean", good, false},
+        {"clean with CR LF and blank lines", prefsWithCrLf(good) + "\n\n", false},
+        {"cut by a NUL byte", good + std::string(1, '\0') + good, true},
+        {"binary garbage", std::string("\x89PNG\r\n\x1a\n\x01\x02", 10), true},
+        {"a record without a value", good + "V_PROPERTY name='Preference' id='0'\n", true},
+    };
+    for (const Case& c : cases) {
+        ktest::TempDir other;
+        ktest::writeFile(other / "com.tavr.Korvane.Preferences.txt", c.text);
+        PrefsRecordingStorage storage;
+        ktest::LogCapture log;
+        AM_Preferences::loadPreferences(other.path(), prefsProduct(), storage);
+        EXPECT_EQ(std::filesystem::exists(other / "com.tavr.Korvane.Preferences.txt.unreadable"), c.keptAside) << c.name;
+        EXPECT_EQ(log.contains("its text is kept as"), c.keptAside) << c.name;
+        EXPECT_EQ(ktest::readFile(other / "com.tavr.Korvane.Preferences.txt"), c.text) << c.name;
+    }
 }
 
 TEST(AM_Preferences, EmptyOrMissingMainFileFallsBackToTheUiFile) {

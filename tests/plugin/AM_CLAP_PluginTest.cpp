@@ -279,6 +279,43 @@ TEST(AM_CLAP_Plugin, EventsTimedPastTheBlockKeepTheirOrderAndEndTheirNotes) {
     }
 }
 
+// Two note-ons of one key, then one release of any kind the host sends: nothing sounds once the
+// release has faded.
+TEST(AM_CLAP_Plugin, OneReleaseEndsAKeyPressedTwice) {
+    const auto rmsDb = [](const std::vector<float>& v, std::size_t n) {
+        double sum = 0.0;
+        for (std::size_t i = 0; i < n; ++i) sum += static_cast<double>(v[i]) * v[i];
+        return 10.0 * std::log10(sum / static_cast<double>(n) + 1e-30);
+    };
+    struct Case {
+        const char* what;
+        bool midi;
+        int channel, key; // of the note-off; -1: the wildcard
+    };
+    for (const Case c : {Case{"note events, the wildcard note-off", false, -1, -1},
+                         Case{"note events, a wildcard key on the channel", false, 0, -1},
+                         Case{"note events, one note-off", false, 0, 64},
+                         Case{"MIDI, one note-off", true, 0, 64}}) {
+        SCOPED_TRACE(c.what);
+        TestHost host;
+        host.ready();
+        InputEvents on, off;
+        for (std::uint32_t time : {10u, 20u}) {
+            if (c.midi) on.midi(time, 0x90, 64, 100);
+            else on.note(CLAP_EVENT_NOTE_ON, time, 0, 64, 0.9);
+        }
+        if (c.midi) off.midi(0, 0x80, 64, 0);
+        else off.note(CLAP_EVENT_NOTE_OFF, 0, c.channel, c.key, 0.0);
+        ASSERT_EQ(host.process(128, &on), CLAP_PROCESS_CONTINUE);
+        for (int b = 0; b < 20; ++b) host.process(512);
+        EXPECT_GT(rmsDb(host.left, 512), -60.0);
+        ASSERT_EQ(host.process(128, &off), CLAP_PROCESS_CONTINUE);
+        for (int b = 0; b < 200; ++b) host.process(512);
+        EXPECT_LT(rmsDb(host.left, 512), -90.0);
+        EXPECT_LT(rmsDb(host.right, 512), -90.0);
+    }
+}
+
 TEST(AM_CLAP_Plugin, NoTransportMeans110BeatsPerMinuteInFourFour) {
     TestHost host;
     host.ready();

@@ -3,6 +3,7 @@
 #include "engineroot/Korvane_AudioMan.h"
 #include "params/ParameterInfo.h"
 #include "plugin/clap/AM_CLAP_Plugin.h"
+#include "presetfile/AM_HostStateCheck.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -91,7 +92,10 @@ TEST(AM_CLAP_State, IsTheProgramLineThenTheEngineState) {
         ASSERT_EQ(state.substr(0, head.size()), head) << n.name;
         std::int32_t length = 0;
         const char* text = engine.getStateInfo(&length, 0, nullptr);
-        EXPECT_EQ(state.substr(head.size()), std::string(text, static_cast<std::size_t>(length))) << n.name;
+        EXPECT_EQ(std::string(AM_HostStateCheck::withoutSeal(state).substr(head.size())),
+                  std::string(text, static_cast<std::size_t>(length)))
+            << n.name;
+        EXPECT_TRUE(AM_HostStateCheck::isOwnState(state, "Korvane")) << n.name;
     }
 }
 

@@ -100,11 +100,17 @@ const std::vector<VoiceScenarioCase>& voiceScenarios() {
         {"MonoReleasingTheSoundingKeyUnderThePedalResumesTheOther", {7, 1, 1},
          "on 0 60;chunk;on 0 64;chunk;pedal 0 127;off 0 64", "v0=fast:60 v1=sFast:64@0 v2=start:60@0",
          "held 0:60=1 | hist 0:60"},
-        {"DoublePressKeepsTheEntryUntilTheSecondNoteOff", {}, "on 0 60;on 0 60;chunk;off 0 60",
-         "v1=active:60 v0=sRel:60@0", "held 0:60=1 | hist 0:60 0:60"},
-        // The older entry of the double press stays behind, stale, until a priority search clears it.
-        {"SecondNoteOffOfADoublePressReleasesTheOtherVoice", {}, "on 0 60;on 0 60;chunk;off 0 60;off 0 60",
+        // Hosts send one note-off after two note-ons as well as two: one ends every press of the key.
+        {"OneNoteOffOfADoublePressReleasesBothVoices", {}, "on 0 60;on 0 60;chunk;off 0 60",
          "v0=sRel:60@0 v1=sRel:60@0", "held | hist 0:60"},
+        {"OneNoteOffOfADoublePressHeldByThePedalReleasesBothAtPedalUp", {},
+         "on 0 60;on 0 60;chunk;pedal 0 127;off 0 60;pedal 0 0", "v0=sRel:60@0 v1=sRel:60@0", "held | hist 0:60"},
+        {"OneNoteOffOfADoublePressOnlyEndsItsOwnChannel", {}, "on 0 60;on 0 60;on 1 60;chunk;off 0 60",
+         "v2=active:60 v0=sRel:60@0 v1=sRel:60@0", "held 1:60=1 | hist 0:60 1:60"},
+        // The first note-off ended both presses (leaving the older entry behind, stale); the second
+        // finds no voice to end and only clears that entry.
+        {"SecondNoteOffOfADoublePressEndsNothingMore", {}, "on 0 60;on 0 60;chunk;off 0 60;off 0 60",
+         "v0=sRel:60@0 v1=sRel:60@0", "held | hist"},
         {"AllNotesOffOnOneChannelClearsTheHeldCountsOfAll", {}, "on 5 60;on 2 62;allOff 2",
          "v0=start:60@0 v1=start:62@0 pr4", "held | hist 5:60"},
         {"MonoLowestIgnoresAHigherKey", {7, 1, 1, 1}, "on 0 60;chunk;on 0 64", "v0=active:60",

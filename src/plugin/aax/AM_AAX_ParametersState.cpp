@@ -137,7 +137,7 @@ std::uint32_t AM_AAX_Parameters::getPropertySize(std::uint32_t block) {
         stateCacheValid = false;
         try {
             std::int32_t length = 0;
-            const char* text = engine->getStateInfo(&length, 1, nullptr);
+            const char* text = engine->getHostStateInfo(&length, 1, nullptr);
             if (text == nullptr || length < 0) return 0;
             stateCache.assign(text, static_cast<std::size_t>(length));
             stateCacheValid = true;

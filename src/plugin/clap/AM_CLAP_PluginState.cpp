@@ -3,7 +3,7 @@
 #include "engineroot/Korvane_AudioMan.h"
 #include "foundation/AM_Log.h"
 #include "params/ParameterInfo.h"
-#include "plugin/AM_HostStateCheck.h"
+#include "presetfile/AM_HostStateCheck.h"
 #include "plugin/clap/AM_CLAP_Plugin.h"
 
 #include <cstring>
@@ -34,12 +34,13 @@ bool AM_CLAP_Plugin::stateSave(const clap_ostream_t* stream) {
                 name = text;
         // ".x" or "..x" is no name a user gave.
         if (name.empty() || (name[0] == '.' && name.size() < 3) || name.rfind("..", 0) == 0) name = "initialize";
-        const std::string header = "#pgm=" + name + "\n";
-        if (!writeAll(stream, header.data(), header.size())) return false;
         std::int32_t length = 0;
         const char* text = engine->getStateInfo(&length, 0, nullptr);
         if (text == nullptr || length < 0) return false;
-        return writeAll(stream, text, static_cast<std::size_t>(length));
+        // The seal covers the program line too: a host hands back the whole stream.
+        const std::string state =
+            AM_HostStateCheck::seal("#pgm=" + name + "\n" + std::string(text, static_cast<std::size_t>(length)));
+        return writeAll(stream, state.data(), state.size());
     } catch (...) {
         AM_printMessage("%s", "AM_CLAP_Plugin::stateSave failed");
         return false;

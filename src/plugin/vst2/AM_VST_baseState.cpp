@@ -2,7 +2,7 @@
 // the pins and the speaker arrangements.
 #include "engineroot/Korvane_AudioMan.h"
 #include "foundation/AM_Log.h"
-#include "plugin/AM_HostStateCheck.h"
+#include "presetfile/AM_HostStateCheck.h"
 #include "plugin/vst2/AM_VST_base.h"
 
 #include <algorithm>
@@ -41,9 +41,9 @@ VstInt32 AM_VST_base::getChunk(void** data, bool isPreset) {
         if (!isPreset) {
             // The whole stored name: a shortened one would rename the program when the bank returns.
             const std::string header = std::string("#pgm=") + programName;
-            text = engine->getStateInfo(&size, 1, header.c_str());
+            text = engine->getHostStateInfo(&size, 1, header.c_str());
         } else {
-            text = engine->getStateInfo(&size, 0, nullptr);
+            text = engine->getHostStateInfo(&size, 0, nullptr);
         }
         if (text == nullptr || size <= 0) return 0;
         *data = const_cast<char*>(text); // the engine keeps it until the next call

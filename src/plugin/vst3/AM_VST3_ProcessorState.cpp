@@ -2,7 +2,7 @@
 // "#pgm=" and the preset name.
 #include "engineroot/Korvane_AudioMan.h"
 #include "foundation/AM_Log.h"
-#include "plugin/AM_HostStateCheck.h"
+#include "presetfile/AM_HostStateCheck.h"
 #include "plugin/vst3/AM_VST3_Processor.h"
 #include "plugin/vst3/AM_VST3_Text.h"
 
@@ -78,7 +78,7 @@ tresult AM_VST3_Processor::getState(IBStream* state) {
         std::string header = "#pgm=" + name;
         if (header.size() > 127) header.resize(127);
         std::int32_t length = 0;
-        const char* text = engine->getStateInfo(&length, 1, header.c_str());
+        const char* text = engine->getHostStateInfo(&length, 1, header.c_str());
         if (text == nullptr || length < 0) return kResultFalse;
         const unsigned char bytes[4] = {static_cast<unsigned char>(length & 0xFF),
                                         static_cast<unsigned char>((length >> 8) & 0xFF),

@@ -1,9 +1,14 @@
 // The check of a host's state bytes before the engine reads them.
-#include "plugin/AM_HostStateCheck.h"
+#include "presetfile/AM_HostStateCheck.h"
 
 #include "presetfile/AM_DataCodec.h"
 
+#include <fmt/format.h>
+#include <zlib.h>
+
 #include <cstdint>
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -17,6 +22,31 @@ constexpr std::size_t kMaxProductName = 32;
 constexpr long kMaxSectionBytes = 1000000; // the reader refuses larger sections
 constexpr std::uint32_t kRecordMagic = 0x414D6263; // 'AMbc'
 constexpr std::size_t kRecordHeader = 16;
+constexpr std::string_view kSealKey = "#crc32=";
+constexpr std::size_t kSealBytes = 7 + 8 + 1; // key, eight hex digits, line feed
+constexpr std::size_t kMaxProgramName = 1024; // the program parameter holds far less
+
+std::uint32_t crcOf(std::string_view bytes) {
+    uLong crc = crc32(0L, Z_NULL, 0);
+    // zlib takes at most a uInt at a time.
+    for (std::size_t at = 0; at < bytes.size();) {
+        const auto n = static_cast<uInt>(std::min<std::size_t>(bytes.size() - at, 1u << 30));
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data() + at), n);
+        at += n;
+    }
+    return static_cast<std::uint32_t>(crc);
+}
+
+// Where the seal begins, or npos when text does not end in one (a zero, then the seal).
+std::size_t sealAt(std::string_view text) {
+    if (text.size() < kSealBytes + 1) return std::string_view::npos;
+    const std::size_t at = text.size() - kSealBytes;
+    if (text[at - 1] != '\0' || text.substr(at, kSealKey.size()) != kSealKey || text.back() != '\n')
+        return std::string_view::npos;
+    for (std::size_t i = at + kSealKey.size(); i + 1 < text.size(); ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return std::string_view::npos;
+    return at;
+}
 
 bool fail(std::string* why, const char* reason) {
     if (why != nullptr) *why = reason;
@@ -66,12 +96,41 @@ long sectionSize(std::string_view body, std::size_t pos, std::size_t* digitsEnd)
 
 } // namespace
 
+std::string AM_HostStateCheck::seal(std::string_view text) {
+    std::string sealed(text);
+    if (sealed.empty() || sealed.back() != '\0') sealed.push_back('\0');
+    sealed += fmt::format("{}{:08x}\n", kSealKey, crcOf(sealed));
+    return sealed;
+}
+
+std::string_view AM_HostStateCheck::withoutSeal(std::string_view text) {
+    const std::size_t at = sealAt(text);
+    return at == std::string_view::npos ? text : text.substr(0, at);
+}
+
+bool AM_HostStateCheck::sealMatches(std::string_view text) {
+    const std::size_t at = sealAt(text);
+    if (at == std::string_view::npos) return true;
+    const std::string_view digits = text.substr(at + kSealKey.size(), 8);
+    return fmt::format("{:08x}", crcOf(text.substr(0, at))) == std::string(digits.begin(), digits.end()) ||
+           fmt::format("{:08X}", crcOf(text.substr(0, at))) == std::string(digits.begin(), digits.end());
+}
+
 bool AM_HostStateCheck::isOwnState(std::string_view text, std::string_view productName, std::string* why) {
     if (text.empty()) return fail(why, "empty");
-    std::string_view body = text;
+    if (!sealMatches(text)) return fail(why, "its checksum does not match (damaged)");
+    std::string_view body = withoutSeal(text);
+    // The text ends at its first zero: anything but zeros behind it is a tail or a second state.
+    if (const std::size_t zero = body.find('\0'); zero != std::string_view::npos) {
+        const std::size_t other = body.find_first_not_of('\0', zero);
+        if (other != std::string_view::npos)
+            return fail(why, body.find(kProductKey, other) != std::string_view::npos ? "a second state behind the first"
+                                                                                      : "bytes behind its end");
+    }
     if (body.substr(0, kProgramLine.size()) == kProgramLine) {
         const std::size_t newline = body.find('\n');
         if (newline == std::string_view::npos) return fail(why, "a program line and nothing else");
+        if (newline - kProgramLine.size() > kMaxProgramName) return fail(why, "an oversized program name");
         body.remove_prefix(newline + 1);
     }
     // The text opens with a directive line (its product line, as written) or with the meta block.

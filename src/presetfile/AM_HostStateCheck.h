@@ -6,7 +6,10 @@
 // A state is: an optional "#pgm=" line, then the preset text, which opens with its meta block or
 // a directive line, has an "#AM=" line naming the product, and ends with either a complete data
 // section ("$$$$" and a size, then the encoded records, whose checksum and record chain must
-// hold) or, for a text without one, its line feed and terminating zero.
+// hold) or, for a text without one, its line feed and terminating zero. Nothing but zeros follows
+// that end, except the seal the engine writes behind it: "#crc32=" and eight hex digits of the
+// CRC-32 of every byte before it, and a line feed. A sealed state must match its seal; one without
+// (written before states carried it) is taken on its structure alone.
 #pragma once
 
 #include <string>
@@ -17,5 +20,12 @@ namespace AM_HostStateCheck {
 // True when text is such a state of productName; otherwise false with why set to a short reason
 // for the log line.
 bool isOwnState(std::string_view text, std::string_view productName, std::string* why = nullptr);
+
+// text (the writer's, ending in its zero) with the seal appended.
+std::string seal(std::string_view text);
+// The state without its seal, where it ends in one (whether or not the seal matches).
+std::string_view withoutSeal(std::string_view text);
+// False for a sealed text whose seal does not match; true for a matching or absent seal.
+bool sealMatches(std::string_view text);
 
 } // namespace AM_HostStateCheck

@@ -1,5 +1,5 @@
 // The check of a host's state bytes: what it takes for a state this plug-in wrote.
-#include "plugin/AM_HostStateCheck.h"
+#include "presetfile/AM_HostStateCheck.h"
 #include "presetfile/AM_DataCodec.h"
 
 #include <gtest/gtest.h>
