@@ -8,6 +8,9 @@
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // A search text is a line typed into a field: longer inputs only make the regular expressions'
+    // recursion (and the run's memory) grow, not the paths taken.
+    if (size > 1024) return 0;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     int depth = 0;
     for (const auto& token : AM_Presets::splitSearchTokens(text)) {

@@ -9,6 +9,7 @@
 #include "controls/AM_ValueNameTable.h"
 #include "gui/AM_ICommandButton.h"
 #include "controls/View_ButtonActionClient.h"
+#include "gui/AM_FontControl.h"
 #include "gui/AM_ViewControl.h"
 
 #include <cstdint>
@@ -76,7 +77,7 @@ public:
     uint32_t getCommand() const { return command; }
     const char* getOnText() const { return onText; }
     float getFontSize() const { return fontSize; }
-    void setFontSize(float size) override { fontSize = size; }
+    void setFontSize(float size) override { fontSize = AM_FontControl::clampedFontSize(size, fontSize); }
     const char* getOffText() const { return offText; }
     AM_ViewControl* getClientPane() const { return clientPane; }
     const AM_ValueNameTable& getValueNames() const { return valueNames; }

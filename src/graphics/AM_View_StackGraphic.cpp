@@ -131,6 +131,9 @@ void AM_View_StackGraphic::readProperty(const char* propertyName, int32_t id, co
             image->setGraphic(viewMan ? viewMan->getGraphic(value) : nullptr, nullptr);
             made = image;
         }
+        // An element left without a parent (the first one read while a root exists) belongs to no
+        // tree: the stack owns it only while it is current.
+        if (current && current != root && !current->getParent()) delete current;
         made->setElementId(id);
         currentId = id;
         current = made;

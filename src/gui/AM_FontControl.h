@@ -9,6 +9,8 @@
 
 #include "gui/AM_ViewControl.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <optional>
 
@@ -41,7 +43,13 @@ public:
     void writeProperties(std::FILE* file) override;
     void readProperty(const char* propertyName, int32_t id, const char* value) override;
     virtual void setFont(AM_Font* chosen) { font = chosen; }
-    virtual void setFontSize(float size) { fontSize = size; }
+    // Skins hand in anything: a size that is no number keeps the one before, others are held to
+    // 0..kMaxFontSize (text is measured in whole pixels).
+    static constexpr float kMaxFontSize = 1000.0f;
+    static float clampedFontSize(float size, float previous) {
+        return std::isfinite(size) ? std::clamp(size, 0.0f, kMaxFontSize) : previous;
+    }
+    virtual void setFontSize(float size) { fontSize = clampedFontSize(size, fontSize); }
     virtual float getFontSize() const { return fontSize; }
     virtual void setTextAlignment(int32_t value) { alignment = value; }
     virtual void setVerticalAlignment(int32_t value) { verticalAlignment = value; }

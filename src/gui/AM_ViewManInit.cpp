@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace {
@@ -62,10 +63,11 @@ void AM_ViewMan::initialize(AM_Rect& windowRect) {
     if (record) ++record->useCount;
     AM_printMessage("numInstances %d", record ? record->useCount : 0);
 
-    // 2. Built-ins and preferences; the first editor of the record reads the preference file.
+    // 2. Built-ins and preferences. The first editor of the record reads the preference file before
+    // the defaults are registered: a default only fills a key the file does not hold.
     registerBuiltIns();
-    setPreferenceUIInfos();
     if (record && record->useCount == 1) loadPreferences();
+    setPreferenceUIInfos();
 
     auto core = [this](const char* name) -> const ParameterInfo* {
         return viewInterface ? viewInterface->findParameterByName("PCore", name) : nullptr;
@@ -148,6 +150,12 @@ void AM_ViewMan::initialize(AM_Rect& windowRect) {
         AM_printMessage("AM_ViewMan::initialize before loadSetup %f", elapsedMilliseconds());
         if (getPath(kPathGuiScript, script)) loadSetup(script.c_str(), 0, nullptr);
         else writeFallbackScript(kInitNoGuiResources, 0);
+        // A damaged script may yield nothing to show: the user gets the page that says so, not a
+        // black window.
+        if (AM_ViewControl* root = getRootView(); root && !root->getFirstChildControl() && !script.empty()) {
+            AM_printMessage("ALERT the layout script %s yields no control to show", script.c_str());
+            writeFallbackScript((std::string(kInitNoGuiResources) + " (" + script + ")").c_str(), 0);
+        }
         fitWindowToLayout(windowRect);
     }
     AM_printMessage("AM_ViewMan::initialize after loadSetup %f", elapsedMilliseconds());

@@ -77,15 +77,19 @@ void AM_ViewMan::registerViewsPreferences() {
     viewsPreferencesRegistered = true;
     std::vector<AM_PreferenceDescriptor> list;
     collectPreferences(list);
+    // Defaults fill only the keys nobody stored, and the file is written once for all of them.
+    bool added = false;
     for (const AM_PreferenceDescriptor& d : list) {
         if (sameText(d.key, "DefaultSkin")) {
             if (!readPreference("AllViews", "DefaultSkin", 0)) {
                 const std::string value = defaultSkinValue();
-                storePreference("AllViews", "DefaultSkin", value.c_str(), d.id, d.kind, true);
+                storePreference("AllViews", "DefaultSkin", value.c_str(), d.id, d.kind, false);
+                added = true;
             }
         } else if (!readPreference(d.group, d.key, d.id)) {
-            if (d.kind == 3) setAudioPreference(d.group, d.key, d.defaultValue);
-            else setPreference(d.group, d.key, d.defaultValue, d.id, d.kind, true);
+            if (d.kind == 3) view->setPreference(d.group, d.key, d.defaultValue, 0, 3, description.product, false, false);
+            else setPreference(d.group, d.key, d.defaultValue, d.id, d.kind, false);
+            added = true;
         }
         AM_PreferenceRecord* record = view->getSetupPreferences(d.group, d.key, d.id);
         if (!record) {
@@ -97,6 +101,7 @@ void AM_ViewMan::registerViewsPreferences() {
         if (record && (isListeningToPreference(d.key) || d.kind == 3)) view->registerListenerToPreference(record, this);
         if (d.kind == 3 && viewInterface) viewInterface->sendInterComMessage("AudioMan", "COM_REQUEST_AUDIO_PREF", d.key);
     }
+    if (added && !AM_Preferences::isLoading()) view->savePreferences(description.product, AM_Preferences::getAuthor().c_str());
 }
 
 void AM_ViewMan::unregisterViewsPreferenceListeners() {

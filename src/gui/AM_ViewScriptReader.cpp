@@ -94,6 +94,7 @@ void AM_ViewScriptReader::interpret(const char* text, int32_t length, bool edita
     const std::size_t end = static_cast<std::size_t>(length);
     auto line = std::make_unique<AM_ScriptLine>();
     std::size_t position = 0;
+    ++depth;
     while (position < end) {
         const std::size_t start = position;
         line->reset();
@@ -103,6 +104,23 @@ void AM_ViewScriptReader::interpret(const char* text, int32_t length, bool edita
         // Empty lines, blanks, digits, most punctuation and dot lines carry no command.
         if (static_cast<unsigned char>(text[start]) <= 0x40) continue;
         readLine(*line, editable);
+    }
+    if (--depth == 0) reportUnused();
+}
+
+void AM_ViewScriptReader::noteUnused(Unused kind, const char* example) {
+    if (unusedCount[kind]++ == 0) std::snprintf(unusedExample[kind], sizeof unusedExample[kind], "%s", example ? example : "");
+}
+
+void AM_ViewScriptReader::reportUnused() {
+    static const char* const kWhat[kUnusedKinds] = {"with a keyword it does not know", "for a control that does not exist",
+                                                    "connecting a control that does not exist"};
+    for (int kind = 0; kind < kUnusedKinds; ++kind) {
+        if (unusedCount[kind] == 0) continue;
+        AM_printMessage("WARNING: the layout script has lines %s (%d, the first: '%s'); they are left out.", kWhat[kind],
+                        static_cast<int>(unusedCount[kind]), unusedExample[kind]);
+        unusedCount[kind] = 0;
+        unusedExample[kind][0] = '\0';
     }
 }
 
@@ -122,7 +140,7 @@ void AM_ViewScriptReader::readLine(AM_ScriptLine& line, bool editable) {
     else if (std::strcmp(keyword, "INCLUDE") == 0) readInclude(line);
     else if (std::strcmp(keyword, "ALTERNATIVE") == 0) readAlternative(line);
     else if (std::strcmp(keyword, "THEME") == 0) readTheme(line);
-    // Other words are ignored without a message.
+    else noteUnused(kUnknownKeyword, keyword);
 }
 
 AM_ViewControl* AM_ViewScriptReader::findFromTop(const char* name) const {
@@ -153,7 +171,7 @@ void AM_ViewScriptReader::readProperty(AM_ScriptLine& line) {
     const char* controlName = textOf(line, kRowPropControl);
     if (!controlName) return;
     AM_ViewControl* control = resolve(controlName, true);
-    if (!control) return;
+    if (!control) return noteUnused(kPropertyOfNoControl, controlName);
     currentControl = control;
     setCurrentContainerFrom(control);
     const int32_t id = firstInteger(line, kRowPropId);
@@ -164,7 +182,7 @@ void AM_ViewScriptReader::readParameter(AM_ScriptLine& line) {
     const char* controlName = textOf(line, kRowParamControl);
     if (!controlName) return;
     AM_ViewControl* control = resolve(controlName, false);
-    if (!control) return;
+    if (!control) return noteUnused(kParameterOfNoControl, controlName);
     control->connectParameter(textOf(line, kRowParamPort), textOf(line, kRowParamModule),
                               textOf(line, kRowParamParameter), textOf(line, kRowParamValueString));
 }

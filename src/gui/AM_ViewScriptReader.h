@@ -57,7 +57,16 @@ private:
     AM_ViewControl* findFromTop(const char* name) const;
     void setCurrentContainerFrom(AM_GuiObject* control);
 
+    // Lines the reader cannot use, by kind, reported once per kind with a count when the outermost
+    // script ends (an INCLUDE reads its file inside the script that names it).
+    enum Unused { kUnknownKeyword, kPropertyOfNoControl, kParameterOfNoControl, kUnusedKinds };
+    void noteUnused(Unused kind, const char* example);
+    void reportUnused();
+
     AM_ViewMan& manager;
     AM_GuiObject* currentControl = nullptr;
     AM_GuiObject* currentContainer = nullptr;
+    int32_t depth = 0;
+    int32_t unusedCount[kUnusedKinds] = {};
+    char unusedExample[kUnusedKinds][48] = {};
 };

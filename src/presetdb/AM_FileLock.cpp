@@ -19,6 +19,7 @@ bool AM_FileLock::tryOnce() {
 
 bool AM_FileLock::lock() {
     if (held()) return false;
+    if (path_.empty()) return heldInMemory_ = true;
     // The last holder deletes the file: a lock taken on a file that was deleted (or replaced)
     // meanwhile protects nothing, so it is checked against the path and tried once more.
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -34,7 +35,8 @@ bool AM_FileLock::lock() {
 }
 
 void AM_FileLock::unlock() {
-    if (!held()) return;
+    heldInMemory_ = false;
+    if (fd_ < 0) return;
     // Deleted while still locked, so nobody can lock the old file and find the path naming it.
     ::unlink(path_.c_str());
     ::flock(fd_, LOCK_UN);

@@ -6,6 +6,8 @@
 
 // An exclusive lock on an open file description (flock), so a second lock object in the same
 // process is refused like another process. The holder deletes the file when it lets go.
+// An empty path is the lock of a database no other connection can see (in memory): it needs no
+// file and is this object's alone.
 class AM_FileLock {
 public:
     explicit AM_FileLock(std::filesystem::path path) : path_(std::move(path)) {}
@@ -19,7 +21,7 @@ public:
     // Deletes the file and lets go; nothing when not held.
     void unlock();
 
-    bool held() const { return fd_ >= 0; }
+    bool held() const { return fd_ >= 0 || heldInMemory_; }
     const std::filesystem::path& path() const { return path_; }
 
 private:
@@ -27,4 +29,5 @@ private:
 
     std::filesystem::path path_;
     int fd_ = -1;
+    bool heldInMemory_ = false;
 };

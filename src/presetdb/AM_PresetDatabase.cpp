@@ -24,7 +24,9 @@ const std::string kListEntrySql =
 const char* const kMetaSql = "SELECT author, desc, use, bank FROM main.presets WHERE presetID=?;";
 const char* const kTagsSql = "SELECT tagID FROM main.tagMap WHERE presetID=? ORDER BY tagID;";
 
+// An in-memory database is this connection's alone: its lock needs no file (nor a writable folder).
 std::filesystem::path lockPathOf(const std::filesystem::path& path) {
+    if (path.empty() || path == ":memory:") return {};
     std::filesystem::path lockPath = path;
     lockPath += ".lock";
     return lockPath;
@@ -47,9 +49,15 @@ void Database::addScanRoot(const std::filesystem::path& databaseRoot, const std:
 }
 
 int Database::count(const std::string& sql) {
-    AM_Sqlite::Statement statement(impl_->connection(), sql.c_str());
-    if (statement.step() != SQLITE_ROW) return 0;
-    return static_cast<int>(statement.columnInt64(0));
+    // Callers list what there is: a database that cannot answer has nothing to list.
+    try {
+        AM_Sqlite::Statement statement(impl_->connection(), sql.c_str());
+        if (statement.step() != SQLITE_ROW) return 0;
+        return static_cast<int>(statement.columnInt64(0));
+    } catch (const std::exception& e) {
+        AM_printMessage("ERROR: preset database count failed: %s", e.what());
+        return 0;
+    }
 }
 
 void Database::addUpdatesDelegate(DatabaseUpdatesDelegate* delegate, AM_IdleTaskList* idleTasks) {
@@ -90,7 +98,9 @@ Database::Impl::~Impl() {
 void Database::Impl::configure(const AM_Sqlite::Connection& connection) {
     AM_Sqlite::exec(connection, "PRAGMA foreign_keys=OFF");
     AM_Sqlite::exec(connection, ("PRAGMA synchronous=" + std::to_string(3)).c_str());
-    if (AM_Sqlite::journalMode(connection) != AM_Sqlite::Wal) AM_Sqlite::exec(connection, "PRAGMA journal_mode = WAL");
+    // A file SQLite could open for reading only keeps its journal mode: changing it is a write.
+    if (sqlite3_db_readonly(connection.get(), "main") != 1 && AM_Sqlite::journalMode(connection) != AM_Sqlite::Wal)
+        AM_Sqlite::exec(connection, "PRAGMA journal_mode = WAL");
     // Searches read every preset row; a library of 100,000 presets is some 28 MB of pages, which
     // the default 2 MB page cache would read from the file system again on every search.
     AM_Sqlite::exec(connection, "PRAGMA cache_size=-32768");

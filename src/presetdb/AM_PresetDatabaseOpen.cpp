@@ -52,7 +52,13 @@ bool Database::Impl::open(const std::filesystem::path& tagDefinitionFile, const 
 
     // Decided first: a process that does not hold the lock must not drop, create or dump tables
     // that the holder is working on.
-    const bool holder = lock_.lock();
+    // A file opened for reading only is browsed as its holder left it: it can hold nobody's scan.
+    const bool readOnly = sqlite3_db_readonly(connection_.get(), "main") == 1;
+    if (readOnly)
+        AM_printMessage("%s", fmt::format("WARNING: preset database {} is read-only: presets are listed, nothing is saved "
+                                          "in it.",
+                                          path_.string()));
+    const bool holder = !readOnly && lock_.lock();
     const int tableCheck = checkGlobals();
     if (holder) {
         if (tableCheck == 0) {

@@ -145,7 +145,13 @@ std::shared_ptr<AM_Presets::Database> AM_PresetManagerImpl::openDatabase(std::sh
         // The stand-in lists the same folders for this run.
         for (const auto& [databaseRoot, fileSystemRoot] : roots) memory->addScanRoot(databaseRoot, fileSystemRoot);
         databases_.push_back(memory);
-        memory->open(files.tagDefinition, files.nksMap, profile, scanOnStartup, slowScan);
+        // Nothing leaves the database layer: a stand-in that cannot open lists nothing.
+        try {
+            memory->open(files.tagDefinition, files.nksMap, profile, scanOnStartup, slowScan);
+        } catch (const std::exception& again) {
+            AM_printMessage("%s", fmt::format("ERROR: the stand-in for preset database {} did not open either: {}",
+                                              path.string(), again.what()));
+        }
         return memory;
     }
 }

@@ -209,6 +209,24 @@ TEST(StackGraphic, ReaderAlertsIgnoreTheLine) {
     }
 }
 
+// Elements read without a Parent line that later lines pass by belong to no tree; the stack frees
+// them (the sanitizer build's leak check sees any it drops).
+TEST(StackGraphic, ElementsLeftWithoutAParentAreFreed) {
+    StackRig r;
+    AM_View_StackGraphic copy(r.e.manager.get(), 0);
+    ktest::LogCapture log;
+    readLines(copy, "GR_PROPERTY graphic='S' name='Folder' id='1' value='F'\n"
+                    "GR_PROPERTY graphic='S' name='Image' id='2' value='A'\n"
+                    "GR_PROPERTY graphic='S' name='Parent' id='2' value='F'\n"
+                    "GR_PROPERTY graphic='S' name='Image' id='1' value='B'\n"
+                    "GR_PROPERTY graphic='S' name='Image' id='3' value='C'\n"
+                    "GR_PROPERTY graphic='S' name='Image' id='1' value='D'\n"
+                    "GR_PROPERTY graphic='S' name='Image' id='4' value='E'\n");
+    ASSERT_NE(copy.getRoot(), nullptr);
+    EXPECT_STREQ(copy.getRoot()->getName(), "F");
+    EXPECT_EQ(static_cast<int>(copy.getRoot()->countChildren()), 1);
+}
+
 TEST(StackGraphic, ParentLinesNeverMakeALoopAndSelfImagesDrawNothing) {
     StackRig r;
     auto* made = new AM_View_StackGraphic(r.e.manager.get(), 0);

@@ -166,6 +166,27 @@ TEST(AM_ViewManInit, WithoutScriptsTheFallbackPaneShows) {
     EXPECT_FLOAT_EQ(window.height, 400.0f);
 }
 
+// A script that yields nothing to show gives the fallback page naming the file, and the lines the
+// reader could not use are counted in one log line per kind.
+TEST(AM_ViewManInit, ADamagedScriptShowsTheFallbackPaneWithItsPathAndCountsWhatItLeftOut) {
+    SkinFolder skin;
+    ktest::writeFile(skin.path() / "Scripts" / "Korvane.txt",
+                     "FOO one\nFOO two\nPROPERTY control='Nowhere' name='x' id='0' value='1'\n\x01\x02garbage\nBAR\n");
+    ktest::LogCapture log;
+    InitEditor editor;
+    editor.setSkinFolder(skin.path());
+    AM_Rect window{0, 0, 800, 600};
+    editor.manager->initialize(window);
+    EXPECT_TRUE(editor.manager->isFallbackMessageShown());
+    const std::string message = editor.manager->getFallbackMessage();
+    EXPECT_EQ(message.rfind("Installation Issue: No GUI resources (", 0), 0u) << message;
+    EXPECT_NE(message.find("Korvane.txt"), std::string::npos) << message;
+    EXPECT_EQ(log.count("lines with a keyword it does not know"), 1);
+    EXPECT_TRUE(log.contains("has lines with a keyword it does not know (3, the first: 'FOO')"));
+    EXPECT_TRUE(log.contains("has lines for a control that does not exist (1, the first: 'Nowhere')"));
+    EXPECT_FLOAT_EQ(window.width, 600.0f);
+}
+
 TEST(AM_ViewManInit, SkinEditingOpensTheWholeCanvasUnfitted) {
     SkinFolder skin;
     ktest::writeFile(skin.path() / "Scripts" / "EditorSetup.txt",

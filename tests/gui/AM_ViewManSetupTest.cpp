@@ -295,12 +295,14 @@ TEST(AM_ViewManSetup, ANewRootControlForgetsEverythingOfTheOldTree) {
     rig.manager->setWheelTarget(knob);
     knob->setZLayer(5);
     ASSERT_GE(rig.manager->getZLayerIndex(knob), 0);
-    AM_RootView* oldRoot = rig.root();
+    // The running number names the object: the freed old root's address may be the new one's.
+    ASSERT_NE(rig.root(), nullptr);
+    const int32_t oldRoot = rig.root()->getInstanceNumber();
 
     rig.manager->createRootControl();
     AM_RootView* root = rig.root();
     ASSERT_NE(root, nullptr);
-    EXPECT_NE(root, oldRoot);
+    EXPECT_NE(root->getInstanceNumber(), oldRoot);
     EXPECT_STREQ(root->getName(), "root");
     EXPECT_EQ(rig.pane->getFirstChild(), root);
     EXPECT_EQ(root->getFirstChild(), nullptr);

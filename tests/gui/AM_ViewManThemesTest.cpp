@@ -164,13 +164,16 @@ TEST(AM_ViewManThemes, SwitchingLoadsANewRootAndAppliesTheScaleAgain) {
     AM_Rect window{0, 0, 800, 600};
     editor.manager->initialize(window);
     AM_ViewMan& m = *editor.manager;
-    AM_ViewControl* oldRoot = m.getRootView();
+    // The running number names the object: the freed old root's address may be the new one's.
+    ASSERT_NE(m.getRootView(), nullptr);
+    const int32_t oldRoot = m.getRootView()->getInstanceNumber();
     const int scales = editor.manager->scaleChanges;
     testing::internal::CaptureStdout();
     m.readScriptFile(0);
     const std::string out = testing::internal::GetCapturedStdout();
 
-    EXPECT_NE(m.getRootView(), oldRoot);
+    ASSERT_NE(m.getRootView(), nullptr);
+    EXPECT_NE(m.getRootView()->getInstanceNumber(), oldRoot);
     EXPECT_EQ(m.getCurrentTheme(), 1);
     EXPECT_EQ(AM_GuiObject::findDescendantByName(m.getTopView(), "MainPane"), nullptr);
     ASSERT_NE(AM_GuiObject::findDescendantByName(m.getTopView(), "ThemePane"), nullptr);

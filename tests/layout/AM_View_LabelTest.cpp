@@ -270,6 +270,21 @@ void applyLines(AM_ViewControl& control, const std::vector<std::string>& lines) 
                              attribute(line, "value").c_str());
 }
 
+// A skin's text size is held where it is read: painting turns it into whole pixels.
+TEST_F(AM_View_LabelTest, ATextSizeOutOfRangeIsHeldToItsRange) {
+    const struct {
+        const char* value;
+        float size;
+    } cases[] = {{"12", 12.0f}, {"1e39", AM_FontControl::kMaxFontSize}, {"-5", 0.0f}, {"nan", 12.0f}, {"inf", 12.0f},
+                 {"3000", AM_FontControl::kMaxFontSize}};
+    label->readProperty("displayTextSize", 0, "12");
+    for (const auto& c : cases) {
+        label->readProperty("displayTextSize", 0, c.value);
+        EXPECT_FLOAT_EQ(label->getFontSize(), c.size) << c.value;
+        label->readProperty("displayTextSize", 0, "12");
+    }
+}
+
 TEST_F(AM_View_LabelTest, ScriptLinesAreReadAndWrittenAndRoundTrip) {
     label->readProperty("labeltext", 0, "Cutoff");
     label->readProperty("labelTextAlignment", 0, "2");

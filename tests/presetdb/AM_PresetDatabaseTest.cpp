@@ -75,6 +75,25 @@ TEST_F(PresetDatabase, ConstructionSetsUpTheConnectionAndTheSlots) {
     EXPECT_EQ(db->count("SELECT 1 WHERE 0;"), 0);
 }
 
+// The stand-ins for databases that cannot be opened: each holds its own tables whatever else is
+// open, leaves no lock file in the current folder (which may not be writable), and a count that
+// cannot be answered is none, said in the log, not an exception.
+TEST_F(PresetDatabase, InMemoryStandInsNeedNoLockFileAndEachHoldsItsTables) {
+    const fs::path lockInCurrentFolder = fs::current_path() / ":memory:.lock";
+    ASSERT_FALSE(fs::exists(lockInCurrentFolder));
+    Database first(":memory:", steps), second(":memory:", steps);
+    EXPECT_TRUE(first.open(tagDefinition, nksMap, false, false, false));
+    EXPECT_TRUE(second.open(tagDefinition, nksMap, false, false, false));
+    EXPECT_FALSE(fs::exists(lockInCurrentFolder));
+    for (Database* db : {&first, &second}) {
+        EXPECT_EQ(db->count("SELECT count(*) FROM main.presets;"), 0);
+        EXPECT_EQ(db->count("SELECT count(*) FROM main.globals;"), 1);
+        ktest::LogCapture log;
+        EXPECT_EQ(db->count("SELECT count(*) FROM main.noSuchTable;"), 0);
+        EXPECT_TRUE(log.contains("ERROR: preset database count failed:"));
+    }
+}
+
 TEST_F(PresetDatabase, AFileThatIsNoDatabaseRaisesAndIsKept) {
     std::string garbage(3000, '\0');
     for (std::size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>((i * 7919 + 13) % 251);

@@ -126,7 +126,8 @@ void TextField::draw(AM_AGG_Context& c, const AM_Rect& r, float fontSize, uint32
     const auto all = lines();
     const std::size_t from = std::min(anchor, caret), to = std::max(anchor, caret);
     for (std::size_t n = 0; n < all.size(); ++n) {
-        const auto [start, end] = all[n];
+        // Named copies, not structured bindings: clang before 16 cannot capture bindings in a lambda.
+        const std::size_t start = all[n].first, end = all[n].second;
         const float top = multi ? r.y + 3 + lineHeight * static_cast<float>(n) : r.y + (r.height - lineHeight) / 2;
         if (top + lineHeight > r.y + r.height + 1) break;
         const std::string line = value.substr(start, end - start);
