@@ -88,7 +88,7 @@ TEST(PresetSearchFolders, TitlesAndCountsFollowTheSearchAndTheDisplayRoot) {
     ktest::LogCapture log;
     AM_Sqlite::exec(t.lib.c(), "ALTER TABLE main.presets RENAME TO gone;");
     EXPECT_EQ(warm->presetCount(), 0u);
-    EXPECT_TRUE(log.contains("PresetSearch getPresetCount error:"));
+    EXPECT_TRUE(log.contains("ERROR: preset database count failed:")); // the database answers none, said once
     EXPECT_TRUE(warm->presetList().empty());
     EXPECT_TRUE(log.contains("PresetSearch getPresets error:"));
     AM_Sqlite::exec(t.lib.c(), "ALTER TABLE main.gone RENAME TO presets;");
