@@ -145,6 +145,8 @@ public:
     virtual std::int32_t getPresetSaveFormat() const { return saveFormat; }
     virtual bool offersFormatChoice() const { return false; }
     virtual void clearPresetLists() { presetLists.clear(); }
+    // Deletes the lists made for that GUI manager, which is going away.
+    void releasePresetListsOf(const AM_IViewInterfaceHost* manager);
     virtual void resetViewManSelection();
 
     // The modulation matrices, found on the first call and kept (the modulation assigner reads them).
@@ -166,6 +168,11 @@ public:
     virtual std::int32_t loadFile(std::int32_t kind, const char* path) { (void)kind, (void)path; return 0; }
     virtual void flushGestures() {}
     virtual void externSetPresetName(const char* name) { (void)name; }
+    // The editor's main preset list made a preset current (loaded or saved from the browser): the
+    // format tells the host where it has a way. Nothing in the base.
+    virtual void presetLoadedInEditor(const char* name) { (void)name; }
+    // The current sound as the host format's preset file; empty where the format has none.
+    virtual std::vector<std::uint8_t> savePresetAsFxp() { return {}; }
     // The editor is closing (its view manager shuts down).
     virtual void editorClosing() {}
     // The view manager's tick is over.
@@ -195,6 +202,10 @@ protected:
 
     // Delivers one polled message text (at most kComTextLimit characters are read).
     void deliverComText(const char* text);
+    // Selects the module of a module list in "PCore" "SelMod" (the state text then holds that
+    // module only); the selector's record, or null when nothing was selected.
+    const ParameterInfo* selectModuleOfList(const char* listName);
+    void clearModuleSelection(const ParameterInfo* select);
 
     bool ready = true; // a format may hold the tick off until its engine is up
     AM_IViewInterfaceHost* viewMan = nullptr;
@@ -229,9 +240,5 @@ private:
     std::unique_ptr<MatrixProvider, MatrixCacheDeleter> matrixCache;
 
     void removeFromSlots(AM_ViewPort* port, std::int32_t id);
-    // Selects the module of a module list in "PCore" "SelMod" (the state text then holds that
-    // module only); the selector's record, or null when nothing was selected.
-    const ParameterInfo* selectModuleOfList(const char* listName);
-    void clearModuleSelection(const ParameterInfo* select);
     std::int32_t collectConnectedPorts(std::int32_t index, bool automatable, AM_ViewPort** out);
 };

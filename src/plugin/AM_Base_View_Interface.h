@@ -35,7 +35,7 @@ public:
     void timerDone() override;
 
     // The ".fxp" image of the current state; empty when the engine gives none.
-    std::vector<std::uint8_t> savePresetAsFxp();
+    std::vector<std::uint8_t> savePresetAsFxp() override;
 
     // GUI thread: every marked parameter to its controls; the number shown.
     std::int32_t showEngineChanges();

@@ -144,6 +144,10 @@ public:
     AM_EditorChangeFlags& editorChanges() { return guiChanges; }
     AM_WindowHandle editorWindowHandle() const;
     AM_PluginEditor* getEditor() const { return editor.get(); }
+    // Main thread: the host's state changed under it (a preset loaded in the editor).
+    void markStateDirty();
+    // Main thread: after the host loaded a preset or a state, an open editor shows its name.
+    void showPresetInEditor();
     AM_CLAP_View_Interface* getViewInterface() const { return viewInterface.get(); }
     bool hasHostParams() const { return hostParams != nullptr; }
     bool hasHostGui() const { return hostGui != nullptr; }

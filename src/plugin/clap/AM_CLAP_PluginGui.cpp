@@ -45,6 +45,18 @@ bool AM_CLAP_Plugin::guiCreate(const char* api, bool floating) {
     return true;
 }
 
+void AM_CLAP_Plugin::markStateDirty() {
+    if (hostState != nullptr) hostState->mark_dirty(host);
+}
+
+void AM_CLAP_Plugin::showPresetInEditor() {
+    AM_AGG_ViewMan* manager = editor ? editor->getViewMan() : nullptr;
+    if (!viewInterface || manager == nullptr) return;
+    viewInterface->presentPresetChanged();
+    manager->requestFullRefresh();
+    manager->announcePresetPath();
+}
+
 bool AM_CLAP_Plugin::guiSetParent(const clap_window_t* window) {
     if (!editor || !editor->isOpen() || window == nullptr || window->api == nullptr ||
         std::strcmp(window->api, CLAP_WINDOW_API_X11) != 0 || window->x11 == 0)

@@ -81,6 +81,7 @@ bool AM_CLAP_Plugin::stateLoad(const clap_istream_t* stream) {
             if (static_cast<std::int32_t>(program.size()) >= capacity) program.resize(static_cast<std::size_t>(capacity - 1));
             engine->setParameterValueComplex(fileParameter, program.c_str(), static_cast<std::int32_t>(program.size() + 1));
         }
+        showPresetInEditor();
         return true;
     } catch (...) {
         AM_printMessage("%s", "AM_CLAP_Plugin::stateLoad failed");
@@ -94,5 +95,7 @@ bool AM_CLAP_Plugin::presetLoadFromFile(const char* path) {
         return false;
     }
     if (path == nullptr) return false;
-    return engine->loadPreset(std::filesystem::path(path));
+    if (!engine->loadPreset(std::filesystem::path(path))) return false;
+    showPresetInEditor();
+    return true;
 }

@@ -108,3 +108,8 @@ void AM_CLAP_View_Interface::setStateInfo(const char* text, std::uint32_t bytes,
     AM_Base_View_Interface::setStateInfo(text, bytes, listName);
     plugin.rescanParamValues();
 }
+
+void AM_CLAP_View_Interface::presetLoadedInEditor(const char* name) {
+    (void)name;
+    plugin.markStateDirty();
+}
