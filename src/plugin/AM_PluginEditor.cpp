@@ -10,6 +10,8 @@
 #include "platform/AM_WindowsWindow.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <string_view>
 
 namespace {
 std::int32_t openEditors = 0;
@@ -29,7 +31,10 @@ bool AM_PluginEditor::open(AM_View_Interface& vi, const AM_ProductRecord& produc
     description.product = product;
     description.instanceKey = product.product;
     description.productVersion = static_cast<std::uint32_t>(Korvane_AudioMan::kVersion);
+    const bool skinEditing = isSkinEditingRequested(product.component);
+    description.skinTools = skinEditing;
     manager->setPluginDescription(description);
+    manager->setSkinEditing(skinEditing);
     // Only an existing data folder: an editor never creates the product's folders.
     if (auto data = SFindDirectory(0, 0, product.maker, product.component, product.product, kAM_FolderMustExist)) {
         manager->setPath(AM_ViewMan::kPathScripts, (*data / "Scripts").string().c_str());
@@ -79,6 +84,13 @@ bool AM_PluginEditor::setSize(std::int32_t w, std::int32_t h, bool growParents) 
     if (growParents) window->setSize(w, h);
     else window->resize(w, h);
     return true;
+}
+
+bool AM_PluginEditor::isSkinEditingRequested(const std::string& component) {
+    if (const char* env = std::getenv("KORVANE_SKIN_EDIT"); env && std::string_view(env) == "1") return true;
+    const std::optional<std::string> setting =
+        AM_readRegistryString(win32::SettingsRoot::CurrentUser, kAM_SettingsKeyPrefix + component, "SkinEditing");
+    return setting && *setting == "1";
 }
 
 std::int32_t AM_PluginEditor::mapVstKey(std::int32_t virtualKey) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class AM_AGG_ViewMan;
 class AM_AudioMan;
@@ -47,6 +48,9 @@ public:
     // The virtual keys both VST formats number alike (return, escape, arrows, F1 to F5) as the
     // GUI's keys; 0 for any other.
     static std::int32_t mapVstKey(std::int32_t virtualKey);
+    // Skin editing: KORVANE_SKIN_EDIT=1 in the host's environment, or the user setting
+    // "SkinEditing" = "1" under "Software\TAVR\<component>". Off otherwise.
+    static bool isSkinEditingRequested(const std::string& component);
     // A key for the view manager (modifiers: 1 Shift, 4 Control, 8 Alt); true when it used it.
     bool handleKey(std::int32_t key, std::uint32_t modifiers);
     // One GUI tick: the native events, the manager's tick, the copy to the screen.
