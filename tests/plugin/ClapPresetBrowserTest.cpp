@@ -10,6 +10,7 @@
 #include "controls/AM_View_InfoDisplay.h"
 #include "engineroot/Korvane_AudioMan.h"
 #include "gui/AM_AGG_ViewMan.h"
+#include "gui/AM_ViewControl.h"
 #include "gui/AM_View_Interface.h"
 #include "guibase/AM_GuiObject.h"
 #include "params/ParameterInfo.h"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 
 // Named, not anonymous: a unity batch puts this file together with the other editor tests.
 namespace clappresets {
@@ -207,6 +209,57 @@ TEST(ClapPresets, TheEditorBrowsesLoadsAndSavesPresetsAndASecondInstanceSharesTh
         sameFile += db.get() == list.sharedDatabase().get() ? 1 : 0;
     EXPECT_EQ(sameFile, 1u);
     EXPECT_FALSE(first.parent.screenshot("clap-presets").empty());
+}
+
+// The skin-editing switch: off by default, on with KORVANE_SKIN_EDIT=1; a control moved while
+// editing is written into the skin's script and comes back at its new place.
+struct SkinEditEnvironment {
+    explicit SkinEditEnvironment(const char* value) {
+        if (value) setenv("KORVANE_SKIN_EDIT", value, 1);
+        else unsetenv("KORVANE_SKIN_EDIT");
+    }
+    ~SkinEditEnvironment() { unsetenv("KORVANE_SKIN_EDIT"); }
+};
+
+AM_ViewControl* panelOf(const Instance& instance) {
+    return dynamic_cast<AM_ViewControl*>(AM_GuiObject::findDescendantByName(instance.manager()->getTopView(), "Panel"));
+}
+
+TEST(ClapSkinEditing, IsOffByDefaultAndOnWithTheSwitchAndAMovedControlIsSavedIntoTheSkin) {
+    std::string why;
+    ASSERT_TRUE(HostWindow::serverRunning(&why)) << why;
+    keditor::DataFolder data;
+    const fs::path script = data.dir / "plug" / "Korvane.data" / "Data" / "Scripts" / "Korvane.txt";
+    const std::string original = ktest::readFile(script);
+    for (const char* value : {static_cast<const char*>(nullptr), "0"}) {
+        SkinEditEnvironment off(value);
+        Instance plain;
+        ASSERT_TRUE(plain.openEditor());
+        EXPECT_FALSE(plain.manager()->isSkinEditing());
+        EXPECT_FALSE(plain.manager()->getPluginDescription().skinTools);
+        EXPECT_FALSE(plain.manager()->isEditMode());
+    }
+    float movedTo = 0.0f;
+    {
+        SkinEditEnvironment on("1");
+        Instance editing;
+        ASSERT_TRUE(editing.openEditor());
+        EXPECT_TRUE(editing.manager()->isSkinEditing());
+        EXPECT_TRUE(editing.manager()->getPluginDescription().skinTools);
+        EXPECT_TRUE(editing.manager()->isEditMode());
+        AM_ViewControl* panel = panelOf(editing);
+        ASSERT_NE(panel, nullptr);
+        panel->moveBy(15.0f, 0.0f, false, false);
+        movedTo = panel->getBounds().x;
+        editing.manager()->saveScript();
+    }
+    EXPECT_NE(ktest::readFile(script), original);
+    SkinEditEnvironment off(nullptr);
+    Instance reopened;
+    ASSERT_TRUE(reopened.openEditor());
+    AM_ViewControl* panel = panelOf(reopened);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FLOAT_EQ(panel->getBounds().x, movedTo);
 }
 
 } // namespace clappresets
