@@ -238,6 +238,9 @@ TEST(ClapSkinEditing, IsOffByDefaultAndOnWithTheSwitchAndAMovedControlIsSavedInt
         EXPECT_FALSE(plain.manager()->isSkinEditing());
         EXPECT_FALSE(plain.manager()->getPluginDescription().skinTools);
         EXPECT_FALSE(plain.manager()->isEditMode());
+        // Without the skin tools Escape reaches no edit mode.
+        plain.manager()->handleKeyEvent(27, 0);
+        EXPECT_FALSE(plain.manager()->isEditMode());
     }
     float movedTo = 0.0f;
     {
@@ -246,6 +249,11 @@ TEST(ClapSkinEditing, IsOffByDefaultAndOnWithTheSwitchAndAMovedControlIsSavedInt
         ASSERT_TRUE(editing.openEditor());
         EXPECT_TRUE(editing.manager()->isSkinEditing());
         EXPECT_TRUE(editing.manager()->getPluginDescription().skinTools);
+        EXPECT_TRUE(editing.manager()->isEditMode());
+        // Escape leaves edit mode and enters it again.
+        EXPECT_TRUE(editing.manager()->handleKeyEvent(27, 0));
+        EXPECT_FALSE(editing.manager()->isEditMode());
+        EXPECT_TRUE(editing.manager()->handleKeyEvent(27, 0));
         EXPECT_TRUE(editing.manager()->isEditMode());
         AM_ViewControl* panel = panelOf(editing);
         ASSERT_NE(panel, nullptr);
