@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes Korvane's shipped editor (data/Korvane.data/Data/Scripts/*.txt) from the compact
-description below. The script files are committed; a test checks they equal this output.
+"""Writes Korvane's shipped editor (data/Korvane.data/Data/Scripts/Korvane.txt and its icons) from
+the compact description below. The files are committed; a test checks they equal this output.
 
 Usage: scripts/make_skin.py [--check]   (--check: exit 1 when a committed file differs)
 """
@@ -8,7 +8,7 @@ import os
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-SCRIPTS = os.path.join(ROOT, "data", "Korvane.data", "Data", "Scripts")
+DATA = os.path.join(ROOT, "data", "Korvane.data", "Data")
 
 # ---------------------------------------------------------------- the visual language
 W, H = 1064, 692          # window at 100 %
@@ -48,7 +48,8 @@ class Editor:
 
 
 # A card is (title, module, columns, items); an item is (parameter, label, kind) with kind
-# k knob, m menu (two columns), s switch, j input jack (source selector), g slider (step value).
+# k knob, r rotary switch (whole numbers), m menu (two columns), t text display (two columns),
+# s switch, j input jack (source selector), g slider (a sequencer step).
 OSC = [("TMode", "Tune mode", "m"), ("Tune", "Tune", "k"), ("FineTy", "Fine mode", "m"), ("Fine", "Fine", "k"),
        ("Phase", "Phase", "k"), ("Reset", "Reset", "s"),
        ("Vol", "Level", "k"), ("VMSc", "Level in", "j"), ("VMDpt", "Lvl mod", "k"), ("PMSrc", "PM in", "j"),
@@ -72,7 +73,7 @@ LFO = [("Rate", "Rate", "k"), ("Sym", "Symmetry", "k"), ("Phse", "Phase", "k"), 
 RAMP = [("Up", "Up", "k"), ("Hold", "Hold", "k"), ("Down", "Down", "k"), ("Rest", "Rest", "k"), ("Clock", "Clock", "m")]
 def mmap(module):
     steps = Editor("GenericStep", 2, [("Steps", module, "Stps"), ("Meter", module, "Run"), ("NumSteps", module, "Num")],
-                   ("KvField", "KvBorder", "KvAccent", "KvAccent2", "KvTrack"))
+                   ("KvField", "KvBorder", "KvAccent", "KvAccent2", "KvText", "KvText", "KvAccent", "KvHeader"))
     return [("Mode", "Mode", "m"), ("MSrc", "Input", "j"), ("Num", "Steps", "m"), ("Stps", "", steps)]
 LAG = [("Input", "Input A", "j"), ("Input2", "Input B", "j"), ("Attack", "Attack", "k"), ("Release", "Release", "k")]
 MULTI = [("In1A", "1 in A", "j"), ("In1B", "1 in B", "j"), ("Gain12", "Gain 1", "k"), ("InRM", "Ring in", "j"),
@@ -122,23 +123,23 @@ PAGES = [
                  ("SCOPE", "Scope1", 6, [("Mode", "Mode", "m"), ("Inp", "Input", "m"), ("Mod", "Mod in", "j"),
                                          ("frq", "Time", "k"),
                                          ("scl", "Scale", "k"), ("cs1", "Cross 1", "k"), ("cs2", "Cross 2", "k"),
-                                         ("pc", "Crossings", "k"),
+                                         ("pc", "Crossings", "r"),
                                          ("Plot", "", Editor("DataGraph", 2, [("Oscilloscope", "Scope1", "Plot"),
                                                                               ("DoUpdate", "Scope1", "upd")],
                                                              ("KvField", "KvBorder", "KvAccent", "KvAccent2",
                                                               "KvDim", "KvTrack")))]),
                  ("EFFECT GRID", "FXGrid", 4, [("GByp", "Bypass", "s"),
                                                ("Grid", "", Editor("Grid", 5, [("Grid Structure", "FXGrid", "Grid")],
-                                                                   ("KvSection", "KvBorder", "KvText", "KvBorder",
-                                                                    "KvDim", "KvField", "KvText", "KvText",
-                                                                    "KvText", "KvText", "KvAccent", "KvTrack")))])]),
+                                                                   ("KvField", "KvBorder", "KvTrack", "KvAccent2",
+                                                                    "KvText", "KvHeader", "KvHeaderLine", "KvSection",
+                                                                    "KvAccent", "KvTabText", "KvDim", "KvTrack")))])]),
     ("Voice", [("VOICES", "VCC", 8, [("Voices", "Voices", "m"), ("Voicing", "Voicing", "m"), ("Mode", "Mode", "m"),
                                      ("Prior", "Priority", "m"), ("PortaM", "Glide mode", "m"), ("Porta", "Glide", "k"),
                                      ("Porta2", "Glide 2", "k"), ("PRange", "Glide rng", "k"),
-                                     ("Drft", "Drift", "m"), ("MuCore", "Multi-core", "s"), ("ContEn", "Cont. env", "s")]),
-               ("TUNING", "VCC", 8, [("PB", "Bend up", "m"), ("PBD", "Bend down", "m"), ("Trsp", "Transpose", "k"),
-                                     ("FTun", "Fine tune", "k"), ("MTunS", "Tuning", "m"), ("MTunN", "MTS note", "m"),
-                                     ("MTunT", "MTS table", "m"), ("QtzKeys", "Scale keys", "k")]),
+                                     ("Drft", "Drift", "s"), ("MuCore", "Multi-core", "s"), ("ContEn", "Cont. env", "s")]),
+               ("TUNING", "VCC", 8, [("PB", "Bend up", "m"), ("PBD", "Bend down", "m"), ("Trsp", "Transpose", "r"),
+                                     ("FTun", "Fine tune", "k"), ("MTunS", "Tuning", "m"), ("MTunN", "Tuning file", "t"),
+                                     ("QtzKeys", "Keys", "r")]),
                ("VOICE DETUNE", "VCC", 8, [(f"Vc{i}", f"Voice {i}", "k") for i in range(1, 9)]),
                ("GLOBAL", "PCore", 8, [("SBase", "Swing base", "m"), ("Swing", "Swing", "k"),
                                        ("STrig", "Swing trig", "s"), ("CtrlA", "Control A", "m"),
@@ -155,6 +156,7 @@ PAGES = [
 # Parameters no control binds, with the reason (the coverage test reads these lines).
 LEFT_OUT = [
     ("*", "Label", "the module's display name, set by the engine"),
+    ("VCC", "MTunT", "the tuning table the engine reads from the tuning file or MTS-ESP master"),
 ]
 
 # Every source an input jack can take, in the selectors' value order ("none" and "n/a" have no jack).
@@ -228,7 +230,7 @@ def knob_graphics(s):
 
 
 def cell_width(kind):
-    return 2 * U if kind == "m" else (U - 4 if kind == "g" else U)
+    return 2 * U if kind in ("m", "t") else (U - 4 if kind == "g" else U)
 
 
 def cell(s, card, module, parameter, label, kind, x, y, arc, mask):
@@ -241,22 +243,30 @@ def cell(s, card, module, parameter, label, kind, x, y, arc, mask):
         return
     w = cell_width(kind)
     s.label(base + "L", label, x, y, w, 12, card, mask=mask)
-    if kind == "k":
-        s.control("Knob", base, x + 10, y + 12, 28, 28, card, mask)
+    if kind in ("k", "r"):
+        s.control("Knob" if kind == "k" else "Rotary Switch", base, x + 10, y + 12, 28, 28, card, mask)
         s.prop(base, "graphics", "KvKnobTrack", 0)
         s.prop(base, "graphics", arc, 1)
         s.prop(base, "graphics", "none", 2)
         s.param(base, "Knob Value", module, parameter)
-        s.control("ValueDisplay", base + "V", x + 1, y + 41, w - 2, 12, card, mask)
-        s.prop(base + "V", "Decimal Places", "1")
+        if kind == "k":
+            s.control("ValueDisplay", base + "V", x + 1, y + 41, w - 2, 12, card, mask)
+            s.prop(base + "V", "Decimal Places", "1")
+            s.colours(base + "V", "none", "none", "KvText")
+            s.param(base + "V", "meter / parameter", module, parameter)
+        else:  # whole numbers: their text from a display
+            s.control("Display", base + "V", x + 1, y + 41, w - 2, 12, card, mask)
+            s.colours(base + "V", "none", "none", "KvText", "KvDim")
+            s.param(base + "V", "integer", module, parameter)
         s.prop(base + "V", "displayTextSize", f"{VALUE:.2f}")
-        s.colours(base + "V", "none", "none", "KvText")
-        s.param(base + "V", "meter / parameter", module, parameter)
     elif kind == "m":
         s.control("Display", base, x + 4, y + 17, w - 8, 20, card, mask)
         s.prop(base, "displayTextSize", f"{VALUE:.2f}")
         s.colours(base, "KvField", "KvBorder", "KvText", "KvDim")
         s.param(base, "integer", module, parameter)
+    elif kind == "t":  # a text the engine keeps (a file name): shown, not edited here
+        s.label(base, "", x + 4, y + 17, w - 8, 20, card, size=VALUE, colour="KvText", mask=mask)
+        s.param(base, "Text", module, parameter)
     elif kind == "s":
         s.control("Button On-Off", base, x + 10, y + 20, 28, 16, card, mask)
         s.colours(base, "KvTrack", "KvBorder", "none", "KvAccent")
@@ -281,7 +291,7 @@ def layout_cells(items, columns):
             out.append((item, 0, y))
             y += kind.rows * CH
             continue
-        span = 2 if kind == "m" else 1
+        span = 2 if kind in ("m", "t") else 1
         if col + span > columns:
             col, y = 0, y + row_height(kind)
         out.append((item, col, y))
@@ -363,6 +373,7 @@ def frame(s):
     s.control("Button On-Off", "KvLearnBtn", 572, 10, 84, 20, "KvTop")
     s.colours("KvLearnBtn", "KvTab", "KvBorder", "none", "KvAccent")
     s.label("KvLearnL", "MIDI learn", 572, 10, 84, 20, "KvTop", size=10, colour="KvText")
+    s.prop("KvLearnL", "clickThrough", "yes")
     s.label("KvCpuL", "CPU", 672, 13, 30, 14, "KvTop", size=10, align=2, colour="KvDim")
     s.control("ValueDisplay", "KvCpu", 704, 12, 52, 16, "KvTop")
     s.prop("KvCpu", "Decimal Places", "0")
@@ -460,15 +471,24 @@ def korvane():
     return s.text()
 
 
+def icon(points):
+    """A 20 x 20 arrow icon in the accent colour."""
+    return ('<?xml version="1.0"?>\n<svg xmlns="http://www.w3.org/2000/svg" width="20" height="20">\n'
+            f'  <polygon points="{points}" fill="#e3a33f"/>\n</svg>\n')
+
+
 def outputs():
-    return {"Korvane.txt": korvane()}
+    """File texts by path below Data/."""
+    return {"Scripts/Korvane.txt": korvane(),
+            "Images/Icons/Kv_Prev.svg": icon("13,5 13,15 6,10"),
+            "Images/Icons/Kv_Next.svg": icon("7,5 7,15 14,10")}
 
 
 def main(argv):
     check = "--check" in argv
     stale = []
     for name, text in outputs().items():
-        path = os.path.join(SCRIPTS, name)
+        path = os.path.join(DATA, name)
         old = open(path, encoding="utf-8").read() if os.path.exists(path) else None
         if old == text:
             continue
