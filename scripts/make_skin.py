@@ -34,7 +34,7 @@ COLOURS = [
     ("KvAccent", "e3a33fff"), ("KvAccent2", "6fb7d9ff"), ("KvField", "15181dff"), ("KvBorder", "4b5562ff"),
     ("KvTab", "2a333dff"), ("KvTabOn", "e3a33fff"), ("KvTabText", "1b1f25ff"), ("KvLearn", "10141acc"),
     ("KvMeter", "6fcf8fff"), ("KvMeterHot", "e3563fff"), ("KvJackRing", "8c98a6ff"), ("KvJackInner", "0e1115ff"),
-    ("KvBay", "20262dff"),
+    ("KvBay", "20262dff"), ("KvKeyWhite", "d9dde3ff"),
 ]
 # Cable colours the jacks cycle through: one hue per cable, readable over the dark panels.
 WIRE_COLOURS = ["e3a33fcc", "6fb7d9cc", "8fd16fcc", "d96fb7cc", "e3e36fcc", "b08fe3cc"]
@@ -84,7 +84,7 @@ VCA = [("Vol", "Volume", "k"), ("VCA", "VCA in", "j"), ("ModSrc", "Mod in", "j")
 PAGES = [
     ("Oscillators", [(f"OSCILLATOR {i}", f"Osc{i}", 8, OSC) for i in range(1, 5)]),
     ("Filters", [(f"FILTER {i}", f"Filt{i}", 7, FILTER + (FILTER_RES if i < 3 else [])) for i in range(1, 5)]
-     + [("AMP 1", "VCA1", 3, VCA + [("AttS", "Attack sh", "k")]), ("AMP 2", "VCA2", 3, VCA)]
+     + [("AMP 1", "VCA1", 3, VCA + [("AttS", "Smooth", "s")]), ("AMP 2", "VCA2", 3, VCA)]
      + [(f"LAG {i}", f"Lag{i}", 2, LAG) for i in (1, 2)]),
     ("Envelopes", [(f"ENVELOPE {i}", f"ENV{i}", 8, ENV) for i in range(1, 5)]
      + [(f"LFO {i}", f"LFO{i}", 5, LFO) for i in (1, 2)]
@@ -99,9 +99,9 @@ PAGES = [
                                      ("Map1", "Map 1", "m"), ("Map2", "Map 2", "m"), ("Map3", "Map 3", "m"),
                                      ("Map4", "Map 4", "m")])]),
     ("Sequencer", [("SEQUENCER CLOCK", "Seq1", 16, [("Time", "Timing", "m"), ("Div", "Divide", "k"),
-                                                     ("gate", "Gate", "m"), ("Mul1", "Lanes 1-2", "k"),
-                                                     ("Mul2", "Lanes 3-4", "k"), ("Mul3", "Lanes 5-6", "k"),
-                                                     ("Mul4", "Lanes 7-8", "k"), ("SnMo", "Morph", "k"),
+                                                     ("gate", "Gate", "m"), ("Mul1", "Lanes 1-2", "r"),
+                                                     ("Mul2", "Lanes 3-4", "r"), ("Mul3", "Lanes 5-6", "r"),
+                                                     ("Mul4", "Lanes 7-8", "r"), ("SnMo", "Morph", "k"),
                                                      ("SnMS", "Morph in", "j"), ("SnMD", "Mrph mod", "k")]),
                    ("STEPS", "Seq1", 16, [(f"V{lane}_{step}", "", "g") for lane in range(1, 9)
                                           for step in range(1, 17)])]),
@@ -137,7 +137,7 @@ PAGES = [
                                      ("Prior", "Priority", "m"), ("PortaM", "Glide mode", "m"), ("Porta", "Glide", "k"),
                                      ("Porta2", "Glide 2", "k"), ("PRange", "Glide rng", "k"),
                                      ("Drft", "Drift", "s"), ("MuCore", "Multi-core", "s"), ("ContEn", "Cont. env", "s")]),
-               ("TUNING", "VCC", 8, [("PB", "Bend up", "m"), ("PBD", "Bend down", "m"), ("Trsp", "Transpose", "r"),
+               ("TUNING", "VCC", 8, [("PB", "Bend up", "m"), ("PBD", "Bend down", "m"), ("Trsp", "Transp.", "r"),
                                      ("FTun", "Fine tune", "k"), ("MTunS", "Tuning", "m"), ("MTunN", "Tuning file", "t"),
                                      ("QtzKeys", "Keys", "r")]),
                ("VOICE DETUNE", "VCC", 8, [(f"Vc{i}", f"Voice {i}", "k") for i in range(1, 9)]),
@@ -149,7 +149,7 @@ PAGES = [
                                                ("OutSrc2", "Out 2", "j"), ("Out2B", "Out 2 B", "j"),
                                                ("FiltLk", "Filter link", "m"), ("FiltSat", "Saturation", "m"),
                                                ("Qly", "Quality", "m"), ("FiltHP", "HP mode", "m"),
-                                               ("FiltPr", "Pre-shape", "m"), ("FTTmp", "Temper", "m")])]),
+                                               ("FiltPr", "Pre-shape", "m"), ("FTTmp", "Flt tune", "k")])]),
     ("Settings", []),
 ]
 
@@ -335,7 +335,7 @@ def write_card(s, index, title, module, columns, items, x, y, w, h, mask, extra=
     card = f"KvCard{index}"
     s.control("Pane", card, x, y, w, h, "MainPane", mask)
     s.colours(card, "KvSection")
-    s.control("Header", card + "T", 0, 0, w, HEAD, card, mask)
+    s.control("Header", card + "T", 0, 0, w, HEAD, card)
     s.prop(card + "T", "labeltext", title)
     s.prop(card + "T", "displayTextSize", f"{TITLE:.2f}")
     s.colours(card + "T", "KvHeader", "KvHeader", "KvText", "KvDim", "KvText", "KvHeaderLine")
@@ -344,12 +344,12 @@ def write_card(s, index, title, module, columns, items, x, y, w, h, mask, extra=
     for (parameter, label, kind), col, y in layout_cells(items, columns)[0]:
         if isinstance(kind, Editor):
             name = f"Kv{module}_{parameter}"
-            s.control(kind.kind, name, PAD, HEAD + PAD + y + 2, columns * cw, kind.rows * CH - 4, card, mask)
+            s.control(kind.kind, name, PAD, HEAD + PAD + y + 2, columns * cw, kind.rows * CH - 4, card)
             s.colours(name, *kind.colours)
             for port, mod, par in kind.bindings:
                 s.param(name, port, mod, par)
             continue
-        cell(s, card, module, parameter, label, kind, PAD + col * cw, HEAD + PAD + y, arc, mask)
+        cell(s, card, module, parameter, label, kind, PAD + col * cw, HEAD + PAD + y, arc, "ffffffff")
 
 
 def frame(s):
@@ -359,13 +359,13 @@ def frame(s):
     s.control("Pane", "KvTop", 0, 0, W, TOP_H, "KvFrame")
     s.colours("KvTop", "KvBar")
     s.label("KvName", "KORVANE", 16, 8, 110, 24, "KvTop", size=18, align=0, colour="KvText")
-    s.control("Button", "KvPrev", 140, 10, 20, 20, "KvTop")
+    s.control("Button On-Off", "KvPrev", 140, 10, 20, 20, "KvTop")
     s.colours("KvPrev", "KvTab", "KvBorder")
     s.prop("KvPrev", "graphics", "Kv_Prev.svg", 0)
     s.prop("KvPrev", "ActionID", "%X" % command_code("pvpr"))
     s.control("InfoDisplay", "KvPreset", 164, 8, 260, 24, "KvTop")
     s.colours("KvPreset", "KvField", "KvBorder", "KvText")
-    s.control("Button", "KvNext", 428, 10, 20, 20, "KvTop")
+    s.control("Button On-Off", "KvNext", 428, 10, 20, 20, "KvTop")
     s.colours("KvNext", "KvTab", "KvBorder")
     s.prop("KvNext", "graphics", "Kv_Next.svg", 0)
     s.prop("KvNext", "ActionID", "%X" % command_code("nepr"))
@@ -420,7 +420,7 @@ def patch_bay(s):
     for i, source in enumerate(SOURCES):
         x, y = 4 + (i % cols) * cw, TAB_H + 2 + (i // cols) * rh
         name = f"Wire@{source}"
-        s.control("Wire Out", name, x + (cw - 18) / 2, y, 18, 18, bay)
+        s.control("Wire Out", name, x + (cw - 18) // 2, y, 18, 18, bay)
         s.colours(name, "KvJackRing", "KvAccent2")
         s.label(f"KvSrc{i}L", SOURCE_CAPTIONS.get(source, source), x, y + 18, cw, 11, bay, size=8)
     assert TAB_H + 2 + ((len(SOURCES) - 1) // cols + 1) * rh <= TAB_H + PAGE_H, "patch bay overflows"
@@ -437,14 +437,14 @@ def bottom(s):
         s.prop(name, "direction", "vertical")
         s.param(name, "Slider Value", "VCC", parameter)
     s.control("Keyboard", "KvKeys", 88, 10, 720, 106, "KvBottom")
-    s.colours("KvKeys", "KvField", "KvBorder", "KvAccent")
+    s.colours("KvKeys", "KvKeyWhite", "KvBorder", "KvAccent")
     s.param("KvKeys", "InternalKey", "VCC", "RNote")
     s.param("KvKeys", "InternalVel", "VCC", "RVel")
     s.param("KvKeys", "KeyPressed", "VCC", "KeyP")
     s.label("KvHint", "Click a key to play it, click again to release.", 824, 12, 228, 14, "KvBottom", size=9,
             align=0)
     # The overlay that MIDI learn shows over everything but the frame bar.
-    s.control("MidiLearnPane", "MidiLearnPane", 0, TAB_Y, W, H - TAB_Y, "KvFrame")
+    s.control("MidiLearnPane", "MidiLearnPane", 0, TAB_Y, W, H - TAB_Y, "root")
     s.colours("MidiLearnPane", "KvLearn")
     s.prop("MidiLearnPane", "hideOnInit", "YES")
     s.prop("KvLearnBtn", "clientpane", "MidiLearnPane", 1)
