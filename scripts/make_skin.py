@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes Korvane's shipped editor (data/Korvane.data/Data/Scripts/Korvane.txt and its icons) from
-the compact description below. The files are committed; a test checks they equal this output.
+"""Writes Korvane's shipped editor (data/Korvane.data/Data/Scripts/Korvane.txt) from the compact
+description below. The files are committed; a test checks they equal this output.
 
 Usage: scripts/make_skin.py [--check]   (--check: exit 1 when a committed file differs)
 """
@@ -361,14 +361,16 @@ def frame(s):
     s.label("KvName", "KORVANE", 16, 8, 110, 24, "KvTop", size=18, align=0, colour="KvText")
     s.control("Button On-Off", "KvPrev", 140, 10, 20, 20, "KvTop")
     s.colours("KvPrev", "KvTab", "KvBorder")
-    s.prop("KvPrev", "graphics", "Kv_Prev.svg", 0)
     s.prop("KvPrev", "ActionID", "%X" % command_code("pvpr"))
+    s.label("KvPrevL", "\u25c0", 140, 10, 20, 20, "KvTop", size=10, colour="KvAccent")
+    s.prop("KvPrevL", "clickThrough", "yes")
     s.control("InfoDisplay", "KvPreset", 164, 8, 260, 24, "KvTop")
     s.colours("KvPreset", "KvField", "KvBorder", "KvText")
     s.control("Button On-Off", "KvNext", 428, 10, 20, 20, "KvTop")
     s.colours("KvNext", "KvTab", "KvBorder")
-    s.prop("KvNext", "graphics", "Kv_Next.svg", 0)
     s.prop("KvNext", "ActionID", "%X" % command_code("nepr"))
+    s.label("KvNextL", "\u25b6", 428, 10, 20, 20, "KvTop", size=10, colour="KvAccent")
+    s.prop("KvNextL", "clickThrough", "yes")
     # 456..560 stays free for the preset browser's button.
     s.control("Button On-Off", "KvLearnBtn", 572, 10, 84, 20, "KvTop")
     s.colours("KvLearnBtn", "KvTab", "KvBorder", "none", "KvAccent")
@@ -471,17 +473,9 @@ def korvane():
     return s.text()
 
 
-def icon(points):
-    """A 20 x 20 arrow icon in the accent colour."""
-    return ('<?xml version="1.0"?>\n<svg xmlns="http://www.w3.org/2000/svg" width="20" height="20">\n'
-            f'  <polygon points="{points}" fill="#e3a33f"/>\n</svg>\n')
-
-
 def outputs():
     """File texts by path below Data/."""
-    return {"Scripts/Korvane.txt": korvane(),
-            "Images/Icons/Kv_Prev.svg": icon("13,5 13,15 6,10"),
-            "Images/Icons/Kv_Next.svg": icon("7,5 7,15 14,10")}
+    return {"Scripts/Korvane.txt": korvane()}
 
 
 def main(argv):
