@@ -70,6 +70,15 @@ void HostWindow::click(XWindowId editor, int x, int y) const {
     impl->host.sendButton(editor, ButtonRelease, Button1, x, y);
 }
 
+void HostWindow::drag(XWindowId editor, std::pair<int, int> from, std::pair<int, int> to) const {
+    impl->host.sendButton(editor, ButtonPress, Button1, from.first, from.second);
+    constexpr int kSteps = 8;
+    for (int i = 1; i <= kSteps; ++i)
+        impl->host.sendMotion(editor, from.first + (to.first - from.first) * i / kSteps,
+                              from.second + (to.second - from.second) * i / kSteps, Button1Mask);
+    impl->host.sendButton(editor, ButtonRelease, Button1, to.first, to.second, Button1Mask);
+}
+
 std::size_t HostWindow::windowCount() const {
     std::size_t n = 0;
     std::vector<Window> todo{impl->host.root()};

@@ -82,6 +82,8 @@ public:
     // <build>/test-images/<name>.png of the host window with the editor in it.
     std::filesystem::path screenshot(const std::string& name) const;
     void click(XWindowId editor, int x, int y) const;
+    // Press at from, move in steps to to with the button held, release there.
+    void drag(XWindowId editor, std::pair<int, int> from, std::pair<int, int> to) const;
     // Every window of the server's tree below the root (leak checks).
     std::size_t windowCount() const;
 
