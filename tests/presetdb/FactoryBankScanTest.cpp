@@ -55,10 +55,15 @@ struct FactoryBank : ::testing::Test, ktest::TagFiles {
         while (s.step() == SQLITE_ROW) names.insert(s.columnText(1));
         return names;
     }
-    Names search(const std::string& text, std::optional<std::int64_t> filter = std::nullopt) {
+    Names search(const std::string& text, const std::vector<std::int64_t>& wholeGroups = {}) {
         AM_Presets::SearchItem item;
-        item.setSearch(text, {}, {}, model());
-        return namesOf(item.listQuery(model(), filter, std::nullopt, true));
+        item.setSearch(text, {}, wholeGroups, model());
+        return namesOf(item.listQuery(model(), std::nullopt, std::nullopt, true));
+    }
+    std::int64_t subCategoryId(const std::string& name) {
+        for (const auto& g : model().groups)
+            if (g->name == name && g->parentID) return g->tagGroupID;
+        return -1;
     }
     static Names inFolder(const std::string& folder) {
         Names names;
@@ -100,13 +105,17 @@ TEST_F(FactoryBank, TheFirstScanListsEveryPresetWithBankAuthorAndTags) {
 }
 
 TEST_F(FactoryBank, TagFiltersAndSearchesFindTheirSubsets) {
-    // Each category's own tag, as the tag filter sets it, lists exactly that folder.
+    // A whole category, chosen in the tag filter or typed as a tag token, lists exactly its folder.
     for (const char* folder : {"Bass", "Lead", "Pad", "Keys", "Pluck", "Sequence", "Percussion", "FX"}) {
-        const std::int64_t tag = ktest::tagIdOf(model(), folder, folder);
-        ASSERT_GE(tag, 10000) << folder;
-        EXPECT_EQ(search("", tag), inFolder(folder)) << folder;
-        EXPECT_EQ(search(std::string("#") + folder), inFolder(folder)) << folder;
+        const std::int64_t group = subCategoryId(folder);
+        ASSERT_GT(group, 0) << folder;
+        EXPECT_EQ(search("", {group}), inFolder(folder)) << folder;
+        EXPECT_EQ(search(std::string("#") + folder + ":any"), inFolder(folder)) << folder;
     }
+    // One tag of a category lists the presets that carry it.
+    AM_Presets::SearchItem item;
+    item.setSearch("", {ktest::tagIdOf(model(), "Bass", "Sub Bass")}, {}, model());
+    EXPECT_EQ(namesOf(item.listQuery(model(), std::nullopt, std::nullopt, true)), (Names{"Round Sub", "Deep Drop"}));
     struct Case {
         const char* text;
         Names names;

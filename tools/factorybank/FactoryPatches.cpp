@@ -64,14 +64,14 @@ const std::vector<FactoryPatch>& factoryPatches() {
          "Hold long notes and let it roll.",
          kMono + "VCC.Voicing=2 VCC.Vc2=0.12 " + kLowpass + "Osc1.PDVal=100 Filt1.Cutoff=66 Filt1.Res=30 "
                  "Filt1.FMSrc2=53 Filt1.FMDpt2=10 LFO2.Sync=-2 LFO2.Rate=-1.5 " + ampEnvelope(2, 50, 100, 15) +
-             "Dist1.Type=0 Dist1.Input=8 Dist1.Output=-6 VCA1.Vol=26",
+             "Dist1.Type=0 Dist1.Input=8 Dist1.Output=-6 VCA1.Vol=34",
          "Dist1"},
         {"Bass", "Rubber Pulse", "Bass: Synth Bass", "Phase Distortion, Monophonic", "Bright, Short",
          "A double pulse whose phase distortion is plucked by its own envelope.",
          "Funky sixteenths.",
          kMono + "PhsIV.OutSrc1=48 Filt1.FMSrc=8 Filt1.Cutoff=84 Filt1.Res=15 Osc1.PDWv1=3 Osc1.PDVal=25 "
                  "Osc1.PDSrc=33 Osc1.PDDpt=70 " + envelope(2, 0, 24, 0, 18) + ampEnvelope(0, 45, 60, 10) +
-             "VCA1.Vol=40",
+             "VCA1.Vol=55",
          ""},
         {"Bass", "Deep Drop", "Bass: Sub Bass", "Monophonic", "Dark, Hard, Short",
          "A sine that falls an octave into each note: a sub with a punch.",
@@ -93,7 +93,7 @@ const std::vector<FactoryPatch>& factoryPatches() {
          "Legato for glide.",
          kLegato + "VCC.Porta=14 " + kLowpassTwo + "Osc1.PDVal=100 Osc2.PDVal=100 Osc2.Fine=11 Osc2.Vol=45 "
                    "Filt1.Cutoff=82 Filt1.Res=30 Filt1.KeyFol=30 " + filterEnvelope(28) + envelope(2, 2, 45, 35, 30) +
-             "PhsIV.VtoD=8 " + ampEnvelope(1, 50, 100, 16) + "VCA1.Vol=24",
+             "PhsIV.VtoD=8 " + ampEnvelope(1, 50, 100, 16) + "VCA1.Vol=36",
          ""},
         {"Lead", "Glass Whistle", "Lead: Soft Lead", "Monophonic, Effects", "Soft, Clean, Wide",
          "A near-pure tone with a slow vibrato, echoed and sprung.",
@@ -107,14 +107,14 @@ const std::vector<FactoryPatch>& factoryPatches() {
          "Velocity-free; hold notes to hear the fractal settle.",
          kMono + "Osc1.PDVal=60 Osc1.FType=1 Osc1.FVal=0.6 Osc1.FSrc=34 Osc1.FDpt=1.4 " +
              envelope(3, 4, 50, 20, 30) + kLowpass + "Filt1.Cutoff=104 Filt1.Res=12 " + ampEnvelope(0, 50, 100, 15) +
-             "VCA1.Vol=26",
+             "VCA1.Vol=44",
          ""},
         {"Lead", "Square Hero", "Lead: Mono Lead", "Monophonic, LFO Modulation, Effects", "Hard, Moving",
          "A square whose width the first LFO moves, through the phaser.",
          "Big unison lines.",
          kMono + "Osc1.PDWv1=1 Osc1.PDVal=80 Osc1.PDSrc=52 Osc1.PDDpt=18 LFO1.Sync=-2 LFO1.Rate=1 " + kLowpass +
              "Filt1.Cutoff=100 Filt1.Res=18 " + ampEnvelope(0, 50, 100, 14) +
-             "Phase1.Rate=30 Phase1.FB=45 Phase1.Wet=60 VCA1.Vol=28",
+             "Phase1.Rate=30 Phase1.FB=45 Phase1.Wet=60 VCA1.Vol=45",
          "Phase1"},
         {"Lead", "Vowel Saw", "Lead: Soft Lead", "Monophonic, LFO Modulation", "Warm, Moving",
          "A saw through a resonant band-pass that wanders between vowels.",
@@ -143,7 +143,7 @@ const std::vector<FactoryPatch>& factoryPatches() {
          "High chords, sustain pedal.",
          kManyVoices + "PhsIV.OutSrc1=13 Filt1.FMSrc=8 Filt1.FBSrc=9 Filt1.Cutoff=62 Osc1.PDWv1=6 Osc1.PDVal=45 "
                        "Osc2.Tune=12 Osc2.PDVal=30 Osc2.Vol=30 " + ampEnvelope(40, 50, 100, 60) +
-             "Delay1.FeedB=50 Delay1.SVol=30 Delay1.LDel=3 Delay1.RDel=5 SpRev1.Wet=30 SpRev1.Width=100 VCA1.Vol=22",
+             "Delay1.FeedB=50 Delay1.SVol=30 Delay1.LDel=3 Delay1.RDel=5 SpRev1.Wet=30 SpRev1.Width=100 VCA1.Vol=40",
          "Delay1 SpRev1"},
         {"Pad", "Slow Tide", "Pad: Evolving Pad", "Polyphonic, LFO Modulation, Phase Distortion, Effects",
          "Moving, Soft, Long",
@@ -159,7 +159,7 @@ const std::vector<FactoryPatch>& factoryPatches() {
          "Chords in the middle of the keyboard.",
          kManyVoices + "PhsIV.OutSrc1=44 PhsIV.Out1B=64 Filt1.FMSrc=8 Filt3.FMSrc=8 Osc1.PDVal=80 Filt1.Cutoff=79 "
                        "Filt1.Res=55 Filt3.Cutoff=98 Filt3.Res=60 PhsIV.VtoD=5 " + ampEnvelope(45, 50, 100, 50) +
-             "SpRev1.Wet=40 SpRev1.Decay=65 SpRev1.Width=80 VCA1.Vol=34",
+             "SpRev1.Wet=40 SpRev1.Decay=65 SpRev1.Width=80 VCA1.Vol=12",
          "SpRev1"},
         {"Pad", "Fractal Drift", "Pad: Evolving Pad", "Polyphonic, Fractal, LFO Modulation", "Moving, Bright, Long",
          "The fractal window folds the wave as a slow LFO turns it: a glassy, changing pad.",
@@ -173,7 +173,7 @@ const std::vector<FactoryPatch>& factoryPatches() {
          "Low chords.",
          kManyVoices + "VCC.Voicing=3 VCC.Vc2=0.1 VCC.Vc3=-0.1 " + kLowpass + "Osc1.PDVal=100 Filt1.Cutoff=58 "
                                                                             "Filt1.Res=18 Filt1.KeyFol=20 " +
-             ampEnvelope(50, 50, 100, 50) + "SpRev1.Wet=25 SpRev1.Width=100 VCA1.Vol=16",
+             ampEnvelope(50, 50, 100, 50) + "SpRev1.Wet=25 SpRev1.Width=100 VCA1.Vol=28",
          "SpRev1"},
         // ---------------------------------------------------------------- strings and brass
         {"Strings & Brass", "Stereo Strings", "Strings & Brass: Synth Strings", "Polyphonic", "Warm, Wide, Soft",
@@ -195,7 +195,7 @@ const std::vector<FactoryPatch>& factoryPatches() {
          "A bowed saw through a low band-pass with a late vibrato.",
          "Legato lines below middle C.",
          kLegato + "VCC.Porta=8 PhsIV.OutSrc1=48 Filt1.FMSrc=8 Osc1.PDVal=90 Filt1.Cutoff=78 Filt1.Res=28 "
-                   "Filt1.KeyFol=50 PhsIV.VtoD=9 LFO1.Sync=-2 LFO1.Rate=2.4 LFO1.Dly=40 " +
+                   "Filt1.KeyFol=30 PhsIV.VtoD=9 LFO1.Sync=-2 LFO1.Rate=2.4 LFO1.Dly=40 " +
              ampEnvelope(22, 50, 100, 28) + "SpRev1.Wet=22 VCA1.Vol=34",
          "SpRev1"},
         // ---------------------------------------------------------------- keys
@@ -228,7 +228,7 @@ const std::vector<FactoryPatch>& factoryPatches() {
          "A thin pulse, high-passed and plucked short, brighter when struck hard.",
          "Muted, rhythmic chords.",
          "PhsIV.OutSrc1=13 Filt1.FMSrc=8 Filt1.Cutoff=58 Filt1.Res=30 Osc1.PDWv1=2 Osc1.PDVal=55 Osc1.PDSrc=38 "
-         "Osc1.PDDpt=30 " + ampEnvelope(0, 38, 20, 10) + "ENV1.Vel=50 Phase1.Rate=55 Phase1.Wet=40 VCA1.Vol=42",
+         "Osc1.PDDpt=30 " + ampEnvelope(0, 38, 20, 10) + "ENV1.Vel=50 Phase1.Rate=55 Phase1.Wet=40 VCA1.Vol=64",
          "Phase1"},
         {"Keys", "Wire Piano", "Keys: Electric Piano", "Polyphonic, Phase Distortion, Velocity", "Warm, Clean",
          "Phase distortion that starts bright and settles to a round tone, like a struck reed.",
@@ -255,14 +255,14 @@ const std::vector<FactoryPatch>& factoryPatches() {
          "Melodies in the middle register.",
          "Osc1.PDVal=0 Osc1.Vol=70 Osc1.PMSrc=9 Osc1.PMDpt=35 Osc1.PMRes=1 Osc2.TMode=1 Osc2.Tune=3 Osc2.PDVal=0 "
          "Osc2.Vol=0 Osc2.VMSc=34 Osc2.VMDpt=100 VCC.Trsp=0 " + envelope(3, 0, 10, 0, 8) +
-             ampEnvelope(0, 40, 0, 25) + "VCA1.Vol=44",
+             ampEnvelope(0, 40, 0, 25) + "VCA1.Vol=30",
          ""},
         {"Pluck", "Koto Steps", "Pluck: Plucked String", "Polyphonic, Velocity", "Bright, Short, Cold",
          "A narrow square through a resonant band-pass, plucked and quickly dampened.",
          "Pentatonic lines.",
-         "PhsIV.OutSrc1=44 Filt1.FMSrc=8 Osc1.PDWv1=1 Osc1.PDVal=90 Filt1.Cutoff=88 Filt1.Res=45 Filt1.KeyFol=70 " +
+         "PhsIV.OutSrc1=44 Filt1.FMSrc=8 Osc1.PDWv1=1 Osc1.PDVal=90 Filt1.Cutoff=62 Filt1.Res=45 Filt1.KeyFol=50 " +
              filterEnvelope(20) + envelope(2, 0, 18, 0, 15) + ampEnvelope(0, 45, 0, 25) +
-             "ENV1.Vel=40 SpRev1.Wet=22 VCA1.Vol=44",
+             "ENV1.Vel=40 SpRev1.Wet=22 VCA1.Vol=60",
          "SpRev1"},
         {"Pluck", "Digital Harp", "Pluck: Synth Pluck", "Polyphonic, Phase Distortion, Effects", "Bright, Clean",
          "The third resonant wave decays from metallic to pure; long echoes carry it.",
@@ -287,7 +287,7 @@ const std::vector<FactoryPatch>& factoryPatches() {
              "Seq1.V1_1=4.17 Seq1.V1_2=0 Seq1.V1_3=54.17 Seq1.V1_4=33.33 Seq1.V1_5=4.17 Seq1.V1_6=62.5 "
              "Seq1.V1_7=0 Seq1.V1_8=33.33 Seq1.V1_9=4.17 Seq1.V1_10=45.83 Seq1.V1_11=33.33 Seq1.V1_12=0 "
              "Seq1.V1_13=4.17 Seq1.V1_14=54.17 Seq1.V1_15=62.5 Seq1.V1_16=33.33 "
-             "Delay1.FeedB=35 Delay1.SVol=22 VCA1.Vol=30",
+             "Delay1.FeedB=35 Delay1.SVol=22 VCA1.Vol=60",
          "Delay1"},
         {"Sequence", "Trance Gate", "Sequence: Rhythmic", "Polyphonic, LFO Modulation, Effects", "Bright, Moving",
          "A sixteenth-note square LFO chops a bright pad into a pulsing gate.",
@@ -301,7 +301,7 @@ const std::vector<FactoryPatch>& factoryPatches() {
          "Hold a note and let it chatter.",
          kMono + "PhsIV.SHSrc1=3 PhsIV.SHTrg1=56 LFO1.Sync=-2 LFO1.Rate=2.6 Osc1.FMSrc=55 Osc1.FMRes=2 Osc1.FMDpt=14 "
                  "Osc1.PDWv1=1 Osc1.PDVal=60 VCC.Trsp=0 ENV1.Trig=2 " + ampEnvelope(0, 18, 0, 10) +
-             "Delay1.FeedB=45 Delay1.SVol=30 VCA1.Vol=30",
+             "Delay1.FeedB=45 Delay1.SVol=30 VCA1.Vol=45",
          "Delay1"},
         // ---------------------------------------------------------------- percussion
         {"Percussion", "Analog Kick", "Percussion: Drum", "Monophonic", "Hard, Short, Dark",
@@ -315,7 +315,7 @@ const std::vector<FactoryPatch>& factoryPatches() {
          "Play around D3.",
          "PhsIV.OutSrc1=44 PhsIV.Out1B=9 Filt1.FMSrc=3 Filt1.Cutoff=100 Filt1.Res=10 Osc2.PDVal=20 Osc2.Vol=35 "
          "Osc2.VMSc=34 Osc2.VMDpt=60 Osc2.FMSrc=34 Osc2.FMDpt=10 " + envelope(3, 0, 8, 0, 5) +
-             ampEnvelope(0, 28, 0, 18) + "VCA1.Vol=60",
+             ampEnvelope(0, 28, 0, 18) + "VCA1.Vol=36",
          ""},
         {"Percussion", "Metal Hit", "Percussion: Metallic Percussion", "Polyphonic, FM, Effects", "Bright, Cold, Short",
          "Deep phase modulation at an inharmonic ratio: clangs and struck sheets.",
@@ -328,9 +328,9 @@ const std::vector<FactoryPatch>& factoryPatches() {
         {"FX", "Wind Tunnel", "FX: Noise", "Polyphonic, LFO Modulation, Effects", "Soft, Moving, Wide",
          "Pink noise through a resonant band-pass that gusts with a slow LFO; keys set the pitch of the howl.",
          "Hold notes; higher keys whistle higher.",
-         "PhsIV.OutSrc1=44 Filt1.FMSrc=2 Filt1.Cutoff=40 Filt1.KeyFol=100 Filt1.Res=70 Filt1.FMSrc1=52 "
+         "PhsIV.OutSrc1=44 Filt1.FMSrc=2 Filt1.Cutoff=40 Filt1.KeyFol=80 Filt1.Res=70 Filt1.FMSrc1=52 "
          "Filt1.FMDpt1=10 LFO1.Sync=-2 LFO1.Rate=-1.8 " + ampEnvelope(40, 50, 100, 50) +
-             "SpRev1.Wet=40 SpRev1.Width=100 VCA1.Vol=60",
+             "SpRev1.Wet=40 SpRev1.Width=100 VCA1.Vol=16",
          "SpRev1"},
         {"FX", "Rising Tide", "FX: Riser", "Polyphonic, Effects", "Bright, Moving, Long",
          "The ramp drives pitch and filter up over several seconds: a build-up on one key.",
@@ -360,7 +360,7 @@ const std::vector<FactoryPatch>& factoryPatches() {
          "Long chords; ride the mod wheel.",
          kManyVoices + kLowpassTwo + "Osc1.PDWv1=6 Osc1.PDVal=35 Osc2.PDWv1=5 Osc2.PDVal=35 Osc2.Tune=12 Osc2.Vol=25 "
                                      "Filt1.Cutoff=78 Filt1.FMSrc2=36 Filt1.FMDpt2=30 " + ampEnvelope(70, 50, 100, 70) +
-             "Delay1.FeedB=60 Delay1.SVol=30 Delay1.CVol=20 SpRev1.Wet=40 SpRev1.Decay=75 SpRev1.Width=100 VCA1.Vol=26",
+             "Delay1.FeedB=60 Delay1.SVol=30 Delay1.CVol=20 SpRev1.Wet=40 SpRev1.Decay=75 SpRev1.Width=100 VCA1.Vol=50",
          "Delay1 SpRev1"},
     };
     return patches;

@@ -117,6 +117,17 @@ int main(int argc, char** argv) {
     }
     const std::string target = argv[argc - 1];
     try {
+        if (audition) { // the start-up sound first, to compare with
+            fs::create_directories(target);
+            Korvane_AudioMan engine(Korvane_AudioMan::kPluginId, &Korvane_productModules());
+            engine.engage();
+            std::int32_t length = 0;
+            const char* state = engine.getStateInfo(&length, 0, nullptr);
+            std::string error;
+            if (!state || !kbank::audition(std::string(state, static_cast<std::size_t>(length)),
+                                           fs::path(target) / "Start-up.wav", error))
+                throw std::runtime_error("the start-up sound: " + error);
+        }
         for (const FactoryPatch& patch : kbank::factoryPatches()) {
             const fs::path relative = fs::path(patch.folder) / (std::string(patch.name) + ".vkp");
             if (target == "--list") {
