@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -19,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr double kRate = 48000.0;
-constexpr double kSeconds = 2.5;
+constexpr double kSeconds = 1.2;
 constexpr std::size_t kFrame = 2400; // 50 ms
 
 struct Sound {
@@ -57,7 +58,7 @@ Sound measure(const std::vector<float>& left, const std::vector<float>& right) {
 std::vector<khost::NoteEvent> phrase() {
     std::vector<khost::NoteEvent> events;
     std::string error;
-    EXPECT_TRUE(khost::parseNoteList("0:C3:0.8:1.4, 0:G3:0.8:1.4, 0:C4:0.8:1.4, 0:E4:0.8:1.4, 1.5:G4:0.9:0.4",
+    EXPECT_TRUE(khost::parseNoteList("0:C3:0.8:0.7, 0:G3:0.8:0.7, 0:C4:0.8:0.7, 0:E4:0.8:0.7, 0.75:G4:0.9:0.25",
                                      events, error))
         << error;
     return events;
@@ -87,14 +88,34 @@ Sound play(const fs::path& preset) {
     return measure(left, right);
 }
 
-TEST(FactoryBank, EveryPresetLoadsAndSoundsUnlikeTheStartUpSound) {
+const fs::path kBank = fs::path(KORVANE_DATA_FOLDER) / "Presets" / "Korvane";
+
+// The bank's category folders, one test each, so that they run side by side.
+std::vector<std::string> categories() {
+    std::vector<std::string> folders;
+    for (const auto& entry : fs::directory_iterator(kBank))
+        if (entry.is_directory()) folders.push_back(entry.path().filename().string());
+    std::sort(folders.begin(), folders.end());
+    return folders;
+}
+
+TEST(FactoryBank, ShipsAtLeastFortyPresetsInEightCategories) {
+    std::size_t presets = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(kBank)) presets += entry.path().extension() == ".vkp";
+    EXPECT_GE(presets, 40u);
+    EXPECT_GE(categories().size(), 8u);
+}
+
+class FactoryBankCategory : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(FactoryBankCategory, EveryPresetLoadsAndSoundsUnlikeTheStartUpSound) {
     const Sound startUp = play({});
     ASSERT_GT(startUp.rmsDb, -40.0);
     std::vector<fs::path> presets;
-    for (const auto& entry : fs::recursive_directory_iterator(fs::path(KORVANE_DATA_FOLDER) / "Presets" / "Korvane"))
+    for (const auto& entry : fs::directory_iterator(kBank / GetParam()))
         if (entry.path().extension() == ".vkp") presets.push_back(entry.path());
     std::sort(presets.begin(), presets.end());
-    ASSERT_GE(presets.size(), 40u);
+    ASSERT_FALSE(presets.empty());
     for (const fs::path& preset : presets) {
         SCOPED_TRACE(preset.filename().string());
         const Sound s = play(preset);
@@ -110,5 +131,13 @@ TEST(FactoryBank, EveryPresetLoadsAndSoundsUnlikeTheStartUpSound) {
             << "envelope distance " << envelopeDistance << " dB, brightness ratio " << brightnessRatio;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Bank, FactoryBankCategory, ::testing::ValuesIn(categories()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string name;
+                             for (const char c : info.param)
+                                 if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+                             return name;
+                         });
 
 } // namespace
