@@ -19,7 +19,7 @@ render() { # OUT.wav [host options]
     local wav=$1
     shift
     KORVANE_LOG=stderr "$HOST" "$PLUGIN" --out "$wav" --notes "$NOTES" --seconds 4.5 "$@" 2>>"$OUT/render.log"
-    if command -v sox >/dev/null; then sox "$wav" -n remix 1,2 spectrogram -x 600 -y 257 -o "${wav%.wav}.png"; fi
+    if command -v sox >/dev/null; then sox -V1 "$wav" -n remix 1,2 spectrogram -x 600 -y 257 -o "${wav%.wav}.png"; fi
 }
 : >"$OUT/render.log"
 render "$OUT/Start-up.wav"
