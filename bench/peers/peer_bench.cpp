@@ -5,7 +5,8 @@
 // measurement runs in a process of its own; the repeats are interleaved (each repeat measures
 // every row once, in turn), so machine noise falls on all rows alike; the table shows medians.
 //
-//   korvane_peer_bench --korvane PATH/Korvane.clap [--state-dir DIR] [--repeats 5] [--seconds 5]
+//   korvane_peer_bench --korvane PATH/Korvane.clap [--state-dir DIR (demo-effects.state)]
+//                      [--busy-state-dir DIR (busy-voice.state)] [--repeats 5] [--seconds 5]
 //
 // Prints one table: each row's cost with no note, one note and 16 notes in % of one core, the
 // 16-note cost per voice, the 16-note cost in 32-frame blocks over that in 256-frame blocks
@@ -42,7 +43,9 @@ constexpr const char* kSixteenVoices = "VCC: Voices=7";
 // The engine benchmarks' busy voice as parameter settings: four oscillators with FM (a ring),
 // phase modulation from filter 1, phase distortion by an LFO and fractals, all four resonant
 // filters fed by the oscillators and the multiples, filter FM from a lag and an envelope, the
-// multiples with ring modulation and the lags: every section of the voice busy.
+// multiples with ring modulation and the lags: every section of the voice busy. The waves and
+// fractal types are no host parameters: busy-voice.state (the start-up state with those set)
+// carries them.
 std::string busyPatch() {
     std::string p;
     const auto set = [&p](const std::string& name, double value) {
@@ -56,8 +59,6 @@ std::string busyPatch() {
         const std::string multiple = "Multi" + std::to_string(j + 1) + ": ";
         set(osc + "Tune", 7 * j);
         set(osc + "Volume", 60);
-        set(osc + "PDWave1", j);
-        set(osc + "PDWave2", 5 + j % 3);
         set(osc + "PDValue", 40 + 10 * j);
         set(osc + "PDModSrc", kLfo1Tri);
         set(osc + "PDModDepth", 30);
@@ -67,7 +68,6 @@ std::string busyPatch() {
         set(osc + "PhaseModSrc", kLowpass1);
         set(osc + "PhaseModDepth", 25);
         set(osc + "PhaseModRes", j % 3);
-        set(osc + "FractalType", 1 + j % 3);
         set(osc + "FractalValue", 0.5);
         set(filter + "Input", kOsc + j);
         set(filter + "InputB", kMultiple + j);
@@ -153,7 +153,7 @@ double median(std::vector<double> v) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string korvane, stateDir = ".";
+    std::string korvane, stateDir = ".", busyStateDir = "bench/peers";
     int repeats = 5;
     double seconds = 5.0;
     for (int i = 1; i < argc; ++i) {
@@ -161,10 +161,11 @@ int main(int argc, char** argv) {
         const bool more = i + 1 < argc;
         if (a == "--korvane" && more) korvane = argv[++i];
         else if (a == "--state-dir" && more) stateDir = argv[++i];
+        else if (a == "--busy-state-dir" && more) busyStateDir = argv[++i];
         else if (a == "--repeats" && more) repeats = std::max(1, std::atoi(argv[++i]));
         else if (a == "--seconds" && more) seconds = std::max(0.5, std::atof(argv[++i]));
         else {
-            std::fprintf(stderr, "usage: %s --korvane PATH/Korvane.clap [--state-dir DIR] [--repeats N] [--seconds S]\n",
+            std::fprintf(stderr, "usage: %s --korvane PATH/Korvane.clap [--state-dir DIR] [--busy-state-dir DIR] [--repeats N] [--seconds S]\n",
                          argv[0]);
             return 2;
         }
@@ -182,11 +183,11 @@ int main(int argc, char** argv) {
         ", Filt1: Input=8, PhsIV: OutputSource1=12, Filt1: Cutoff=55, Filt1: Resonance=30, Filt1: FreqModSrc1=33, "
         "Filt1: FreqModDepth1=70, ENV2: Attack=2, ENV2: Decay=45, ENV2: Sustain=15, ENV2: Release=35, ENV1: Release=40, "
         "Delay1: Feedback=40, Delay1: Side Vol=30, SpRev1: Wet=30";
-    const std::string demoState = stateDir + "/demo-effects.state";
+    const std::string demoState = stateDir + "/demo-effects.state", busyState = busyStateDir + "/busy-voice.state";
     const std::vector<Row> rows = {
         {"Korvane start-up sound", [&](const peers::Run& r) { return peers::runClap(korvane, kSixteenVoices, "", r); }, true},
         {"Korvane busy patch",
-         [&](const peers::Run& r) { return peers::runClap(korvane, busyPatch() + kSixteenVoices, "", r); },
+         [&](const peers::Run& r) { return peers::runClap(korvane, busyPatch() + kSixteenVoices, busyState, r); },
          true},
         {"Korvane demo effects patch", [&](const peers::Run& r) { return peers::runClap(korvane, demoPatch, demoState, r); },
          true},
