@@ -210,13 +210,16 @@ TEST(AM_CLAP_Plugin, WhatCannotBeARateIsRefusedAndNothingChanges) {
     TestHost host;
     host.expectMisbehaviour = true;
     ASSERT_NE(host.create(), nullptr);
+    ASSERT_TRUE(host.activate(48000.0));
+    host.plugin->deactivate(host.plugin);
+    host.active = false;
     const double refused[] = {0.0, -44100.0, std::nan(""), INFINITY, 999.0, 768001.0, 1e12};
     for (const double rate : refused) {
         EXPECT_FALSE(host.activate(rate)) << rate;
-        EXPECT_NE(engineOf(host).getCircuitContext()->sampleRateDouble, rate) << rate;
+        EXPECT_EQ(engineOf(host).getCircuitContext()->sampleRateDouble, 48000.0) << rate;
     }
     EXPECT_EQ(host.misbehaviour, static_cast<int>(std::size(refused)));
-    EXPECT_TRUE(host.activate(48000.0));
+    EXPECT_TRUE(host.activate(1000.0));
 }
 
 TEST(AM_CLAP_Plugin, NoteEventsReachTheEngineAsTheHostMeantThem) {
