@@ -74,8 +74,9 @@ void valueToText(const ParameterInfo& record, const ValueNames& names, double va
             return;
         }
     }
-    // A stepped parameter shows the step its value plays, so the text reads back to that step.
-    if (isStepped(record) && std::isfinite(value)) value = clampToRecord(record, value);
+    // A stepped parameter shows the step its value plays, so the text reads back to that step (a
+    // value beyond the range keeps its own number).
+    if (isStepped(record) && std::isfinite(value)) value = std::floor(value - record.minValue + 0.5) + record.minValue;
     if (std::fabs(value) < 0.005) value = 0.0; // no "-0.00"
     AM_NumberText::format(buffer, size, "%.2f", value);
 }
