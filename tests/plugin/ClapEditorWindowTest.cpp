@@ -134,9 +134,10 @@ TEST(ClapEditorWindow, OpensInTheHostWindowPaintsTakesAClickResizesAndLeavesNoth
         EXPECT_EQ(std::make_pair(w, h), std::make_pair(576u, 360u)); // exactly what it paints
         ASSERT_TRUE(runHostUntil(rig.host, [&] { return parent.pixel(parent.id(), 574, 358) == 0xFF1C2A3Au; }));
         EXPECT_EQ(parent.pixel(parent.id(), 578, 362), keditor::kHostGrey);
+        // The editor's tick hands the edit to the audio side; the host's flush takes it.
         auto flushedGScale = [&] {
-            rig.host.flushRequests = 0;
-            EXPECT_TRUE(runHostUntil(rig.host, [&] { return rig.host.flushRequests > 0; }));
+            rig.host.runTimers();
+            EXPECT_GT(rig.host.flushRequests, 0);
             rig.host.flushParams();
             return engine.getParameterValue(gScale, false);
         };
