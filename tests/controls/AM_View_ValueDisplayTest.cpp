@@ -52,7 +52,9 @@ TEST(AM_View_ValueDisplayFormat, ReadsTheNumberAtTheStartOfATypedText) {
     for (const TypedCase& c : kTyped) {
         float v = -99.0f;
         EXPECT_EQ(AM_View_ValueDisplay::parseTypedValue(c.text, v), c.read) << c.text;
-        if (c.read) EXPECT_FLOAT_EQ(v, c.value) << c.text;
+        if (c.read) {
+            EXPECT_FLOAT_EQ(v, c.value) << c.text;
+        }
     }
 }
 
