@@ -229,16 +229,14 @@ void AM_View_Interface::extern_setParameter(std::int32_t index, const void* valu
         return;
     }
     if (isModulationRelevant(info)) viewMan->requestModulationUpdate(false);
-    if (AM_ShownValues::isNumeric(*info)) {
-        float v = 0.0f;
-        std::memcpy(&v, value, sizeof v);
-        shownValues.remember(id, v);
-    }
     selectPage(id, value);
 
     AM_ViewPort* ports[CONNECTIONS_PER_PARAMETER];
     const std::int32_t n = collectConnectedPorts(index, automatable, ports);
     for (std::int32_t k = 0; k < n; ++k) ports[k]->owner->setPortValue(ports[k]->descriptor->index, value);
+    // What the controls show now is what the sweep compares with. Read back, not from value: a
+    // caller may hand in a block shorter than a float.
+    if (watchesValues && AM_ShownValues::isNumeric(*info)) shownValues.remember(id, getParameterFloat(id));
 }
 
 std::int32_t AM_View_Interface::showMovedValues() {

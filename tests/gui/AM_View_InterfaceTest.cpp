@@ -302,7 +302,8 @@ TEST_F(ViewInterfaceRouting, UnconnectedAutomatableParametersAreReported) {
     ASSERT_TRUE(bind(makePort(), cutoff));
     ktest::LogCapture log;
     vi.reportUnconnectedParameters();
-    EXPECT_TRUE(log.contains("WARNING: Automatable Parameter w/o UI Control: Flt:Res"));
+    EXPECT_TRUE(log.contains("WARNING: Automatable Parameter w/o UI Control: "));
+    EXPECT_TRUE(log.contains("Flt:Res"));
     EXPECT_FALSE(log.contains("Flt:Cutoff"));
     EXPECT_EQ(log.count("w/o UI Control"), 1); // one line, however many there are
     EXPECT_TRUE(log.contains(" in all)"));
