@@ -18,6 +18,7 @@
 #pragma once
 
 #include "gui/AM_IModulePresetList.h"
+#include "gui/AM_ShownValues.h"
 #include "gui/AM_ViewModuleRecord.h"
 #include "gui/AM_ViewPort.h"
 
@@ -81,6 +82,9 @@ public:
     virtual void view_setParameter(std::int32_t id, const void* value);
     // Engine or host to GUI: every connected port in slot order.
     virtual void extern_setParameter(std::int32_t index, const void* value, bool automatable);
+    // The tick's sweep (formats that set watchesValues): every numeric parameter with a control
+    // whose value moved since its controls last showed it, shown now; the number shown.
+    std::int32_t showMovedValues();
     virtual void formatParameterValue(std::int32_t id, const void* value, char* out, std::size_t outSize);
     virtual void touchParameter(std::int32_t id, bool begin) { (void)id, (void)begin; }
     std::int32_t getParameterIdSafe(std::int32_t index, bool automatable);
@@ -208,6 +212,7 @@ protected:
     void clearModuleSelection(const ParameterInfo* select);
 
     bool ready = true; // a format may hold the tick off until its engine is up
+    bool watchesValues = false; // reading every value each tick is cheap for this format
     AM_IViewInterfaceHost* viewMan = nullptr;
     std::vector<AM_ViewPort*> connections; // 8 per parameter, parameter-major
     std::vector<std::unique_ptr<AM_IModulePresetList>> presetLists;
@@ -238,6 +243,7 @@ private:
         void operator()(MatrixProvider* provider) const;
     };
     std::unique_ptr<MatrixProvider, MatrixCacheDeleter> matrixCache;
+    AM_ShownValues shownValues;
 
     void removeFromSlots(AM_ViewPort* port, std::int32_t id);
     std::int32_t collectConnectedPorts(std::int32_t index, bool automatable, AM_ViewPort** out);

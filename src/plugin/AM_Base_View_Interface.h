@@ -5,7 +5,8 @@
 //
 // Engine changes reach the controls on the GUI thread only: the adapter marks them in its change
 // flags (any thread, the audio thread included) and the manager's tick shows every marked one
-// (timerDone). Everything else runs on the GUI thread.
+// (timerDone); values that move unannounced (host, automation, presets) are found by the tick's
+// sweep of the shown values. Everything else runs on the GUI thread.
 #pragma once
 
 #include "gui/AM_View_Interface.h"

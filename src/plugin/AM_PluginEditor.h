@@ -45,6 +45,15 @@ public:
     // hosts that cannot size them); false without a window.
     bool setSize(std::int32_t width, std::int32_t height, bool growParents = false);
 
+    // The skin's size at scale 1; false before the skin is up.
+    bool baseSize(std::uint32_t& width, std::uint32_t& height) const;
+    // A size the host offers becomes the size of the largest GUI scale step (0.7 to 2.0 by 0.1)
+    // that fits in it, the skin's aspect kept (the smallest step when none fits); nothing changes.
+    bool fitScale(std::uint32_t& width, std::uint32_t& height) const;
+    // The editor takes the step of fitScale: the manager's scale and window, the instance's
+    // "PCore" "GScale" and the user's default "AllViews" "DefaultUISize"; false without a skin.
+    bool scaleToFit(std::uint32_t width, std::uint32_t height);
+
     // The virtual keys both VST formats number alike (return, escape, arrows, F1 to F5) as the
     // GUI's keys; 0 for any other.
     static std::int32_t mapVstKey(std::int32_t virtualKey);

@@ -137,7 +137,14 @@ public:
     void guiDestroy();
     bool guiSetScale(double scale);
     bool guiGetSize(std::uint32_t* width, std::uint32_t* height);
+    // The host sizes the editor in the skin's scale steps, its aspect kept.
+    bool guiCanResize() const;
+    bool guiResizeHints(clap_gui_resize_hints_t* hints) const;
+    bool guiAdjustSize(std::uint32_t* width, std::uint32_t* height) const;
     bool guiSetSize(std::uint32_t width, std::uint32_t height);
+    // The editor's own size change (its scale): the window only; the host is asked first unless
+    // it is the one sizing.
+    void resizeEditorWindow(std::int32_t width, std::int32_t height);
     bool guiShow();
     void onFd(int fd, std::uint32_t flags);
     // What the editor's view interface asks of the plug-in and its host.
@@ -194,6 +201,7 @@ private:
     void startGuiDelivery();
     void stopGuiDelivery();
     AM_EditorChangeFlags guiChanges;
+    bool hostSizing = false; // inside guiSetSize
     std::unique_ptr<AM_CLAP_View_Interface> viewInterface;
     std::unique_ptr<AM_PluginEditor> editor;
     std::unique_ptr<AM_HiddenWindow> hiddenWindow;
