@@ -43,11 +43,11 @@ public:
     void writeProperties(std::FILE* file) override;
     void readProperty(const char* propertyName, int32_t id, const char* value) override;
     virtual void setFont(AM_Font* chosen) { font = chosen; }
-    // Skins hand in anything: a size that is no number keeps the one before, others are held to
-    // 0..kMaxFontSize (text is measured in whole pixels).
+    // Skins hand in anything: a size that is no number keeps the one before, others (an overflow
+    // such as "1e39" reads as infinity) are held to 0..kMaxFontSize (text is measured in whole pixels).
     static constexpr float kMaxFontSize = 1000.0f;
     static float clampedFontSize(float size, float previous) {
-        return std::isfinite(size) ? std::clamp(size, 0.0f, kMaxFontSize) : previous;
+        return std::isnan(size) ? previous : std::clamp(size, 0.0f, kMaxFontSize);
     }
     virtual void setFontSize(float size) { fontSize = clampedFontSize(size, fontSize); }
     virtual float getFontSize() const { return fontSize; }

@@ -37,6 +37,14 @@ std::uint32_t crcOf(std::string_view bytes) {
     return static_cast<std::uint32_t>(crc);
 }
 
+// What the seal covers: the text behind a leading "#pgm=" line. The line names the program only,
+// and hosts and users rename a state through it.
+std::string_view sealedPart(std::string_view text) {
+    if (text.substr(0, kProgramLine.size()) != kProgramLine) return text;
+    const std::size_t newline = text.find('\n');
+    return newline == std::string_view::npos ? text : text.substr(newline + 1);
+}
+
 // Where the seal begins, or npos when text does not end in one (a zero, then the seal).
 std::size_t sealAt(std::string_view text) {
     if (text.size() < kSealBytes + 1) return std::string_view::npos;
@@ -99,7 +107,7 @@ long sectionSize(std::string_view body, std::size_t pos, std::size_t* digitsEnd)
 std::string AM_HostStateCheck::seal(std::string_view text) {
     std::string sealed(text);
     if (sealed.empty() || sealed.back() != '\0') sealed.push_back('\0');
-    sealed += fmt::format("{}{:08x}\n", kSealKey, crcOf(sealed));
+    sealed += fmt::format("{}{:08x}\n", kSealKey, crcOf(sealedPart(sealed)));
     return sealed;
 }
 
@@ -111,9 +119,9 @@ std::string_view AM_HostStateCheck::withoutSeal(std::string_view text) {
 bool AM_HostStateCheck::sealMatches(std::string_view text) {
     const std::size_t at = sealAt(text);
     if (at == std::string_view::npos) return true;
-    const std::string_view digits = text.substr(at + kSealKey.size(), 8);
-    return fmt::format("{:08x}", crcOf(text.substr(0, at))) == std::string(digits.begin(), digits.end()) ||
-           fmt::format("{:08X}", crcOf(text.substr(0, at))) == std::string(digits.begin(), digits.end());
+    const std::string digits(text.substr(at + kSealKey.size(), 8));
+    const std::uint32_t crc = crcOf(sealedPart(text.substr(0, at)));
+    return fmt::format("{:08x}", crc) == digits || fmt::format("{:08X}", crc) == digits;
 }
 
 bool AM_HostStateCheck::isOwnState(std::string_view text, std::string_view productName, std::string* why) {

@@ -9,7 +9,8 @@
 #include <thread>
 #include <vector>
 
-// Each test runs in its own process (CTest), so the tracker starts inactive and empty.
+// Tests run alone (CTest) or many to a process in any order: each starts its own activation with
+// the unload step and counts the blocks other tests left live as a baseline.
 
 TEST(AM_Memory, ZeroBytesGiveNothingAndNameTheCaller) {
     ktest::LogCapture out;
@@ -48,9 +49,8 @@ TEST(AM_Memory, BlocksAreAlignedAndCarryTagAndHeader) {
 }
 
 TEST(AM_Memory, CountsAndUnloadReport) {
-    // The tracker's activation is process-wide: this needs a process in which nothing was tracked yet
-    // (CTest runs every test in a process of its own).
-    if (AM_STD::trackerCounts().active) GTEST_SKIP() << "tracker already active in this process";
+    AM_MemoryRecord::closeDown();
+    const int liveBefore = AM_STD::trackerCounts().live;
     ktest::LogCapture out;
     void* a = AM_TRACKED_ALLOC(32);
     void* b = AM_TRACKED_ALLOC(64);
@@ -59,7 +59,7 @@ TEST(AM_Memory, CountsAndUnloadReport) {
     EXPECT_TRUE(c.active);
     EXPECT_EQ(c.allocations, 2);
     EXPECT_EQ(c.freed, 1);
-    EXPECT_EQ(c.live, 1);
+    EXPECT_EQ(c.live, liveBefore + 1);
     AM_TRACKED_FREE(b);
 
     AM_MemoryRecord::closeDown();
@@ -96,56 +96,58 @@ TEST(AM_Memory, DoubleFreeAndForeignAddressAreReportedAndLeftAlone) {
 
 TEST(AM_Memory, FullTableLeavesBlockUnrecordedButKnown) {
     ktest::LogCapture out;
+    const int liveBefore = AM_STD::trackerCounts().live;
+    ASSERT_LT(liveBefore, AM_STD::kTrackerTableSize);
+    // The table holds every live block until it is full: those of other tests and then ours.
     std::vector<void*> blocks;
-    for (int i = 0; i < AM_STD::kTrackerTableSize + 1; ++i) blocks.push_back(AM_TRACKED_ALLOC(1));
-    EXPECT_TRUE(AM_STD::trackerTableHolds(blocks[AM_STD::kTrackerTableSize - 1]));
-    EXPECT_FALSE(AM_STD::trackerTableHolds(blocks.back())); // block 10001
+    const int room = AM_STD::kTrackerTableSize - liveBefore;
+    for (int i = 0; i < room + 1; ++i) blocks.push_back(AM_TRACKED_ALLOC(1));
+    EXPECT_TRUE(AM_STD::trackerTableHolds(blocks[static_cast<std::size_t>(room - 1)]));
+    EXPECT_FALSE(AM_STD::trackerTableHolds(blocks.back())); // block 10001 of the process
     EXPECT_EQ(AM_STD::trackerCounts().live, AM_STD::kTrackerTableSize + 1);
 
     AM_TRACKED_FREE(blocks.back());
     EXPECT_FALSE(out.contains("free on non-existant memory block"));
     blocks.pop_back();
     // A freed entry makes room again.
-    AM_TRACKED_FREE(blocks[5]);
+    AM_TRACKED_FREE(blocks[0]);
     void* again = AM_TRACKED_ALLOC(1);
     EXPECT_TRUE(AM_STD::trackerTableHolds(again));
-    blocks[5] = again;
+    blocks[0] = again;
     for (void* b : blocks) AM_TRACKED_FREE(b);
-    EXPECT_EQ(AM_STD::trackerCounts().live, 0);
+    EXPECT_EQ(AM_STD::trackerCounts().live, liveBefore);
     EXPECT_FALSE(out.contains("free on non-existant memory block"));
 }
 
 TEST(AM_Memory, LateFreesReportAtTheThresholds) {
     ktest::LogCapture out;
+    const int liveBefore = AM_STD::trackerCounts().live;
     std::vector<void*> blocks;
     for (int i = 0; i < 250; ++i) blocks.push_back(AM_TRACKED_ALLOC(8));
     AM_MemoryRecord::closeDown();
     out.clear();
 
-    // Leaving r blocks: r < 5, a multiple of 100, or below 100 and a multiple of 10.
-    int expected = 0;
-    for (int left = 249; left >= 1; --left)
-        if (left < 5 || left % 100 == 0 || (left < 100 && left % 10 == 0)) ++expected;
-    int seenAt200 = 0, seenAt199 = 0, seenAt90 = 0;
+    // Leaving r blocks in the process: r < 5, a multiple of 100, or below 100 and a multiple of 10.
+    int expected = 0, wrong = 0;
     for (int i = 0; i < 250; ++i) {
         const int before = out.count("late free");
-        AM_TRACKED_FREE(blocks[i]);
-        const int left = 249 - i;
-        const int logged = out.count("late free") - before;
-        if (left == 200) seenAt200 = logged;
-        if (left == 199) seenAt199 = logged;
-        if (left == 90) seenAt90 = logged;
+        AM_TRACKED_FREE(blocks[static_cast<std::size_t>(i)]);
+        const int left = liveBefore + 249 - i;
+        const bool reported = left > 0 && (left < 5 || left % 100 == 0 || (left < 100 && left % 10 == 0));
+        expected += reported ? 1 : 0;
+        if (out.count("late free") - before != (reported ? 1 : 0)) ++wrong;
     }
-    EXPECT_EQ(seenAt200, 1);
-    EXPECT_EQ(seenAt199, 0);
-    EXPECT_EQ(seenAt90, 1);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GE(expected, 3); // 200, 100 and at least one more below
     EXPECT_EQ(out.count("late free"), expected);
-    EXPECT_EQ(out.count("0 allocations left, all memory purged."), 1);
+    EXPECT_EQ(out.count("0 allocations left, all memory purged."), liveBefore == 0 ? 1 : 0);
     EXPECT_FALSE(AM_STD::trackerCounts().active);
 }
 
 TEST(AM_Memory, ThreadsAllocatingAtOnceKeepTheCountsExact) {
     constexpr int kThreads = 6, kRounds = 2000;
+    AM_MemoryRecord::closeDown(); // the counts start with this test's first allocation
+    const int liveBefore = AM_STD::trackerCounts().live;
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([] {
@@ -163,7 +165,7 @@ TEST(AM_Memory, ThreadsAllocatingAtOnceKeepTheCountsExact) {
     AM_STD::TrackerCounts c = AM_STD::trackerCounts();
     EXPECT_EQ(c.allocations, kThreads * kRounds);
     EXPECT_EQ(c.freed, kThreads * kRounds);
-    EXPECT_EQ(c.live, 0);
+    EXPECT_EQ(c.live, liveBefore);
 }
 
 namespace {

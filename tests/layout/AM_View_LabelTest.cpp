@@ -275,8 +275,9 @@ TEST_F(AM_View_LabelTest, ATextSizeOutOfRangeIsHeldToItsRange) {
     const struct {
         const char* value;
         float size;
-    } cases[] = {{"12", 12.0f}, {"1e39", AM_FontControl::kMaxFontSize}, {"-5", 0.0f}, {"nan", 12.0f}, {"inf", 12.0f},
-                 {"3000", AM_FontControl::kMaxFontSize}};
+    } cases[] = {{"12", 12.0f},   {"1e39", AM_FontControl::kMaxFontSize}, {"-5", 0.0f},
+                 {"nan", 12.0f},  {"inf", AM_FontControl::kMaxFontSize},  {"-inf", 0.0f},
+                 {"-nan", 12.0f}, {"3000", AM_FontControl::kMaxFontSize}};
     label->readProperty("displayTextSize", 0, "12");
     for (const auto& c : cases) {
         label->readProperty("displayTextSize", 0, c.value);

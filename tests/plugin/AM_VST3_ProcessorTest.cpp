@@ -4,6 +4,7 @@
 #include "engine/AM_CircuitContext.h"
 #include "engineroot/Korvane_AudioMan.h"
 #include "params/ParameterInfo.h"
+#include "presetfile/AM_HostStateCheck.h"
 #include "sdk/vst3/vst3_gui.h"
 #include "support/AllocationCounter.h"
 #include "support/LogCapture.h"
@@ -442,10 +443,11 @@ TEST(AM_VST3_State, ALengthBeyondTheStreamCostsNoMoreThanTheBytesThatCame) {
     ktest::AllocationCounter allocations;
     EXPECT_EQ(p.component->setState(&in), kResultFalse);
     EXPECT_LT(allocations.largest(), std::size_t{1} << 20);
-    // A whole state longer than one piece still loads.
+    // A whole state longer than one piece still loads: an unsealed state padded with zeros, as a host
+    // that stores states in blocks hands it back.
     const std::string text = good.bytes.substr(4);
     const std::string body = text.substr(text.find('\n') + 1);
-    const std::string big = "#pgm=" + std::string(150000, 'x') + "\n" + body;
+    const std::string big = "#pgm=Padded\n" + std::string(AM_HostStateCheck::withoutSeal(body)) + std::string(150000, '\0');
     const auto n = static_cast<std::uint32_t>(big.size());
     MemoryStream whole;
     whole.bytes = std::string{static_cast<char>(n & 0xFF), static_cast<char>(n >> 8 & 0xFF), static_cast<char>(n >> 16 & 0xFF),

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -62,4 +63,38 @@ TEST(AM_HostStateCheck, TakesOnlyAWholeStateOfThisProduct) {
         EXPECT_EQ(AM_HostStateCheck::isOwnState(c.bytes, "Korvane", &why), c.own) << c.what << ": " << why;
         EXPECT_EQ(why.empty(), c.own) << c.what;
     }
+}
+
+// The seal holds the preset text; the program line in front of it may be renamed.
+TEST(AM_HostStateCheck, TheSealCoversTheTextBehindTheProgramLine) {
+    const std::string body = textWithSection("#AM=Korvane\n#Vers=1\n#cm=PCore\nPFile=0\n", stateRecord(20));
+    const std::string sealed = AM_HostStateCheck::seal("#pgm=Pad\n" + body);
+    const std::size_t at = sealed.rfind("#crc32=");
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(sealed.size(), at + 16);
+    std::string changedValue = sealed;
+    changedValue[body.find("PFile=0") + 9 + 6] = '1';
+    std::string changedSeal = sealed;
+    changedSeal[at + 10] = changedSeal[at + 10] == '0' ? '1' : '0';
+    std::string upperSeal = sealed;
+    for (std::size_t i = at + 7; i < at + 15; ++i) upperSeal[i] = static_cast<char>(std::toupper(upperSeal[i]));
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool own;
+    } cases[] = {
+        {"as sealed", sealed, true},
+        {"renamed", "#pgm=Another Name\n" + sealed.substr(sealed.find('\n') + 1), true},
+        {"the program line dropped", sealed.substr(sealed.find('\n') + 1), true},
+        {"the seal in capitals", upperSeal, true},
+        {"a value changed", changedValue, false},
+        {"a digit of the seal changed", changedSeal, false},
+        {"the program line turned into text", "#pgX" + sealed.substr(4), false},
+        {"the seal cut off by one byte", sealed.substr(0, sealed.size() - 1), false},
+    };
+    for (const auto& c : cases) {
+        std::string why;
+        EXPECT_EQ(AM_HostStateCheck::isOwnState(c.bytes, "Korvane", &why), c.own) << c.what << ": " << why;
+    }
+    EXPECT_EQ(AM_HostStateCheck::withoutSeal(sealed), std::string_view(sealed).substr(0, at));
 }

@@ -47,7 +47,7 @@ bool AM_CLAP_Plugin::stateSave(const clap_ostream_t* stream) {
         std::int32_t length = 0;
         const char* text = engine->getStateInfo(&length, 0, nullptr);
         if (text == nullptr || length < 0) return false;
-        // The seal covers the program line too: a host hands back the whole stream.
+        // Sealed behind the program line, as the other formats' states are.
         const std::string state =
             AM_HostStateCheck::seal("#pgm=" + name + "\n" + std::string(text, static_cast<std::size_t>(length)));
         return writeAll(stream, state.data(), state.size());
