@@ -370,6 +370,9 @@ public:
     virtual bool setMidiProgram(std::int32_t program, char* outName);
     bool setMidiProgram(std::int32_t program) override { return setMidiProgram(program, nullptr); }
     std::int32_t getMidiBank() const { return midiBankSelect.load(std::memory_order_relaxed); }
+    // The programs of the current bank: how many, and the one with that number (nullptr when none).
+    std::int32_t getMidiProgramCount() const;
+    const AM_MidiProgram* findMidiProgram(std::int32_t program) const;
     AM_ParaManPresetText* getPresetText() const { return presetText.get(); }
 
     // ---- MIDI controllers and MIDI learn (AM_AudioManMidi.cpp) ----
@@ -467,6 +470,9 @@ private:
     double renderedSeconds() const;
     void setParameterAndNotify(std::int32_t id, float value);
     bool applyMidiProgram(std::int32_t bank, std::int32_t program);
+    void addFactoryPrograms(std::vector<AM_MidiProgram>& programs);
+    void applyProgramFile(const AM_MidiProgram& program);
+    void setProgramFolder(const std::string& folder);
     std::unique_ptr<QueuedMidiWork> midiWork;
     MidiAssignment* lastMidiLearnAssignment = nullptr; // owned copy
     std::int32_t lastLearnChannel = -1, lastLearnController = -1;

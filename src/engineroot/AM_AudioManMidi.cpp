@@ -454,6 +454,10 @@ bool AM_AudioMan::applyMidiProgram(std::int32_t bank, std::int32_t program) {
     for (const AM_MidiProgram& p : rec->midiPrograms) {
         if (p.bank != bank || p.program != program) continue;
         std::lock_guard<std::recursive_mutex> guard(stateMutex);
+        if (p.state.empty()) {
+            applyProgramFile(p); // a factory program: its file is read now
+            return true;
+        }
         getPresetFade().beginLoad();
         paraMan->setBinaryParameterState(p.state.data(), static_cast<std::int32_t>(p.state.size()));
         getPresetFade().endLoad();

@@ -339,9 +339,78 @@ void AM_AudioMan::createMidiPrograms() {
                     if (isFolder(entry)) createMidiBank(listFolder(entry), bank++, programs);
             }
         }
+        if (programs.empty()) addFactoryPrograms(programs);
         rec->midiPrograms = std::move(programs);
     }
     if (!saved.empty()) setStateInfo(saved.data(), static_cast<std::int32_t>(saved.size()), 0);
+}
+
+// Without programs of the user's own, the shipped presets are the programs, so a host's program
+// list and program changes reach the factory bank. Listing only: each file loads when chosen.
+void AM_AudioMan::addFactoryPrograms(std::vector<AM_MidiProgram>& programs) {
+    const auto presets = AM_findProductDirectory(kPresetsFolder, kSharedDomain, &description, kAM_FolderMustExist);
+    if (!presets) return;
+    std::vector<fs::path> files;
+    std::vector<fs::path> pending{*presets};
+    while (!pending.empty()) {
+        const fs::path folder = pending.back();
+        pending.pop_back();
+        std::vector<fs::path> folders;
+        for (const fs::path& entry : listFolder(folder)) {
+            if (isFolder(entry)) {
+                if (entry.filename() != "MIDI Programs") folders.push_back(entry);
+                continue;
+            }
+            const std::string extension = entry.extension().string();
+            if (extension == ".vkp" || extension == ".fxp") files.push_back(entry);
+        }
+        // Depth first, folders in name order.
+        pending.insert(pending.end(), folders.rbegin(), folders.rend());
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        AM_MidiProgram record;
+        record.path = files[i].string();
+        record.bank = static_cast<std::int32_t>(i / 128);
+        record.program = static_cast<std::int32_t>(i % 128);
+        // The preset's own name, as the browser shows it, so both name the same sound.
+        record.name = withoutKnownExtension(files[i].filename().string()).substr(0, 63);
+        programs.push_back(std::move(record));
+    }
+    AM_printMessage("%d factory programs", static_cast<int>(files.size()));
+}
+
+void AM_AudioMan::applyProgramFile(const AM_MidiProgram& program) {
+    const fs::path file(program.path);
+    if (!loadPreset(file)) return;
+    setProgramFolder(file.parent_path().string());
+    setPresetName(file.filename().string().c_str());
+}
+
+void AM_AudioMan::setProgramFolder(const std::string& folder) {
+    for (const char* name : {"PFold", "DFold"}) {
+        if (const ParameterInfo* info = findParameter("PCore", name)) {
+            std::string text = folder.substr(0, std::max(1, static_cast<int>(info->maxValue)) - 1);
+            setParameterValueComplex(static_cast<std::int32_t>(info->ParamID), text.c_str(),
+                                     static_cast<std::int32_t>(text.size() + 1));
+        }
+    }
+}
+
+std::int32_t AM_AudioMan::getMidiProgramCount() const {
+    const AM_InstanceRec* rec = AM_InstanceRecs::find(getPluginId());
+    if (!rec) return 0;
+    const std::int32_t bank = getMidiBank();
+    return static_cast<std::int32_t>(
+        std::count_if(rec->midiPrograms.begin(), rec->midiPrograms.end(), [bank](const AM_MidiProgram& p) { return p.bank == bank; }));
+}
+
+const AM_MidiProgram* AM_AudioMan::findMidiProgram(std::int32_t program) const {
+    const AM_InstanceRec* rec = AM_InstanceRecs::find(getPluginId());
+    if (!rec) return nullptr;
+    const std::int32_t bank = getMidiBank();
+    for (const AM_MidiProgram& p : rec->midiPrograms)
+        if (p.bank == bank && p.program == program) return &p;
+    return nullptr;
 }
 
 void AM_AudioMan::createMidiBank(const std::vector<fs::path>& files, std::int32_t bank, std::vector<AM_MidiProgram>& programs) {
@@ -351,14 +420,7 @@ void AM_AudioMan::createMidiBank(const std::vector<fs::path>& files, std::int32_
         const std::string extension = file.extension().string();
         if (isFolder(file) || (extension != ".vkp" && extension != ".fxp")) continue;
         loadPreset(file);
-        const std::string folder = file.parent_path().string();
-        for (const char* name : {"PFold", "DFold"}) {
-            if (const ParameterInfo* info = findParameter("PCore", name)) {
-                std::string text = folder.substr(0, std::max(1, static_cast<int>(info->maxValue)) - 1);
-                setParameterValueComplex(static_cast<std::int32_t>(info->ParamID), text.c_str(),
-                                         static_cast<std::int32_t>(text.size() + 1));
-            }
-        }
+        setProgramFolder(file.parent_path().string());
         const std::string name = fmt::format("{}:{} {}", bank, program, file.filename().string());
         setPresetName(name.c_str());
         std::int32_t size = 0;

@@ -132,7 +132,7 @@ void AM_ViewMan::initialize(AM_Rect& windowRect) {
         std::error_code ec;
         if (getPath(kPathEditorSetup, setup) &&
             std::filesystem::exists(std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(setup.data()), setup.size())), ec))
-            loadSetup(setup.c_str(), 1, nullptr);
+            loadSetup(setup.c_str(), 0, nullptr); // the tools are no part of the skin: not editable, not saved
         editRoot->setVisible(true, AM_ViewControl::kAllLayers, false);
         if (AM_ViewControl* first = editRoot->getFirstChildControl()) first->setVisible(false, AM_ViewControl::kAllLayers, false);
     }

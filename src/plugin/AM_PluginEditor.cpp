@@ -174,3 +174,10 @@ void AM_PluginEditor::tick() {
 void AM_PluginEditor::pumpEvents() { AM_WindowsWindow::pumpEvents(); }
 
 int AM_PluginEditor::connectionFd() { return AM_WindowsWindow::connectionFd(); }
+
+void AM_PluginEditor::showHostPreset(AM_View_Interface& viewInterface) {
+    if (!manager) return;
+    viewInterface.presentPresetChanged();
+    manager->requestFullRefresh();
+    manager->announcePresetPath();
+}

@@ -35,6 +35,8 @@ public:
     bool isOpen() const;
 
     AM_AGG_ViewMan* getViewMan() const { return manager.get(); }
+    // A preset the host loaded (state, program, preset-load): the open editor shows its name.
+    void showHostPreset(AM_View_Interface& viewInterface);
     AM_WindowsWindow* getWindow() const;
     AM_WindowHandle getHandle() const;
     std::int32_t getWidth() const { return width; }

@@ -283,6 +283,67 @@ TEST(AM_AudioManState, MidiProgramsFromTheFolderWithBankCache) {
     EXPECT_FLOAT_EQ(engine.value("VCC", "Trsp"), 3.0f);
 }
 
+TEST(AM_AudioManState, WithoutMidiProgramsTheShippedPresetsAreTheProgramsInFolderOrder) {
+    ktest::KorvaneDataFolder folder;
+    {
+        KorvaneEngine maker;
+        maker.engage();
+        ktest::writeFile(folder.presets() / "Pad" / "Warm.vkp", presetWith(maker, "VCC", "Trsp", 3));
+        ktest::writeFile(folder.presets() / "Bass" / "Deep.vkp", presetWith(maker, "VCC", "Trsp", 1));
+        ktest::writeFile(folder.presets() / "Bass" / "Acid.fxp", std::string(60, 'h') + presetWith(maker, "VCC", "Trsp", 2));
+        ktest::writeFile(folder.presets() / "Bass" / "notes.txt", "not a preset");
+        ktest::writeFile(folder.presets() / "Loose.vkp", presetWith(maker, "VCC", "Trsp", 4));
+    }
+    {
+        KorvaneEngine engine;
+        engine.engage();
+        const AM_InstanceRec* rec = engine.getInstanceRec();
+        ASSERT_NE(rec, nullptr);
+        // A folder's own presets, then its sub-folders in name order; nothing is loaded yet.
+        const char* expected[] = {"Loose", "Acid", "Deep", "Warm"};
+        ASSERT_EQ(rec->midiPrograms.size(), 4u);
+        for (std::int32_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(rec->midiPrograms[i].name, expected[i]);
+            EXPECT_EQ(rec->midiPrograms[i].bank, 0);
+            EXPECT_EQ(rec->midiPrograms[i].program, i);
+            EXPECT_TRUE(rec->midiPrograms[i].state.empty());
+        }
+        EXPECT_EQ(engine.getMidiProgramCount(), 4);
+        EXPECT_EQ(engine.findMidiProgram(4), nullptr);
+        EXPECT_FLOAT_EQ(engine.value("VCC", "Trsp"), -12.0f);
+
+        const struct {
+            std::int32_t program;
+            float transpose;
+            const char* name;
+        } cases[] = {{2, 1.0f, "Deep"}, {1, 2.0f, "Acid"}, {3, 3.0f, "Warm"}, {0, 4.0f, "Loose"}};
+        for (const auto& c : cases) {
+            char name[64] = {};
+            ASSERT_TRUE(engine.setMidiProgram(c.program, name)) << c.program;
+            EXPECT_STREQ(name, c.name);
+            EXPECT_FLOAT_EQ(engine.value("VCC", "Trsp"), c.transpose) << c.name;
+            char shown[64] = {};
+            engine.getPresetName(shown, sizeof shown);
+            EXPECT_STREQ(shown, c.name); // the editor and the host name the sound as the browser does
+        }
+        char name[64] = {};
+        EXPECT_FALSE(engine.setMidiProgram(4, name));
+        EXPECT_FLOAT_EQ(engine.value("VCC", "Trsp"), 4.0f);
+    }
+    // Programs of the user's own take the place of the shipped ones.
+    {
+        KorvaneEngine maker;
+        maker.engage();
+        ktest::writeFile(folder.midiPrograms() / "x.vkp", presetWith(maker, "VCC", "Trsp", 5));
+        ktest::writeFile(folder.midiPrograms() / "y.vkp", presetWith(maker, "VCC", "Trsp", 6));
+    }
+    KorvaneEngine engine;
+    engine.engage();
+    ASSERT_EQ(engine.getMidiProgramCount(), 2);
+    EXPECT_EQ(engine.findMidiProgram(0)->name, "0:0 x");
+    EXPECT_EQ(engine.findMidiProgram(1)->name, "0:1 y");
+}
+
 namespace {
 
 // Notes the parameter manager's reader option whenever one of its values changes.

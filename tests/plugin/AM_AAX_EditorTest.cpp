@@ -94,6 +94,39 @@ TEST(AM_AAX_EffectGUI_Win, AnEditorInAnotherProcessWorksThroughCustomDataAlone) 
     EXPECT_FALSE(relay.registered); // unregistered when it went
 }
 
+// The editor's preset lists save and load the sound through the state block 1000005 alone, as an
+// editor in another process must: the saved text holds the value, loading it brings it back.
+TEST(AM_AAX_EffectGUI_Win, TheEditorsPresetsSaveAndLoadThroughTheStateBlock) {
+    atest::Instance aax;
+    OtherProcessParameters relay(*aax.params);
+    AM_AAX_EffectGUI_Win gui;
+    AM_AAX_ViewInterface vi(relay, gui, nullptr);
+    AM_AGG_ViewMan manager(&vi, nullptr, nullptr);
+    Korvane_AudioMan& engine = *aax.params->getEngine();
+    const std::int32_t attack = engine.getParameter("ENV1", "Atk");
+    const ParameterInfo& info = *engine.getParameterInfo(attack, false);
+    const struct {
+        float saved, meanwhile;
+    } cases[] = {{info.minValue + 0.25f * (info.maxValue - info.minValue), info.maxValue},
+                 {info.minValue + 0.75f * (info.maxValue - info.minValue), info.minValue}};
+    for (const auto& c : cases) {
+        engine.setParameterValue(attack, c.saved, false);
+        const std::vector<char> state = vi.getStateInfo("Presets");
+        ASSERT_FALSE(state.empty());
+        EXPECT_NE(std::string(state.data(), state.size()).find("#AM="), std::string::npos);
+        engine.setParameterValue(attack, c.meanwhile, false);
+        const int before = relay.calls;
+        vi.setStateInfo(state.data(), static_cast<std::uint32_t>(state.size()), "Presets");
+        EXPECT_GT(relay.calls, before);
+        EXPECT_NEAR(engine.getParameterValue(attack, false), c.saved, 1e-4f * (info.maxValue - info.minValue));
+    }
+    // Nothing to load changes nothing.
+    engine.setParameterValue(attack, info.maxValue, false);
+    vi.setStateInfo(nullptr, 0, "Presets");
+    EXPECT_FLOAT_EQ(engine.getParameterValue(attack, false), info.maxValue);
+    manager.beforeDelete();
+}
+
 TEST(AM_AAX_EffectGUI_Win, ViewSizeParameterUpdatesAndModifiers) {
     ktest::LogCapture log;
     atest::Instance aax;

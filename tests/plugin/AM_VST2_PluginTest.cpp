@@ -596,6 +596,53 @@ TEST(AM_VST2_Midi, AProgramChangeLoadsTheProgramAndNamesIt) {
     EXPECT_STREQ(p.plugin->storedProgramName(), "0:0 bright");
 }
 
+// The shipped presets as the host's programs: counted in the record, named by index, and choosing
+// one in the host loads it; choosing the current one again keeps the sound as it is.
+TEST(AM_VST2_Program, TheHostListsThePresetsAndChoosingOneLoadsIt) {
+    ktest::KorvaneDataFolder folder;
+    const char* names[] = {"Acid", "Big name longer than the host shows", "Warm"};
+    {
+        Vst2Instance maker;
+        const std::int32_t transpose = maker.engine().getParameter("VCC", "Trsp");
+        for (int i = 0; i < 3; ++i) {
+            maker.engine().setParameterValue(transpose, static_cast<float>(i + 1), false);
+            std::string program;
+            ASSERT_TRUE(maker.host.saveState(program, true));
+            ktest::writeFile(folder.presets() / (i < 2 ? "Bass" : "Pad") / (std::string(names[i]) + ".vkp"), program);
+        }
+    }
+    Vst2Instance p;
+    const std::int32_t transpose = p.engine().getParameter("VCC", "Trsp");
+    EXPECT_EQ(p.e()->numPrograms, 3);
+    const char* shown[] = {"Acid", "Big name longer than...", "Warm"};
+    for (int i = 0; i < 3; ++i) {
+        char text[64];
+        std::memset(text, 0x55, sizeof text);
+        EXPECT_EQ(p.d(effGetProgramNameIndexed, i, -1, text), 1);
+        EXPECT_STREQ(text, shown[i]) << i;
+    }
+    EXPECT_EQ(p.text(effGetProgramName), "initialize"); // the current sound, not yet a program
+    const float startup = p.engine().getParameterValue(transpose, false);
+    const struct {
+        VstIntPtr program;
+        float transpose;
+        const char* name;
+    } cases[] = {{2, 3.0f, "Warm"}, {1, 2.0f, "Big name longer than..."}, {0, 1.0f, "Acid"}};
+    for (const auto& c : cases) {
+        p.d(effSetProgram, 0, c.program);
+        EXPECT_EQ(p.d(effGetProgram), c.program);
+        EXPECT_FLOAT_EQ(p.engine().getParameterValue(transpose, false), c.transpose) << c.name;
+        EXPECT_EQ(p.text(effGetProgramName), c.name);
+    }
+    EXPECT_NE(startup, 1.0f);
+    p.engine().setParameterValue(transpose, 7.0f, false);
+    p.d(effSetProgram, 0, 0); // the same program again: the edit stays
+    EXPECT_FLOAT_EQ(p.engine().getParameterValue(transpose, false), 7.0f);
+    p.d(effSetProgram, 0, 3); // beyond the list: refused by the record's count
+    EXPECT_EQ(p.d(effGetProgram), 0);
+    p.expectedBadCalls = 1;
+}
+
 TEST(AM_VST2_Time, WithoutAnAnswerTheBlockPlays120In44FromZeroStopped) {
     Vst2Instance p;
     p.host.setGiveTime(false);

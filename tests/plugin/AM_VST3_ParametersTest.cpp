@@ -1,6 +1,7 @@
 // The VST3 controller side: the parameter list, value texts and conversions, the MIDI mapping,
 // units and the program list.
 #include "Vst3TestHost.h"
+#include "engine/KorvaneRig.h"
 #include "engineroot/Korvane_AudioMan.h"
 #include "params/ParameterInfo.h"
 
@@ -42,7 +43,7 @@ TEST(AM_VST3_Parameters, TheListIsPublishedThenMappingThenProgram) {
         {n, 200000, "CC 0, CH 1", 127, 16},
         {n + 2079, 200000 + 2079, "CC 129, CH 16", 127, 16},
         {n + 16 * 7 + 2, 200000 + 16 * 7 + 2, "CC 7, CH 3", 127, 16},
-        {n + 2080, 400001, "Program", 127, 0x8000},
+        {n + 2080, 400001, "Program", 0, 0x8000}, // one step per program: without programs, one entry
     };
     for (const auto& row : rows) {
         Vst::ParameterInfo info{};
@@ -72,8 +73,10 @@ TEST(AM_VST3_Parameters, TheListIsPublishedThenMappingThenProgram) {
 TEST(AM_VST3_Parameters, ValueTextsAndConversions) {
     Instance p;
     String128 text{};
+    // Without programs the program parameter has its one entry (the steps per program are in the
+    // program list test).
     ASSERT_EQ(p.controller->getParamStringByValue(400001, 1.0, text), kResultOk);
-    EXPECT_EQ(utf8Of(text), "127");
+    EXPECT_EQ(utf8Of(text), "0");
     ASSERT_EQ(p.controller->getParamStringByValue(200000 + 5, 0.5, text), kResultOk);
     EXPECT_EQ(utf8Of(text), "64");
 
@@ -84,7 +87,7 @@ TEST(AM_VST3_Parameters, ValueTextsAndConversions) {
     char16_t empty[1] = {0};
     EXPECT_EQ(p.controller->getParamValueByString(200000 + 64, empty, value), kInvalidArgument);
 
-    EXPECT_DOUBLE_EQ(p.controller->normalizedParamToPlain(400001, 1.0), 127.0);
+    EXPECT_DOUBLE_EQ(p.controller->normalizedParamToPlain(400001, 1.0), 0.0);
     EXPECT_DOUBLE_EQ(p.controller->normalizedParamToPlain(200000, 0.5), 64.0);
     EXPECT_DOUBLE_EQ(p.controller->plainParamToNormalized(200000, 127.0), 1.0);
 
@@ -168,9 +171,11 @@ TEST(AM_VST3_Parameters, UnitsAndTheProgramList) {
     ProgramListInfo list{};
     ASSERT_EQ(units->getProgramListInfo(0, list), kResultOk);
     EXPECT_EQ(utf8Of(list.name), "program");
-    EXPECT_EQ(list.programCount, 128);
+    EXPECT_EQ(list.programCount, 1); // no programs: the one entry is the current sound
     EXPECT_EQ(units->getProgramListInfo(1, list), kInvalidArgument);
     String128 name{};
+    ASSERT_EQ(units->getProgramName(0, 0, name), kResultOk);
+    EXPECT_EQ(utf8Of(name), "initialize");
     ASSERT_EQ(units->getProgramName(0, 5, name), kResultOk);
     EXPECT_EQ(utf8Of(name), "Program 5");
     EXPECT_EQ(units->selectUnit(0), kResultOk);
@@ -178,12 +183,69 @@ TEST(AM_VST3_Parameters, UnitsAndTheProgramList) {
     EXPECT_EQ(units->getProgramInfo(0, 0, "x", name), kNotImplemented);
     units->release();
 
-    // Setting the current program again does nothing.
-    ASSERT_EQ(p.controller->setParamNormalized(400001, 0.0), kResultOk);
-    EXPECT_EQ(p.object().getCurrentProgram(), 0);
-    ASSERT_EQ(p.controller->setParamNormalized(400001, 3.0 / 127.0), kResultOk);
-    EXPECT_EQ(p.object().getCurrentProgram(), 3);
-    EXPECT_DOUBLE_EQ(p.controller->getParamNormalized(400001), 3.0 / 127.0);
+    // With one entry every value of the program parameter is that entry.
+    for (const double value : {0.0, 3.0 / 127.0, 1.0}) {
+        ASSERT_EQ(p.controller->setParamNormalized(400001, value), kResultOk);
+        EXPECT_EQ(p.object().getCurrentProgram(), 0) << value;
+        EXPECT_DOUBLE_EQ(p.controller->getParamNormalized(400001), 0.0);
+    }
+}
+
+// The shipped presets as the host's program list: named, in the order of the bank, one step of
+// the program parameter each, and choosing one loads it.
+TEST(AM_VST3_Parameters, TheProgramListNamesThePresetsAndTheProgramParameterLoadsThem) {
+    ktest::KorvaneDataFolder folder;
+    const char* names[] = {"Acid", "Deep", "Warm"};
+    {
+        Instance maker;
+        Korvane_AudioMan& engine = *maker.object().getEngine();
+        const std::int32_t transpose = engine.getParameter("VCC", "Trsp");
+        for (int i = 0; i < 3; ++i) {
+            engine.setParameterValue(transpose, static_cast<float>(i + 1), false);
+            std::int32_t length = 0;
+            const char* text = engine.getStateInfo(&length, 0, nullptr);
+            ktest::writeFile(folder.presets() / (i < 2 ? "Bass" : "Pad") / (std::string(names[i]) + ".vkp"),
+                             std::string(text, static_cast<std::size_t>(length)));
+        }
+    }
+    Instance p;
+    Korvane_AudioMan& engine = *p.object().getEngine();
+    const std::int32_t transpose = engine.getParameter("VCC", "Trsp");
+    IUnitInfo* units = nullptr;
+    ASSERT_EQ(p.controller->queryInterface(IUnitInfo::iid.bytes, reinterpret_cast<void**>(&units)), kResultOk);
+    ProgramListInfo list{};
+    ASSERT_EQ(units->getProgramListInfo(0, list), kResultOk);
+    EXPECT_EQ(list.programCount, 3);
+    for (int i = 0; i < 3; ++i) {
+        String128 name{};
+        ASSERT_EQ(units->getProgramName(list.id, i, name), kResultOk);
+        EXPECT_EQ(utf8Of(name), names[i]);
+    }
+    units->release();
+    const int32 n = publishedCount(p);
+    Vst::ParameterInfo info{};
+    ASSERT_EQ(p.controller->getParameterInfo(n + 2080, info), kResultOk);
+    EXPECT_EQ(info.stepCount, 2);
+
+    const struct {
+        double normalized;
+        std::int32_t program;
+        float transpose;
+    } cases[] = {{1.0, 2, 3.0f}, {0.5, 1, 2.0f}, {0.26, 1, 2.0f}, {0.0, 0, 1.0f}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(p.controller->setParamNormalized(400001, c.normalized), kResultOk);
+        EXPECT_EQ(p.object().getCurrentProgram(), c.program) << c.normalized;
+        EXPECT_FLOAT_EQ(engine.getParameterValue(transpose, false), c.transpose) << c.normalized;
+        EXPECT_DOUBLE_EQ(p.controller->getParamNormalized(400001), c.program / 2.0);
+        String128 text{};
+        ASSERT_EQ(p.controller->getParamStringByValue(400001, c.normalized, text), kResultOk);
+        EXPECT_EQ(utf8Of(text), std::to_string(c.program));
+    }
+    ParamValue normalized = -1.0;
+    ASSERT_EQ(p.controller->getParamValueByString(400001, const_cast<TChar*>(u"1"), normalized), kResultOk);
+    EXPECT_DOUBLE_EQ(normalized, 0.5);
+    EXPECT_DOUBLE_EQ(p.controller->normalizedParamToPlain(400001, 1.0), 2.0);
+    EXPECT_DOUBLE_EQ(p.controller->plainParamToNormalized(400001, 1.0), 0.5);
 }
 
 TEST(AM_VST3_Parameters, ProgramsOffLeavesNoProgramList) {

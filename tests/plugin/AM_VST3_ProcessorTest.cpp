@@ -1,6 +1,7 @@
 // The VST3 module through its interfaces: the factory, the life cycle and its checks, buses, the
 // process call with parameter changes and notes, the MIDI mapping, restart flags, and the state.
 #include "Vst3TestHost.h"
+#include "engine/KorvaneRig.h"
 #include "engine/AM_CircuitContext.h"
 #include "engineroot/Korvane_AudioMan.h"
 #include "params/ParameterInfo.h"
@@ -311,12 +312,21 @@ TEST(AM_VST3_Processor, OnlyTheLastPointOfAQueueCounts) {
 }
 
 TEST(AM_VST3_Processor, ProgramChangesWaitForTheMainThreadToRestartTheHost) {
+    // Eight installed presets: the program parameter has a step for each.
+    ktest::KorvaneDataFolder folder;
+    {
+        Instance maker;
+        std::int32_t length = 0;
+        const char* text = maker.object().getEngine()->getStateInfo(&length, 0, nullptr);
+        for (int i = 0; i < 8; ++i)
+            ktest::writeFile(folder.presets() / ("P" + std::to_string(i) + ".vkp"), std::string(text, static_cast<std::size_t>(length)));
+    }
     Instance p;
     Handler handler;
     ASSERT_EQ(p.controller->setComponentHandler(&handler), kResultOk);
     ktest::LogCapture log;
     std::thread audio([&] {
-        p.in.add(AM_VST3_Processor::kProgramId, 5.0 / 127.0);
+        p.in.add(AM_VST3_Processor::kProgramId, 5.0 / 7.0);
         EXPECT_EQ(p.run(64), kResultOk);
     });
     audio.join();

@@ -12,6 +12,7 @@
 #include "gui/AM_AGG_ViewMan.h"
 #include "gui/AM_ViewControl.h"
 #include "gui/AM_View_Interface.h"
+#include "layout/AM_View_EditMenus.h"
 #include "guibase/AM_GuiObject.h"
 #include "params/ParameterInfo.h"
 #include "plugin/AM_PluginEditor.h"
@@ -162,6 +163,8 @@ TEST(ClapPresets, TheEditorBrowsesLoadsAndSavesPresetsAndASecondInstanceSharesTh
     for (const PresetListItem& e : list.entries()) names.push_back(e.record().name);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Quick Pluck", "Slow Bass"}));
+    // The tag filter and tagger read the tags of the main list's database.
+    EXPECT_EQ(first.manager()->getPresetTagModel(), &list.sharedDatabase()->impl().tagModel());
 
     // A click on the second row loads it: the engine takes its values, the editor shows its name,
     // and the host's state carries it.
@@ -208,6 +211,7 @@ TEST(ClapPresets, TheEditorBrowsesLoadsAndSavesPresetsAndASecondInstanceSharesTh
     for (const auto& db : AM_PresetManager::instance().openDatabases())
         sameFile += db.get() == list.sharedDatabase().get() ? 1 : 0;
     EXPECT_EQ(sameFile, 1u);
+    EXPECT_EQ(second.manager()->getPresetTagModel(), first.manager()->getPresetTagModel());
     EXPECT_FALSE(first.parent.screenshot("clap-presets").empty());
 }
 
@@ -268,6 +272,58 @@ TEST(ClapSkinEditing, IsOffByDefaultAndOnWithTheSwitchAndAMovedControlIsSavedInt
     AM_ViewControl* panel = panelOf(reopened);
     ASSERT_NE(panel, nullptr);
     EXPECT_FLOAT_EQ(panel->getBounds().x, movedTo);
+}
+
+// The shipped skin-editing tools: each opens and closes with its key in edit mode, and selecting a
+// control fills the inspector with that control.
+TEST(ClapSkinEditing, TheShippedToolsOpenWithTheirKeysAndTheInspectorShowsTheSelection) {
+    std::string why;
+    ASSERT_TRUE(HostWindow::serverRunning(&why)) << why;
+    keditor::DataFolder data;
+    fs::copy_file(fs::path(KORVANE_DATA_FOLDER) / "Data" / "Scripts" / "EditorSetup.txt",
+                  data.dir / "plug" / "Korvane.data" / "Data" / "Scripts" / "EditorSetup.txt");
+    SkinEditEnvironment on("1");
+    Instance editing;
+    ASSERT_TRUE(editing.openEditor());
+    AM_AGG_ViewMan& manager = *editing.manager();
+    ASSERT_TRUE(manager.isEditMode());
+    auto tool = [&](const char* name) {
+        return dynamic_cast<AM_ViewControl*>(AM_GuiObject::findDescendantByName(manager.getTopView(), name));
+    };
+    const struct {
+        std::int32_t key;
+        const char* pane;
+    } tools[] = {{'i', "*i*Inspector"}, {'C', "*i*Colours"}, {'k', "editCursorViewPane"}, {'s', "editShapeLabPane"}};
+    for (const auto& t : tools) {
+        AM_ViewControl* pane = tool(t.pane);
+        ASSERT_NE(pane, nullptr) << t.pane;
+        EXPECT_FALSE(pane->isVisible(false)) << t.pane << " shows before its key";
+        EXPECT_TRUE(manager.handleKeyEvent(t.key, 0)) << t.pane;
+        EXPECT_TRUE(pane->isVisible(false)) << t.pane;
+        editing.tick();
+        EXPECT_TRUE(manager.handleKeyEvent(t.key, 0)) << t.pane;
+        EXPECT_FALSE(pane->isVisible(false)) << t.pane;
+    }
+    // Selecting a control binds the inspector's fields to it.
+    AM_ViewControl* panel = panelOf(editing);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(manager.handleKeyEvent('i', 0));
+    panel->showColourAndGraphicRiders();
+    auto* name = dynamic_cast<AM_View_EditMenus*>(tool("*i*CtrlName"));
+    auto* colour = dynamic_cast<AM_View_EditMenus*>(tool("*i*CtrlColour0"));
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(colour, nullptr);
+    EXPECT_EQ(name->getMode(), AM_View_EditMenus::k_EditmenuMode_Text);
+    EXPECT_EQ(name->getOwner(), panel);
+    EXPECT_EQ(colour->getMode(), AM_View_EditMenus::k_EditmenuMode_ColourSlot);
+    EXPECT_EQ(colour->getOwner(), panel);
+    editing.tick();
+    // The tools are no part of the skin: saving it writes none of them.
+    manager.saveScript();
+    const std::string saved = ktest::readFile(data.dir / "plug" / "Korvane.data" / "Data" / "Scripts" / "Korvane.txt");
+    EXPECT_NE(saved.find("name='Panel'"), std::string::npos);
+    EXPECT_EQ(saved.find("*i*"), std::string::npos);
+    EXPECT_EQ(saved.find("editCursorViewPane"), std::string::npos);
 }
 
 } // namespace clappresets

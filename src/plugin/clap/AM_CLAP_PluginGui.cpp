@@ -50,11 +50,7 @@ void AM_CLAP_Plugin::markStateDirty() {
 }
 
 void AM_CLAP_Plugin::showPresetInEditor() {
-    AM_AGG_ViewMan* manager = editor ? editor->getViewMan() : nullptr;
-    if (!viewInterface || manager == nullptr) return;
-    viewInterface->presentPresetChanged();
-    manager->requestFullRefresh();
-    manager->announcePresetPath();
+    if (editor && viewInterface) editor->showHostPreset(*viewInterface);
 }
 
 bool AM_CLAP_Plugin::guiSetParent(const clap_window_t* window) {

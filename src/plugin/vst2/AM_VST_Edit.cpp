@@ -6,6 +6,7 @@
 #include "presetfile/ControllerAssignmentChunk.h"
 #include "presetfile/MsgPackStream.h"
 #include "plugin/vst2/AM_VST_Editor.h"
+#include "plugin/vst2/AM_VST_View_Interface.h"
 
 #include <cstring>
 #include <exception>
@@ -144,6 +145,11 @@ bool AM_VST_Edit::sendControllerAssignments() {
     }
     assignmentBlock.assign(out.data(), out.data() + out.size());
     return sendVendorSpecific(34, assignmentBlock.data(), static_cast<VstIntPtr>(assignmentBlock.size()));
+}
+
+void AM_VST_Edit::onProgramLoaded() {
+    if (editor && editor->isOpen())
+        if (AM_VST_View_Interface* view = editor->getViewInterface()) editor->getCore().showHostPreset(*view);
 }
 
 void AM_VST_Edit::onEngineNotification(std::int32_t kind, std::int32_t index) {

@@ -33,6 +33,7 @@ public:
 
 protected:
     void onEngineNotification(std::int32_t kind, std::int32_t index) override;
+    void onProgramLoaded() override;
 
 private:
     std::unique_ptr<AM_VST_Editor> editor;

@@ -75,8 +75,9 @@ AM_VST_base::AM_VST_base(audioMasterCallback audioMaster_)
         AM_printMessage("%s", "fix for Digital Performer VST2 (no inputs)");
         info.inputCount = 0;
     }
-    // 9.
+    // 9. The programs the host lists: the current bank's, or the one current sound.
     setNumParams(std::max(engine->getNumParameters(true), 0));
+    setNumPrograms(std::max(engine->getMidiProgramCount(), 1));
     // 10.
     if (hasHost()) setupChannels();
     // 11. The inline suspend.

@@ -52,6 +52,7 @@ public:
     void setProgram(VstInt32 program) override;
     void setProgramName(char* name) override;
     void getProgramName(char* name) override;
+    void showProgramName(const char* stored, char* name);
     void getParameterLabel(VstInt32 index, char* label) override;
     void getParameterDisplay(VstInt32 index, char* text) override;
     void getParameterName(VstInt32 index, char* text) override;
@@ -106,6 +107,8 @@ protected:
     void reportBadCall(const char* call, long long value) override;
     // After the base handling of every engine notification (any thread): the subclass's kinds.
     virtual void onEngineNotification(std::int32_t kind, std::int32_t index) { (void)kind, (void)index; }
+    // The host chose a program or restored a state (main thread): an open editor shows it.
+    virtual void onProgramLoaded() {}
 
 private:
     const ParameterInfo* recordOfHostIndex(VstInt32 index);

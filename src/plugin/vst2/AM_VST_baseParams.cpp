@@ -1,5 +1,6 @@
 // The VST2 parameters (host index below 10000 published, from 10000 internal + 10000) and the one
 // program with its name.
+#include "engine/AM_InstanceRecs.h"
 #include "engineroot/Korvane_AudioMan.h"
 #include "foundation/AM_Log.h"
 #include "foundation/AM_NameSlot.h"
@@ -100,7 +101,16 @@ void AM_VST_base::getParameterDisplay(VstInt32 index, char* text) {
 
 // ---------------------------------------------------------------- the program
 
-void AM_VST_base::setProgram(VstInt32 program) { curProgram = program; }
+// Choosing another program in the host's list loads it; the same one again keeps the sound, so a
+// host that sets the program before restoring a chunk loses nothing.
+void AM_VST_base::setProgram(VstInt32 program) {
+    if (program == curProgram) return;
+    curProgram = program;
+    char name[64] = {};
+    if (!engine || !engine->setMidiProgram(program, name)) return;
+    applyProgramName(name);
+    onProgramLoaded();
+}
 
 void AM_VST_base::applyProgramName(const char* name) {
     std::snprintf(programName, sizeof programName, "%.63s", name);
@@ -115,13 +125,17 @@ void AM_VST_base::setProgramName(char* name) {
     applyProgramName(incoming);
 }
 
-void AM_VST_base::getProgramName(char* name) {
-    const std::size_t length = std::strlen(programName);
+void AM_VST_base::getProgramName(char* name) { showProgramName(programName, name); }
+
+// A host's buffer for a name holds 24 bytes: longer names end in "...".
+void AM_VST_base::showProgramName(const char* stored, char* name) {
+    const std::size_t length = strnlen(stored, 63);
     if (length < kVstMaxProgNameLen) {
-        std::memcpy(name, programName, length + 1);
+        std::memcpy(name, stored, length);
+        name[length] = 0;
     } else {
         // 20 characters, "..." and the zero: 24 bytes.
-        std::memcpy(name, programName, 20);
+        std::memcpy(name, stored, 20);
         std::memcpy(name + 20, "...", 4);
     }
     if (engine && std::strcmp(engine->getHostName(), "Tracktion") == 0)
@@ -129,7 +143,13 @@ void AM_VST_base::getProgramName(char* name) {
             if (static_cast<unsigned char>(*p) == 0xAB) *p = '_';
 }
 
-bool AM_VST_base::getProgramNameIndexed(VstInt32, VstInt32, char* text) {
-    getProgramName(text);
+bool AM_VST_base::getProgramNameIndexed(VstInt32, VstInt32 index, char* text) {
+    // The list the host shows: each program's own name; without programs, the current sound.
+    const AM_MidiProgram* program = engine ? engine->findMidiProgram(index) : nullptr;
+    if (program == nullptr) {
+        getProgramName(text);
+        return true;
+    }
+    showProgramName(program->name.c_str(), text);
     return true;
 }

@@ -97,6 +97,7 @@ VstInt32 AM_VST_base::setChunk(void* data, VstInt32 byteSize, bool) {
         return 0;
     }
     if (named && std::strcmp(name, "...") == 0) AM_printMessage("%s", "Program Name is ...");
+    onProgramLoaded();
     return 1;
 }
 

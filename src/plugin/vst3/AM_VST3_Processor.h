@@ -179,6 +179,11 @@ private:
 
     // ---- parameters (AM_VST3_ProcessorParams.cpp) ----
     bool isProgramId(ParamID id) const { return !programsOff && id == kProgramId; }
+    // The program list is the current bank's programs (at least one entry: the current sound);
+    // the program parameter has one step per program.
+    std::int32_t programCount() const;
+    std::int32_t programOfNormalized(double normalized) const;
+    double normalizedOfProgram(std::int32_t program) const;
     static bool isMidiMapId(ParamID id) { return id >= kMidiMapBase && id < kMidiMapBase + kMidiMapCount; }
     const ParameterInfo* publishedRecord(ParamID id) const;
     void applyMidiMapping(ParamID id, ParamValue normalized, int32 sampleOffset, bool fromProcess);

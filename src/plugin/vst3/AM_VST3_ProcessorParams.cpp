@@ -9,6 +9,7 @@
 #include "plugin/AM_HostParameters.h"
 #include "plugin/vst3/AM_VST3_Processor.h"
 #include "plugin/vst3/AM_VST3_Text.h"
+#include "plugin/vst3/AM_VST3_ViewInterface.h"
 #include "plugin/vst3/TavrParameter.h"
 
 #include <algorithm>
@@ -43,6 +44,20 @@ double plainOfRecord(const ::ParameterInfo& info, double normalized) {
 
 } // namespace
 
+std::int32_t AM_VST3_Processor::programCount() const {
+    return std::max<std::int32_t>(1, engine ? engine->getMidiProgramCount() : 0);
+}
+
+std::int32_t AM_VST3_Processor::programOfNormalized(double normalized) const {
+    const double v = std::isfinite(normalized) ? std::clamp(normalized, 0.0, 1.0) : 0.0;
+    return static_cast<std::int32_t>(std::floor(v * (programCount() - 1) + 0.5));
+}
+
+double AM_VST3_Processor::normalizedOfProgram(std::int32_t program) const {
+    const std::int32_t steps = programCount() - 1;
+    return steps > 0 ? std::clamp(static_cast<double>(program) / steps, 0.0, 1.0) : 0.0;
+}
+
 const ::ParameterInfo* AM_VST3_Processor::publishedRecord(ParamID id) const {
     if (!engine || id >= kInternalBase) return nullptr;
     return engine->getParameterInfo(static_cast<std::int32_t>(id), true);
@@ -63,7 +78,7 @@ tresult AM_VST3_Processor::getParameterInfo(int32 index, Vst::ParameterInfo& inf
         info.id = kProgramId;
         AM_VST3_Text::toUtf16("Program", info.title, 128);
         AM_VST3_Text::toUtf16("PRG", info.shortTitle, 128);
-        info.stepCount = 127;
+        info.stepCount = programCount() - 1;
         info.flags = Vst::ParameterInfo::kIsProgramChange;
         return kResultOk;
     }
@@ -102,7 +117,7 @@ tresult AM_VST3_Processor::getParamStringByValue(ParamID id, ParamValue normaliz
     if (string == nullptr) return kInvalidArgument;
     char text[128];
     if (isProgramId(id) || isMidiMapId(id)) {
-        std::snprintf(text, sizeof text, "%d", round127(normalized));
+        std::snprintf(text, sizeof text, "%d", isProgramId(id) ? programOfNormalized(normalized) : round127(normalized));
         AM_VST3_Text::toUtf16(text, string, 128);
         return kResultOk;
     }
@@ -123,7 +138,7 @@ tresult AM_VST3_Processor::getParamValueByString(ParamID id, TChar* string, Para
     if (isProgramId(id) || isMidiMapId(id)) {
         if (text.empty()) return kInvalidArgument;
         const long long number = std::strtoll(text.c_str(), nullptr, 10);
-        normalized = static_cast<double>(number) / 127.0;
+        normalized = static_cast<double>(number) / (isProgramId(id) ? std::max(1, programCount() - 1) : 127);
         return kResultOk;
     }
     const ::ParameterInfo* record = publishedRecord(id);
@@ -140,7 +155,7 @@ tresult AM_VST3_Processor::getParamValueByString(ParamID id, TChar* string, Para
 ParamValue AM_VST3_Processor::normalizedParamToPlain(ParamID id, ParamValue normalized) {
     const ControllerCall call(*this, "normalizedParamToPlain", true);
     if (!call) return 0.0;
-    if (isProgramId(id)) return std::min(normalized * 127.0, 127.0);
+    if (isProgramId(id)) return std::min(normalized, 1.0) * (programCount() - 1);
     if (isMidiMapId(id)) return round127(normalized);
     const ::ParameterInfo* record = publishedRecord(id);
     return record != nullptr ? plainOfRecord(*record, normalized) : 0.0;
@@ -149,7 +164,8 @@ ParamValue AM_VST3_Processor::normalizedParamToPlain(ParamID id, ParamValue norm
 ParamValue AM_VST3_Processor::plainParamToNormalized(ParamID id, ParamValue plain) {
     const ControllerCall call(*this, "plainParamToNormalized", true);
     if (!call) return 0.0;
-    if (isProgramId(id) || isMidiMapId(id)) return plain / 127.0;
+    if (isProgramId(id)) return plain / std::max(1, programCount() - 1);
+    if (isMidiMapId(id)) return plain / 127.0;
     const ::ParameterInfo* record = publishedRecord(id);
     return record != nullptr ? normalizedOfRecord(*record, plain) : 0.0;
 }
@@ -157,7 +173,7 @@ ParamValue AM_VST3_Processor::plainParamToNormalized(ParamID id, ParamValue plai
 ParamValue AM_VST3_Processor::getParamNormalized(ParamID id) {
     const ControllerCall call(*this, "getParamNormalized", true);
     if (!call) return 0.0;
-    if (isProgramId(id)) return currentProgram.load(std::memory_order_relaxed) / 127.0;
+    if (isProgramId(id)) return normalizedOfProgram(currentProgram.load(std::memory_order_relaxed));
     if (isMidiMapId(id)) return midiMap[id - kMidiMapBase].load(std::memory_order_relaxed) / 127.0;
     const ::ParameterInfo* record = publishedRecord(id);
     if (record == nullptr) return 0.0;
@@ -172,10 +188,10 @@ tresult AM_VST3_Processor::setParamNormalized(ParamID id, ParamValue value) {
         return kInvalidArgument;
     }
     if (isProgramId(id)) {
-        const std::int32_t program = round127(value);
+        const std::int32_t program = programOfNormalized(value);
         if (program == currentProgram.load(std::memory_order_relaxed)) return kResultOk;
         currentProgram.store(program, std::memory_order_relaxed);
-        engine->setMidiProgram(program);
+        if (engine->setMidiProgram(program) && view != nullptr && view->isAttached()) view->getEditor().showHostPreset(*view);
         return kResultOk;
     }
     if (isMidiMapId(id)) {
@@ -240,7 +256,7 @@ tresult AM_VST3_Processor::getProgramListInfo(int32 listIndex, ProgramListInfo& 
     info = ProgramListInfo{};
     info.id = 0;
     AM_VST3_Text::toUtf16("program", info.name, 128);
-    info.programCount = 128;
+    info.programCount = programCount();
     return kResultOk;
 }
 
@@ -249,15 +265,19 @@ tresult AM_VST3_Processor::getProgramName(ProgramListID, int32 programIndex, Str
     if (!call) return kResultFalse;
     if (programsOff) return kNotImplemented;
     if (name == nullptr) return kInvalidArgument;
-    if (engine)
-        if (AM_InstanceRec* rec = engine->getInstanceRec()) {
-            const std::int32_t bank = engine->getMidiBank();
-            for (const AM_MidiProgram& p : rec->midiPrograms)
-                if (p.bank == bank && p.program == programIndex) {
-                    AM_VST3_Text::toUtf16(p.name.c_str(), name, 128);
-                    return kResultOk;
-                }
+    if (engine) {
+        if (const AM_MidiProgram* program = engine->findMidiProgram(programIndex)) {
+            AM_VST3_Text::toUtf16(program->name.c_str(), name, 128);
+            return kResultOk;
         }
+        // Without programs the one entry is the current sound.
+        if (programIndex == 0 && engine->getMidiProgramCount() == 0) {
+            char current[64] = {};
+            engine->getPresetName(current, sizeof current);
+            AM_VST3_Text::toUtf16(current, name, 128);
+            return kResultOk;
+        }
+    }
     char text[32];
     std::snprintf(text, sizeof text, "Program %d", programIndex);
     AM_VST3_Text::toUtf16(text, name, 128);

@@ -133,7 +133,7 @@ void AM_VST3_Processor::applyParameterChange(ParamID id, ParamValue value, int32
         return;
     }
     if (isProgramId(id)) {
-        const std::int32_t program = roundTo127(value);
+        const std::int32_t program = programOfNormalized(value);
         const std::int32_t old = currentProgram.load(std::memory_order_relaxed);
         if (program == old) return;
         AM_printMessage("Program %d -> %d", old, program);

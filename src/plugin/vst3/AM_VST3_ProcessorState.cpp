@@ -5,6 +5,7 @@
 #include "presetfile/AM_HostStateCheck.h"
 #include "plugin/vst3/AM_VST3_Processor.h"
 #include "plugin/vst3/AM_VST3_Text.h"
+#include "plugin/vst3/AM_VST3_ViewInterface.h"
 
 #include <algorithm>
 #include <cstring>
@@ -166,6 +167,8 @@ tresult AM_VST3_Processor::setState(IBStream* state) {
             }
             attributes->release();
         }
+        // An open editor shows the sound the host restored.
+        if (view != nullptr && view->isAttached()) view->getEditor().showHostPreset(*view);
         AM_printMessage("%s", "done with setState on processor");
         return kResultOk;
     } catch (const std::exception& e) {

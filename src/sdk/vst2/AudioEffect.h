@@ -60,6 +60,7 @@ public:
     void setNumInputs(VstInt32 n) { cEffect->numInputs = n; }
     void setNumOutputs(VstInt32 n) { cEffect->numOutputs = n; }
     void setNumParams(VstInt32 n) { cEffect->numParams = numParams = n; }
+    void setNumPrograms(VstInt32 n) { cEffect->numPrograms = numPrograms = n; }
     void setInitialDelay(VstInt32 delay) { cEffect->initialDelay = delay; }
     void setVersion(VstInt32 version) { cEffect->version = version; }
     void canProcessReplacing(bool on) { setFlag(effFlagsCanReplacing, on); }
