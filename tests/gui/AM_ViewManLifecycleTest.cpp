@@ -6,6 +6,7 @@
 #include "gui/AM_View_ControlsRegistrar.h"
 #include "params/ParameterInfo.h"
 #include "support/LogCapture.h"
+#include "EditorInitRig.h"
 #include "ViewInterfaceRig.h"
 #include "ViewManRig.h"
 
@@ -126,14 +127,12 @@ TEST(AM_ViewManLifecycle, EditorsOfOneKeyShareTheRecordAndSaveThePreferencesOnce
 // A file the product wrote, holding values the user chose, comes through the first editor of a
 // process unchanged, and the values are those the editor then uses and saves.
 TEST(AM_ViewManLifecycle, TheFirstOpenKeepsTheUsersPreferencesByteForByte) {
-    kviewman::DataFolder data;
-    {
-        AM_View_Interface vi;
-        auto* writer = new TestViewMan(&vi, "Korvane");
-        writer->initialize();
-        closeEditor(writer);
-    }
-    std::string text = ktest::readFile(data.preferencesFile());
+    kinit::SkinFolder skin;
+    kinit::InitEditor editor;
+    editor.setSkinFolder(skin.path());
+    editor.start();
+    editor.reopen(); // the product writes its file
+    std::string text = ktest::readFile(editor.data.preferencesFile());
     const std::vector<std::pair<std::string, std::string>> chosen = {
         {"AllViews:KeyControl:NO", "AllViews:KeyControl:YES"},
         {"AllViews:DefaultUISize:100%", "AllViews:DefaultUISize:150%"},
@@ -145,40 +144,39 @@ TEST(AM_ViewManLifecycle, TheFirstOpenKeepsTheUsersPreferencesByteForByte) {
         ASSERT_NE(at, std::string::npos) << from << " in\n" << text;
         text.replace(at, from.size(), to);
     }
-    ktest::writeFile(data.preferencesFile(), text);
+    ktest::writeFile(editor.data.preferencesFile(), text);
 
     ktest::LogCapture log;
-    AM_View_Interface vi;
-    auto* editor = new TestViewMan(&vi, "Korvane");
-    editor->initialize();
-    EXPECT_EQ(ktest::readFile(data.preferencesFile()), text);
-    EXPECT_STREQ(editor->readPreference("AllViews", "KeyControl", 0), "YES");
-    EXPECT_STREQ(editor->readPreference("AllViews", "DefaultUISize", 0), "150%");
-    EXPECT_STREQ(editor->readPreference("AllViews", "Graphics Gamma", 0), "dark");
-    EXPECT_STREQ(editor->readPreference("AudioPrefs", "SmoothMidiCtrls", 0), "SMOOTH");
+    editor.setSkinFolder(skin.path());
+    editor.start();
+    EXPECT_EQ(ktest::readFile(editor.data.preferencesFile()), text);
+    EXPECT_STREQ(editor.pref("AllViews", "KeyControl"), "YES");
+    EXPECT_STREQ(editor.pref("AllViews", "DefaultUISize"), "150%");
+    EXPECT_STREQ(editor.pref("AllViews", "Graphics Gamma"), "dark");
+    EXPECT_STREQ(editor.pref("AudioPrefs", "SmoothMidiCtrls"), "SMOOTH");
+    EXPECT_FLOAT_EQ(editor.manager->getGuiScale(), 1.5f);
     EXPECT_FALSE(log.contains("its text is kept as"));
-    closeEditor(editor);
-    const std::string saved = ktest::readFile(data.preferencesFile());
+    editor.reopen();
+    const std::string saved = ktest::readFile(editor.data.preferencesFile());
     for (const auto& [from, to] : chosen) EXPECT_NE(saved.find(to), std::string::npos) << to << " in\n" << saved;
-    EXPECT_FALSE(std::filesystem::exists(data.preferencesFile().string() + ".unreadable"));
+    EXPECT_FALSE(std::filesystem::exists(editor.data.preferencesFile().string() + ".unreadable"));
 }
 
 // A damaged file is copied aside before the editor writes its defaults over what it could not read.
 TEST(AM_ViewManLifecycle, ADamagedPreferencesFileIsKeptAsideBeforeDefaultsAreWritten) {
-    kviewman::DataFolder data;
-    std::filesystem::create_directories(data.support());
+    kinit::SkinFolder skin;
+    kinit::InitEditor editor;
+    std::filesystem::create_directories(editor.data.support());
     const std::string damaged = std::string("V_PROPERTY name='Preference' id='0' value='AllViews:KeyControl:YES'\n") +
                                 "\x01\x02garbage\nV_PROPERTY name='Preference' value\n";
-    ktest::writeFile(data.preferencesFile(), damaged);
-    AM_View_Interface vi;
-    auto* editor = new TestViewMan(&vi, "Korvane");
-    editor->initialize();
-    EXPECT_EQ(ktest::readFile(data.preferencesFile().string() + ".unreadable"), damaged);
-    EXPECT_STREQ(editor->readPreference("AllViews", "KeyControl", 0), "YES");
-    const std::string written = ktest::readFile(data.preferencesFile());
+    ktest::writeFile(editor.data.preferencesFile(), damaged);
+    editor.setSkinFolder(skin.path());
+    editor.start();
+    EXPECT_EQ(ktest::readFile(editor.data.preferencesFile().string() + ".unreadable"), damaged);
+    EXPECT_STREQ(editor.pref("AllViews", "KeyControl"), "YES");
+    const std::string written = ktest::readFile(editor.data.preferencesFile());
     EXPECT_NE(written.find("AllViews:KeyControl:YES"), std::string::npos) << written;
     EXPECT_NE(written.find("AudioPrefs:SmoothMidiCtrls:LIGHT"), std::string::npos) << written;
-    closeEditor(editor);
 }
 
 TEST(AM_ViewManLifecycle, TheThirtyThirdKeyGetsNoPreferenceStore) {

@@ -116,16 +116,17 @@ public:
 // test (start() runs the base start-up with the window rectangle).
 class InitEditor {
 public:
-    explicit InitEditor(const char* key = "Korvane") {
-        manager = std::make_unique<InitViewMan>(&vi);
-        AM_ViewPluginDescription d;
-        d.product = kviewman::product();
-        d.instanceKey = key;
-        manager->setPluginDescription(d);
-    }
+    explicit InitEditor(const char* key = "Korvane") { open(key); }
     ~InitEditor() {
         manager->beforeDelete();
         manager.reset();
+    }
+    // Closes the editor (the last one of its key saves the preferences) and makes a new one, not yet
+    // started, over the same data folder and interface.
+    void reopen(const char* key = "Korvane") {
+        manager->beforeDelete();
+        manager.reset();
+        open(key);
     }
     InitEditor(const InitEditor&) = delete;
     InitEditor& operator=(const InitEditor&) = delete;
@@ -155,6 +156,17 @@ public:
     kviewman::DataFolder data;
     CoreInterface vi;
     std::unique_ptr<InitViewMan> manager;
+
+private:
+    void open(const char* key) {
+        manager = std::make_unique<InitViewMan>(&vi);
+        AM_ViewPluginDescription d;
+        d.product = kviewman::product();
+        d.instanceKey = key;
+        manager->setPluginDescription(d);
+    }
+
+public:
     kvm::PaintControl* top = nullptr;
     kvm::Log log;
 };

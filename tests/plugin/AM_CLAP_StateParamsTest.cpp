@@ -179,10 +179,13 @@ TEST(AM_CLAP_State, LoadRefusesWhatThisPlugInDidNotWrite) {
         EXPECT_EQ(engine.getParameterValue(index, false), current) << b.what;
         EXPECT_EQ(fileName(engine), "Current") << b.what;
     }
-    // Cut after every tenth byte: only a cut into the trailing zeros leaves the state whole.
+    // Cut after every tenth byte: only a cut into the zeros before the seal leaves the state whole (a
+    // state without its seal is read on its structure); a cut into the seal is damage.
+    const std::size_t sealAt = AM_HostStateCheck::withoutSeal(good).size();
+    ASSERT_LT(sealAt, good.size());
     int refused = 0;
     for (std::size_t cut = 10; cut < good.size(); cut += 10) {
-        const bool whole = good.find_first_not_of('\0', cut) == std::string::npos;
+        const bool whole = cut <= sealAt && good.find_first_not_of('\0', cut) == sealAt;
         EXPECT_EQ(load(host, good.substr(0, cut)), whole) << "cut at " << cut << " of " << good.size();
         if (whole) {
             makeCurrent();
@@ -192,6 +195,11 @@ TEST(AM_CLAP_State, LoadRefusesWhatThisPlugInDidNotWrite) {
         ASSERT_EQ(engine.getParameterValue(index, false), current) << "cut at " << cut;
     }
     EXPECT_GT(refused, 100);
+    // Without its seal the state loads; with half a seal it is damaged.
+    EXPECT_TRUE(load(host, good.substr(0, sealAt)));
+    makeCurrent();
+    EXPECT_FALSE(load(host, good.substr(0, sealAt + 8)));
+    EXPECT_EQ(engine.getParameterValue(index, false), current);
     EXPECT_EQ(fileName(engine), "Current");
 
     // What this plug-in wrote loads, with or without its program line.

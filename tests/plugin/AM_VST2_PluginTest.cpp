@@ -11,6 +11,7 @@
 #include "plugin/vst2/AM_VST2_Main.h"
 #include "plugin/vst2/AM_VST2_Midi.h"
 #include "plugin/vst2/AM_VST_base.h"
+#include "presetfile/AM_HostStateCheck.h"
 #include "sdk/win32/ModulePath.h"
 #include "support/LogCapture.h"
 
@@ -93,10 +94,12 @@ double rmsDbOfSamples(const float* samples, std::size_t n) {
     return 20.0 * std::log10(std::sqrt(sum / static_cast<double>(n == 0 ? 1 : n)) + 1e-12);
 }
 
-// The state with one line put after the first: "#lock" lines take effect in project recall only.
+// The state with one line put after the first, sealed as if written so: "#lock" lines take effect
+// in project recall only.
 std::string withLine(const std::string& chunk, const std::string& line) {
     const std::size_t end = chunk.find('\n');
-    return chunk.substr(0, end + 1) + line + "\n" + chunk.substr(end + 1);
+    const std::string edited = chunk.substr(0, end + 1) + line + "\n" + chunk.substr(end + 1);
+    return AM_HostStateCheck::seal(AM_HostStateCheck::withoutSeal(edited));
 }
 
 } // namespace
