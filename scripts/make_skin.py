@@ -523,7 +523,7 @@ def preferences_page():
     """The Settings page: the preferences the editor and the engine register, in groups."""
     s = Script()
     s.add("// Korvane's preferences page, written by scripts/make_skin.py: edit that, not this file.")
-    mask = "%x" % (1 << (len(PAGES) - 1))
+    mask = "%x" % (1 << [name for name, _ in PAGES].index("Settings"))
     w, h = PAGE_W - 2 * GAP, PAGE_H - 2 * GAP
     s.control("Pane", "preferencesPane", GAP, GAP, w, h, "MainPane", mask)
     s.colours("preferencesPane", "KvSection")

@@ -577,4 +577,26 @@ TEST_F(ClapSkinPages, AKeyOfTheOnScreenKeyboardSoundsInTheNextBlock) {
     for (int i = 0; i < 5; ++i) editor->pump();
 }
 
+// The filled black keys lie where the keyboard hears black keys: a click on each plays its note.
+TEST_F(ClapSkinPages, EveryDrawnBlackKeyPlaysItsOwnNote) {
+    Korvane_AudioMan& engine = editor->engine();
+    const std::int32_t note = engine.getParameter("VCC", "RNote");
+    ASSERT_GE(note, 0);
+    constexpr int kBlackInOctave[5] = {1, 3, 6, 8, 10};
+    for (int j = 0; j < 25; ++j) {
+        AM_ViewControl* key = editor->find(("KvBlack" + std::to_string(j)).c_str());
+        ASSERT_NE(key, nullptr) << j;
+        const int wanted = 36 + 12 * (j / 5) + kBlackInOctave[j % 5];
+        const auto [x, y] = editor->centre(*key);
+        editor->parent.click(editor->window(), x, y);
+        EXPECT_TRUE(keditor::pollUntil([&] { editor->pumpAndRender(); }, [&] {
+            return engine.getParameterValue(note, false) == static_cast<float>(wanted);
+        })) << "black key " << j << " played " << engine.getParameterValue(note, false) << ", not " << wanted;
+    }
+    // The keyboard latches: a second click on the last key releases it.
+    const auto [x, y] = editor->centre(*editor->find("KvBlack24"));
+    editor->parent.click(editor->window(), x, y);
+    for (int i = 0; i < 5; ++i) editor->pumpAndRender();
+}
+
 } // namespace skinpages
