@@ -427,10 +427,26 @@ def frame(s):
     s.colours("KvCpu", "KvField", "KvBorder", "KvText")
     s.param("KvCpu", "meter / parameter", "PCore", "CPU")
     s.label("KvOutL", "OUT", 772, 13, 30, 14, "KvTop", size=10, align=2, colour="KvDim")
+    # The levels run from -100 dB to +6 dB, and a meter's bar grows from 0 dB, so silence would fill
+    # it: each row is a field of lamps instead, lamp k lit from its threshold up (running lights).
     for i, (name, parameter) in enumerate((("KvVu", "outVU"), ("KvPeak", "outPeak"))):
-        s.control("Meter", name, 808, 11 + i * 10, 240, 8, "KvTop")
-        s.colours(name, "KvField", "none", "KvMeter" if i == 0 else "KvMeterHot")
+        y = 11 + i * 10
+        s.control("Meter", name, 808, y, 240, 8, "KvTop")
+        s.colours(name, "KvField", "none", "none")
         s.param(name, "Meter Value", "PCore", parameter)
+        for k, threshold in enumerate(METER_STEPS):
+            lamp = f"{name}{k}"
+            s.control("Meter", lamp, 809 + k * 12, y + 1, 11, 6, "KvTop")
+            s.colours(lamp, "KvTrack", "none", "KvMeter" if threshold < METER_HOT else "KvMeterHot")
+            s.prop(lamp, "RunningLight", "yes")
+            s.prop(lamp, "runningStep", f"{threshold:.2f}")
+            s.prop(lamp, "runningRange", "200.00")
+            s.param(lamp, "Meter Value", "PCore", parameter)
+
+
+# The level meters' lamp thresholds in dB (3 dB apart up to 0 dB), and where the hot lamps begin.
+METER_STEPS = [-57.0 + 3.0 * k for k in range(20)]
+METER_HOT = -6.0
 
 
 def pages(s):

@@ -7,6 +7,7 @@
 #include "ClapTestHost.h"
 #include "EditorTestRig.h"
 
+#include "controls/AM_View_Meter.h"
 #include "controls/AM_View_ValueDisplay.h"
 #include "engineroot/Korvane_AudioMan.h"
 #include "foundation/AM_Tree.h"
@@ -597,6 +598,77 @@ TEST_F(ClapSkinPages, EveryDrawnBlackKeyPlaysItsOwnNote) {
     const auto [x, y] = editor->centre(*editor->find("KvBlack24"));
     editor->parent.click(editor->window(), x, y);
     for (int i = 0; i < 5; ++i) editor->pumpAndRender();
+}
+
+// The frame's level meters are rows of lamps, lamp k lit from its threshold (3 dB apart, -57 dB to
+// 0 dB) up: a table of levels and how many lamps of each row they light.
+TEST_F(ClapSkinPages, EachLevelLightsTheLampsUpToIt) {
+    struct Case {
+        float level;
+        int lit;
+    };
+    const Case cases[] = {{-100.0f, 0}, {-58.0f, 0}, {-57.0f, 1}, {-55.0f, 1}, {-30.5f, 9},
+                          {-6.1f, 17}, {-6.0f, 18}, {-0.1f, 19}, {0.0f, 20}, {6.0f, 20}};
+    for (const char* row : {"KvVu", "KvPeak"}) {
+        std::vector<AM_View_Meter*> lamps;
+        for (int k = 0; k < 20; ++k) {
+            lamps.push_back(editor->find<AM_View_Meter>((row + std::to_string(k)).c_str()));
+            ASSERT_NE(lamps.back(), nullptr) << row << k;
+            EXPECT_TRUE(lamps.back()->isRunningLight()) << row << k;
+        }
+        EXPECT_EQ(editor->find<AM_View_Meter>((std::string(row) + "20").c_str()), nullptr) << row;
+        for (const Case& c : cases) {
+            int lit = 0;
+            for (AM_View_Meter* lamp : lamps) lit += lamp->inWindow(c.level);
+            EXPECT_EQ(lit, c.lit) << row << " at " << c.level << " dB";
+            // The lit lamps are the first ones: the row fills from the left.
+            for (int k = 0; k < 20; ++k) EXPECT_EQ(lamps[k]->inWindow(c.level), k < c.lit) << row << k << " at " << c.level;
+        }
+    }
+}
+
+// In silence every lamp is dark (the row does not fill from 0 dB down); a sounding key lights some,
+// on screen too.
+TEST_F(ClapSkinPages, TheLevelLampsStayDarkInSilenceAndLightWithSound) {
+    ctest::InputEvents allOff;
+    allOff.midi(0, 0xB0, 123, 0);
+    editor->render(&allOff);
+    for (int i = 0; i < 2000 && editor->render() > 1e-5f; ++i) {}
+    std::vector<AM_View_Meter*> lamps;
+    for (const char* row : {"KvVu", "KvPeak"})
+        for (int k = 0; k < 20; ++k) lamps.push_back(editor->find<AM_View_Meter>((row + std::to_string(k)).c_str()));
+    ASSERT_EQ(std::count(lamps.begin(), lamps.end(), nullptr), 0);
+    // The level falls back after the sound stops (the meter's ballistics): up to 20 s of silence.
+    const auto anyLit = [&] {
+        return std::any_of(lamps.begin(), lamps.end(), [](AM_View_Meter* l) { return l->inWindow(l->getValue()); });
+    };
+    for (int i = 0; i < 2000 && anyLit(); ++i) {
+        editor->render();
+        if (i % 8 == 0) editor->pump();
+    }
+    for (int i = 0; i < 4; ++i) editor->pumpAndRender();
+    std::vector<std::uint32_t> dark;
+    for (AM_View_Meter* lamp : lamps) {
+        EXPECT_FALSE(lamp->inWindow(lamp->getValue())) << lamp->getName() << " lit at " << lamp->getValue();
+        const auto [x, y] = editor->centre(*lamp);
+        dark.push_back(editor->parent.pixel(editor->window(), x, y));
+    }
+    EXPECT_EQ(std::count(dark.begin(), dark.end(), dark[0]), static_cast<long>(dark.size())) << "dark lamps look alike";
+    const AM_Rect& b = editor->find("KvKeys")->getBounds();
+    const int x = static_cast<int>(b.x + b.width * 0.43f), y = static_cast<int>(b.y + b.height * 0.85f);
+    editor->parent.click(editor->window(), x, y);
+    const auto litOnScreen = [&] {
+        int n = 0;
+        for (std::size_t i = 0; i < lamps.size(); ++i) {
+            const auto [lx, ly] = editor->centre(*lamps[i]);
+            n += lamps[i]->inWindow(lamps[i]->getValue()) && editor->parent.pixel(editor->window(), lx, ly) != dark[i];
+        }
+        return n;
+    };
+    EXPECT_TRUE(keditor::pollUntil([&] { editor->pumpAndRender(); }, [&] { return litOnScreen() > 0; }))
+        << "no lamp lit while the key sounds";
+    editor->parent.click(editor->window(), x, y); // release the latched key
+    for (int i = 0; i < 5; ++i) editor->pump();
 }
 
 } // namespace skinpages
