@@ -378,6 +378,9 @@ TEST_F(ClapSkinPages, ACableDraggedFromAnOutputPatchesTheInputAndTheSoundChanges
     const std::int32_t id = editor->engine().getParameter("Filt1", "FMSrc");
     const std::int32_t out = editor->engine().getParameter("PhsIV", "OutSrc1");
     ASSERT_TRUE(id >= 0 && out >= 0);
+    // The suite shares one editor: the patch goes back as it was at the end.
+    const float idBefore = editor->engine().getParameterValue(id, false);
+    const float outBefore = editor->engine().getParameterValue(out, false);
     // The voice's output taken from filter 1's low pass, whose input is not patched yet: silence.
     editor->engine().setParameterValue(id, 0.0f, false);
     editor->engine().setParameterValue(out, 12.0f, false); // "Lowpass1"
@@ -398,6 +401,9 @@ TEST_F(ClapSkinPages, ACableDraggedFromAnOutputPatchesTheInputAndTheSoundChanges
     ctest::InputEvents off;
     off.note(CLAP_EVENT_NOTE_OFF, 0, 0, 60, 0.0);
     editor->render(&off);
+    editor->engine().setParameterValue(id, idBefore, false);
+    editor->engine().setParameterValue(out, outBefore, false);
+    for (int i = 0; i < 4; ++i) editor->pumpAndRender();
 }
 
 // The Settings tab of the frame opens the preferences page from its own script: the editor's and
@@ -654,9 +660,9 @@ TEST_F(ClapSkinPages, TheLevelLampsStayDarkInSilenceAndLightWithSound) {
         dark.push_back(editor->parent.pixel(editor->window(), x, y));
     }
     EXPECT_EQ(std::count(dark.begin(), dark.end(), dark[0]), static_cast<long>(dark.size())) << "dark lamps look alike";
-    const AM_Rect& b = editor->find("KvKeys")->getBounds();
-    const int x = static_cast<int>(b.x + b.width * 0.43f), y = static_cast<int>(b.y + b.height * 0.85f);
-    editor->parent.click(editor->window(), x, y);
+    ctest::InputEvents on;
+    on.note(CLAP_EVENT_NOTE_ON, 0, 0, 57, 0.9);
+    float peak = editor->render(&on);
     const auto litOnScreen = [&] {
         int n = 0;
         for (std::size_t i = 0; i < lamps.size(); ++i) {
@@ -665,10 +671,17 @@ TEST_F(ClapSkinPages, TheLevelLampsStayDarkInSilenceAndLightWithSound) {
         }
         return n;
     };
-    EXPECT_TRUE(keditor::pollUntil([&] { editor->pumpAndRender(); }, [&] { return litOnScreen() > 0; }))
-        << "no lamp lit while the key sounds";
-    editor->parent.click(editor->window(), x, y); // release the latched key
-    for (int i = 0; i < 5; ++i) editor->pump();
+    EXPECT_TRUE(keditor::pollUntil([&] {
+        editor->pump();
+        peak = std::max(peak, editor->render());
+    }, [&] { return litOnScreen() > 0; })) << "no lamp lit while the note sounds at peak " << peak;
+    EXPECT_GT(peak, 1e-3f);
+    ctest::InputEvents off;
+    off.note(CLAP_EVENT_NOTE_OFF, 0, 0, 57, 0.0);
+    editor->render(&off);
+    editor->render(&allOff);
+    // The next test starts in silence.
+    for (int i = 0; i < 2000 && editor->render() > 1e-5f; ++i) {}
 }
 
 } // namespace skinpages
