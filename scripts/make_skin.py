@@ -34,7 +34,7 @@ COLOURS = [
     ("KvAccent", "e3a33fff"), ("KvAccent2", "6fb7d9ff"), ("KvField", "15181dff"), ("KvBorder", "4b5562ff"),
     ("KvTab", "2a333dff"), ("KvTabOn", "e3a33fff"), ("KvTabText", "1b1f25ff"), ("KvLearn", "10141acc"),
     ("KvMeter", "6fcf8fff"), ("KvMeterHot", "e3563fff"), ("KvJackRing", "8c98a6ff"), ("KvJackInner", "0e1115ff"),
-    ("KvBay", "20262dff"), ("KvKeyWhite", "d9dde3ff"),
+    ("KvBay", "20262dff"), ("KvKeyWhite", "d9dde3ff"), ("KvKeyBlack", "1e2329ff"),
 ]
 # Cable colours the jacks cycle through: one hue per cable, readable over the dark panels.
 WIRE_COLOURS = ["e3a33fcc", "6fb7d9cc", "8fd16fcc", "d96fb7cc", "e3e36fcc", "b08fe3cc"]
@@ -153,6 +153,35 @@ PAGES = [
     ("Settings", []),
 ]
 
+# The formatter each value box names, by module family (the module's name without its number) and
+# parameter; a parameter not listed shows its plain number (a position on a curve, not a unit).
+PERCENT = "percent"
+DB = "dbval"
+UNITS = {
+    "Osc": {"Vol": PERCENT, "VMDpt": PERCENT, "PMDpt": PERCENT, "PDVal": PERCENT, "PDDpt": PERCENT,
+            "Phase": PERCENT},
+    "Filt": {"KeyFol": PERCENT, "Res": PERCENT, "ResDpt": PERCENT},
+    "VCA": {"Vol": PERCENT, "PanDpt": PERCENT},
+    "Multi": {"Gain12": PERCENT, "Gain34": PERCENT},
+    "ENV": {"Sus": PERCENT, "Vel": PERCENT, "FR": PERCENT, "FRRng": PERCENT, "RMod": PERCENT, "LMod": PERCENT},
+    "LFO": {"Sym": PERCENT, "Phse": PERCENT, "DMD1": PERCENT},
+    "PhsIV": {"VtoD": PERCENT, "FTTmp": PERCENT},
+    "Dist": {"Input": DB, "Output": DB, "PreTilt": DB, "PstTilt": DB, "Low": DB, "High": DB},
+    "SpRev": {"Drive": DB, "Tone": DB, "Tension": PERCENT, "Decay": PERCENT, "Width": PERCENT, "Dry": PERCENT,
+              "Wet": PERCENT},
+    "Phase": {"FB": PERCENT, "Wet": PERCENT, "Depth": PERCENT, "Center": PERCENT, "Phase": PERCENT},
+    "Delay": {"SVol": PERCENT, "CVol": PERCENT, "FeedB": PERCENT, "Dry": PERCENT, "Wow": PERCENT},
+    "Scope": {"cs1": PERCENT, "cs2": PERCENT},
+    "PCore": {"Swing": PERCENT},
+    "VCC": {"PRange": PERCENT},
+    "main": {"CcOp": PERCENT},
+}
+
+
+def unit_of(module, parameter):
+    return UNITS.get(module.rstrip("0123456789"), {}).get(parameter)
+
+
 # Parameters no control binds, with the reason (the coverage test reads these lines).
 LEFT_OUT = [
     ("*", "Label", "the module's display name, set by the engine"),
@@ -201,15 +230,17 @@ class Script:
         for i, c in enumerate(names):
             self.prop(control, "colours", c, i)
 
-    def param(self, control, port, module, parameter):
-        self.add(f"PARAMETER control='{control}' port='{port}' module='{module}' parameter='{parameter}'")
+    def param(self, control, port, module, parameter, formatter=None):
+        shown = f" valuestring='{formatter}'" if formatter else ""
+        self.add(f"PARAMETER control='{control}' port='{port}' module='{module}' parameter='{parameter}'{shown}")
 
-    def label(self, name, text, x, y, w, h, parent, size=LABEL, align=1, colour="KvDim", mask="ffffffff"):
+    def label(self, name, text, x, y, w, h, parent, size=LABEL, align=1, colour="KvDim", mask="ffffffff",
+              back="none"):
         self.control("Label", name, x, y, w, h, parent, mask)
         self.prop(name, "labeltext", text)
         self.prop(name, "displayTextSize", f"{size:.2f}")
         self.prop(name, "labelTextAlignment", str(align))
-        self.colours(name, "none", colour)
+        self.colours(name, back, colour)
 
     def text(self):
         return "\n".join(self.lines) + "\n"
@@ -229,6 +260,18 @@ def knob_graphics(s):
             s.add(f"GR_PROPERTY graphic='{name}' name='colour' id='3' value='{tip}'")
 
 
+def jack_graphics(s):
+    """Round jacks: a ring (inputs grey, outputs in the accent) round the socket's hole."""
+    for name, ring in (("KvJackIn", "KvJackRing"), ("KvJackOut", "KvAccent2")):
+        s.add(f"GRAPHIC type='circ' name='{name}'")
+        for i, v in enumerate(("0.00", "360.00", "0.00", "360.00")):
+            s.add(f"GR_PROPERTY graphic='{name}' name='angles' id='{i}' value='{v}'")
+        for i, v in enumerate(("0.24", "0.47", "0.24", "0.47")):
+            s.add(f"GR_PROPERTY graphic='{name}' name='radius' id='{i}' value='{v}'")
+        for i in range(3):
+            s.add(f"GR_PROPERTY graphic='{name}' name='colour' id='{i}' value='{ring}'")
+
+
 def cell_width(kind):
     return 2 * U if kind in ("m", "t") else (U - 4 if kind == "g" else U)
 
@@ -242,38 +285,39 @@ def cell(s, card, module, parameter, label, kind, x, y, arc, mask):
         s.param(base, "Slider Value", module, parameter)
         return
     w = cell_width(kind)
-    s.label(base + "L", label, x, y, w, 12, card, mask=mask)
+    s.label(base + "L", label, x, y, w, 11, card, mask=mask)
     if kind in ("k", "r"):
-        s.control("Knob" if kind == "k" else "Rotary Switch", base, x + 10, y + 12, 28, 28, card, mask)
+        s.control("Knob" if kind == "k" else "Rotary Switch", base, x + 10, y + 11, 28, 28, card, mask)
         s.prop(base, "graphics", "KvKnobTrack", 0)
         s.prop(base, "graphics", arc, 1)
         s.prop(base, "graphics", "none", 2)
         s.param(base, "Knob Value", module, parameter)
         if kind == "k":
-            s.control("ValueDisplay", base + "V", x + 1, y + 41, w - 2, 12, card, mask)
+            s.control("ValueDisplay", base + "V", x + 1, y + 39, w - 2, 11, card, mask)
             s.prop(base + "V", "Decimal Places", "1")
             s.colours(base + "V", "none", "none", "KvText")
-            s.param(base + "V", "meter / parameter", module, parameter)
+            s.param(base + "V", "meter / parameter", module, parameter, unit_of(module, parameter))
         else:  # whole numbers: their text from a display
-            s.control("Display", base + "V", x + 1, y + 41, w - 2, 12, card, mask)
+            s.control("Display", base + "V", x + 1, y + 39, w - 2, 11, card, mask)
             s.colours(base + "V", "none", "none", "KvText", "KvDim")
             s.param(base + "V", "integer", module, parameter)
         s.prop(base + "V", "displayTextSize", f"{VALUE:.2f}")
     elif kind == "m":
-        s.control("Display", base, x + 4, y + 17, w - 8, 20, card, mask)
+        s.control("Display", base, x + 4, y + 15, w - 8, 20, card, mask)
         s.prop(base, "displayTextSize", f"{VALUE:.2f}")
         s.colours(base, "KvField", "KvBorder", "KvText", "KvDim")
         s.param(base, "integer", module, parameter)
     elif kind == "t":  # a text the engine keeps (a file name): shown, not edited here
-        s.label(base, "", x + 4, y + 17, w - 8, 20, card, size=VALUE, colour="KvText", mask=mask)
+        s.label(base, "", x + 4, y + 15, w - 8, 20, card, size=VALUE, colour="KvText", mask=mask)
         s.param(base, "Text", module, parameter)
     elif kind == "s":
-        s.control("Button On-Off", base, x + 10, y + 20, 28, 16, card, mask)
+        s.control("Button On-Off", base, x + 10, y + 18, 28, 16, card, mask)
         s.colours(base, "KvTrack", "KvBorder", "none", "KvAccent")
         s.param(base, "Button Value", module, parameter)
     elif kind == "j":
-        s.control("Wire In", base, x + 12, y + 14, 24, 24, card, mask)
-        s.colours(base, "KvJackRing", "KvJackInner", "KvBorder")
+        s.control("Wire In", base, x + 12, y + 13, 24, 24, card, mask)
+        s.prop(base, "graphics", "KvJackIn", 0)
+        s.colours(base, "none", "none", "KvBorder")
         s.param(base, "Wire Param", module, parameter)
     else:
         raise ValueError(kind)
@@ -383,10 +427,26 @@ def frame(s):
     s.colours("KvCpu", "KvField", "KvBorder", "KvText")
     s.param("KvCpu", "meter / parameter", "PCore", "CPU")
     s.label("KvOutL", "OUT", 772, 13, 30, 14, "KvTop", size=10, align=2, colour="KvDim")
+    # The levels run from -100 dB to +6 dB, and a meter's bar grows from 0 dB, so silence would fill
+    # it: each row is a field of lamps instead, lamp k lit from its threshold up (running lights).
     for i, (name, parameter) in enumerate((("KvVu", "outVU"), ("KvPeak", "outPeak"))):
-        s.control("Meter", name, 808, 11 + i * 10, 240, 8, "KvTop")
-        s.colours(name, "KvField", "none", "KvMeter" if i == 0 else "KvMeterHot")
+        y = 11 + i * 10
+        s.control("Meter", name, 808, y, 240, 8, "KvTop")
+        s.colours(name, "KvField", "none", "none")
         s.param(name, "Meter Value", "PCore", parameter)
+        for k, threshold in enumerate(METER_STEPS):
+            lamp = f"{name}{k}"
+            s.control("Meter", lamp, 809 + k * 12, y + 1, 11, 6, "KvTop")
+            s.colours(lamp, "KvTrack", "none", "KvMeter" if threshold < METER_HOT else "KvMeterHot")
+            s.prop(lamp, "RunningLight", "yes")
+            s.prop(lamp, "runningStep", f"{threshold:.2f}")
+            s.prop(lamp, "runningRange", "200.00")
+            s.param(lamp, "Meter Value", "PCore", parameter)
+
+
+# The level meters' lamp thresholds in dB (3 dB apart up to 0 dB), and where the hot lamps begin.
+METER_STEPS = [-57.0 + 3.0 * k for k in range(20)]
+METER_HOT = -6.0
 
 
 def pages(s):
@@ -400,11 +460,8 @@ def pages(s):
         for (title, module, columns, items), x, y, w, h in pack_cards(cards):
             write_card(s, index, title, module, columns, items, x, y, w, h, mask)
             index += 1
-    settings = len(PAGES) - 1
-    mask = "%x" % (1 << settings)
-    s.control("PreferencesMenu", "KvPrefs", GAP, GAP, PAGE_W - 2 * GAP, PAGE_H - 2 * GAP, "MainPane", mask)
-    s.colours("KvPrefs", "KvSection", "KvBorder", "KvText", "KvSection", "KvBorder", "KvField", "KvTrack", "KvText",
-              "KvHeader", "KvDim")
+    # The Settings page is the preferences page, a script of its own.
+    s.add("INCLUDE filename='PreferencesMenu.txt'")
     s.control("LayerSelector", "KvTabs", 0, TAB_Y, PAGE_W, TAB_H, "KvFrame")
     s.colours("KvTabs", "KvTab", "KvBack", "KvText", "KvTabOn", "KvTabText")
     s.prop("KvTabs", "clientpane", "MainPane", 0)
@@ -423,7 +480,8 @@ def patch_bay(s):
         x, y = 4 + (i % cols) * cw, TAB_H + 2 + (i // cols) * rh
         name = f"Wire@{source}"
         s.control("Wire Out", name, x + (cw - 18) // 2, y, 18, 18, bay)
-        s.colours(name, "KvJackRing", "KvAccent2")
+        s.prop(name, "graphics", "KvJackOut", 0)
+        s.colours(name, "none", "none")
         s.label(f"KvSrc{i}L", SOURCE_CAPTIONS.get(source, source), x, y + 18, cw, 11, bay, size=8)
     assert TAB_H + 2 + ((len(SOURCES) - 1) // cols + 1) * rh <= TAB_H + PAGE_H, "patch bay overflows"
 
@@ -443,6 +501,7 @@ def bottom(s):
     s.param("KvKeys", "InternalKey", "VCC", "RNote")
     s.param("KvKeys", "InternalVel", "VCC", "RVel")
     s.param("KvKeys", "KeyPressed", "VCC", "KeyP")
+    black_keys(s, 88, 10, 720, 106)
     s.label("KvHint", "Click a key to play it, click again to release.", 824, 12, 228, 14, "KvBottom", size=9,
             align=0)
     # The overlay that MIDI learn shows over everything but the frame bar.
@@ -450,6 +509,60 @@ def bottom(s):
     s.colours("MidiLearnPane", "KvLearn")
     s.prop("MidiLearnPane", "hideOnInit", "YES")
     s.prop("KvLearnBtn", "clientpane", "MidiLearnPane", 1)
+
+
+def black_keys(s, x, y, w, h):
+    """Filled black keys over the keyboard, where its own drawing puts their outlines; clicks pass
+    through to the keyboard, which tells the keys apart itself."""
+    whites = 36  # 61 keys from a C
+    octave = 7 * w / whites
+    width = round(octave * 0.0785714 + 2)
+    height = int(0.65 * h)
+    starts = (9.285714, 25.0, 51.42857, 67.14286, 82.14286)
+    for j in range(25):
+        left = round(x + octave * starts[j % 5] / 100 + (j // 5) * octave)
+        name = f"KvBlack{j}"
+        s.label(name, "", left, y, width, height, "KvBottom", colour="KvKeyBlack", back="KvKeyBlack")
+        s.prop(name, "clickThrough", "yes")
+
+
+# How the preferences page names the groups and the preferences the editor and the engine register.
+PREF_GROUPS = [("AllViews", "Editor"), ("All", "Editor"), ("AudioPrefs", "Audio and MIDI")]
+PREF_NAMES = [("DefaultUISize", "Window size"), ("Graphics Gamma", "Graphics gamma"),
+              ("Text Antialiasing", "Smooth text"), ("MouseWheel Raster", "Mouse wheel in steps"),
+              ("BaseLatencyBuffer16", "Base latency 16 samples"), ("Control A Default", "Control A default"),
+              ("Control B Default", "Control B default"), ("SmoothMidiCtrls", "Smooth MIDI controllers"),
+              ("RT Latency Compensation", "Latency compensation")]
+
+
+def preferences_page():
+    """The Settings page: the preferences the editor and the engine register, in groups."""
+    s = Script()
+    s.add("// Korvane's preferences page, written by scripts/make_skin.py: edit that, not this file.")
+    mask = "%x" % (1 << [name for name, _ in PAGES].index("Settings"))
+    w, h = PAGE_W - 2 * GAP, PAGE_H - 2 * GAP
+    s.control("Pane", "preferencesPane", GAP, GAP, w, h, "MainPane", mask)
+    s.colours("preferencesPane", "KvSection")
+    s.control("Header", "preferencesPaneT", 0, 0, w, HEAD, "preferencesPane")
+    s.prop("preferencesPaneT", "labeltext", "PREFERENCES")
+    s.prop("preferencesPaneT", "displayTextSize", f"{TITLE:.2f}")
+    s.colours("preferencesPaneT", "KvHeader", "KvHeader", "KvText", "KvDim", "KvText", "KvHeaderLine")
+    menu = "KvPrefs"
+    header, name_w, value_w, pad, bar, bar_x = 440, 220, 180, 4, 12, 4
+    menu_w = header + bar_x + bar + 2 * pad
+    s.control("PreferencesMenu", menu, 16, HEAD + 12, menu_w, h - HEAD - 24, "preferencesPane")
+    s.colours(menu, "KvField", "KvBorder", "KvText", "KvSection", "KvSection", "KvField", "KvTrack", "KvText",
+              "KvHeader", "KvDim")
+    for key, value in (("headerWidth", header), ("headerFontSize", 10), ("padding", pad),
+                       ("propertyNameWidth", name_w), ("propertyNameOffsetX", 12), ("valueWidth", value_w),
+                       ("scrollbarWidth", bar), ("scrollbarOffsetX", bar_x), ("rowHeightFactor", 1.3)):
+        s.prop(menu, key, f"{value:.2f}" if isinstance(value, float) else str(value))
+    s.prop(menu, "displayTextSize", f"{VALUE + 1:.2f}")
+    for group, shown in PREF_GROUPS:
+        s.prop(menu, "AddToGroup", f"{group}->{shown}")
+    for name, shown in PREF_NAMES:
+        s.prop(menu, "PreferenceDisplayName", f"{name}->{shown}")
+    return s.text()
 
 
 def command_code(text):
@@ -466,6 +579,7 @@ def korvane():
     for i, rgba in enumerate(WIRE_COLOURS):
         s.add(f"COLOUR name='WireC{i + 1}' rgba='{rgba}'")
     knob_graphics(s)
+    jack_graphics(s)
     frame(s)
     pages(s)
     patch_bay(s)
@@ -475,7 +589,7 @@ def korvane():
 
 def outputs():
     """File texts by path below Data/."""
-    return {"Scripts/Korvane.txt": korvane()}
+    return {"Scripts/Korvane.txt": korvane(), "Scripts/PreferencesMenu.txt": preferences_page()}
 
 
 def main(argv):

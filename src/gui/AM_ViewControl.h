@@ -251,6 +251,8 @@ public:
     virtual void paintEditMarks(AM_Context& context);
     virtual void paintOverlays(AM_Context& context);
     virtual void paintInZLayer(AM_Context& context) { (void)context; }
+    // Where the z-layer pass may draw for this control: a cable reaches far beyond its jack.
+    virtual AM_Rect getZLayerArea() const { return bounds; }
     virtual bool coversRect(const AM_Rect& rect) const {
         (void)rect;
         return false;

@@ -102,6 +102,8 @@ struct AM_ViewPluginDescription {
     bool skinTools = false;
     // major * 65536 + minor * 256 + patch, as soundsets give their minimum version.
     std::uint32_t productVersion = 0;
+    // What an info display shows while no preset is loaded.
+    std::string pluginTitle;
 };
 
 class AM_ViewMan : public AM_Object,
@@ -556,6 +558,7 @@ public:
     double elapsedMilliseconds() const;
     // The skin's name (the instance key): its GUI script is that name with ".txt".
     const char* getSkinName() const override { return description.instanceKey.c_str(); }
+    const char* getPluginTitle() override { return description.pluginTitle.c_str(); }
     std::string getGuiScriptName() const { return description.instanceKey + ".txt"; }
     std::string getDefaultFileName() const { return description.instanceKey + "default.txt"; }
     static constexpr int32_t kMsgGuiInitialised = 74;

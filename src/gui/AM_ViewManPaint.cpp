@@ -102,7 +102,7 @@ void AM_ViewMan::invalidateRect(const AM_Rect* given) {
 }
 
 bool AM_ViewMan::zEntryTouches(const AM_ViewControl* entry, const AM_Rect& rect) const {
-    return rectsTouch(entry->getBounds(), rect) || entry->hasEditFlag();
+    return rectsTouch(entry->getZLayerArea(), rect) || entry->hasEditFlag();
 }
 
 bool AM_ViewMan::addDirtyRect(const AM_Rect& area) {
@@ -232,7 +232,7 @@ void AM_ViewMan::paintPart(AM_Context& context, const AM_Rect& r, bool given) {
     if (!covered && top) top->paintTree(context, p, true, true, true);
     if (redrawHold <= 0 && zLayers)
         for (int z = 0; z < kZLayerEntries && zLayers[z]; ++z)
-            if (rectsTouch(zLayers[z]->getBounds(), p)) {
+            if (zEntryTouches(zLayers[z], p)) {
                 context.pushClipRect();
                 context.intersectClipRect(p);
                 zLayers[z]->paintInZLayer(context);

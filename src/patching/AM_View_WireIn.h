@@ -54,6 +54,7 @@ public:
     void buildEditMenu(float x, float y, bool open) override;
     void paint(AM_Context& context) override;
     void paintInZLayer(AM_Context& context) override;
+    AM_Rect getZLayerArea() const override { return cableBounds(); }
     void boundsChanged() override { updateCablePath(true); }
     void listPreferences(std::vector<const AM_ViewPreferenceItem*>& list) override;
     bool isListeningToPreference(const char* preference) const override;

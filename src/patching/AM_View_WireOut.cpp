@@ -182,6 +182,19 @@ bool AM_View_WireOut::handleEditCommand(float x, float y, int32_t mode, bool cho
 
 void AM_View_WireOut::paint(AM_Context& context) { AM_paintWireJack(*this, context); }
 
+AM_Rect AM_View_WireOut::getZLayerArea() const {
+    if (!AM_wireGesture().active) return bounds;
+    AM_Rect area = bounds;
+    const auto unite = [&area](const AM_Rect& r) {
+        const float x0 = std::min(area.x, r.x), y0 = std::min(area.y, r.y);
+        const float x1 = std::max(area.x + area.width, r.x + r.width), y1 = std::max(area.y + area.height, r.y + r.height);
+        area = {x0, y0, x1 - x0, y1 - y0};
+    };
+    unite(lineBox());
+    if (pointCount >= 2) unite(AM_cableRect(points, pointCount));
+    return area;
+}
+
 void AM_View_WireOut::paintInZLayer(AM_Context& context) {
     if (!AM_wireGesture().active) return;
     if (moveAllMode || pointCount < 2) {

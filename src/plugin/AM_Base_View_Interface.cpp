@@ -80,9 +80,16 @@ void AM_Base_View_Interface::view_setParameter(std::int32_t id, const void* valu
 }
 
 void AM_Base_View_Interface::setEngineComplex(std::int32_t id, const ParameterInfo& info, const void* value) {
+    const auto capacity = static_cast<std::size_t>(std::max(info.maxValue, 1.0f));
+    if (!AM_ParamKind::isText(info.type)) {
+        // Binary records (a learn command, a row of steps) fill the whole capacity: a zero byte
+        // inside them is data, not an end.
+        engine->setParameterValueComplex(id, value, static_cast<std::int32_t>(capacity));
+        return;
+    }
     // Texts end at their zero, never past the parameter's capacity.
     const auto* text = static_cast<const char*>(value);
-    const std::size_t n = strnlen(text, static_cast<std::size_t>(std::max(info.maxValue, 1.0f)) - 1);
+    const std::size_t n = strnlen(text, capacity - 1);
     engine->setParameterValueComplex(id, text, static_cast<std::int32_t>(n + 1));
 }
 

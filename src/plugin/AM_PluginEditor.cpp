@@ -50,6 +50,7 @@ bool AM_PluginEditor::open(AM_View_Interface& vi, const AM_ProductRecord& produc
     description.product = product;
     description.instanceKey = product.product;
     description.productVersion = static_cast<std::uint32_t>(Korvane_AudioMan::kVersion);
+    description.pluginTitle = "Init";
     const bool skinEditing = isSkinEditingRequested(product.component);
     description.skinTools = skinEditing;
     manager->setPluginDescription(description);

@@ -7,6 +7,8 @@
 #include "ClapTestHost.h"
 #include "EditorTestRig.h"
 
+#include "controls/AM_View_Meter.h"
+#include "controls/AM_View_ValueDisplay.h"
 #include "engineroot/Korvane_AudioMan.h"
 #include "foundation/AM_Tree.h"
 #include "graphics/AM_AGG_Context.h"
@@ -15,13 +17,18 @@
 #include "gui/AM_View_Pane.h"
 #include "guibase/AM_GuiObject.h"
 #include "layout/AM_View_Label.h"
+#include "layout/AM_View_PreferencesMenu.h"
 #include "params/ParameterInfo.h"
+#include "patching/AM_View_WireIn.h"
+#include "patching/AM_View_WireOut.h"
 #include "plugin/AM_PluginEditor.h"
 #include "plugin/clap/AM_CLAP_Plugin.h"
+#include "voices/AM_MidiAssignMap.h"
 #include "support/LogCapture.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -282,6 +289,20 @@ TEST_F(ClapSkinPages, EveryPageFitsWithoutOverlapOrCutText) {
                                                                                       << label->getText() << "'";
                 }
             }
+            // A caption below a value box keeps a gap, so the two never read as one line.
+            for (AM_ViewControl* value : shown) {
+                const std::string type = value->getTypeName();
+                if (type != "ValueDisplay" && type != "Display") continue;
+                const AM_Rect& v = value->getBounds();
+                for (AM_ViewControl* c : shown) {
+                    if (!dynamic_cast<AM_View_Label*>(c)) continue;
+                    const AM_Rect& l = c->getBounds();
+                    const float across = std::min(v.x + v.width, l.x + l.width) - std::max(v.x, l.x);
+                    const float gap = l.y - (v.y + v.height);
+                    EXPECT_FALSE(across > 0.0f && gap >= 0.0f && gap < 3.0f)
+                        << c->getName() << " sits " << gap << " below " << value->getName();
+                }
+            }
             const auto holds = [](const AM_Rect& a, const AM_Rect& b) {
                 return a.x <= b.x && a.y <= b.y && a.x + a.width >= b.x + b.width && a.y + a.height >= b.y + b.height;
             };
@@ -299,6 +320,34 @@ TEST_F(ClapSkinPages, EveryPageFitsWithoutOverlapOrCutText) {
         }
     }
     editor->scale(1.0f);
+}
+
+// The value boxes under the knobs say what the number means: a level in percent, a gain in dB; a
+// position on a curve (an envelope time) stays a plain number.
+TEST_F(ClapSkinPages, ValueBoxesShowTheirParametersUnits) {
+    struct Case {
+        const char* module;
+        const char* parameter;
+        float value;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"Osc1", "Vol", 50.0f, "50%"},        {"Osc2", "PMDpt", -5.0f, "-5.0%"},  {"Filt1", "Res", 12.6f, "13%"},
+        {"Dist1", "Output", -6.0f, "-6.00dB"}, {"Dist1", "Input", 24.0f, "24.0dB"}, {"SpRev1", "Wet", 7.26f, "7.3%"},
+        {"main", "CcOp", 150.0f, "150%"},      {"ENV1", "Atk", 1.0f, "1.0"},        {"LFO1", "Rate", 2.5f, "2.5"},
+    };
+    Korvane_AudioMan& engine = editor->engine();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.module) + ":" + c.parameter);
+        const std::int32_t id = engine.getParameter(c.module, c.parameter);
+        ASSERT_GE(id, 0);
+        auto* box = editor->find<AM_View_ValueDisplay>(("Kv" + std::string(c.module) + "_" + c.parameter + "V").c_str());
+        ASSERT_NE(box, nullptr);
+        const float old = engine.getParameterValue(id, false);
+        engine.setParameterValue(id, c.value, false);
+        EXPECT_EQ(box->formatValue(), c.shown);
+        engine.setParameterValue(id, old, false);
+    }
 }
 
 TEST_F(ClapSkinPages, AKnobDraggedUpRaisesTheParameterTheHostReads) {
@@ -329,6 +378,9 @@ TEST_F(ClapSkinPages, ACableDraggedFromAnOutputPatchesTheInputAndTheSoundChanges
     const std::int32_t id = editor->engine().getParameter("Filt1", "FMSrc");
     const std::int32_t out = editor->engine().getParameter("PhsIV", "OutSrc1");
     ASSERT_TRUE(id >= 0 && out >= 0);
+    // The suite shares one editor: the patch goes back as it was at the end.
+    const float idBefore = editor->engine().getParameterValue(id, false);
+    const float outBefore = editor->engine().getParameterValue(out, false);
     // The voice's output taken from filter 1's low pass, whose input is not patched yet: silence.
     editor->engine().setParameterValue(id, 0.0f, false);
     editor->engine().setParameterValue(out, 12.0f, false); // "Lowpass1"
@@ -349,25 +401,168 @@ TEST_F(ClapSkinPages, ACableDraggedFromAnOutputPatchesTheInputAndTheSoundChanges
     ctest::InputEvents off;
     off.note(CLAP_EVENT_NOTE_OFF, 0, 0, 60, 0.0);
     editor->render(&off);
+    editor->engine().setParameterValue(id, idBefore, false);
+    editor->engine().setParameterValue(out, outBefore, false);
+    for (int i = 0; i < 4; ++i) editor->pumpAndRender();
 }
 
-TEST_F(ClapSkinPages, MidiLearnShowsTheOverlayAndAClickThereLearnsTheKnob) {
+// The Settings tab of the frame opens the preferences page from its own script: the editor's and
+// the engine's preferences in named groups, each with a value box a click can open.
+TEST_F(ClapSkinPages, TheSettingsTabShowsThePreferencesPage) {
+    const int settings = editor->pages().getLayerCount() - 1;
+    ASSERT_STREQ(editor->pages().getLayerName(settings), "Settings");
+    editor->showPage(settings);
+    AM_ViewControl* pane = editor->find("preferencesPane");
+    auto* menu = editor->find<AM_View_PreferencesMenu>("KvPrefs");
+    ASSERT_TRUE(pane && menu) << "PreferencesMenu.txt is part of the skin";
+    EXPECT_TRUE(pane->isVisible(false) && menu->isVisible(false));
+    for (int i = 0; i < 4; ++i) editor->pump();
+    std::map<std::string, std::size_t> rows;
+    for (const auto& group : menu->getGroups()) rows[group.name] = group.rows.size();
+    EXPECT_GE(rows["Editor"], 3u) << "window size, gamma, smooth text, mouse wheel";
+    EXPECT_GE(rows["Audio and MIDI"], 3u);
+    EXPECT_EQ(rows.count("AllViews") + rows.count("AudioPrefs"), 0u) << "every group has its shown name";
+    EXPECT_GE(menu->getValueBoxes().size(), rows["Editor"] + rows["Audio and MIDI"]) << "every row drawn with its box";
+    ktest::LogCapture again;
+    editor->manager().findPreferencesPane();
+    EXPECT_FALSE(again.contains("still not loaded")) << again.joined();
+    editor->showPage(0);
+    EXPECT_FALSE(pane->isVisible(false)) << "the page hides with its tab";
+}
+
+// A cable from a page to the patch bay is drawn all the way: where it crosses the bay the pixels
+// are the cable's, not the bay's own.
+TEST_F(ClapSkinPages, ACableFromAPageIsDrawnAcrossThePatchBay) {
+    Korvane_AudioMan& engine = editor->engine();
+    const std::int32_t id = engine.getParameter("PhsIV", "OutSrc1");
+    ASSERT_GE(id, 0);
+    const float old = engine.getParameterValue(id, false);
+    engine.setParameterValue(id, 8.0f, false); // "Osc1"
+    editor->showPage(6);                       // Voice
+    auto* input = editor->find<AM_View_WireIn>("KvPhsIV_OutSrc1");
+    ASSERT_NE(input, nullptr);
+    ASSERT_TRUE(keditor::pollUntil([&] { editor->pump(); }, [&] {
+        return input->getSourceJack() == editor->find("Wire@Osc1");
+    }));
+    const AM_Point* path = nullptr;
+    const int count = input->getCablePath(&path);
+    ASSERT_GE(count, 2);
+    // Points of the cable over the bay, clear of the output jack itself.
+    const AM_Rect& bay = editor->find("KvBay")->getBounds();
+    const AM_Rect& jack = input->getSourceJack()->getBounds();
+    std::vector<std::pair<int, int>> over;
+    for (int i = 0; i + 1 < count; ++i)
+        for (float t = 0.0f; t < 1.0f; t += 0.25f) {
+            const int x = static_cast<int>(path[i].x + t * (path[i + 1].x - path[i].x));
+            const int y = static_cast<int>(path[i].y + t * (path[i + 1].y - path[i].y));
+            if (x > bay.x + 4 && x < jack.x - 8) over.emplace_back(x, y);
+        }
+    ASSERT_GE(over.size(), 12u) << "the cable crosses the bay";
+    const auto differing = [&](const std::vector<std::uint32_t>& reference) {
+        int n = 0;
+        for (std::size_t i = 0; i < over.size(); ++i)
+            n += editor->parent.pixel(editor->window(), over[i].first, over[i].second) != reference[i];
+        return n;
+    };
+    const auto sample = [&] {
+        std::vector<std::uint32_t> out;
+        for (const auto& [x, y] : over) out.push_back(editor->parent.pixel(editor->window(), x, y));
+        return out;
+    };
+    // The bay without the cable, drawn afresh.
+    engine.setParameterValue(id, 0.0f, false);
+    ASSERT_TRUE(keditor::pollUntil([&] { editor->pump(); }, [&] { return input->getSourceJack() == nullptr; }));
+    editor->manager().redrawAll();
+    for (int i = 0; i < 4; ++i) editor->pump();
+    const std::vector<std::uint32_t> bare = sample();
+    engine.setParameterValue(id, 8.0f, false);
+    EXPECT_TRUE(keditor::pollUntil([&] { editor->pump(); }, [&] {
+        return differing(bare) * 10 >= static_cast<int>(over.size()) * 8;
+    })) << differing(bare) << " of " << over.size() << " points of the cable over the bay drawn";
+    engine.setParameterValue(id, old, false);
+    for (int i = 0; i < 4; ++i) editor->pump();
+}
+
+// Learn as a user does it: the toggle, a click on the knob under the overlay, a turn of a hardware
+// controller; from then on that controller moves the parameter, the host's value and the knob, and
+// it still does after the host saved and reloaded the state.
+TEST_F(ClapSkinPages, MidiLearnThroughTheOverlayLetsAControllerMoveTheKnob) {
+    constexpr std::uint8_t kCC = 21;
     editor->showPage(1);
     AM_ViewControl* learn = editor->find("KvLearnBtn");
     AM_ViewControl* overlay = editor->find("MidiLearnPane");
     AM_ViewControl* knob = editor->find("KvFilt1_Cutoff");
     ASSERT_TRUE(learn && overlay && knob);
+    Korvane_AudioMan& engine = editor->engine();
+    const std::int32_t id = engine.getParameter("Filt1", "Cutoff");
+    ASSERT_GE(id, 0);
+    const ParameterInfo& info = *engine.getParameterInfo(id, false);
+    const clap_id hostId = static_cast<clap_id>(info.publishedIndex);
     const auto [lx, ly] = editor->centre(*learn);
     editor->parent.click(editor->window(), lx, ly);
     ASSERT_TRUE(keditor::pollUntil([&] { editor->pump(); }, [&] { return overlay->isVisible(false); }));
     const auto [kx, ky] = editor->centre(*knob);
     editor->parent.click(editor->window(), kx, ky);
     for (int i = 0; i < 10; ++i) editor->pumpAndRender();
-    const std::int32_t id = editor->engine().getParameter("Filt1", "Cutoff");
-    ASSERT_GE(id, 0);
     EXPECT_TRUE(editor->manager().isMidiLearnTarget(id)) << "a click under the overlay learns the knob's parameter";
+    ASSERT_EQ(engine.getMidiLearnTargetCount(), 1) << "the engine waits for a controller";
+
+    const auto turn = [&](std::uint8_t value) {
+        ctest::InputEvents cc;
+        cc.midi(0, 0xB0, kCC, value);
+        editor->render(&cc);
+        for (int i = 0; i < 4; ++i) editor->pumpAndRender();
+    };
+    const auto movedTo = [&](float wanted) {
+        return keditor::pollUntil([&] { editor->pumpAndRender(); }, [&] {
+            return engine.getParameterValue(id, false) == wanted && knob->getValue(0) == wanted;
+        });
+    };
+    turn(64); // the controller the user turns first is the one learned
+    ASSERT_EQ(engine.getMidiLearnTargetCount(), 0);
+    // The audio thread hands the learn to the idle work, which writes the assignment.
+    ASSERT_TRUE(keditor::pollUntil([&] { editor->pumpAndRender(); }, [&] {
+        const MidiAssignMap* map = engine.getMidiAssignMap();
+        for (std::int32_t i = 0; map && i < map->getNumberOfMIDIassigns(); ++i)
+            if (map->row(i).parameter == id && map->row(i).controller == kCC) return true;
+        return false;
+    }));
+    ASSERT_NE(engine.getParameterValue(id, false), info.minValue);
+    turn(0);
+    EXPECT_TRUE(movedTo(info.minValue)) << engine.getParameterValue(id, false) << " shown " << knob->getValue(0);
+    EXPECT_EQ(editor->hostValue(hostId), info.minValue);
+    turn(127);
+    EXPECT_TRUE(movedTo(info.maxValue)) << engine.getParameterValue(id, false) << " shown " << knob->getValue(0);
+
     editor->parent.click(editor->window(), lx, ly);
     EXPECT_TRUE(keditor::pollUntil([&] { editor->pump(); }, [&] { return !overlay->isVisible(false); }));
+
+    std::string state;
+    clap_ostream_t out{&state, [](const clap_ostream_t* s, const void* b, std::uint64_t n) -> std::int64_t {
+                           static_cast<std::string*>(s->ctx)->append(static_cast<const char*>(b), n);
+                           return static_cast<std::int64_t>(n);
+                       }};
+    const auto* stateExt = editor->host.ext<clap_plugin_state_t>(CLAP_EXT_STATE);
+    ASSERT_TRUE(stateExt->save(editor->host.plugin, &out));
+    std::size_t at = 0;
+    std::pair<std::string*, std::size_t*> reader{&state, &at};
+    clap_istream_t in{&reader, [](const clap_istream_t* s, void* b, std::uint64_t n) -> std::int64_t {
+                          auto* r = static_cast<std::pair<std::string*, std::size_t*>*>(s->ctx);
+                          const std::size_t take = std::min<std::size_t>(n, r->first->size() - *r->second);
+                          std::memcpy(b, r->first->data() + *r->second, take);
+                          *r->second += take;
+                          return static_cast<std::int64_t>(take);
+                      }};
+    ASSERT_TRUE(stateExt->load(editor->host.plugin, &in));
+    for (int i = 0; i < 4; ++i) editor->pumpAndRender();
+    ASSERT_EQ(engine.getParameterValue(id, false), info.maxValue);
+    turn(0);
+    EXPECT_TRUE(movedTo(info.minValue)) << "the assignment outlives a reload of the state";
+
+    engine.clearMidiAssignments();
+    engine.setParameterValue(id, info.defaultValue, false);
+    turn(info.defaultValue == info.minValue ? 127 : 0);
+    EXPECT_EQ(engine.getParameterValue(id, false), info.defaultValue) << "a cleared assignment moves nothing";
 }
 
 TEST_F(ClapSkinPages, AKeyOfTheOnScreenKeyboardSoundsInTheNextBlock) {
@@ -387,6 +582,106 @@ TEST_F(ClapSkinPages, AKeyOfTheOnScreenKeyboardSoundsInTheNextBlock) {
     EXPECT_GT(peak, 1e-3f);
     editor->parent.click(editor->window(), x, y); // the keyboard latches: a second click releases
     for (int i = 0; i < 5; ++i) editor->pump();
+}
+
+// The filled black keys lie where the keyboard hears black keys: a click on each plays its note.
+TEST_F(ClapSkinPages, EveryDrawnBlackKeyPlaysItsOwnNote) {
+    Korvane_AudioMan& engine = editor->engine();
+    const std::int32_t note = engine.getParameter("VCC", "RNote");
+    ASSERT_GE(note, 0);
+    constexpr int kBlackInOctave[5] = {1, 3, 6, 8, 10};
+    for (int j = 0; j < 25; ++j) {
+        AM_ViewControl* key = editor->find(("KvBlack" + std::to_string(j)).c_str());
+        ASSERT_NE(key, nullptr) << j;
+        const int wanted = 36 + 12 * (j / 5) + kBlackInOctave[j % 5];
+        const auto [x, y] = editor->centre(*key);
+        editor->parent.click(editor->window(), x, y);
+        EXPECT_TRUE(keditor::pollUntil([&] { editor->pumpAndRender(); }, [&] {
+            return engine.getParameterValue(note, false) == static_cast<float>(wanted);
+        })) << "black key " << j << " played " << engine.getParameterValue(note, false) << ", not " << wanted;
+    }
+    // The keyboard latches: a second click on the last key releases it.
+    const auto [x, y] = editor->centre(*editor->find("KvBlack24"));
+    editor->parent.click(editor->window(), x, y);
+    for (int i = 0; i < 5; ++i) editor->pumpAndRender();
+}
+
+// The frame's level meters are rows of lamps, lamp k lit from its threshold (3 dB apart, -57 dB to
+// 0 dB) up: a table of levels and how many lamps of each row they light.
+TEST_F(ClapSkinPages, EachLevelLightsTheLampsUpToIt) {
+    struct Case {
+        float level;
+        int lit;
+    };
+    const Case cases[] = {{-100.0f, 0}, {-58.0f, 0}, {-57.0f, 1}, {-55.0f, 1}, {-30.5f, 9},
+                          {-6.1f, 17}, {-6.0f, 18}, {-0.1f, 19}, {0.0f, 20}, {6.0f, 20}};
+    for (const char* row : {"KvVu", "KvPeak"}) {
+        std::vector<AM_View_Meter*> lamps;
+        for (int k = 0; k < 20; ++k) {
+            lamps.push_back(editor->find<AM_View_Meter>((row + std::to_string(k)).c_str()));
+            ASSERT_NE(lamps.back(), nullptr) << row << k;
+            EXPECT_TRUE(lamps.back()->isRunningLight()) << row << k;
+        }
+        EXPECT_EQ(editor->find<AM_View_Meter>((std::string(row) + "20").c_str()), nullptr) << row;
+        for (const Case& c : cases) {
+            int lit = 0;
+            for (AM_View_Meter* lamp : lamps) lit += lamp->inWindow(c.level);
+            EXPECT_EQ(lit, c.lit) << row << " at " << c.level << " dB";
+            // The lit lamps are the first ones: the row fills from the left.
+            for (int k = 0; k < 20; ++k) EXPECT_EQ(lamps[k]->inWindow(c.level), k < c.lit) << row << k << " at " << c.level;
+        }
+    }
+}
+
+// In silence every lamp is dark (the row does not fill from 0 dB down); a sounding key lights some,
+// on screen too.
+TEST_F(ClapSkinPages, TheLevelLampsStayDarkInSilenceAndLightWithSound) {
+    ctest::InputEvents allOff;
+    allOff.midi(0, 0xB0, 123, 0);
+    editor->render(&allOff);
+    for (int i = 0; i < 2000 && editor->render() > 1e-5f; ++i) {}
+    std::vector<AM_View_Meter*> lamps;
+    for (const char* row : {"KvVu", "KvPeak"})
+        for (int k = 0; k < 20; ++k) lamps.push_back(editor->find<AM_View_Meter>((row + std::to_string(k)).c_str()));
+    ASSERT_EQ(std::count(lamps.begin(), lamps.end(), nullptr), 0);
+    // The level falls back after the sound stops (the meter's ballistics): up to 20 s of silence.
+    const auto anyLit = [&] {
+        return std::any_of(lamps.begin(), lamps.end(), [](AM_View_Meter* l) { return l->inWindow(l->getValue()); });
+    };
+    for (int i = 0; i < 2000 && anyLit(); ++i) {
+        editor->render();
+        if (i % 8 == 0) editor->pump();
+    }
+    for (int i = 0; i < 4; ++i) editor->pumpAndRender();
+    std::vector<std::uint32_t> dark;
+    for (AM_View_Meter* lamp : lamps) {
+        EXPECT_FALSE(lamp->inWindow(lamp->getValue())) << lamp->getName() << " lit at " << lamp->getValue();
+        const auto [x, y] = editor->centre(*lamp);
+        dark.push_back(editor->parent.pixel(editor->window(), x, y));
+    }
+    EXPECT_EQ(std::count(dark.begin(), dark.end(), dark[0]), static_cast<long>(dark.size())) << "dark lamps look alike";
+    ctest::InputEvents on;
+    on.note(CLAP_EVENT_NOTE_ON, 0, 0, 57, 0.9);
+    float peak = editor->render(&on);
+    const auto litOnScreen = [&] {
+        int n = 0;
+        for (std::size_t i = 0; i < lamps.size(); ++i) {
+            const auto [lx, ly] = editor->centre(*lamps[i]);
+            n += lamps[i]->inWindow(lamps[i]->getValue()) && editor->parent.pixel(editor->window(), lx, ly) != dark[i];
+        }
+        return n;
+    };
+    EXPECT_TRUE(keditor::pollUntil([&] {
+        editor->pump();
+        peak = std::max(peak, editor->render());
+    }, [&] { return litOnScreen() > 0; })) << "no lamp lit while the note sounds at peak " << peak;
+    EXPECT_GT(peak, 1e-3f);
+    ctest::InputEvents off;
+    off.note(CLAP_EVENT_NOTE_OFF, 0, 0, 57, 0.0);
+    editor->render(&off);
+    editor->render(&allOff);
+    // The next test starts in silence.
+    for (int i = 0; i < 2000 && editor->render() > 1e-5f; ++i) {}
 }
 
 } // namespace skinpages
