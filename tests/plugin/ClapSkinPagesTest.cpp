@@ -66,6 +66,13 @@ template <typename Visit> void forEachControl(AM_Tree* node, Visit&& visit) {
     }
 }
 
+// The control and every control above it visible: what the window shows of it.
+bool onScreen(const AM_ViewControl& c) {
+    for (const AM_ViewControl* at = &c; at; at = at->getParentControl())
+        if (!at->isVisible(false)) return false;
+    return true;
+}
+
 struct Binding {
     AM_ViewControl* control;
     std::string port;
@@ -270,7 +277,7 @@ TEST_F(ClapSkinPages, EveryPageFitsWithoutOverlapOrCutText) {
             editor->showPage(page);
             std::vector<AM_ViewControl*> shown;
             forEachControl(editor->find("KvFrame"), [&](AM_ViewControl& c) {
-                if (c.isVisible(false)) shown.push_back(&c);
+                if (onScreen(c)) shown.push_back(&c);
             });
             ASSERT_GT(shown.size(), 20u);
             for (AM_ViewControl* c : shown) {
