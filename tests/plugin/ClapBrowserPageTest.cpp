@@ -303,6 +303,12 @@ TEST_F(ClapBrowserPage, ASearchTypedIntoTheFieldAndATagNarrowTheList) {
 
 TEST_F(ClapBrowserPage, TheFrameSavesTheSoundIntoTheUsersFolderAndTheListShowsIt) {
     folderMode();
+    // A sound is saved into the user's folder that is browsed: here its top.
+    ModulePresetList& list = *editor->presets();
+    const auto user = editor->treeRow("\\User");
+    ASSERT_TRUE(user);
+    editor->click(editor->at(user->first, user->second));
+    ASSERT_TRUE(pollLong([&] { editor->pump(); }, [&] { return list.selectedFolderPath() == "\\User"; }));
     ktest::ScriptedNativeDialogs dialogs;
     editor->manager().setNativeDialogs(&dialogs);
     auto* save = editor->find("KvSave");
@@ -316,12 +322,8 @@ TEST_F(ClapBrowserPage, TheFrameSavesTheSoundIntoTheUsersFolderAndTheListShowsIt
     editor->manager().setNativeDialogs(nullptr);
 
     const fs::path saved = editor->installed.user / "Night Drive.vkp";
-    ModulePresetList& list = *editor->presets();
     ASSERT_TRUE(pollLong([&] { editor->pump(); },
                          [&] { return fs::exists(saved) && list.sharedDatabase()->impl().findPresetIDForFile(saved); }));
-    const auto user = editor->treeRow("\\User");
-    ASSERT_TRUE(user);
-    editor->click(editor->at(user->first, user->second));
     ASSERT_TRUE(pollLong([&] { editor->pump(); }, [&] {
         const auto names = editor->listed();
         return std::count(names.begin(), names.end(), "Night Drive") == 1;
