@@ -336,6 +336,11 @@ TEST_F(ClapSkinPages, ACableDraggedFromAnOutputPatchesTheInputAndTheSoundChanges
     const std::int32_t id = editor->engine().getParameter("Filt1", "FMSrc");
     const std::int32_t out = editor->engine().getParameter("PhsIV", "OutSrc1");
     ASSERT_TRUE(id >= 0 && out >= 0);
+    // Whatever an earlier case left sounding (a released key's effect tails) dies away first.
+    ctest::InputEvents allOff;
+    allOff.midi(0, 0xB0, 123, 0);
+    editor->render(&allOff);
+    for (int i = 0; i < 2000 && editor->render() > 1e-4f; ++i) {}
     // The voice's output taken from filter 1's low pass, whose input is not patched yet: silence.
     editor->engine().setParameterValue(id, 0.0f, false);
     editor->engine().setParameterValue(out, 12.0f, false); // "Lowpass1"
