@@ -7,6 +7,9 @@ Usage: scripts/make_skin.py [--check]   (--check: exit 1 when a committed file d
 import os
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import skin_browser  # noqa: E402  (the "Browser" page and the frame's save button)
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DATA = os.path.join(ROOT, "data", "Korvane.data", "Data")
 
@@ -151,6 +154,7 @@ PAGES = [
                                                ("Qly", "Quality", "m"), ("FiltHP", "HP mode", "m"),
                                                ("FiltPr", "Pre-shape", "m"), ("FTTmp", "Flt tune", "k")])]),
     ("Settings", []),
+    ("Browser", skin_browser.page),
 ]
 
 # The formatter each value box names, by module family (the module's name without its number) and
@@ -415,7 +419,7 @@ def frame(s):
     s.prop("KvNext", "ActionID", "%X" % command_code("nepr"))
     s.label("KvNextL", "\u25b6", 428, 10, 20, 20, "KvTop", size=10, colour="KvAccent")
     s.prop("KvNextL", "clickThrough", "yes")
-    # 456..560 stays free for the preset browser's button.
+    skin_browser.frame_buttons(s, 456, "KvTop", [name for name, _ in PAGES].index("Browser"))
     s.control("Button On-Off", "KvLearnBtn", 572, 10, 84, 20, "KvTop")
     s.colours("KvLearnBtn", "KvTab", "KvBorder", "none", "KvAccent")
     s.label("KvLearnL", "MIDI learn", 572, 10, 84, 20, "KvTop", size=10, colour="KvText")
@@ -457,6 +461,9 @@ def pages(s):
     index = 0
     for page, (name, cards) in enumerate(PAGES):
         mask = "%x" % (1 << page)
+        if callable(cards):  # a page that writes itself
+            cards(s, GAP, GAP, PAGE_W - 2 * GAP, PAGE_H - 2 * GAP, "MainPane", mask)
+            continue
         for (title, module, columns, items), x, y, w, h in pack_cards(cards):
             write_card(s, index, title, module, columns, items, x, y, w, h, mask)
             index += 1

@@ -315,8 +315,16 @@ void AM_View_PresetManager::timer() {
     } else if (list && list->foldersNeedUpdate()) {
         list->rescanDatabase();
     }
-    if (list && !buttonDown && list->updateFolderCounts(isShown())) invalidate();
+    if (list && !buttonDown && list->updateFolderCounts(onScreen())) invalidate();
     setWantsTimer(true);
+}
+
+// Asked on every tick without side effects: isShown() would have a layered pane bring the hidden
+// tree's layer to the front, and the user could never leave the browser's page.
+bool AM_View_PresetManager::onScreen() const {
+    for (const AM_ViewControl* c = this; c; c = c->getParentControl())
+        if (!c->isVisible(false)) return false;
+    return true;
 }
 
 // ---------------------------------------------------------------- messages, visibility, edit commands

@@ -133,6 +133,8 @@ private:
     void paintScrollBar(AM_Context& context, float rowWidth);
     bool openContextMenu(float x, float y, uint32_t modifiers, PresetFolder* folder);
     void recomputeVisibleRows() { visibleRows = static_cast<int32_t>(bounds.height * 0.0625f); }
+    // The tree and every control above it visible.
+    bool onScreen() const;
 
     ModulePresetList* list = nullptr;
     bool databaseWasBusy = false;

@@ -156,6 +156,11 @@ void AM_ViewMan::handleCommand(uint32_t command, const char* text) {
             setActiveControl(clone);
             current = clone;
         }
+    } else if (command == code("insS")) {
+        // The skin's "Install Soundset..." button: what the help menu's item does, refused the same
+        // way while a soundset job or a preset scan runs.
+        if (isSoundsetJobRunning() || isPresetScanRunning()) AM_printMessage("Install Soundset: busy, not started");
+        else installSoundsetWithFileChooser();
     } else if (command == code("_web") || command == code("_lnk")) {
         openWeb(text);
     } else if (command == code("_dir")) {

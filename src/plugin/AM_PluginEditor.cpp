@@ -9,6 +9,7 @@
 #include "gui/AM_AGG_ViewMan.h"
 #include "gui/AM_View_Interface.h"
 #include "params/ParameterInfo.h"
+#include "platform/AM_DesktopDialogs.h"
 #include "platform/AM_WindowsWindow.h"
 
 #include <cmath>
@@ -44,6 +45,8 @@ AM_PluginEditor::~AM_PluginEditor() { close(); }
 
 bool AM_PluginEditor::open(AM_View_Interface& vi, const AM_ProductRecord& product, AM_WindowHandle parent, void* owner) {
     close();
+    // The desktop's file choosers for "Install Soundset..." and the other pickers.
+    AM_DesktopDialogs::installIfNone();
     manager = std::make_unique<AM_AGG_ViewMan>(&vi, parent, owner);
     ++openEditors;
     AM_ViewPluginDescription description;

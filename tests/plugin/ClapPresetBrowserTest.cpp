@@ -31,6 +31,7 @@ namespace clappresets {
 
 namespace fs = std::filesystem;
 using keditor::HostWindow;
+using keditor::pollLong;
 using keditor::XWindowId;
 
 constexpr int kWidth = 400, kHeight = 300;
@@ -40,15 +41,6 @@ AM_CLAP_Plugin& pluginOf(const ctest::TestHost& host) {
     return *static_cast<AM_CLAP_Plugin*>(AM_CLAP_PluginBase::from(host.plugin));
 }
 
-// Like keditor::pollUntil, with room for a scan under the sanitizers on a busy machine.
-template <typename Step, typename Done> bool pollLong(Step&& step, Done&& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < end) {
-        step();
-        if (done()) return true;
-    }
-    return false;
-}
 
 // The installed layout: the test skin in the data folder, the product's preset folders empty.
 struct PresetScene {

@@ -73,6 +73,13 @@ template <typename Visit> void forEachControl(AM_Tree* node, Visit&& visit) {
     }
 }
 
+// The control and every control above it visible: what the window shows of it.
+bool onScreen(const AM_ViewControl& c) {
+    for (const AM_ViewControl* at = &c; at; at = at->getParentControl())
+        if (!at->isVisible(false)) return false;
+    return true;
+}
+
 struct Binding {
     AM_ViewControl* control;
     std::string port;
@@ -277,7 +284,7 @@ TEST_F(ClapSkinPages, EveryPageFitsWithoutOverlapOrCutText) {
             editor->showPage(page);
             std::vector<AM_ViewControl*> shown;
             forEachControl(editor->find("KvFrame"), [&](AM_ViewControl& c) {
-                if (c.isVisible(false)) shown.push_back(&c);
+                if (onScreen(c)) shown.push_back(&c);
             });
             ASSERT_GT(shown.size(), 20u);
             for (AM_ViewControl* c : shown) {
@@ -378,6 +385,11 @@ TEST_F(ClapSkinPages, ACableDraggedFromAnOutputPatchesTheInputAndTheSoundChanges
     const std::int32_t id = editor->engine().getParameter("Filt1", "FMSrc");
     const std::int32_t out = editor->engine().getParameter("PhsIV", "OutSrc1");
     ASSERT_TRUE(id >= 0 && out >= 0);
+    // Whatever an earlier case left sounding (a released key's effect tails) dies away first.
+    ctest::InputEvents allOff;
+    allOff.midi(0, 0xB0, 123, 0);
+    editor->render(&allOff);
+    for (int i = 0; i < 2000 && editor->render() > 1e-4f; ++i) {}
     // The suite shares one editor: the patch goes back as it was at the end.
     const float idBefore = editor->engine().getParameterValue(id, false);
     const float outBefore = editor->engine().getParameterValue(out, false);

@@ -3,6 +3,7 @@
 
 #include "graphics/PngWriter.h"
 #include "platform/XHost.h"
+#include "platform/XPeer.h"
 
 namespace keditor {
 
@@ -81,6 +82,42 @@ void HostWindow::drag(XWindowId editor, std::pair<int, int> from, std::pair<int,
 
 void HostWindow::drag(XWindowId editor, int x0, int y0, int x1, int y1) const {
     drag(editor, {x0, y0}, {x1, y1});
+}
+
+void HostWindow::typeInto(XWindowId field, const std::string& text) const {
+    for (char c : text) impl->host.sendKey(field, c == ' ' ? XK_space : static_cast<KeySym>(static_cast<unsigned char>(c)));
+    impl->host.sendKey(field, XK_Return);
+}
+
+bool HostWindow::dropFiles(XWindowId editor, const std::vector<std::filesystem::path>& paths, int x, int y,
+                           const std::function<void()>& pump) const {
+    ktest::XPeer peer;
+    std::string list;
+    for (const auto& p : paths) list += "file://" + p.string() + "\r\n";
+    peer.setAtoms("XdndActionList", {"XdndActionCopy", "XdndActionMove"});
+    peer.serve({{"text/uri-list", list}}, "XdndSelection");
+    int rx = 0, ry = 0;
+    Window child = 0;
+    XTranslateCoordinates(peer.dpy, editor, DefaultRootWindow(peer.dpy), x, y, &rx, &ry, &child);
+    const long at = (static_cast<long>(rx) << 16) | ry;
+    const auto waitFor = [&](const char* type) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < end) {
+            pump();
+            if (!peer.received(type).empty()) return true;
+        }
+        return false;
+    };
+    peer.send(editor, "XdndEnter", 5L << 24, static_cast<long>(peer.atom("text/uri-list")));
+    peer.send(editor, "XdndPosition", 0, at, CurrentTime, static_cast<long>(peer.atom("XdndActionCopy")));
+    if (!waitFor("XdndStatus")) return false;
+    if ((peer.received("XdndStatus").back().data.l[1] & 1) == 0) {
+        peer.send(editor, "XdndLeave");
+        return false;
+    }
+    peer.send(editor, "XdndDrop", 0, CurrentTime);
+    if (!waitFor("XdndFinished")) return false;
+    return (peer.received("XdndFinished").back().data.l[1] & 1) != 0;
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -89,6 +90,13 @@ public:
     void drag(XWindowId editor, std::pair<int, int> from, std::pair<int, int> to) const;
     // Press at (x0, y0), move with the button held in steps to (x1, y1), release.
     void drag(XWindowId editor, int x0, int y0, int x1, int y1) const;
+    // Key presses of the text's characters (letters, digits, space) into that window, then Return.
+    void typeInto(XWindowId field, const std::string& text) const;
+    // Drops the files and folders on the editor at (x, y) over XDND from another client, as a file
+    // manager would; pump runs the editor's events while it waits. True when the drop finished
+    // accepted.
+    bool dropFiles(XWindowId editor, const std::vector<std::filesystem::path>& paths, int x, int y,
+                   const std::function<void()>& pump) const;
     // Every window of the server's tree below the root (leak checks).
     std::size_t windowCount() const;
 
@@ -107,15 +115,19 @@ struct Drawn {
     static double puckX(const HostWindow& parent);
 };
 
-// Calls step until done answers true; false after three seconds.
-template <typename Step, typename Done> bool pollUntil(Step&& step, Done&& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+// Calls step until done answers true; false after that many seconds.
+template <typename Step, typename Done> bool pollFor(int seconds, Step&& step, Done&& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < end) {
         step();
         if (done()) return true;
     }
     return false;
 }
+// Three seconds; pollLong leaves room for a preset scan under the sanitizers on a busy machine.
+template <typename Step, typename Done> bool pollUntil(Step&& step, Done&& done) { return pollFor(3, step, done); }
+template <typename Step, typename Done> bool pollLong(Step&& step, Done&& done) { return pollFor(30, step, done); }
+
 
 // One editor test's scene: the skin's data folder and a host window of 800 x 500; the server's
 // window count before the editor came.

@@ -38,8 +38,8 @@ struct FactoryBank : ::testing::Test, ktest::TagFiles {
     void SetUp() override {
         fs::create_directories(library.parent_path());
         fs::copy(kBank, library, fs::copy_options::recursive);
-        fs::copy_file(kData / "Data" / "Scripts" / "Korvane_Presets.tags", definition);
-        fs::copy_file(kData / "Data" / "Scripts" / "Korvane.nksmap", nksMap);
+        fs::copy_file(kData / "Data" / "Korvane_Presets.tags", definition);
+        fs::copy_file(kData / "Data" / "Korvane.nksmap", nksMap);
         db = std::make_unique<AM_Presets::Database>(dir / "Korvane_Presets.presetsdb",
                                                     std::make_shared<AM_Presets::PresetScanSteps>());
         db->addScanRoot("Local", library);

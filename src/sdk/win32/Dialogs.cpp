@@ -63,8 +63,13 @@ std::optional<DialogAnswer> DialogService::labelledMessageBox(const std::string&
     return std::nullopt;
 }
 
-DialogService& dialogService() {
+DialogService& headlessDialogs() {
     static HeadlessDialogs headless;
+    return headless;
+}
+
+DialogService& dialogService() {
+    DialogService& headless = headlessDialogs();
     std::lock_guard<std::mutex> lock(dialogMutex);
     return installedDialogs ? *installedDialogs : headless;
 }
@@ -72,6 +77,13 @@ DialogService& dialogService() {
 void setDialogService(DialogService* service) {
     std::lock_guard<std::mutex> lock(dialogMutex);
     installedDialogs = service;
+}
+
+bool setDialogServiceIfNone(DialogService* service) {
+    std::lock_guard<std::mutex> lock(dialogMutex);
+    if (installedDialogs) return false;
+    installedDialogs = service;
+    return true;
 }
 
 } // namespace win32

@@ -67,6 +67,10 @@ public:
 DialogService& dialogService();
 // The caller keeps the service alive until it is removed again (nullptr).
 void setDialogService(DialogService* service);
+// Installs the service only when none is installed; true when it was.
+bool setDialogServiceIfNone(DialogService* service);
+// The default that answers without showing anything (for services that show only some dialogs).
+DialogService& headlessDialogs();
 
 } // namespace win32
 
