@@ -220,7 +220,8 @@ void AM_ViewMan::updateHoverTip() {
         if (context) {
             context->setFont(nullptr);
             context->setFontSize(AM_HoverTip::kFontSize);
-            measured = context->getTextWidth(text.c_str());
+            // Without a font nothing is measured: the estimate keeps the box around its text.
+            if (const float w = context->getTextWidth(text.c_str()); w > 0.0f) measured = w;
         }
         width = std::ceil(measured) + 2.0f * AM_HoverTip::kPadding + 2.0f;
     }

@@ -105,7 +105,10 @@ void runEverydayGestures(HostWindow& parent, XWindowId editor, const EditorProbe
     AM_AGG_ViewMan* manager = probe.manager();
     ASSERT_NE(manager, nullptr);
     EXPECT_FALSE(manager->getHoverTip().isShown()) << "not before the delay";
-    ASSERT_TRUE(pollUntil(probe.step, [&] { return Drawn::tipAboveKnob(parent) > 200; }));
+    ASSERT_TRUE(pollUntil(probe.step, [&] { return manager->getHoverTip().isShown(); })) << "no tip after the delay";
+    const AM_Rect box = manager->getHoverTip().getBox();
+    EXPECT_TRUE(pollUntil(probe.step, [&] { return Drawn::tipAboveKnob(parent) > 200; }))
+        << "tip at " << box.x << "," << box.y << " " << box.width << "x" << box.height << ": " << Drawn::tipAboveKnob(parent);
     const std::string tip = manager->getHoverTip().getText();
     EXPECT_EQ(tip.rfind("Sustain", 0), 0u) << tip;
     EXPECT_NE(tip.find("40"), std::string::npos) << tip;
