@@ -2,6 +2,7 @@
 // says; it opens the plug-in's editor in a given X11 parent window.
 #pragma once
 
+#include "graphics/AM_AGG_Context.h"
 #include "platform/XvfbDisplay.h" // the tests' private X server
 #include "plugin/clap/AM_CLAP_Entry.h"
 #include "sdk/clap/clap.h"
@@ -12,6 +13,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -100,6 +102,24 @@ struct BenchScene {
     Display* dpy = nullptr;
     Window parent = 0;
 };
+
+// The shipped data folder (and DejaVu Sans as its font, as the install puts it) beside a stand-in
+// plug-in file, and a host window large enough for 150 %.
+struct ShippedSkinScene : BenchScene {
+    explicit ShippedSkinScene(const char* tag = "korvane-skin-bench") : BenchScene(tag, 1600, 1040) {
+        namespace fs = std::filesystem;
+        fs::copy(sourceRoot() / "data" / "Korvane.data", plugData(), fs::copy_options::recursive);
+        const fs::path dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+        if (fs::exists(dejavu)) fs::copy_file(dejavu, plugData() / "Data" / "Fonts" / AM_AGG_Context::kFallbackFontName);
+    }
+};
+
+// The CPU time of the whole process so far (every thread), in seconds.
+inline double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 // Opening the editor to its first frame (create, set_parent, one tick), closed between rounds.
 template <typename Scene> void openToFirstFrame(benchmark::State& state) {

@@ -1,11 +1,15 @@
-// The CLAP editor with the tests' skin under a private Xvfb: opening it to its first frame
-// (create, set_parent, one tick through the host's timer), and one tick of an open editor with
-// nothing to redraw (the cost an idle editor adds per tick at the window's rate).
+// The CLAP editor under a private Xvfb: opening it to its first frame with the tests' skin
+// (create, set_parent, one tick through the host's timer), one tick of an open editor with nothing
+// to redraw (the cost an idle editor adds per tick at the window's rate), and the whole process's
+// CPU over 20 s of wall time with the shipped editor open and nothing moving, its timer run at the
+// period it asked for, as a host runs it.
 #include "ClapBenchHost.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -40,5 +44,44 @@ void BM_ClapEditorIdleTick(benchmark::State& state) {
     host.gui->destroy(host.plugin);
 }
 BENCHMARK(BM_ClapEditorIdleTick)->Unit(benchmark::kMicrosecond);
+
+// The shipped skin, 20 s of an idle editor paced by the host's timer: the share of one core the
+// whole process took (every thread) and the ticks it ran. Argument: seconds of wall time.
+void BM_ClapEditorIdleProcess(benchmark::State& state) {
+    kbench::ShippedSkinScene scene("korvane-idle-bench");
+    BenchHost host;
+    if (!host.open(scene.parent) || host.periods.empty()) {
+        state.SkipWithError("the editor did not open");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto period = std::chrono::milliseconds(host.periods.begin()->second);
+    // The first frames and the background start-up (preset scan, images) settle first.
+    const auto warm = Clock::now() + std::chrono::seconds(3);
+    while (Clock::now() < warm) {
+        host.tick();
+        std::this_thread::sleep_for(period);
+    }
+    double share = 0.0, ticks = 0.0;
+    for (auto _ : state) {
+        const double cpuBefore = kbench::processCpuSeconds();
+        const auto start = Clock::now(), end = start + std::chrono::seconds(state.range(0));
+        auto next = start;
+        while (Clock::now() < end) {
+            host.tick();
+            ticks += 1.0;
+            next += period;
+            std::this_thread::sleep_until(next);
+        }
+        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        share += 100.0 * (kbench::processCpuSeconds() - cpuBefore) / wall;
+    }
+    const auto rounds = static_cast<double>(state.iterations());
+    state.counters["core_share_percent"] = benchmark::Counter(share / rounds);
+    state.counters["ticks"] = benchmark::Counter(ticks / rounds);
+    state.counters["period_ms"] = benchmark::Counter(static_cast<double>(period.count()));
+    host.gui->destroy(host.plugin);
+}
+BENCHMARK(BM_ClapEditorIdleProcess)->Arg(20)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace

@@ -18,29 +18,13 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 using SkinHost = kbench::BenchHost;
 
-// The shipped data folder (and DejaVu Sans as its font, as the install puts it) beside a stand-in plug-in file, and a host
-// window large enough for 150 %.
-struct SkinScene : kbench::BenchScene {
-    SkinScene() : BenchScene("korvane-skin-bench", 1600, 1040) {
-        fs::copy(sourceRoot() / "data" / "Korvane.data", plugData(), fs::copy_options::recursive);
-        const fs::path dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-        if (fs::exists(dejavu)) fs::copy_file(dejavu, plugData() / "Data" / "Fonts" / AM_AGG_Context::kFallbackFontName);
-    }
-};
+using SkinScene = kbench::ShippedSkinScene;
 
 AM_AGG_ViewMan* managerOf(const clap_plugin_t* p) {
     auto* plugin = static_cast<AM_CLAP_Plugin*>(AM_CLAP_PluginBase::from(p));
     return plugin->getEditor() ? plugin->getEditor()->getViewMan() : nullptr;
-}
-
-double cpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 void BM_SkinOpenToFirstFrame(benchmark::State& state) { kbench::openToFirstFrame<SkinScene>(state); }
@@ -84,14 +68,14 @@ void BM_SkinIdleSecond(benchmark::State& state) {
             meters.push_back(c);
     double busy = 0.0;
     for (auto _ : state) {
-        const double before = cpuSeconds();
+        const double before = kbench::processCpuSeconds();
         for (int i = 0; i < 30; ++i) {
             // Moving meters: each redraws its own box every tick.
             if (state.range(0))
                 for (AM_ViewControl* m : meters) m->invalidate();
             host.tick();
         }
-        busy += cpuSeconds() - before;
+        busy += kbench::processCpuSeconds() - before;
     }
     state.counters["core_share_percent"] = benchmark::Counter(100.0 * busy / static_cast<double>(state.iterations()));
     host.gui->destroy(host.plugin);

@@ -406,6 +406,7 @@ void AM_View_Knob::openContextMenu(float x, float y) {
     addMidiLearnMenu(menu);
     buildAssignMenu(menu);
     buildModulationMenu(ports[0].parameter, menu);
+    addValueMenu(menu);
     viewMan->showPopupMenu();
 }
 

@@ -135,6 +135,7 @@ bool AM_View_KnobInt::mouseDown(float x, float y, uint32_t modifiers) {
             viewMan->addMenuItem(menu, 0, "-", nullptr, AM_ViewMenuItem::kSeparator);
         }
         addMidiLearnMenu(menu);
+        addValueMenu(menu);
         viewMan->showPopupMenu();
         return false;
     }

@@ -52,6 +52,7 @@ bool AM_View_Slider::showContextMenu(float x, float y) {
         }
     }
     buildModulationMenu(ports[0].parameter, 0);
+    addValueMenu(0);
     viewMan->showPopupMenu();
     return false;
 }

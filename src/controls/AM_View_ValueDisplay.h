@@ -9,7 +9,6 @@
 #include "gui/AM_FontControl.h"
 
 #include <string>
-#include <vector>
 
 class AM_View_ValueDisplay : public AM_FontControl {
 public:
@@ -27,15 +26,12 @@ public:
     // The parameter's current value as text; empty while unbound.
     std::string formatValue();
 
-    // The number at the start of a typed text ("150", "2,5", " -3 dB", "1.2k" = 1200); false
-    // when the text starts with no number.
-    static bool parseTypedValue(const char* text, float& value);
-    // A typed value for the parameter: read, kept in its range, sent with an undo step; false
-    // (nothing sent) when the text holds no number or the display takes no typing.
-    bool takeTypedValue(const char* text);
+    // Floats the user may change (not meters, display-only or hidden parameters).
+    bool takesTypedValue() override;
+    // A typed value, as every control takes it; the display then shows it at once.
+    bool takeTypedValue(const char* text) override;
     // A double click on a display that takes typing opens a text input on its number.
     void onDoubleClick(float x, float y, uint32_t modifiers) override;
-    void receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) override;
 
     void connectParameterPort(int port, const ParameterInfo* info) override;
     void timer() override;
@@ -53,12 +49,9 @@ public:
 private:
     bool bound() const { return portCount > 0 && ports[0].parameter != nullptr; }
     bool readCurrent(float& out);
-    // Floats the user may change (not meters, display-only or hidden parameters).
-    bool takesTyping() const;
 
     float minimum = 0.0f, maximum = 1.0f, defaultValue = 0.0f;
     float shownValue = 0.0f;
     int32_t decimalPlaces = 0;
     int32_t textFormat = kFormatNone;
-    std::vector<char> typed; // the open text input's buffer; empty when none is open
 };

@@ -167,7 +167,10 @@ bool AM_AGG_ViewMan::handleMouseDown(AM_Point& point, uint32_t flags) {
     }
     const Clock::time_point t = now();
     const auto sinceLast = std::chrono::duration_cast<std::chrono::milliseconds>(t - lastClickTime).count();
-    if (hasLastClick && point.x == lastClickPoint.x && point.y == lastClickPoint.y && sinceLast <= doubleClickTimeMs) {
+    // Only two left presses make a double click: a right press after a left one opens its menu.
+    const bool right = (flags & 2u) != 0;
+    if (!right && hasLastClick && point.x == lastClickPoint.x && point.y == lastClickPoint.y &&
+        sinceLast <= doubleClickTimeMs) {
         handleDoubleClick(point, flags);
         return false;
     }
@@ -177,7 +180,7 @@ bool AM_AGG_ViewMan::handleMouseDown(AM_Point& point, uint32_t flags) {
     pressTime = t;
     lastClickPoint = point;
     lastClickTime = t;
-    hasLastClick = true;
+    hasLastClick = !right;
     return AM_ViewMan::handleMouseDown(point, flags);
 }
 

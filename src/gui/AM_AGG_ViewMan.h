@@ -196,6 +196,7 @@ public:
     using AM_ViewMan::handleMouseWheel;
     bool handleKeyEvent(int32_t code, int32_t modifiers) override;
     using AM_ViewMan::handleKeyEvent;
+    void pointerLeft() override { AM_ViewMan::pointerLeft(); }
     const AM_WindowCursor* getCurrentCursor() const override;
     AM_DragDrop::SessionCoreWin& getDragCore() override { return dragCore; }
     void toGuiUnits(float& x, float& y) const override;

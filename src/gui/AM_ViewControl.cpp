@@ -542,6 +542,7 @@ void AM_ViewControl::receiveMessage(AM_Object* sender, int32_t kind, int32_t ind
     case kMsgDisposed:
         if (isDisposed()) sendToHost(0, kMsgGone, 0, nullptr);
         return;
+
     case kMsgParameterOffset:
         if (data) applyParameterOffset(index, *static_cast<const int32_t*>(data));
         return;
@@ -621,6 +622,7 @@ void AM_ViewControl::receiveMessage(AM_Object* sender, int32_t kind, int32_t ind
         if (data) replyColourAnswer(dynamic_cast<AM_Colour*>(sender), *static_cast<ColourMenuQuery*>(data));
         return;
     case kMsgTextInputEnded:
+        if (endValueEntry(index)) return;
         if (this == renamedControl && hasEditFlag()) finishRename(static_cast<const char*>(data));
         return;
     case kMsgColourChosen:

@@ -224,7 +224,8 @@ public:
     }
     virtual void mouseMoved(float x, float y) { (void)x, (void)y; }
     virtual void mouseExited() {}
-    // Typed value entry on port 0 (3 and 13 Enter, '+', '-', '.', digits; modifiers 1 fine, 4 coarse).
+    // Typed value entry on port 0 (3 and 13 Enter, '+', '-', '.', digits; modifiers 1 fine, 4 coarse)
+    // and the value steps of the arrow and page keys (stepValueByKey).
     virtual bool handleValueKey(int32_t key, uint32_t modifiers);
     // The control takes value keys when no control is active (the manager's key receiver).
     virtual bool isKeyReceiver() const { return false; }
@@ -233,6 +234,30 @@ public:
     virtual void timer() {}
     virtual bool wantsTimer() const { return (messageMask & kStateWantsTimer) != 0; }
     virtual void setWantsTimer(bool on);
+
+    // ================================================================ value entry, reset and key steps
+    // (AM_ViewControlValueEntry.cpp) Port 0 takes them: a bound integer or float parameter with a
+    // range that the user may edit.
+    virtual bool takesTypedValue();
+    // The number at the start of a typed text ("150", "2,5", " -3 dB", "1.2k" = 1200); false when
+    // the text starts with no number.
+    static bool parseTypedValue(const char* text, float& value);
+    // A typed value for port 0: read, kept in the range, sent as one edit with an undo step; false
+    // (nothing sent) when the text holds no number or the port takes none.
+    virtual bool takeTypedValue(const char* text);
+    // Opens the manager's text field over the control on initialText (nullptr: port 0's value);
+    // the field's end (message 67) takes the text. False when the port takes no typed value.
+    bool beginValueEntry(const char* initialText = nullptr);
+    bool isValueEntryOpen() const { return !valueEntryText.empty(); }
+    // Port 0 back to its parameter's default as one edit; false when the port takes none.
+    bool resetToDefault();
+    // Key codes of the steps: 30 up and 31 down always, 29 right and 28 left unless keyboard
+    // navigation is on, 11 Page Up and 12 Page Down. A step is 1 % of the control's travel (0.1 %
+    // with Shift, 10 % with a page key), at least one whole number for an integer.
+    bool stepValueByKey(int32_t key, uint32_t modifiers);
+    // The value items of a normal context menu: "Reset to Default", "Enter Value..." and the
+    // host's own items for the parameter (a separator first). Nothing for a port that takes none.
+    void addValueMenu(int32_t menu);
 
     // ================================================================ entry points of the manager
     virtual bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer);
@@ -490,6 +515,15 @@ protected:
 
     // Sends message 42, 43 or 44 to the followers unless this control is already relaying one.
     void relayToFollowers(int32_t message, int32_t argument, void* pointer);
+    // Sends a value in parameter units to port 0 as one edit: host gesture, undo step, engine and
+    // the control itself.
+    void applyEditedValue(float value);
+    // The value items' commands (40 reset, 41 typed entry, 42 a host item); handled false for others.
+    bool handleValueCommand(uint32_t item, bool& handled);
+    // The text field of a typed value ended (cancelled non-zero); false when none was open.
+    bool endValueEntry(int32_t cancelled);
+    // The typed-value field's buffer while it is open; empty when none is.
+    std::vector<char> valueEntryText;
 
     static char typedText[16];
     static bool typing;

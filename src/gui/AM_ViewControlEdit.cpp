@@ -447,6 +447,9 @@ bool AM_ViewControl::handleEditCommand(float x, float y, int32_t mode, bool chos
 }
 
 bool AM_ViewControl::handleNormalCommand(uint32_t item, void* pointer) {
+    bool valueCommand = false;
+    const bool result = handleValueCommand(item, valueCommand);
+    if (valueCommand) return result;
     const uint32_t command = item & 0xffffu, index = item >> 16;
     AM_View_Interface* vi = getViewInterface();
     switch (command) {

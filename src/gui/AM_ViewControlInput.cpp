@@ -184,6 +184,7 @@ bool AM_ViewControl::handleValueKey(int32_t key, uint32_t modifiers) {
     if ((info->type != AM_ParamKind::kInteger && info->type != AM_ParamKind::kFloat) ||
         (info->flags & AM_ParamFlag::kDisplayOnly))
         return false;
+    if (stepValueByKey(key, modifiers)) return true;
     if (!typing) typedText[0] = '\0';
     const bool enter = key == 3 || key == 13;
     const bool isInteger = info->type == AM_ParamKind::kInteger;

@@ -28,6 +28,7 @@
 #include "foundation/AM_ProductRecord.h"
 #include "foundation/AM_TimerClient.h"
 #include "graphics/AM_Point.h"
+#include "gui/AM_HoverTip.h"
 #include "gui/AM_IViewInterfaceHost.h"
 #include "gui/AM_ViewAlternatives.h"
 #include "gui/AM_ViewMenuTable.h"
@@ -499,6 +500,14 @@ public:
     void selectControl(AM_ViewControl* control, bool add) override;
     AM_ViewControl* getCurrentControl() const override;
     AM_ViewControl* getHoveredControl() const { return hoveredControl; }
+    // The hover tip over the controls: the parameter's name and value of the control the pointer
+    // rests on (after the delay) or drags (at once). The tick updates it.
+    const AM_HoverTip& getHoverTip() const { return hoverTip; }
+    // The tip's text for a control: "<parameter name>: <value with unit>"; empty for a control
+    // whose port 0 takes no value from the user.
+    std::string hoverTipText(AM_ViewControl& control);
+    // The pointer left the editor's window: no hover tip until it comes back.
+    void pointerLeft() { pointerInside = false; }
     bool isTracking() const { return tracking; }
     int32_t getInputPhase() const { return inputPhase; }
     uint32_t getLastModifiers() const { return lastModifiers; }
@@ -980,6 +989,11 @@ private:
     int32_t pointerPresses = 0;
     AM_ViewControl* hoveredControl = nullptr;
     bool hoverWantsMoves = false;
+    bool pointerInside = false;
+    AM_HoverTip hoverTip;
+    // The clock of the hover delay (seconds); a test may stand in its own.
+    virtual double hoverClock() const;
+    void updateHoverTip();
     AM_Point lastPointerPosition{-1.0f, -1.0f};
     AM_DragDrop::Receiver* dropHandler = nullptr;
     AM_ViewControl* keyReceiver = nullptr;

@@ -72,9 +72,16 @@ bool AM_ViewMan::handleKeyEvent(int32_t code, uint32_t flags) {
         AM_printMessage("no key events while mousing please!\n");
         return false;
     }
+    // Control+Z undoes, Control+Shift+Z and Control+Y redo, as in every editor; the window layer
+    // gives letters in either case.
+    if ((flags & 4u) && !(flags & 8u) && (code == 'z' || code == 'Z' || code == 'y' || code == 'Y')) {
+        if ((code == 'z' || code == 'Z') && !(flags & 1u)) undo();
+        else redo();
+        return true;
+    }
     if (flags & 8u) {
-        if (code == 'r') redo();
-        else if (code == 'u') undo();
+        if (code == 'r' || code == 'R') redo();
+        else if (code == 'u' || code == 'U') undo();
         return true;
     }
     if (description.skinTools) {

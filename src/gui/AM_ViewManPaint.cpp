@@ -238,6 +238,7 @@ void AM_ViewMan::paintPart(AM_Context& context, const AM_Rect& r, bool given) {
                 zLayers[z]->paintInZLayer(context);
                 context.popClipRect();
             }
+    if (hoverTip.isShown() && rectsTouch(hoverTip.getBox(), p)) hoverTip.paint(context);
     context.flushRect(p, 1);
 }
 

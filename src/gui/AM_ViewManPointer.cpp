@@ -309,6 +309,7 @@ void AM_ViewMan::handleMouseMove(AM_Point& point) {
         return;
     }
     AM_ViewControl* r = controlAt(point.x, point.y);
+    pointerInside = true;
     const AM_Point prev = lastPointerPosition;
     lastPointerPosition = point;
     AM_ViewControl* h = hoveredControl;

@@ -9,11 +9,13 @@
 #include "gui/AM_IModulePresetList.h"
 #include "gui/AM_ScopedValue.h"
 #include "gui/AM_ViewControl.h"
+#include "params/ParameterInfo.h"
 #include "platform/AM_ViewModalMessageBox.h"
 #include "gui/AM_View_Interface.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -97,6 +99,7 @@ void AM_ViewMan::onTimer() {
         if (timerChainHead) runTimerChainFrom(timerChainHead);
     }
 
+    updateHoverTip();
     draw(nullptr);
 
     AM_ScopedValue<bool> scope(inTimer, true, false);
@@ -174,4 +177,58 @@ void AM_ViewMan::publishParameterReadout(int i, int32_t state) {
     if (!record) return;
     record->state = state;
     if (displayChainHead) displayChainHead->receiveMessage(this, 60, i, record);
+}
+
+// ---------------------------------------------------------------- hover tip
+
+double AM_ViewMan::hoverClock() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::string AM_ViewMan::hoverTipText(AM_ViewControl& control) {
+    if (!viewInterface || !control.takesTypedValue()) return {};
+    const ParameterInfo* info = control.getParamInfo(0);
+    const void* value = control.getParameterValuePointer(0);
+    if (!info || !value) return {};
+    float v = 0.0f;
+    std::memcpy(&v, value, sizeof v);
+    char text[64] = {};
+    const AM_ViewPort* port = control.getPort(0);
+    AM_ValueToStringObject* formatter = port ? port->formatter : nullptr;
+    if (!formatter && info->kind() == AM_ParamKind::kFloat) formatter = findValueToStringObject("generic");
+    if (formatter) formatter->format(getFormatContext(), info, v, text, sizeof text);
+    else viewInterface->formatParameterValue(static_cast<int32_t>(info->ParamID), value, text, sizeof text);
+    return std::string(info->longName) + ": " + text;
+}
+
+void AM_ViewMan::updateHoverTip() {
+    AM_ViewControl* subject = tracking ? activeViewControl() : (pointerInside ? hoveredControl : nullptr);
+    if (editMode || textInputMode != 0 || nativeDialogOpen || currentMessageBox) subject = nullptr;
+    const double now = hoverClock();
+    hoverTip.setSubject(subject, now);
+    const AM_ViewControl* top = topControl();
+    std::string text = subject && top && (tracking || hoverTip.due(now)) ? hoverTipText(*subject) : std::string();
+    if (text.empty()) {
+        const AM_Rect old = hoverTip.getBox();
+        if (hoverTip.hide()) invalidateRect(&old);
+        return;
+    }
+    float width = hoverTip.isShown() && text == hoverTip.getText() ? hoverTip.getBox().width : 0.0f;
+    if (width == 0.0f) {
+        AM_Context* context = getContext();
+        float measured = static_cast<float>(text.size()) * 6.0f;
+        if (context) {
+            context->setFont(nullptr);
+            context->setFontSize(AM_HoverTip::kFontSize);
+            // Without a font nothing is measured: the estimate keeps the box around its text.
+            if (const float w = context->getTextWidth(text.c_str()); w > 0.0f) measured = w;
+        }
+        width = std::ceil(measured) + 2.0f * AM_HoverTip::kPadding + 2.0f;
+    }
+    const AM_Rect old = hoverTip.getBox();
+    const bool wasShown = hoverTip.isShown();
+    const AM_Rect box = AM_HoverTip::place(subject->getBounds(), width, top->getBounds());
+    if (!hoverTip.show(text, box)) return;
+    if (wasShown) invalidateRect(&old);
+    invalidateRect(&box);
 }

@@ -181,6 +181,21 @@ public:
     virtual void editorClosing() {}
     // The view manager's tick is over.
     virtual void timerDone() {}
+    // The host's own context-menu items for a parameter (a VST3 host's automation items); none
+    // in the base. The list stays valid for runHostMenuItem until the next call.
+    struct HostMenuItem {
+        std::string text;
+        bool separator = false, disabled = false, checked = false;
+    };
+    virtual std::vector<HostMenuItem> getHostMenuItems(std::int32_t id) {
+        (void)id;
+        return {};
+    }
+    // Runs item n of the list last given; false when there is no such item.
+    virtual bool runHostMenuItem(std::int32_t n) {
+        (void)n;
+        return false;
+    }
     // A press on a control whose parameter the host may take (automatable); true when it took it.
     virtual bool handleParameterClick(std::int32_t id, std::uint32_t modifiers) {
         (void)id, (void)modifiers;

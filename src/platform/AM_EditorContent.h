@@ -41,6 +41,8 @@ public:
     virtual bool handleKeyEvent(int32_t code, int32_t modifiers) = 0;
     // The window got the keyboard focus (the preset list polls its database).
     virtual void onFocus() {}
+    // The pointer left the window.
+    virtual void pointerLeft() {}
     // The cursor the pointer should show over the window; nullptr for the window's default.
     virtual const AM_WindowCursor* getCurrentCursor() const { return nullptr; }
 

@@ -37,6 +37,10 @@ int32_t getCharcodeFromWindowsKey(int32_t vkey) {
         vkeyToCharcode[VK::kUp] = 30;
         vkeyToCharcode[VK::kDown] = 31;
         vkeyToCharcode[VK::kEscape] = 27;
+        // Return ends a typed value; Page Up and Page Down step a value by a tenth.
+        vkeyToCharcode[VK::kReturn] = 13;
+        vkeyToCharcode[VK::kPrior] = 11;
+        vkeyToCharcode[VK::kNext] = 12;
         const int32_t functionKeys[] = {103, 99, 115, 105, 104}; // g c s i h
         for (int i = 0; i < 5; ++i) vkeyToCharcode[VK::kF1 + i] = functionKeys[i];
     }

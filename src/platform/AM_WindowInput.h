@@ -17,6 +17,7 @@ float wheelStep(int32_t distance);
 // Virtual-key codes the table and the X key translation use.
 namespace VK {
 constexpr int32_t kBack = 0x08, kTab = 0x09, kReturn = 0x0D, kEscape = 0x1B, kSpace = 0x20;
+constexpr int32_t kPrior = 0x21, kNext = 0x22; // Page Up, Page Down
 constexpr int32_t kLeft = 0x25, kUp = 0x26, kRight = 0x27, kDown = 0x28, kDelete = 0x2E;
 constexpr int32_t kF1 = 0x70;
 } // namespace VK

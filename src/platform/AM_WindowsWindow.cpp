@@ -196,12 +196,20 @@ void AM_WindowsWindow::onWheel(int32_t x, int32_t y, int32_t distance, int32_t m
                               AM_WindowInput::wheelStep(distance));
 }
 
-int32_t AM_WindowsWindow::onKeyDown(int32_t vkey) {
+int32_t AM_WindowsWindow::onKeyDown(int32_t vkey, int32_t modifiers) {
     const int32_t code = AM_WindowInput::getCharcodeFromWindowsKey(vkey);
     if (code == 0 || !content) return 0xF00;
     AM_printMessage("WM_KEYDOWN %d", code);
-    content->handleKeyEvent(code, static_cast<int32_t>(pointerModifiers()));
+    const int32_t flags = modifiers >= 0 ? modifiers : static_cast<int32_t>(pointerModifiers());
+    const bool handled = content->handleKeyEvent(code, flags);
+    if (code == 27 && !handled && peer) peer->releaseFocus();
+    onTimer(); // the key's change is drawn now, not at the next tick
     return 0;
+}
+
+void AM_WindowsWindow::onLeave() {
+    if (peer && !buttonLatchFlag) peer->releaseFocus();
+    if (content) content->pointerLeft();
 }
 
 void AM_WindowsWindow::onPaint() {

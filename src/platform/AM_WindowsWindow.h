@@ -81,7 +81,11 @@ public:
     void onMotion(uint32_t xHalf, uint32_t yHalf, bool buttonHeld);
     void onWheel(int32_t x, int32_t y, int32_t distance, int32_t modifiers);
     // 0 when the key went to the content, 0xF00 when it has no code.
-    int32_t onKeyDown(int32_t vkey);
+    // A key with the modifier bits of its event (-1: read them from the pointer's state). An
+    // Escape the editor does not take gives the keyboard back to the host.
+    int32_t onKeyDown(int32_t vkey, int32_t modifiers = -1);
+    // The pointer left the window: the keyboard goes back to the host, the hover tip away.
+    void onLeave();
     void onPaint();
     // True when the content has a current cursor (shown when it has a native one).
     bool onSetCursor();

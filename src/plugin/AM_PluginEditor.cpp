@@ -158,6 +158,8 @@ std::int32_t AM_PluginEditor::mapVstKey(std::int32_t virtualKey) {
     case 12: return 30;
     case 13: return 29;
     case 14: return 31;
+    case 15: return 11; // Page Up
+    case 16: return 12; // Page Down
     case 40: return 'g';
     case 41: return 'c';
     case 42: return 's';

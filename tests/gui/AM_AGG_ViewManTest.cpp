@@ -55,6 +55,28 @@ TEST(AGG_ViewMan, TwoPressesAtOnePointWithinTheDoubleClickTimeAreADoubleClick) {
     m.handleMouseUp(21.0f, 20.0f);
 }
 
+// A right press after a left one at the same point is the right press (its menu), and a left press
+// after a right one starts over.
+TEST(AGG_ViewMan, OnlyTwoLeftPressesMakeADoubleClick) {
+    ManualClock clock;
+    Editor e;
+    e.add("a", {0, 0, 40, 40}, 0xFF0000FFu);
+    e.show();
+    AM_AGG_ViewMan& m = *e.manager;
+    const std::uint32_t left = 0, right = 2;
+    for (const auto& [first, second] : {std::pair{left, right}, {right, left}, {right, right}}) {
+        const int downs = e.count("down");
+        clock.advance(1.0);
+        m.handleMouseDown(10.0f, 10.0f, first);
+        m.handleMouseUp(10.0f, 10.0f);
+        clock.advance(0.1);
+        m.handleMouseDown(10.0f, 10.0f, second);
+        m.handleMouseUp(10.0f, 10.0f);
+        EXPECT_EQ(e.count("down"), downs + 2) << first << " then " << second;
+    }
+    EXPECT_EQ(e.count("double"), 0);
+}
+
 TEST(AGG_ViewMan, APreparedDragStartsAfterTimeAndDistanceOrWhenThePointerLeaves) {
     ktest::LogCapture capture;
     ManualClock clock;

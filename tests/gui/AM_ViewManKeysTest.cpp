@@ -198,3 +198,24 @@ TEST(ViewManKeys, EscapeLeavesEditModeAndTheControlsRejoinTheTimerChain) {
 }
 
 } // namespace
+
+TEST(ViewManKeys, ControlZUndoesAndControlShiftZOrControlYRedo) {
+    struct Case {
+        int32_t code;
+        uint32_t flags;
+        const char* wanted; // the manager's log line, nullptr: neither
+    };
+    const Case cases[] = {{'Z', 4, "undo!\n"}, {'z', 4, "undo!\n"}, {'Z', 5, "redo!\n"}, {'Y', 4, "redo!\n"},
+                          {'y', 4, "redo!\n"}, {'Z', 0, nullptr}, {'U', 8, "undo!\n"},
+                          {'R', 8, "redo!\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.code) + " flags " + std::to_string(c.flags));
+        Editor e;
+        e.show();
+        ktest::LogCapture capture;
+        const bool handled = e.manager->handleKeyEvent(c.code, c.flags);
+        EXPECT_EQ(handled, c.wanted != nullptr);
+        EXPECT_EQ(capture.contains("undo!\n"), c.wanted && std::string(c.wanted) == "undo!\n");
+        EXPECT_EQ(capture.contains("redo!\n"), c.wanted && std::string(c.wanted) == "redo!\n");
+    }
+}

@@ -383,7 +383,18 @@ public:
     void touchParameter(std::int32_t id, bool begin) override {
         touches.push_back((begin ? "+" : "-") + std::to_string(id));
     }
+    // A host that offers its own context-menu items and records which it ran.
+    std::vector<HostMenuItem> getHostMenuItems(std::int32_t id) override {
+        hostMenuAsked.push_back(id);
+        return hostItems;
+    }
+    bool runHostMenuItem(std::int32_t n) override {
+        hostItemsRun.push_back(n);
+        return n >= 0 && n < static_cast<std::int32_t>(hostItems.size());
+    }
     std::vector<std::string> touches;
+    std::vector<HostMenuItem> hostItems;
+    std::vector<std::int32_t> hostMenuAsked, hostItemsRun;
 };
 
 // The product side: an engaged engine, the view interface, then the manager (destroyed first).

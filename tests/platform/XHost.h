@@ -93,12 +93,13 @@ public:
         XSendEvent(dpy, w, False, PointerMotionMask, &e);
         XSync(dpy, False);
     }
-    void sendKey(Window w, KeySym keysym) {
+    void sendKey(Window w, KeySym keysym, unsigned state = 0) {
         XEvent e{};
         e.xkey.type = KeyPress;
         e.xkey.window = w;
         e.xkey.root = root();
         e.xkey.keycode = XKeysymToKeycode(dpy, keysym);
+        e.xkey.state = state;
         e.xkey.same_screen = True;
         XSendEvent(dpy, w, False, KeyPressMask, &e);
         XSync(dpy, False);

@@ -2,7 +2,7 @@
 // the host's, painted from the host's timer and fd calls, clicked, resized, destroyed and made
 // again; then nothing of it is left (X windows, timers, fds, threads).
 #include "ClapTestHost.h"
-#include "EditorTestRig.h"
+#include "EditorGestures.h"
 
 #include "engineroot/Korvane_AudioMan.h"
 #include "gui/AM_AGG_ViewMan.h"
@@ -159,7 +159,8 @@ TEST(ClapEditorWindow, OpensInTheHostWindowPaintsTakesAClickResizesAndLeavesNoth
 }
 
 // The host moves attack and sustain (automation in a block): the pad's puck and the knob's arc
-// move in the next tick; a drag on the knob then starts from the host's value, not the old one.
+// move in the next tick; a drag on the knob then starts from the host's value, not the old one;
+// then the everyday gestures on the knob.
 TEST(ClapEditorWindow, HostChangesMoveTheDrawnControlsAndADragStartsFromThem) {
     std::string why;
     ASSERT_TRUE(HostWindow::serverRunning(&why)) << why;
@@ -183,20 +184,17 @@ TEST(ClapEditorWindow, HostChangesMoveTheDrawnControlsAndADragStartsFromThem) {
     rig.host.process(64, &events);
     ASSERT_FLOAT_EQ(engine.getParameterValue(sus, false), 25.0f);
     rig.host.runTimers(); // one editor tick
-    const double wantedX = keditor::kPadLeft + 3.5 + 0.75 * (keditor::kPadSize - 7);
-    EXPECT_TRUE(keditor::pollUntil([] {}, [&] { return std::abs(keditor::Drawn::puckX(parent) - wantedX) < 2.0; }))
-        << keditor::Drawn::puckX(parent);
-    EXPECT_TRUE(keditor::pollUntil([] {}, [&] {
-        const int arc = keditor::Drawn::knobArc(parent);
-        return arc > fullArc / 10 && arc < fullArc / 2;
-    })) << keditor::Drawn::knobArc(parent) << " of " << fullArc;
+    keditor::expectHostChangeDrawn(parent, fullArc);
 
     // Up by 20 pixels from the host's 25: more than 25, nowhere near the old 100.
-    const int cx = keditor::kKnobLeft + keditor::kKnobSize / 2, cy = keditor::kKnobTop + keditor::kKnobSize / 2;
-    parent.drag(editor, cx, cy, cx, cy - 20);
+    parent.drag(editor, keditor::kKnobX, keditor::kKnobY, keditor::kKnobX, keditor::kKnobY - 20);
     AM_CLAP_View_Interface* vi = clapPluginOf(rig.host.plugin).getViewInterface();
     ASSERT_TRUE(runHostUntil(rig.host, [&] { return vi->getParameterFloat(sus) > 25.5f; }));
     EXPECT_LT(vi->getParameterFloat(sus), 60.0f);
+
+    keditor::runEverydayGestures(parent, editor,
+                                 {[&] { rig.host.runFds(), rig.host.runTimers(); }, [&] { return vi->getParameterFloat(sus); },
+                                  [&] { return clapPluginOf(rig.host.plugin).getEditor()->getViewMan(); }});
     rig.gui->destroy(rig.host.plugin);
     rig.host.stopProcessing();
 }

@@ -120,6 +120,47 @@ bool HostWindow::dropFiles(XWindowId editor, const std::vector<std::filesystem::
     return (peer.received("XdndFinished").back().data.l[1] & 1) != 0;
 }
 
+void HostWindow::button(XWindowId editor, bool press, unsigned which, int x, int y) const {
+    const unsigned held = which == 3 ? Button3Mask : Button1Mask;
+    impl->host.sendButton(editor, press ? ButtonPress : ButtonRelease, which == 3 ? Button3 : Button1, x, y,
+                          press ? 0u : held);
+}
+
+void HostWindow::clickAtRoot(XWindowId to, int rootX, int rootY) const {
+    for (int type : {ButtonPress, ButtonRelease}) {
+        XEvent e{};
+        e.xbutton.type = type;
+        e.xbutton.window = to;
+        e.xbutton.root = impl->host.root();
+        e.xbutton.button = Button1;
+        e.xbutton.x_root = rootX, e.xbutton.y_root = rootY;
+        e.xbutton.same_screen = True;
+        XSendEvent(impl->host.dpy, to, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
+    }
+    XSync(impl->host.dpy, False);
+}
+
+void HostWindow::move(XWindowId editor, int x, int y) const { impl->host.sendMotion(editor, x, y, 0); }
+
+void HostWindow::key(XWindowId to, const char* keyName, bool shift, bool control) const {
+    const KeySym sym = XStringToKeysym(keyName);
+    impl->host.sendKey(to, sym, (shift ? ShiftMask : 0u) | (control ? ControlMask : 0u));
+}
+
+void HostWindow::typeText(XWindowId to, const std::string& text) const {
+    for (const char c : text) {
+        const std::string name = c == '\n' ? "Return" : c == '.' ? "period" : c == '-' ? "minus" : std::string(1, c);
+        key(to, name.c_str());
+    }
+}
+
+XWindowId HostWindow::focusWindow() const {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(impl->host.dpy, &focus, &revert);
+    return focus == PointerRoot ? 0 : focus;
+}
+
 namespace {
 
 bool near(std::uint32_t a, std::uint32_t b, int tolerance) {
@@ -154,6 +195,16 @@ double Drawn::puckX(const HostWindow& parent) {
         for (int x = left; x < right; ++x)
             if (near(p[static_cast<std::size_t>(y * right + x)], 0xFFF0F0F0u, 0x50)) sum += x, ++n;
     return n > 0 ? sum / n : -1.0;
+}
+
+int Drawn::tipAboveKnob(const HostWindow& parent) {
+    const int top = kKnobTop - 24, bottom = kKnobTop, right = kKnobLeft + kKnobSize;
+    const auto p = parent.pixels(parent.id(), right, bottom);
+    if (p.empty()) return 0;
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = kKnobLeft; x < right; ++x) n += near(p[static_cast<std::size_t>(y * right + x)], 0xFF1C1F24u, 8) ? 1 : 0;
+    return n;
 }
 
 std::size_t HostWindow::windowCount() const {

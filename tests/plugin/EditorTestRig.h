@@ -99,6 +99,18 @@ public:
                    const std::function<void()>& pump) const;
     // Every window of the server's tree below the root (leak checks).
     std::size_t windowCount() const;
+    // A press or release of a button (1 left, 3 right) alone, at (x, y) of the editor.
+    void button(XWindowId editor, bool press, unsigned button, int x, int y) const;
+    // A click at a point of the screen, sent to a window of it (a popup menu's).
+    void clickAtRoot(XWindowId to, int rootX, int rootY) const;
+    // The pointer moves to (x, y) of the editor with no button held.
+    void move(XWindowId editor, int x, int y) const;
+    // Key presses: named keys ("Up", "Prior", "Return", "z"), with Shift and Control when asked;
+    // typeText sends each character of text ('\n' is Return).
+    void key(XWindowId to, const char* keyName, bool shift = false, bool control = false) const;
+    void typeText(XWindowId to, const std::string& text) const;
+    // The window that has the keyboard focus now (0: none or the pointer's).
+    XWindowId focusWindow() const;
 
 private:
     struct Impl;
@@ -113,6 +125,9 @@ struct Drawn {
     static int knobArc(const HostWindow& parent);
     // The centre x of the pad's puck (its bright outline inside the border); -1 when none shows.
     static double puckX(const HostWindow& parent);
+    // Pixels of the hover tip's dark box in the band above the knob, where the tip of the knob
+    // shows (there is no room below it).
+    static int tipAboveKnob(const HostWindow& parent);
 };
 
 // Calls step until done answers true; false after that many seconds.

@@ -1,7 +1,7 @@
 // The VST2 editor through the effect record, under the tests' private Xvfb: the has-editor flag,
 // effEditGetRect, effEditOpen in a window of the host's, effEditIdle painting it, a click reaching
 // the host as automation, the size asked of the host, effEditClose leaving nothing; twice.
-#include "EditorTestRig.h"
+#include "EditorGestures.h"
 #include "Vst2Host.h"
 
 #include "engineroot/Korvane_AudioMan.h"
@@ -155,19 +155,16 @@ TEST(Vst2EditorWindow, HostChangesMoveTheDrawnControlsAndADragStartsFromThem) {
     vst.host.setParam(atk->publishedIndex, 0.75f);
     vst.host.setParam(sus->publishedIndex, 0.25f);
     vst.host.dispatch(effEditIdle); // one editor tick
-    const double wantedX = keditor::kPadLeft + 3.5 + 0.75 * (keditor::kPadSize - 7);
-    EXPECT_TRUE(keditor::pollUntil([] {}, [&] { return std::abs(keditor::Drawn::puckX(parent) - wantedX) < 2.0; }))
-        << keditor::Drawn::puckX(parent);
-    EXPECT_TRUE(keditor::pollUntil([] {}, [&] {
-        const int arc = keditor::Drawn::knobArc(parent);
-        return arc > fullArc / 10 && arc < fullArc / 2;
-    })) << keditor::Drawn::knobArc(parent) << " of " << fullArc;
+    keditor::expectHostChangeDrawn(parent, fullArc);
 
-    const int cx = keditor::kKnobLeft + keditor::kKnobSize / 2, cy = keditor::kKnobTop + keditor::kKnobSize / 2;
-    parent.drag(editor, cx, cy, cx, cy - 20);
+    parent.drag(editor, keditor::kKnobX, keditor::kKnobY, keditor::kKnobX, keditor::kKnobY - 20);
     const std::int32_t susId = static_cast<std::int32_t>(sus->ParamID);
     ASSERT_TRUE(vst.idleUntil([&] { return engine.getParameterValue(susId, false) > 25.5f; }));
     EXPECT_LT(engine.getParameterValue(susId, false), 60.0f);
+
+    keditor::runEverydayGestures(parent, editor,
+                                 {[&] { vst.host.dispatch(effEditIdle); }, [&] { return engine.getParameterValue(susId, false); },
+                                  [&] { return vst.plugin->getEditor()->getCore().getViewMan(); }});
 
     // A scale change in a host that sizes its frame but answers 0: effEditGetRect, the window
     // and the painted area agree, to the last row.

@@ -2,19 +2,22 @@
 // the platform type, a plug frame with the Linux run loop, attached in a window of the host's,
 // painted from the run loop's timer and fd, a click reaching the component handler as an edit,
 // removed leaving nothing (X windows, run-loop registrations, threads); twice.
-#include "EditorTestRig.h"
+#include "EditorGestures.h"
 #include "Vst3TestHost.h"
 
 #include "engineroot/Korvane_AudioMan.h"
 #include "params/ParameterInfo.h"
 #include "plugin/AM_PluginEditor.h"
 #include "plugin/vst3/AM_VST3_ViewInterface.h"
+#include "sdk/vst3/vst3_contextmenu.h"
 #include "sdk/vst3/vst3_gui.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <map>
 
 namespace {
@@ -58,6 +61,69 @@ public:
     std::vector<ViewRect> resizes;
     std::map<Linux::IEventHandler*, int> handlers;
     std::map<Linux::ITimerHandler*, Linux::TimerInterval> timers;
+};
+
+// A host that makes a context menu for a parameter: one item of its own, a separator, a disabled
+// one; the item's target records the tags it ran.
+class HostTarget : public vtest::Fixed<Vst::IContextMenuTarget> {
+public:
+    tresult executeMenuItem(int32 tag) override {
+        ran.push_back(tag);
+        return kResultOk;
+    }
+    std::vector<int32> ran;
+};
+
+class HostMenu : public Vst::IContextMenu {
+public:
+    tresult queryInterface(const TUID queriedIid, void** obj) override {
+        *obj = FUnknown::iid.equals(queriedIid) || IContextMenu::iid.equals(queriedIid) ? this : nullptr;
+        if (*obj == nullptr) return kNoInterface;
+        ++refs;
+        return kResultOk;
+    }
+    uint32 addRef() override { return static_cast<uint32>(++refs); }
+    uint32 release() override { return static_cast<uint32>(--refs); }
+    int32 getItemCount() override { return 3; }
+    tresult getItem(int32 index, Item& item, Vst::IContextMenuTarget** to) override {
+        static const char16_t* const names[3] = {u"Show Automation", u"", u"Write Mode"};
+        static const int32 flags[3] = {0, Item::kIsSeparator, Item::kIsDisabled};
+        if (index < 0 || index >= 3) return kInvalidArgument;
+        item = {};
+        std::u16string_view name(names[index]);
+        std::copy(name.begin(), name.end(), item.name);
+        item.tag = 71 + index;
+        item.flags = flags[index];
+        *to = target;
+        return kResultOk;
+    }
+    tresult addItem(const Item&, Vst::IContextMenuTarget*) override { return kResultOk; }
+    tresult removeItem(const Item&, Vst::IContextMenuTarget*) override { return kResultOk; }
+    tresult popup(int32, int32) override { return kResultOk; }
+    int refs = 0;
+    Vst::IContextMenuTarget* target = nullptr;
+};
+
+class MenuHandler : public vtest::Handler, public Vst::IComponentHandler3 {
+public:
+    MenuHandler() { menu.target = &target; }
+    tresult queryInterface(const TUID queriedIid, void** obj) override {
+        if (Vst::IComponentHandler3::iid.equals(queriedIid)) {
+            *obj = static_cast<Vst::IComponentHandler3*>(this);
+            return kResultOk;
+        }
+        return vtest::Handler::queryInterface(queriedIid, obj);
+    }
+    uint32 addRef() override { return 1; }
+    uint32 release() override { return 1; }
+    Vst::IContextMenu* createContextMenu(IPlugView*, const Vst::ParamID* id) override {
+        menusMade.push_back(id ? *id : 0xFFFFFFFFu);
+        menu.addRef();
+        return &menu;
+    }
+    HostTarget target;
+    HostMenu menu;
+    std::vector<Vst::ParamID> menusMade;
 };
 
 keditor::XWindowId editorWindowOf(IPlugView* view) {
@@ -174,7 +240,7 @@ TEST(Vst3EditorWindow, HostChangesMoveTheDrawnControlsAndADragStartsFromThem) {
     ASSERT_TRUE(HostWindow::serverRunning(&why)) << why;
     keditor::Scene scene;
     HostWindow& parent = scene.parent;
-    vtest::Handler handler;
+    MenuHandler handler;
     TestFrame frame;
     {
         vtest::Instance vst;
@@ -197,19 +263,26 @@ TEST(Vst3EditorWindow, HostChangesMoveTheDrawnControlsAndADragStartsFromThem) {
         vst.in.add(static_cast<Vst::ParamID>(sus->publishedIndex), 0.25);
         ASSERT_EQ(vst.run(64), kResultOk);
         frame.run(); // one editor tick
-        const double wantedX = keditor::kPadLeft + 3.5 + 0.75 * (keditor::kPadSize - 7);
-        EXPECT_TRUE(keditor::pollUntil([] {}, [&] { return std::abs(keditor::Drawn::puckX(parent) - wantedX) < 2.0; }))
-            << keditor::Drawn::puckX(parent);
-        EXPECT_TRUE(keditor::pollUntil([] {}, [&] {
-            const int arc = keditor::Drawn::knobArc(parent);
-            return arc > fullArc / 10 && arc < fullArc / 2;
-        })) << keditor::Drawn::knobArc(parent) << " of " << fullArc;
+        keditor::expectHostChangeDrawn(parent, fullArc);
 
-        const int cx = keditor::kKnobLeft + keditor::kKnobSize / 2, cy = keditor::kKnobTop + keditor::kKnobSize / 2;
-        parent.drag(editor, cx, cy, cx, cy - 20);
+        parent.drag(editor, keditor::kKnobX, keditor::kKnobY, keditor::kKnobX, keditor::kKnobY - 20);
         const std::int32_t susId = static_cast<std::int32_t>(sus->ParamID);
         ASSERT_TRUE(keditor::pollUntil([&] { frame.run(); }, [&] { return engine.getParameterValue(susId, false) > 25.5f; }));
         EXPECT_LT(engine.getParameterValue(susId, false), 60.0f);
+
+        auto* ours = static_cast<AM_VST3_ViewInterface*>(view);
+        const keditor::EditorProbe probe{[&] { frame.run(); }, [&] { return engine.getParameterValue(susId, false); },
+                                         [&] { return ours->getEditor().getViewMan(); }};
+        keditor::runEverydayGestures(parent, editor, probe);
+
+        // The host's own items for the parameter follow ours; the chosen one runs in the host.
+        const std::vector<std::string> texts = keditor::chooseFromKnobMenu(parent, editor, probe, "Show Automation");
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "Reset to Default"), texts.end());
+        EXPECT_EQ(handler.menusMade, (std::vector<Vst::ParamID>{static_cast<Vst::ParamID>(sus->publishedIndex),
+                                                           static_cast<Vst::ParamID>(sus->publishedIndex),
+                                                           static_cast<Vst::ParamID>(sus->publishedIndex)}));
+        EXPECT_EQ(handler.target.ran, (std::vector<int32>{71}));
+        EXPECT_EQ(handler.menu.refs, 0) << "every menu the host made is released";
 
         ASSERT_EQ(view->removed(), kResultOk);
         view->setFrame(nullptr);

@@ -194,7 +194,11 @@ private:
         if (!openedHook || done) return;
         PopupView view;
         for (const auto& l : levels)
-            if (l->mapped) view.levels.push_back({l->window, l->menu, l->width, l->height, l->rows});
+            if (l->mapped) {
+                view.levels.push_back({l->window, l->menu, l->width, l->height, l->rows, {}});
+                for (const PopupView::Row& row : l->rows)
+                    view.levels.back().texts.push_back(l->labels[static_cast<std::size_t>(row.entry)].text);
+            }
         if (view.levels.size() == levels.size()) openedHook(view);
     }
 

@@ -30,6 +30,7 @@ struct PopupView {
         int menu;
         int width, height;
         std::vector<Row> rows;
+        std::vector<std::string> texts; // each row's shown text (mnemonic marks removed)
     };
     std::vector<Level> levels; // the main menu first, then the open sub-menus
 };

@@ -35,6 +35,8 @@ int32_t virtualKeyFromKeysym(unsigned long k) {
     case XK_Escape: return kEscape;
     case XK_Tab: return kTab;
     case XK_Return: case XK_KP_Enter: return kReturn;
+    case XK_Prior: case XK_KP_Prior: return kPrior;
+    case XK_Next: case XK_KP_Next: return kNext;
     case XK_BackSpace: return kBack;
     case XK_Delete: return kDelete;
     case XK_space: return kSpace;
@@ -55,7 +57,7 @@ WindowPeer::WindowPeer(AM_WindowsWindow& o, Backend& b, AM_WindowHandle parentHa
     XSetWindowAttributes attributes{};
     attributes.background_pixmap = None; // the editor paints every pixel; no erase
     attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                            StructureNotifyMask | FocusChangeMask | EnterWindowMask;
+                            StructureNotifyMask | FocusChangeMask | EnterWindowMask | LeaveWindowMask;
     const int screen = DefaultScreen(dpy);
     window = XCreateWindow(dpy, parent, 0, 0, static_cast<unsigned>(std::max(width, 1)),
                            static_cast<unsigned>(std::max(height, 1)), 0, DefaultDepth(dpy, screen), InputOutput,
@@ -96,7 +98,35 @@ WindowPeer::~WindowPeer() {
 int WindowPeer::refreshRate() const { return 0; } // core X reports no refresh rate: 25 Hz
 
 void WindowPeer::focus() {
-    if (isOpen() && viewable) XSetInputFocus(backend.display(), window, RevertToParent, CurrentTime);
+    if (!isOpen() || !viewable) return;
+    Window before = None;
+    int revert = 0;
+    XGetInputFocus(backend.display(), &before, &revert);
+    // The host's window that had the keys gets them back when the pointer leaves (releaseFocus).
+    if (before != window && before != None && before != PointerRoot) focusBefore = before;
+    XSetInputFocus(backend.display(), window, RevertToParent, CurrentTime);
+}
+
+bool WindowPeer::hasFocus() {
+    if (!isOpen()) return false;
+    Window now = None;
+    int revert = 0;
+    XGetInputFocus(backend.display(), &now, &revert);
+    return now == window;
+}
+
+void WindowPeer::releaseFocus() {
+    if (!hasFocus()) return;
+    Display* dpy = backend.display();
+    const int before = backend.errorCount();
+    // The window we took the keys from may be gone: then they go to the window under the pointer.
+    if (focusBefore != None) {
+        XSetInputFocus(dpy, focusBefore, RevertToPointerRoot, CurrentTime);
+        XSync(dpy, False);
+    }
+    if (focusBefore == None || backend.errorCount() != before) XSetInputFocus(dpy, PointerRoot, RevertToPointerRoot, CurrentTime);
+    focusBefore = None;
+    XFlush(dpy);
 }
 
 void WindowPeer::grab() {
@@ -199,6 +229,10 @@ void WindowPeer::handleEvent(XEvent& e) {
     case UnmapNotify: viewable = false; break;
     case FocusIn: owner.onFocus(); break;
     case EnterNotify: owner.onSetCursor(); break;
+    case LeaveNotify:
+        // Into a child (a text field) or inside a grab (a drag, a menu) is no leaving.
+        if (e.xcrossing.mode == NotifyNormal && e.xcrossing.detail != NotifyInferior && !grabbed) owner.onLeave();
+        break;
     case ButtonPress: {
         const unsigned b = e.xbutton.button;
         // The state is the one before this press: the pressed button joins it, so that a
@@ -221,7 +255,7 @@ void WindowPeer::handleEvent(XEvent& e) {
         break;
     case KeyPress: {
         const KeySym k = XLookupKeysym(&e.xkey, 0);
-        owner.onKeyDown(virtualKeyFromKeysym(k));
+        owner.onKeyDown(virtualKeyFromKeysym(k), modifiersFromState(e.xkey.state, false) & ~AM_WindowInput::kModRightButton);
         break;
     }
     case ClientMessage:

@@ -29,7 +29,11 @@ public:
     // The display's refresh rate in Hz; 0 when it cannot be read.
     int refreshRate() const;
 
+    // Takes the keyboard focus (after a click) and remembers the window that had it.
     void focus();
+    bool hasFocus();
+    // Gives the focus back to the window it came from, when this window has it.
+    void releaseFocus();
     void grab();
     void ungrab();
     void showCursor(const AM_WindowCursorRecord& record);
@@ -55,6 +59,7 @@ private:
     bool viewable = false;
     bool grabbed = false;
     Cursor shownCursor = None;
+    Window focusBefore = None;
 };
 
 // The editor's modifier bits of an X event state.

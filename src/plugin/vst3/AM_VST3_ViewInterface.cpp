@@ -5,6 +5,7 @@
 #include "gui/AM_AGG_ViewMan.h"
 #include "params/ParameterInfo.h"
 #include "plugin/vst3/AM_VST3_Processor.h"
+#include "plugin/vst3/AM_VST3_Text.h"
 
 #include <cmath>
 #include <cstring>
@@ -17,6 +18,7 @@ AM_VST3_ViewInterface::AM_VST3_ViewInterface(AM_VST3_Processor& p)
 
 AM_VST3_ViewInterface::~AM_VST3_ViewInterface() {
     if (attachedFlag) removed();
+    releaseHostMenu();
     if (frame != nullptr) frame->release();
     frame = nullptr;
 }
@@ -68,6 +70,7 @@ tresult AM_VST3_ViewInterface::attached(void* parent, FIDString type) {
 tresult AM_VST3_ViewInterface::removed() {
     AM_printMessage("AM_VST3_ViewInterface::removed (win)");
     ++removals;
+    releaseHostMenu();
     unregisterFromRunLoop();
     attachedFlag = false;
     editor.close();
@@ -224,4 +227,53 @@ void AM_VST3_ViewInterface::setStateInfo(const char* text, std::uint32_t bytes, 
         if (info->flags & (AM_ParamFlag::kHidden | AM_ParamFlag::kDisplayOnly | AM_ParamFlag::kInternal)) continue;
         if (const void* v = getParameterValue(i)) extern_setParameter(i, v, false);
     }
+}
+
+// ---------------------------------------------------------------- the host's context menu
+
+void AM_VST3_ViewInterface::releaseHostMenu() {
+    if (hostMenu != nullptr) hostMenu->release();
+    hostMenu = nullptr;
+}
+
+std::vector<AM_View_Interface::HostMenuItem> AM_VST3_ViewInterface::getHostMenuItems(std::int32_t id) {
+    releaseHostMenu();
+    std::vector<HostMenuItem> items;
+    const ParameterInfo* info = getParameterInfo(id, false);
+    Vst::IComponentHandler* handler = processor ? processor->getComponentHandler() : nullptr;
+    if (!info || !(info->flags & AM_ParamFlag::kAutomatable) || handler == nullptr) return items;
+    Vst::IComponentHandler3* menus = nullptr;
+    if (handler->queryInterface(Vst::IComponentHandler3::iid.bytes, reinterpret_cast<void**>(&menus)) != kResultOk ||
+        menus == nullptr)
+        return items;
+    const auto published = static_cast<Vst::ParamID>(info->publishedIndex);
+    hostMenu = menus->createContextMenu(static_cast<IPlugView*>(this), &published);
+    menus->release();
+    if (hostMenu == nullptr) return items;
+    const int32 count = hostMenu->getItemCount();
+    for (int32 i = 0; i < count && i < 256; ++i) {
+        Vst::IContextMenuItem item{};
+        Vst::IContextMenuTarget* target = nullptr;
+        HostMenuItem shown;
+        if (hostMenu->getItem(i, item, &target) == kResultOk) {
+            shown.text = AM_VST3_Text::toUtf8(item.name, 128);
+            shown.separator = (item.flags & Vst::IContextMenuItem::kIsSeparator) != 0;
+            shown.disabled = (item.flags & Vst::IContextMenuItem::kIsDisabled) != 0;
+            shown.checked = (item.flags & Vst::IContextMenuItem::kIsChecked) != 0;
+        } else {
+            shown.disabled = true; // keeps the numbering of the host's items
+        }
+        items.push_back(std::move(shown));
+    }
+    return items;
+}
+
+bool AM_VST3_ViewInterface::runHostMenuItem(std::int32_t n) {
+    if (hostMenu == nullptr || n < 0 || n >= hostMenu->getItemCount()) return false;
+    Vst::IContextMenuItem item{};
+    Vst::IContextMenuTarget* target = nullptr;
+    const bool found = hostMenu->getItem(n, item, &target) == kResultOk && target != nullptr;
+    if (found) target->executeMenuItem(item.tag);
+    releaseHostMenu();
+    return found;
 }

@@ -8,10 +8,12 @@
 
 #include "plugin/AM_Base_View_Interface.h"
 #include "plugin/AM_PluginEditor.h"
+#include "sdk/vst3/vst3_contextmenu.h"
 #include "sdk/vst3/vst3_gui.h"
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 class AM_VST3_Processor;
 
@@ -57,6 +59,9 @@ public:
     void touchParameter(std::int32_t id, bool begin) override;
     void setStateInfo(const char* text, std::uint32_t bytes, const char* listName) override;
     void* getDialogParent() override { return editor.getHandle(); }
+    // The host's context menu for the parameter (IComponentHandler3), its items shown in ours.
+    std::vector<HostMenuItem> getHostMenuItems(std::int32_t id) override;
+    bool runHostMenuItem(std::int32_t n) override;
 
     // The VST3 key code to the GUI's key (0: not ours).
     static std::int32_t mapKey(std::int32_t keyCode);
@@ -77,6 +82,7 @@ private:
     void registerWithRunLoop();
     void unregisterFromRunLoop();
     void resizeFrame(std::int32_t width, std::int32_t height);
+    void releaseHostMenu();
 
     std::atomic<std::int32_t> refCount{1};
     AM_VST3_Processor* processor = nullptr;
@@ -87,5 +93,6 @@ private:
     bool attachedFlag = false;
     bool hostSizing = false; // inside onSize: the frame is not asked again
     std::int32_t removals = 0;
+    Steinberg::Vst::IContextMenu* hostMenu = nullptr; // the host's menu of the last right-click
     AM_PluginEditor editor;
 };
