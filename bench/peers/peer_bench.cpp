@@ -7,7 +7,8 @@
 //
 //   korvane_peer_bench --korvane PATH/Korvane.clap [--state-dir DIR (demo-effects.state)]
 //                      [--busy-state-dir DIR (busy-voice.state)] [--bank DIR (*.vkp, searched
-//                      below)] [--each] [--repeats 5] [--seconds 5]
+//                      below)] [--each] [--only TEXT (Korvane's rows named so)] [--repeats 5]
+//                      [--seconds 5]
 //
 // Prints one table: each row's cost with no note, one note and 16 notes in % of one core, the
 // 16-note cost per voice, the 16-note cost in 32-frame blocks over that in 256-frame blocks
@@ -179,6 +180,7 @@ int main(int argc, char** argv) {
     int repeats = 5;
     double seconds = 5.0;
     bool each = false;
+    std::string only; // Korvane's rows whose name holds this text (the peers' always run), for quick checks
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool more = i + 1 < argc;
@@ -187,12 +189,13 @@ int main(int argc, char** argv) {
         else if (a == "--busy-state-dir" && more) busyStateDir = argv[++i];
         else if (a == "--bank" && more) bankDir = argv[++i];
         else if (a == "--each") each = true;
+        else if (a == "--only" && more) only = argv[++i];
         else if (a == "--repeats" && more) repeats = std::max(1, std::atoi(argv[++i]));
         else if (a == "--seconds" && more) seconds = std::max(0.5, std::atof(argv[++i]));
         else {
             std::fprintf(stderr,
                          "usage: %s --korvane PATH/Korvane.clap [--state-dir DIR] [--busy-state-dir DIR] [--bank DIR] [--each] "
-                         "[--repeats N] [--seconds S]\n",
+                         "[--only TEXT] [--repeats N] [--seconds S]\n",
                          argv[0]);
             return 2;
         }
@@ -223,6 +226,7 @@ int main(int argc, char** argv) {
         {"amsynth (DSSI)", [](const peers::Run& r) { return peers::runDssi("/usr/lib/dssi/amsynth_dssi.so", r); }},
     };
     const std::size_t synthv1 = 3;
+    std::vector<std::string> errors;
     if (!bankDir.empty()) {
         const std::vector<std::filesystem::path> presets = bankPresets(bankDir);
         if (presets.empty()) {
@@ -236,9 +240,12 @@ int main(int argc, char** argv) {
                             },
                             true, true});
     }
+    errors.resize(rows.size());
+    if (!only.empty())
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].korvane && rows[i].name.find(only) == std::string::npos) errors[i] = "left out (--only)";
     // costs[row][config]: one figure per repeat, in % of one core.
     std::vector<std::vector<std::vector<double>>> costs(rows.size(), std::vector<std::vector<double>>(kConfigCount));
-    std::vector<std::string> errors(rows.size());
     for (int rep = 0; rep < repeats; ++rep) {
         std::fprintf(stderr, "repeat %d of %d\n", rep + 1, repeats);
         for (int c = 0; c < kConfigCount; ++c)
@@ -249,7 +256,10 @@ int main(int argc, char** argv) {
                 run.blockFrames = kConfigs[c].block;
                 for (int v = 0; v < kConfigs[c].notes; ++v) run.keys.push_back(36 + (7 * v) % 60);
                 const peers::Result r = measure(rows[i], run);
-                if (r.error.empty() && (r.peak > 0.0) != !run.keys.empty())
+                // A preset may sound without a note (a drone); any other row must not.
+                if (r.error.empty() && run.keys.empty() && r.peak > 0.0 && rows[i].bank) {
+                    if (rows[i].name.back() != '*') rows[i].name += " *";
+                } else if (r.error.empty() && (r.peak > 0.0) != !run.keys.empty())
                     errors[i] = run.keys.empty() ? "sounds with no note held" : "stays silent with notes held";
                 else if (!r.error.empty())
                     errors[i] = r.error;
@@ -305,6 +315,7 @@ int main(int argc, char** argv) {
         else std::printf(" %14s |\n", "");
     };
     const auto printFailed = [&](std::size_t i) {
+        if (rows[i].korvane && !only.empty() && rows[i].name.find(only) == std::string::npos) return;
         std::printf("| %-44s | not measured: %s\n", rows[i].name.c_str(), errors[i].c_str());
     };
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -321,5 +332,10 @@ int main(int argc, char** argv) {
         if (!errors[i].empty()) printFailed(i);
         else printRow("  " + rows[i].name, median[i], true);
     }
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].bank && rows[i].name.back() == '*') {
+            std::printf("\n* sounds with no note held (a drone or a free-running source)\n");
+            break;
+        }
     return 0;
 }
