@@ -6,11 +6,16 @@
 // every row once, in turn), so machine noise falls on all rows alike; the table shows medians.
 //
 //   korvane_peer_bench --korvane PATH/Korvane.clap [--state-dir DIR (demo-effects.state)]
-//                      [--busy-state-dir DIR (busy-voice.state)] [--repeats 5] [--seconds 5]
+//                      [--busy-state-dir DIR (busy-voice.state)] [--bank DIR (*.vkp, searched
+//                      below)] [--each] [--only TEXT (Korvane's rows named so)] [--repeats 5]
+//                      [--seconds 5]
 //
 // Prints one table: each row's cost with no note, one note and 16 notes in % of one core, the
 // 16-note cost per voice, the 16-note cost in 32-frame blocks over that in 256-frame blocks
-// (Korvane's rows), and Korvane's per-voice cost over each peer's.
+// (Korvane's rows), and Korvane's per-voice cost over each peer's. The factory bank's presets
+// play with 16 voices in poly mode (their own voice count and mono modes would hide the cost of a
+// voice); the table shows the bank's median (each column's median over the presets) and its worst
+// preset per voice, and with --each every preset.
 #include "PeerHosts.h"
 
 #include <sys/wait.h>
@@ -21,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -99,7 +105,18 @@ struct Row {
     std::string name;
     std::function<peers::Result(const peers::Run&)> run;
     bool korvane = false;
+    bool bank = false; // a factory preset: shown through the bank's median and worst rows
 };
+
+// Every preset below dir, sorted by path (the category folders).
+std::vector<std::filesystem::path> bankPresets(const std::string& dir) {
+    std::vector<std::filesystem::path> found;
+    std::error_code ec;
+    for (std::filesystem::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file(ec) && it->path().extension() == ".vkp") found.push_back(it->path());
+    std::sort(found.begin(), found.end());
+    return found;
+}
 
 struct Config {
     int notes;
@@ -143,29 +160,42 @@ peers::Result measure(const Row& row, const peers::Run& run) {
     return r;
 }
 
-double median(std::vector<double> v) {
+double medianOf(std::vector<double> v) {
     if (v.empty()) return 0.0;
     std::sort(v.begin(), v.end());
     const std::size_t m = v.size() / 2;
     return v.size() % 2 != 0 ? v[m] : 0.5 * (v[m - 1] + v[m]);
 }
 
+// One row of medians, in % of one core.
+struct Costs {
+    double idle = 0.0, one = 0.0, sixteen = 0.0, short32 = 0.0;
+    double perVoice() const { return sixteen / 16.0; }
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string korvane, stateDir = ".", busyStateDir = "bench/peers";
+    std::string korvane, stateDir = ".", busyStateDir = "bench/peers", bankDir;
     int repeats = 5;
     double seconds = 5.0;
+    bool each = false;
+    std::string only; // Korvane's rows whose name holds this text (the peers' always run), for quick checks
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool more = i + 1 < argc;
         if (a == "--korvane" && more) korvane = argv[++i];
         else if (a == "--state-dir" && more) stateDir = argv[++i];
         else if (a == "--busy-state-dir" && more) busyStateDir = argv[++i];
+        else if (a == "--bank" && more) bankDir = argv[++i];
+        else if (a == "--each") each = true;
+        else if (a == "--only" && more) only = argv[++i];
         else if (a == "--repeats" && more) repeats = std::max(1, std::atoi(argv[++i]));
         else if (a == "--seconds" && more) seconds = std::max(0.5, std::atof(argv[++i]));
         else {
-            std::fprintf(stderr, "usage: %s --korvane PATH/Korvane.clap [--state-dir DIR] [--busy-state-dir DIR] [--repeats N] [--seconds S]\n",
+            std::fprintf(stderr,
+                         "usage: %s --korvane PATH/Korvane.clap [--state-dir DIR] [--busy-state-dir DIR] [--bank DIR] [--each] "
+                         "[--only TEXT] [--repeats N] [--seconds S]\n",
                          argv[0]);
             return 2;
         }
@@ -184,7 +214,7 @@ int main(int argc, char** argv) {
         "Filt1: FreqModDepth1=70, ENV2: Attack=2, ENV2: Decay=45, ENV2: Sustain=15, ENV2: Release=35, ENV1: Release=40, "
         "Delay1: Feedback=40, Delay1: Side Vol=30, SpRev1: Wet=30";
     const std::string demoState = stateDir + "/demo-effects.state", busyState = busyStateDir + "/busy-voice.state";
-    const std::vector<Row> rows = {
+    std::vector<Row> rows = {
         {"Korvane start-up sound", [&](const peers::Run& r) { return peers::runClap(korvane, kSixteenVoices, "", r); }, true},
         {"Korvane busy patch",
          [&](const peers::Run& r) { return peers::runClap(korvane, busyPatch() + kSixteenVoices, busyState, r); },
@@ -195,9 +225,27 @@ int main(int argc, char** argv) {
         {"zynaddsubfx (LV2)", [](const peers::Run& r) { return peers::runLv2("http://zynaddsubfx.sourceforge.net", r); }},
         {"amsynth (DSSI)", [](const peers::Run& r) { return peers::runDssi("/usr/lib/dssi/amsynth_dssi.so", r); }},
     };
+    const std::size_t synthv1 = 3;
+    std::vector<std::string> errors;
+    if (!bankDir.empty()) {
+        const std::vector<std::filesystem::path> presets = bankPresets(bankDir);
+        if (presets.empty()) {
+            std::fprintf(stderr, "korvane_peer_bench: no preset (*.vkp) below %s\n", bankDir.c_str());
+            return 2;
+        }
+        for (const std::filesystem::path& preset : presets)
+            rows.push_back({preset.stem().string(),
+                            [&korvane, file = preset.string()](const peers::Run& r) {
+                                return peers::runClap(korvane, std::string(kSixteenVoices) + ", VCC: Mode=0", file, r);
+                            },
+                            true, true});
+    }
+    errors.resize(rows.size());
+    if (!only.empty())
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].korvane && rows[i].name.find(only) == std::string::npos) errors[i] = "left out (--only)";
     // costs[row][config]: one figure per repeat, in % of one core.
     std::vector<std::vector<std::vector<double>>> costs(rows.size(), std::vector<std::vector<double>>(kConfigCount));
-    std::vector<std::string> errors(rows.size());
     for (int rep = 0; rep < repeats; ++rep) {
         std::fprintf(stderr, "repeat %d of %d\n", rep + 1, repeats);
         for (int c = 0; c < kConfigCount; ++c)
@@ -208,7 +256,10 @@ int main(int argc, char** argv) {
                 run.blockFrames = kConfigs[c].block;
                 for (int v = 0; v < kConfigs[c].notes; ++v) run.keys.push_back(36 + (7 * v) % 60);
                 const peers::Result r = measure(rows[i], run);
-                if (r.error.empty() && (r.peak > 0.0) != !run.keys.empty())
+                // A preset may sound without a note (a drone); any other row must not.
+                if (r.error.empty() && run.keys.empty() && r.peak > 0.0 && rows[i].bank) {
+                    if (rows[i].name.back() != '*') rows[i].name += " *";
+                } else if (r.error.empty() && (r.peak > 0.0) != !run.keys.empty())
                     errors[i] = run.keys.empty() ? "sounds with no note held" : "stays silent with notes held";
                 else if (!r.error.empty())
                     errors[i] = r.error;
@@ -219,45 +270,72 @@ int main(int argc, char** argv) {
                 costs[i][c].push_back(100.0 * r.processCpuSeconds / r.audioSeconds);
             }
     }
-    // Medians; the per-voice figure of each row is its 16-note cost over 16.
-    std::vector<double> idle(rows.size()), one(rows.size()), sixteen(rows.size()), perVoice(rows.size()),
-        short32(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        idle[i] = median(costs[i][0]);
-        one[i] = median(costs[i][1]);
-        sixteen[i] = median(costs[i][2]);
-        perVoice[i] = sixteen[i] / 16.0;
-        short32[i] = median(costs[i][3]);
+    std::vector<Costs> median(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        median[i] = {medianOf(costs[i][0]), medianOf(costs[i][1]), medianOf(costs[i][2]), medianOf(costs[i][3])};
+    // The bank: each column's median over the presets, and the preset dearest per voice.
+    Costs bankMedian;
+    std::size_t worst = rows.size(), bankCount = 0;
+    {
+        std::vector<double> columns[4];
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (!rows[i].bank || !errors[i].empty()) continue;
+            ++bankCount;
+            columns[0].push_back(median[i].idle);
+            columns[1].push_back(median[i].one);
+            columns[2].push_back(median[i].sixteen);
+            columns[3].push_back(median[i].short32);
+            if (worst == rows.size() || median[i].sixteen > median[worst].sixteen) worst = i;
+        }
+        bankMedian = {medianOf(columns[0]), medianOf(columns[1]), medianOf(columns[2]), medianOf(columns[3])};
     }
-    std::printf("Side by side: 48 kHz, %g s per measurement, medians of %d interleaved repeats; %% of one core\n\n", seconds,
-                repeats);
-    std::printf("| %-26s | %8s | %8s | %8s | %9s | %10s |", "synthesizer", "no note", "1 note", "16 notes", "per voice",
-                "32/256 fr.");
+
     std::vector<std::size_t> peerRows;
     for (std::size_t i = 0; i < rows.size(); ++i)
         if (!rows[i].korvane && errors[i].empty()) peerRows.push_back(i);
+    std::printf("Side by side: 48 kHz, %g s per measurement, medians of %d interleaved repeats; %% of one core\n\n", seconds,
+                repeats);
+    std::printf("| %-44s | %8s | %8s | %8s | %9s | %10s |", "synthesizer", "no note", "1 note", "16 notes", "per voice",
+                "32/256 fr.");
     for (std::size_t p : peerRows) std::printf(" voice / %-11.11s |", rows[p].name.substr(0, rows[p].name.find(' ')).c_str());
-    std::printf(" idle / synthv1 |\n|%s|%s|%s|%s|%s|%s|", std::string(28, '-').c_str(), std::string(10, '-').c_str(),
+    std::printf(" idle / synthv1 |\n|%s|%s|%s|%s|%s|%s|", std::string(46, '-').c_str(), std::string(10, '-').c_str(),
                 std::string(10, '-').c_str(), std::string(10, '-').c_str(), std::string(11, '-').c_str(),
                 std::string(12, '-').c_str());
     for (std::size_t k = 0; k < peerRows.size(); ++k) std::printf("%s|", std::string(21, '-').c_str());
     std::printf("%s|\n", std::string(16, '-').c_str());
-    const std::size_t synthv1 = 3;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (!errors[i].empty()) {
-            std::printf("| %-26s | not measured: %s\n", rows[i].name.c_str(), errors[i].c_str());
-            continue;
-        }
-        std::printf("| %-26s | %8.3f | %8.3f | %8.3f | %9.4f |", rows[i].name.c_str(), idle[i], one[i], sixteen[i],
-                    perVoice[i]);
-        if (rows[i].korvane) std::printf(" %10.2f |", sixteen[i] > 0.0 ? short32[i] / sixteen[i] : 0.0);
+    const auto printRow = [&](const std::string& name, const Costs& m, bool ours) {
+        std::printf("| %-44s | %8.3f | %8.3f | %8.3f | %9.4f |", name.c_str(), m.idle, m.one, m.sixteen, m.perVoice());
+        if (ours) std::printf(" %10.2f |", m.sixteen > 0.0 ? m.short32 / m.sixteen : 0.0);
         else std::printf(" %10s |", "");
         for (std::size_t p : peerRows) {
-            if (rows[i].korvane && perVoice[p] > 0.0) std::printf(" %19.2f |", perVoice[i] / perVoice[p]);
+            if (ours && median[p].perVoice() > 0.0) std::printf(" %19.2f |", m.perVoice() / median[p].perVoice());
             else std::printf(" %19s |", "");
         }
-        if (rows[i].korvane && errors[synthv1].empty() && idle[synthv1] > 0.0) std::printf(" %14.2f |\n", idle[i] / idle[synthv1]);
+        if (ours && errors[synthv1].empty() && median[synthv1].idle > 0.0) std::printf(" %14.2f |\n", m.idle / median[synthv1].idle);
         else std::printf(" %14s |\n", "");
+    };
+    const auto printFailed = [&](std::size_t i) {
+        if (rows[i].korvane && !only.empty() && rows[i].name.find(only) == std::string::npos) return;
+        std::printf("| %-44s | not measured: %s\n", rows[i].name.c_str(), errors[i].c_str());
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].bank) continue;
+        if (!errors[i].empty()) printFailed(i);
+        else printRow(rows[i].name, median[i], rows[i].korvane);
     }
+    if (bankCount > 0) {
+        printRow("Korvane factory bank, median of " + std::to_string(bankCount), bankMedian, true);
+        printRow("Korvane factory bank, worst: " + rows[worst].name, median[worst], true);
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!rows[i].bank || (errors[i].empty() && !each)) continue;
+        if (!errors[i].empty()) printFailed(i);
+        else printRow("  " + rows[i].name, median[i], true);
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].bank && rows[i].name.back() == '*') {
+            std::printf("\n* sounds with no note held (a drone or a free-running source)\n");
+            break;
+        }
     return 0;
 }

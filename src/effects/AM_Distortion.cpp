@@ -1,6 +1,7 @@
 #include "effects/AM_Distortion.h"
 
 #include "engine/AM_CircuitContext.h"
+#include "engine/AM_Silence.h"
 #include "params/AM_RelaxedAccess.h"
 #include "params/ParameterInfo.h"
 
@@ -142,6 +143,7 @@ AM_Distortion::DistortionVoice::DistortionVoice() {
 }
 
 void AM_Distortion::DistortionVoice::reset() {
+    resting = false;
     up1.reset();
     up2.reset();
     down1.reset();
@@ -289,6 +291,11 @@ template <int Type, int Post> void runChain(Voice& v, float* work, int frames) {
 
 using Chain = void (*)(Voice&, float*, int);
 
+const unsigned char* stateBegin(const Voice& v) { return reinterpret_cast<const unsigned char*>(&v.up1); }
+std::size_t stateBytes(const Voice& v) {
+    return static_cast<std::size_t>(reinterpret_cast<const unsigned char*>(v.onePoles + 6) - stateBegin(v));
+}
+
 template <int Type> Chain chainFor(std::int32_t post) {
     if (post == AM_Distortion::DualBandShelf) return &runChain<Type, AM_Distortion::DualBandShelf>;
     if (post == AM_Distortion::GuitarCab) return &runChain<Type, AM_Distortion::GuitarCab>;
@@ -327,13 +334,25 @@ void AM_Distortion::DistortionVoice::process(std::int32_t& chunkStart, std::int3
     p.centerFreq = AM_Relaxed::load(block->centerFreq);
     p.low = AM_Relaxed::load(block->low);
     p.high = AM_Relaxed::load(block->high);
-    setUp(p, ctx.sampleRate);
 
     const int offset = 16 * chunkStart;
     const float* inL = ctx.work[record.inputChannel] + offset;
     const float* inR = ctx.work[record.inputChannel + 1] + offset;
     float* outL = ctx.work[record.outputChannel] + offset;
     float* outR = ctx.work[record.outputChannel + 1] + offset;
+
+    const bool silent = restsOnSilence && AM_allPositiveZero(inL, inR, n);
+    if (silent && resting && ctx.sampleRate == restingRate && std::memcmp(&p, &restingParameters, sizeof p) == 0) {
+        std::memset(outL, 0, sizeof(float) * static_cast<std::size_t>(n));
+        std::memset(outR, 0, sizeof(float) * static_cast<std::size_t>(n));
+        ++skippedChunks;
+        return;
+    }
+    resting = false;
+    static_assert(sizeof(DistortionVoice) < 4096, "the state copy lives on the stack");
+    alignas(16) unsigned char before[sizeof(DistortionVoice)];
+    if (silent) std::memcpy(before, stateBegin(*this), stateBytes(*this));
+    setUp(p, ctx.sampleRate);
 
     alignas(16) float buffer[2 * kMaxOversampledFrames];
     switch (factor) {
@@ -356,5 +375,11 @@ void AM_Distortion::DistortionVoice::process(std::int32_t& chunkStart, std::int3
             outR[k] = buffer[2 * k + 1];
         }
         break;
+    }
+    if (silent && AM_allPositiveZero(outL, outR, n) &&
+        std::memcmp(before, stateBegin(*this), stateBytes(*this)) == 0) {
+        resting = true;
+        restingParameters = p;
+        restingRate = ctx.sampleRate;
     }
 }

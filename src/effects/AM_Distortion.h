@@ -90,6 +90,15 @@ public:
         AM_MultiModeFilter sections[kSections];
         // Input DC filters L/R, second high-passes L/R, two-stage feedback low-passes L/R.
         AM_OnePole onePoles[6];
+
+        // Everything from up1 to here is the processing state. A chunk of silence that left it
+        // unchanged and wrote zeros does the same again with the same parameters: such chunks
+        // are skipped (the valves rest on a fixed point of their own, not at zero).
+        bool restsOnSilence = true; // off: every chunk runs (the reference of the tests)
+        bool resting = false;
+        Parameters restingParameters;
+        float restingRate = 0.0f;
+        std::uint64_t skippedChunks = 0;
     };
 
     explicit AM_Distortion(AM_AudioObjectOwner* owner, const char* instanceName = "Dist1: Distortion");

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -387,4 +388,53 @@ TEST(AM_Distortion, ChunksAllocateNothing) {
         }
     }
     EXPECT_EQ(allocations, 0);
+}
+
+// Silence into a voice at rest is skipped: bursts, long silences and a parameter change in the
+// quiet give the same bits as a voice that runs every chunk. The skip engages where the state
+// settles exactly, some five seconds after a burst (class AB and the hard clip; the other shapers
+// keep tiny values moving).
+TEST(AM_Distortion, SkippedSilenceAtRestChangesNoOutputBit) {
+    std::mt19937 rng(77);
+    std::uniform_real_distribution<float> noise(-1.5f, 1.5f);
+    const float fs = 48000.0f;
+    const auto at = [fs](double seconds) { return static_cast<std::size_t>(seconds * fs); };
+    // Bursts, then the quiet in which the input gain changes (at 7.5 s), then one more burst.
+    StereoSignal first(at(7.5)), second(at(1.0));
+    const auto burst = [&](StereoSignal& x, std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k) {
+            x.left[k] = noise(rng);
+            x.right[k] = noise(rng);
+        }
+    };
+    burst(first, 0, at(0.25));
+    burst(first, at(6.5), at(6.6));
+    burst(second, at(0.5), at(0.5) + 3000);
+    // Every post filter twice (2: none); the shelf where the skip must engage (its tails settle).
+    constexpr int kPostOf[6] = {1, 0, 2, 0, 1, 2};
+    for (int type = 0; type < 6; ++type) {
+        const int post = kPostOf[type];
+        GridEffectRig skipping(distortion(), fs), reference(distortion(), fs);
+        distortionOf(reference).voice->restsOnSilence = false;
+        StereoSignal out[2];
+        for (int r = 0; r < 2; ++r) {
+            GridEffectRig& rig = r == 0 ? skipping : reference;
+            rig.set("Type", static_cast<float>(type), true);
+            rig.set("PostFlt", static_cast<float>(post), true);
+            rig.set("Input", 12.0f, true);
+            rig.reset();
+            out[r] = rig.run(first);
+            rig.set("Input", 6.0f, true); // in the quiet: the silence after must not skip on old values
+            const StereoSignal rest = rig.run(second);
+            out[r].left.insert(out[r].left.end(), rest.left.begin(), rest.left.end());
+            out[r].right.insert(out[r].right.end(), rest.right.begin(), rest.right.end());
+        }
+        ASSERT_EQ(out[0].frames(), out[1].frames());
+        EXPECT_EQ(std::memcmp(out[0].left.data(), out[1].left.data(), out[0].frames() * sizeof(float)), 0) << "type " << type;
+        EXPECT_EQ(std::memcmp(out[0].right.data(), out[1].right.data(), out[0].frames() * sizeof(float)), 0) << "type " << type;
+        if (type == AM_Distortion::TubeClassAB || type == AM_Distortion::HardClip) {
+            EXPECT_GT(distortionOf(skipping).voice->skippedChunks, 0u) << "type " << type;
+        }
+        EXPECT_EQ(distortionOf(reference).voice->skippedChunks, 0u);
+    }
 }
