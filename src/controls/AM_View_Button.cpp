@@ -400,7 +400,8 @@ void AM_View_Button::buildEditMenu(float x, float y, bool open) {
     viewMan->addMenuItem(0, helpItem(100), "Push Only", nullptr, pushOnly ? kButtonChecked : kButtonCheck);
     addSeparator(0);
     const int32_t attach = viewMan->addSubMenu(0, "Attach Pane");
-    sendToHost(0, kMsgListAllContainers, attach, clientPane);
+    ControlListQuery query{nullptr, clientPane};
+    sendToHost(kStateIsControl, kMsgListAllContainers, attach, &query);
     addSeparator(0);
     if (const AM_ViewMan::CommandRow* rows = AM_ViewMan::getCommandTable())
         for (int32_t i = 0; i < AM_ViewMan::kCommandCount; ++i)

@@ -6,7 +6,7 @@
 // Threads: editor thread only.
 #pragma once
 
-#include "controls/AM_ValueNameTable.h"
+#include "gui/AM_ValueNameTable.h"
 #include "gui/AM_ICommandButton.h"
 #include "controls/View_ButtonActionClient.h"
 #include "gui/AM_ViewControl.h"
@@ -39,6 +39,7 @@ public:
     ~AM_View_Button() override;
     static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
+    bool isMidiLearnable() const override { return true; }
     const char* getClientName() const override { return name; }
 
     void receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) override;

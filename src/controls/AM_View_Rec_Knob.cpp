@@ -74,7 +74,7 @@ void AM_View_Rec_Knob::showMenuName() {
     const char* entry = menuNames.at(static_cast<int32_t>(menuValue - menuMin));
     menuHasName = !entry || std::strcmp(entry, "none") != 0;
     if (!entry || !getFirstChildControl()) return;
-    setLabelText(menuHasName ? entry : "...");
+    setChildLabelText(menuHasName ? entry : "...");
     getFirstChildControl()->invalidate();
 }
 

@@ -18,6 +18,7 @@ public:
     explicit AM_View_ValueDisplay(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 64.0f, 12.0f});
     static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
+    bool isMidiLearnable() const override { return true; }
 
     // The text of value with the given decimal places and format.
     static std::string formatNumber(float value, int32_t decimalPlaces, int32_t textFormat);

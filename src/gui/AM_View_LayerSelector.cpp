@@ -41,10 +41,6 @@ AM_View_LayerSelector::AM_View_LayerSelector(AM_IViewMan* manager, const AM_Rect
 
 AM_GuiObject* AM_View_LayerSelector::create(AM_IViewMan* manager) { return new AM_View_LayerSelector(manager); }
 
-const char* AM_View_LayerSelector::getValueName(int i) const {
-    return i >= 0 && i < getValueNameCount() ? valueNames[static_cast<std::size_t>(i)].text : nullptr;
-}
-
 // ---------------------------------------------------------------- binding and values
 
 void AM_View_LayerSelector::connectParameterPort(int port, const ParameterInfo* info) {
@@ -57,16 +53,7 @@ void AM_View_LayerSelector::connectParameterPort(int port, const ParameterInfo* 
                 minimum = 0.0f;
                 storedDefaultMode = true;
             }
-            const int count = maximum >= minimum ? static_cast<int>(maximum - minimum) + 1 : 0;
-            AM_View_Interface* vi = getViewInterface();
-            valueNames.resize(static_cast<std::size_t>(count));
-            for (int i = 0; i < count; ++i) {
-                const float v = minimum + static_cast<float>(i);
-                // Texts longer than a row are cut, never written past it.
-                char text[256] = {};
-                if (vi) vi->formatParameterValue(static_cast<int32_t>(info->ParamID), &v, text, sizeof text);
-                std::memcpy(valueNames[static_cast<std::size_t>(i)].text, text, strnlen(text, kValueNameSize - 1));
-            }
+            valueNames.build(getViewInterface(), *info, minimum, AM_ValueNameTable::entriesFor(minimum, maximum));
         }
     }
     AM_ViewControl::connectParameterPort(port, info);

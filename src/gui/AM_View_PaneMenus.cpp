@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -29,7 +30,10 @@ constexpr int kBlendModeCount = 13;
 // The one running number of "enumerate children": an enumeration runs to its end on the GUI thread.
 int32_t enumerationCounter = 0;
 
+// A control, then its whole next-sibling chain, then the children: every control of a chain is
+// named before the children of any of them, the children of later siblings first.
 void enumerateFrom(AM_ViewControl* c, const char* paneName) {
+    std::vector<AM_ViewControl*> chain;
     for (; c; c = c->getNextSiblingControl()) {
         const char* type = c->getTypeName() ? c->getTypeName() : "";
         const char first = type[0], second = first ? type[1] : '\0';
@@ -39,8 +43,9 @@ void enumerateFrom(AM_ViewControl* c, const char* paneName) {
         made[31] = '\0';
         c->setName(made);
         ++enumerationCounter;
-        enumerateFrom(c->getFirstChildControl(), paneName);
+        chain.push_back(c);
     }
+    for (auto at = chain.rbegin(); at != chain.rend(); ++at) enumerateFrom((*at)->getFirstChildControl(), paneName);
 }
 
 void integerizeFrom(AM_ViewControl* c) {

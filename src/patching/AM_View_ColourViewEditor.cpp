@@ -49,7 +49,7 @@ void AM_View_ColourView::publishColourHint() {
 
 void AM_View_ColourView::select(AM_Colour* colour, Selecting how) {
     editColour = colour;
-    setLabelText(colour ? colour->getName() : "no colour");
+    setChildLabelText(colour ? colour->getName() : "no colour");
     if (colour) recomputeHsv(colour);
     updateSliders();
     if (how == Selecting::kFull && palette) {
@@ -220,7 +220,7 @@ AM_Menu::Menu AM_View_ColourView::buildColourMenu() {
         stop->setStop(true);
         gradient->addChild(stop);
         editColour = gradient;
-        setLabelText(gradient->getName());
+        setChildLabelText(gradient->getName());
         recomputeHsv(gradient);
         updateSliders();
         if (!redPortConnected() && !mainEditor) sendToHost(kStateIsControl, kMsgSelectColour, -1, gradient);

@@ -280,7 +280,7 @@ void AM_View_WireIn::createWireSourceClones() {
         AM_ViewControl* clone = sourceJack->cloneChildren(false, nullptr, dx, 0.0f);
         if (!clone) continue;
         clone->setName(wantedSourceName(value));
-        clone->setLabelText(valueNames[i].c_str());
+        clone->setChildLabelText(valueNames[i].c_str());
     }
 }
 

@@ -141,7 +141,7 @@ void AM_View_WireOut::reassignPortsToModule(int32_t moduleIndex, bool withSiblin
     AM_printMessage("reassigning %s", name);
     setName(renamed);
     AM_printMessage("to %s", name);
-    setLabelText(module->shortName);
+    setChildLabelText(module->shortName);
 }
 
 void AM_View_WireOut::buildEditMenu(float x, float y, bool open) {

@@ -2,12 +2,15 @@
 // the root menu and its commands.
 #include "gui/AM_RootView.h"
 
+#include "layout/AM_View_EditMenus.h"
+
 #include "support/LogCapture.h"
 #include "PaneRig.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace rootviewtest {
 
@@ -126,15 +129,58 @@ TEST(RootView, GridShortcutTwice) {
     EXPECT_EQ(r.root->showGrid, 0);
 }
 
-TEST(RootView, GuiInitialisedBindsTheToolsThatExist) {
+TEST(RootView, GuiInitialisedBindsTheToolFieldsThatExistToTheRootsSettings) {
     RootRig r;
-    for (const char* tool : {"*i*GridMenu", "*i*GridSwitch", "*i*TF_x", "*i*TF_y", "*i*TF_w", "*i*TF_h"}) {
-        auto* c = new kvm::PaintControl(r.manager.get(), tool, {0, 0, 5, 5}, 0xffffffffu);
-        r.root->addChild(c, AM_ViewControl::kAllLayers, false);
+    struct Tool {
+        const char* name;
+        int32_t AM_RootView::*field;
+        int minimum, maximum;
+    };
+    const Tool tools[] = {{"*i*GridMenu", &AM_RootView::gridSpacing, 8, 32},   {"*i*GridSwitch", &AM_RootView::showGrid, 0, 1},
+                          {"*i*TF_x", &AM_RootView::transformX, -100, 100},   {"*i*TF_y", &AM_RootView::transformY, -100, 100},
+                          {"*i*TF_w", &AM_RootView::transformWidth, 25, 400}, {"*i*TF_h", &AM_RootView::transformHeight, 25, 400}};
+    std::vector<AM_View_EditMenus*> fields;
+    for (const Tool& tool : tools) {
+        auto* f = new AM_View_EditMenus(r.manager.get(), {0, 0, 40, 12});
+        f->setName(tool.name);
+        r.root->addChild(f, AM_ViewControl::kAllLayers, false);
+        fields.push_back(f);
     }
+    // Not an edit field: left alone.
+    auto* clone = new kvm::PaintControl(r.manager.get(), "*i*CloneArray", {0, 0, 5, 5}, 0xffffffffu);
+    r.root->addChild(clone, AM_ViewControl::kAllLayers, false);
     r.root->receiveMessage(nullptr, 74, 0, nullptr);
     EXPECT_EQ(r.root->getBoundTools(), (std::vector<std::string>{"*i*GridMenu", "*i*GridSwitch", "*i*TF_x", "*i*TF_y",
                                                                   "*i*TF_w", "*i*TF_h"}));
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        AM_View_EditMenus* f = fields[i];
+        const Tool& tool = tools[i];
+        EXPECT_EQ(f->getMode(), AM_View_EditMenus::k_EditmenuMode_Integer) << tool.name;
+        EXPECT_EQ(f->getOwner(), r.root) << tool.name;
+        EXPECT_EQ(f->getMinimum(), tool.minimum) << tool.name;
+        EXPECT_EQ(f->getMaximum(), tool.maximum) << tool.name;
+        EXPECT_EQ(f->getValue(), r.root->*tool.field) << tool.name;
+        // What the field applies lands in the root's setting, clamped to the range.
+        f->setValue(tool.maximum + 50);
+        f->applyValue();
+        EXPECT_EQ(r.root->*tool.field, tool.maximum) << tool.name;
+    }
+    fields[1]->updateText();
+    EXPECT_STREQ(fields[1]->getShownText(), "on") << "the grid switch shows its value names";
+}
+
+TEST(RootView, LiveScaleIsTheManagersSwitch) {
+    RootRig r;
+    r.manager->setEditMode(true);
+    const uint32_t liveScale = (8u << 16) | 5u;
+    r.root->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true, liveScale, nullptr);
+    EXPECT_TRUE(r.manager->isLiveScale());
+    r.root->buildEditMenu(10, 10, true);
+    ASSERT_NE(r.manager->find("Live Scale"), nullptr);
+    EXPECT_EQ(r.manager->find("Live Scale")->flags, 0x60000u);
+    r.root->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true, liveScale, nullptr);
+    EXPECT_FALSE(r.manager->isLiveScale());
+    r.manager->setEditMode(false);
 }
 
 TEST(RootView, MenuItemsAndCommands) {

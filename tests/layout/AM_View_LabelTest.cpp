@@ -402,20 +402,22 @@ TEST_F(AM_View_LabelWithManager, ChildLabelsCarryTheControlsNameAndContainersSki
     auto* knob = new kvc::TestControl(manager, {20, 20, 40, 40});
     knob->setName("Cutoff Knob");
     manager->registerControl(knob, nullptr);
-    knob->addLabel(0x1100);
+    AM_ViewControl* made = knob->createChildLabel(0x1100);
     auto* caption = dynamic_cast<AM_View_Label*>(knob->getFirstChildControl());
     ASSERT_NE(caption, nullptr) << "a real Label";
+    EXPECT_EQ(made, caption) << "the new label is answered";
     EXPECT_STREQ(caption->getText(), "Cutoff Knob");
     EXPECT_TRUE(caption->isParentLabel());
     EXPECT_EQ(caption->getColour(1), manager->findColour("black")) << "no default Text colour: black";
     EXPECT_TRUE(caption->isVisible(false));
     EXPECT_TRUE(caption->hasEditFlag());
-    knob->setLabelText("Resonance");
-    EXPECT_STREQ(knob->getLabelText(), "Resonance");
+    knob->setChildLabelText("Resonance");
+    EXPECT_STREQ(knob->getChildLabelText(), "Resonance");
     knob->setContainer(true);
-    knob->setLabelText("ignored");
+    knob->setChildLabelText("ignored");
     EXPECT_STREQ(caption->getText(), "Resonance");
-    EXPECT_STREQ(caption->getLabelText(), "Resonance") << "a label answers its own text";
+    EXPECT_EQ(knob->getChildLabelText(), nullptr) << "a container has no child label";
+    EXPECT_STREQ(caption->getChildLabelText(), "Resonance") << "a label answers its own text";
 }
 
 } // namespace labeltest
