@@ -184,8 +184,8 @@ void AM_View_SnapshotDial::endParameterGesture() {
 
 void AM_View_SnapshotDial::onDoubleClick(float x, float y, uint32_t modifiers) {
     (void)modifiers;
-    if (ports[0].parameter && viewMan)
-        viewMan->addPendingUndo(new AM_ViewControl_ParameterUndo(viewMan, "Change Parameter", ports[0].parameter, this));
+    // Through the port: the record follows whatever parameter port 0 holds when it is captured.
+    if (ports[0].parameter && viewMan) viewMan->addPendingUndo(new AM_ViewControl_ParameterUndoPort(viewMan, 0, this));
     if (!onRing(x, y)) return;
     float v = static_cast<float>(stepAt(x, y));
     setPortValueFromNormalized(0, &v);

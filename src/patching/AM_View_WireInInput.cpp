@@ -235,12 +235,13 @@ bool AM_View_WireIn::handleEditCommand(float x, float y, int32_t mode, bool chos
         AM_WireLook& look = AM_wireLook();
         if (index >= 50 && index < 55) {
             look.weight = static_cast<int>(index - 50);
-            if (viewMan) viewMan->storePreference(kTypeName, "WireWeight", kAM_WireWeightNames[look.weight], 0, 1, true);
+            if (viewMan) viewMan->storePreference(kTypeName, "WireWeight", kAM_WireWeightNames[look.weight], kLookPreferenceKind, 1,
+                                                  true);
         } else if (index >= 60 && index < 64) {
             look.transparency = static_cast<int>(index - 60);
             if (viewMan)
-                viewMan->storePreference(kTypeName, "WireTransparency", kAM_WireTransparencyNames[look.transparency], 0, 1,
-                                         true);
+                viewMan->storePreference(kTypeName, "WireTransparency", kAM_WireTransparencyNames[look.transparency],
+                                         kLookPreferenceKind, 1, true);
             if (look.weight == kWireNatural && setUpDone) startCacheUpdater();
         } else {
             return true;
