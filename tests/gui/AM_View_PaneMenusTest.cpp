@@ -163,8 +163,14 @@ TEST(AM_View_PaneMenus, EditCommandsFlipFlagsBlendAndLog) {
     EXPECT_FALSE(log.contains("sending!"));
     p->handleEditCommand(0, 0, edit, true, static_cast<uint32_t>(id(5, 13)), nullptr);
     EXPECT_TRUE(log.contains("getOffScreenContext() == NULL"));
+    // "inject file": the skin's Inject.txt, its placeholder parent replaced by the pane.
+    ktest::writeFile(e.skin.path() / "Scripts" / "Inject.txt",
+                     "CONTROL type='Pane' name='Injected' bounds='1 2 30 20' parent='*placeholder*' layerMask='ffffffff'\n");
+    ASSERT_EQ(AM_GuiObject::findDescendantByName(p, "Injected"), nullptr);
     p->handleEditCommand(0, 0, edit, true, static_cast<uint32_t>(id(5, 16)), nullptr);
-    EXPECT_TRUE(log.contains("LOADING ") || log.contains("ERROR(AM_ViewMan::injectSetup)"));
+    auto* injected = dynamic_cast<AM_ViewControl*>(AM_GuiObject::findDescendantByName(p, "Injected"));
+    ASSERT_NE(injected, nullptr) << "the injected control";
+    EXPECT_EQ(injected->getParentControl(), p);
 }
 
 TEST(AM_View_PaneMenus, EnumerateAndIntegerizeChildren) {
