@@ -29,6 +29,10 @@ float selectorReadFloat(const void* value) {
     return v;
 }
 
+// The layer an offset from the minimum selects; -1 for none (negative, huge or not a number), so a
+// range without bounds never makes an out-of-range conversion.
+int layerIndex(float offset) { return offset >= 0.0f && offset < 65536.0f ? static_cast<int>(offset) : -1; }
+
 } // namespace
 
 AM_View_LayerSelector::AM_View_LayerSelector(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
@@ -78,7 +82,7 @@ void AM_View_LayerSelector::setPortValue(int32_t n, const void* v) {
         invalidate();
         return;
     }
-    const int d = static_cast<int>(std::floor(value - minimum + 0.5f));
+    const int d = layerIndex(std::floor(value - minimum + 0.5f));
     if (d >= 0 && d < reference->getLayerCount() && d != reference->getCurrentLayer()) {
         AM_printMessage("%s sets pane to layer %d", name, d);
         switchClientPanes(d);
@@ -141,7 +145,7 @@ void AM_View_LayerSelector::setClientPane(AM_ViewControl* pane, int index) {
         p = pane;
         AM_ViewControl* reference = clientPanes[0];
         if (reference && ports[0].parameter) {
-            const int c = static_cast<int>(value - minimum + 0.5f);
+            const int c = layerIndex(value - minimum + 0.5f);
             if (c >= 0 && c < reference->getLayerCount() && pane->getCurrentLayer() != c) pane->selectLayer(c);
         }
         break;

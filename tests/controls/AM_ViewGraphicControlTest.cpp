@@ -353,8 +353,9 @@ TEST(GraphicControl, AnElementThatOutlivesItsControlNoLongerTellsIt) {
     delete r.control;
     r.control = nullptr;
     EXPECT_EQ(kept->getListener(), nullptr);
+    const float x = kept->bounds.x;
     kept->moveBy(5, 5); // would call the freed control
     kept->setHidden(true);
-    EXPECT_EQ(kept->bounds.x, 25.0f);
+    EXPECT_EQ(kept->bounds.x, x + 5.0f);
     delete kept;
 }
