@@ -10,8 +10,16 @@ find_path(UTFCPP_INCLUDE_DIR utf8.h PATH_SUFFIXES utf8cpp REQUIRED)
 add_library(korvane_dep_utfcpp INTERFACE)
 target_include_directories(korvane_dep_utfcpp INTERFACE ${UTFCPP_INCLUDE_DIR})
 
-# utf8proc: normalisation and grapheme boundaries
-pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
+# utf8proc: normalisation and grapheme boundaries. Linked from Debian's static archive, which is
+# position-independent: one shared library fewer for a host to load and resolve, and no clash with
+# another version a host may have loaded. (The other libraries' archives are not position-independent
+# or not shipped, so they stay shared.)
+pkg_check_modules(UTF8PROC REQUIRED libutf8proc)
+find_library(UTF8PROC_PIC_LIBRARY NAMES libutf8proc.a HINTS ${UTF8PROC_LIBRARY_DIRS} REQUIRED)
+add_library(korvane_dep_utf8proc INTERFACE)
+target_include_directories(korvane_dep_utf8proc INTERFACE ${UTF8PROC_INCLUDE_DIRS})
+target_compile_options(korvane_dep_utf8proc INTERFACE ${UTF8PROC_CFLAGS_OTHER})
+target_link_libraries(korvane_dep_utf8proc INTERFACE ${UTF8PROC_PIC_LIBRARY})
 
 # Boost: filesystem paths and directory walks; iostreams for read-only memory-mapped file views;
 # stacktrace with the libbacktrace back end (names, files and lines from DWARF, no helper process; needs -ldl);

@@ -33,7 +33,7 @@ public:
     ~AM_View_Display() override;
     static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
-    bool isMidiLearnable() const override { return true; }
+    bool isMidiLearnable() const override { return true; } // the MIDI-learn overlay takes it
 
     // ---- own operations ----
     // Adds the value items to menu; answers the menu position of the checked item (-1 none).

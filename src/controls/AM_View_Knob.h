@@ -40,7 +40,7 @@ public:
     ~AM_View_Knob() override;
     static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
-    bool isMidiLearnable() const override { return true; }
+    bool isMidiLearnable() const override { return true; } // the MIDI-learn overlay takes it
 
     void connectParameterPort(int port, const ParameterInfo* info) override;
     void setPortValue(int32_t n, const void* value) override;

@@ -70,7 +70,7 @@ void AM_View_KnobInt::connectParameterPort(int port, const ParameterInfo* info) 
 void AM_View_KnobInt::setPortValue(int32_t n, const void* given) {
     AM_ViewControl::setPortValue(n, given);
     if (n != 0) return;
-    const void* current = bound(0) ? getParameterValuePointer(0) : given;
+    const void* current = given || !bound(0) ? given : getParameterValuePointer(0);
     value = static_cast<int32_t>(std::floor(convertNormalizedValue(0, 1, AM_readPortFloat(current)) + 0.5f));
 }
 

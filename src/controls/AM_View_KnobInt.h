@@ -24,7 +24,7 @@ public:
     ~AM_View_KnobInt() override;
     static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
-    bool isMidiLearnable() const override { return true; }
+    bool isMidiLearnable() const override { return true; } // the MIDI-learn overlay takes it
 
     void receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) override;
     void connectParameterPort(int port, const ParameterInfo* info) override;

@@ -1,14 +1,18 @@
 #include "controls/AM_View_ValueDisplay.h"
 
 #include "controls/AM_AlignedText.h"
+#include "foundation/AM_NumberText.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
 #include "guibase/AM_IViewMan.h"
 #include "guibase/AM_ViewProperty.h"
+#include "gui/AM_ViewControlUndo.h"
+#include "params/AM_ValueToStringObject.h"
 #include "params/ParameterInfo.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +26,11 @@ const AM_ViewPortDescriptor kValueDisplayPorts[1] = {{0, "meter / parameter", 2,
 constexpr char kValueDisplayColourNames[3][32] = {"Background", "Border", "Text"};
 constexpr char kValueDisplayGraphicNames[2][32] = {"DisplayBackground", "DisplayValue"};
 constexpr char kTextFormatNames[][AM_ViewProperty::kChoiceNameSize] = {"None", "Seconds", ""};
+constexpr std::size_t kTypedCapacity = 31;
+
+bool isFloatLike(const ParameterInfo& info) {
+    return info.kind() == AM_ParamKind::kFloat || info.kind() == AM_ParamKind::kMeta;
+}
 
 } // namespace
 
@@ -58,7 +67,71 @@ bool AM_View_ValueDisplay::readCurrent(float& out) {
 std::string AM_View_ValueDisplay::formatValue() {
     float value = 0.0f;
     if (!bound() || !readCurrent(value)) return {};
+    // The formatter the skin named for the parameter shows its unit; the plain number is the
+    // generic formatter's place, with the display's own decimals.
+    AM_ValueToStringObject* formatter = ports[0].formatter;
+    if (textFormat == kFormatNone && formatter && std::strcmp(formatter->getName(), "generic") != 0) {
+        char text[64] = {};
+        formatter->format(viewMan ? viewMan->getFormatContext() : nullptr, ports[0].parameter, value, text, sizeof text);
+        return text;
+    }
     return formatNumber(value, decimalPlaces, textFormat);
+}
+
+bool AM_View_ValueDisplay::parseTypedValue(const char* text, float& value) {
+    if (!text) return false;
+    std::string number(text);
+    std::replace(number.begin(), number.end(), ',', '.');
+    const std::size_t first = number.find_first_not_of(" \t");
+    if (first == std::string::npos) return false;
+    const std::string_view rest = std::string_view(number).substr(first);
+    double read = 0.0;
+    const std::size_t used = AM_NumberText::parseDouble(rest, read);
+    if (used == 0 || !std::isfinite(read)) return false;
+    const std::size_t unit = rest.find_first_not_of(" \t", used);
+    if (unit != std::string_view::npos && (rest[unit] == 'k' || rest[unit] == 'K')) read *= 1000.0;
+    value = static_cast<float>(read);
+    return std::isfinite(value);
+}
+
+bool AM_View_ValueDisplay::takesTyping() const {
+    const ParameterInfo* info = bound() ? ports[0].parameter : nullptr;
+    if (!info || info->kind() == AM_ParamKind::kMeter || !isFloatLike(*info)) return false;
+    return (info->flags & (AM_ParamFlag::kDisplayOnly | AM_ParamFlag::kHidden)) == 0 && maximum != minimum;
+}
+
+bool AM_View_ValueDisplay::takeTypedValue(const char* text) {
+    float value = 0.0f;
+    if (!takesTyping() || !parseTypedValue(text, value)) return false;
+    value = std::clamp(value, std::min(minimum, maximum), std::max(minimum, maximum));
+    if (viewMan) viewMan->addPendingUndo(new AM_ViewControl_ParameterUndoPort(viewMan, 0, this));
+    sendPortValue(0, &value);
+    setPortValue(0, &value);
+    if (viewMan) viewMan->addUndo();
+    shownValue = value;
+    invalidate();
+    return true;
+}
+
+void AM_View_ValueDisplay::onDoubleClick(float, float, uint32_t) {
+    float value = 0.0f;
+    if (!viewMan || !takesTyping() || !readCurrent(value)) return;
+    const std::string now = formatNumber(value, std::max(decimalPlaces, 2), kFormatNone);
+    typed.assign(kTypedCapacity + 1, '\0');
+    std::memcpy(typed.data(), now.data(), std::min(now.size(), kTypedCapacity));
+    viewMan->beginTextInput(this, static_cast<int32_t>(kTypedCapacity), typed.data(), typed.data(), 0);
+}
+
+void AM_View_ValueDisplay::receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) {
+    if (kind == kMsgTextInputEnded && !typed.empty()) {
+        std::vector<char> text = std::move(typed);
+        typed.clear();
+        text.back() = '\0';
+        if (index == 0) takeTypedValue(text.data()); // index: the input was cancelled
+        invalidate();
+        return;
+    }
+    AM_FontControl::receiveMessage(sender, kind, index, data);
 }
 
 void AM_View_ValueDisplay::connectParameterPort(int port, const ParameterInfo* info) {

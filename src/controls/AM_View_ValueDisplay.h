@@ -1,5 +1,6 @@
-// The value display: the current value of a float or meter parameter as a number with fixed
-// decimals, optionally as seconds or milliseconds, or as the position of a value graphic. It polls
+// The value display: the current value of a float or meter parameter as its formatter's text
+// (with its unit), as a number with fixed decimals, optionally as seconds or milliseconds, or as
+// the position of a value graphic. It polls
 // its parameter on the timer and redraws only when the value changed. It edits nothing.
 //
 // Threads: editor thread only.
@@ -8,6 +9,7 @@
 #include "gui/AM_FontControl.h"
 
 #include <string>
+#include <vector>
 
 class AM_View_ValueDisplay : public AM_FontControl {
 public:
@@ -18,12 +20,22 @@ public:
     explicit AM_View_ValueDisplay(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 64.0f, 12.0f});
     static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
-    bool isMidiLearnable() const override { return true; }
+    bool isMidiLearnable() const override { return true; } // the MIDI-learn overlay takes it
 
     // The text of value with the given decimal places and format.
     static std::string formatNumber(float value, int32_t decimalPlaces, int32_t textFormat);
     // The parameter's current value as text; empty while unbound.
     std::string formatValue();
+
+    // The number at the start of a typed text ("150", "2,5", " -3 dB", "1.2k" = 1200); false
+    // when the text starts with no number.
+    static bool parseTypedValue(const char* text, float& value);
+    // A typed value for the parameter: read, kept in its range, sent with an undo step; false
+    // (nothing sent) when the text holds no number or the display takes no typing.
+    bool takeTypedValue(const char* text);
+    // A double click on a display that takes typing opens a text input on its number.
+    void onDoubleClick(float x, float y, uint32_t modifiers) override;
+    void receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) override;
 
     void connectParameterPort(int port, const ParameterInfo* info) override;
     void timer() override;
@@ -41,9 +53,12 @@ public:
 private:
     bool bound() const { return portCount > 0 && ports[0].parameter != nullptr; }
     bool readCurrent(float& out);
+    // Floats the user may change (not meters, display-only or hidden parameters).
+    bool takesTyping() const;
 
     float minimum = 0.0f, maximum = 1.0f, defaultValue = 0.0f;
     float shownValue = 0.0f;
     int32_t decimalPlaces = 0;
     int32_t textFormat = kFormatNone;
+    std::vector<char> typed; // the open text input's buffer; empty when none is open
 };

@@ -4,7 +4,7 @@
 #include <cmath>
 
 void AM_Biquad::set(std::int32_t type_, float frequency_, float q_, float rate_, float gainDb) {
-    const float r = std::clamp(rate_, 11025.0f, 384000.0f);
+    const float r = std::clamp(rate_, 11025.0f, 768000.0f);
     const float f = std::clamp(frequency_, 1e-6f, 0.4999999f * r);
     const float qq = std::max(q_, 1e-5f);
     // Set-up runs every chunk; unchanged inputs give the same coefficients.

@@ -21,7 +21,7 @@ public:
     AM_Biquad(const AM_Biquad&) = delete;
     AM_Biquad& operator=(const AM_Biquad&) = delete;
 
-    // Clamps rate to 11025..384000 Hz, frequency to 1e-6..0.4999999 x rate and q to at least 1e-5,
+    // Clamps rate to 11025..768000 Hz, frequency to 1e-6..0.4999999 x rate and q to at least 1e-5,
     // then recomputes the coefficients (states are kept).
     void set(std::int32_t type, float frequency, float q, float rate, float gainDb = 0.0f);
     // Coefficients from the stored type, frequency, Q, gain and rate.

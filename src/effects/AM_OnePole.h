@@ -14,9 +14,9 @@ public:
     AM_OnePole(const AM_OnePole&) = delete;
     AM_OnePole& operator=(const AM_OnePole&) = delete;
 
-    // rate is clamped to 1..384000 Hz, then frequency to 1e-4..rate/2 Hz.
+    // rate is clamped to 1..768000 Hz, then frequency to 1e-4..rate/2 Hz.
     void setFrequency(float frequency, float rate) {
-        rate = std::fmin(std::fmax(rate, 1.0f), 384000.0f);
+        rate = std::fmin(std::fmax(rate, 1.0f), 768000.0f);
         frequency = std::fmin(std::fmax(frequency, 1e-4f), 0.5f * rate);
         coefficient = 1.0f - std::exp(-6.2831853f * frequency / rate);
     }

@@ -46,7 +46,8 @@ writeStereo(float* __restrict w0, float* __restrict w1, Gains gains, float* __re
         const float l = AM_flushedValue(w0[k]), r = AM_flushedValue(w1[k]);
         w0[k] = l;
         w1[k] = r;
-        const float x = l * gains[k], y = r * gains[k];
+        // The gain may scale a small value below the normal range when the caller does not flush.
+        const float x = AM_flushedValue(l * gains[k]), y = AM_flushedValue(r * gains[k]);
         toL[k] = x;
         toR[k] = y;
         orL |= magnitudeBits(x);
@@ -64,7 +65,7 @@ template <typename Gains>
         const float l = AM_flushedValue(w0[k]), r = AM_flushedValue(w1[k]);
         w0[k] = l;
         w1[k] = r;
-        const float x = l * gains[k] + r * gains[k];
+        const float x = AM_flushedValue(l * gains[k] + r * gains[k]);
         to[k] = x;
         orBits |= magnitudeBits(x);
     }

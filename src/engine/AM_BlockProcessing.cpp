@@ -235,7 +235,7 @@ void AM_BlockProcessor::processLatency() {
         for (std::int32_t k = 0; k < n; ++k) {
             const float l = outputCarry[0][k], r = outputCarry[1][k];
             if (outL != nullptr) {
-                if (mono) outL[k] = l + r;
+                if (mono) outL[k] = AM_flushedValue(l + r);
                 else {
                     outL[k] = l;
                     outR[k] = r;
@@ -252,7 +252,7 @@ void AM_BlockProcessor::processLatency() {
             const float l = outputCarry[0][outPos], r = outputCarry[1][outPos];
             if (outL == nullptr) continue;
             if (mono) {
-                outL[outPos] = l + r;
+                outL[outPos] = AM_flushedValue(l + r);
                 bitsL |= magnitudeBits(outL[outPos]);
             } else {
                 outL[outPos] = l;
@@ -327,8 +327,8 @@ void AM_BlockProcessor::processLatency() {
                 AM_flushValues(w0 + flushed, chunk - flushed);
                 AM_flushValues(w1 + flushed, chunk - flushed);
                 for (std::int32_t k = toHost; k < chunk; ++k) {
-                    outputCarry[0][k - carryFrom] = w0[k] * gains[k];
-                    outputCarry[1][k - carryFrom] = w1[k] * gains[k];
+                    outputCarry[0][k - carryFrom] = AM_flushedValue(w0[k] * gains[k]);
+                    outputCarry[1][k - carryFrom] = AM_flushedValue(w1[k] * gains[k]);
                 }
             };
             if (step == 0.0f && !std::signbit(gain)) {
@@ -489,7 +489,7 @@ void AM_BlockProcessor::processChunks16() {
             flushed |= 1u << row;
             float g = lastOutputGain + step * static_cast<float>(pos);
             for (std::int32_t k = 0; k < chunk; ++k) {
-                out[pos + k] = context->work[row][k] * g;
+                out[pos + k] = AM_flushedValue(context->work[row][k] * g);
                 g += step;
             }
         }
@@ -684,7 +684,7 @@ void AM_BlockProcessor::processMultiOut() {
                 flushed |= 1u << row;
                 float g = gain;
                 for (std::int32_t k = 0; k < chunk; ++k) {
-                    const float x = context->work[row][k] * g;
+                    const float x = AM_flushedValue(context->work[row][k] * g);
                     g += step;
                     if (k < toHost) io.outputs[o][outPos + k] = x;
                     else multiOutputCarry[o][k - toHost] = x;

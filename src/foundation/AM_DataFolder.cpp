@@ -149,6 +149,11 @@ std::optional<fs::path> AM_findDataFolder(const std::string& component) {
         }
     }
     if (pluginFolder) {
+        // Inside a bundle (".../Contents/x86_64-linux/Korvane.so") the data lives in Contents/Resources.
+        if (pluginFolder->parent_path().filename() == "Contents") {
+            const fs::path resources = pluginFolder->parent_path() / "Resources" / name;
+            if (AM_isDataFolder(resources, component)) return resources;
+        }
         if (AM_isDataFolder(*pluginFolder / name, component)) return *pluginFolder / name;
         std::error_code ec;
         const fs::path shortcut = *pluginFolder / (name + ".lnk");

@@ -2,7 +2,8 @@
 // number, plus the known user folders and the plug-in file itself. The same search runs on every
 // call (nothing is cached), so a created or relocated folder is found by the next call.
 //
-// Search order for the data folder: next to the plug-in file; the link "<component>.data.lnk"
+// Search order for the data folder: in a bundle, its Contents/Resources; next to the plug-in
+// file; the link "<component>.data.lnk"
 // there; the user setting "DataPath" under "Software\TAVR\<component>"; the shared setting
 // "DataPath" under "Software\TAVR\VST" (the folder that holds it); any "*.data.lnk" link next
 // to the plug-in, whose target's parent may hold it. Any thread; never the audio thread.

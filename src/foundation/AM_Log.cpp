@@ -13,12 +13,14 @@
 #include "sdk/win32/UserFolders.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -40,6 +42,35 @@ std::atomic<std::FILE*> logFile{nullptr};
 std::atomic<bool> firstUse{true};
 std::mutex searchMutex;
 std::optional<std::filesystem::path> desktopOverride;
+
+// The log file is bounded: past the cap it becomes "<name>.1" (replacing the older one) and a new
+// file starts. The stream it replaced may still be in another thread's hands for its line, so it
+// is closed only at the next rotation (or reset).
+constexpr long kDefaultFileSizeCap = 4L << 20;
+std::atomic<long> fileSizeCap{kDefaultFileSizeCap};
+std::filesystem::path logPath;     // of the open file (under searchMutex)
+std::FILE* retiredFile = nullptr;  // under searchMutex
+
+void rotateIfFull(std::FILE* file) {
+    if (std::ftell(file) <= fileSizeCap.load(std::memory_order_relaxed)) return;
+    std::lock_guard<std::mutex> lock(searchMutex);
+    if (logFile.load() != file || logPath.empty()) return;
+    std::error_code ec;
+    std::filesystem::path older = logPath;
+    older += ".1";
+    std::filesystem::rename(logPath, older, ec);
+    std::FILE* fresh = ec ? nullptr : std::fopen(logPath.c_str(), "w");
+    if (fresh == nullptr) {
+        // Nowhere to rotate to: the file starts again rather than grow.
+        std::fflush(file);
+        std::rewind(file);
+        [[maybe_unused]] const int truncated = ::ftruncate(::fileno(file), 0);
+        return;
+    }
+    if (retiredFile != nullptr) std::fclose(retiredFile);
+    retiredFile = file;
+    logFile.store(fresh);
+}
 
 // Lines raised on the audio thread wait here, formatted, for the next drain. A line longer than
 // the slot is cut; a line that finds the ring full is counted and reported by the next line that
@@ -111,12 +142,14 @@ void searchLogFile() {
         const bool inFolder = std::filesystem::is_directory(*folder / kLogFolderName, ec);
         if (probe || (createFile && !inFolder)) {
             if (probe) std::fclose(probe);
+            logPath = path;
             logFile.store(std::fopen(path.c_str(), "w"));
             searchNote("deskTopFile found at: %s\n", path);
             if (!logFile.load()) searchNote("deskTopFile write protected%s\n", "");
         } else if (std::filesystem::exists(std::filesystem::symlink_status(*folder / kLogFolderName, ec))) {
             const std::filesystem::path insideFolder = *folder / kLogFolderName / kLogFileName;
             searchNote("log path:'%s'\n", insideFolder);
+            logPath = insideFolder;
             logFile.store(std::fopen(insideFolder.c_str(), "w"));
             searchNote("no deskTopFile found%s\n", "");
         }
@@ -160,6 +193,7 @@ public:
             // boundary still ends its line.
             if (lastWritten_ != 0 && lastWritten_ != '\n') std::fputs("\n", file_);
             std::fflush(file_);
+            rotateIfFull(file_);
             if (mirror_) {
                 if (length_ > 0) win32::outputDebugString(text_);
                 if (lastWritten_ != 0 && lastWritten_ != '\n') win32::outputDebugString("\n");
@@ -229,16 +263,62 @@ void writeDropped(std::int32_t dropped) {
     writeText(text);
 }
 
-// One drainer at a time; a thread that finds the ring being drained leaves it to the other.
-void drainRing() {
-    if (AM_AudioThread::isCurrent() || draining.exchange(true, std::memory_order_acquire)) return;
-    while (ring().tryPopWith([](const RingLine& line) {
-        if (line.droppedBefore > 0) writeDropped(line.droppedBefore);
-        writeText(line.text);
-    })) {
+// A line from the audio thread that repeats the one written before it is counted instead (it does
+// not count towards the cap either); the count is written before the next other line, and at
+// least every kRepeatReport while the repetition lasts. The drainer's alone.
+constexpr auto kRepeatReport = std::chrono::seconds(10);
+struct Repeats {
+    RingLine last;        // length -1: nothing to compare with
+    std::int64_t count = 0;
+    std::chrono::steady_clock::time_point since;
+    Repeats() { last.length = -1; }
+};
+Repeats& repeats() {
+    static Repeats r;
+    return r;
+}
+
+void writeRepeats(Repeats& r) {
+    if (r.count <= 0) return;
+    char text[96];
+    std::snprintf(text, sizeof text, "... the line above %lld more times", static_cast<long long>(r.count));
+    r.count = 0;
+    messageCounter.fetch_add(1, std::memory_order_relaxed);
+    writeText(text);
+}
+
+void drainLine(const RingLine& line) {
+    Repeats& r = repeats();
+    if (line.droppedBefore == 0 && line.length == r.last.length &&
+        std::memcmp(line.text, r.last.text, static_cast<std::size_t>(line.length)) == 0) {
+        const auto now = std::chrono::steady_clock::now();
+        if (r.count++ == 0) r.since = now;
+        messageCounter.fetch_sub(1, std::memory_order_relaxed);
+        if (now - r.since >= kRepeatReport) writeRepeats(r);
+        return;
     }
-    if (const std::int32_t dropped = ringDropped.exchange(0, std::memory_order_acq_rel); dropped > 0)
+    writeRepeats(r);
+    if (line.droppedBefore > 0) writeDropped(line.droppedBefore);
+    writeText(line.text);
+    r.last.length = line.length;
+    std::memcpy(r.last.text, line.text, static_cast<std::size_t>(line.length) + 1);
+}
+
+// One drainer at a time; a thread that finds the ring being drained leaves it to the other.
+// settle: another line follows, so a pending count is written and the comparison starts afresh.
+void drainRing(bool settle = false) {
+    if (AM_AudioThread::isCurrent() || draining.exchange(true, std::memory_order_acquire)) return;
+    while (ring().tryPopWith(&drainLine)) {
+    }
+    if (const std::int32_t dropped = ringDropped.exchange(0, std::memory_order_acq_rel); dropped > 0) {
+        writeRepeats(repeats());
         writeDropped(dropped);
+        repeats().last.length = -1;
+    }
+    if (settle) {
+        writeRepeats(repeats());
+        repeats().last.length = -1;
+    }
     draining.store(false, std::memory_order_release);
 }
 
@@ -251,8 +331,8 @@ void AM_vprintMessage(const char* format, AM_ArgList& list) {
     messageCounter.fetch_add(1, std::memory_order_relaxed);
     const bool audio = AM_AudioThread::isCurrent();
     if (!audio) {
-        // Lines the audio thread raised earlier come first.
-        if (!ring().empty() || ringDropped.load(std::memory_order_relaxed) != 0) drainRing();
+        // Lines the audio thread raised earlier come first, and the count of a repeated one.
+        drainRing(true);
         if (firstUse.load() && !logFile.load()) searchLogFile();
     }
     if (!format) return;
@@ -380,8 +460,13 @@ void reset(std::optional<std::filesystem::path> desktop) {
     while (ring().tryPop(discarded)) {
     }
     ringDropped.store(0);
+    repeats() = Repeats();
     std::lock_guard<std::mutex> lock(searchMutex);
     if (std::FILE* file = logFile.exchange(nullptr)) std::fclose(file);
+    if (retiredFile != nullptr) std::fclose(retiredFile);
+    retiredFile = nullptr;
+    logPath.clear();
+    fileSizeCap.store(kDefaultFileSizeCap);
     messageCounter.store(0);
     firstUse.store(true);
     desktopOverride = std::move(desktop);
@@ -394,6 +479,8 @@ void useDebuggerOutputOnly() {
 }
 
 void setMessageCount(int count) { messageCounter.store(count); }
+
+void setFileSizeCap(long bytes) { fileSizeCap.store(bytes); }
 
 int messageCount() { return messageCounter.load(); }
 

@@ -91,6 +91,8 @@ void AM_ViewMan::initialize() {
 void AM_ViewMan::beforeDelete() {
     AM_printMessage("AM_ViewMan::beforeDelete()");
     stopImageLoader();
+    // The preset lists reach the editor through this manager.
+    if (viewInterface) viewInterface->releasePresetListsOf(this);
     if (viewsPreferencesRegistered) unregisterViewsPreferenceListeners();
     shuttingDown = true;
     // A job still running goes on alone; what it needs at its end it holds itself.

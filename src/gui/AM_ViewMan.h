@@ -68,6 +68,9 @@ class AM_View_Interface;
 struct AM_NameTableEntry;
 struct ParameterInfo;
 struct AM_ViewInstanceRecord;
+namespace AM_Tags {
+struct Description;
+}
 namespace AM_Menu {
 class Menu;
 }
@@ -826,6 +829,8 @@ public:
     AM_SoundsetBrowserHook* getSoundsetBrowser() const { return soundsetBrowser; }
     // False only when the list "Presets" exists and its database reports ready (state 6).
     virtual bool isPresetScanRunning();
+    // The tag model of the "Presets" list's database; none without that list or database.
+    const AM_Tags::Description* getPresetTagModel();
 
 protected:
     // The control base's side of creation, selection, menu commands and the undo buttons.

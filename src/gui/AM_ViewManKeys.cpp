@@ -133,13 +133,9 @@ void AM_ViewMan::setEditMode(bool on) {
     AM_ViewControl* root = topControl();
     AM_ViewControl* first = root ? root->getFirstChildControl() : nullptr;
     if (first) {
-        if (first->hasEditFlag() && !on) {
-            editMode = false;
-            first->setScriptPersistent(false);
-        } else if (!first->hasEditFlag() && on) {
-            editMode = true;
-            first->setScriptPersistent(true);
-        }
+        // A skin loaded for editing already carries the flag: the mode follows the request.
+        if (first->hasEditFlag() != on) first->setScriptPersistent(on);
+        editMode = on;
     }
     updateTimerChain();
     if (root) root->invalidate();

@@ -4,10 +4,13 @@
 #include "gui/AM_ViewMan.h"
 
 #include "browser/AM_ClipboardItem.h"
+#include "browser/ModulePresetList.h"
 #include "foundation/AM_Log.h"
 #include "gui/AM_IModulePresetList.h"
 #include "gui/AM_View_Interface.h"
 #include "platform/AM_ClipboardSessions.h"
+#include "presetdb/AM_PresetDatabase.h"
+#include "presetdb/AM_PresetDatabaseImpl.h"
 #include "presetfile/AM_ParserScan.h"
 
 #include <system_error>
@@ -16,6 +19,7 @@ namespace {
 constexpr int32_t kSubProductKind = 28;
 constexpr int32_t kModuleTypeKind = 29;
 constexpr int32_t kDatabaseReady = 6;
+const std::shared_ptr<AM_Presets::Database> kNoDatabase;
 } // namespace
 
 AM_GuiClipboard::Clipboard& AM_ViewMan::getClipboard() {
@@ -80,6 +84,13 @@ bool AM_ViewMan::createFolder(const std::filesystem::path& basePath, const char*
     }
     setPath(pathKind, folder.string().c_str());
     return true;
+}
+
+const AM_Tags::Description* AM_ViewMan::getPresetTagModel() {
+    AM_IModulePresetList* list = viewInterface ? viewInterface->findPresetList("Presets") : nullptr;
+    ModulePresetList* model = list ? list->getPresetModel() : nullptr;
+    const std::shared_ptr<AM_Presets::Database>& database = model ? model->sharedDatabase() : kNoDatabase;
+    return database ? &database->impl().tagModel() : nullptr;
 }
 
 bool AM_ViewMan::isPresetScanRunning() {

@@ -49,6 +49,8 @@ void AM_ViewMan::onTimer() {
         }
     }
     viewInterface->pollInterCom();
+    // Values that moved outside the editor reach their controls before this tick's paint.
+    viewInterface->showMovedValues();
 
     if (currentMessageBox && currentMessageBox->isDone()) currentMessageBox.reset();
     if (!messageBoxQueue.empty() && !currentMessageBox) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -233,6 +234,24 @@ void AM_View_Interface::extern_setParameter(std::int32_t index, const void* valu
     AM_ViewPort* ports[CONNECTIONS_PER_PARAMETER];
     const std::int32_t n = collectConnectedPorts(index, automatable, ports);
     for (std::int32_t k = 0; k < n; ++k) ports[k]->owner->setPortValue(ports[k]->descriptor->index, value);
+    // What the controls show now is what the sweep compares with. Read back, not from value: a
+    // caller may hand in a block shorter than a float.
+    if (watchesValues && AM_ShownValues::isNumeric(*info)) shownValues.remember(id, getParameterFloat(id));
+}
+
+std::int32_t AM_View_Interface::showMovedValues() {
+    if (!watchesValues || !viewMan || viewMan->isAboutToBeDeleted()) return 0;
+    auto read = [this](std::int32_t id) { return getParameterFloat(id); };
+    if (shownValues.isStale()) {
+        std::vector<std::int32_t> ids;
+        const std::int32_t n = getNumParametersDefault();
+        for (std::int32_t i = 0; i < n; ++i) {
+            const ParameterInfo* info = getParameterInfo(i, false);
+            if (info && AM_ShownValues::isNumeric(*info) && isParameterConnected(i)) ids.push_back(i);
+        }
+        shownValues.rebuild(ids, n, read);
+    }
+    return shownValues.sweep(read, [this](std::int32_t id, float v) { extern_setParameter(id, &v, false); });
 }
 
 // ---------------------------------------------------------------- pages and indicator
@@ -280,6 +299,7 @@ void AM_View_Interface::removeFromSlots(AM_ViewPort* port, std::int32_t id) {
 
 bool AM_View_Interface::connect(AM_ViewPort* port, std::int32_t parameterId, bool connectIt) {
     if (!port) return false;
+    shownValues.invalidate();
     if (port->parameter) removeFromSlots(port, static_cast<std::int32_t>(port->parameter->ParamID));
     if (!connectIt) return true;
     const std::size_t base = static_cast<std::size_t>(parameterId) * CONNECTIONS_PER_PARAMETER;
@@ -306,14 +326,24 @@ bool AM_View_Interface::isParameterConnected(std::int32_t id) const {
 }
 
 void AM_View_Interface::reportUnconnectedParameters() {
+    // One line per editor: the first names and how many there are in all.
+    constexpr std::int32_t kNamed = 8;
+    std::string names;
+    std::int32_t missing = 0;
     const std::int32_t n = getNumParametersDefault();
     for (std::int32_t i = 0; i < n; ++i) {
         const ParameterInfo* info = getParameterInfo(i, false);
         if (!info || !(info->flags & AM_ParamFlag::kAutomatable) || isParameterConnected(i)) continue;
+        if (missing++ >= kNamed) continue;
         const AM_ViewModuleRecord* module = getModuleRecord(info->moduleIndex);
-        AM_printMessage("WARNING: Automatable Parameter w/o UI Control: %s:%s", module ? module->shortName : "",
-                        info->shortName);
+        if (!names.empty()) names += ", ";
+        if (module) names.append(module->shortName, strnlen(module->shortName, sizeof module->shortName));
+        names += ':';
+        names.append(info->shortName, strnlen(info->shortName, sizeof info->shortName));
     }
+    if (missing == 0) return;
+    if (missing > kNamed) names += ", ...";
+    AM_printMessage("WARNING: Automatable Parameter w/o UI Control: %s (%d in all)", names.c_str(), static_cast<int>(missing));
 }
 
 // ---------------------------------------------------------------- lookups

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "gui/AM_IModulePresetList.h"
+#include "gui/AM_ShownValues.h"
 #include "gui/AM_ViewModuleRecord.h"
 #include "gui/AM_ViewPort.h"
 
@@ -81,6 +82,9 @@ public:
     virtual void view_setParameter(std::int32_t id, const void* value);
     // Engine or host to GUI: every connected port in slot order.
     virtual void extern_setParameter(std::int32_t index, const void* value, bool automatable);
+    // The tick's sweep (formats that set watchesValues): every numeric parameter with a control
+    // whose value moved since its controls last showed it, shown now; the number shown.
+    std::int32_t showMovedValues();
     virtual void formatParameterValue(std::int32_t id, const void* value, char* out, std::size_t outSize);
     virtual void touchParameter(std::int32_t id, bool begin) { (void)id, (void)begin; }
     std::int32_t getParameterIdSafe(std::int32_t index, bool automatable);
@@ -145,6 +149,8 @@ public:
     virtual std::int32_t getPresetSaveFormat() const { return saveFormat; }
     virtual bool offersFormatChoice() const { return false; }
     virtual void clearPresetLists() { presetLists.clear(); }
+    // Deletes the lists made for that GUI manager, which is going away.
+    void releasePresetListsOf(const AM_IViewInterfaceHost* manager);
     virtual void resetViewManSelection();
 
     // The modulation matrices, found on the first call and kept (the modulation assigner reads them).
@@ -166,6 +172,11 @@ public:
     virtual std::int32_t loadFile(std::int32_t kind, const char* path) { (void)kind, (void)path; return 0; }
     virtual void flushGestures() {}
     virtual void externSetPresetName(const char* name) { (void)name; }
+    // The editor's main preset list made a preset current (loaded or saved from the browser): the
+    // format tells the host where it has a way. Nothing in the base.
+    virtual void presetLoadedInEditor(const char* name) { (void)name; }
+    // The current sound as the host format's preset file; empty where the format has none.
+    virtual std::vector<std::uint8_t> savePresetAsFxp() { return {}; }
     // The editor is closing (its view manager shuts down).
     virtual void editorClosing() {}
     // The view manager's tick is over.
@@ -195,8 +206,13 @@ protected:
 
     // Delivers one polled message text (at most kComTextLimit characters are read).
     void deliverComText(const char* text);
+    // Selects the module of a module list in "PCore" "SelMod" (the state text then holds that
+    // module only); the selector's record, or null when nothing was selected.
+    const ParameterInfo* selectModuleOfList(const char* listName);
+    void clearModuleSelection(const ParameterInfo* select);
 
     bool ready = true; // a format may hold the tick off until its engine is up
+    bool watchesValues = false; // reading every value each tick is cheap for this format
     AM_IViewInterfaceHost* viewMan = nullptr;
     std::vector<AM_ViewPort*> connections; // 8 per parameter, parameter-major
     std::vector<std::unique_ptr<AM_IModulePresetList>> presetLists;
@@ -227,11 +243,8 @@ private:
         void operator()(MatrixProvider* provider) const;
     };
     std::unique_ptr<MatrixProvider, MatrixCacheDeleter> matrixCache;
+    AM_ShownValues shownValues;
 
     void removeFromSlots(AM_ViewPort* port, std::int32_t id);
-    // Selects the module of a module list in "PCore" "SelMod" (the state text then holds that
-    // module only); the selector's record, or null when nothing was selected.
-    const ParameterInfo* selectModuleOfList(const char* listName);
-    void clearModuleSelection(const ParameterInfo* select);
     std::int32_t collectConnectedPorts(std::int32_t index, bool automatable, AM_ViewPort** out);
 };

@@ -5,6 +5,8 @@
 #include "engineroot/AM_AudioMan.h"
 #include "foundation/AM_Log.h"
 #include "gui/AM_IViewInterfaceHost.h"
+#include "gui/AM_ViewMan.h"
+#include "gui/AM_ViewPresetList.h"
 #include "params/ParameterInfo.h"
 
 #include <algorithm>
@@ -29,8 +31,17 @@ std::string beforeSlash(const char* text) {
 
 std::unique_ptr<AM_IModulePresetList> AM_View_Interface::createPresetList(const char* name, const char* shortName,
                                                                           std::int32_t kind, std::uint64_t count) {
-    (void)name, (void)shortName, (void)kind, (void)count;
-    return nullptr;
+    auto* manager = dynamic_cast<AM_ViewMan*>(viewMan);
+    if (!manager || !name) return nullptr;
+    return AM_ViewPresetList::create(*this, *manager, name, shortName ? shortName : "", kind, count);
+}
+
+void AM_View_Interface::releasePresetListsOf(const AM_IViewInterfaceHost* manager) {
+    const auto* owner = dynamic_cast<const AM_ViewMan*>(manager);
+    std::erase_if(presetLists, [owner](const std::unique_ptr<AM_IModulePresetList>& list) {
+        const auto* made = dynamic_cast<const AM_ViewPresetList*>(list.get());
+        return made && made->belongsTo(owner);
+    });
 }
 
 AM_IModulePresetList* AM_View_Interface::addModulePresetList(const char* name, const char* shortName, std::int32_t kind,

@@ -17,6 +17,7 @@
 
 AM_Base_View_Interface::AM_Base_View_Interface(AM_AudioMan* e, AM_EditorChangeFlags* c) : engine(e), changes(c) {
     presetExtension = "fxp";
+    watchesValues = true; // the engine is in this process: a value is a read
     // What was marked before this editor existed is read by its start-up anyway.
     if (changes) changes->clear();
 }
@@ -35,6 +36,8 @@ void AM_Base_View_Interface::setViewMan(AM_IViewInterfaceHost* manager) {
         for (std::int32_t i = 0; i < automatableCount; ++i) automatableTable.push_back(engine->getInternalIndex(i));
     }
     AM_View_Interface::setViewMan(manager);
+    // A view attached again (VST3 removed and attached, CLAP made again) starts a new list.
+    modulatorNames.clear();
     if (const ParameterInfo* selector = engine ? chooseModulationSelector() : nullptr) createModulatorList(selector);
     setUp = true;
 }

@@ -5,7 +5,8 @@
 //
 // Engine changes reach the controls on the GUI thread only: the adapter marks them in its change
 // flags (any thread, the audio thread included) and the manager's tick shows every marked one
-// (timerDone). Everything else runs on the GUI thread.
+// (timerDone); values that move unannounced (host, automation, presets) are found by the tick's
+// sweep of the shown values. Everything else runs on the GUI thread.
 #pragma once
 
 #include "gui/AM_View_Interface.h"
@@ -35,7 +36,7 @@ public:
     void timerDone() override;
 
     // The ".fxp" image of the current state; empty when the engine gives none.
-    std::vector<std::uint8_t> savePresetAsFxp();
+    std::vector<std::uint8_t> savePresetAsFxp() override;
 
     // GUI thread: every marked parameter to its controls; the number shown.
     std::int32_t showEngineChanges();

@@ -40,11 +40,14 @@ std::int32_t positionOfName(const ValueNames& names, std::string_view text) {
     return -1;
 }
 
+bool isStepped(const ParameterInfo& record) {
+    return record.kind() == AM_ParamKind::kInteger || record.kind() == AM_ParamKind::kReference;
+}
+
 double clampToRecord(const ParameterInfo& record, double value) {
     const double lo = std::min(record.minValue, record.maxValue), hi = std::max(record.minValue, record.maxValue);
     value = std::clamp(value, lo, hi);
-    if (record.kind() == AM_ParamKind::kInteger || record.kind() == AM_ParamKind::kReference)
-        value = std::clamp(std::floor(value - record.minValue + 0.5) + record.minValue, lo, hi);
+    if (isStepped(record)) value = std::clamp(std::floor(value - record.minValue + 0.5) + record.minValue, lo, hi);
     return value;
 }
 
@@ -71,6 +74,10 @@ void valueToText(const ParameterInfo& record, const ValueNames& names, double va
             return;
         }
     }
+    // A stepped parameter shows the step its value plays, so the text reads back to that step (a
+    // value beyond the range keeps its own number).
+    if (isStepped(record) && std::isfinite(value)) value = std::floor(value - record.minValue + 0.5) + record.minValue;
+    if (std::fabs(value) < 0.005) value = 0.0; // no "-0.00"
     AM_NumberText::format(buffer, size, "%.2f", value);
 }
 

@@ -20,7 +20,8 @@ struct ValueNames {
 ValueNames valueNamesOf(AM_AudioMan& engine, const ParameterInfo& record, std::int32_t publishedIndex);
 
 // The display text: the value's name when it has one, else the value with two decimals (always
-// with a '.', whatever locale the host set). Writes at most size - 1 characters.
+// with a '.', whatever locale the host set): for a stepped parameter the step the value plays, and
+// never a negative zero. Writes at most size - 1 characters.
 void valueToText(const ParameterInfo& record, const ValueNames& names, double value, char* buffer,
                  std::uint32_t size);
 

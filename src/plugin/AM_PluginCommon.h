@@ -10,10 +10,10 @@ namespace AM_PluginCommon {
 
 // A current preset name of "default.vkp" or "..." becomes "initialize" (right after engage).
 void nameInitialPreset(AM_AudioMan& engine);
-// The rates the engine runs at: below, its filters and the reverb's reduced rate leave the ranges
-// they are built for; above, the filters no longer follow the rate. Hosts offer 8 to 384 kHz.
-constexpr double kMinSampleRate = 8000.0;
-constexpr double kMaxSampleRate = 384000.0;
+// The rates the engine runs at: every rate a host or validator may offer, 1 to 768 kHz; anything
+// else cannot be an audio rate.
+constexpr double kMinSampleRate = 1000.0;
+constexpr double kMaxSampleRate = 768000.0;
 // Where a host leaves the rate unset.
 constexpr double kDefaultSampleRate = 44100.0;
 // False for NaN and infinities too.

@@ -3,17 +3,38 @@
 #include "engineroot/Korvane_AudioMan.h"
 #include "foundation/AM_DataFolder.h"
 #include "foundation/AM_Log.h"
+#include "foundation/AM_NameTables.h"
 #include "foundation/AM_ProductRecord.h"
 #include "graphics/AM_AGG_Context.h"
 #include "gui/AM_AGG_ViewMan.h"
 #include "gui/AM_View_Interface.h"
+#include "params/ParameterInfo.h"
 #include "platform/AM_WindowsWindow.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <string_view>
 
 namespace {
 std::int32_t openEditors = 0;
+
+constexpr std::int32_t kScaleSteps = 14;
+
+// A side at a step as the manager sizes its window: floor of the float product.
+std::uint32_t scaledLength(std::int32_t step, std::uint32_t length) {
+    return static_cast<std::uint32_t>(std::floor(AM_ViewMan::scaleOfEntry(step) * static_cast<float>(length)));
 }
+
+// The largest step whose size (as the manager sizes its window) fits in width x height; 0 when none.
+std::int32_t stepFitting(std::uint32_t baseWidth, std::uint32_t baseHeight, std::uint32_t width, std::uint32_t height) {
+    std::int32_t best = 0;
+    for (std::int32_t i = 0; i < kScaleSteps; ++i) {
+        if (scaledLength(i, baseWidth) <= width && scaledLength(i, baseHeight) <= height) best = i;
+    }
+    return best;
+}
+
+} // namespace
 
 std::int32_t AM_PluginEditor::openCount() { return openEditors; }
 
@@ -29,7 +50,10 @@ bool AM_PluginEditor::open(AM_View_Interface& vi, const AM_ProductRecord& produc
     description.product = product;
     description.instanceKey = product.product;
     description.productVersion = static_cast<std::uint32_t>(Korvane_AudioMan::kVersion);
+    const bool skinEditing = isSkinEditingRequested(product.component);
+    description.skinTools = skinEditing;
     manager->setPluginDescription(description);
+    manager->setSkinEditing(skinEditing);
     // Only an existing data folder: an editor never creates the product's folders.
     if (auto data = SFindDirectory(0, 0, product.maker, product.component, product.product, kAM_FolderMustExist)) {
         manager->setPath(AM_ViewMan::kPathScripts, (*data / "Scripts").string().c_str());
@@ -72,6 +96,40 @@ std::uint32_t AM_PluginEditor::getTickInterval() const {
     return w && w->getTimerInterval() > 0 ? w->getTimerInterval() : 40;
 }
 
+bool AM_PluginEditor::baseSize(std::uint32_t& w, std::uint32_t& h) const {
+    if (!manager || !manager->getTopView()) return false;
+    const AM_Rect base = manager->getRootBounds();
+    if (!(base.width >= 1.0f && base.height >= 1.0f)) return false;
+    w = static_cast<std::uint32_t>(std::lround(base.width));
+    h = static_cast<std::uint32_t>(std::lround(base.height));
+    return true;
+}
+
+bool AM_PluginEditor::fitScale(std::uint32_t& w, std::uint32_t& h) const {
+    std::uint32_t baseWidth = 0, baseHeight = 0;
+    if (!baseSize(baseWidth, baseHeight)) return false;
+    const std::int32_t step = stepFitting(baseWidth, baseHeight, w, h);
+    w = scaledLength(step, baseWidth);
+    h = scaledLength(step, baseHeight);
+    return true;
+}
+
+bool AM_PluginEditor::scaleToFit(std::uint32_t w, std::uint32_t h) {
+    std::uint32_t baseWidth = 0, baseHeight = 0;
+    if (!baseSize(baseWidth, baseHeight)) return false;
+    const std::int32_t step = stepFitting(baseWidth, baseHeight, w, h);
+    const float scale = AM_ViewMan::scaleOfEntry(step);
+    if (scale == manager->getGuiScale()) return true;
+    if (AM_View_Interface* vi = manager->getViewInterface())
+        if (const ParameterInfo* gScale = vi->findParameterByName("PCore", "GScale")) {
+            const float value = static_cast<float>(step - 3); // 0 is 100 %
+            vi->view_setParameter(static_cast<std::int32_t>(gScale->ParamID), &value);
+        }
+    manager->setPreference("AllViews", "DefaultUISize", AM_PrefUISizeNames[step], 0, 0, true);
+    manager->setGuiScale(scale);
+    return true;
+}
+
 bool AM_PluginEditor::setSize(std::int32_t w, std::int32_t h, bool growParents) {
     AM_WindowsWindow* window = getWindow();
     if (!window || w <= 0 || h <= 0) return false;
@@ -79,6 +137,13 @@ bool AM_PluginEditor::setSize(std::int32_t w, std::int32_t h, bool growParents) 
     if (growParents) window->setSize(w, h);
     else window->resize(w, h);
     return true;
+}
+
+bool AM_PluginEditor::isSkinEditingRequested(const std::string& component) {
+    if (const char* env = std::getenv("KORVANE_SKIN_EDIT"); env && std::string_view(env) == "1") return true;
+    const std::optional<std::string> setting =
+        AM_readRegistryString(win32::SettingsRoot::CurrentUser, kAM_SettingsKeyPrefix + component, "SkinEditing");
+    return setting && *setting == "1";
 }
 
 std::int32_t AM_PluginEditor::mapVstKey(std::int32_t virtualKey) {

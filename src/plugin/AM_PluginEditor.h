@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class AM_AGG_ViewMan;
 class AM_AudioMan;
@@ -44,9 +45,21 @@ public:
     // hosts that cannot size them); false without a window.
     bool setSize(std::int32_t width, std::int32_t height, bool growParents = false);
 
+    // The skin's size at scale 1; false before the skin is up.
+    bool baseSize(std::uint32_t& width, std::uint32_t& height) const;
+    // A size the host offers becomes the size of the largest GUI scale step (0.7 to 2.0 by 0.1)
+    // that fits in it, the skin's aspect kept (the smallest step when none fits); nothing changes.
+    bool fitScale(std::uint32_t& width, std::uint32_t& height) const;
+    // The editor takes the step of fitScale: the manager's scale and window, the instance's
+    // "PCore" "GScale" and the user's default "AllViews" "DefaultUISize"; false without a skin.
+    bool scaleToFit(std::uint32_t width, std::uint32_t height);
+
     // The virtual keys both VST formats number alike (return, escape, arrows, F1 to F5) as the
     // GUI's keys; 0 for any other.
     static std::int32_t mapVstKey(std::int32_t virtualKey);
+    // Skin editing: KORVANE_SKIN_EDIT=1 in the host's environment, or the user setting
+    // "SkinEditing" = "1" under "Software\TAVR\<component>". Off otherwise.
+    static bool isSkinEditingRequested(const std::string& component);
     // A key for the view manager (modifiers: 1 Shift, 4 Control, 8 Alt); true when it used it.
     bool handleKey(std::int32_t key, std::uint32_t modifiers);
     // One GUI tick: the native events, the manager's tick, the copy to the screen.

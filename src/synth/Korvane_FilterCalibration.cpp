@@ -61,6 +61,9 @@ const Korvane_CalibrationPoint* referenceTable(std::int32_t quality, std::int32_
 
 bool pointsForRate(float fs, std::int32_t quality, Korvane_CalibrationPoint out[kPoints + 1]) {
     if (quality != 0 && quality != 1) return false;
+    // Past 384 kHz the extrapolated mix would drift ever further from the measured tables (by
+    // 768 kHz a point lies seven semitones off): the highest rates share the 384 kHz points.
+    fs = std::min(fs, kHighestExtrapolatedRate);
     std::int32_t lower = 2;
     float c = (fs - 88200.0f) / 7800.0f;
     if (fs < 48000.0f) {

@@ -18,13 +18,14 @@ constexpr int kPoints = 30;           // pitches 0, 6, .. 174
 constexpr int kMaxPoints = 90;        // segments a cutoff table holds
 constexpr float kPointStep = 6.0f;
 constexpr float kLowestRate = 36000.0f;
+constexpr float kHighestExtrapolatedRate = 384000.0f; // higher rates take its points
 
 // The stored table of quality (0 "Good", 1 "High") and reference rate (0: 44100, 1: 48000,
 // 2: 88200, 3: 96000); kPoints points. Null for anything else.
 const Korvane_CalibrationPoint* referenceTable(std::int32_t quality, std::int32_t reference);
 
 // The points for sample rate fs: the two reference tables around fs mixed linearly (beyond the
-// references the mix extrapolates), then a point of zeros. out holds kPoints + 1 points.
+// references the mix extrapolates, up to kHighestExtrapolatedRate), then a point of zeros. out holds kPoints + 1 points.
 // Returns false (and writes nothing) for a quality other than 0 and 1.
 bool pointsForRate(float fs, std::int32_t quality, Korvane_CalibrationPoint out[kPoints + 1]);
 

@@ -50,8 +50,9 @@ template <class W> inline W sat(W x) {
     const W one = W::splat(1.0f);
     const W t = x * x;
     const W t2 = t * t;
-    const W p = x * ((one + W::splat(kP3) * t) + W::splat(kP5) * t2);
-    const W d = ((one + t) + t2 * (W::splat(kD2) + W::splat(kD3) * t)) + (t2 * t2) * (W::splat(kD4) + W::splat(kD5) * t);
+    const W p = x * mulAdd(W::splat(kP5), t2, mulAdd(W::splat(kP3), t, one));
+    const W d = mulAdd(t2 * t2, mulAdd(W::splat(kD5), t, W::splat(kD4)),
+                       mulAdd(t2, mulAdd(W::splat(kD3), t, W::splat(kD2)), one + t));
     return p * rsqrt(d);
 }
 inline V tanSeries(V x) {
@@ -76,15 +77,14 @@ inline V directCoefficient(V c, const float constants[4]) {
 
 // The cutoff table's segment trunc(c / 6) of each lane, as its row's offset, into index, and the
 // fraction returned. A pitch that is not a finite number reads segment 0.
-// W: V, or Pair for two voices' lanes (index then holds eight).
-template <class W> inline W segmentOf(W c, std::int32_t index[]) {
-    const W clamped = vmin(vmax(finiteOrZero(c), W::splat(0.0f)), W::splat(kMaxPitch));
-    const W t = clamped * W::splat(kSegmentsPerPitch);
-    const W whole = truncate(t);
+inline V segmentOf(V c, std::int32_t index[4]) {
+    const V clamped = vmin(vmax(finiteOrZero(c), V::splat(0.0f)), V::splat(kMaxPitch));
+    const V t = clamped * V::splat(kSegmentsPerPitch);
+    const V whole = truncate(t);
     truncateToRowOffsets(whole, index);
     return t - whole;
 }
-template <class W> inline W segmentPolynomial(const W e[4], W u) { return ((e[0] * u - e[1]) * u + e[2]) * u + e[3]; }
+inline V segmentPolynomial(const V e[4], V u) { return ((e[0] * u - e[1]) * u + e[2]) * u + e[3]; }
 
 // G from the cutoff table: its segment of c evaluated at the fraction.
 inline V calibratedCoefficient(V c, const float* table) {
@@ -92,44 +92,6 @@ inline V calibratedCoefficient(V c, const float* table) {
     const V u = segmentOf(c, index);
     V e[4];
     gatherRows(table, index, e);
-    return segmentPolynomial(e, u);
-}
-
-// Filters 3 and 4 take no FM: where their cutoffs stand through a unit, their rows of the table
-// (lanes 2 and 3, transposed as gatherRows leaves them) are fetched once for it, and each step
-// fetches filter 1's and 2's alone, with the same bits.
-struct StandingRows {
-    V e[4];
-};
-inline StandingRows standingRowsOf(const float cutoff[4], const float* table) {
-    std::int32_t index[4];
-    segmentOf(V::load(cutoff), index);
-    StandingRows rows;
-    gatherRows(table, index, rows.e);
-    return rows;
-}
-inline V calibratedCoefficient(V c, const float* table, const StandingRows& standing) {
-    std::int32_t index[4];
-    const V u = segmentOf(c, index);
-    V e[4];
-    gatherTwoRows(table, index, standing.e, e);
-    return segmentPolynomial(e, u);
-}
-// Two voices' standing rows side by side, and their coefficients (of one table) made as one: each
-// half as calibratedCoefficient makes it.
-struct StandingRowsPair {
-    Korvane_Vec4Pair e[4];
-    static StandingRowsPair of(const StandingRows& first, const StandingRows& second) {
-        return {{Korvane_Vec4Pair::of(first.e[0], second.e[0]), Korvane_Vec4Pair::of(first.e[1], second.e[1]),
-                 Korvane_Vec4Pair::of(first.e[2], second.e[2]), Korvane_Vec4Pair::of(first.e[3], second.e[3])}};
-    }
-};
-inline Korvane_Vec4Pair calibratedCoefficient(Korvane_Vec4Pair c, const float* table,
-                                              const StandingRowsPair& standing) {
-    std::int32_t index[8];
-    const Korvane_Vec4Pair u = segmentOf(c, index);
-    Korvane_Vec4Pair e[4];
-    gatherTwoRows(table, index, standing.e, e);
     return segmentPolynomial(e, u);
 }
 
@@ -171,10 +133,10 @@ template <class W, bool SideOutputs = true>
     const W r = one / (one - Gg2 * Gg2 * k * v2);
     const W rvg = r * v2 * g;
     const W fromStates = rvg * ((Gg3 * s1 + Gg2 * s2) + (Gg * s3 + s4)) + r * (v * s6 - v2 * s5);
-    const W y = (rvg * Gg3 * G) * sat(a) + fromStates;
+    const W y = mulAdd(rvg * Gg3 * G, sat(a), fromStates);
     // u / 4 = a / 4 - (k / 4) sat(y), scaled by a power of two: exact.
     const W quarter = W::splat(0.25f);
-    const W x1 = quarter * a - (quarter * k) * sat(y);
+    const W x1 = mulAdd(W::splat(-0.25f) * k, sat(y), quarter * a);
 
     // The stages clip at four, three, two and one times the unit level: y1 / 3 is computed straight
     // from the clip, beside y1 itself.
@@ -182,15 +144,15 @@ template <class W, bool SideOutputs = true>
     const W gs1 = g * s1, gs2 = g * s2, gs3 = g * s3, gs4 = g * s4;
     const W w1 = W::splat(4.0f) * Gg;
     const W third = W::splat(1.0f / 3.0f);
-    const W x2 = (w1 * third) * c1 + gs1 * third;
-    const W y1 = w1 * c1 + gs1;
+    const W x2 = mulAdd(w1 * third, c1, gs1 * third);
+    const W y1 = mulAdd(w1, c1, gs1);
     const W c2 = sat(x2);
     const W half = W::splat(0.5f);
     const W w2 = W::splat(3.0f) * Gg;
-    const W x3 = (w2 * half) * c2 + gs2 * half;
+    const W x3 = mulAdd(w2 * half, c2, gs2 * half);
     const W y2 = W::splat(2.0f) * x3;
-    const W y3 = (W::splat(2.0f) * Gg) * sat(x3) + gs3;
-    const W y4 = Gg * sat(y3) + gs4;
+    const W y3 = mulAdd(W::splat(2.0f) * Gg, sat(x3), gs3);
+    const W y4 = mulAdd(Gg, sat(y3), gs4);
     const W two = W::splat(2.0f);
     s[0] = two * y1 - s1;
     s[1] = W::splat(4.0f) * x3 - s2; // two * y2 - s2 bit for bit (y2 = 2 x3), without waiting on y2
@@ -425,13 +387,11 @@ inline Selectors selectorsOf(const Korvane_OscParams& block) {
 struct FilterStepCoefficient {
     V G, resonanceMod;
 };
-// The step's cutoff pitches (the coefficient's input) and resonance modulation. Link: sel.link
-// where the caller knows it (-1 read). keepCopies false: the voice's copies are left for a later
+// The step's cutoff pitches (the coefficient's input) and resonance modulation. keepCopies false: the voice's copies are left for a later
 // step to write (nothing reads them within a unit; its last step keeps them).
 struct FilterStepCutoff {
     V cutoff, resonanceMod;
 };
-template <std::int32_t Link = -1>
 [[gnu::always_inline]] inline FilterStepCutoff filterStepCutoff(Korvane_OscVoice& voice, const Selectors& sel,
                                                                 bool keepCopies = true) {
     const float* values = voice.sourceValues;
@@ -453,42 +413,29 @@ template <std::int32_t Link = -1>
         resonanceModulation.store(voice.resonanceMod);
         voice.latestFilter1Pitch = c[0];
     }
-    const std::int32_t link = Link < 0 ? sel.link : Link;
-    if (link == 1) {
+    if (sel.link == 1) {
         c[1] += c[0];
-    } else if (link == 2) {
+    } else if (sel.link == 2) {
         const float c1 = c[0], c2 = c[1];
         c[0] = c1 - 0.5f * c2;
         c[1] = c1 + 0.5f * c2;
     }
     return {V::set(c[0], c[1], c[2], c[3]), resonanceModulation};
 }
-// standing: the rows of filters 3 and 4 where their cutoffs stand (calibrated steps only), or null;
-// Link and keepCopies as in filterStepCutoff.
-template <bool Calibrated, std::int32_t Link>
-[[gnu::always_inline]] inline FilterStepCoefficient filterStepCoefficient(Korvane_OscVoice& voice, const Selectors& sel,
-                                                                          const float* table,
-                                                                          const StandingRows* standing = nullptr,
-                                                                          bool keepCopies = true) {
-    const FilterStepCutoff k = filterStepCutoff<Link>(voice, sel, keepCopies);
-    const V G = !Calibrated ? directCoefficient(k.cutoff, voice.cutoffConstants)
-                : standing   ? calibratedCoefficient(k.cutoff, table, *standing)
-                             : calibratedCoefficient(k.cutoff, table);
-    return {G, k.resonanceMod};
-}
+// keepCopies as in filterStepCutoff.
 template <bool Calibrated>
 [[gnu::always_inline]] inline FilterStepCoefficient filterStepCoefficient(Korvane_OscVoice& voice, const Selectors& sel,
-                                                                          const float* table) {
-    return filterStepCoefficient<Calibrated, -1>(voice, sel, table);
+                                                                          const float* table, bool keepCopies = true) {
+    const FilterStepCutoff k = filterStepCutoff(voice, sel, keepCopies);
+    const V G = Calibrated ? calibratedCoefficient(k.cutoff, table) : directCoefficient(k.cutoff, voice.cutoffConstants);
+    return {G, k.resonanceMod};
 }
 
-// The step's filter input (the voice keeps it as well) from the selected sources. KnownB, Known:
-// the kinds of the two sources' shapes where the caller knows them (-1 read).
-template <std::int32_t KnownB = -1, std::int32_t Known = -1>
+// The step's filter input (the voice keeps it as well) from the selected sources.
 [[gnu::always_inline]] inline V filterStepInput(Korvane_OscVoice& voice, const Selectors& sel) {
     const float* values = voice.sourceValues;
     using Korvane_SourceGather::gather;
-    const V input = gather<KnownB>(values, sel.inputB, sel.inputBShape) + gather<Known>(values, sel.input, sel.inputShape);
+    const V input = gather(values, sel.inputB, sel.inputBShape) + gather(values, sel.input, sel.inputShape);
     input.store(voice.filterInput);
     return input;
 }

@@ -173,31 +173,6 @@ struct StepKeep {
     Korvane_Vec4 fractal = Korvane_Vec4::splat(kNone), fractalScale;
 };
 
-// The selectors' switches the step tests, each known to the caller for the whole chunk as on (1)
-// or off (0), or read from the selectors (-1): a step built for a known set tests none of those.
-struct KnownSwitches {
-    std::int8_t phaseMod = -1, freqMod = -1, pdMod = -1, volumeMod = -1, fractal = -1, blend = -1, window = -1,
-                fixedShape = -1;
-    // The modulations' source shapes' kinds (Korvane_SourceGather::Kind), known the same way.
-    std::int8_t phaseModKind = -1, freqModKind = -1, pdModKind = -1, volumeModKind = -1, fractalModKind = -1;
-};
-constexpr bool switchOn(std::int8_t known, bool selectors) { return known < 0 ? selectors : known > 0; }
-// Whether the selectors have the switches known.
-constexpr bool matches(const KnownSwitches& k, const Selectors& sel) {
-    const auto agrees = [](std::int8_t known, bool selectors) { return known < 0 || (known > 0) == selectors; };
-    return agrees(k.phaseMod, sel.anyPhaseMod) && agrees(k.freqMod, sel.anyFreqMod) &&
-           agrees(k.pdMod, sel.anyPdMod) && agrees(k.volumeMod, sel.anyVolumeMod) &&
-           agrees(k.fractal, sel.anyFractal) && agrees(k.blend, sel.anyBlend) && agrees(k.window, sel.anyWindow) &&
-           agrees(k.fixedShape, sel.fixedShape);
-}
-// Whether the step's source shapes have the kinds known.
-constexpr bool matches(const KnownSwitches& k, const SourceShapes& shapes) {
-    using Korvane_SourceGather::hasKind;
-    return hasKind(k.phaseModKind, shapes.phaseMod) && hasKind(k.freqModKind, shapes.freqMod) &&
-           hasKind(k.pdModKind, shapes.pdMod) && hasKind(k.volumeModKind, shapes.volumeMod) &&
-           hasKind(k.fractalModKind, shapes.fractalMod);
-}
-
 // The step in two parts, the phases (the accumulators move) and the waves from them: two voices
 // side by side run each part of both in turn.
 struct StepPhases {
@@ -206,7 +181,6 @@ struct StepPhases {
 
 // shapes: sourceShapesOf(sel), or none to read every lane on its own. keep: what earlier steps
 // of the chunk made (StepKeep), or none.
-template <KnownSwitches K = KnownSwitches{}>
 [[gnu::always_inline]] inline StepPhases stepPhases(Korvane_OscVoice& voice, const Selectors& sel, Korvane_Vec4 stepIncrement,
                                                     const SourceShapes& shapes = SourceShapes{}, StepKeep* keep = nullptr) {
     using V = Korvane_Vec4;
@@ -216,14 +190,14 @@ template <KnownSwitches K = KnownSwitches{}>
     const V one = V::splat(1.0f);
     const V zero = V::splat(0.0f);
 
-    const bool phaseMod = switchOn(K.phaseMod, sel.anyPhaseMod), freqMod = switchOn(K.freqMod, sel.anyFreqMod);
+    const bool phaseMod = sel.anyPhaseMod, freqMod = sel.anyFreqMod;
     V acc = V::load(voice.phaseAccumulator);
     V phi = V::load(voice.phaseOffset);
     if (phaseMod || freqMod) {
         const V pm =
-            phaseMod ? V::load(voice.pmDepth.value) * gather<K.phaseModKind>(values, sel.phaseMod, shapes.phaseMod) : zero;
+            phaseMod ? V::load(voice.pmDepth.value) * gather(values, sel.phaseMod, shapes.phaseMod) : zero;
         const V fm =
-            freqMod ? fastExp2(V::load(voice.fmDepth.value) * gather<K.freqModKind>(values, sel.freqMod, shapes.freqMod))
+            freqMod ? fastExp2(V::load(voice.fmDepth.value) * gather(values, sel.freqMod, shapes.freqMod))
                     : one;
         acc = acc + stepIncrement * (one + V::load(voice.relativeFm) * pm) * fm + V::load(voice.linearFm) * pm;
         phi = acc + V::load(voice.pmScale) * pm + phi;
@@ -235,11 +209,11 @@ template <KnownSwitches K = KnownSwitches{}>
     phi = wrappedPhase(phi);
 
     V psi;
-    if (switchOn(K.fractal, sel.anyFractal)) {
+    if (sel.anyFractal) {
         // vmax(x, floor): a NaN x becomes the floor.
         const V fractal = vmax(V::load(voice.fractalValue.value) +
                                    V::load(voice.fractalDepth.value) *
-                                       gather<K.fractalModKind>(values, sel.fractalMod, shapes.fractalMod),
+                                       gather(values, sel.fractalMod, shapes.fractalMod),
                                zero);
         V scale;
         if (keep && sameBits(fractal, keep->fractal, fractal, keep->fractal)) {
@@ -257,7 +231,6 @@ template <KnownSwitches K = KnownSwitches{}>
     return {phi, psi, h};
 }
 
-template <KnownSwitches K = KnownSwitches{}>
 [[gnu::always_inline]] inline void stepWaves(Korvane_OscVoice& voice, const Selectors& sel, const StepPhases& phases,
                                              Korvane_Vec4& rawOut, Korvane_Vec4& levelOut,
                                              const SourceShapes& shapes = SourceShapes{}, StepKeep* keep = nullptr) {
@@ -267,19 +240,19 @@ template <KnownSwitches K = KnownSwitches{}>
     const V one = V::splat(1.0f);
     const V zero = V::splat(0.0f);
     const V phi = phases.phi, psi = phases.psi, h = phases.h;
-    const bool blend = switchOn(K.blend, sel.anyBlend), window = switchOn(K.window, sel.anyWindow);
+    const bool blend = sel.anyBlend, window = sel.anyWindow;
     const auto recordAt = [&voice, blend, h](int i) {
         return blend ? V::load(voice.waveFirst[i]) + h * V::load(voice.waveDelta[i]) : V::load(voice.waveFirst[i]);
     };
     V y, windows[3];
-    if (switchOn(K.fixedShape, sel.fixedShape)) {
+    if (sel.fixedShape) {
         y = lookup(voice.table, transfer(psi, fixedShapeOf(sel)));
         if (window)
             for (int i = 0; i < 3; ++i) windows[i] = recordAt(8 + i);
     } else {
         V d = V::load(voice.pdValue.value);
-        if (switchOn(K.pdMod, sel.anyPdMod))
-            d = d + V::load(voice.pdDepth.value) * gather<K.pdModKind>(values, sel.pdMod, shapes.pdMod);
+        if (sel.anyPdMod)
+            d = d + V::load(voice.pdDepth.value) * gather(values, sel.pdMod, shapes.pdMod);
         d = vmin(vmax(d, zero), one);
         Shape shape;
         const V half = blend ? h : zero; // what the records depend on
@@ -302,16 +275,14 @@ template <KnownSwitches K = KnownSwitches{}>
     }
     V raw = y + one;
     if (window) raw = raw * vmin(one, windows[1] + windows[2] * vabs(one - windows[0] * psi));
-    // Tested even where known: in a block of its own the product stays apart from the subtraction
-    // after it, as in the step that reads the switch (where multiply-adds fuse, it would fuse).
     if (sel.anyFractal)
         raw = raw * vmin(one, V::load(voice.fractalWindow[0]) +
                                   V::load(voice.fractalWindow[2]) * vabs(one - V::load(voice.fractalWindow[1]) * phi));
     raw = raw - one;
     V level = V::load(voice.volume.value);
-    if (switchOn(K.volumeMod, sel.anyVolumeMod))
+    if (sel.anyVolumeMod)
         level = level +
-                V::load(voice.volumeDepth.value) * gather<K.volumeModKind>(values, sel.volumeMod, shapes.volumeMod);
+                V::load(voice.volumeDepth.value) * gather(values, sel.volumeMod, shapes.volumeMod);
     level = vmax(level, zero);
     rawOut = raw;
     levelOut = raw * level;

@@ -3,8 +3,8 @@
 // library, the engine's and the module's headers) stays baseline code, so an inline function the
 // compiler keeps out of line here (an unoptimised build's std::max) is the same code as
 // everywhere else, whichever copy the linker keeps. The kernels carry names of their own (see
-// Korvane_Vec4.h). The build gives this file -ffp-contract=fast (a x b + c becomes one FMA) and
-// keeps it out of unity batches. No initialiser here: nothing runs before the processor check in
+// Korvane_Vec4.h). The build gives this file -ffp-contract=off (only the kernels' explicit
+// multiply-adds fuse, as in the two-voice render's file) and keeps it out of unity batches. No initialiser here: nothing runs before the processor check in
 // Korvane_OscRender.cpp has chosen this path.
 #include "synth/Korvane_OscRenderPath.h"
 

@@ -821,45 +821,8 @@ inline bool chunkAhead(const VoiceRun& run) {
     return true;
 }
 
-// The run's switches a step tests, each known for the whole chunk as on (1) or off (0), or read
-// from the run (-1), as Korvane_OscCore::KnownSwitches: a step built for a known plan tests none
-// of them. Their defaults read everything.
-struct KnownPlan {
-    Korvane_OscCore::KnownSwitches oscillators; // only with oscillatorsStep on
-    std::int8_t oscillatorsStep = -1;           // the oscillators run, not ahead
-    std::int8_t oscillatorRampsMove = -1;       // and their ramps move
-    std::int8_t filterRampsMove = -1, multipleRampsMove = -1;
-    std::int8_t importsHeard = -1, runNoise = -1, controlsHeard = -1, runLags = -1, runSmallSections = -1,
-                runMultiples = -1;
-    std::int8_t filtersPairedFirst = -1; // the pair's filters in one pair of chains, coefficients first
-    // The lags' and multiples' source shapes' kinds (Korvane_SourceGather::Kind), -1 read.
-    std::int8_t lagKind = -1;
-    Korvane_VoiceUtilities::MultipleKinds multipleKinds;
-    std::int8_t filterInputKind = -1, filterInputBKind = -1; // the filters' two inputs'
-    std::int8_t filterLink = -1;                             // the block's FilterLink
-};
-using Korvane_OscCore::switchOn;
 [[gnu::always_inline]] inline bool oscillatorsStep(const VoiceRun& run) {
     return run.runOscillators && !run.oscillatorsAhead;
-}
-
-// Whether the run has the plan's known switches (filtersPairedFirst is the pair's to check).
-inline bool follows(const VoiceRun& run, const KnownPlan& p) {
-    const auto agrees = [](std::int8_t known, bool value) { return known < 0 || (known > 0) == value; };
-    const bool stepping = oscillatorsStep(run);
-    return agrees(p.oscillatorsStep, stepping) &&
-           (!stepping || (Korvane_OscCore::matches(p.oscillators, *run.oscSelectors) &&
-                          Korvane_OscCore::matches(p.oscillators, run.oscShapes))) &&
-           (!run.runLags || Korvane_SourceGather::hasKind(p.lagKind, run.smallSelectors->lagShape)) &&
-           (!run.runMultiples || Korvane_VoiceUtilities::matches(p.multipleKinds, *run.smallSelectors)) &&
-           (!run.runFilters || (Korvane_SourceGather::hasKind(p.filterInputKind, run.filterSelectors->inputShape) &&
-                                Korvane_SourceGather::hasKind(p.filterInputBKind, run.filterSelectors->inputBShape) &&
-                                (p.filterLink < 0 || p.filterLink == run.filterSelectors->link))) &&
-           agrees(p.oscillatorRampsMove, stepping && run.oscSelectors->rampsMove) &&
-           agrees(p.filterRampsMove, run.filterRampsMove) && agrees(p.multipleRampsMove, run.multipleRampsMove) &&
-           agrees(p.importsHeard, run.importsHeard) && agrees(p.runNoise, run.runNoise) &&
-           agrees(p.controlsHeard, run.controlsHeard) && agrees(p.runLags, run.runLags) &&
-           agrees(p.runSmallSections, run.runSmallSections) && agrees(p.runMultiples, run.runMultiples);
 }
 
 // One step's work before the filters, in three parts (two voices side by side run each part of
@@ -867,31 +830,30 @@ inline bool follows(const VoiceRun& run, const KnownPlan& p) {
 // imports, noise and per-value buffers, lags; the oscillators; the small sections, multiples.
 // k counts the unit's steps, f its frames; importsMoving: the imports are heard and move in the
 // unit (importsMove).
-template <KnownPlan P = KnownPlan{}>
 [[gnu::always_inline]] inline void stepBeforeOscillators(VoiceRun& run, std::int32_t u, std::int32_t f, std::int32_t sub,
                                                          bool importsMoving) {
     Korvane_OscVoice& voice = *run.voice;
     float* values = voice.sourceValues;
     // Ramps and imports.
-    if (switchOn(P.oscillatorRampsMove, oscillatorsStep(run) && run.oscSelectors->rampsMove))
+    if (oscillatorsStep(run) && run.oscSelectors->rampsMove)
         Korvane_OscCore::advanceRamps(voice);
-    if (switchOn(P.filterRampsMove, run.filterRampsMove)) Korvane_Ladder::advanceRamps(voice);
-    if (switchOn(P.multipleRampsMove, run.multipleRampsMove)) Korvane_VoiceUtilities::advanceRamps(voice);
+    if (run.filterRampsMove) Korvane_Ladder::advanceRamps(voice);
+    if (run.multipleRampsMove) Korvane_VoiceUtilities::advanceRamps(voice);
     if (importsMoving) advanceImports(values, voice.importSteps);
     // Per-frame noise and per-value buffers.
     if (sub == 0) {
         const std::int32_t frame = kUnitFrames * u + f;
-        if (switchOn(P.runNoise, run.runNoise)) {
+        if (run.runNoise) {
             values[M::kWhite] = voice.white[frame];
             values[M::kPink] = voice.pink[frame];
         }
-        if (switchOn(P.controlsHeard, run.controlsHeard) && (f & 3) == 0) {
+        if (run.controlsHeard && (f & 3) == 0) {
             const std::int32_t v = 4 * (run.start + u) + (f >> 2);
             for (int i = 0; i < kControlSources; ++i) values[run.controls[i].source] = run.controlWindows[i][v];
         }
     }
     // The sections.
-    if (switchOn(P.runLags, run.runLags)) Korvane_VoiceUtilities::lagStep<P.lagKind>(voice, *run.smallSelectors);
+    if (run.runLags) Korvane_VoiceUtilities::lagStep(voice, *run.smallSelectors);
 }
 
 [[gnu::always_inline]] inline void stepOscillators(VoiceRun& run, std::int32_t k) {
@@ -907,10 +869,8 @@ template <KnownPlan P = KnownPlan{}>
 }
 
 // stepOscillators for two voices, each part of the oscillators' step for both in turn.
-template <KnownPlan P = KnownPlan{}>
 [[gnu::always_inline]] inline void stepOscillatorsPair(VoiceRun& a, VoiceRun& b, std::int32_t k) {
-    const auto stepping = [](const VoiceRun& run) { return switchOn(P.oscillatorsStep, oscillatorsStep(run)); };
-    if (!stepping(a) || !stepping(b)) {
+    if (!oscillatorsStep(a) || !oscillatorsStep(b)) {
         stepOscillators(a, k);
         stepOscillators(b, k);
         return;
@@ -918,12 +878,12 @@ template <KnownPlan P = KnownPlan{}>
     // Both inlined by force: out of line (the pair step is too large for the inliner) each call
     // took its phases through memory and left the other voice's work waiting.
     const auto phases = [](VoiceRun& run) __attribute__((always_inline)) {
-        return Korvane_OscCore::stepPhases<P.oscillators>(*run.voice, *run.oscSelectors, run.stepIncrement,
+        return Korvane_OscCore::stepPhases(*run.voice, *run.oscSelectors, run.stepIncrement,
                                                           run.oscShapes, &run.oscKeep);
     };
     const auto waves = [](VoiceRun& run, const Korvane_OscCore::StepPhases& p) __attribute__((always_inline)) {
         V raw, level;
-        Korvane_OscCore::stepWaves<P.oscillators>(*run.voice, *run.oscSelectors, p, raw, level, run.oscShapes,
+        Korvane_OscCore::stepWaves(*run.voice, *run.oscSelectors, p, raw, level, run.oscShapes,
                                                   &run.oscKeep);
         raw.store(run.voice->sourceValues + M::kOscRaw);
         level.store(run.voice->sourceValues + M::kOsc);
@@ -934,12 +894,11 @@ template <KnownPlan P = KnownPlan{}>
     waves(b, phasesB);
 }
 
-template <KnownPlan P = KnownPlan{}> [[gnu::always_inline]] inline void stepAfterOscillators(VoiceRun& run) {
+[[gnu::always_inline]] inline void stepAfterOscillators(VoiceRun& run) {
     Korvane_OscVoice& voice = *run.voice;
-    if (switchOn(P.runSmallSections, run.runSmallSections))
+    if (run.runSmallSections)
         Korvane_VoiceUtilities::smallSectionsStep(voice, *run.smallSelectors, run.q, run.inverseQ);
-    if (switchOn(P.runMultiples, run.runMultiples))
-        Korvane_VoiceUtilities::multipleStep<P.multipleKinds>(voice, *run.smallSelectors);
+    if (run.runMultiples) Korvane_VoiceUtilities::multipleStep(voice, *run.smallSelectors);
 }
 
 [[gnu::always_inline]] inline void stepBeforeFilters(VoiceRun& run, std::int32_t u, std::int32_t k, std::int32_t f,
@@ -950,8 +909,8 @@ template <KnownPlan P = KnownPlan{}> [[gnu::always_inline]] inline void stepAfte
 }
 
 // Whether the unit's steps advance the imports (made after its head).
-template <KnownPlan P = KnownPlan{}> inline bool unitImportsMove(const VoiceRun& run) {
-    return switchOn(P.importsHeard, run.importsHeard) && importsMove(run.voice->sourceValues, run.voice->importSteps);
+inline bool unitImportsMove(const VoiceRun& run) {
+    return run.importsHeard && importsMove(run.voice->sourceValues, run.voice->importSteps);
 }
 
 // Whether step n (of the chunk) makes the filters' side outputs.
@@ -1026,10 +985,18 @@ template <bool Calibrated> [[gnu::always_inline]] inline void unitSteps(VoiceRun
         dcBlockAndDecimate(oversampled, run.frames, run.F, dcG, dc, voice, left, right, rightSilent);
     } else if (!run.silent) {
         // No channel to write: the blockers alone keep their state moving.
+        // Rounded as the vector blockers round (DcBlockers): fused where they fuse.
+        const auto blockerStep = [dcG](float difference, float lastOut) {
+#if KORVANE_VEC4_AVX2_FMA
+            return std::fma(dcG, lastOut, difference);
+#else
+            return difference + dcG * lastOut;
+#endif
+        };
         for (std::int32_t n = 0; n < run.steps; ++n) {
             const float o0 = oversampled[2 * n], o1 = oversampled[2 * n + 1];
-            dc[2] = o0 - dc[0] + dcG * dc[2];
-            dc[3] = o1 - dc[1] + dcG * dc[3];
+            dc[2] = blockerStep(o0 - dc[0], dc[2]);
+            dc[3] = blockerStep(o1 - dc[1], dc[3]);
             dc[0] = o0;
             dc[1] = o1;
         }

@@ -1,6 +1,6 @@
 // The voice module's two-voice render built for AVX2 + FMA, as Korvane_OscRenderAvx2.cpp builds
-// the single one (the same target pragma and contraction), in a file of its own: beside the
-// single render its inlined copies would change what the compiler inlines and fuses there.
+// the single one (the same target pragma, no contraction), in a file of its own: beside the
+// single render its inlined copies would change what the compiler inlines there.
 #include "synth/Korvane_OscRenderPath.h"
 
 #include "synth/Korvane_OscRenderAvx2Target.h"

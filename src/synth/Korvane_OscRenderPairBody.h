@@ -1,7 +1,7 @@
 // The voice module's two-voice render, built once per instruction set like the single one's body
 // (Korvane_OscRenderBody.h): in Korvane_OscRenderPair.cpp for baseline x86-64 and in
 // Korvane_OscRenderPairAvx2.cpp for AVX2 + FMA, files of their own, so that the single render's
-// files compile as they did (the same inlining, the same fused multiply-adds).
+// files compile as they did (the same inlining).
 #pragma once
 
 #include "synth/Korvane_OscRenderBody.h"
@@ -22,68 +22,28 @@ inline bool coefficientsFirstOf(const VoiceRun& a, const VoiceRun& b) {
            Korvane_Ladder::coefficientReadsNoLaterSection(*b.filterSelectors);
 }
 
-// The plan of two fully busy voices: every oscillator's phase, frequency, PD and fractal
-// modulated, records that blend, no ramp moving, the lags, multiples and per-value sources heard,
-// the filters paired with their coefficients first.
-constexpr KnownPlan kBusyPlan = [] {
-    KnownPlan p;
-    p.oscillators.phaseMod = p.oscillators.freqMod = p.oscillators.pdMod = p.oscillators.fractal = 1;
-    p.oscillators.blend = 1;
-    p.oscillators.fixedShape = 0;
-    p.oscillatorsStep = 1;
-    p.oscillatorRampsMove = p.filterRampsMove = p.multipleRampsMove = 0;
-    p.runNoise = p.runLags = p.runMultiples = p.controlsHeard = 1;
-    p.filtersPairedFirst = 1;
-    // Its sources: one entry for phase and PD modulation and fractals, the FM ring of Osc1..Osc4
-    // turned by one, the oscillators into the lags, the oscillators and lags into the multiples
-    // (their other inputs "none"), the ring modulation turned by two, the oscillators and the
-    // multiples into the filters.
-    namespace G = Korvane_SourceGather;
-    p.oscillators.phaseModKind = p.oscillators.pdModKind = p.oscillators.fractalModKind = G::kSingle;
-    p.oscillators.freqModKind = G::kTurned1;
-    p.lagKind = G::kRun;
-    p.multipleKinds = {{G::kRun, G::kSingle, G::kRun, G::kSingle}, G::kTurned2, G::kTurned2};
-    p.filterInputKind = p.filterInputBKind = G::kRun;
-    p.filterLink = 0;
-    return p;
-}();
-inline bool followPlan(const VoiceRun& a, const VoiceRun& b, const KnownPlan& p) {
-    return follows(a, p) && follows(b, p) &&
-           (p.filtersPairedFirst < 0 || (p.filtersPairedFirst > 0) == coefficientsFirstOf(a, b));
-}
-
 // A unit's steps of two voices, the filters of both in one pair of chains: neither voice's chain
 // waits on the other's. Each part of a step (the sections before the oscillators, the
 // oscillators, the sections after them, the filter inputs) runs for the first voice and then
 // the second before the next part, so that both voices' chains are in flight at once (one whole
 // voice's part before the other's would not fit the processor's window). Each voice's work keeps
-// the order of its single step (sections, filter inputs, ladder, outputs). Built without basic-block
-// vectorisation: with it, the AVX2 + FMA build's steps came out with other bits than the single
-// render's (the vectoriser may join the two voices' operations, and the multiply-adds fuse
-// differently then).
-// P: the switches known for the chunk (a known plan's steps test none of them).
-template <bool Calibrated, KnownPlan P = KnownPlan{}>
-[[gnu::noinline, gnu::optimize("no-tree-slp-vectorize")]] void unitStepsPaired(VoiceRun& a, VoiceRun& b, std::int32_t u) {
+// the order of its single step (sections, filter inputs, ladder, outputs). No optimize attribute:
+// GCC builds such a function with its default options, contraction among them, and the pair's
+// multiply-adds would fuse where the single render's do not.
+template <bool Calibrated>
+[[gnu::noinline]] void unitStepsPaired(VoiceRun& a, VoiceRun& b, std::int32_t u) {
     const std::int32_t F = a.F;
     const std::int32_t stepsPerUnit = kUnitFrames * F;
-    const bool pairFilters = P.filtersPairedFirst > 0 || filtersPaired(a, b);
-    const bool coefficientsFirst = switchOn(P.filtersPairedFirst, coefficientsFirstOf(a, b));
+    const bool pairFilters = filtersPaired(a, b);
+    const bool coefficientsFirst = coefficientsFirstOf(a, b);
     // The ladders' output scale, made once where neither voice's drive moves.
-    const bool drivesMove = switchOn(P.filterRampsMove, a.filterRampsMove || b.filterRampsMove);
+    const bool drivesMove = a.filterRampsMove || b.filterRampsMove;
     const Korvane_Ladder::Pair unitScale = pairFilters && !drivesMove ? Korvane_Ladder::pairScale(*a.voice, *b.voice)
                                                                       : Korvane_Ladder::Pair{};
-    const bool importsA = unitImportsMove<P>(a), importsB = unitImportsMove<P>(b);
+    const bool importsA = unitImportsMove(a), importsB = unitImportsMove(b);
     // The filters' states beside the voices through the unit (stored back after it).
     Korvane_Ladder::PairChains chains = pairFilters ? Korvane_Ladder::PairChains::of(*a.voice, *b.voice)
                                                     : Korvane_Ladder::PairChains{};
-    // Cutoffs whose ramps stand: filters 3's and 4's table rows fetched once for the unit.
-    constexpr bool rowsStand = Calibrated && P.filterRampsMove == 0 && P.filtersPairedFirst > 0;
-    // Both voices' coefficients then made as one, from the one table of their block (pairable).
-    using Korvane_Ladder::standingRowsOf;
-    Korvane_Ladder::StandingRowsPair rows{};
-    if constexpr (rowsStand)
-        rows = Korvane_Ladder::StandingRowsPair::of(standingRowsOf(a.voice->cutoffPitch.value, a.cutoffTable),
-                                                    standingRowsOf(b.voice->cutoffPitch.value, a.cutoffTable));
     for (std::int32_t k = 0, f = 0; f < kUnitFrames; ++f)
         for (std::int32_t sub = 0; sub < F; ++sub, ++k) {
             const std::int32_t n = u * stepsPerUnit + k;
@@ -98,36 +58,26 @@ template <bool Calibrated, KnownPlan P = KnownPlan{}>
             }
             using Korvane_Ladder::filterStepCoefficient;
             using Korvane_Ladder::filterStepInput;
-            stepBeforeOscillators<P>(a, u, f, sub, importsA);
-            stepBeforeOscillators<P>(b, u, f, sub, importsB);
+            stepBeforeOscillators(a, u, f, sub, importsA);
+            stepBeforeOscillators(b, u, f, sub, importsB);
             Korvane_Ladder::FilterStepInputs inputsA, inputsB;
-            Korvane_Ladder::Pair coefficients{};
-            if constexpr (rowsStand) {
+            if (coefficientsFirst) {
                 const bool lastStep = k == stepsPerUnit - 1;
-                using Korvane_Ladder::filterStepCutoff;
-                const auto cutoffA = filterStepCutoff<P.filterLink>(*a.voice, *a.filterSelectors, lastStep);
-                const auto cutoffB = filterStepCutoff<P.filterLink>(*b.voice, *b.filterSelectors, lastStep);
-                const auto cutoffs = Korvane_Ladder::Pair::of(cutoffA.cutoff, cutoffB.cutoff);
-                coefficients = Korvane_Ladder::calibratedCoefficient(cutoffs, a.cutoffTable, rows);
-                inputsA.resonanceMod = cutoffA.resonanceMod;
-                inputsB.resonanceMod = cutoffB.resonanceMod;
-            } else if (coefficientsFirst) {
-                const bool lastStep = k == stepsPerUnit - 1;
-                const auto coefficientA = filterStepCoefficient<Calibrated, P.filterLink>(
-                    *a.voice, *a.filterSelectors, a.cutoffTable, nullptr, lastStep);
-                const auto coefficientB = filterStepCoefficient<Calibrated, P.filterLink>(
-                    *b.voice, *b.filterSelectors, b.cutoffTable, nullptr, lastStep);
+                const auto coefficientA = filterStepCoefficient<Calibrated>(*a.voice, *a.filterSelectors,
+                                                                                   a.cutoffTable, lastStep);
+                const auto coefficientB = filterStepCoefficient<Calibrated>(*b.voice, *b.filterSelectors,
+                                                                                   b.cutoffTable, lastStep);
                 inputsA.G = coefficientA.G;
                 inputsA.resonanceMod = coefficientA.resonanceMod;
                 inputsB.G = coefficientB.G;
                 inputsB.resonanceMod = coefficientB.resonanceMod;
             }
-            stepOscillatorsPair<P>(a, b, k);
-            stepAfterOscillators<P>(a);
-            stepAfterOscillators<P>(b);
+            stepOscillatorsPair(a, b, k);
+            stepAfterOscillators(a);
+            stepAfterOscillators(b);
             if (coefficientsFirst) {
-                inputsA.input = filterStepInput<P.filterInputBKind, P.filterInputKind>(*a.voice, *a.filterSelectors);
-                inputsB.input = filterStepInput<P.filterInputBKind, P.filterInputKind>(*b.voice, *b.filterSelectors);
+                inputsA.input = filterStepInput(*a.voice, *a.filterSelectors);
+                inputsB.input = filterStepInput(*b.voice, *b.filterSelectors);
             } else {
                 inputsA = Korvane_Ladder::filterStepInputs<Calibrated>(*a.voice, *a.filterSelectors, a.cutoffTable);
                 inputsB = Korvane_Ladder::filterStepInputs<Calibrated>(*b.voice, *b.filterSelectors, b.cutoffTable);
@@ -136,7 +86,7 @@ template <bool Calibrated, KnownPlan P = KnownPlan{}>
             const auto outputsB = [&] { stepOutputs(b, n); };
             const Korvane_Ladder::Pair scale = drivesMove ? Korvane_Ladder::pairScale(*a.voice, *b.voice) : unitScale;
             using Korvane_Ladder::stepPairFromInputs;
-            const Korvane_Ladder::Pair G = rowsStand ? coefficients : Korvane_Ladder::Pair::of(inputsA.G, inputsB.G);
+            const Korvane_Ladder::Pair G = Korvane_Ladder::Pair::of(inputsA.G, inputsB.G);
             if (sideOutputsAt(a, n))
                 stepPairFromInputs<true>(G, inputsA, inputsB, scale, chains, !drivesMove, *a.voice, *b.voice, outputsA,
                                          outputsB);
@@ -213,11 +163,7 @@ void renderVoicePair(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_Run
         const bool stepsA = unitHead(a, u);
         const bool stepsB = unitHead(b, u);
         if (stepsA && stepsB) {
-            // The busy pair's step tests none of the plan's switches.
-            if (followPlan(a, b, kBusyPlan))
-                unitStepsPaired<Calibrated, kBusyPlan>(a, b, u);
-            else
-                unitStepsPaired<Calibrated>(a, b, u);
+            unitStepsPaired<Calibrated>(a, b, u);
         } else {
             if (stepsA) unitSteps<Calibrated>(a, u);
             if (stepsB) unitSteps<Calibrated>(b, u);

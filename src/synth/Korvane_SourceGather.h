@@ -45,18 +45,11 @@ constexpr Shape shapeOf(const std::int32_t s[4]) {
 
 // The lanes values[s[0]] .. values[s[3]], shape being shapeOf(s). With AVX a run and a turned
 // run are one load and one permutation, told apart from the others by two compares.
-// Known: shape's kind where the caller knows it for the whole block (a step built for it tests
-// nothing), or -1 to read it from shape.
-template <std::int32_t Known = -1>
 [[gnu::always_inline]] inline Korvane_Vec4 gather(const float* values, const std::int32_t s[4], const Shape& shape) {
-    const std::int32_t kind = Known < 0 ? shape.kind : Known;
+    const std::int32_t kind = shape.kind;
 #if KORVANE_VEC4_AVX2_FMA
-    // Known, a run or a turned run needs no permutation read from memory.
-    if constexpr (Known == kRun) return Korvane_Vec4::load(values + shape.first);
-    if constexpr (Known >= kTurned1) return turnLanes<Known - kTurned1 + 1>(Korvane_Vec4::load(values + shape.first));
     if (kind == kSingle) return Korvane_Vec4::splat(values[shape.first]);
-    if (kind != kLanes)
-        return permuteLanes(Korvane_Vec4::load(values + shape.first), shape.lanes);
+    if (kind != kLanes) return permuteLanes(Korvane_Vec4::load(values + shape.first), shape.lanes);
 #else
     if (kind == kRun) return Korvane_Vec4::load(values + shape.first);
     if (kind == kSingle) return Korvane_Vec4::splat(values[shape.first]);
@@ -69,9 +62,6 @@ template <std::int32_t Known = -1>
 #endif
     return Korvane_Vec4::set(values[s[0]], values[s[1]], values[s[2]], values[s[3]]);
 }
-
-// Whether a shape has the kind known (-1: any).
-constexpr bool hasKind(std::int32_t known, const Shape& shape) { return known < 0 || shape.kind == known; }
 
 } // inline namespace KORVANE_SIMD_NAMESPACE
 } // namespace Korvane_SourceGather

@@ -94,6 +94,13 @@ inline Korvane_Vec4 vmin(Korvane_Vec4 a, Korvane_Vec4 b) { return {_mm_min_ps(a.
 inline Korvane_Vec4 vmax(Korvane_Vec4 a, Korvane_Vec4 b) { return {_mm_max_ps(a.v, b.v)}; }
 inline Korvane_Vec4 rsqrt(Korvane_Vec4 a) { return {_mm_rsqrt_ps(a.v)}; }
 inline Korvane_Vec4 vsqrt(Korvane_Vec4 a) { return {_mm_sqrt_ps(a.v)}; }
+// a * b + c: one fused multiply-add (one rounding) on AVX2 + FMA, a product and a sum elsewhere.
+// The render's files are built without contraction, so only these fuse, wherever they are inlined.
+#if KORVANE_VEC4_AVX2_FMA
+inline Korvane_Vec4 mulAdd(Korvane_Vec4 a, Korvane_Vec4 b, Korvane_Vec4 c) { return {_mm_fmadd_ps(a.v, b.v, c.v)}; }
+#else
+inline Korvane_Vec4 mulAdd(Korvane_Vec4 a, Korvane_Vec4 b, Korvane_Vec4 c) { return {_mm_add_ps(_mm_mul_ps(a.v, b.v), c.v)}; }
+#endif
 // The row at offset o (4 x its number, not negative) of a table of four-float rows: the offset
 // taken unsigned, so that it needs no sign extension.
 inline __m128 loadRow(const float* table, std::int32_t o) {
@@ -109,15 +116,6 @@ inline void gatherRows(const float* table, const std::int32_t i[4], Korvane_Vec4
     out[1].v = r1;
     out[2].v = r2;
     out[3].v = r3;
-}
-// gatherRows of the rows at i[0] and i[1] into lanes 0 and 1; lanes 2 and 3 of out[k] are those of keep[k].
-inline void gatherTwoRows(const float* table, const std::int32_t i[4], const Korvane_Vec4 keep[4], Korvane_Vec4 out[4]) {
-    const __m128 r0 = loadRow(table, i[0]), r1 = loadRow(table, i[1]);
-    const __m128 low = _mm_unpacklo_ps(r0, r1), high = _mm_unpackhi_ps(r0, r1);
-    out[0].v = _mm_shuffle_ps(low, keep[0].v, _MM_SHUFFLE(3, 2, 1, 0));
-    out[1].v = _mm_shuffle_ps(low, keep[1].v, _MM_SHUFFLE(3, 2, 3, 2));
-    out[2].v = _mm_shuffle_ps(high, keep[2].v, _MM_SHUFFLE(3, 2, 1, 0));
-    out[3].v = _mm_shuffle_ps(high, keep[3].v, _MM_SHUFFLE(3, 2, 3, 2));
 }
 // Lanes where |a| is finite keep a, the others become 0.
 inline Korvane_Vec4 finiteOrZero(Korvane_Vec4 a) {
@@ -244,15 +242,10 @@ inline Korvane_Vec4 vmin(Korvane_Vec4 a, Korvane_Vec4 b) { return Korvane_Vec4De
 inline Korvane_Vec4 vmax(Korvane_Vec4 a, Korvane_Vec4 b) { return Korvane_Vec4Detail::map2(a, b, [](float x, float y) { return x > y ? x : y; }); }
 inline Korvane_Vec4 rsqrt(Korvane_Vec4 a) { return Korvane_Vec4Detail::map1(a, [](float x) { return 1.0f / std::sqrt(x); }); }
 inline Korvane_Vec4 vsqrt(Korvane_Vec4 a) { return Korvane_Vec4Detail::map1(a, [](float x) { return std::sqrt(x); }); }
+inline Korvane_Vec4 mulAdd(Korvane_Vec4 a, Korvane_Vec4 b, Korvane_Vec4 c) { return a * b + c; }
 inline void gatherRows(const float* table, const std::int32_t i[4], Korvane_Vec4 out[4]) {
     for (int k = 0; k < 4; ++k)
         for (int j = 0; j < 4; ++j) out[k].v[j] = table[i[j] + k];
-}
-inline void gatherTwoRows(const float* table, const std::int32_t i[4], const Korvane_Vec4 keep[4], Korvane_Vec4 out[4]) {
-    for (int k = 0; k < 4; ++k) {
-        out[k] = keep[k];
-        for (int j = 0; j < 2; ++j) out[k].v[j] = table[i[j] + k];
-    }
 }
 inline Korvane_Vec4 finiteOrZero(Korvane_Vec4 a) { return Korvane_Vec4Detail::map1(a, [](float x) { return std::fabs(x) < HUGE_VALF ? x : 0.0f; }); }
 inline Korvane_Vec4 scaleByPowerOfTwo(Korvane_Vec4 p, Korvane_Vec4 n) {

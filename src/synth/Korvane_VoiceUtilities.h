@@ -57,11 +57,10 @@ Selectors selectorsOf(const Korvane_OscParams& block);
 inline namespace KORVANE_SIMD_NAMESPACE {
 
 // The four lag lanes: y = x + c (y - x), attack coefficient while y < x, else release.
-// Kind: the input's shape's kind where the caller knows it (Korvane_SourceGather::gather).
-template <std::int32_t Kind = -1> inline void lagStep(Korvane_OscVoice& voice, const Selectors& sel) {
+inline void lagStep(Korvane_OscVoice& voice, const Selectors& sel) {
     using V = Korvane_Vec4;
     float* values = voice.sourceValues;
-    const V x = Korvane_SourceGather::gather<Kind>(values, sel.lagInput, sel.lagShape);
+    const V x = Korvane_SourceGather::gather(values, sel.lagInput, sel.lagShape);
     const V y = V::load(values + Korvane_ModSource::kLag);
     const V c = select(lessThan(y, x), V::load(voice.lagAttack), V::load(voice.lagRelease));
     (x + c * (y - x)).store(values + Korvane_ModSource::kLag);
@@ -82,31 +81,19 @@ inline void smallSectionsStep(Korvane_OscVoice& voice, const Selectors& sel, flo
     values[M::kRectifier + 1] = std::fabs(values[sel.rectifier[1]]);
 }
 
-// The kinds of the multiples' source shapes where a caller knows them for the block (-1: read).
-struct MultipleKinds {
-    std::int8_t input[4] = {-1, -1, -1, -1};
-    std::int8_t rm = -1, rmOrCurrent = -1;
-};
-constexpr bool matches(const MultipleKinds& k, const Selectors& sel) {
-    using Korvane_SourceGather::hasKind;
-    bool all = hasKind(k.rm, sel.rmShape) && hasKind(k.rmOrCurrent, sel.rmOrCurrentShape);
-    for (int i = 0; i < 4; ++i) all = all && hasKind(k.input[i], sel.inputShape[i]);
-    return all;
-}
 // The four multiples: ((1 - g12) r + g12) a + ((g34 - 1) q + 1) b, held to -10..10. Inlined by
 // force: the voice pair's step left it out of line.
-template <MultipleKinds K = MultipleKinds{}>
 [[gnu::always_inline]] inline void multipleStep(Korvane_OscVoice& voice, const Selectors& sel) {
     using V = Korvane_Vec4;
     using Korvane_SourceGather::gather;
     const float* values = voice.sourceValues;
     const V one = V::splat(1.0f);
-    const V a = gather<K.input[0]>(values, sel.input1, sel.inputShape[0]) +
-                gather<K.input[1]>(values, sel.input2, sel.inputShape[1]);
-    const V b = gather<K.input[2]>(values, sel.input3, sel.inputShape[2]) +
-                gather<K.input[3]>(values, sel.input4, sel.inputShape[3]);
-    const V r = gather<K.rm>(values, voice.rmSelector, sel.rmShape);
-    const V q = gather<K.rmOrCurrent>(values, voice.rmOrCurrent, sel.rmOrCurrentShape);
+    const V a = gather(values, sel.input1, sel.inputShape[0]) +
+                gather(values, sel.input2, sel.inputShape[1]);
+    const V b = gather(values, sel.input3, sel.inputShape[2]) +
+                gather(values, sel.input4, sel.inputShape[3]);
+    const V r = gather(values, voice.rmSelector, sel.rmShape);
+    const V q = gather(values, voice.rmOrCurrent, sel.rmOrCurrentShape);
     const V g12 = V::load(voice.gain12.value);
     const V g34 = V::load(voice.gain34.value);
     const V out = ((one - g12) * r + g12) * a + ((g34 - one) * q + one) * b;

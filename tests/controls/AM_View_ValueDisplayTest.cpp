@@ -4,6 +4,7 @@
 
 #include "TextControlsRig.h"
 #include "graphics/AM_Graphic.h"
+#include "params/AM_ValueToStringObject.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,28 @@ TEST(AM_View_ValueDisplayFormat, WritesFixedDecimalsWithSecondsOrMilliseconds) {
             << c.value << " " << c.places;
 }
 
+struct TypedCase {
+    const char* text;
+    bool read;
+    float value;
+};
+
+const TypedCase kTyped[] = {
+    {"150", true, 150.0f},   {" 2,5", true, 2.5f},      {"-3 dB", true, -3.0f}, {"1.2k", true, 1200.0f},
+    {"1.2 kHz", true, 1200.0f}, {"75%", true, 75.0f}, {"abc", false, 0.0f},   {"", false, 0.0f},
+    {"1e999", false, 0.0f},  {"k5", false, 0.0f},
+};
+
+TEST(AM_View_ValueDisplayFormat, ReadsTheNumberAtTheStartOfATypedText) {
+    for (const TypedCase& c : kTyped) {
+        float v = -99.0f;
+        EXPECT_EQ(AM_View_ValueDisplay::parseTypedValue(c.text, v), c.read) << c.text;
+        if (c.read) {
+            EXPECT_FLOAT_EQ(v, c.value) << c.text;
+        }
+    }
+}
+
 class AM_View_ValueDisplayTest : public testing::Test {
 protected:
     ktext::Rig r;
@@ -49,6 +72,42 @@ TEST_F(AM_View_ValueDisplayTest, ABoundDisplayFormatsTheCurrentValueAndAnUnbound
     display->readProperty("Text Format", 0, "Seconds");
     r.setFloat("Val", "Time", 0.25f);
     EXPECT_EQ(display->formatValue(), "250.00ms");
+}
+
+TEST_F(AM_View_ValueDisplayTest, ANamedFormatterGivesTheUnitAndTheGenericOneTheDecimals) {
+    display->connectParameterPort(0, r.rig.param("Val", "Time"));
+    display->readProperty("Decimal Places", 0, "1");
+    r.setFloat("Val", "Time", 2.5f);
+    EXPECT_EQ(display->formatValue(), "2.5") << "the generic formatter: the display's decimals";
+    AM_HertzValueToStringObject hertz;
+    AM_PercentValueToStringObject percent;
+    const std::pair<AM_ValueToStringObject*, const char*> cases[] = {{&hertz, "Hz"}, {&percent, "%"}};
+    for (const auto& [formatter, unit] : cases) {
+        display->getPort(0)->formatter = formatter;
+        EXPECT_NE(display->formatValue().find(unit), std::string::npos) << display->formatValue();
+    }
+    display->readProperty("Text Format", 0, "Seconds");
+    EXPECT_EQ(display->formatValue(), "2.5s") << "the display's own seconds win";
+    display->getPort(0)->formatter = nullptr;
+}
+
+// Double click, type, Return: the parameter takes the value, kept in its range, as one undo step.
+TEST_F(AM_View_ValueDisplayTest, ATypedValueReachesTheParameterInItsRangeAsOneUndoStep) {
+    display->connectParameterPort(0, r.rig.param("Val", "Time")); // 0 to 10
+    auto& manager = r.rig.viewMan;
+    for (const auto& [typed, wanted] : {std::pair{"7.5", 7.5f}, {"25 s", 10.0f}, {"what", 10.0f}}) {
+        display->onDoubleClick(20, 15, 0);
+        ASSERT_EQ(manager.textInputControl, display) << typed;
+        manager.endTextInput(typed);
+        EXPECT_FLOAT_EQ(r.rig.value("Val", "Time"), wanted) << typed;
+        manager.textInputControl = nullptr;
+    }
+    EXPECT_EQ(manager.history.size(), 2u) << "nonsense typed is no step";
+
+    display->connectParameterPort(0, r.rig.param("Val", "Level")); // a meter takes no typing
+    display->onDoubleClick(20, 15, 0);
+    EXPECT_EQ(manager.textInputControl, nullptr);
+    EXPECT_FALSE(display->takeTypedValue("0.5"));
 }
 
 TEST_F(AM_View_ValueDisplayTest, TextFormatSecondsSelectsOneAndAnyOtherTextNone) {

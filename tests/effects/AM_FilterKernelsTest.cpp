@@ -30,7 +30,7 @@ TEST(AM_OnePole, StartsAtOneThousandHertzAndClampsRateAndFrequency) {
     struct Case {
         float f, fs, expectedF, expectedFs;
     };
-    for (const Case& c : {Case{100.0f, 0.0f, 0.5f, 1.0f}, Case{1e6f, 1e6f, 192000.0f, 384000.0f},
+    for (const Case& c : {Case{100.0f, 0.0f, 0.5f, 1.0f}, Case{1e6f, 1e6f, 384000.0f, 768000.0f},
                           Case{0.0f, 48000.0f, 1e-4f, 48000.0f}, Case{30000.0f, 48000.0f, 24000.0f, 48000.0f}}) {
         p.setFrequency(c.f, c.fs);
         EXPECT_NEAR(p.coefficient, 1.0f - std::exp(-2.0f * 3.14159265f * c.expectedF / c.expectedFs), 1e-7f) << c.f;
@@ -62,7 +62,7 @@ TEST(AM_Biquad, ClampsRateFrequencyAndQBeforeComputing) {
     EXPECT_FLOAT_EQ(b.frequency, 0.4999999f * 11025.0f);
     EXPECT_EQ(b.q, 1e-5f);
     b.set(AM_Biquad::AllPass, -5.0f, 2.0f, 1e7f);
-    EXPECT_EQ(b.rate, 384000.0f);
+    EXPECT_EQ(b.rate, 768000.0f);
     EXPECT_EQ(b.frequency, 1e-6f);
     EXPECT_TRUE(std::isfinite(b.b0) && std::isfinite(b.a1) && std::isfinite(b.a2));
     // An unknown type passes nothing.

@@ -399,7 +399,8 @@ TEST(AM_Oscilloscope, PitchCrossingsLogsTheFrequencyOfTheLeftInput) {
         const std::string all = log.joined();
         std::size_t at = all.rfind("frequency ");
         ASSERT_NE(at, std::string::npos) << all;
-        EXPECT_GE(log.count("frequency "), 10);
+        // A steady pitch logs one line: the log holds its repeats as a count until another line.
+        EXPECT_GE(log.count("frequency "), 1);
         EXPECT_NEAR(std::strtod(all.c_str() + at + 10, nullptr), 441.0, 441.0 * 0.005);
     }
 }

@@ -166,7 +166,8 @@ TEST(AM_AudioThreadEntries, AResetAndAPresetFadeNeitherWaitNorAllocate) {
         check.finish();
     }
     EXPECT_EQ(e.engine.getPresetFade().stage(), presetFade_FadeIn);
-    EXPECT_GE(log.count("AM_AudioMan::reset()"), 2);
+    // The log writes a repeated line once and holds the repeats as a count until another line.
+    EXPECT_GE(log.count("AM_AudioMan::reset()"), 1);
 }
 
 TEST(AM_AudioThreadEntriesThreads, ActiveSwitchesOfTheAudioThreadAndAnEditorThreadEndInTheLastOne) {

@@ -580,6 +580,8 @@ TEST(AM_BlockProcessing, SilentChunksGetWhatTheFlushAndTheGainWouldGive) {
                     const float want = mono ? x * g + x * g : x * g;
                     if (std::isnan(want))
                         ASSERT_TRUE(std::isnan(got[k])) << "frame " << k;
+                    else if (want == 0.0f) // the output stage writes either zero as +0
+                        ASSERT_EQ(got[k], 0.0f) << "frame " << k;
                     else
                         ASSERT_EQ(bitsOf(got[k]), bitsOf(want)) << "frame " << k;
                 }

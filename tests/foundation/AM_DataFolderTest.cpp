@@ -32,6 +32,12 @@ public:
         win32::setSettingsStore(nullptr);
         win32::setPublicFoldersRoot(std::nullopt);
     }
+    // The plug-in file inside a VST3 bundle instead.
+    void inBundle() {
+        const fs::path file = dir / "K.vst3" / "Contents" / "x86_64-linux" / "Korvane.so";
+        ktest::writeFile(file, "not really a library");
+        win32::setModulePathOverride(file);
+    }
     // A valid data folder (with its "Data" entry) at the given path.
     fs::path makeDataFolder(const fs::path& path) {
         fs::create_directories(path / "Data");
@@ -111,6 +117,21 @@ TEST_F(DataFolderTree, SearchOrderAndNameTests) {
              fs::create_directory_symlink(t.dir / "X" / "Other.data", t.plug / "Other.DATA.lnk");
          },
          ""},
+        {"a bundle's Contents/Resources, before the old place beside the library",
+         [](DataFolderTree& t) {
+             t.inBundle();
+             t.makeDataFolder(t.dir / "K.vst3" / "Contents" / "Resources" / "Korvane.data");
+             t.makeDataFolder(t.dir / "K.vst3" / "Contents" / "x86_64-linux" / "Korvane.data");
+         },
+         "K.vst3/Contents/Resources/Korvane.data"},
+        {"a bundle's old place beside the library is still found",
+         [](DataFolderTree& t) {
+             t.inBundle();
+             t.makeDataFolder(t.dir / "K.vst3" / "Contents" / "x86_64-linux" / "Korvane.data");
+         },
+         "K.vst3/Contents/x86_64-linux/Korvane.data"},
+        {"Resources outside a bundle's Contents is no place to look",
+         [](DataFolderTree& t) { t.makeDataFolder(t.dir / "Resources" / "Korvane.data"); }, ""},
         {"nothing anywhere", [](DataFolderTree&) {}, ""},
     };
     for (const Case& c : cases) {

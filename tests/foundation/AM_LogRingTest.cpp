@@ -175,3 +175,59 @@ TEST(AM_LogRingThreads, LinesOfSeveralAudioThreadsArriveWholeAndInTheirOwnOrder)
     }
     EXPECT_EQ(seen + dropped, 800);
 }
+
+// An alert the audio thread raises over and over (here over several flushes, as the idle work
+// drains) is written once and then as a count before the next other line; the repeats leave the
+// message cap alone.
+TEST(AM_LogRing, ARepeatedLineIsWrittenOnceAndThenAsACount) {
+    ktest::LogCapture log;
+    const fs::path file = log.desktop() / kRingLogName;
+    ktest::writeFile(file, "");
+    for (int batch = 0; batch < 10; ++batch) {
+        {
+            AM_AudioThread::Scope audio;
+            for (int i = 0; i < 100; ++i) AM_printMessage("ALERT: state %d while playing == 2", 3);
+        }
+        AM_flushAudioThreadLog();
+    }
+    {
+        AM_AudioThread::Scope audio;
+        AM_printMessage("voice %d", 1);
+        AM_printMessage("voice %d", 1);
+        AM_printMessage("ALERT: state %d while playing == 2", 3);
+    }
+    AM_printMessage("from the editor");
+    {
+        AM_AudioThread::Scope audio;
+        AM_printMessage("ALERT: state %d while playing == 2", 3);
+    }
+    AM_flushAudioThreadLog();
+    EXPECT_EQ(ktest::readFile(file), "ALERT: state 3 while playing == 2\n"
+                                     "... the line above 999 more times\n"
+                                     "voice 1\n"
+                                     "... the line above 1 more times\n"
+                                     "ALERT: state 3 while playing == 2\n"
+                                     "from the editor\n"
+                                     "ALERT: state 3 while playing == 2\n");
+    EXPECT_LT(AM_LogControl::messageCount(), 20);
+}
+
+// Past its cap the file becomes "<name>.1" and a new one starts: however much is logged, the two
+// stay near the cap each, and the newest lines are in the file.
+TEST(AM_LogRing, TheLogFileIsBoundedWithOneRotation) {
+    ktest::LogCapture log;
+    const fs::path file = log.desktop() / kRingLogName;
+    ktest::writeFile(file, "");
+    AM_LogControl::setFileSizeCap(2000);
+    for (int i = 0; i < 1000; ++i) AM_printMessage("line %d of a long session, padded to some length", i);
+    fs::path older = file;
+    older += ".1";
+    ASSERT_TRUE(fs::exists(older));
+    EXPECT_LE(fs::file_size(file), 2100u);
+    EXPECT_LE(fs::file_size(older), 2100u);
+    EXPECT_GT(fs::file_size(older), 2000u);
+    const std::string text = ktest::readFile(file);
+    EXPECT_NE(text.find("line 999 of"), std::string::npos);
+    EXPECT_EQ(text.find("line 0 of"), std::string::npos);
+    EXPECT_EQ(text.back(), '\n');
+}

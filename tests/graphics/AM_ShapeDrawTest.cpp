@@ -3,6 +3,7 @@
 // captioned rectangle's band, body and split border, the tick ring's ticks and gradient, the
 // hexagon's paint log, and a sheet of all eight for a person to look at.
 #include "graphics/AM_AGG_Context.h"
+#include "gui/AM_EditMenu.h"
 #include "graphics/AM_CaptionRect.h"
 #include "graphics/AM_CellShape.h"
 #include "graphics/AM_RoundRect.h"
@@ -222,7 +223,8 @@ TEST(AM_ShapeDraw, CaptionRectBandBodyAndSplitBorder) {
         cr.drawFrame(c, {0, 0, 60, 40}, 0, 0, 0.5f); // opacity is not applied
         const std::string what = "radius " + std::to_string(radius);
         EXPECT_EQ(pixelAt(c, 30, 6), 0xFF00FF00u) << what;
-        EXPECT_EQ(pixelAt(c, 30, 11), 0xFF00FF00u) << what;
+        // The band ends at the caption line: 12.5 below arcs, 11.5 below four corners, 13 square.
+        EXPECT_EQ(pixelAt(c, 30, 10), 0xFF00FF00u) << what;
         EXPECT_EQ(pixelAt(c, 30, 14), 0xFFFF0000u) << what;
         EXPECT_EQ(pixelAt(c, 30, 30), 0xFFFF0000u) << what;
         EXPECT_EQ(pixelAt(c, 30, 0), 0xFF0000FFu) << what;  // top: first border colour

@@ -165,8 +165,11 @@ TEST(RootView, GuiInitialisedBindsTheToolFieldsThatExistToTheRootsSettings) {
         f->applyValue();
         EXPECT_EQ(r.root->*tool.field, tool.maximum) << tool.name;
     }
-    fields[1]->updateText();
-    EXPECT_STREQ(fields[1]->getShownText(), "on") << "the grid switch shows its value names";
+    // The grid switch is a two-value field: a click flips the root's grid.
+    fields[1]->mouseDown(2, 2, 0);
+    EXPECT_EQ(r.root->showGrid, 0);
+    fields[1]->mouseDown(2, 2, 0);
+    EXPECT_EQ(r.root->showGrid, 1);
 }
 
 TEST(RootView, LiveScaleIsTheManagersSwitch) {

@@ -302,8 +302,39 @@ TEST_F(ViewInterfaceRouting, UnconnectedAutomatableParametersAreReported) {
     ASSERT_TRUE(bind(makePort(), cutoff));
     ktest::LogCapture log;
     vi.reportUnconnectedParameters();
-    EXPECT_TRUE(log.contains("WARNING: Automatable Parameter w/o UI Control: Flt:Res"));
-    EXPECT_FALSE(log.contains("w/o UI Control: Flt:Cutoff"));
+    EXPECT_TRUE(log.contains("WARNING: Automatable Parameter w/o UI Control: "));
+    EXPECT_TRUE(log.contains("Flt:Res"));
+    EXPECT_FALSE(log.contains("Flt:Cutoff"));
+    EXPECT_EQ(log.count("w/o UI Control"), 1); // one line, however many there are
+    EXPECT_TRUE(log.contains(" in all)"));
+}
+
+// Values moved behind the editor's back (host, automation, a preset) reach their ports at the
+// next sweep, once; the editor's own edits and parameters without a control cost nothing.
+TEST_F(ViewInterfaceRouting, TheSweepShowsUnannouncedChangesOnceAndNeverEchoesAnEdit) {
+    const std::int32_t res = vi.idOf("Flt", "Res");
+    ASSERT_TRUE(bind(makePort(), cutoff));
+    EXPECT_EQ(vi.showMovedValues(), 0) << "a format that does not watch";
+    vi.watchValues();
+    EXPECT_EQ(vi.showMovedValues(), 0) << "nothing moved";
+
+    rig.engine.setParameterValue(cutoff, 80.0f, false);
+    rig.engine.setParameterValue(res, 0.7f, false); // no control: not watched
+    EXPECT_EQ(vi.showMovedValues(), 1);
+    EXPECT_EQ(received, (std::vector<std::string>{"p0:0=80.000000"}));
+    EXPECT_EQ(vi.showMovedValues(), 0);
+
+    const float edited = 20.0f;
+    vi.view_setParameter(cutoff, &edited);
+    received.clear();
+    EXPECT_EQ(vi.showMovedValues(), 0) << "the edit was shown when it was made";
+    EXPECT_TRUE(received.empty());
+
+    // A change that comes while a new control connects is still found, by both controls.
+    rig.engine.setParameterValue(cutoff, 30.0f, false);
+    ASSERT_TRUE(bind(makePort(), cutoff));
+    EXPECT_EQ(vi.showMovedValues(), 1);
+    EXPECT_EQ(received, (std::vector<std::string>{"p0:0=30.000000", "p1:1=30.000000"}));
 }
 
 TEST_F(ViewInterfaceRouting, TextParametersAreSentCutToTheirCapacity) {

@@ -3,6 +3,7 @@
 // selectors, the overlay panes hidden while it shows, the assignment file written by another
 // editor, and the cached overlay picture with its holes.
 #include "foundation/AM_IMidiAssignMap.h"
+#include "gui/AM_EditMenu.h"
 #include "gui/AM_View_LayerSelector.h"
 #include "gui/AM_View_MidiLearnPane.h"
 #include "support/LogCapture.h"
@@ -95,6 +96,8 @@ TEST(AM_View_MidiLearnPane, KnobsButtonsAndDisplaysAreLearnable) {
              "PARAMETER control='K1' port='Knob Value' module='PCore' parameter='D'\n"
              "CONTROL type='Button On-Off' name='B1' bounds='100 10 26 12' parent='root'\n"
              "PARAMETER control='B1' port='Button Value' module='PCore' parameter='Tab'\n");
+    // Controls a script adds after the editor is set up show when they are told to.
+    for (const char* name : {"K1", "B1"}) r.find(name)->setVisible(true, AM_ViewControl::kAllLayers, false);
     for (const char* type : {"Knob", "Rotary Switch", "Button On-Off", "Display", "ValueDisplay", "SnapshotDial"}) {
         std::unique_ptr<AM_ViewControl> c(r.manager->createControl(type, nullptr));
         ASSERT_NE(c, nullptr) << type;

@@ -171,6 +171,8 @@ public:
     }
 
     AM_AudioMan* getAudioMan() override { return &engine; }
+    // The tick's sweep reads every watched value, as the formats with an engine in process do.
+    void watchValues() { watchesValues = true; }
     const void* getParameterValue(std::int32_t id) override {
         const ParameterInfo* info = getParameterInfo(id, false);
         if (!info) return nullptr;

@@ -191,7 +191,7 @@ TEST(AM_CLAP_Plugin, TheBaseRefusesCallsOutOfOrderOrOnTheWrongThread) {
 }
 
 TEST(AM_CLAP_Plugin, TheLowestAndHighestRatesTheEngineRunsAreTaken) {
-    for (const double rate : {8000.0, 384000.0}) {
+    for (const double rate : {1000.0, 1234.5678, 768000.0}) {
         SCOPED_TRACE(rate);
         TestHost host;
         ASSERT_NE(host.create(), nullptr);
@@ -204,6 +204,22 @@ TEST(AM_CLAP_Plugin, TheLowestAndHighestRatesTheEngineRunsAreTaken) {
         for (int b = 0; b < 8; ++b) host.process(512);
         for (std::size_t i = 0; i < 512; ++i) ASSERT_TRUE(std::isfinite(host.left[i]) && std::fabs(host.left[i]) < 4.0f) << i;
     }
+}
+
+TEST(AM_CLAP_Plugin, WhatCannotBeARateIsRefusedAndNothingChanges) {
+    TestHost host;
+    host.expectMisbehaviour = true;
+    ASSERT_NE(host.create(), nullptr);
+    ASSERT_TRUE(host.activate(48000.0));
+    host.plugin->deactivate(host.plugin);
+    host.active = false;
+    const double refused[] = {0.0, -44100.0, std::nan(""), INFINITY, 999.0, 768001.0, 1e12};
+    for (const double rate : refused) {
+        EXPECT_FALSE(host.activate(rate)) << rate;
+        EXPECT_EQ(engineOf(host).getCircuitContext()->sampleRateDouble, 48000.0) << rate;
+    }
+    EXPECT_EQ(host.misbehaviour, static_cast<int>(std::size(refused)));
+    EXPECT_TRUE(host.activate(1000.0));
 }
 
 TEST(AM_CLAP_Plugin, NoteEventsReachTheEngineAsTheHostMeantThem) {

@@ -21,7 +21,8 @@ bool isStepped(const ::ParameterInfo& r) {
 }
 
 // The plain values worth a round trip: every step of a stepped parameter (at most 200 of them,
-// spread over the range), else the ends, the default and points between them.
+// spread over the range) and values between steps, as hosts' automation sets them; else the ends,
+// the default, points between them and a hair below zero.
 std::vector<double> valuesOf(const ::ParameterInfo& r) {
     std::vector<double> values;
     const double lo = r.minValue, hi = r.maxValue;
@@ -30,8 +31,10 @@ std::vector<double> valuesOf(const ::ParameterInfo& r) {
         const double stride = std::max(1.0, std::ceil(steps / 200.0));
         for (double s = 0.0; s <= steps; s += stride) values.push_back(lo + s);
         values.push_back(hi);
+        for (double f : {0.4 / (hi - lo), 0.58333, 0.5 / (hi - lo), 1.0 - 0.3 / (hi - lo)}) values.push_back(lo + f * (hi - lo));
     } else {
         for (double f : {0.0, 0.1, 0.25, 0.333, 0.5, 0.77, 1.0}) values.push_back(lo + f * (hi - lo));
+        if (lo < 0.0 && hi > 0.0) values.push_back(-0.001);
     }
     values.push_back(std::clamp(static_cast<double>(r.defaultValue), lo, hi));
     return values;
@@ -82,9 +85,13 @@ TEST(AM_HostParameters, EveryPublishedTextReadsBackToItsValueInClapAndVst3) {
             ASSERT_TRUE(params->value_to_text(clap.plugin, id, value, text, sizeof text));
             double back = -1e9;
             const bool read = params->text_to_value(clap.plugin, id, text, &back);
-            if (!read || back < r->minValue || back > r->maxValue || !sameValue(*r, value, back)) {
+            // The text of the value read back is the same text: the display never shifts a step.
+            char shownAgain[256] = {};
+            if (read) params->value_to_text(clap.plugin, id, back, shownAgain, sizeof shownAgain);
+            if (!read || back < r->minValue || back > r->maxValue || !sameValue(*r, value, back) ||
+                std::string(shownAgain) != text || std::string(text) == "-0.00") {
                 ADD_FAILURE() << "CLAP " << r->longName << " (" << i << "): " << value << " -> '" << text << "' -> "
-                              << (read ? std::to_string(back) : std::string("refused"));
+                              << (read ? std::to_string(back) : std::string("refused")) << " -> '" << shownAgain << "'";
                 ++failures;
             }
             // VST3: normalized -> text -> normalized, compared as plain values.

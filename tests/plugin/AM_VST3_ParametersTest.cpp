@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 
 using namespace vtest;
@@ -38,9 +39,9 @@ TEST(AM_VST3_Parameters, TheListIsPublishedThenMappingThenProgram) {
         const char* title;
         int32 steps, flags;
     } rows[] = {
-        {n, 200000, "CC 0, CH 1", 127, 0},
-        {n + 2079, 200000 + 2079, "CC 129, CH 16", 127, 0},
-        {n + 16 * 7 + 2, 200000 + 16 * 7 + 2, "CC 7, CH 3", 127, 0},
+        {n, 200000, "CC 0, CH 1", 127, 16},
+        {n + 2079, 200000 + 2079, "CC 129, CH 16", 127, 16},
+        {n + 16 * 7 + 2, 200000 + 16 * 7 + 2, "CC 7, CH 3", 127, 16},
         {n + 2080, 400001, "Program", 127, 0x8000},
     };
     for (const auto& row : rows) {
@@ -192,4 +193,61 @@ TEST(AM_VST3_Parameters, ProgramsOffLeavesNoProgramList) {
     String128 name{};
     EXPECT_EQ(units->getProgramName(0, 5, name), kNotImplemented);
     units->release();
+}
+
+// The parameter list as a host lists it: every visible parameter named apart from the others by
+// its unit, lists and steps with their step counts, the MIDI mapping hidden and not automatable,
+// and the class with its maker.
+TEST(AM_VST3_Parameters, AHostListsEveryParameterOnceByUnitWithItsStepsAndTheMaker) {
+    IPluginFactory* factory = GetPluginFactory();
+    PClassInfo2 info2{};
+    ASSERT_EQ(static_cast<IPluginFactory2*>(factory)->getClassInfo2(0, &info2), kResultOk);
+    EXPECT_STREQ(info2.vendor, "tavr");
+    PClassInfoW infoW{};
+    ASSERT_EQ(static_cast<IPluginFactory3*>(factory)->getClassInfoUnicode(0, &infoW), kResultOk);
+    EXPECT_EQ(std::u16string(infoW.vendor), u"tavr");
+    factory->release();
+
+    Instance p;
+    Korvane_AudioMan* engine = p.object().getEngine();
+    IUnitInfo* units = nullptr;
+    ASSERT_EQ(p.controller->queryInterface(IUnitInfo::iid.bytes, reinterpret_cast<void**>(&units)), kResultOk);
+    std::map<UnitID, std::string> unitNames;
+    for (int32 u = 0; u < units->getUnitCount(); ++u) {
+        UnitInfo unit{};
+        ASSERT_EQ(units->getUnitInfo(u, unit), kResultOk);
+        EXPECT_TRUE(unitNames.emplace(unit.id, utf8Of(unit.name)).second) << "unit id " << unit.id << " twice";
+    }
+    units->release();
+
+    const int32 n = publishedCount(p);
+    std::map<std::string, int> seen;
+    int hidden = 0, stepped = 0, lists = 0;
+    for (int32 i = 0; i < p.controller->getParameterCount(); ++i) {
+        Vst::ParameterInfo info{};
+        ASSERT_EQ(p.controller->getParameterInfo(i, info), kResultOk) << i;
+        const std::string title = utf8Of(info.title);
+        if (info.flags & Vst::ParameterInfo::kIsHidden) {
+            ++hidden;
+            EXPECT_EQ(info.flags & Vst::ParameterInfo::kCanAutomate, 0) << title;
+            continue;
+        }
+        ASSERT_EQ(unitNames.count(info.unitId), 1u) << title << " in unit " << info.unitId;
+        ++seen[unitNames[info.unitId] + " / " + title];
+        if (i >= n) continue;
+        const ::ParameterInfo* r = engine->getParameterInfo(i, true);
+        const bool isStepped = r->kind() == AM_ParamKind::kInteger || r->kind() == AM_ParamKind::kReference;
+        const bool bypass = (info.flags & Vst::ParameterInfo::kIsBypass) != 0;
+        const int32 steps = bypass ? 1 : isStepped ? static_cast<int32>(r->maxValue - r->minValue) : 0;
+        EXPECT_EQ(info.stepCount, steps) << title;
+        stepped += info.stepCount > 0;
+        const AM_NameSlot* names = nullptr;
+        const bool list = r->kind() == AM_ParamKind::kInteger && engine->getParameterValueNames(i, names, true) > 0;
+        EXPECT_EQ((info.flags & Vst::ParameterInfo::kIsList) != 0, list) << title;
+        lists += list;
+    }
+    EXPECT_EQ(hidden, 2080);
+    EXPECT_GT(stepped, 0);
+    EXPECT_GT(lists, 0);
+    for (const auto& [name, count] : seen) EXPECT_EQ(count, 1) << name;
 }

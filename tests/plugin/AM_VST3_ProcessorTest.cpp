@@ -58,7 +58,7 @@ TEST(AM_VST3_Factory, DescribesTheOneInstrumentClass) {
     EXPECT_STREQ(c2.name, "Korvane");
     EXPECT_EQ(c2.classFlags, 2u);
     EXPECT_STREQ(c2.subCategories, "Instrument|tavr");
-    EXPECT_STREQ(c2.vendor, "");
+    EXPECT_STREQ(c2.vendor, "tavr"); // hosts that list classes show the class's own
     EXPECT_STREQ(c2.version, "1.1.2");
     EXPECT_STREQ(c2.sdkVersion, "VST 3.7.0");
     PClassInfoW w{};

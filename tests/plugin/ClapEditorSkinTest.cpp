@@ -24,8 +24,8 @@ namespace fs = std::filesystem;
 using keditor::HostWindow;
 
 const fs::path kShippedData = fs::path(KORVANE_FIXTURES_DIR) / ".." / ".." / "data" / "Korvane.data";
-constexpr int kWidth = 900, kHeight = 520;
-constexpr std::uint32_t kTitleBarColour = 0xFF33566Eu; // KvHeader
+constexpr int kWidth = 1064, kHeight = 692;
+constexpr std::uint32_t kTitleBarColour = 0xFF23303Cu; // KvBar
 
 struct ScriptLines {
     std::vector<std::string> controls;

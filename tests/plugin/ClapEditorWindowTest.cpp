@@ -12,6 +12,7 @@
 #include "plugin/clap/AM_CLAP_View_Interface.h"
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -114,11 +115,37 @@ TEST(ClapEditorWindow, OpensInTheHostWindowPaintsTakesAClickResizesAndLeavesNoth
             EXPECT_FLOAT_EQ(manager->getGuiScale(), 2.0f);
         }
 
-        // The host may size the editor; the window follows.
+        // The host sizes the editor in the skin's steps, its aspect kept: 600 x 380 holds 90 %,
+        // which the instance keeps; then back to 100 %.
+        EXPECT_TRUE(rig.gui->can_resize(rig.host.plugin));
+        clap_gui_resize_hints_t hints{};
+        ASSERT_TRUE(rig.gui->get_resize_hints(rig.host.plugin, &hints));
+        EXPECT_TRUE(hints.can_resize_horizontally && hints.can_resize_vertically && hints.preserve_aspect_ratio);
+        EXPECT_EQ(std::make_pair(hints.aspect_ratio_width, hints.aspect_ratio_height), std::make_pair(640u, 400u));
+        std::uint32_t aw = 600, ah = 380;
+        ASSERT_TRUE(rig.gui->adjust_size(rig.host.plugin, &aw, &ah));
+        EXPECT_EQ(std::make_pair(aw, ah), std::make_pair(576u, 360u));
+        const std::int32_t gScale = engine.getParameter("PCore", "GScale");
         EXPECT_TRUE(rig.gui->set_size(rig.host.plugin, 600, 380));
         // The editor's connection sends the resize; the host's sees it once the server has it.
         EXPECT_TRUE(
-            keditor::pollUntil([] {}, [&] { return parent.size(editor) == std::make_pair(600, 380); }));
+            keditor::pollUntil([] {}, [&] { return parent.size(editor) == std::make_pair(576, 360); }));
+        ASSERT_TRUE(rig.gui->get_size(rig.host.plugin, &w, &h));
+        EXPECT_EQ(std::make_pair(w, h), std::make_pair(576u, 360u)); // exactly what it paints
+        ASSERT_TRUE(runHostUntil(rig.host, [&] { return parent.pixel(parent.id(), 574, 358) == 0xFF1C2A3Au; }));
+        EXPECT_EQ(parent.pixel(parent.id(), 578, 362), keditor::kHostGrey);
+        // The editor's tick hands the edit to the audio side; the host's flush takes it.
+        auto flushedGScale = [&] {
+            rig.host.runTimers();
+            EXPECT_GT(rig.host.flushRequests, 0);
+            rig.host.flushParams();
+            return engine.getParameterValue(gScale, false);
+        };
+        EXPECT_FLOAT_EQ(flushedGScale(), -1.0f);
+        EXPECT_TRUE(rig.gui->set_size(rig.host.plugin, keditor::kSkinWidth, keditor::kSkinHeight));
+        EXPECT_TRUE(keditor::pollUntil(
+            [] {}, [&] { return parent.size(editor) == std::make_pair(keditor::kSkinWidth, keditor::kSkinHeight); }));
+        EXPECT_FLOAT_EQ(flushedGScale(), 0.0f);
 
         rig.gui->destroy(rig.host.plugin);
         EXPECT_FALSE(parent.exists(editor));
@@ -129,6 +156,49 @@ TEST(ClapEditorWindow, OpensInTheHostWindowPaintsTakesAClickResizesAndLeavesNoth
     }
     EXPECT_EQ(parent.windowCount(), scene.windowsBefore);
     EXPECT_EQ(HostWindow::threadCount(), threadsBefore);
+}
+
+// The host moves attack and sustain (automation in a block): the pad's puck and the knob's arc
+// move in the next tick; a drag on the knob then starts from the host's value, not the old one.
+TEST(ClapEditorWindow, HostChangesMoveTheDrawnControlsAndADragStartsFromThem) {
+    std::string why;
+    ASSERT_TRUE(HostWindow::serverRunning(&why)) << why;
+    keditor::Scene scene;
+    HostWindow& parent = scene.parent;
+    ClapEditorRig rig;
+    ASSERT_TRUE(rig.host.startProcessing());
+    ASSERT_TRUE(rig.open(parent));
+    const keditor::XWindowId editor = rig.editorWindow();
+    ASSERT_TRUE(runHostUntil(rig.host, [&] { return scene.painted(editor) && keditor::Drawn::knobArc(parent) > 0; }));
+    const int fullArc = keditor::Drawn::knobArc(parent); // sustain's default: 100
+    EXPECT_NEAR(keditor::Drawn::puckX(parent), keditor::kPadLeft + 3.5 + 0.01 * (keditor::kPadSize - 7), 2.0);
+
+    Korvane_AudioMan& engine = *clapPluginOf(rig.host.plugin).getEngine();
+    const std::int32_t atk = engine.getParameter("ENV1", "Atk"), sus = engine.getParameter("ENV1", "Sus");
+    ASSERT_GE(atk, 0);
+    ASSERT_GE(sus, 0);
+    ctest::InputEvents events;
+    events.param(0, static_cast<clap_id>(engine.getPublishedIndex(atk)), 75.0);
+    events.param(0, static_cast<clap_id>(engine.getPublishedIndex(sus)), 25.0);
+    rig.host.process(64, &events);
+    ASSERT_FLOAT_EQ(engine.getParameterValue(sus, false), 25.0f);
+    rig.host.runTimers(); // one editor tick
+    const double wantedX = keditor::kPadLeft + 3.5 + 0.75 * (keditor::kPadSize - 7);
+    EXPECT_TRUE(keditor::pollUntil([] {}, [&] { return std::abs(keditor::Drawn::puckX(parent) - wantedX) < 2.0; }))
+        << keditor::Drawn::puckX(parent);
+    EXPECT_TRUE(keditor::pollUntil([] {}, [&] {
+        const int arc = keditor::Drawn::knobArc(parent);
+        return arc > fullArc / 10 && arc < fullArc / 2;
+    })) << keditor::Drawn::knobArc(parent) << " of " << fullArc;
+
+    // Up by 20 pixels from the host's 25: more than 25, nowhere near the old 100.
+    const int cx = keditor::kKnobLeft + keditor::kKnobSize / 2, cy = keditor::kKnobTop + keditor::kKnobSize / 2;
+    parent.drag(editor, cx, cy, cx, cy - 20);
+    AM_CLAP_View_Interface* vi = clapPluginOf(rig.host.plugin).getViewInterface();
+    ASSERT_TRUE(runHostUntil(rig.host, [&] { return vi->getParameterFloat(sus) > 25.5f; }));
+    EXPECT_LT(vi->getParameterFloat(sus), 60.0f);
+    rig.gui->destroy(rig.host.plugin);
+    rig.host.stopProcessing();
 }
 
 } // namespace

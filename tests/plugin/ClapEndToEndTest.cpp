@@ -335,6 +335,39 @@ TEST_P(ClapEndToEndRates, WithVoicesA4SoundsAtItsPitchAndNotesStartAtTheirTimePl
     }
 }
 
+// Every rate a host or validator may activate at, common or not, from 1 kHz to 768 kHz: A4 sounds at
+// its pitch (an octave down in the default patch) and every sample is finite and never denormal.
+// The spectrum is taken of the signal averaged down to about 48 kHz, over 16384 of those points.
+TEST(ClapEndToEnd, EveryRateFromOneToSevenHundredSixtyEightKilohertzPlaysInTuneAndClean) {
+    const double rates[] = {1000.0, 1234.5678, 8000.0, 11025.0, 22050.0, 44100.0, 176400.0, 384000.0, 768000.0};
+    for (const double rate : rates) {
+        SCOPED_TRACE(rate);
+        Loaded p;
+        const auto group = static_cast<std::size_t>(std::max(1.0, std::floor(rate / 48000.0)));
+        const auto steady = static_cast<std::size_t>(0.3 * rate);
+        khost::RenderPlan plan;
+        plan.sampleRate = rate;
+        plan.blockFrames = 512;
+        khost::NoteEvent on;
+        on.seconds = 0.05;
+        on.key = 69;
+        plan.events = {on};
+        plan.frames = steady + 16384 * group;
+        std::vector<float> left, right;
+        std::string error;
+        ASSERT_TRUE(p.host.render(plan, left, right, error)) << error;
+        ASSERT_EQ(left.size(), plan.frames);
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            ASSERT_TRUE(std::isfinite(left[i]) && std::isfinite(right[i])) << "frame " << i;
+            ASSERT_FALSE(isDenormal(left[i]) || isDenormal(right[i])) << "frame " << i;
+        }
+        std::vector<float> averaged(16384, 0.0f);
+        for (std::size_t i = 0; i < averaged.size(); ++i)
+            for (std::size_t k = 0; k < group; ++k) averaged[i] += left[steady + i * group + k] / static_cast<float>(group);
+        EXPECT_NEAR(loudestHz(averaged, 0, rate / static_cast<double>(group)), 220.0, 220.0 * 0.005);
+    }
+}
+
 // The same bounds for a note at every frame of a 16-frame unit (times 5 frames apart run through
 // all sixteen), in blocks of 17, 512 and random sizes: wherever the host's blocks begin, a note
 // never sounds before its time plus the latency less one unit and the filters' ring.

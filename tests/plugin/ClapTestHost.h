@@ -9,10 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ctest {
@@ -238,6 +241,7 @@ public:
     bool expectMisbehaviour = false;
     int misbehaviour = 0, restarts = 0, callbacks = 0, rescans = 0, dirty = 0, latencyChanges = 0, timers = 0,
         voiceInfoChanges = 0, flushRequests = 0;
+    std::atomic<std::uint32_t> poolTasks{0}; // tasks the host's pool ran
     // Registered timers (id to period) and file descriptors; resize requests the GUI made.
     std::map<clap_id, std::uint32_t> timerPeriods;
     std::set<int> fds;
@@ -302,6 +306,22 @@ private:
             [](const clap_host_t* host, int fd, std::uint32_t) { return onMain(host, "posix_fd.register")->fds.insert(fd).second; },
             [](const clap_host_t* host, int fd, std::uint32_t) { return onMain(host, "posix_fd.modify")->fds.count(fd) == 1; },
             [](const clap_host_t* host, int fd) { return onMain(host, "posix_fd.unregister")->fds.erase(fd) == 1; }};
+        // The pool: each request's tasks on threads of their own, as a host's workers run them (in
+        // the floating-point state a new thread starts with).
+        static const clap_host_thread_pool_t poolExt = {[](const clap_host_t* host, std::uint32_t tasks) {
+            TestHost* t = self(host);
+            const auto* pool = t->ext<clap_plugin_thread_pool_t>(CLAP_EXT_THREAD_POOL);
+            if (pool == nullptr || pool->exec == nullptr) return false;
+            std::vector<std::thread> workers;
+            for (std::uint32_t w = 0; w < std::min<std::uint32_t>(tasks, 3); ++w)
+                workers.emplace_back([=] {
+                    AsRole other(Role::kOther);
+                    for (std::uint32_t i = w; i < tasks; i += 3) pool->exec(t->plugin, i);
+                });
+            for (std::thread& w : workers) w.join();
+            t->poolTasks += tasks;
+            return true;
+        }};
         static const clap_host_state_t stateExt = {[](const clap_host_t* host) { onMain(host, "state.mark_dirty")->dirty++; }};
         static const clap_host_latency_t latencyExt = {
             [](const clap_host_t* host) { onMain(host, "latency.changed")->latencyChanges++; }};
@@ -331,6 +351,7 @@ private:
         if (std::strcmp(id, CLAP_EXT_VOICE_INFO) == 0 && t->offerVoiceInfo) return &voiceInfoExt;
         if (std::strcmp(id, CLAP_EXT_GUI) == 0 && t->offerGui) return &guiExt;
         if (std::strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT) == 0 && t->offerFd) return &fdExt;
+        if (std::strcmp(id, CLAP_EXT_THREAD_POOL) == 0 && t->offerPool) return &poolExt;
         return nullptr;
     }
 };

@@ -52,6 +52,9 @@ constexpr int kPanelX = 60, kPanelY = 100;
 constexpr int kPadLeft = 320, kPadTop = 40, kPadSize = 280;
 constexpr std::uint32_t kHostGrey = 0xFF808080u;
 constexpr std::uint32_t kPanelColour = 0xFFC08030u;
+// The knob on the first envelope's sustain below the pad: its arc grows with the value.
+constexpr int kKnobLeft = 330, kKnobTop = 325, kKnobSize = 70;
+constexpr std::uint32_t kKnobArc = 0xFF40E060u;
 
 using XWindowId = unsigned long;
 
@@ -82,6 +85,10 @@ public:
     // <build>/test-images/<name>.png of the host window with the editor in it.
     std::filesystem::path screenshot(const std::string& name) const;
     void click(XWindowId editor, int x, int y) const;
+    // Press at from, move in steps to to with the button held, release there.
+    void drag(XWindowId editor, std::pair<int, int> from, std::pair<int, int> to) const;
+    // Press at (x0, y0), move with the button held in steps to (x1, y1), release.
+    void drag(XWindowId editor, int x0, int y0, int x1, int y1) const;
     // Every window of the server's tree below the root (leak checks).
     std::size_t windowCount() const;
 
@@ -90,6 +97,14 @@ private:
     std::unique_ptr<Impl> impl;
     XWindowId window = 0;
     int w = 0, h = 0;
+};
+
+// What the editor draws of its controls, measured in the host window's pixels.
+struct Drawn {
+    // Pixels of the knob's box near its arc colour: the arc's length.
+    static int knobArc(const HostWindow& parent);
+    // The centre x of the pad's puck (its bright outline inside the border); -1 when none shows.
+    static double puckX(const HostWindow& parent);
 };
 
 // Calls step until done answers true; false after three seconds.

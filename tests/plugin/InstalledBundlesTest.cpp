@@ -31,11 +31,13 @@ TEST(InstalledBundles, InstallIntoAPrefixGivesRealFilesThatTheHostLoads) {
     const fs::path clap = prefix / ".clap" / "Korvane.clap";
     const fs::path vst3 = prefix / ".vst3" / "Korvane.vst3";
     const fs::path vst2 = prefix / ".vst" / "Korvane.so";
-    for (const fs::path& file : {clap, vst3 / "Contents" / "x86_64-linux" / "Korvane.so", vst2}) {
+    const fs::path bundled = vst3 / "Contents" / "x86_64-linux" / "Korvane.so";
+    for (const fs::path& file : {clap, bundled, vst2}) {
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file))) << file << " must be a file, not a link";
         EXPECT_GT(fs::file_size(file), 100000u) << file;
-        // The editor's skin and font beside each file.
-        const fs::path data = file.parent_path() / "Korvane.data" / "Data";
+        // The editor's skin and font beside each file; in the bundle, in its Contents/Resources.
+        const fs::path folder = file == bundled ? vst3 / "Contents" / "Resources" : file.parent_path();
+        const fs::path data = folder / "Korvane.data" / "Data";
         EXPECT_TRUE(fs::is_regular_file(data / "Scripts" / "Korvane.txt")) << data;
         EXPECT_TRUE(fs::is_directory(data / "Images")) << data;
     }
@@ -60,4 +62,19 @@ TEST(InstalledBundles, InstallIntoAPrefixGivesRealFilesThatTheHostLoads) {
         for (const float x : left) peak = std::max(peak, std::fabs(static_cast<double>(x)));
         EXPECT_GT(peak, 1e-3);
     }
+}
+
+// Without an install root the files go to the home of the user who installs, read when the
+// install runs (DESTDIR keeps a wrong guess inside the temporary folder).
+TEST(InstalledBundles, InstallWithoutARootGoesToTheHomeTheInstallRunsWith) {
+    ktest::TempDir dir;
+    const fs::path home = dir.path() / "home", stage = dir.path() / "stage";
+    ASSERT_EQ(run("HOME='" + home.string() + "' DESTDIR='" + stage.string() + "' cmake --install '" +
+                  std::string(KORVANE_BUILD_DIR) + "' --component plugin"),
+              0);
+    const fs::path root = stage / home.relative_path();
+    for (const fs::path& file : {root / ".clap" / "Korvane.clap", root / ".vst3" / "Korvane.vst3" / "Contents" /
+                                     "Resources" / "Korvane.data" / "Data" / "Scripts" / "Korvane.txt",
+                                 root / ".vst" / "Korvane.so"})
+        EXPECT_TRUE(fs::is_regular_file(file)) << file;
 }

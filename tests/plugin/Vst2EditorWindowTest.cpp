@@ -34,7 +34,7 @@ struct Vst2EditorHost {
                 if (ptr == nullptr || std::strcmp(static_cast<const char*>(ptr), "sizeWindow") != 0) return false;
                 result = 1;
                 return true;
-            case audioMasterSizeWindow: sizes.emplace_back(index, static_cast<int>(value)); result = 1; return true;
+            case audioMasterSizeWindow: sizes.emplace_back(index, static_cast<int>(value)); result = sizeAnswer; return true;
             case audioMasterAutomate: automated.emplace_back(index, opt); result = 1; return true;
             case audioMasterBeginEdit: ++begins; result = 1; return true;
             case audioMasterEndEdit: ++ends; result = 1; return true;
@@ -56,6 +56,7 @@ struct Vst2EditorHost {
     std::vector<std::pair<int, int>> sizes;
     std::vector<std::pair<VstInt32, float>> automated;
     int begins = 0, ends = 0;
+    VstIntPtr sizeAnswer = 1; // what the host answers audioMasterSizeWindow
 };
 
 TEST(Vst2EditorWindow, OpensInTheHostWindowPaintsAutomatesAClickAndLeavesNothingWhenClosed) {
@@ -130,6 +131,57 @@ TEST(Vst2EditorWindow, OpensInTheHostWindowPaintsAutomatesAClickAndLeavesNothing
 
     EXPECT_EQ(parent.windowCount(), scene.windowsBefore);
     EXPECT_EQ(HostWindow::threadCount(), threadsBefore);
+}
+
+// The host moves attack and sustain (its generic controls): the pad's puck and the knob's arc
+// move in the next idle; a drag on the knob then starts from the host's value, not the old one.
+TEST(Vst2EditorWindow, HostChangesMoveTheDrawnControlsAndADragStartsFromThem) {
+    std::string why;
+    ASSERT_TRUE(HostWindow::serverRunning(&why)) << why;
+    keditor::Scene scene;
+    HostWindow& parent = scene.parent;
+    Vst2EditorHost vst;
+    ASSERT_NE(vst.plugin, nullptr);
+    ASSERT_EQ(vst.host.dispatch(effEditOpen, 0, 0, parent.handle()), 1);
+    const keditor::XWindowId editor = vst.editorWindow();
+    ASSERT_TRUE(vst.idleUntil([&] { return scene.painted(editor) && keditor::Drawn::knobArc(parent) > 0; }));
+    const int fullArc = keditor::Drawn::knobArc(parent);
+
+    Korvane_AudioMan& engine = *vst.plugin->getEngine();
+    const ParameterInfo* atk = engine.getParameterInfo(engine.getParameter("ENV1", "Atk"), false);
+    const ParameterInfo* sus = engine.getParameterInfo(engine.getParameter("ENV1", "Sus"), false);
+    ASSERT_NE(atk, nullptr);
+    ASSERT_NE(sus, nullptr);
+    vst.host.setParam(atk->publishedIndex, 0.75f);
+    vst.host.setParam(sus->publishedIndex, 0.25f);
+    vst.host.dispatch(effEditIdle); // one editor tick
+    const double wantedX = keditor::kPadLeft + 3.5 + 0.75 * (keditor::kPadSize - 7);
+    EXPECT_TRUE(keditor::pollUntil([] {}, [&] { return std::abs(keditor::Drawn::puckX(parent) - wantedX) < 2.0; }))
+        << keditor::Drawn::puckX(parent);
+    EXPECT_TRUE(keditor::pollUntil([] {}, [&] {
+        const int arc = keditor::Drawn::knobArc(parent);
+        return arc > fullArc / 10 && arc < fullArc / 2;
+    })) << keditor::Drawn::knobArc(parent) << " of " << fullArc;
+
+    const int cx = keditor::kKnobLeft + keditor::kKnobSize / 2, cy = keditor::kKnobTop + keditor::kKnobSize / 2;
+    parent.drag(editor, cx, cy, cx, cy - 20);
+    const std::int32_t susId = static_cast<std::int32_t>(sus->ParamID);
+    ASSERT_TRUE(vst.idleUntil([&] { return engine.getParameterValue(susId, false) > 25.5f; }));
+    EXPECT_LT(engine.getParameterValue(susId, false), 60.0f);
+
+    // A scale change in a host that sizes its frame but answers 0: effEditGetRect, the window
+    // and the painted area agree, to the last row.
+    vst.sizeAnswer = 0;
+    vst.sizes.clear();
+    vst.plugin->getEditor()->getCore().getViewMan()->setGuiScale(0.9f);
+    ASSERT_EQ(vst.sizes.size(), 1u);
+    EXPECT_EQ(vst.sizes[0], std::make_pair(576, 360));
+    ERect* rect = nullptr;
+    ASSERT_EQ(vst.host.dispatch(effEditGetRect, 0, 0, &rect), 1);
+    EXPECT_EQ(std::make_pair(rect->right - rect->left, rect->bottom - rect->top), std::make_pair(576, 360));
+    EXPECT_TRUE(keditor::pollUntil([] {}, [&] { return parent.size(editor) == std::make_pair(576, 360); }));
+    EXPECT_TRUE(vst.idleUntil([&] { return parent.pixel(parent.id(), 300, 359) == 0xFF1C2A3Au; }));
+    EXPECT_EQ(vst.host.dispatch(effEditClose), 0);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "plugin/AM_PluginEditor.h"
 #include "plugin/vst3/AM_VST3_ViewInterface.h"
 #include "sdk/vst3/vst3_gui.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +90,11 @@ TEST(Vst3EditorWindow, AttachesInTheHostWindowPaintsEditsAClickAndLeavesNothingW
         for (int round = 0; round < 2; ++round) {
             SCOPED_TRACE(round);
             frame.resizes.clear();
+            ktest::LogCapture log;
             ASSERT_EQ(view->attached(parent.handle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+            // Attached again, the view builds its lists anew, and says so once at most.
+            EXPECT_FALSE(log.contains("createModulatorList probably called multiple times"));
+            EXPECT_LE(log.count("w/o UI Control"), 1);
             const keditor::XWindowId editor = editorWindowOf(view);
             ASSERT_NE(editor, 0u);
             EXPECT_EQ(parent.parentOf(editor), parent.id());
@@ -104,12 +109,25 @@ TEST(Vst3EditorWindow, AttachesInTheHostWindowPaintsEditsAClickAndLeavesNothingW
             ASSERT_TRUE(keditor::pollUntil([&] { frame.run(); }, [&] { return scene.painted(editor); }));
             EXPECT_EQ(parent.pixel(parent.id(), 700, 450), keditor::kHostGrey);
 
-            // The host sizes the view: the window follows.
+            // The host sizes the view in the skin's steps, its aspect kept: 600 x 380 holds 90 %.
+            EXPECT_EQ(view->canResize(), kResultTrue);
             ViewRect smaller{0, 0, 600, 380};
+            EXPECT_EQ(view->checkSizeConstraint(&smaller), kResultOk);
+            EXPECT_EQ(std::make_pair(smaller.getWidth(), smaller.getHeight()), std::make_pair(576, 360));
+            smaller = ViewRect{0, 0, 600, 380};
             EXPECT_EQ(view->onSize(&smaller), kResultOk);
             // The editor's connection sends the resize; the host's sees it once the server has it.
             EXPECT_TRUE(
-                keditor::pollUntil([] {}, [&] { return parent.size(editor) == std::make_pair(600, 380); }));
+                keditor::pollUntil([] {}, [&] { return parent.size(editor) == std::make_pair(576, 360); }));
+            ASSERT_EQ(view->getSize(&r), kResultOk);
+            EXPECT_EQ(std::make_pair(r.getWidth(), r.getHeight()), std::make_pair(576, 360)); // what it paints
+            ASSERT_TRUE(keditor::pollUntil([&] { frame.run(); },
+                                           [&] { return parent.pixel(parent.id(), 574, 358) == 0xFF1C2A3Au; }));
+            EXPECT_EQ(parent.pixel(parent.id(), 578, 362), keditor::kHostGrey);
+            ViewRect whole{0, 0, keditor::kSkinWidth, keditor::kSkinHeight};
+            EXPECT_EQ(view->onSize(&whole), kResultOk);
+            EXPECT_TRUE(keditor::pollUntil(
+                [] {}, [&] { return parent.size(editor) == std::make_pair(keditor::kSkinWidth, keditor::kSkinHeight); }));
 
             // A click on the pad's right (then left) edge: attack goes to its end, the host gets the edit.
             Korvane_AudioMan& engine = *vst.object().getEngine();
@@ -147,6 +165,58 @@ TEST(Vst3EditorWindow, AttachesInTheHostWindowPaintsEditsAClickAndLeavesNothingW
     }
     EXPECT_EQ(frame.refs, 0);
     EXPECT_EQ(parent.windowCount(), scene.windowsBefore);
+}
+
+// The host plays automation of attack and sustain into a block: the pad's puck and the knob's arc
+// move in the next tick of the run loop; a drag on the knob then starts from the host's value.
+TEST(Vst3EditorWindow, HostChangesMoveTheDrawnControlsAndADragStartsFromThem) {
+    std::string why;
+    ASSERT_TRUE(HostWindow::serverRunning(&why)) << why;
+    keditor::Scene scene;
+    HostWindow& parent = scene.parent;
+    vtest::Handler handler;
+    TestFrame frame;
+    {
+        vtest::Instance vst;
+        ASSERT_EQ(vst.controller->setComponentHandler(&handler), kResultOk);
+        IPlugView* view = vst.controller->createView("editor");
+        ASSERT_NE(view, nullptr);
+        ASSERT_EQ(view->setFrame(&frame), kResultOk);
+        ASSERT_EQ(view->attached(parent.handle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+        const keditor::XWindowId editor = editorWindowOf(view);
+        ASSERT_TRUE(keditor::pollUntil([&] { frame.run(); },
+                                       [&] { return scene.painted(editor) && keditor::Drawn::knobArc(parent) > 0; }));
+        const int fullArc = keditor::Drawn::knobArc(parent);
+
+        Korvane_AudioMan& engine = *vst.object().getEngine();
+        const ::ParameterInfo* atk = engine.getParameterInfo(engine.getParameter("ENV1", "Atk"), false);
+        const ::ParameterInfo* sus = engine.getParameterInfo(engine.getParameter("ENV1", "Sus"), false);
+        ASSERT_NE(atk, nullptr);
+        ASSERT_NE(sus, nullptr);
+        vst.in.add(static_cast<Vst::ParamID>(atk->publishedIndex), 0.75);
+        vst.in.add(static_cast<Vst::ParamID>(sus->publishedIndex), 0.25);
+        ASSERT_EQ(vst.run(64), kResultOk);
+        frame.run(); // one editor tick
+        const double wantedX = keditor::kPadLeft + 3.5 + 0.75 * (keditor::kPadSize - 7);
+        EXPECT_TRUE(keditor::pollUntil([] {}, [&] { return std::abs(keditor::Drawn::puckX(parent) - wantedX) < 2.0; }))
+            << keditor::Drawn::puckX(parent);
+        EXPECT_TRUE(keditor::pollUntil([] {}, [&] {
+            const int arc = keditor::Drawn::knobArc(parent);
+            return arc > fullArc / 10 && arc < fullArc / 2;
+        })) << keditor::Drawn::knobArc(parent) << " of " << fullArc;
+
+        const int cx = keditor::kKnobLeft + keditor::kKnobSize / 2, cy = keditor::kKnobTop + keditor::kKnobSize / 2;
+        parent.drag(editor, cx, cy, cx, cy - 20);
+        const std::int32_t susId = static_cast<std::int32_t>(sus->ParamID);
+        ASSERT_TRUE(keditor::pollUntil([&] { frame.run(); }, [&] { return engine.getParameterValue(susId, false) > 25.5f; }));
+        EXPECT_LT(engine.getParameterValue(susId, false), 60.0f);
+
+        ASSERT_EQ(view->removed(), kResultOk);
+        view->setFrame(nullptr);
+        view->release();
+        vst.controller->setComponentHandler(nullptr);
+    }
+    EXPECT_EQ(frame.refs, 0);
 }
 
 } // namespace

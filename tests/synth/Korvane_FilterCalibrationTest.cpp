@@ -70,6 +70,8 @@ TEST(Korvane_FilterCalibration, PointsMixTheTwoReferenceTablesAroundTheRate) {
     const CalibrationPoints halfway = calibrationPointsAt(46050.0f, 0);
     const CalibrationPoints at36000 = calibrationPointsAt(36000.0f, 1);
     const CalibrationPoints at192000 = calibrationPointsAt(192000.0f, 1);
+    const CalibrationPoints at384000 = calibrationPointsAt(384000.0f, 0);
+    const CalibrationPoints at768000 = calibrationPointsAt(768000.0f, 0);
     const Korvane_CalibrationPoint* good44 = KCal::referenceTable(0, 0);
     const Korvane_CalibrationPoint* good48 = KCal::referenceTable(0, 1);
     const Korvane_CalibrationPoint* high44 = KCal::referenceTable(1, 0);
@@ -86,6 +88,10 @@ TEST(Korvane_FilterCalibration, PointsMixTheTwoReferenceTablesAroundTheRate) {
         EXPECT_NEAR(at36000[j].tuned, high44[j].tuned + (high48[j].tuned - high44[j].tuned) * below, 1e-3);
         const float above = (192000.0f - 88200.0f) / 7800.0f;
         EXPECT_NEAR(at192000[j].tuned, high88[j].tuned + (high96[j].tuned - high88[j].tuned) * above, 1e-3);
+        // ... up to 384 kHz, whose points serve every higher rate.
+        EXPECT_EQ(at768000[j].tuned, at384000[j].tuned);
+        // (no further from the pitch than the 384 kHz points themselves)
+        EXPECT_NEAR(at768000[j].tuned, at768000[j].pitch, std::abs(at384000[j].tuned - at384000[j].pitch) + 1e-3f);
     }
     // 60000 lies between the 48000 and 88200 tables; a 31st point of zeros ends every list.
     const CalibrationPoints at60000 = calibrationPointsAt(60000.0f, 1);

@@ -124,13 +124,12 @@ TEST(Korvane_OscCoreWide, StepsAheadAreTheFourLaneStepsBitForBit) {
     for (float& t : table) t = in(-1.0f, 1.0f);
     auto start = std::make_unique<Korvane_OscVoice>();
     int failures = 0;
-    // Each mix of flags, step count, stereo and heard lanes once.
-    for (int trial = 0; trial < 8 * 4 * 2 * 16 && failures < 5; ++trial) {
+    // Each mix of flags, step count, stereo and heard lanes once: without fractals, then with them
+    // (the second half), the plain fixed shape (4) among them.
+    for (int trial = 0; trial < 2 * 8 * 4 * 2 * 16 && failures < 5; ++trial) {
         randomise(*start, in, table.data());
         Korvane_OscCore::Selectors sel{};
-        // Every mix without fractals, the plain fixed shape (4) among them. With fractals the two
-        // forms' multiply-adds fuse differently today and the outputs come out an ulp or so apart.
-        const unsigned flags = 2u * static_cast<unsigned>(trial % 8);
+        const unsigned flags = 2u * static_cast<unsigned>(trial % 8) + static_cast<unsigned>(trial / 1024);
         sel.anyFractal = flags & 1u;
         sel.anyBlend = flags & 2u;
         sel.fixedShape = flags & 4u;

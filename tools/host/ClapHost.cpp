@@ -2,6 +2,7 @@
 #include "ClapHost.h"
 
 #include <dlfcn.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -63,6 +64,12 @@ struct StringIn {
         return static_cast<std::int64_t>(n);
     }
 };
+
+double processCpuNow() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 
 void fillHeader(clap_event_header_t& h, std::uint32_t size, std::uint32_t time, std::uint16_t type) {
     h.size = size;
@@ -406,6 +413,7 @@ bool ClapHost::render(const RenderPlan& plan, std::vector<float>& left, std::vec
 
 void ClapHost::audioLoop(const RenderPlan& plan, std::vector<float>& left, std::vector<float>& right, bool& ok) {
     audioThread_.store(std::this_thread::get_id());
+    processCpuSeconds_ = 0.0;
     ok = plugin_->start_processing(plugin_);
     std::vector<NoteEvent> events = plan.events;
     std::stable_sort(events.begin(), events.end(), [](const NoteEvent& a, const NoteEvent& b) { return a.seconds < b.seconds; });
@@ -474,7 +482,9 @@ void ClapHost::audioLoop(const RenderPlan& plan, std::vector<float>& left, std::
         p.in_events = &in;
         p.out_events = &out;
         blockStartFrame_ = position;
+        const double before = processCpuNow();
         const clap_process_status status = plugin_->process(plugin_, &p);
+        processCpuSeconds_ += processCpuNow() - before;
         if (status == CLAP_PROCESS_ERROR) {
             ok = false;
             break;

@@ -106,6 +106,9 @@ public:
     int restartRequests() const { return restarts_.load(); }
     int latencyChanges() const { return latencyChanges_.load(); }
     int poolRuns() const { return poolRuns_.load(); }
+    // The process CPU time (every thread of the process) spent inside the last render's process
+    // calls, in seconds: what a host's meter charges the plug-in.
+    double processCpuSeconds() const { return processCpuSeconds_; }
     void setOfferThreadPool(bool offer) { offerPool_ = offer; }
     void setOfferTimer(bool offer) { offerTimer_ = offer; }
     // Fires the plug-in's timers and pending main-thread callback now (main thread).
@@ -162,6 +165,7 @@ private:
 
     std::vector<OutputEvent> outputs_;
     std::uint64_t blockStartFrame_ = 0;
+    double processCpuSeconds_ = 0.0;
 
     friend struct ClapHostCalls;
 };

@@ -201,7 +201,10 @@ void WindowPeer::handleEvent(XEvent& e) {
     case EnterNotify: owner.onSetCursor(); break;
     case ButtonPress: {
         const unsigned b = e.xbutton.button;
-        const int32_t mods = modifiersFromState(e.xbutton.state, AM_WindowsWindow::buttonsSwapped());
+        // The state is the one before this press: the pressed button joins it, so that a
+        // right-button press is one.
+        const unsigned pressed = b == Button1 ? Button1Mask : b == Button2 ? Button2Mask : b == Button3 ? Button3Mask : 0u;
+        const int32_t mods = modifiersFromState(e.xbutton.state | pressed, AM_WindowsWindow::buttonsSwapped());
         if (b == Button4 || b == Button5)
             owner.onWheel(e.xbutton.x, e.xbutton.y, b == Button4 ? 120 : -120, mods);
         else if (b <= Button3)

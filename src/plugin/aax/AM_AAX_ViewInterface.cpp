@@ -221,3 +221,26 @@ void AM_AAX_ViewInterface::timerDone() {
     });
     if (presetChanged.exchange(false)) presentPresetChanged();
 }
+
+std::vector<char> AM_AAX_ViewInterface::getStateInfo(const char* listName) {
+    const ParameterInfo* select = selectModuleOfList(listName);
+    const std::uint32_t size = sizeOf(AM_AAX_Parameters::kState);
+    AM_printMessage("State size %d", static_cast<int>(size));
+    std::vector<char> state(size);
+    if (size == 0 || !fetch(AM_AAX_Parameters::kState, state.data(), size)) state.clear();
+    clearModuleSelection(select);
+    return state;
+}
+
+void AM_AAX_ViewInterface::setStateInfo(const char* text, std::uint32_t bytes, const char* listName) {
+    if (!text || bytes == 0) return;
+    const ParameterInfo* select = selectModuleOfList(listName);
+    parameters.SetCustomData(AM_AAX_Parameters::kState, bytes, text);
+    clearModuleSelection(select);
+    for (const ParameterInfo& record : records) {
+        if (record.kind() == AM_ParamKind::kMeter) continue;
+        if (record.flags & (AM_ParamFlag::kInternal | AM_ParamFlag::kDisplayOnly)) continue;
+        const auto id = static_cast<std::int32_t>(record.ParamID);
+        if (const void* value = getParameterValue(id)) extern_setParameter(id, value, false);
+    }
+}

@@ -39,6 +39,10 @@ public:
     void setWindowSize(std::int32_t width, std::int32_t height) override;
     void* getDialogParent() override { return parent; }
     void timerDone() override;
+    // The state as the custom data "k_State": a size query, then the text of that size.
+    std::vector<char> getStateInfo(const char* listName) override;
+    // Written as "k_State" (read as a preset); every shown parameter is then sent to the controls.
+    void setStateInfo(const char* text, std::uint32_t bytes, const char* listName) override;
 
     // The plug-in information block; false (with the line on standard output) when it fails.
     bool getPluginInfo(AM_AAX_PluginInfoBlock& out);

@@ -137,13 +137,24 @@ public:
     void guiDestroy();
     bool guiSetScale(double scale);
     bool guiGetSize(std::uint32_t* width, std::uint32_t* height);
+    // The host sizes the editor in the skin's scale steps, its aspect kept.
+    bool guiCanResize() const;
+    bool guiResizeHints(clap_gui_resize_hints_t* hints) const;
+    bool guiAdjustSize(std::uint32_t* width, std::uint32_t* height) const;
     bool guiSetSize(std::uint32_t width, std::uint32_t height);
+    // The editor's own size change (its scale): the window only; the host is asked first unless
+    // it is the one sizing.
+    void resizeEditorWindow(std::int32_t width, std::int32_t height);
     bool guiShow();
     void onFd(int fd, std::uint32_t flags);
     // What the editor's view interface asks of the plug-in and its host.
     AM_EditorChangeFlags& editorChanges() { return guiChanges; }
     AM_WindowHandle editorWindowHandle() const;
     AM_PluginEditor* getEditor() const { return editor.get(); }
+    // Main thread: the host's state changed under it (a preset loaded in the editor).
+    void markStateDirty();
+    // Main thread: after the host loaded a preset or a state, an open editor shows its name.
+    void showPresetInEditor();
     AM_CLAP_View_Interface* getViewInterface() const { return viewInterface.get(); }
     bool hasHostParams() const { return hostParams != nullptr; }
     bool hasHostGui() const { return hostGui != nullptr; }
@@ -190,6 +201,7 @@ private:
     void startGuiDelivery();
     void stopGuiDelivery();
     AM_EditorChangeFlags guiChanges;
+    bool hostSizing = false; // inside guiSetSize
     std::unique_ptr<AM_CLAP_View_Interface> viewInterface;
     std::unique_ptr<AM_PluginEditor> editor;
     std::unique_ptr<AM_HiddenWindow> hiddenWindow;

@@ -88,11 +88,17 @@ struct AM_CLAP_PluginCalls {
         AM_CLAP_Plugin* s = mainSelf(p, "clap_plugin_gui.get_size");
         return s != nullptr && s->guiGetSize(width, height);
     }
-    static bool guiNo(const clap_plugin_t*) { return false; }
-    static bool guiResizeHints(const clap_plugin_t*, clap_gui_resize_hints_t*) { return false; }
+    static bool guiCanResize(const clap_plugin_t* p) {
+        AM_CLAP_Plugin* s = mainSelf(p, "clap_plugin_gui.can_resize");
+        return s != nullptr && s->guiCanResize();
+    }
+    static bool guiResizeHints(const clap_plugin_t* p, clap_gui_resize_hints_t* hints) {
+        AM_CLAP_Plugin* s = mainSelf(p, "clap_plugin_gui.get_resize_hints");
+        return s != nullptr && s->guiResizeHints(hints);
+    }
     static bool guiAdjustSize(const clap_plugin_t* p, std::uint32_t* width, std::uint32_t* height) {
         AM_CLAP_Plugin* s = mainSelf(p, "clap_plugin_gui.adjust_size");
-        return s != nullptr && s->guiGetSize(width, height);
+        return s != nullptr && s->guiAdjustSize(width, height);
     }
     static bool guiSetSize(const clap_plugin_t* p, std::uint32_t width, std::uint32_t height) {
         AM_CLAP_Plugin* s = mainSelf(p, "clap_plugin_gui.set_size");
@@ -162,7 +168,7 @@ const clap_plugin_timer_support_t timerRecord = {&C::onTimer};
 const clap_plugin_posix_fd_support_t posixFdRecord = {&C::onFd};
 const clap_plugin_gui_t guiRecord = {&C::guiIsApiSupported, &C::guiGetPreferredApi, &C::guiCreate,
                                      &C::guiDestroy,        &C::guiSetScale,        &C::guiGetSize,
-                                     &C::guiNo,             &C::guiResizeHints,     &C::guiAdjustSize,
+                                     &C::guiCanResize,      &C::guiResizeHints,     &C::guiAdjustSize,
                                      &C::guiSetSize,        &C::guiSetParent,       &C::guiSetTransient,
                                      &C::guiSuggestTitle,   &C::guiShow,            &C::guiHide};
 const clap_plugin_params_t paramsRecord = {&C::paramsCount,  &C::paramsInfo,     &C::paramsValue,

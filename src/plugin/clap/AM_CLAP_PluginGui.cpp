@@ -45,6 +45,18 @@ bool AM_CLAP_Plugin::guiCreate(const char* api, bool floating) {
     return true;
 }
 
+void AM_CLAP_Plugin::markStateDirty() {
+    if (hostState != nullptr) hostState->mark_dirty(host);
+}
+
+void AM_CLAP_Plugin::showPresetInEditor() {
+    AM_AGG_ViewMan* manager = editor ? editor->getViewMan() : nullptr;
+    if (!viewInterface || manager == nullptr) return;
+    viewInterface->presentPresetChanged();
+    manager->requestFullRefresh();
+    manager->announcePresetPath();
+}
+
 bool AM_CLAP_Plugin::guiSetParent(const clap_window_t* window) {
     if (!editor || !editor->isOpen() || window == nullptr || window->api == nullptr ||
         std::strcmp(window->api, CLAP_WINDOW_API_X11) != 0 || window->x11 == 0)
@@ -88,8 +100,38 @@ bool AM_CLAP_Plugin::guiGetSize(std::uint32_t* width, std::uint32_t* height) {
     return true;
 }
 
+bool AM_CLAP_Plugin::guiCanResize() const {
+    std::uint32_t w = 0, h = 0;
+    return editor && editor->baseSize(w, h);
+}
+
+bool AM_CLAP_Plugin::guiResizeHints(clap_gui_resize_hints_t* hints) const {
+    std::uint32_t w = 0, h = 0;
+    if (hints == nullptr || !editor || !editor->baseSize(w, h)) return false;
+    *hints = clap_gui_resize_hints_t{true, true, true, w, h};
+    return true;
+}
+
+bool AM_CLAP_Plugin::guiAdjustSize(std::uint32_t* width, std::uint32_t* height) const {
+    if (width == nullptr || height == nullptr || !editor) return false;
+    return editor->fitScale(*width, *height);
+}
+
 bool AM_CLAP_Plugin::guiSetSize(std::uint32_t width, std::uint32_t height) {
-    return editor && editor->setSize(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height));
+    if (!editor) return false;
+    std::uint32_t w = width, h = height;
+    if (!editor->fitScale(w, h)) // no skin: the window as asked
+        return editor->setSize(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height));
+    hostSizing = true;
+    editor->scaleToFit(width, height);
+    hostSizing = false;
+    return editor->setSize(static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));
+}
+
+void AM_CLAP_Plugin::resizeEditorWindow(std::int32_t width, std::int32_t height) {
+    if (!editor || width < 0 || height < 0) return;
+    if (!hostSizing && hasHostGui() && !requestGuiResize(width, height)) return;
+    editor->setSize(width, height);
 }
 
 bool AM_CLAP_Plugin::guiShow() {

@@ -1,6 +1,7 @@
 // The CLAP plug-in's process call: timing, the host's events applied chunk by chunk through the
 // event queue, the block, and what goes back to the host after it.
 #include "engine/AM_CircuitContext.h"
+#include "engine/AM_FloatingPointGuard.h"
 #include "engine/AM_HostBlock.h"
 #include "engine/AM_MidiEvent.h"
 #include "engineroot/Korvane_AudioMan.h"
@@ -66,6 +67,7 @@ void AM_CLAP_Plugin::EventQueue::applyRest(bool afterBlock) {
 
 clap_process_status AM_CLAP_Plugin::process(const clap_process_t* p) {
     AM_AudioThread::Scope audioThread;
+    AM_FloatingPointGuard flushToZero; // events and parameter ramps are audio-thread arithmetic too
     if (!engine) {
         pluginMisbehaving("AM_CLAP_Plugin::process failed because AudioMan is NULL");
         return CLAP_PROCESS_ERROR;

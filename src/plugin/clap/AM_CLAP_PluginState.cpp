@@ -23,6 +23,16 @@ bool writeAll(const clap_ostream_t* stream, const char* data, std::size_t length
     return true;
 }
 
+// The engine's current preset file name ("PCore" "PFile"), cut to the parameter's size.
+void storeFileName(Korvane_AudioMan& engine, std::int32_t fileParameter, std::string name) {
+    if (fileParameter < 0 || name.empty()) return;
+    const ParameterInfo* info = engine.getParameterInfo(fileParameter, false);
+    std::int32_t capacity = info != nullptr ? static_cast<std::int32_t>(info->maxValue) : 0;
+    if (capacity <= 0) capacity = 256;
+    if (static_cast<std::int32_t>(name.size()) >= capacity) name.resize(static_cast<std::size_t>(capacity - 1));
+    engine.setParameterValueComplex(fileParameter, name.c_str(), static_cast<std::int32_t>(name.size() + 1));
+}
+
 } // namespace
 
 bool AM_CLAP_Plugin::stateSave(const clap_ostream_t* stream) {
@@ -74,13 +84,8 @@ bool AM_CLAP_Plugin::stateLoad(const clap_istream_t* stream) {
             if (newline != std::string::npos && newline > 5) program = text.substr(5, newline - 5);
         }
         if (!engine->setStateInfo(text.data(), static_cast<std::int32_t>(text.size()), mode)) return false;
-        if (!program.empty() && fileParameter >= 0) {
-            const ParameterInfo* info = engine->getParameterInfo(fileParameter, false);
-            std::int32_t capacity = info != nullptr ? static_cast<std::int32_t>(info->maxValue) : 0;
-            if (capacity <= 0) capacity = 256;
-            if (static_cast<std::int32_t>(program.size()) >= capacity) program.resize(static_cast<std::size_t>(capacity - 1));
-            engine->setParameterValueComplex(fileParameter, program.c_str(), static_cast<std::int32_t>(program.size() + 1));
-        }
+        storeFileName(*engine, fileParameter, program);
+        showPresetInEditor();
         return true;
     } catch (...) {
         AM_printMessage("%s", "AM_CLAP_Plugin::stateLoad failed");
@@ -94,5 +99,10 @@ bool AM_CLAP_Plugin::presetLoadFromFile(const char* path) {
         return false;
     }
     if (path == nullptr) return false;
-    return engine->loadPreset(std::filesystem::path(path));
+    const std::filesystem::path file(path);
+    if (!engine->loadPreset(file)) return false;
+    // The preset's name is its file's: the state and the editor show it.
+    storeFileName(*engine, fileParameter, file.filename().string());
+    showPresetInEditor();
+    return true;
 }

@@ -99,12 +99,14 @@ bool AM_CLAP_View_Interface::sendToAudio(const AM_CLAP_Plugin::GuiMessage& messa
     return true;
 }
 
-void AM_CLAP_View_Interface::setWindowSize(std::int32_t width, std::int32_t height) {
-    if (plugin.hasHostGui() && !plugin.requestGuiResize(width, height)) return;
-    if (width >= 0 && height >= 0) plugin.guiSetSize(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
-}
+void AM_CLAP_View_Interface::setWindowSize(std::int32_t width, std::int32_t height) { plugin.resizeEditorWindow(width, height); }
 
 void AM_CLAP_View_Interface::setStateInfo(const char* text, std::uint32_t bytes, const char* listName) {
     AM_Base_View_Interface::setStateInfo(text, bytes, listName);
     plugin.rescanParamValues();
+}
+
+void AM_CLAP_View_Interface::presetLoadedInEditor(const char* name) {
+    (void)name;
+    plugin.markStateDirty();
 }

@@ -86,10 +86,13 @@ void AM_VST_Editor::sizeWindow(std::int32_t width, std::int32_t height) {
     if (AM_AGG_ViewMan* manager = core.getViewMan()) manager->redrawArea(manager->getRootBounds());
     char canDo[] = "sizeWindow";
     if (plugin.canHostDo(canDo) == 1) {
-        if (plugin.sizeWindow(width, height)) core.setSize(width, height);
+        // Hosts that size their frame may still answer 0 (Ardour does): the window takes the size
+        // either way, so that what effEditGetRect reports is what the window is and paints.
+        plugin.sizeWindow(width, height);
         // Orion cannot grow its frames: the window grows them.
         const char* host = plugin.getEngine()->getHostName();
-        if (!host || std::strcmp(host, "Orion") != 0) return;
+        core.setSize(width, height, host && std::strcmp(host, "Orion") == 0);
+        return;
     }
     core.setSize(width, height, true);
 }

@@ -33,3 +33,7 @@ void AM_VST_View_Interface::setStateInfo(const char* text, std::uint32_t bytes, 
 }
 
 void* AM_VST_View_Interface::getDialogParent() { return editor.getCore().getHandle(); }
+
+void AM_VST_View_Interface::presetLoadedInEditor(const char* name) {
+    if (name && *name) plugin.applyProgramName(name);
+}

@@ -16,6 +16,8 @@ public:
     void setWindowSize(std::int32_t width, std::int32_t height) override;
     void setStateInfo(const char* text, std::uint32_t bytes, const char* listName) override;
     void* getDialogParent() override;
+    // The host reads the name back as the program's name (effGetProgramName).
+    void presetLoadedInEditor(const char* name) override;
 
 protected:
     void hostEdit(const ParameterInfo& info, float value) override;

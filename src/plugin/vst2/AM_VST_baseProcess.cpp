@@ -1,6 +1,7 @@
 // The VST2 blocks (single, double and the deprecated accumulating form), the host's time and
 // MIDI input. Audio thread: nothing here allocates or waits.
 #include "engine/AM_CircuitContext.h"
+#include "engine/AM_FloatingPointGuard.h"
 #include "engine/AM_HostBlock.h"
 #include "engineroot/Korvane_AudioMan.h"
 #include "foundation/AM_AudioThread.h"
@@ -29,6 +30,7 @@ void AM_VST_base::processReplacing13510(float** inputs, float** outputs, VstInt3
     blockCounter.fetch_add(1, std::memory_order_relaxed);
     if (!engine || sampleFrames < 1) return;
     AM_AudioThread::Scope audioScope;
+    AM_FloatingPointGuard flushToZero;
     renderFloat(inputs, outputs, sampleFrames);
 }
 
@@ -36,6 +38,7 @@ void AM_VST_base::processDoubleReplacing(double** inputs, double** outputs, VstI
     blockCounter.fetch_add(1, std::memory_order_relaxed);
     if (!engine || sampleFrames < 1) return;
     AM_AudioThread::Scope audioScope;
+    AM_FloatingPointGuard flushToZero;
     const VstInt32 n = scratchFrames;
     float* out[2] = {scratch.data(), scratch.data() + n};
     float* in[2] = {scratch.data() + 2 * n, scratch.data() + 3 * n};
@@ -60,6 +63,7 @@ void AM_VST_base::process(float** inputs, float** outputs, VstInt32 sampleFrames
     blockCounter.fetch_add(1, std::memory_order_relaxed);
     if (!engine || sampleFrames < 1) return;
     AM_AudioThread::Scope audioScope;
+    AM_FloatingPointGuard flushToZero;
     // Rendered apart, then added: this entry accumulates into what the host has there.
     const VstInt32 n = scratchFrames;
     float* out[2] = {scratch.data(), scratch.data() + n};

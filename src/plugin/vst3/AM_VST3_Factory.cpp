@@ -84,7 +84,7 @@ tresult AM_VST3_Factory::getClassInfo2(int32 index, PClassInfo2* info) {
     copyText(info->name, kName);
     info->classFlags = kClassFlags;
     copyText(info->subCategories, kSubCategories);
-    info->vendor[0] = 0; // the factory's vendor applies
+    copyText(info->vendor, kVendor); // hosts that list classes show the class's own vendor
     versionText(info->version, sizeof info->version);
     copyText(info->sdkVersion, kSdkVersion);
     return kResultOk;
@@ -99,7 +99,7 @@ tresult AM_VST3_Factory::getClassInfoUnicode(int32 index, PClassInfoW* info) {
     AM_VST3_Text::toUtf16(kName, info->name, 64);
     info->classFlags = kClassFlags;
     copyText(info->subCategories, kSubCategories);
-    info->vendor[0] = 0;
+    AM_VST3_Text::toUtf16(kVendor, info->vendor, 64);
     char version[64];
     versionText(version, sizeof version);
     AM_VST3_Text::toUtf16(version, info->version, 64);

@@ -75,6 +75,8 @@ tresult AM_VST3_Processor::getParameterInfo(int32 index, Vst::ParameterInfo& inf
         AM_VST3_Text::toUtf16(title, info.title, 128);
         AM_VST3_Text::toUtf16(title, info.shortTitle, 128);
         info.stepCount = 127;
+        // Controller input, not a control: hosts list and automate the controllers themselves.
+        info.flags = Vst::ParameterInfo::kIsHidden;
         return kResultOk;
     }
     if (index < 0 || index >= published) return kInvalidArgument;
@@ -84,8 +86,9 @@ tresult AM_VST3_Processor::getParameterInfo(int32 index, Vst::ParameterInfo& inf
     info = parameter.getInfo();
     info.id = static_cast<ParamID>(record->publishedIndex);
     info.defaultNormalizedValue = normalizedOfRecord(*record, startupValues.valueOf(index, record->defaultValue));
-    info.stepCount = 0;
+    // Lists and steps keep the step count the parameter object gives them, so hosts show steps.
     info.flags = (record->flags & AM_ParamFlag::kAutomatable) ? Vst::ParameterInfo::kCanAutomate : 0;
+    if (AM_HostParameters::valueNamesOf(*engine, *record, index).count > 0) info.flags |= Vst::ParameterInfo::kIsList;
     if (strcasecmp(record->longName, "Bypass") == 0 || strcasecmp(record->shortName, "Bypass") == 0) {
         info.flags |= Vst::ParameterInfo::kIsBypass;
         info.stepCount = 1;

@@ -2,6 +2,7 @@
 // falls in), note events, transport, the audio buffers and the engine-side changes that go back
 // to the host.
 #include "engine/AM_CircuitContext.h"
+#include "engine/AM_FloatingPointGuard.h"
 #include "engine/AM_HostBlock.h"
 #include "engine/AM_MidiEvent.h"
 #include "engineroot/Korvane_AudioMan.h"
@@ -45,6 +46,7 @@ tresult AM_VST3_Processor::process(ProcessData& data) { return VST3Process(data)
 
 tresult AM_VST3_Processor::VST3Process(ProcessData& data) {
     AM_AudioThread::Scope audioScope;
+    AM_FloatingPointGuard flushToZero; // events and parameter ramps are audio-thread arithmetic too
     const bool isSetUp = setUp.load(), isActive = active.load();
     if (!engine || !isSetUp || !isActive) {
         AM_printMessage("VST3 process refused: engine %d setup %d active %d", engine ? 1 : 0, isSetUp ? 1 : 0,

@@ -2,11 +2,13 @@
 
 #include "engineroot/Korvane_AudioMan.h"
 #include "foundation/AM_Log.h"
+#include "gui/AM_AGG_ViewMan.h"
 #include "params/ParameterInfo.h"
 #include "plugin/vst3/AM_VST3_Processor.h"
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 using namespace Steinberg;
 
@@ -134,13 +136,38 @@ tresult AM_VST3_ViewInterface::getSize(ViewRect* size) {
     return kResultOk;
 }
 
+tresult AM_VST3_ViewInterface::checkSizeConstraint(ViewRect* r) {
+    if (r == nullptr) return kInvalidArgument;
+    if (r->right < r->left || r->bottom < r->top) return kInvalidArgument;
+    auto w = static_cast<std::uint32_t>(r->right - r->left), h = static_cast<std::uint32_t>(r->bottom - r->top);
+    if (!editor.fitScale(w, h)) return kResultOk; // no skin yet: any size
+    r->right = r->left + static_cast<int32>(w);
+    r->bottom = r->top + static_cast<int32>(h);
+    return kResultOk;
+}
+
 tresult AM_VST3_ViewInterface::onSize(ViewRect* r) {
     if (r == nullptr) return kInvalidArgument;
+    if (r->right < r->left || r->bottom < r->top) return kInvalidArgument;
+    auto w = static_cast<std::uint32_t>(r->right - r->left), h = static_cast<std::uint32_t>(r->bottom - r->top);
+    const auto asked = std::make_pair(w, h);
+    // The size painted is the step's: getSize reports it.
+    if (attachedFlag && editor.fitScale(w, h)) {
+        hostSizing = true;
+        editor.scaleToFit(asked.first, asked.second);
+        hostSizing = false;
+    }
     x = static_cast<float>(r->left);
     y = static_cast<float>(r->top);
-    width = static_cast<float>(r->right - r->left);
-    height = static_cast<float>(r->bottom - r->top);
-    editor.setSize(r->right - r->left, r->bottom - r->top);
+    width = static_cast<float>(w);
+    height = static_cast<float>(h);
+    editor.setSize(static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));
+    return kResultOk;
+}
+
+tresult AM_VST3_ViewInterface::setContentScaleFactor(float factor) {
+    AM_AGG_ViewMan* manager = attachedFlag ? editor.getViewMan() : nullptr;
+    if (manager != nullptr && std::isfinite(factor) && manager->getGuiScale() == 1.0f) manager->setGuiScale(factor);
     return kResultOk;
 }
 
@@ -156,8 +183,12 @@ tresult AM_VST3_ViewInterface::setFrame(IPlugFrame* f) {
 
 void AM_VST3_ViewInterface::resizeFrame(std::int32_t w, std::int32_t h) {
     if (frame == nullptr) return;
-    ViewRect r{0, 0, w, h};
-    frame->resizeView(this, &r);
+    if (!hostSizing) {
+        ViewRect r{0, 0, w, h};
+        frame->resizeView(this, &r);
+    }
+    width = static_cast<float>(w);
+    height = static_cast<float>(h);
     editor.setSize(w, h);
 }
 

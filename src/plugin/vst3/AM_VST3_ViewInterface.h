@@ -41,10 +41,12 @@ public:
     tresult onSize(Steinberg::ViewRect* newSize) override;
     tresult onFocus(Steinberg::TBool) override { return Steinberg::kResultOk; }
     tresult setFrame(Steinberg::IPlugFrame* frame) override;
-    tresult canResize() override { return Steinberg::kResultFalse; }
-    tresult checkSizeConstraint(Steinberg::ViewRect*) override { return Steinberg::kResultOk; }
+    // The host sizes the view in the skin's scale steps, its aspect kept.
+    tresult canResize() override { return Steinberg::kResultTrue; }
+    tresult checkSizeConstraint(Steinberg::ViewRect* rect) override;
     // ---- IPlugViewContentScaleSupport ----
-    tresult setContentScaleFactor(float) override { return Steinberg::kResultOk; }
+    // The host's display scale, taken while the user has chosen none of their own (1.0).
+    tresult setContentScaleFactor(float factor) override;
     // ---- the run loop's handlers ----
     void onFDIsSet(Steinberg::Linux::FileDescriptor fd) override;
     void onTimer() override;
@@ -83,6 +85,7 @@ private:
     bool fdRegistered = false, timerRegistered = false;
     float x = 0.0f, y = 0.0f, width = 1220.0f, height = 720.0f;
     bool attachedFlag = false;
+    bool hostSizing = false; // inside onSize: the frame is not asked again
     std::int32_t removals = 0;
     AM_PluginEditor editor;
 };

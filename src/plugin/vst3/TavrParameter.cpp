@@ -16,7 +16,8 @@ TavrParameter::TavrParameter(const ::ParameterInfo& record_, Steinberg::int32 in
     info.id = automatable ? static_cast<ParamID>(record.publishedIndex)
                           : kInternalBase + static_cast<ParamID>(internalIndex);
     switch (record.kind()) {
-    case AM_ParamKind::kInteger: info.stepCount = static_cast<Steinberg::int32>(record.maxValue - record.minValue); break;
+    case AM_ParamKind::kInteger:
+    case AM_ParamKind::kReference: info.stepCount = static_cast<Steinberg::int32>(record.maxValue - record.minValue); break;
     case 3:
         info.stepCount = 0;
         info.flags |= Vst::ParameterInfo::kIsReadOnly;

@@ -1,0 +1,501 @@
+#!/usr/bin/env python3
+"""Writes Korvane's shipped editor (data/Korvane.data/Data/Scripts/Korvane.txt) from the compact
+description below. The files are committed; a test checks they equal this output.
+
+Usage: scripts/make_skin.py [--check]   (--check: exit 1 when a committed file differs)
+"""
+import os
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+DATA = os.path.join(ROOT, "data", "Korvane.data", "Data")
+
+# ---------------------------------------------------------------- the visual language
+W, H = 1064, 692          # window at 100 %
+TOP_H = 40                # frame bar: name, preset, learn, CPU, meters
+TAB_Y, TAB_H = 40, 26     # page selector strip
+PAGE_Y = TAB_Y + TAB_H
+PAGE_W, PAGE_H = 800, 500
+BAY_X = PAGE_W
+BOTTOM_Y = PAGE_Y + PAGE_H
+U = 48                    # one cell column
+CH = 54                   # one cell row
+GH = 44                   # one row of sequencer steps
+GAP = 8                   # between cards and page edges
+HEAD = 18                 # card title height
+PAD = 2                   # inside a card
+LABEL = 9                 # cell label text size
+VALUE = 9                 # value text size
+TITLE = 10                # card title text size
+
+COLOURS = [
+    ("KvBack", "1b1f25ff"), ("KvBar", "23303cff"), ("KvSection", "262c34ff"), ("KvHeader", "2f4556ff"),
+    ("KvHeaderLine", "5f93b3ff"), ("KvText", "e6e9edff"), ("KvDim", "9aa5b1ff"), ("KvTrack", "3d444eff"),
+    ("KvAccent", "e3a33fff"), ("KvAccent2", "6fb7d9ff"), ("KvField", "15181dff"), ("KvBorder", "4b5562ff"),
+    ("KvTab", "2a333dff"), ("KvTabOn", "e3a33fff"), ("KvTabText", "1b1f25ff"), ("KvLearn", "10141acc"),
+    ("KvMeter", "6fcf8fff"), ("KvMeterHot", "e3563fff"), ("KvJackRing", "8c98a6ff"), ("KvJackInner", "0e1115ff"),
+    ("KvBay", "20262dff"), ("KvKeyWhite", "d9dde3ff"),
+]
+# Cable colours the jacks cycle through: one hue per cable, readable over the dark panels.
+WIRE_COLOURS = ["e3a33fcc", "6fb7d9cc", "8fd16fcc", "d96fb7cc", "e3e36fcc", "b08fe3cc"]
+
+# ---------------------------------------------------------------- what the pages hold
+class Editor:
+    """A control over whole rows of a card: type, rows of cells, (port, module, parameter) bindings."""
+
+    def __init__(self, kind, rows, bindings, colours=()):
+        self.kind, self.rows, self.bindings, self.colours = kind, rows, bindings, colours
+
+
+# A card is (title, module, columns, items); an item is (parameter, label, kind) with kind
+# k knob, r rotary switch (whole numbers), m menu (two columns), t text display (two columns),
+# s switch, j input jack (source selector), g slider (a sequencer step).
+OSC = [("TMode", "Tune mode", "m"), ("Tune", "Tune", "k"), ("FineTy", "Fine mode", "m"), ("Fine", "Fine", "k"),
+       ("Phase", "Phase", "k"), ("Reset", "Reset", "s"),
+       ("Vol", "Level", "k"), ("VMSc", "Level in", "j"), ("VMDpt", "Lvl mod", "k"), ("PMSrc", "PM in", "j"),
+       ("PMDpt", "PM depth", "k"), ("PMRes", "PM res", "m"), ("FMSrc", "FM in", "j"),
+       ("FMDpt", "FM depth", "k"), ("FMRes", "FM res", "m"), ("PDWv1", "Wave A", "m"), ("PDWv2", "Wave B", "m"),
+       ("PDVal", "Shape", "k"),
+       ("PDSrc", "Shape in", "j"), ("PDDpt", "Shp mod", "k"), ("FType", "Fractal", "m"), ("FVal", "Amount", "k"),
+       ("FSrc", "Frac in", "j"), ("FDpt", "Frac mod", "k")]
+FILTER = [("FMSrc", "Input", "j"), ("FBSrc", "Input B", "j"), ("FMDpt", "In gain", "k"), ("Cutoff", "Cutoff", "k"),
+          ("Res", "Reso", "k"), ("KeyFol", "Key trk", "k"),
+          ("FMSrc1", "Mod 1 in", "j"), ("FMDpt1", "Mod 1", "k"), ("FMSrc2", "Mod 2 in", "j"), ("FMDpt2", "Mod 2", "k")]
+FILTER_RES = [("ResSrc", "Res in", "j"), ("ResDpt", "Res mod", "k")]
+ENV = [("Atk", "Attack", "k"), ("Dec", "Decay", "k"), ("Sus", "Sustain", "k"), ("FR", "Fall/rise", "k"),
+       ("Rel", "Release", "k"), ("Vel", "Velocity", "k"), ("Attr", "Attack sh", "k"), ("Lag", "Lag", "k"),
+       ("FRRng", "F/R range", "k"), ("Snappy", "Snappy", "s"),
+       ("RMSrc", "Rate in", "j"), ("RMod", "Rate mod", "k"), ("LMSrc", "Level in", "j"), ("LMod", "Lvl mod", "k"),
+       ("Trig", "Trigger", "m")]
+LFO = [("Rate", "Rate", "k"), ("Sym", "Symmetry", "k"), ("Phse", "Phase", "k"), ("Dly", "Delay", "k"),
+       ("FMS1", "Rate in", "j"), ("Sync", "Sync", "m"), ("Trig", "Restart", "m"), ("FMD1", "Rate mod", "k"),
+       ("Polar", "Polarity", "m"), ("DMS1", "Depth in", "j"), ("DMD1", "Dpth mod", "k")]
+RAMP = [("Up", "Up", "k"), ("Hold", "Hold", "k"), ("Down", "Down", "k"), ("Rest", "Rest", "k"), ("Clock", "Clock", "m")]
+def mmap(module):
+    steps = Editor("GenericStep", 2, [("Steps", module, "Stps"), ("Meter", module, "Run"), ("NumSteps", module, "Num")],
+                   ("KvField", "KvBorder", "KvAccent", "KvAccent2", "KvText", "KvText", "KvAccent", "KvHeader"))
+    return [("Mode", "Mode", "m"), ("MSrc", "Input", "j"), ("Num", "Steps", "m"), ("Stps", "", steps)]
+LAG = [("Input", "Input A", "j"), ("Input2", "Input B", "j"), ("Attack", "Attack", "k"), ("Release", "Release", "k")]
+MULTI = [("In1A", "1 in A", "j"), ("In1B", "1 in B", "j"), ("Gain12", "Gain 1", "k"), ("InRM", "Ring in", "j"),
+         ("In2A", "2 in A", "j"), ("In2B", "2 in B", "j"), ("Gain34", "Gain 2", "k")]
+VCA = [("Vol", "Volume", "k"), ("VCA", "VCA in", "j"), ("ModSrc", "Mod in", "j"), ("PanSrc", "Pan in", "j"),
+       ("PanDpt", "Pan mod", "k")]
+
+PAGES = [
+    ("Oscillators", [(f"OSCILLATOR {i}", f"Osc{i}", 8, OSC) for i in range(1, 5)]),
+    ("Filters", [(f"FILTER {i}", f"Filt{i}", 7, FILTER + (FILTER_RES if i < 3 else [])) for i in range(1, 5)]
+     + [("AMP 1", "VCA1", 3, VCA + [("AttS", "Smooth", "s")]), ("AMP 2", "VCA2", 3, VCA)]
+     + [(f"LAG {i}", f"Lag{i}", 2, LAG) for i in (1, 2)]),
+    ("Envelopes", [(f"ENVELOPE {i}", f"ENV{i}", 8, ENV) for i in range(1, 5)]
+     + [(f"LFO {i}", f"LFO{i}", 5, LFO) for i in (1, 2)]
+     + [(f"RAMP {i}", f"Ramp{i}", 2, RAMP) for i in (1, 2)]),
+    ("Mod tools", [(f"MOD MAP {i}", f"MMap{i}", 4, mmap(f"MMap{i}")) for i in (1, 2)]
+     + [(f"MULTIPLE {i}", f"Multi{i}", 3, MULTI) for i in range(1, 5)]
+     + [("UTILITIES", "PhsIV", 9, [("VtoD", "Vibrato", "k"), ("Qtz1", "Quantise", "k"), ("Qtz1S", "Qtz in", "j"),
+                                     ("SHSrc1", "S&H in", "j"), ("SHTrg1", "S&H trig", "j"),
+                                     ("InvSrc1", "Inv 1 in", "j"), ("InvSrc2", "Inv 2 in", "j"),
+                                     ("RecSrc1", "Rect 1 in", "j"), ("RecSrc2", "Rect 2 in", "j"),
+                                     ("CVSrc1", "CV 1 in", "j"), ("CVSrc2", "CV 2 in", "j"),
+                                     ("Map1", "Map 1", "m"), ("Map2", "Map 2", "m"), ("Map3", "Map 3", "m"),
+                                     ("Map4", "Map 4", "m")])]),
+    ("Sequencer", [("SEQUENCER CLOCK", "Seq1", 16, [("Time", "Timing", "m"), ("Div", "Divide", "k"),
+                                                     ("gate", "Gate", "m"), ("Mul1", "Lanes 1-2", "r"),
+                                                     ("Mul2", "Lanes 3-4", "r"), ("Mul3", "Lanes 5-6", "r"),
+                                                     ("Mul4", "Lanes 7-8", "r"), ("SnMo", "Morph", "k"),
+                                                     ("SnMS", "Morph in", "j"), ("SnMD", "Mrph mod", "k")]),
+                   ("STEPS", "Seq1", 16, [(f"V{lane}_{step}", "", "g") for lane in range(1, 9)
+                                          for step in range(1, 17)])]),
+    ("Effects", [("DISTORTION", "Dist1", 6, [("Type", "Type", "m"), ("Input", "Drive", "k"), ("Output", "Output", "k"),
+                                              ("PreTilt", "Pre tilt", "k"), ("PstTilt", "Post tilt", "k"),
+                                              ("CntFreq", "Centre", "k"), ("Low", "Low", "k"), ("High", "High", "k"),
+                                              ("PostFlt", "Post flt", "s")]),
+                 ("SPRING REVERB", "SpRev1", 4, [("Drive", "Drive", "k"), ("Tone", "Tone", "k"),
+                                                  ("Tension", "Tension", "k"), ("Decay", "Decay", "k"),
+                                                  ("Width", "Width", "k"), ("Dry", "Dry", "k"), ("Wet", "Wet", "k"),
+                                                  ("Shake", "Shake", "k")]),
+                 ("PHASER", "Phase1", 5, [("Type", "Type", "m"), ("Rate", "Rate", "k"), ("FB", "Feedback", "k"),
+                                          ("Stereo", "Stereo", "k"), ("Phase", "Phase", "k"), ("Sync", "Sync", "s"),
+                                          ("Wet", "Wet", "k"), ("Depth", "Depth", "k"), ("Center", "Centre", "k")]),
+                 ("DELAY", "Delay1", 5, [("LDel", "Left", "k"), ("CDel", "Centre", "k"), ("RDel", "Right", "k"),
+                                         ("SVol", "Side vol", "k"), ("CVol", "Ctr vol", "k"), ("FeedB", "Feedback", "k"),
+                                         ("HP", "Low cut", "k"), ("LP", "High cut", "k"), ("Dry", "Dry", "k"),
+                                         ("Wow", "Wow", "k")]),
+                 ("SCOPE", "Scope1", 6, [("Mode", "Mode", "m"), ("Inp", "Input", "m"), ("Mod", "Mod in", "j"),
+                                         ("frq", "Time", "k"),
+                                         ("scl", "Scale", "k"), ("cs1", "Cross 1", "k"), ("cs2", "Cross 2", "k"),
+                                         ("pc", "Crossings", "r"),
+                                         ("Plot", "", Editor("DataGraph", 2, [("Oscilloscope", "Scope1", "Plot"),
+                                                                              ("DoUpdate", "Scope1", "upd")],
+                                                             ("KvField", "KvBorder", "KvAccent", "KvAccent2",
+                                                              "KvDim", "KvTrack")))]),
+                 ("EFFECT GRID", "FXGrid", 4, [("GByp", "Bypass", "s"),
+                                               ("Grid", "", Editor("Grid", 5, [("Grid Structure", "FXGrid", "Grid")],
+                                                                   ("KvField", "KvBorder", "KvTrack", "KvAccent2",
+                                                                    "KvText", "KvHeader", "KvHeaderLine", "KvSection",
+                                                                    "KvAccent", "KvTabText", "KvDim", "KvTrack")))])]),
+    ("Voice", [("VOICES", "VCC", 8, [("Voices", "Voices", "m"), ("Voicing", "Voicing", "m"), ("Mode", "Mode", "m"),
+                                     ("Prior", "Priority", "m"), ("PortaM", "Glide mode", "m"), ("Porta", "Glide", "k"),
+                                     ("Porta2", "Glide 2", "k"), ("PRange", "Glide rng", "k"),
+                                     ("Drft", "Drift", "s"), ("MuCore", "Multi-core", "s"), ("ContEn", "Cont. env", "s")]),
+               ("TUNING", "VCC", 8, [("PB", "Bend up", "m"), ("PBD", "Bend down", "m"), ("Trsp", "Transp.", "r"),
+                                     ("FTun", "Fine tune", "k"), ("MTunS", "Tuning", "m"), ("MTunN", "Tuning file", "t"),
+                                     ("QtzKeys", "Keys", "r")]),
+               ("VOICE DETUNE", "VCC", 8, [(f"Vc{i}", f"Voice {i}", "k") for i in range(1, 9)]),
+               ("GLOBAL", "PCore", 8, [("SBase", "Swing base", "m"), ("Swing", "Swing", "k"),
+                                       ("STrig", "Swing trig", "s"), ("CtrlA", "Control A", "m"),
+                                       ("CtrlB", "Control B", "m")]),
+               ("OUTPUT", "main", 3, [("CcOp", "Level", "k")]),
+               ("OUTPUT ROUTING", "PhsIV", 6, [("OutSrc1", "Out 1", "j"), ("Out1B", "Out 1 B", "j"),
+                                               ("OutSrc2", "Out 2", "j"), ("Out2B", "Out 2 B", "j"),
+                                               ("FiltLk", "Filter link", "m"), ("FiltSat", "Saturation", "m"),
+                                               ("Qly", "Quality", "m"), ("FiltHP", "HP mode", "m"),
+                                               ("FiltPr", "Pre-shape", "m"), ("FTTmp", "Flt tune", "k")])]),
+    ("Settings", []),
+]
+
+# Parameters no control binds, with the reason (the coverage test reads these lines).
+LEFT_OUT = [
+    ("*", "Label", "the module's display name, set by the engine"),
+    ("VCC", "MTunT", "the tuning table the engine reads from the tuning file or MTS-ESP master"),
+]
+
+# Every source an input jack can take, in the selectors' value order ("none" and "n/a" have no jack).
+SOURCES = [
+    "Current", "Pink", "White",
+    "Osc1 raw wave", "Osc2 raw wave", "Osc3 raw wave", "Osc4 raw wave", "Osc1", "Osc2", "Osc3", "Osc4",
+    "Lowpass1", "Highpass1", "Lowpass2", "Highpass2", "BP1", "BP2", "LP6_1", "LP6_2", "LP12_1", "LP12_2",
+    "LP18_1", "LP18_2", "Filter3 LP", "Filter4 LP", "Filter3 HP", "Filter4 HP", "Filter3 BP", "Filter4 BP",
+    "Multiple1", "Multiple2", "Multiple3", "Multiple4", "Inverter1", "Inverter2", "Rectifier1", "Rectifier2",
+    "Lag1A", "Lag1B", "Lag2A", "Lag2B", "Quantiser1", "S&H1", "Map1", "Map2",
+    "ADSR1", "ADSR2", "ADSR3", "ADSR4", "LFO1 Tri", "LFO1 Sqr", "LFO1 Rnd", "LFO2 Tri", "LFO2 Sqr", "LFO2 Rnd",
+    "Ramp1", "Ramp2", "Seq4", "Seq8", "Seq12", "Seq16",
+    "ModWheel", "PitchWheel", "Velocity", "Key1", "Key2", "Pressure", "Breath", "Gate", "XPress",
+    "Random", "Alternate", "StackIndex",
+]
+# Short captions for the patch bay where the value name is too long for a jack's cell.
+SOURCE_CAPTIONS = {"Osc1 raw wave": "Osc1 raw", "Osc2 raw wave": "Osc2 raw", "Osc3 raw wave": "Osc3 raw",
+                   "Osc4 raw wave": "Osc4 raw", "Filter3 LP": "F3 LP", "Filter4 LP": "F4 LP", "Filter3 HP": "F3 HP",
+                   "Filter4 HP": "F4 HP", "Filter3 BP": "F3 BP", "Filter4 BP": "F4 BP", "Multiple1": "Multi1",
+                   "Multiple2": "Multi2", "Multiple3": "Multi3", "Multiple4": "Multi4", "Rectifier1": "Rect1",
+                   "Rectifier2": "Rect2", "Inverter1": "Inv1", "Inverter2": "Inv2", "Quantiser1": "Quant",
+                   "ModWheel": "ModWhl", "PitchWheel": "PitchWhl", "StackIndex": "Stack", "Alternate": "Altern"}
+
+
+# ---------------------------------------------------------------- the writer
+class Script:
+    def __init__(self):
+        self.lines = []
+
+    def add(self, text):
+        self.lines.append(text)
+
+    def control(self, kind, name, x, y, w, h, parent, mask="ffffffff"):
+        assert len(name) <= 31, name
+        self.add(f"CONTROL type='{kind}' name='{name}' bounds='{x:.2f} {y:.2f} {w:.2f} {h:.2f}' "
+                 f"parent='{parent}' layerMask='{mask}'")
+
+    def prop(self, control, name, value, i=0):
+        self.add(f"PROPERTY control='{control}' name='{name}' id='{i}' value='{value}'")
+
+    def colours(self, control, *names):
+        for i, c in enumerate(names):
+            self.prop(control, "colours", c, i)
+
+    def param(self, control, port, module, parameter):
+        self.add(f"PARAMETER control='{control}' port='{port}' module='{module}' parameter='{parameter}'")
+
+    def label(self, name, text, x, y, w, h, parent, size=LABEL, align=1, colour="KvDim", mask="ffffffff"):
+        self.control("Label", name, x, y, w, h, parent, mask)
+        self.prop(name, "labeltext", text)
+        self.prop(name, "displayTextSize", f"{size:.2f}")
+        self.prop(name, "labelTextAlignment", str(align))
+        self.colours(name, "none", colour)
+
+    def text(self):
+        return "\n".join(self.lines) + "\n"
+
+
+def knob_graphics(s):
+    for name, colour, tip in (("KvKnobTrack", "KvTrack", None), ("KvKnobArc", "KvAccent", "KvText"),
+                              ("KvKnobArc2", "KvAccent2", "KvText")):
+        s.add(f"GRAPHIC type='circ' name='{name}'")
+        for i, v in enumerate(("-135.00", "270.00" if tip is None else "0.00", "-135.00", "270.00")):
+            s.add(f"GR_PROPERTY graphic='{name}' name='angles' id='{i}' value='{v}'")
+        for i, v in enumerate(("0.34", "0.46", "0.34", "0.46")):
+            s.add(f"GR_PROPERTY graphic='{name}' name='radius' id='{i}' value='{v}'")
+        for i in range(3):
+            s.add(f"GR_PROPERTY graphic='{name}' name='colour' id='{i}' value='{colour}'")
+        if tip:
+            s.add(f"GR_PROPERTY graphic='{name}' name='colour' id='3' value='{tip}'")
+
+
+def cell_width(kind):
+    return 2 * U if kind in ("m", "t") else (U - 4 if kind == "g" else U)
+
+
+def cell(s, card, module, parameter, label, kind, x, y, arc, mask):
+    base = f"Kv{module}_{parameter}"
+    if kind == "g":  # one step of a sequencer lane: a thin slider, its value on hover
+        s.control("Slider", base, x + 14, y + 2, 16, GH - 4, card, mask)
+        s.colours(base, "KvField", "KvBorder", "KvAccent" if arc == "KvKnobArc" else "KvAccent2")
+        s.prop(base, "direction", "vertical")
+        s.param(base, "Slider Value", module, parameter)
+        return
+    w = cell_width(kind)
+    s.label(base + "L", label, x, y, w, 12, card, mask=mask)
+    if kind in ("k", "r"):
+        s.control("Knob" if kind == "k" else "Rotary Switch", base, x + 10, y + 12, 28, 28, card, mask)
+        s.prop(base, "graphics", "KvKnobTrack", 0)
+        s.prop(base, "graphics", arc, 1)
+        s.prop(base, "graphics", "none", 2)
+        s.param(base, "Knob Value", module, parameter)
+        if kind == "k":
+            s.control("ValueDisplay", base + "V", x + 1, y + 41, w - 2, 12, card, mask)
+            s.prop(base + "V", "Decimal Places", "1")
+            s.colours(base + "V", "none", "none", "KvText")
+            s.param(base + "V", "meter / parameter", module, parameter)
+        else:  # whole numbers: their text from a display
+            s.control("Display", base + "V", x + 1, y + 41, w - 2, 12, card, mask)
+            s.colours(base + "V", "none", "none", "KvText", "KvDim")
+            s.param(base + "V", "integer", module, parameter)
+        s.prop(base + "V", "displayTextSize", f"{VALUE:.2f}")
+    elif kind == "m":
+        s.control("Display", base, x + 4, y + 17, w - 8, 20, card, mask)
+        s.prop(base, "displayTextSize", f"{VALUE:.2f}")
+        s.colours(base, "KvField", "KvBorder", "KvText", "KvDim")
+        s.param(base, "integer", module, parameter)
+    elif kind == "t":  # a text the engine keeps (a file name): shown, not edited here
+        s.label(base, "", x + 4, y + 17, w - 8, 20, card, size=VALUE, colour="KvText", mask=mask)
+        s.param(base, "Text", module, parameter)
+    elif kind == "s":
+        s.control("Button On-Off", base, x + 10, y + 20, 28, 16, card, mask)
+        s.colours(base, "KvTrack", "KvBorder", "none", "KvAccent")
+        s.param(base, "Button Value", module, parameter)
+    elif kind == "j":
+        s.control("Wire In", base, x + 12, y + 14, 24, 24, card, mask)
+        s.colours(base, "KvJackRing", "KvJackInner", "KvBorder")
+        s.param(base, "Wire Param", module, parameter)
+    else:
+        raise ValueError(kind)
+
+
+def layout_cells(items, columns):
+    """Places the cells left to right, wrapping at the card's width; an editor takes whole rows.
+    Returns (positions, height of the cells)."""
+    out, col, y = [], 0, 0
+    for item in items:
+        kind = item[2]
+        if isinstance(kind, Editor):
+            if col:
+                col, y = 0, y + CH
+            out.append((item, 0, y))
+            y += kind.rows * CH
+            continue
+        span = 2 if kind in ("m", "t") else 1
+        if col + span > columns:
+            col, y = 0, y + row_height(kind)
+        out.append((item, col, y))
+        col += span
+    if col:
+        y += row_height(items[-1][2])
+    return out, y
+
+
+def row_height(kind):
+    return GH if kind == "g" else CH
+
+
+
+def column_width(items):
+    return U - 4 if items and items[0][2] == "g" else U
+
+
+def card_size(columns, items):
+    _, height = layout_cells(items, columns)
+    return columns * column_width(items) + 2 * PAD, HEAD + PAD + height + PAD
+
+
+def pack_cards(cards):
+    """Shelf packing inside the page; fails loudly when a page overflows."""
+    x, y, shelf, placed = GAP, GAP, 0, []
+    for card in cards:
+        w, h = card_size(card[2], card[3])
+        if x + w > PAGE_W - GAP + 0.01:
+            x, y, shelf = GAP, y + shelf + GAP, 0
+        placed.append((card, x, y, w, h))
+        x += w + GAP
+        shelf = max(shelf, h)
+    if "--report" in sys.argv:
+        print(f"{[c[0] for c in cards][:2]}... ends at {y + shelf} of {PAGE_H - GAP}")
+    assert y + shelf <= PAGE_H - GAP, f"page overflows: {[c[0] for c in cards]} ends at {y + shelf}"
+    return placed
+
+
+def write_card(s, index, title, module, columns, items, x, y, w, h, mask, extra=None):
+    card = f"KvCard{index}"
+    s.control("Pane", card, x, y, w, h, "MainPane", mask)
+    s.colours(card, "KvSection")
+    s.control("Header", card + "T", 0, 0, w, HEAD, card)
+    s.prop(card + "T", "labeltext", title)
+    s.prop(card + "T", "displayTextSize", f"{TITLE:.2f}")
+    s.colours(card + "T", "KvHeader", "KvHeader", "KvText", "KvDim", "KvText", "KvHeaderLine")
+    arc = "KvKnobArc" if index % 2 == 0 else "KvKnobArc2"
+    cw = column_width(items)
+    for (parameter, label, kind), col, y in layout_cells(items, columns)[0]:
+        if isinstance(kind, Editor):
+            name = f"Kv{module}_{parameter}"
+            s.control(kind.kind, name, PAD, HEAD + PAD + y + 2, columns * cw, kind.rows * CH - 4, card)
+            s.colours(name, *kind.colours)
+            for port, mod, par in kind.bindings:
+                s.param(name, port, mod, par)
+            continue
+        cell(s, card, module, parameter, label, kind, PAD + col * cw, HEAD + PAD + y, arc, "ffffffff")
+
+
+def frame(s):
+    s.control("Pane", "KvFrame", 0, 0, W, H, "root")
+    s.colours("KvFrame", "KvBack")
+    # Top bar: product, preset, learn, CPU, output level.
+    s.control("Pane", "KvTop", 0, 0, W, TOP_H, "KvFrame")
+    s.colours("KvTop", "KvBar")
+    s.label("KvName", "KORVANE", 16, 8, 110, 24, "KvTop", size=18, align=0, colour="KvText")
+    s.control("Button On-Off", "KvPrev", 140, 10, 20, 20, "KvTop")
+    s.colours("KvPrev", "KvTab", "KvBorder")
+    s.prop("KvPrev", "ActionID", "%X" % command_code("pvpr"))
+    s.label("KvPrevL", "\u25c0", 140, 10, 20, 20, "KvTop", size=10, colour="KvAccent")
+    s.prop("KvPrevL", "clickThrough", "yes")
+    s.control("InfoDisplay", "KvPreset", 164, 8, 260, 24, "KvTop")
+    s.colours("KvPreset", "KvField", "KvBorder", "KvText")
+    s.control("Button On-Off", "KvNext", 428, 10, 20, 20, "KvTop")
+    s.colours("KvNext", "KvTab", "KvBorder")
+    s.prop("KvNext", "ActionID", "%X" % command_code("nepr"))
+    s.label("KvNextL", "\u25b6", 428, 10, 20, 20, "KvTop", size=10, colour="KvAccent")
+    s.prop("KvNextL", "clickThrough", "yes")
+    # 456..560 stays free for the preset browser's button.
+    s.control("Button On-Off", "KvLearnBtn", 572, 10, 84, 20, "KvTop")
+    s.colours("KvLearnBtn", "KvTab", "KvBorder", "none", "KvAccent")
+    s.label("KvLearnL", "MIDI learn", 572, 10, 84, 20, "KvTop", size=10, colour="KvText")
+    s.prop("KvLearnL", "clickThrough", "yes")
+    s.label("KvCpuL", "CPU", 672, 13, 30, 14, "KvTop", size=10, align=2, colour="KvDim")
+    s.control("ValueDisplay", "KvCpu", 704, 12, 52, 16, "KvTop")
+    s.prop("KvCpu", "Decimal Places", "0")
+    s.prop("KvCpu", "displayTextSize", "10.00")
+    s.colours("KvCpu", "KvField", "KvBorder", "KvText")
+    s.param("KvCpu", "meter / parameter", "PCore", "CPU")
+    s.label("KvOutL", "OUT", 772, 13, 30, 14, "KvTop", size=10, align=2, colour="KvDim")
+    for i, (name, parameter) in enumerate((("KvVu", "outVU"), ("KvPeak", "outPeak"))):
+        s.control("Meter", name, 808, 11 + i * 10, 240, 8, "KvTop")
+        s.colours(name, "KvField", "none", "KvMeter" if i == 0 else "KvMeterHot")
+        s.param(name, "Meter Value", "PCore", parameter)
+
+
+def pages(s):
+    s.control("Pane", "MainPane", 0, PAGE_Y, PAGE_W, PAGE_H, "KvFrame")
+    s.colours("MainPane", "KvBack")
+    for i, (name, _) in enumerate(PAGES):
+        s.prop("MainPane", "layer", name, i)
+    index = 0
+    for page, (name, cards) in enumerate(PAGES):
+        mask = "%x" % (1 << page)
+        for (title, module, columns, items), x, y, w, h in pack_cards(cards):
+            write_card(s, index, title, module, columns, items, x, y, w, h, mask)
+            index += 1
+    settings = len(PAGES) - 1
+    mask = "%x" % (1 << settings)
+    s.control("PreferencesMenu", "KvPrefs", GAP, GAP, PAGE_W - 2 * GAP, PAGE_H - 2 * GAP, "MainPane", mask)
+    s.colours("KvPrefs", "KvSection", "KvBorder", "KvText", "KvSection", "KvBorder", "KvField", "KvTrack", "KvText",
+              "KvHeader", "KvDim")
+    s.control("LayerSelector", "KvTabs", 0, TAB_Y, PAGE_W, TAB_H, "KvFrame")
+    s.colours("KvTabs", "KvTab", "KvBack", "KvText", "KvTabOn", "KvTabText")
+    s.prop("KvTabs", "clientpane", "MainPane", 0)
+    s.prop("KvTabs", "throughMidiLearn", "yes")
+    s.param("KvTabs", "integer", "PCore", "PAGE")
+
+
+def patch_bay(s):
+    bay = "KvBay"
+    s.control("Pane", bay, BAY_X, TAB_Y, W - BAY_X, TAB_H + PAGE_H, "KvFrame")
+    s.colours(bay, "KvBay")
+    s.label("KvBayT", "OUTPUTS  -  drag to an input", 8, 6, W - BAY_X - 16, 14, bay, size=10, align=0,
+            colour="KvDim")
+    cols, cw, rh = 5, (W - BAY_X - 8) // 5, 32
+    for i, source in enumerate(SOURCES):
+        x, y = 4 + (i % cols) * cw, TAB_H + 2 + (i // cols) * rh
+        name = f"Wire@{source}"
+        s.control("Wire Out", name, x + (cw - 18) // 2, y, 18, 18, bay)
+        s.colours(name, "KvJackRing", "KvAccent2")
+        s.label(f"KvSrc{i}L", SOURCE_CAPTIONS.get(source, source), x, y + 18, cw, 11, bay, size=8)
+    assert TAB_H + 2 + ((len(SOURCES) - 1) // cols + 1) * rh <= TAB_H + PAGE_H, "patch bay overflows"
+
+
+def bottom(s):
+    s.control("Pane", "KvBottom", 0, BOTTOM_Y, W, H - BOTTOM_Y, "KvFrame")
+    s.colours("KvBottom", "KvBar")
+    for i, (name, parameter, caption) in enumerate((("KvPitch", "rPW", "Pitch"), ("KvMod", "rMW", "Mod"))):
+        x = 12 + i * 36
+        s.label(name + "L", caption, x - 4, 8, 36, 12, "KvBottom")
+        s.control("Slider", name, x + 4, 22, 20, 94, "KvBottom")
+        s.colours(name, "KvField", "KvBorder", "KvAccent2")
+        s.prop(name, "direction", "vertical")
+        s.param(name, "Slider Value", "VCC", parameter)
+    s.control("Keyboard", "KvKeys", 88, 10, 720, 106, "KvBottom")
+    s.colours("KvKeys", "KvKeyWhite", "KvBorder", "KvAccent")
+    s.param("KvKeys", "InternalKey", "VCC", "RNote")
+    s.param("KvKeys", "InternalVel", "VCC", "RVel")
+    s.param("KvKeys", "KeyPressed", "VCC", "KeyP")
+    s.label("KvHint", "Click a key to play it, click again to release.", 824, 12, 228, 14, "KvBottom", size=9,
+            align=0)
+    # The overlay that MIDI learn shows over everything but the frame bar.
+    s.control("MidiLearnPane", "MidiLearnPane", 0, TAB_Y, W, H - TAB_Y, "root")
+    s.colours("MidiLearnPane", "KvLearn")
+    s.prop("MidiLearnPane", "hideOnInit", "YES")
+    s.prop("KvLearnBtn", "clientpane", "MidiLearnPane", 1)
+
+
+def command_code(text):
+    return (ord(text[0]) << 24) | (ord(text[1]) << 16) | (ord(text[2]) << 8) | ord(text[3])
+
+
+def korvane():
+    s = Script()
+    s.add("// Korvane's editor, written by scripts/make_skin.py: edit that, not this file.")
+    for module, parameter, reason in LEFT_OUT:
+        s.add(f"// left out: {module}:{parameter} - {reason}")
+    for name, rgba in COLOURS:
+        s.add(f"COLOUR name='{name}' rgba='{rgba}'")
+    for i, rgba in enumerate(WIRE_COLOURS):
+        s.add(f"COLOUR name='WireC{i + 1}' rgba='{rgba}'")
+    knob_graphics(s)
+    frame(s)
+    pages(s)
+    patch_bay(s)
+    bottom(s)
+    return s.text()
+
+
+def outputs():
+    """File texts by path below Data/."""
+    return {"Scripts/Korvane.txt": korvane()}
+
+
+def main(argv):
+    check = "--check" in argv
+    stale = []
+    for name, text in outputs().items():
+        path = os.path.join(DATA, name)
+        old = open(path, encoding="utf-8").read() if os.path.exists(path) else None
+        if old == text:
+            continue
+        if check:
+            stale.append(name)
+        else:
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text)
+    if stale:
+        print("out of date (run scripts/make_skin.py): " + ", ".join(stale))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,152 @@
+// korvane-factorybank: writes the factory bank's preset files. Each sound starts from a fresh
+// engine in its start-up state, takes its settings by module and parameter short name, its effect
+// chain in the effect grid and its meta texts, and is written by the engine's own preset writer, so
+// the files are exactly what the plug-in saves. Reruns give the same bytes.
+//
+//   korvane-factorybank OUT_FOLDER        (the bank's root: data/Korvane.data/Presets/Korvane)
+//   korvane-factorybank --list            (folder/name of every sound)
+//   korvane-factorybank --audition FOLDER (each sound played from its text into FOLDER/NAME.wav)
+//
+// An unknown module, parameter or effect stops the run with one line and exit code 1.
+#include "Audition.h"
+#include "FactoryPatch.h"
+
+#include "engine/AM_GridCircuit.h"
+#include "engineroot/Korvane_AudioMan.h"
+#include "engineroot/Korvane_ProductModules.h"
+#include "presetfile/AM_ParaManPresetText.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using kbank::FactoryPatch;
+
+namespace {
+
+std::vector<std::string> words(const char* text) {
+    std::vector<std::string> out;
+    std::istringstream in(text ? text : "");
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+}
+
+void applySetting(Korvane_AudioMan& engine, const std::string& setting) {
+    const std::size_t dot = setting.find('.');
+    const std::size_t eq = setting.find('=', dot == std::string::npos ? 0 : dot);
+    if (dot == std::string::npos || eq == std::string::npos)
+        throw std::runtime_error("a setting must be Module.Param=value, not " + setting);
+    const std::string module = setting.substr(0, dot), parameter = setting.substr(dot + 1, eq - dot - 1);
+    char* end = nullptr;
+    const float value = std::strtof(setting.c_str() + eq + 1, &end);
+    if (end == setting.c_str() + eq + 1 || *end != 0) throw std::runtime_error("not a number in " + setting);
+    const std::int32_t id = engine.getParameter(module.c_str(), parameter.c_str());
+    if (id < 0) throw std::runtime_error("no parameter " + module + "." + parameter);
+    engine.setParameterValue(id, value, false);
+}
+
+// The grid's first column runs its rows top to bottom: the chain in the order given, the rest off.
+void applyEffects(Korvane_AudioMan& engine, const char* chain) {
+    AM_GridCircuit* grid = engine.getEffectGrid();
+    if (!grid) throw std::runtime_error("the engine has no effect grid");
+    const AM_GridStructure& layout = grid->parameterCopy();
+    for (std::uint32_t row = 0; row < layout.gridRows; ++row)
+        for (std::uint32_t column = 0; column < layout.gridChannels; ++column)
+            if (layout.cells[row][column].name[0]) grid->setCellActive(static_cast<std::int32_t>(row),
+                                                                       static_cast<std::int32_t>(column), 0);
+    std::int32_t row = 0;
+    for (const std::string& effect : words(chain)) {
+        const std::int32_t module = engine.findModuleId(effect.c_str());
+        if (module < 0) throw std::runtime_error("no effect module " + effect);
+        grid->setCell(0, row++, module, 0, 0, 1);
+    }
+}
+
+void applyMeta(Korvane_AudioMan& engine, const FactoryPatch& patch) {
+    AM_ParaManPresetText* text = engine.getPresetText();
+    if (!text) throw std::runtime_error("the engine has no preset writer");
+    text->setMetaText(AM_MetaField::Bank, kbank::kBankName);
+    text->setMetaText(AM_MetaField::Author, kbank::kAuthor);
+    text->setMetaText(AM_MetaField::Description, patch.description);
+    text->setMetaText(AM_MetaField::Usage, patch.usage);
+    text->setMetaText(AM_MetaField::Categories, patch.categories);
+    text->setMetaText(AM_MetaField::Features, patch.features);
+    text->setMetaText(AM_MetaField::Character, patch.character);
+}
+
+std::string presetText(const FactoryPatch& patch) {
+    Korvane_AudioMan engine(Korvane_AudioMan::kPluginId, &Korvane_productModules());
+    engine.engage();
+    for (const std::string& setting : words(patch.settings.c_str())) applySetting(engine, setting);
+    applyEffects(engine, patch.effects);
+    applyMeta(engine, patch);
+    engine.setPresetName((std::string(patch.name) + ".vkp").c_str());
+    std::int32_t length = 0;
+    const char* state = engine.getStateInfo(&length, 0, nullptr);
+    if (!state || length <= 0) throw std::runtime_error("the preset writer wrote nothing");
+    return std::string(state, static_cast<std::size_t>(length));
+}
+
+// Beside the target, then renamed over it: a failed run leaves the older file whole.
+void writeFile(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    const fs::path temporary = path.string() + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) throw std::runtime_error("cannot write " + temporary.string());
+    }
+    fs::rename(temporary, path);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const bool audition = argc == 3 && std::string(argv[1]) == "--audition";
+    if (argc != 2 && !audition) {
+        std::cerr << "usage: korvane-factorybank OUT_FOLDER | --list | --audition FOLDER\n";
+        return 1;
+    }
+    const std::string target = argv[argc - 1];
+    try {
+        if (audition) { // the start-up sound first, to compare with
+            fs::create_directories(target);
+            Korvane_AudioMan engine(Korvane_AudioMan::kPluginId, &Korvane_productModules());
+            engine.engage();
+            std::int32_t length = 0;
+            const char* state = engine.getStateInfo(&length, 0, nullptr);
+            std::string error;
+            if (!state || !kbank::audition(std::string(state, static_cast<std::size_t>(length)),
+                                           fs::path(target) / "Start-up.wav", error))
+                throw std::runtime_error("the start-up sound: " + error);
+        }
+        for (const FactoryPatch& patch : kbank::factoryPatches()) {
+            const fs::path relative = fs::path(patch.folder) / (std::string(patch.name) + ".vkp");
+            if (target == "--list") {
+                std::cout << relative.string() << "\n";
+                continue;
+            }
+            if (audition) {
+                fs::create_directories(target);
+                std::string error;
+                if (!kbank::audition(presetText(patch), fs::path(target) / (std::string(patch.name) + ".wav"), error))
+                    throw std::runtime_error(std::string(patch.name) + ": " + error);
+                continue;
+            }
+            writeFile(fs::path(target) / relative, presetText(patch));
+            std::cout << relative.string() << "\n";
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "korvane-factorybank: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
