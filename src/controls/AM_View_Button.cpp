@@ -1,5 +1,6 @@
 #include "controls/AM_View_Button.h"
 
+#include "gui/AM_EditMenu.h"
 #include "controls/View_ButtonAction.h"
 #include "foundation/AM_DataFolder.h"
 #include "foundation/AM_Log.h"
@@ -392,8 +393,7 @@ void AM_View_Button::buildActionMenu(int32_t menu) {
 void AM_View_Button::buildEditMenu(float x, float y, bool open) {
     if (!viewMan) return;
     if (open) {
-        viewMan->createMainMenu(this, x, y, kEditMenuContext);
-        viewMan->addMenuItem(0, 0, name, nullptr, 0);
+        AM_openEditMenu(*this, x, y);
     }
     AM_ViewControl::buildEditMenu(x, y, false);
     addSeparator(0);

@@ -1,5 +1,6 @@
 #include "controls/AM_View_Grid.h"
 
+#include "gui/AM_EditMenu.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
@@ -307,7 +308,7 @@ void AM_View_Grid::openPlacementMenu(float x, float y, int column, int row) {
 
 void AM_View_Grid::buildEditMenu(float x, float y, bool open) {
     if (!viewMan) return;
-    if (open) viewMan->createMainMenu(this, x, y, kEditMenuContext);
+    if (open) AM_openEditMenu(*this, x, y);
     AM_FontControl::buildEditMenu(x, y, false);
     viewMan->addMenuItem(0, 0, "-", nullptr, kGridSeparator);
     ControlListQuery racks;

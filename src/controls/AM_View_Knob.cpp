@@ -1,5 +1,6 @@
 #include "controls/AM_View_Knob.h"
 
+#include "gui/AM_EditMenu.h"
 #include "controls/AM_RotaryShared.h"
 #include "layout/AM_View_Label.h"
 #include "foundation/AM_Log.h"
@@ -427,7 +428,7 @@ void AM_View_Knob::openNamesMenu(float x, float y) {
 
 void AM_View_Knob::buildEditMenu(float x, float y, bool open) {
     if (!viewMan || !viewMan->isEditMode()) return;
-    if (open) viewMan->createMainMenu(this, x, y, kEditMenuContext);
+    if (open) AM_openEditMenu(*this, x, y);
     AM_View_ModClient::buildEditMenu(x, y, false);
     viewMan->addMenuItem(0, 0, "-", nullptr, amKnob::kSeparator);
     viewMan->addMenuItem(0, amKnob::item(kKindItem, kCodeTouchSelect), "touchSelect", nullptr,

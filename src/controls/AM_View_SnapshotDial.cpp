@@ -1,5 +1,6 @@
 #include "controls/AM_View_SnapshotDial.h"
 
+#include "gui/AM_EditMenu.h"
 #include "controls/AM_ControlFrame.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Colour.h"
@@ -304,7 +305,7 @@ bool AM_View_SnapshotDial::handleEditCommand(float x, float y, int32_t mode, boo
 
 void AM_View_SnapshotDial::buildEditMenu(float x, float y, bool open) {
     if (!viewMan || !viewMan->isEditMode()) return;
-    if (open) viewMan->createMainMenu(this, x, y, kEditMenuContext);
+    if (open) AM_openEditMenu(*this, x, y);
     AM_ViewControl::buildEditMenu(x, y, false);
     viewMan->addMenuItem(0, 0, "-", nullptr, 0x80000u);
     AM_View_Interface* vi = getViewInterface();

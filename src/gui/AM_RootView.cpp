@@ -1,5 +1,6 @@
 #include "gui/AM_RootView.h"
 
+#include "gui/AM_EditMenu.h"
 #include "gui/AM_IEditField.h"
 
 #include "foundation/AM_Log.h"
@@ -161,8 +162,7 @@ void AM_RootView::paintOverlays(AM_Context& context) {
 void AM_RootView::buildEditMenu(float x, float y, bool open) {
     if (!viewMan) return;
     auto* manager = dynamic_cast<AM_ViewMan*>(viewMan);
-    const int32_t menu = open ? viewMan->createMainMenu(this, x, y, kEditMenuContext) : 0;
-    if (open) viewMan->addMenuItem(menu, 0, "root", nullptr, 0);
+    const int32_t menu = open ? AM_openEditMenu(*this, x, y) : 0;
     AM_ViewControl::buildEditMenu(x, y, false);
     viewMan->addMenuItem(menu, 0, "-", nullptr, kRootSeparator);
     viewMan->addMenuItem(menu, rootItem(1), "show Grid", nullptr, showGrid ? kRootChecked : kRootCheck);

@@ -1,5 +1,6 @@
 #include "gui/AM_View_LayerSelector.h"
 
+#include "gui/AM_EditMenu.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
@@ -292,7 +293,7 @@ void AM_View_LayerSelector::paint(AM_Context& c) {
 
 void AM_View_LayerSelector::buildEditMenu(float x, float y, bool open) {
     if (!viewMan) return;
-    if (open) viewMan->createMainMenu(this, x, y, kEditMenuContext);
+    if (open) AM_openEditMenu(*this, x, y);
     AM_ViewControl::buildEditMenu(x, y, false);
     viewMan->addMenuItem(0, 0, "-", nullptr, kSelectorSeparator);
     const int32_t attach = viewMan->addSubMenu(0, "Attach Pane");

@@ -2,6 +2,8 @@
 // gamma) and its entries in the edit-mode menu, with their commands.
 #include "gui/AM_View_Pane.h"
 
+#include "gui/AM_EditMenu.h"
+#include "gui/AM_SkinParameter.h"
 #include "foundation/AM_Log.h"
 #include "foundation/AM_NameTables.h"
 #include "gui/AM_AGG_ViewMan.h"
@@ -118,8 +120,7 @@ void AM_View_Pane::showStandardMenu(float x, float y, uint32_t flags) {
 
 void AM_View_Pane::buildEditMenu(float x, float y, bool open) {
     if (!viewMan || !viewMan->isEditMode()) return;
-    const int32_t menu = open ? viewMan->createMainMenu(this, x, y, kEditMenuContext) : 0;
-    if (open) viewMan->addMenuItem(menu, 0, name, nullptr, kPaneCopyText);
+    const int32_t menu = open ? AM_openEditMenu(*this, x, y) : 0;
     AM_ViewControl::buildEditMenu(x, y, false);
     if (viewMan->getSelectionHead()) {
         viewMan->addMenuItem(menu, 0, "-", nullptr, kPaneSeparator);
@@ -188,14 +189,8 @@ bool AM_View_Pane::handleEditCommand(float x, float y, int32_t mode, bool chosen
         }
         if (command == 27) {
             manager->selectGuiFile(static_cast<int32_t>(index));
-            const AM_ViewAlternative* entry = manager->getGuiFileEntry(static_cast<int32_t>(index));
-            const ParameterInfo* gFile = vi ? vi->findParameterByName("PCore", "GFile") : nullptr;
-            if (entry && gFile) {
-                std::string text = entry->name;
-                const auto capacity = static_cast<std::size_t>(gFile->maxValue > 1.0f ? gFile->maxValue : 1.0f);
-                if (text.size() >= capacity) text.resize(capacity - 1);
-                vi->view_setParameter(static_cast<int32_t>(gFile->ParamID), text.c_str());
-            }
+            if (const AM_ViewAlternative* entry = manager->getGuiFileEntry(static_cast<int32_t>(index)))
+                AM_writeSkinName(vi, entry->name);
             return true;
         }
         if (command == 34) {
@@ -265,4 +260,12 @@ bool AM_View_Pane::handleEditCommand(float x, float y, int32_t mode, bool chosen
         return true;
     }
     return AM_ViewControl::handleEditCommand(x, y, mode, chosen, item, pointer);
+}
+
+void AM_writeSkinName(AM_View_Interface* vi, std::string name) {
+    const ParameterInfo* gFile = vi ? vi->findParameterByName("PCore", "GFile") : nullptr;
+    if (!gFile) return;
+    const auto capacity = static_cast<std::size_t>(gFile->maxValue > 1.0f ? gFile->maxValue : 1.0f);
+    if (name.size() >= capacity) name.resize(capacity - 1);
+    vi->view_setParameter(static_cast<int32_t>(gFile->ParamID), name.c_str());
 }

@@ -1,5 +1,6 @@
 #include "patching/AM_View_WireIn.h"
 
+#include "gui/AM_EditMenu.h"
 #include "foundation/AM_Log.h"
 #include "gui/AM_ViewControlUndo.h"
 #include "params/ParameterInfo.h"
@@ -264,7 +265,7 @@ bool AM_View_WireIn::handleEditCommand(float x, float y, int32_t mode, bool chos
 
 void AM_View_WireIn::buildEditMenu(float x, float y, bool open) {
     if (!viewMan || !viewMan->isEditMode()) return;
-    const int32_t menu = open ? viewMan->createMainMenu(this, x, y, kEditMenuContext) : 0;
+    const int32_t menu = open ? AM_openEditMenu(*this, x, y) : 0;
     AM_ViewControl::buildEditMenu(x, y, false);
     viewMan->addMenuItem(menu, 0, "-", nullptr, kMenuSeparator);
     if (sourceJack) viewMan->addMenuItem(menu, kCommandCreateClones, "Create WireSource clones", nullptr, 0);

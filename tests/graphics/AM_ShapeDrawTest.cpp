@@ -3,7 +3,6 @@
 // captioned rectangle's band, body and split border, the tick ring's ticks and gradient, the
 // hexagon's paint log, and a sheet of all eight for a person to look at.
 #include "graphics/AM_AGG_Context.h"
-#include "gui/AM_EditMenu.h"
 #include "graphics/AM_CaptionRect.h"
 #include "graphics/AM_CellShape.h"
 #include "graphics/AM_RoundRect.h"

@@ -230,4 +230,41 @@ TEST(RootView, MenuItemsAndCommands) {
     EXPECT_NE(log.joined().find("RootControl outputs properties anyway :-p"), std::string::npos);
 }
 
+TEST(RootView, EveryEditMenuAControlOpensStartsWithItsNameOnce) {
+    RootRig r;
+    r.manager->setEditMode(true);
+    const char* types[] = {"Knob",       "Slider",    "FaderBox16",  "Meter",       "ControlLink",    "Keyboard",
+                           "KeyboardV2", "MultiKnob", "Sticker",     "TextInput",   "LayerSelector",  "Grid",
+                           "Wire In",    "Wire Out",  "ModAssigner", "Palette",     "ModulationTable", "ColourView",
+                           "Display",    "GSwitch",   "Button On-Off", "InfoDisplay", "Pane",          "Rack"};
+    for (const char* type : types) {
+        AM_ViewControl* c = r.manager->createControl(type, nullptr);
+        ASSERT_NE(c, nullptr) << type;
+        r.root->addChild(c, AM_ViewControl::kAllLayers, false);
+        const std::string title = std::string("Title ") + type;
+        c->setName(title.c_str());
+        r.manager->items.clear();
+        c->buildEditMenu(5, 5, true);
+        ASSERT_FALSE(r.manager->items.empty()) << type;
+        EXPECT_EQ(r.manager->items[0].text, title) << type;
+        EXPECT_EQ(r.manager->items[0].menu, 0) << type;
+        EXPECT_EQ(r.manager->items[0].id, 0u) << type << ": a title chooses nothing";
+        int titles = 0;
+        for (const auto& item : r.manager->items) titles += item.menu == 0 && item.text == title;
+        EXPECT_EQ(titles, 1) << type;
+    }
+    // Built into another control's menu, a control adds no title of its own.
+    AM_ViewControl* knob = r.manager->createControl("Knob", nullptr);
+    r.root->addChild(knob, AM_ViewControl::kAllLayers, false);
+    knob->setName("Inner Knob");
+    r.manager->items.clear();
+    knob->buildEditMenu(5, 5, false);
+    EXPECT_EQ(r.manager->find("Inner Knob"), nullptr);
+    r.manager->items.clear();
+    r.root->buildEditMenu(5, 5, true);
+    ASSERT_FALSE(r.manager->items.empty());
+    EXPECT_EQ(r.manager->items[0].text, "root");
+    r.manager->setEditMode(false);
+}
+
 } // namespace rootviewtest

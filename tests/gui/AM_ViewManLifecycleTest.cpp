@@ -1,6 +1,5 @@
 #include "gui/AM_ViewMan.h"
 
-#include "gui/AM_EditMenu.h"
 #include "foundation/AM_ObjectHost.h"
 #include "foundation/AM_PreferencesView.h"
 #include "gui/AM_ViewInstanceRecord.h"
@@ -126,25 +125,22 @@ TEST(AM_ViewManLifecycle, EditorsOfOneKeyShareTheRecordAndSaveThePreferencesOnce
 
 TEST(AM_ViewManLifecycle, TheThirtyThirdKeyGetsNoPreferenceStore) {
     ktest::LogCapture log;
-    // The limit counts every store of the process, also those other tests keep for the whole run.
+    // Stores other tests keep for the whole run (a shared preset library) stay out of the count.
     const int storesBefore = AM_PreferencesView::getInstanceCount();
-    ASSERT_LT(storesBefore, 32);
-    const int refused = 32 - storesBefore;
     std::vector<std::unique_ptr<AM_View_Interface>> interfaces;
     std::vector<TestViewMan*> managers;
-    for (int i = 0; i <= refused; ++i) {
+    for (int i = 0; i < 33; ++i) {
         interfaces.push_back(std::make_unique<AM_View_Interface>());
         managers.push_back(new TestViewMan(interfaces.back().get(), "Key " + std::to_string(i)));
         managers.back()->initialize();
     }
-    for (int i = 0; i < refused; ++i) EXPECT_NE(managers[static_cast<std::size_t>(i)]->getPreferencesView(), nullptr);
-    TestViewMan* last = managers.back();
-    EXPECT_EQ(last->getPreferencesView(), nullptr);
-    EXPECT_EQ(log.count("ERROR more than 32 Key " + std::to_string(refused) + " AM_PreferencesView instances!"), 1);
+    for (int i = 0; i < 32; ++i) EXPECT_NE(managers[static_cast<std::size_t>(i)]->getPreferencesView(), nullptr);
+    EXPECT_EQ(managers[32]->getPreferencesView(), nullptr);
+    EXPECT_EQ(log.count("ERROR more than 32 Key 32 AM_PreferencesView instances!"), 1);
     // Without a store the editor still opens and closes.
-    last->setPreference("AllViews", "KeyControl", "YES", 0, 0, false);
+    managers[32]->setPreference("AllViews", "KeyControl", "YES", 0, 0, false);
     EXPECT_TRUE(log.contains("no Inst rec to provide for prefs"));
-    EXPECT_EQ(last->readPreference("AllViews", "KeyControl", 0), nullptr);
+    EXPECT_EQ(managers[32]->readPreference("AllViews", "KeyControl", 0), nullptr);
     for (TestViewMan* m : managers) closeEditor(m);
     EXPECT_EQ(AM_ViewInstanceRecord::count(), 0);
     EXPECT_EQ(AM_PreferencesView::getInstanceCount(), storesBefore);

@@ -1,7 +1,6 @@
 // Copy and paste through the CLIPBOARD selection, with another X client on a thread of its own.
 #include <gtest/gtest.h>
 
-#include "gui/AM_EditMenu.h"
 #include "BackendTest.h"
 #include "platform/AM_ClipboardSessions.h"
 #include "platform/x11/AM_X11Backend.h"
