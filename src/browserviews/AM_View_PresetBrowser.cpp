@@ -1,6 +1,7 @@
 // The preset browser container: its children, its messages, the pane layout and its painting.
 #include "browserviews/AM_View_PresetBrowser.h"
 
+#include "gui/AM_EditMenu.h"
 #include "browser/ModulePresetList.h"
 #include "browser/PresetBrowserPrefs.h"
 #include "browser/PresetFolder.h"
@@ -358,7 +359,7 @@ void AM_View_PresetBrowser::setVisible(bool visible, uint32_t layerMask, bool wi
 }
 
 void AM_View_PresetBrowser::buildEditMenu(float x, float y, bool open) {
-    if (open && viewMan) viewMan->createMainMenu(this, x, y, kEditMenuContext);
+    if (open && viewMan) AM_openEditMenu(*this, x, y);
     AM_ViewControl::buildEditMenu(x, y, false);
     if (viewMan) viewMan->addMenuItem(0, 0, "-", nullptr, AM_Menu::kSeparatorFlag);
     if (open && viewMan) viewMan->showPopupMenu();

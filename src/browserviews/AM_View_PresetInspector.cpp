@@ -1,5 +1,6 @@
 #include "browserviews/AM_View_PresetInspector.h"
 
+#include "gui/AM_EditMenu.h"
 #include "browser/ModulePresetList.h"
 #include "browserviews/PresetViewText.h"
 #include "controls/AM_View_Header.h"
@@ -314,8 +315,7 @@ void AM_View_PresetInspector::mouseWheel(float x, float y, uint32_t modifiers, f
 
 void AM_View_PresetInspector::buildEditMenu(float x, float y, bool open) {
     if (!viewMan) return;
-    const int32_t menu = open ? viewMan->createMainMenu(this, x, y, kEditMenuContext) : 0;
-    if (open) viewMan->addMenuItem(menu, 0, name, nullptr, 0);
+    const int32_t menu = open ? AM_openEditMenu(*this, x, y) : 0;
     AM_ViewControl::buildEditMenu(x, y, false);
     viewMan->addMenuItem(menu, 0, "-", nullptr, AM_Menu::kSeparatorFlag);
     if (open) viewMan->showPopupMenu();

@@ -362,7 +362,7 @@ void AM_View_PresetManager::receiveMessage(AM_Object* sender, int32_t kind, int3
     case 120:
         pressedFolder = nullptr;
         if (!list) return;
-        if (hasEditFlag()) keepSelectionVisible();
+        if (!hasEditFlag()) keepSelectionVisible(); // a script-persistent view keeps its scroll position
         invalidate();
         break;
     default:

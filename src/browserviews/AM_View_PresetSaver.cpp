@@ -1,5 +1,6 @@
 #include "browserviews/AM_View_PresetSaver.h"
 
+#include "gui/AM_EditMenu.h"
 #include "browser/ModulePresetList.h"
 #include "browserviews/PresetViewText.h"
 #include "foundation/AM_Log.h"
@@ -186,8 +187,7 @@ void AM_View_PresetSaver::readProperty(const char* propertyName, int32_t id, con
 void AM_View_PresetSaver::buildEditMenu(float x, float y, bool open) {
     if (!viewMan) return;
     if (open) {
-        viewMan->createMainMenu(this, x, y, kEditMenuContext);
-        viewMan->addMenuItem(0, 0, name, nullptr, 0);
+        AM_openEditMenu(*this, x, y);
     }
     AM_ViewControl::buildEditMenu(x, y, false);
     viewMan->addMenuItem(0, 0, "-", nullptr, AM_ViewMenuItem::kSeparator);

@@ -1,5 +1,6 @@
 #include "browserviews/AM_View_PresetSelector.h"
 
+#include "gui/AM_EditMenu.h"
 #include "browser/ModulePresetList.h"
 #include "foundation/AM_Log.h"
 #include "foundation/AM_Utf8.h"
@@ -514,7 +515,7 @@ bool AM_View_PresetSelector::handleValueKey(int32_t key, uint32_t modifiers) {
 // ---------------------------------------------------------------- edit menu and commands
 
 void AM_View_PresetSelector::buildEditMenu(float x, float y, bool open) {
-    if (open && viewMan) viewMan->createMainMenu(this, x, y, kEditMenuContext);
+    if (open && viewMan) AM_openEditMenu(*this, x, y);
     if (viewMan) {
         viewMan->addMenuItem(0, 0, "-", nullptr, AM_Menu::kSeparatorFlag);
         static const char* const kTitles[4] = {"1 Column", "2 Cols", "3 Cols", "4 Cols"};

@@ -3,7 +3,7 @@
 // table of 32-byte value names of an integer parameter.
 #pragma once
 
-#include "controls/AM_ValueNameTable.h"
+#include "gui/AM_ValueNameTable.h"
 
 #include <cstdint>
 

@@ -1,5 +1,6 @@
 #include "controls/AM_ViewGraphicControl.h"
 
+#include "gui/AM_EditMenu.h"
 #include "controls/AM_View_NodeView.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_BlendMode.h"
@@ -445,8 +446,7 @@ bool AM_ViewGraphicControl::handleEditCommand(float px, float py, int32_t mode, 
 
 void AM_ViewGraphicControl::buildEditMenu(float px, float py, bool open) {
     if (!viewMan) return;
-    const int32_t menu = open ? viewMan->createMainMenu(this, px, py, kEditMenuContext) : 0;
-    if (open) viewMan->addMenuItem(menu, 0, name, nullptr, 0);
+    const int32_t menu = open ? AM_openEditMenu(*this, px, py) : 0;
     AM_ViewControl::buildEditMenu(px, py, false);
     viewMan->addMenuItem(menu, 0, "-", nullptr, AM_ViewMenuItem::kSeparator);
     const int32_t attach = viewMan->addSubMenu(menu, "Attach NodeView");

@@ -1,5 +1,6 @@
 #include "controls/AM_ViewShading.h"
 
+#include "gui/AM_EditMenu.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "gui/AM_View_Pane.h"
@@ -41,8 +42,7 @@ bool swallowsCommand(int32_t mode, uint32_t item) {
 
 void buildEditMenu(AM_ViewControl& control, AM_IViewMan* viewMan, float x, float y) {
     if (!viewMan || !viewMan->isEditMode()) return;
-    const int32_t menu = viewMan->createMainMenu(&control, x, y, AM_ViewControl::kEditMenuContext);
-    viewMan->addMenuItem(menu, 0, control.getName(), nullptr, 0);
+    AM_openEditMenu(control, x, y);
     control.AM_ViewControl::buildEditMenu(x, y, false);
     viewMan->showPopupMenu();
 }

@@ -1,5 +1,6 @@
 #include "controls/AM_View_Button.h"
 
+#include "gui/AM_EditMenu.h"
 #include "controls/View_ButtonAction.h"
 #include "foundation/AM_DataFolder.h"
 #include "foundation/AM_Log.h"
@@ -392,15 +393,15 @@ void AM_View_Button::buildActionMenu(int32_t menu) {
 void AM_View_Button::buildEditMenu(float x, float y, bool open) {
     if (!viewMan) return;
     if (open) {
-        viewMan->createMainMenu(this, x, y, kEditMenuContext);
-        viewMan->addMenuItem(0, 0, name, nullptr, 0);
+        AM_openEditMenu(*this, x, y);
     }
     AM_ViewControl::buildEditMenu(x, y, false);
     addSeparator(0);
     viewMan->addMenuItem(0, helpItem(100), "Push Only", nullptr, pushOnly ? kButtonChecked : kButtonCheck);
     addSeparator(0);
     const int32_t attach = viewMan->addSubMenu(0, "Attach Pane");
-    sendToHost(0, kMsgListAllContainers, attach, clientPane);
+    ControlListQuery query{nullptr, clientPane};
+    sendToHost(kStateIsControl, kMsgListAllContainers, attach, &query);
     addSeparator(0);
     if (const AM_ViewMan::CommandRow* rows = AM_ViewMan::getCommandTable())
         for (int32_t i = 0; i < AM_ViewMan::kCommandCount; ++i)

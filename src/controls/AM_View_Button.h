@@ -6,7 +6,7 @@
 // Threads: editor thread only.
 #pragma once
 
-#include "controls/AM_ValueNameTable.h"
+#include "gui/AM_ValueNameTable.h"
 #include "gui/AM_ICommandButton.h"
 #include "controls/View_ButtonActionClient.h"
 #include "gui/AM_FontControl.h"

@@ -1,5 +1,6 @@
 #include "controls/AM_View_ControlLink.h"
 
+#include "gui/AM_EditMenu.h"
 #include "controls/AM_View_Slider.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Graphic.h"
@@ -237,7 +238,7 @@ bool AM_View_ControlLink::handleEditCommand(float x, float y, int32_t mode, bool
 
 void AM_View_ControlLink::buildEditMenu(float x, float y, bool open) {
     if (!viewMan || !viewMan->isEditMode()) return;
-    if (open) viewMan->createMainMenu(this, x, y, kEditMenuContext);
+    if (open) AM_openEditMenu(*this, x, y);
     AM_ViewControl::buildEditMenu(x, y, false);
     viewMan->addMenuItem(0, 0, "-", nullptr, 0x80000u);
     linkMenu1 = viewMan->addSubMenu(0, "Linked Control 1");

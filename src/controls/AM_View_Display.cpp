@@ -1,5 +1,6 @@
 #include "controls/AM_View_Display.h"
 
+#include "gui/AM_EditMenu.h"
 #include "controls/AM_ControlFrame.h"
 
 #include "foundation/AM_Log.h"
@@ -399,8 +400,9 @@ bool AM_View_Display::handleEditCommand(float x, float y, int32_t mode, bool cho
 }
 
 void AM_View_Display::buildEditMenu(float x, float y, bool open) {
+    if (!viewMan || !viewMan->isEditMode()) return;
+    if (open) AM_openEditMenu(*this, x, y);
     AM_FontControl::buildEditMenu(x, y, false);
-    if (!viewMan) return;
     addSeparator(0);
     const int32_t attach = viewMan->addSubMenu(0, "Attach Pane");
     sendToHost(0, kMsgListContainers, attach, clientPane);

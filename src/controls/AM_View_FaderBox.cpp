@@ -1,5 +1,6 @@
 #include "controls/AM_View_FaderBox.h"
 
+#include "gui/AM_EditMenu.h"
 #include "controls/AM_ControlFrame.h"
 #include "controls/AM_ValueBar.h"
 #include "graphics/AM_Colour.h"
@@ -126,7 +127,7 @@ bool AM_View_FaderBox::handleEditCommand(float x, float y, int32_t mode, bool ch
 
 void AM_View_FaderBox::buildEditMenu(float x, float y, bool open) {
     if (!viewMan || !viewMan->isEditMode()) return;
-    if (open) viewMan->createMainMenu(this, x, y, kEditMenuContext);
+    if (open) AM_openEditMenu(*this, x, y);
     AM_ViewControl::buildEditMenu(x, y, false);
     viewMan->addMenuItem(0, 0, "-", nullptr, 0x80000u);
     viewMan->addMenuItem(0, (1u << 16) | 5u, "vertical", nullptr, vertical ? 0x60000u : 0x20000u);

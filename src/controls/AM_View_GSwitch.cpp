@@ -1,5 +1,6 @@
 #include "controls/AM_View_GSwitch.h"
 
+#include "gui/AM_EditMenu.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
@@ -150,8 +151,7 @@ bool AM_View_GSwitch::handleEditCommand(float x, float y, int32_t mode, bool cho
 
 void AM_View_GSwitch::buildEditMenu(float x, float y, bool open) {
     if (open && viewMan) {
-        viewMan->createMainMenu(this, x, y, kEditMenuContext);
-        viewMan->addMenuItem(0, 0, name, nullptr, 0);
+        AM_openEditMenu(*this, x, y);
     }
     AM_ViewControl::buildEditMenu(x, y, false);
     if (open && viewMan) viewMan->showPopupMenu();

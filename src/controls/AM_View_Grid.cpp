@@ -1,5 +1,6 @@
 #include "controls/AM_View_Grid.h"
 
+#include "gui/AM_EditMenu.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
@@ -16,9 +17,8 @@
 
 namespace {
 
-// A plain block, or the engine's grid structure (a complex record whose second byte is 5).
-const int32_t kGridTypes[] = {static_cast<int32_t>(AM_ParamKind::kComplex), 0x504};
-const AM_ViewPortDescriptor kGridPorts[1] = {{0, "Grid Structure", 2, kGridTypes}};
+const int32_t kGridTypes[] = {static_cast<int32_t>(AM_ParamKind::kComplex)};
+const AM_ViewPortDescriptor kGridPorts[1] = {{0, "Grid Structure", 1, kGridTypes}};
 constexpr char kGridColourNames[12][32] = {"Background", "Border", "Dot", "Line", "Text", "Moduleback",
                                            "Moduleborder", "Moduleshade", "ModuleSelect", "TextSelect", "TextOff",
                                            "ModulebackOff"};
@@ -308,7 +308,7 @@ void AM_View_Grid::openPlacementMenu(float x, float y, int column, int row) {
 
 void AM_View_Grid::buildEditMenu(float x, float y, bool open) {
     if (!viewMan) return;
-    if (open) viewMan->createMainMenu(this, x, y, kEditMenuContext);
+    if (open) AM_openEditMenu(*this, x, y);
     AM_FontControl::buildEditMenu(x, y, false);
     viewMan->addMenuItem(0, 0, "-", nullptr, kGridSeparator);
     ControlListQuery racks;

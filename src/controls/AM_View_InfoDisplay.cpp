@@ -1,5 +1,6 @@
 #include "controls/AM_View_InfoDisplay.h"
 
+#include "gui/AM_EditMenu.h"
 #include "browser/ModulePresetList.h"
 #include "controls/AM_ControlFrame.h"
 #include "controls/AM_View_InitPlugiStateMessageBox.h"
@@ -339,8 +340,9 @@ bool AM_View_InfoDisplay::handleEditCommand(float x, float y, int32_t mode, bool
 }
 
 void AM_View_InfoDisplay::buildEditMenu(float x, float y, bool open) {
+    if (!viewMan || !viewMan->isEditMode()) return;
+    if (open) AM_openEditMenu(*this, x, y);
     AM_FontControl::buildEditMenu(x, y, false);
-    if (!viewMan) return;
     viewMan->addMenuItem(0, 0, "", nullptr, kSeparator);
     viewMan->addMenuItem(0, (1u << 16) | kKindCommand, "parameter info", nullptr, infoMask & 1u ? kChecked : kCheck);
     viewMan->addMenuItem(0, (2u << 16) | kKindCommand, "edit info", nullptr, infoMask & 2u ? kChecked : kCheck);

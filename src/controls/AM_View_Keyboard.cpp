@@ -1,5 +1,6 @@
 #include "controls/AM_View_Keyboard.h"
 
+#include "gui/AM_EditMenu.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
@@ -180,7 +181,7 @@ bool AM_View_Keyboard::handleEditCommand(float x, float y, int32_t mode, bool ch
 
 void AM_View_Keyboard::buildEditMenu(float x, float y, bool open) {
     if (!viewMan || !viewMan->isEditMode()) return;
-    if (open) viewMan->createMainMenu(this, x, y, kEditMenuContext);
+    if (open) AM_openEditMenu(*this, x, y);
     AM_ViewControl::buildEditMenu(x, y, false);
     viewMan->addMenuItem(0, 0, "-", nullptr, 0x80000u);
     viewMan->addMenuItem(0, kKeyboardVertical, "vertical", nullptr, 0x20000u);

@@ -1,5 +1,6 @@
 #include "controls/AM_View_KeyboardV2.h"
 
+#include "gui/AM_EditMenu.h"
 #include "controls/AM_KeyboardScales.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Colour.h"
@@ -229,7 +230,7 @@ bool AM_View_KeyboardV2::handleEditCommand(float x, float y, int32_t mode, bool 
 
 void AM_View_KeyboardV2::buildEditMenu(float x, float y, bool open) {
     if (!viewMan || !viewMan->isEditMode()) return;
-    if (open) viewMan->createMainMenu(this, x, y, kEditMenuContext);
+    if (open) AM_openEditMenu(*this, x, y);
     AM_ViewControl::buildEditMenu(x, y, false);
     viewMan->addMenuItem(0, 0, "-", nullptr, 0x80000u);
     viewMan->addMenuItem(0, (1u << 16) | kKeyboardV2Command, "vertical", nullptr, 0x20000u);

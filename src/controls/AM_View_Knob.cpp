@@ -1,5 +1,6 @@
 #include "controls/AM_View_Knob.h"
 
+#include "gui/AM_EditMenu.h"
 #include "controls/AM_RotaryShared.h"
 #include "layout/AM_View_Label.h"
 #include "foundation/AM_Log.h"
@@ -112,7 +113,7 @@ void AM_View_Knob::connectParameterPort(int port, const ParameterInfo* info) {
         menuMaximum = info->maxValue;
         menuDefault = info->defaultValue;
         AM_fillValueNames(getViewInterface(), *info, menuMinimum,
-                          static_cast<int>(menuMaximum - menuMinimum) + 1, menuNames);
+                          AM_ValueNameTable::entriesFor(menuMinimum, menuMaximum), menuNames);
     }
     AM_View_ModClient::connectParameterPort(port, info);
 }
@@ -120,9 +121,8 @@ void AM_View_Knob::connectParameterPort(int port, const ParameterInfo* info) {
 void AM_View_Knob::setPortValue(int32_t n, const void* given) {
     if (n == kValuePort) {
         AM_View_ModClient::setPortValue(n, given);
-        // The value given is the news (a host change may not have reached the engine yet).
-        const void* current = given ? given : (bound(kValuePort) ? getParameterValuePointer(kValuePort) : nullptr);
-        value = convertNormalizedValue(kValuePort, 1, AM_readPortFloat(current));
+        const void* current = bound(kValuePort) ? getParameterValuePointer(kValuePort) : nullptr;
+        value = convertNormalizedValue(kValuePort, 1, AM_readPortFloat(current ? current : given));
         return;
     }
     if (n == kMenuPort) {
@@ -413,10 +413,14 @@ void AM_View_Knob::openContextMenu(float x, float y) {
 void AM_View_Knob::openNamesMenu(float x, float y) {
     if (!viewMan) return;
     const int32_t menu = viewMan->createMainMenu(this, x, y, 0);
-    const int last = static_cast<int>(menuMaximum);
-    for (int i = static_cast<int>(menuMinimum), k = 0; i <= last; ++i, ++k)
+    // One item per value, but never more than the value-name table holds: a huge range stops there.
+    const float span = menuMaximum - menuMinimum;
+    const int count = span >= 0.0f && std::isfinite(span)
+                          ? static_cast<int>(std::min(span, static_cast<float>(AM_ValueNameTable::kMaxEntries - 1))) + 1
+                          : 0;
+    for (int k = 0; k < count; ++k)
         viewMan->addMenuItem(menu, amKnob::item(kKindItem, static_cast<uint32_t>(k)), menuName(k), nullptr,
-                             static_cast<float>(i) == menuValue ? amKnob::kChecked : amKnob::kCheck);
+                             menuMinimum + static_cast<float>(k) == menuValue ? amKnob::kChecked : amKnob::kCheck);
     viewMan->addMenuItem(menu, 0, "-", nullptr, amKnob::kSeparator);
     addMidiLearnMenu(menu);
     buildAssignMenu(menu);
@@ -425,7 +429,7 @@ void AM_View_Knob::openNamesMenu(float x, float y) {
 
 void AM_View_Knob::buildEditMenu(float x, float y, bool open) {
     if (!viewMan || !viewMan->isEditMode()) return;
-    if (open) viewMan->createMainMenu(this, x, y, kEditMenuContext);
+    if (open) AM_openEditMenu(*this, x, y);
     AM_View_ModClient::buildEditMenu(x, y, false);
     viewMan->addMenuItem(0, 0, "-", nullptr, amKnob::kSeparator);
     viewMan->addMenuItem(0, amKnob::item(kKindItem, kCodeTouchSelect), "touchSelect", nullptr,

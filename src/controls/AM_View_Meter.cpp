@@ -1,5 +1,6 @@
 #include "controls/AM_View_Meter.h"
 
+#include "gui/AM_EditMenu.h"
 #include "controls/AM_ControlFrame.h"
 #include "controls/AM_ValueBar.h"
 #include "foundation/AM_Log.h"
@@ -236,7 +237,7 @@ bool AM_View_Meter::handleEditCommand(float x, float y, int32_t mode, bool chose
 
 void AM_View_Meter::buildEditMenu(float x, float y, bool open) {
     if (!viewMan || !viewMan->isEditMode()) return;
-    if (open) viewMan->createMainMenu(this, x, y, kEditMenuContext);
+    if (open) AM_openEditMenu(*this, x, y);
     AM_ViewControl::buildEditMenu(x, y, false);
     viewMan->addMenuItem(0, 0, "-", nullptr, 0x80000u);
     const struct {

@@ -1,5 +1,6 @@
 #include "controls/AM_View_MultiKnob.h"
 
+#include "gui/AM_EditMenu.h"
 #include "controls/AM_RotaryShared.h"
 #include "controls/AM_View_Knob.h"
 #include "layout/AM_View_Label.h"
@@ -203,7 +204,7 @@ void AM_View_MultiKnob::mouseWheel(float, float, uint32_t, float notches) {
 
 void AM_View_MultiKnob::buildEditMenu(float x, float y, bool open) {
     if (!viewMan || !viewMan->isEditMode()) return;
-    if (open) viewMan->createMainMenu(this, x, y, kEditMenuContext);
+    if (open) AM_openEditMenu(*this, x, y);
     AM_ViewControl::buildEditMenu(x, y, false);
     viewMan->addMenuItem(0, 0, "-", nullptr, AM_ViewMenuItem::kSeparator);
     viewMan->addMenuItem(0, amMultiKnob::item(kKindItem, kCodeTouchSelect), "touchSelect", nullptr,

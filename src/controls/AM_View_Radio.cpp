@@ -1,5 +1,6 @@
 #include "controls/AM_View_Radio.h"
 
+#include "gui/AM_EditMenu.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
@@ -109,8 +110,7 @@ bool AM_View_Radio::handleEditCommand(float x, float y, int32_t mode, bool chose
 
 void AM_View_Radio::buildEditMenu(float x, float y, bool open) {
     if (open && viewMan) {
-        viewMan->createMainMenu(this, x, y, kEditMenuContext);
-        viewMan->addMenuItem(0, 0, name, nullptr, 0);
+        AM_openEditMenu(*this, x, y);
     }
     AM_ViewControl::buildEditMenu(x, y, false);
     if (open && viewMan) viewMan->showPopupMenu();

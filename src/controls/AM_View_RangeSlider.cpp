@@ -1,5 +1,6 @@
 #include "controls/AM_View_RangeSlider.h"
 
+#include "gui/AM_EditMenu.h"
 #include "controls/AM_ControlFrame.h"
 #include "foundation/AM_Log.h"
 #include "foundation/AM_Tree.h"
@@ -370,7 +371,7 @@ bool AM_View_RangeSlider::handleEditCommand(float x, float y, int32_t mode, bool
 
 void AM_View_RangeSlider::buildEditMenu(float x, float y, bool open) {
     if (!viewMan || !viewMan->isEditMode()) return;
-    if (open) viewMan->createMainMenu(this, x, y, kEditMenuContext);
+    if (open) AM_openEditMenu(*this, x, y);
     AM_ViewControl::buildEditMenu(x, y, false);
     const int32_t menu = viewMan->addSubMenu(0, "Range Slider Clients");
     int visited = 0, found = 0;

@@ -1,5 +1,6 @@
 #include "controls/AM_View_Rec_Knob.h"
 
+#include "gui/AM_EditMenu.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
@@ -74,7 +75,7 @@ void AM_View_Rec_Knob::showMenuName() {
     const char* entry = menuNames.at(static_cast<int32_t>(menuValue - menuMin));
     menuHasName = !entry || std::strcmp(entry, "none") != 0;
     if (!entry || !getFirstChildControl()) return;
-    setLabelText(menuHasName ? entry : "...");
+    setChildLabelText(menuHasName ? entry : "...");
     getFirstChildControl()->invalidate();
 }
 
@@ -211,7 +212,7 @@ bool AM_View_Rec_Knob::handleEditCommand(float x, float y, int32_t mode, bool ch
 
 void AM_View_Rec_Knob::buildEditMenu(float x, float y, bool open) {
     if (!viewMan || !viewMan->isEditMode()) return;
-    if (open) viewMan->createMainMenu(this, x, y, kEditMenuContext);
+    if (open) AM_openEditMenu(*this, x, y);
     AM_ViewControl::buildEditMenu(x, y, false);
     viewMan->addMenuItem(0, 0, "-", nullptr, 0x80000u);
     const int32_t menu = viewMan->addSubMenu(0, "Rec Param Offset");

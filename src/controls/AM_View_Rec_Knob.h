@@ -5,7 +5,7 @@
 // Threads: editor thread only.
 #pragma once
 
-#include "controls/AM_ValueNameTable.h"
+#include "gui/AM_ValueNameTable.h"
 #include "gui/AM_ViewControl.h"
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "controls/AM_View_Slider.h"
 
+#include "gui/AM_EditMenu.h"
 #include "controls/AM_ControlOptionTables.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Graphic.h"
@@ -274,7 +275,7 @@ bool AM_View_Slider::isFormatter(const void* pointer) const {
 
 void AM_View_Slider::buildEditMenu(float x, float y, bool open) {
     if (!viewMan || !viewMan->isEditMode()) return;
-    if (open) viewMan->createMainMenu(this, x, y, kEditMenuContext);
+    if (open) AM_openEditMenu(*this, x, y);
     AM_View_ModClient::buildEditMenu(x, y, false);
     viewMan->addMenuItem(0, 0, "-", nullptr, kSliderSeparator);
     viewMan->addMenuItem(0, (1u << 16) | kSliderToggle, "vertical", nullptr, vertical ? kSliderChecked : kSliderCheck);

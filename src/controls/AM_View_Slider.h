@@ -11,7 +11,7 @@
 #pragma once
 
 #include "controls/AM_SliderSnapList.h"
-#include "controls/AM_ValueNameTable.h"
+#include "gui/AM_ValueNameTable.h"
 #include "gui/LayerSelectionExtension.h"
 #include "controls/AM_View_ModClient.h"
 

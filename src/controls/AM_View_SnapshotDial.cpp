@@ -1,5 +1,6 @@
 #include "controls/AM_View_SnapshotDial.h"
 
+#include "gui/AM_EditMenu.h"
 #include "controls/AM_ControlFrame.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Colour.h"
@@ -184,8 +185,8 @@ void AM_View_SnapshotDial::endParameterGesture() {
 
 void AM_View_SnapshotDial::onDoubleClick(float x, float y, uint32_t modifiers) {
     (void)modifiers;
-    if (ports[0].parameter && viewMan)
-        viewMan->addPendingUndo(new AM_ViewControl_ParameterUndo(viewMan, "Change Parameter", ports[0].parameter, this));
+    // Through the port: the record follows whatever parameter port 0 holds when it is captured.
+    if (ports[0].parameter && viewMan) viewMan->addPendingUndo(new AM_ViewControl_ParameterUndoPort(viewMan, 0, this));
     if (!onRing(x, y)) return;
     float v = static_cast<float>(stepAt(x, y));
     setPortValueFromNormalized(0, &v);
@@ -304,7 +305,7 @@ bool AM_View_SnapshotDial::handleEditCommand(float x, float y, int32_t mode, boo
 
 void AM_View_SnapshotDial::buildEditMenu(float x, float y, bool open) {
     if (!viewMan || !viewMan->isEditMode()) return;
-    if (open) viewMan->createMainMenu(this, x, y, kEditMenuContext);
+    if (open) AM_openEditMenu(*this, x, y);
     AM_ViewControl::buildEditMenu(x, y, false);
     viewMan->addMenuItem(0, 0, "-", nullptr, 0x80000u);
     AM_View_Interface* vi = getViewInterface();

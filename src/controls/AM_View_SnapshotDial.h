@@ -21,6 +21,7 @@ public:
     explicit AM_View_SnapshotDial(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 129.0f, 129.0f});
     static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
+    bool isMidiLearnable() const override { return true; }
 
     void connectParameterPort(int port, const ParameterInfo* info) override;
     const void* getParameterValuePointer(int n) override { return n == 0 ? &value : &meterValue; }

@@ -1,6 +1,7 @@
 // The sticker's text, ports, pictures, placement, mouse and script lines.
 #include "controls/AM_View_Sticker.h"
 
+#include "gui/AM_EditMenu.h"
 #include "controls/AM_AlignedText.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Colour.h"
@@ -397,7 +398,7 @@ bool AM_View_Sticker::handleEditCommand(float x, float y, int32_t mode, bool cho
 
 void AM_View_Sticker::buildEditMenu(float x, float y, bool open) {
     if (!viewMan) return;
-    const int32_t menu = open ? viewMan->createMainMenu(this, x, y, kEditMenuContext) : 0;
+    const int32_t menu = open ? AM_openEditMenu(*this, x, y) : 0;
     AM_FontControl::buildEditMenu(x, y, false);
     viewMan->addMenuItem(menu, stickerItem(kCmdMovable), "movable", nullptr, checkFlags(movable));
     viewMan->addMenuItem(menu, stickerItem(kCmdTextEditable), "text editable", nullptr, checkFlags(textEditable));

@@ -1,5 +1,6 @@
 #include "controls/AM_View_TextInput.h"
 
+#include "gui/AM_EditMenu.h"
 #include "controls/AM_AlignedText.h"
 #include "controls/AM_ControlBackground.h"
 #include "graphics/AM_Colour.h"
@@ -102,7 +103,7 @@ bool AM_View_TextInput::handleEditCommand(float x, float y, int32_t mode, bool c
 
 void AM_View_TextInput::buildEditMenu(float x, float y, bool open) {
     if (!viewMan) return;
-    const int32_t menu = open ? viewMan->createMainMenu(this, x, y, kEditMenuContext) : 0;
+    const int32_t menu = open ? AM_openEditMenu(*this, x, y) : 0;
     AM_FontControl::buildEditMenu(x, y, false);
     const char* titles[] = {"align left", "align center", "align right"};
     for (uint32_t i = 0; i < 3; ++i)

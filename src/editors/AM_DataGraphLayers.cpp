@@ -16,7 +16,7 @@
 namespace AM_DataGraphLayers {
 
 namespace {
-constexpr char kStyleChoices[5][32] = {"eco", "fast", "glow", "fire", "wind"};
+constexpr char kStyleChoices[6][32] = {"eco", "fast", "glow", "fire", "wind", ""}; // ends with an empty entry
 constexpr std::int32_t kPreferenceKind = 1;
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "editors/AM_View_MetaXY.h"
 
+#include "gui/AM_EditMenu.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Graphic.h"
 #include "gui/AM_ViewMenuTable.h"
@@ -248,7 +249,7 @@ void AM_View_MetaXY::receiveMessage(AM_Object* sender, int32_t kind, int32_t ind
 void AM_View_MetaXY::buildEditMenu(float x, float y, bool open) {
     using namespace amMetaXY;
     if (!viewMan || !viewMan->isEditMode()) return;
-    if (open) viewMan->createMainMenu(this, x, y, kEditMenuContext);
+    if (open) AM_openEditMenu(*this, x, y);
     AM_ViewControl::buildEditMenu(x, y, false);
     viewMan->addMenuItem(0, 0, "-", nullptr, kSeparator);
     viewMan->addMenuItem(0, 0, "-", nullptr, kSeparator);

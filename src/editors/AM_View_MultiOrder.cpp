@@ -1,5 +1,6 @@
 #include "editors/AM_View_MultiOrder.h"
 
+#include "gui/AM_EditMenu.h"
 #include "editors/AM_View_Multipoint.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Colour.h"
@@ -305,7 +306,7 @@ void AM_View_MultiOrder::exchangeAction() {
 
 void AM_View_MultiOrder::buildEditMenu(float x, float y, bool open) {
     if (!viewMan) return;
-    const int32_t menu = open ? viewMan->createMainMenu(this, x, y, kEditMenuContext) : 0;
+    const int32_t menu = open ? AM_openEditMenu(*this, x, y) : 0;
     AM_ViewControl::buildEditMenu(x, y, false);
     viewMan->addMenuItem(menu, 0, "-", nullptr, 0x80000);
     const int32_t attach = viewMan->addSubMenu(menu, "Attach MultiPoint");

@@ -179,8 +179,9 @@ void AM_View_MultiStage::dragTo(AM_Point p, bool publishing) {
     }
     case kZoom: {
         const float delta = static_cast<float>(static_cast<int>(dy * 0.25f)) * 0.25f;
-        const float span = targetSpan + delta;
-        if (delta != 0.0f && span >= 1.0f && span <= MSEGEnvelope::kMaxTime) {
+        // A zoom past the range stops at its end (1 .. the envelope's length).
+        const float span = std::clamp(targetSpan + delta, 1.0f, MSEGEnvelope::kMaxTime);
+        if (delta != 0.0f) {
             targetSpan = span;
             if (a.width > 0) targetOffset += (a.x - p.x) * delta / a.width;
             last.y = p.y;

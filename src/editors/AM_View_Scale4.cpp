@@ -1,5 +1,6 @@
 #include "editors/AM_View_Scale4.h"
 
+#include "gui/AM_EditMenu.h"
 #include "editors/AM_EditorFrame.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
@@ -185,7 +186,7 @@ void AM_View_Scale4::handleMouseExited() {
 
 void AM_View_Scale4::buildEditMenu(float x, float y, bool open) {
     if (!viewMan || !viewMan->isEditMode()) return;
-    if (open) viewMan->createMainMenu(this, x, y, kEditMenuContext);
+    if (open) AM_openEditMenu(*this, x, y);
     AM_ViewControl::buildEditMenu(x, y, false);
     viewMan->addMenuItem(0, 0, "-", nullptr, AM_ViewMenuItem::kSeparator);
     const uint32_t flags = AM_ViewMenuItem::kCheckable | (showVelocity ? AM_ViewMenuItem::kChecked : 0u);

@@ -1,6 +1,7 @@
 // Hit tests, gestures and menus of the segment envelope editor.
 #include "editors/AM_View_SegmentEnvelope.h"
 
+#include "gui/AM_EditMenu.h"
 #include "foundation/AM_Log.h"
 #include "gui/AM_ViewControlUndo.h"
 
@@ -234,7 +235,7 @@ void AM_View_SegmentEnvelope::mouseExited() {
 
 void AM_View_SegmentEnvelope::buildEditMenu(float x, float y, bool open) {
     if (!viewMan || !viewMan->isEditMode()) return;
-    if (open) viewMan->createMainMenu(this, x, y, kEditMenuContext);
+    if (open) AM_openEditMenu(*this, x, y);
     AM_ViewControl::buildEditMenu(x, y, false);
     if (!magnifySource) {
         std::vector<AM_ViewControl*> found;

@@ -88,6 +88,11 @@ void AM_CaptionRect::drawRounded(AM_Context& context, const AM_Rect& rect, float
         context.strokePolyline(outline, n, b, true);
         return;
     }
+    if (n == 4) {
+        // Four corners have no arcs to split: the two halves of a square border.
+        strokeSplitBorder(context, inset, b, second);
+        return;
+    }
     // Start at the middle of the bottom-left arc: its second half goes in front.
     const int half = k / 2;
     AM_Point turned[kAM_RoundRectOutlineMax + 32];
@@ -119,6 +124,10 @@ void AM_CaptionRect::drawSquare(AM_Context& context, const AM_Rect& rect, float 
         context.strokeRect(edge, b);
         return;
     }
+    strokeSplitBorder(context, edge, b, second);
+}
+
+void AM_CaptionRect::strokeSplitBorder(AM_Context& context, const AM_Rect& edge, float b, AM_Colour* second) {
     const AM_Point bottomLeft = {edge.x, edge.y + edge.height}, topLeft = {edge.x, edge.y};
     const AM_Point topRight = {edge.x + edge.width, edge.y},
                    bottomRight = {edge.x + edge.width, edge.y + edge.height};

@@ -34,4 +34,6 @@ private:
     void drawRounded(AM_Context& context, const AM_Rect& rect, float r, float b, AM_Colour* body,
                      AM_Colour* band);
     void drawSquare(AM_Context& context, const AM_Rect& rect, float b, AM_Colour* body, AM_Colour* band);
+    // The top and left sides in the current colour, the bottom and right ones in second.
+    static void strokeSplitBorder(AM_Context& context, const AM_Rect& edge, float b, AM_Colour* second);
 };

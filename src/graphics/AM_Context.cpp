@@ -67,6 +67,16 @@ void AM_Context::setColour(AM_Colour* colour) {
     paintColour = colour;
 }
 
+void AM_Context::setHeldColour(AM_Colour* colour) {
+    if (!colour || !colour->isTemporary()) {
+        setColour(colour);
+        return;
+    }
+    workingColour.copyFrom(*colour, false);
+    setColourRGBA(workingColour.getRed(), workingColour.getGreen(), workingColour.getBlue(), workingColour.getAlpha());
+    paintColour = colour;
+}
+
 AM_Colour* AM_Context::adjustedColour(const AM_Colour& colour) {
     adjusted.setRGBAf(colour.getRed(), colour.getGreen(), colour.getBlue(), colour.getAlpha());
     if (referenceColour) adjusted.tintTowards(*referenceColour);

@@ -63,6 +63,9 @@ public:
     // Null paints opaque black. A colour a view manager owns becomes the paint colour itself (so
     // gradients paint as gradients and later changes show); a temporary one is copied as plain.
     virtual void setColour(AM_Colour* colour);
+    // As setColour, for a temporary colour that its user keeps alive until the next colour is set
+    // (a shape's opacity copy): a gradient paints as a gradient.
+    void setHeldColour(AM_Colour* colour);
     virtual void setColourReference(AM_Colour* colour) { referenceColour = colour; }
     // A copy of the colour, tinted towards the reference colour when one is set.
     virtual AM_Colour* adjustedColour(const AM_Colour& colour);

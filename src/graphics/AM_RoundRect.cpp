@@ -79,17 +79,17 @@ void AM_RoundRect::drawFrame(AM_Context& context, const AM_Rect& rect, float, fl
         const int n = AM_makeRoundRectOutline(points, inner, r - b / 2.0f);
         fillPaint.fill(points, n);
         if (linePaint.colour() && b > 0.0f) {
-            context.setColour(linePaint.colour());
+            linePaint.select();
             context.strokePolyline(points, n, b, true);
         }
         return;
     }
     if (fillPaint.colour()) {
-        context.setColour(fillPaint.colour());
+        fillPaint.select();
         context.fillRect({rect.x + b, rect.y + b, rect.width - 2.0f * b, rect.height - 2.0f * b});
     }
     if (linePaint.colour() && b > 0.0f) {
-        context.setColour(linePaint.colour());
+        linePaint.select();
         context.strokeRect({rect.x + b / 2.0f, rect.y + b / 2.0f, rect.width - b, rect.height - b}, b);
     }
 }

@@ -14,9 +14,14 @@ AM_ShapePaint::AM_ShapePaint(AM_Context& target, AM_Colour* colour, float opacit
     use = copy.get();
 }
 
+void AM_ShapePaint::select() {
+    if (copy) context.setHeldColour(use);
+    else context.setColour(use);
+}
+
 void AM_ShapePaint::fill(const AM_Point* points, int count) {
     if (!use || count <= 0) return;
-    context.setColour(use);
+    select();
     context.fillPolygon(points, count, nullptr);
 }
 

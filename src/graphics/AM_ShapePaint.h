@@ -20,6 +20,8 @@ public:
     // What to paint with; nullptr when nothing is to be drawn (no colour or opacity 0).
     AM_Colour* colour() const { return use; }
     bool isCopy() const { return copy != nullptr; }
+    // Makes the paint colour the context's colour (a gradient copy paints as a gradient).
+    void select();
     // Fills the polygon in the paint colour; nothing without one.
     void fill(const AM_Point* points, int count);
 

@@ -44,8 +44,14 @@ void AM_View_StackElement::setHidden(bool on) {
     notifyListener(&value, 1);
 }
 
+void AM_View_StackElement::setListener(iView_StackController* object) {
+    AM_Tree* tree = dynamic_cast<AM_Tree*>(object);
+    listener = tree ? object : nullptr;
+    listenerObject = tree;
+}
+
 void AM_View_StackElement::notifyListener(const float* values, int count) {
-    if (listener) listener->stackValuesChanged(values, count);
+    if (iView_StackController* l = getListener()) l->stackValuesChanged(values, count);
 }
 
 void AM_View_StackElement::setName(const char* text) {

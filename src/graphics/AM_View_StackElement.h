@@ -5,6 +5,7 @@
 #pragma once
 
 #include "graphics/AM_ViewNode.h"
+#include "graphics/AM_WatchedPointer.h"
 #include "guibase/AM_ViewProperty.h"
 
 class AM_View_StackElement : public AM_ViewNode, public iView_PropertyInterface {
@@ -33,7 +34,10 @@ public:
     void moveBy(float dx, float dy) override;
     // Width and height change, each at least 1 afterwards; the listener hears the new size.
     void resizeBy(float dw, float dh) override;
-    void setListener(iView_StackController* object) override { listener = object; }
+    // The controller must be a tree object (a control): it is watched, so an element that outlives
+    // it (held by an undo record) stops telling it. Other controllers are not kept.
+    void setListener(iView_StackController* object) override;
+    iView_StackController* getListener() const { return listenerObject ? listener : nullptr; }
     int listProperties(AM_ViewProperty* out, int capacity) override;
 
     void setBounds(const AM_Rect& rect) { bounds = rect; }
@@ -41,11 +45,12 @@ public:
     void setElementId(int32_t id) { elementId = id; }
 
     AM_Rect bounds{0.0f, 0.0f, 100.0f, 100.0f};
-    iView_StackController* listener = nullptr;
     float opacity = 100.0f;
     int32_t blendMode = 1;
 
 protected:
+    iView_StackController* listener = nullptr;
+    AM_Watched<AM_Tree> listenerObject; // the listener as a tree object; cleared when it is destroyed
     int32_t elementId = 0;
     bool hidden = false;
     bool collapsed = false;

@@ -8,7 +8,9 @@
 #include <algorithm>
 
 std::shared_ptr<AM::Copy::Session> AM_AGG_ViewMan::getCopySession() {
-    return std::make_shared<AM_Win::CopySession>(this);
+    // A new copy replaces what the clipboard held.
+    getClipboard().clear();
+    return std::make_shared<AM_Win::CopySession>(getClipboard(), this);
 }
 
 std::shared_ptr<AM::Paste::Session> AM_AGG_ViewMan::getPasteSession() {

@@ -1,5 +1,6 @@
 #include "gui/AM_FontControl.h"
 
+#include "gui/AM_EditMenu.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_AGG_Context.h"
 #include "graphics/AM_Font.h"
@@ -87,7 +88,7 @@ void AM_FontControl::readProperty(const char* propertyName, int32_t id, const ch
 
 void AM_FontControl::buildEditMenu(float x, float y, bool open) {
     if (!viewMan) return;
-    const int32_t menu = open ? viewMan->createMainMenu(this, x, y, kEditMenuContext) : 0;
+    const int32_t menu = open ? AM_openEditMenu(*this, x, y) : 0;
     AM_ViewControl::buildEditMenu(x, y, false);
     const int32_t fonts = viewMan->addSubMenu(menu, "Font");
     for (AM_Tree* f = fontList; f; f = f->getNextSibling()) {

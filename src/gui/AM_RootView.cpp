@@ -1,5 +1,8 @@
 #include "gui/AM_RootView.h"
 
+#include "gui/AM_EditMenu.h"
+#include "gui/AM_IEditField.h"
+
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Context.h"
 #include "gui/AM_ViewMan.h"
@@ -73,11 +76,27 @@ bool AM_RootView::snapToGrid(const AM_Point& point, AM_Point& offset) {
 
 void AM_RootView::bindTools() {
     boundTools.clear();
-    AM_Tree* first = getFirstChild();
-    static const char* const kTools[] = {"*i*GridMenu", "*i*GridSwitch", "*i*TF_x", "*i*TF_y",
-                                         "*i*TF_w",     "*i*TF_h",       "*i*CloneArray"};
-    for (const char* tool : kTools)
-        if (first && first->findByName(tool)) boundTools.push_back(tool);
+    static const char kOffOn[2][32] = {"off", "on"};
+    struct Tool {
+        const char* name;
+        const char* label;
+        int32_t* field;
+        const char (*names)[32];
+        int minimum, maximum;
+    };
+    const Tool tools[] = {{"*i*GridMenu", "Grid px", &gridSpacing, nullptr, 8, 32},
+                          {"*i*GridSwitch", "show Grid", &showGrid, kOffOn, 0, 1},
+                          {"*i*TF_x", "x", &transformX, nullptr, -100, 100},
+                          {"*i*TF_y", "y", &transformY, nullptr, -100, 100},
+                          {"*i*TF_w", "w", &transformWidth, nullptr, 25, 400},
+                          {"*i*TF_h", "h", &transformHeight, nullptr, 25, 400},
+                          {"*i*CloneArray", "clones", &cloneCount, nullptr, 2, 16}};
+    for (const Tool& tool : tools) {
+        auto* field = dynamic_cast<AM_IEditField*>(findDescendantByName(this, tool.name));
+        if (!field) continue;
+        field->bindInteger(this, tool.label, tool.field, tool.names, tool.minimum, tool.maximum);
+        boundTools.push_back(tool.name);
+    }
 }
 
 void AM_RootView::receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) {
@@ -143,8 +162,7 @@ void AM_RootView::paintOverlays(AM_Context& context) {
 void AM_RootView::buildEditMenu(float x, float y, bool open) {
     if (!viewMan) return;
     auto* manager = dynamic_cast<AM_ViewMan*>(viewMan);
-    const int32_t menu = open ? viewMan->createMainMenu(this, x, y, kEditMenuContext) : 0;
-    if (open) viewMan->addMenuItem(menu, 0, "root", nullptr, 0);
+    const int32_t menu = open ? AM_openEditMenu(*this, x, y) : 0;
     AM_ViewControl::buildEditMenu(x, y, false);
     viewMan->addMenuItem(menu, 0, "-", nullptr, kRootSeparator);
     viewMan->addMenuItem(menu, rootItem(1), "show Grid", nullptr, showGrid ? kRootChecked : kRootCheck);
@@ -158,6 +176,7 @@ void AM_RootView::buildEditMenu(float x, float y, bool open) {
     const bool history = viewMan->isPropagatingEdits();
     const bool firstClick = manager && manager->getFirstClickSelects();
     viewMan->addMenuItem(menu, rootItem(7), "Construction History", nullptr, history ? kRootChecked : kRootCheck);
+    const bool liveScale = manager && manager->isLiveScale();
     viewMan->addMenuItem(menu, rootItem(8), "Live Scale", nullptr, liveScale ? kRootChecked : kRootCheck);
     viewMan->addMenuItem(menu, rootItem(9), "First Click", nullptr, firstClick ? kRootChecked : kRootCheck);
     viewMan->addMenuItem(menu, 0, "-", nullptr, kRootSeparator);
@@ -216,7 +235,9 @@ bool AM_RootView::handleEditCommand(float x, float y, int32_t mode, bool chosen,
     case 7:
         if (manager) manager->setPropagateEdits(!manager->getPropagateEditsFlag());
         break;
-    case 8: liveScale = !liveScale; break;
+    case 8:
+        if (manager) manager->setLiveScale(!manager->isLiveScale());
+        break;
     case 9:
         if (manager) manager->setFirstClickSelects(!manager->getFirstClickSelects());
         break;

@@ -46,8 +46,6 @@ public:
     int32_t transformY = 0;
     int32_t transformWidth = 100;
     int32_t transformHeight = 100;
-    // The editor's live-scale switch, kept here until the manager carries it.
-    bool liveScale = false;
 
 private:
     void bindTools();

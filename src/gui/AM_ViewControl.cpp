@@ -199,7 +199,7 @@ void AM_ViewControl::connectParameterPort(int n, const ParameterInfo* info) {
         if (const void* current = vi->getParameterValue(static_cast<int32_t>(info->ParamID))) setPortValue(n, current);
     bool earlierBound = false;
     for (int i = 0; i < n; ++i) earlierBound = earlierBound || ports[i].parameter;
-    if (!earlierBound) setLabelText(info->longName);
+    if (!earlierBound) setChildLabelText(info->longName);
 }
 
 void AM_ViewControl::reassignPortsToModule(int32_t moduleIndex, bool withSiblings) {

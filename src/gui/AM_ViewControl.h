@@ -316,9 +316,12 @@ public:
     // mask, registers it with the manager and gives it this control's visibility.
     virtual void addChild(AM_ViewControl* child, uint32_t layerMask, bool relative);
     void addChild(AM_Tree* node) override;
-    virtual void addLabel(int32_t alignment);
-    virtual void setLabelText(const char* text);
-    virtual const char* getLabelText() const;
+    // A "Label" child captioned with this control's name, aligned by the code in the second byte
+    // of alignment; answers the label, or none when no label could be made.
+    virtual AM_ViewControl* createChildLabel(int32_t alignment);
+    // The first child's text when it is a label (never for containers).
+    virtual void setChildLabelText(const char* text);
+    virtual const char* getChildLabelText() const;
     // Labels and other text controls answer their text.
     virtual const char* getText() const { return nullptr; }
     virtual void setText(const char* text) { (void)text; }

@@ -2,6 +2,7 @@
 // and context menus with their commands, renaming, cloning, deletion and disposal.
 #include "gui/AM_ViewControl.h"
 
+#include "gui/AM_EditMenu.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
@@ -285,9 +286,17 @@ void AM_ViewControl::buildLayerMaskMenu(int32_t menu) {
     viewMan->addMenuItem(top, itemId(15, 32), "all layers", nullptr, 0);
 }
 
+int32_t AM_openEditMenu(AM_ViewControl& control, float x, float y) {
+    AM_IViewMan* viewMan = control.getViewMan();
+    if (!viewMan) return 0;
+    const int32_t menu = std::max(viewMan->createMainMenu(&control, x, y, AM_ViewControl::kEditMenuContext), 0);
+    viewMan->addMenuItem(menu, 0, control.getName(), nullptr, 0);
+    return menu;
+}
+
 void AM_ViewControl::buildEditMenu(float x, float y, bool open) {
     if (!viewMan || !viewMan->isEditMode()) return;
-    const int32_t menu = open ? viewMan->createMainMenu(this, x, y, kEditMenuContext) : 0;
+    const int32_t menu = open ? AM_openEditMenu(*this, x, y) : 0;
     AM_View_Interface* vi = getViewInterface();
     const int32_t modules = vi ? vi->getNumModules() : 0;
     if (isContainer()) {

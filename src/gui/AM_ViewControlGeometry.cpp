@@ -41,9 +41,9 @@ void AM_ViewControl::addChild(AM_ViewControl* child, uint32_t mask, bool relativ
     child->setVisible(visible != 0, kAllLayers, false);
 }
 
-void AM_ViewControl::addLabel(int32_t alignment) {
+AM_ViewControl* AM_ViewControl::createChildLabel(int32_t alignment) {
     AM_ViewControl* label = viewMan ? viewMan->createControl("Label", nullptr) : nullptr;
-    if (!label) return;
+    if (!label) return nullptr;
     label->setText(name);
     // The label learns through its script switch that it is this control's caption.
     label->readProperty("parentLabel", 0, "yes");
@@ -51,16 +51,17 @@ void AM_ViewControl::addLabel(int32_t alignment) {
     label->alignTo(bounds, (alignment >> 8) & 0xff, false);
     label->controlFlags |= kEditFlag;
     label->setVisible(true, kAllLayers, false);
+    return label;
 }
 
-void AM_ViewControl::setLabelText(const char* text) {
+void AM_ViewControl::setChildLabelText(const char* text) {
     if (isContainer()) return;
     AM_ViewControl* first = getFirstChildControl();
     if (typeIs(first, "Label")) first->setText(text);
 }
 
-const char* AM_ViewControl::getLabelText() const {
-    AM_ViewControl* first = getFirstChildControl();
+const char* AM_ViewControl::getChildLabelText() const {
+    AM_ViewControl* first = isContainer() ? nullptr : getFirstChildControl();
     if (typeIs(first, "Label")) return first->getText();
     if (typeIs(this, "Label")) return getText();
     return nullptr;

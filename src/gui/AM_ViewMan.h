@@ -205,6 +205,8 @@ public:
     void setOptionFlag(bool on) { optionFlag = on; }
     bool getFirstClickSelects() const { return firstClickSelects; }
     void setFirstClickSelects(bool on) { firstClickSelects = on; }
+    bool isLiveScale() const { return liveScale; }
+    void setLiveScale(bool on) { liveScale = on; }
     void setPropagateEdits(bool on) { propagateEdits = on; }
     bool getPropagateEditsFlag() const { return propagateEdits; }
     // False while more than one control is selected, else the propagate-edits flag.
@@ -901,6 +903,7 @@ private:
     bool propagateEdits = false;
     bool optionFlag = true;
     bool firstClickSelects = true;
+    bool liveScale = false;
     bool dragSelectActive = false;
     bool dragSelectSelects = true;
     bool cloneDrag = false;

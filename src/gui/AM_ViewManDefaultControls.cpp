@@ -72,7 +72,7 @@ void AM_ViewMan::placeDefaultControl(DefaultControlLayout& state, AM_ViewControl
         control = createControl(type.scriptName, &place);
         if (!control) return;
         container->addChild(control, AM_ViewControl::kAllLayers, true);
-        if (type.labelBits & kDefaultLabelMask) control->addLabel(static_cast<int32_t>(type.labelBits & kDefaultLabelMask));
+        if (type.labelBits & kDefaultLabelMask) control->createChildLabel(static_cast<int32_t>(type.labelBits & kDefaultLabelMask));
     }
     state.last[kind] = control;
     if (control->getNumPorts() > 0) control->connectParameterPort(0, &parameter);

@@ -30,7 +30,9 @@ AM_GuiClipboard::Clipboard& AM_ViewMan::getClipboard() {
 std::shared_ptr<AM::Copy::Session> AM_ViewMan::getCopySession() {
     std::shared_ptr<AM::Copy::Session> live = copySession.lock();
     if (!live) {
-        live = std::make_shared<AM::Copy::Session>();
+        // A new copy replaces what the clipboard held.
+        getClipboard().clear();
+        live = std::make_shared<AM::Copy::Session>(getClipboard());
         copySession = live;
     }
     return live;

@@ -1,5 +1,6 @@
 #include "gui/AM_View_LayerSelector.h"
 
+#include "gui/AM_EditMenu.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
@@ -29,6 +30,10 @@ float selectorReadFloat(const void* value) {
     return v;
 }
 
+// The layer an offset from the minimum selects; -1 for none (negative, huge or not a number), so a
+// range without bounds never makes an out-of-range conversion.
+int layerIndex(float offset) { return offset >= 0.0f && offset < 65536.0f ? static_cast<int>(offset) : -1; }
+
 } // namespace
 
 AM_View_LayerSelector::AM_View_LayerSelector(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
@@ -40,10 +45,6 @@ AM_View_LayerSelector::AM_View_LayerSelector(AM_IViewMan* manager, const AM_Rect
 }
 
 AM_GuiObject* AM_View_LayerSelector::create(AM_IViewMan* manager) { return new AM_View_LayerSelector(manager); }
-
-const char* AM_View_LayerSelector::getValueName(int i) const {
-    return i >= 0 && i < getValueNameCount() ? valueNames[static_cast<std::size_t>(i)].text : nullptr;
-}
 
 // ---------------------------------------------------------------- binding and values
 
@@ -57,16 +58,7 @@ void AM_View_LayerSelector::connectParameterPort(int port, const ParameterInfo* 
                 minimum = 0.0f;
                 storedDefaultMode = true;
             }
-            const int count = maximum >= minimum ? static_cast<int>(maximum - minimum) + 1 : 0;
-            AM_View_Interface* vi = getViewInterface();
-            valueNames.resize(static_cast<std::size_t>(count));
-            for (int i = 0; i < count; ++i) {
-                const float v = minimum + static_cast<float>(i);
-                // Texts longer than a row are cut, never written past it.
-                char text[256] = {};
-                if (vi) vi->formatParameterValue(static_cast<int32_t>(info->ParamID), &v, text, sizeof text);
-                std::memcpy(valueNames[static_cast<std::size_t>(i)].text, text, strnlen(text, kValueNameSize - 1));
-            }
+            valueNames.build(getViewInterface(), *info, minimum, AM_ValueNameTable::entriesFor(minimum, maximum));
         }
     }
     AM_ViewControl::connectParameterPort(port, info);
@@ -91,7 +83,7 @@ void AM_View_LayerSelector::setPortValue(int32_t n, const void* v) {
         invalidate();
         return;
     }
-    const int d = static_cast<int>(std::floor(value - minimum + 0.5f));
+    const int d = layerIndex(std::floor(value - minimum + 0.5f));
     if (d >= 0 && d < reference->getLayerCount() && d != reference->getCurrentLayer()) {
         AM_printMessage("%s sets pane to layer %d", name, d);
         switchClientPanes(d);
@@ -154,7 +146,7 @@ void AM_View_LayerSelector::setClientPane(AM_ViewControl* pane, int index) {
         p = pane;
         AM_ViewControl* reference = clientPanes[0];
         if (reference && ports[0].parameter) {
-            const int c = static_cast<int>(value - minimum + 0.5f);
+            const int c = layerIndex(value - minimum + 0.5f);
             if (c >= 0 && c < reference->getLayerCount() && pane->getCurrentLayer() != c) pane->selectLayer(c);
         }
         break;
@@ -301,7 +293,7 @@ void AM_View_LayerSelector::paint(AM_Context& c) {
 
 void AM_View_LayerSelector::buildEditMenu(float x, float y, bool open) {
     if (!viewMan) return;
-    if (open) viewMan->createMainMenu(this, x, y, kEditMenuContext);
+    if (open) AM_openEditMenu(*this, x, y);
     AM_ViewControl::buildEditMenu(x, y, false);
     viewMan->addMenuItem(0, 0, "-", nullptr, kSelectorSeparator);
     const int32_t attach = viewMan->addSubMenu(0, "Attach Pane");

@@ -9,6 +9,7 @@
 // Threads: editor thread only.
 #pragma once
 
+#include "gui/AM_ValueNameTable.h"
 #include "gui/AM_ViewControl.h"
 
 #include <vector>
@@ -17,7 +18,6 @@ class AM_View_LayerSelector : public AM_ViewControl {
 public:
     static constexpr const char* kTypeName = "LayerSelector";
     static constexpr int kMaxClientPanes = 8;
-    static constexpr int kValueNameSize = 32;
     static constexpr int kColourBackground = 0, kColourBorder = 1, kColourText = 2, kColourBackgroundHilite = 3,
                          kColourTextHilite = 4;
     static constexpr int kGraphicBackground = 0, kGraphicForeground = 1;
@@ -55,8 +55,9 @@ public:
     bool isStoredDefaultMode() const { return storedDefaultMode; }
     float getMinimum() const { return minimum; }
     float getMaximum() const { return maximum; }
-    int getValueNameCount() const { return static_cast<int>(valueNames.size()); }
-    const char* getValueName(int i) const;
+    // Value texts of a range of at most AM_ValueNameTable::kMaxEntries values; none above.
+    int getValueNameCount() const { return valueNames.size(); }
+    const char* getValueName(int i) const { return valueNames.at(i); }
     // The segment under a position along the bar (from the bar's start), or -1 (reference pane).
     int segmentAt(float position, float length) const;
 
@@ -67,9 +68,6 @@ public:
     bool alwaysSyncToPrefs = false;
 
 private:
-    struct ValueName {
-        char text[kValueNameSize] = {};
-    };
     bool boundToRealParameter() const { return ports[0].parameter && !storedDefaultMode; }
     void switchClientPanes(int layer);
     // Switches the panes and, when bound, sends the layer to the port.
@@ -82,6 +80,6 @@ private:
     float defaultValue = 0.0f;
     float value = 0.0f;
     bool storedDefaultMode = false;
-    std::vector<ValueName> valueNames;
+    AM_ValueNameTable valueNames;
     AM_ViewControl* clientPanes[kMaxClientPanes] = {};
 };

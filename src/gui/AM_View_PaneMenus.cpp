@@ -2,6 +2,8 @@
 // gamma) and its entries in the edit-mode menu, with their commands.
 #include "gui/AM_View_Pane.h"
 
+#include "gui/AM_EditMenu.h"
+#include "gui/AM_SkinParameter.h"
 #include "foundation/AM_Log.h"
 #include "foundation/AM_NameTables.h"
 #include "gui/AM_AGG_ViewMan.h"
@@ -12,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -29,7 +32,10 @@ constexpr int kBlendModeCount = 13;
 // The one running number of "enumerate children": an enumeration runs to its end on the GUI thread.
 int32_t enumerationCounter = 0;
 
+// A control, then its whole next-sibling chain, then the children: every control of a chain is
+// named before the children of any of them, the children of later siblings first.
 void enumerateFrom(AM_ViewControl* c, const char* paneName) {
+    std::vector<AM_ViewControl*> chain;
     for (; c; c = c->getNextSiblingControl()) {
         const char* type = c->getTypeName() ? c->getTypeName() : "";
         const char first = type[0], second = first ? type[1] : '\0';
@@ -39,8 +45,9 @@ void enumerateFrom(AM_ViewControl* c, const char* paneName) {
         made[31] = '\0';
         c->setName(made);
         ++enumerationCounter;
-        enumerateFrom(c->getFirstChildControl(), paneName);
+        chain.push_back(c);
     }
+    for (auto at = chain.rbegin(); at != chain.rend(); ++at) enumerateFrom((*at)->getFirstChildControl(), paneName);
 }
 
 void integerizeFrom(AM_ViewControl* c) {
@@ -113,8 +120,7 @@ void AM_View_Pane::showStandardMenu(float x, float y, uint32_t flags) {
 
 void AM_View_Pane::buildEditMenu(float x, float y, bool open) {
     if (!viewMan || !viewMan->isEditMode()) return;
-    const int32_t menu = open ? viewMan->createMainMenu(this, x, y, kEditMenuContext) : 0;
-    if (open) viewMan->addMenuItem(menu, 0, name, nullptr, kPaneCopyText);
+    const int32_t menu = open ? AM_openEditMenu(*this, x, y) : 0;
     AM_ViewControl::buildEditMenu(x, y, false);
     if (viewMan->getSelectionHead()) {
         viewMan->addMenuItem(menu, 0, "-", nullptr, kPaneSeparator);
@@ -183,14 +189,8 @@ bool AM_View_Pane::handleEditCommand(float x, float y, int32_t mode, bool chosen
         }
         if (command == 27) {
             manager->selectGuiFile(static_cast<int32_t>(index));
-            const AM_ViewAlternative* entry = manager->getGuiFileEntry(static_cast<int32_t>(index));
-            const ParameterInfo* gFile = vi ? vi->findParameterByName("PCore", "GFile") : nullptr;
-            if (entry && gFile) {
-                std::string text = entry->name;
-                const auto capacity = static_cast<std::size_t>(gFile->maxValue > 1.0f ? gFile->maxValue : 1.0f);
-                if (text.size() >= capacity) text.resize(capacity - 1);
-                vi->view_setParameter(static_cast<int32_t>(gFile->ParamID), text.c_str());
-            }
+            if (const AM_ViewAlternative* entry = manager->getGuiFileEntry(static_cast<int32_t>(index)))
+                AM_writeSkinName(vi, entry->name);
             return true;
         }
         if (command == 34) {
@@ -260,4 +260,12 @@ bool AM_View_Pane::handleEditCommand(float x, float y, int32_t mode, bool chosen
         return true;
     }
     return AM_ViewControl::handleEditCommand(x, y, mode, chosen, item, pointer);
+}
+
+void AM_writeSkinName(AM_View_Interface* vi, std::string name) {
+    const ParameterInfo* gFile = vi ? vi->findParameterByName("PCore", "GFile") : nullptr;
+    if (!gFile) return;
+    const auto capacity = static_cast<std::size_t>(gFile->maxValue > 1.0f ? gFile->maxValue : 1.0f);
+    if (name.size() >= capacity) name.resize(capacity - 1);
+    vi->view_setParameter(static_cast<int32_t>(gFile->ParamID), name.c_str());
 }

@@ -72,7 +72,7 @@ void AM_View_EditMenus::unbind() {
 }
 
 void AM_View_EditMenus::setLabel(const char* label) {
-    if (label) setLabelText(label);
+    if (label) setChildLabelText(label);
 }
 
 void AM_View_EditMenus::bindProperty(AM_ViewControl* newOwner, const AM_ViewProperty& descriptor) {

@@ -58,8 +58,8 @@ public:
     // Integer properties go on as bindInteger, texts as bindText; the rest is property mode.
     void bindProperty(AM_ViewControl* owner, const AM_ViewProperty& descriptor) override;
     // valueNames: maximum - minimum + 1 names of kValueNameSize bytes, or nullptr.
-    virtual void bindInteger(AM_ViewControl* owner, const char* label, int32_t* target,
-                             const char (*valueNames)[kValueNameSize], int minimum, int maximum);
+    void bindInteger(AM_ViewControl* owner, const char* label, int32_t* target,
+                     const char (*valueNames)[kValueNameSize], int minimum, int maximum) override;
     void bindColourSlot(AM_ViewControl* owner, int slot) override;
     // Makes the field edit one component of colour for owner; a null colour leaves the field in
     // the colour-component mode with nothing to edit.

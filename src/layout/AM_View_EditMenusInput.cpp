@@ -2,6 +2,7 @@
 // palette's colour drops.
 #include "layout/AM_View_EditMenus.h"
 
+#include "gui/AM_EditMenu.h"
 #include "layout/AM_CopiedGraphics.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Colour.h"
@@ -233,7 +234,7 @@ void AM_View_EditMenus::openCopyPasteMenu(float x, float y) {
 
 void AM_View_EditMenus::buildEditMenu(float x, float y, bool open) {
     if (!viewMan || !viewMan->isEditMode()) return;
-    const int32_t menu = open ? viewMan->createMainMenu(this, x, y, kEditMenuContext) : 0;
+    const int32_t menu = open ? AM_openEditMenu(*this, x, y) : 0;
     AM_ViewControl::buildEditMenu(x, y, false);
     viewMan->addMenuItem(menu, 0, "-", nullptr, kEditMenusSeparator);
     viewMan->addMenuItem(menu, editMenusItemId(kCmdControlSpecific, 1), "iterate", nullptr,

@@ -1,6 +1,7 @@
 // The label's text, ports, input, menus and script lines.
 #include "layout/AM_View_Label.h"
 
+#include "gui/AM_EditMenu.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Colour.h"
 #include "gui/AM_ViewMan.h"
@@ -200,7 +201,7 @@ AM_ViewControl* AM_View_Label::getControlInPoint(float px, float py, bool log, A
 
 void AM_View_Label::buildEditMenu(float x, float y, bool open) {
     if (!viewMan) return;
-    const int32_t menu = open ? viewMan->createMainMenu(this, x, y, kEditMenuContext) : 0;
+    const int32_t menu = open ? AM_openEditMenu(*this, x, y) : 0;
     AM_FontControl::buildEditMenu(x, y, false);
     auto check = [](bool on) { return on ? kItemChecked : kItemUnchecked; };
     viewMan->addMenuItem(menu, labelItem(kCmdParentForwarding), "parentClickThrough", nullptr, check(parentForwarding));

@@ -1,5 +1,7 @@
 #include "layout/AM_View_PreferencesMenu.h"
 
+#include "gui/AM_SkinParameter.h"
+
 #include "browser/ModulePresetList.h"
 #include "browser/PresetBrowserPrefs.h"
 #include "foundation/AM_Log.h"
@@ -300,6 +302,18 @@ bool AM_View_PreferencesMenu::handleEditCommand(float x, float y, int32_t mode, 
         for (int32_t i = 0; i < record->valueNameCount; ++i)
             if (std::strcmp(record->valueNames[i], value) == 0 && m) m->setGraphicsGamma(i);
         return true;
+    }
+    if (std::strcmp(record->name, "DefaultSkin") == 0 && m) {
+        for (int32_t i = 0; const AM_ViewAlternative* entry = m->getGuiFileEntry(i); ++i) {
+            if (entry->name != value) continue;
+            AM_writeSkinName(getViewInterface(), entry->name);
+            m->selectGuiFile(i);
+            // Saved without telling the listeners: the manager would switch to the skin again.
+            if (AM_PreferencesView* store = m->getPreferencesView())
+                store->setPreference(record->group, record->name, value, record->id, record->kind,
+                                     m->getPluginDescription().product, true, false);
+            return true;
+        }
     }
     if (std::strcmp(record->name, "DefaultUISize") == 0 && m) {
         for (int percent = 70; percent <= 200; percent += 10) {

@@ -1,5 +1,6 @@
 #include "patching/AM_View_AbstractTableControl.h"
 
+#include "gui/AM_EditMenu.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
@@ -626,7 +627,7 @@ void addVisibleControls(AM_IViewMan* viewMan, int32_t menu, AM_ViewControl* cont
 
 void AM_View_AbstractTableControl::buildEditMenu(float x, float y, bool open) {
     if (!viewMan) return;
-    const int32_t menu = open ? viewMan->createMainMenu(this, x, y, kTableMenuContext) : 0;
+    const int32_t menu = open ? AM_openEditMenu(*this, x, y) : 0;
     AM_ViewControl::buildEditMenu(x, y, false);
     auto* root = dynamic_cast<AM_ViewControl*>(viewMan->getRootControl());
     addVisibleControls(viewMan, viewMan->addSubMenu(menu, "Attach Pane"), root, deleteAllPane);

@@ -175,14 +175,14 @@ void AM_View_ColourView::receiveMessage(AM_Object* sender, int32_t kind, int32_t
         if (colour) {
             if (mayEdit(colour) || !redPortConnected() || !mainEditor) {
                 editColour = colour;
-                setLabelText(colour->getName());
+                setChildLabelText(colour->getName());
                 recomputeHsv(colour);
                 updateSliders();
                 invalidate();
             }
         } else if (index == 1) {
             editColour = nullptr;
-            setLabelText("no colour");
+            setChildLabelText("no colour");
             invalidate();
         }
         break;
@@ -195,7 +195,7 @@ void AM_View_ColourView::receiveMessage(AM_Object* sender, int32_t kind, int32_t
         if (renamed && data == renameBuffer) {
             if (index == 0 && renameBuffer[0]) renamed->setName(renameBuffer);
             renamed = nullptr;
-            setLabelText(editColour ? editColour->getName() : "no colour");
+            setChildLabelText(editColour ? editColour->getName() : "no colour");
             invalidate();
         }
         break;

@@ -1,6 +1,7 @@
 // The colour view's selection, its sliders and colour palette in main-editor mode, and its menus.
 #include "patching/AM_View_ColourView.h"
 
+#include "gui/AM_EditMenu.h"
 #include "foundation/AM_Log.h"
 #include "foundation/AM_ObjectHost.h"
 #include "graphics/AM_Colour.h"
@@ -49,7 +50,7 @@ void AM_View_ColourView::publishColourHint() {
 
 void AM_View_ColourView::select(AM_Colour* colour, Selecting how) {
     editColour = colour;
-    setLabelText(colour ? colour->getName() : "no colour");
+    setChildLabelText(colour ? colour->getName() : "no colour");
     if (colour) recomputeHsv(colour);
     updateSliders();
     if (how == Selecting::kFull && palette) {
@@ -220,7 +221,7 @@ AM_Menu::Menu AM_View_ColourView::buildColourMenu() {
         stop->setStop(true);
         gradient->addChild(stop);
         editColour = gradient;
-        setLabelText(gradient->getName());
+        setChildLabelText(gradient->getName());
         recomputeHsv(gradient);
         updateSliders();
         if (!redPortConnected() && !mainEditor) sendToHost(kStateIsControl, kMsgSelectColour, -1, gradient);
@@ -271,7 +272,7 @@ void AM_View_ColourView::addMenuOptions(AM_Menu::Menu& menu) {
 
 void AM_View_ColourView::buildEditMenu(float x, float y, bool open) {
     if (!viewMan) return;
-    const int32_t menu = open ? viewMan->createMainMenu(this, x, y, kEditMenuContext) : 0;
+    const int32_t menu = open ? AM_openEditMenu(*this, x, y) : 0;
     AM_ViewControl::buildEditMenu(x, y, false);
     viewMan->addMenuItem(menu, 0, "-", nullptr, kColourViewSeparator);
     viewMan->addMenuItem(menu, kCommandMainEditor, "MainEditor", nullptr, mainEditor ? kColourViewChecked : kColourViewCheck);

@@ -1,5 +1,6 @@
 #include "patching/AM_View_ModAssigner.h"
 
+#include "gui/AM_EditMenu.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
@@ -263,7 +264,7 @@ bool AM_View_ModAssigner::handleEditCommand(float x, float y, int32_t mode, bool
 
 void AM_View_ModAssigner::buildEditMenu(float x, float y, bool open) {
     if (!viewMan || !viewMan->isEditMode()) return;
-    const int32_t menu = open ? viewMan->createMainMenu(this, x, y, kEditMenuContext) : 0;
+    const int32_t menu = open ? AM_openEditMenu(*this, x, y) : 0;
     AM_FontControl::buildEditMenu(x, y, false);
     viewMan->addMenuItem(menu, 0, "-", nullptr, kAssignerSeparator);
     viewMan->addMenuItem(menu, kCommandDisplayText, "Display Text", nullptr, 0);

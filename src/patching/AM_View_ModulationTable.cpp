@@ -1,5 +1,6 @@
 #include "patching/AM_View_ModulationTable.h"
 
+#include "gui/AM_EditMenu.h"
 #include "foundation/AM_Log.h"
 #include "guibase/AM_IViewMan.h"
 #include "gui/AM_ViewControlUndo.h"
@@ -373,7 +374,7 @@ bool AM_View_ModulationTable::handleEditCommand(float x, float y, int32_t mode, 
 
 void AM_View_ModulationTable::buildEditMenu(float x, float y, bool open) {
     if (!viewMan) return;
-    const int32_t menu = open ? viewMan->createMainMenu(this, x, y, kEditMenuContext) : 0;
+    const int32_t menu = open ? AM_openEditMenu(*this, x, y) : 0;
     AM_View_AbstractTableControl::buildEditMenu(x, y, false);
     const int32_t sub = viewMan->addSubMenu(menu, "Mod Source");
     for (std::size_t i = 0; i < sourceNames.size(); ++i)

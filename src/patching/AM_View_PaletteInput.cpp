@@ -2,6 +2,7 @@
 // the walk that lists every palette client (Palette_MenuMaker).
 #include "patching/AM_View_Palette.h"
 
+#include "gui/AM_EditMenu.h"
 #include "foundation/AM_Log.h"
 #include "gui/AM_ViewMan.h"
 #include "gui/iInternalPaletteDrag.h"
@@ -277,7 +278,7 @@ void AM_View_Palette::showFoldMenu(int index, float x, float y) {
 
 void AM_View_Palette::buildEditMenu(float x, float y, bool open) {
     if (!viewMan) return;
-    const int32_t menu = open ? viewMan->createMainMenu(this, x, y, kEditMenuContext) : 0;
+    const int32_t menu = open ? AM_openEditMenu(*this, x, y) : 0;
     AM_ViewControl::buildEditMenu(x, y, false);
     if (groupHeads.size() > 1) {
         const int32_t groups = viewMan->addSubMenu(menu, "Show Groups");

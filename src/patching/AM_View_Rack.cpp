@@ -1,6 +1,7 @@
 // The rack's arrangement, scrolling, layers, messages, menus, painting and script lines.
 #include "patching/AM_View_Rack.h"
 
+#include "gui/AM_EditMenu.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
@@ -299,8 +300,7 @@ void AM_View_Rack::receiveMessage(AM_Object* sender, int32_t kind, int32_t index
 
 void AM_View_Rack::buildEditMenu(float x, float y, bool open) {
     if (!viewMan) return;
-    const int32_t menu = open ? std::max(viewMan->createMainMenu(this, x, y, kEditMenuContext), 0) : 0;
-    if (open) viewMan->addMenuItem(menu, 0, name, nullptr, kRackCopyText);
+    const int32_t menu = open ? AM_openEditMenu(*this, x, y) : 0;
     AM_ViewControl::buildEditMenu(x, y, false);
     if (viewMan->getSelectionHead()) {
         viewMan->addMenuItem(menu, 0, "-", nullptr, kRackSeparator);

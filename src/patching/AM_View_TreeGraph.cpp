@@ -38,7 +38,7 @@ AM_Colour& treeGraphColour(uint32_t rgba) {
 std::string treeGraphLabel(AM_ViewControl* c) {
     for (int i = 0; i < c->getNumPorts(); ++i)
         if (const AM_ViewPort* p = c->getPort(i); p && p->parameter) return p->parameter->longName;
-    const char* text = c->getLabelText();
+    const char* text = c->getChildLabelText();
     return text ? text : "";
 }
 

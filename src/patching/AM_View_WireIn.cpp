@@ -25,14 +25,16 @@ const AM_ViewPortDescriptor kWireInPorts[3] = {
 constexpr char kWireInColours[4][32] = {"Ring", "Inner", "Outer", "Wire"};
 constexpr char kWireInGraphics[1][32] = {"WirePlug"};
 constexpr const char* kWireSourcePrefix = "Wire@";
-constexpr char kWeightChoices[5][32] = {"thick", "slim", "line", "hair", "natural"};
-constexpr char kTransparencyChoices[4][32] = {"solid", "see thru", "x-ray", "ghosted"};
+// Each table ends with an empty entry.
+constexpr char kWeightChoices[6][32] = {"thick", "slim", "line", "hair", "natural", ""};
+constexpr char kTransparencyChoices[5][32] = {"solid", "see thru", "x-ray", "ghosted", ""};
 
 AM_ViewPreferenceItem makeWirePreference(const char* name, const char* value, const char (*choices)[32], int count) {
     AM_ViewPreferenceItem item;
     std::snprintf(item.group, sizeof item.group, "%s", AM_View_WireIn::kTypeName);
     std::snprintf(item.name, sizeof item.name, "%s", name);
     std::snprintf(item.defaultValue, sizeof item.defaultValue, "%s", value);
+    item.kind = AM_View_WireIn::kLookPreferenceKind;
     item.scope = AM_ViewPreferenceItem::kScopeControlType;
     item.choices = choices;
     item.choiceCount = count;
@@ -264,10 +266,10 @@ void AM_View_WireIn::nextWireColour() {
 void AM_View_WireIn::readLookPreferences() {
     if (!viewMan) return;
     AM_WireLook& look = AM_wireLook();
-    if (const char* w = viewMan->readPreference(kTypeName, "WireWeight", 0))
+    if (const char* w = viewMan->readPreference(kTypeName, "WireWeight", kLookPreferenceKind))
         for (int i = 0; i < 5; ++i)
             if (std::strcmp(w, kAM_WireWeightNames[i]) == 0) look.weight = i;
-    if (const char* t = viewMan->readPreference(kTypeName, "WireTransparency", 0))
+    if (const char* t = viewMan->readPreference(kTypeName, "WireTransparency", kLookPreferenceKind))
         for (int i = 0; i < 4; ++i)
             if (std::strcmp(t, kAM_WireTransparencyNames[i]) == 0) look.transparency = i;
 }

@@ -26,6 +26,8 @@ class AM_WireKeyValueMap;
 class AM_View_WireIn : public AM_ViewControl {
 public:
     static constexpr const char* kTypeName = "Wire In";
+    // The storage value of the two wire-look preferences (weight, transparency).
+    static constexpr int32_t kLookPreferenceKind = 1;
     static constexpr int kPortSource = 0, kPortSequence = 1, kPortColourMap = 2;
     static constexpr int kColourRing = 0, kColourInner = 1, kColourOuter = 2, kColourWire = 3;
     // Messages among the jacks.

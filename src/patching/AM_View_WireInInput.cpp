@@ -1,5 +1,6 @@
 #include "patching/AM_View_WireIn.h"
 
+#include "gui/AM_EditMenu.h"
 #include "foundation/AM_Log.h"
 #include "gui/AM_ViewControlUndo.h"
 #include "params/ParameterInfo.h"
@@ -235,12 +236,13 @@ bool AM_View_WireIn::handleEditCommand(float x, float y, int32_t mode, bool chos
         AM_WireLook& look = AM_wireLook();
         if (index >= 50 && index < 55) {
             look.weight = static_cast<int>(index - 50);
-            if (viewMan) viewMan->storePreference(kTypeName, "WireWeight", kAM_WireWeightNames[look.weight], 0, 1, true);
+            if (viewMan) viewMan->storePreference(kTypeName, "WireWeight", kAM_WireWeightNames[look.weight], kLookPreferenceKind, 1,
+                                                  true);
         } else if (index >= 60 && index < 64) {
             look.transparency = static_cast<int>(index - 60);
             if (viewMan)
-                viewMan->storePreference(kTypeName, "WireTransparency", kAM_WireTransparencyNames[look.transparency], 0, 1,
-                                         true);
+                viewMan->storePreference(kTypeName, "WireTransparency", kAM_WireTransparencyNames[look.transparency],
+                                         kLookPreferenceKind, 1, true);
             if (look.weight == kWireNatural && setUpDone) startCacheUpdater();
         } else {
             return true;
@@ -263,7 +265,7 @@ bool AM_View_WireIn::handleEditCommand(float x, float y, int32_t mode, bool chos
 
 void AM_View_WireIn::buildEditMenu(float x, float y, bool open) {
     if (!viewMan || !viewMan->isEditMode()) return;
-    const int32_t menu = open ? viewMan->createMainMenu(this, x, y, kEditMenuContext) : 0;
+    const int32_t menu = open ? AM_openEditMenu(*this, x, y) : 0;
     AM_ViewControl::buildEditMenu(x, y, false);
     viewMan->addMenuItem(menu, 0, "-", nullptr, kMenuSeparator);
     if (sourceJack) viewMan->addMenuItem(menu, kCommandCreateClones, "Create WireSource clones", nullptr, 0);
@@ -280,7 +282,7 @@ void AM_View_WireIn::createWireSourceClones() {
         AM_ViewControl* clone = sourceJack->cloneChildren(false, nullptr, dx, 0.0f);
         if (!clone) continue;
         clone->setName(wantedSourceName(value));
-        clone->setLabelText(valueNames[i].c_str());
+        clone->setChildLabelText(valueNames[i].c_str());
     }
 }
 

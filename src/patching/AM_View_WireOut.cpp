@@ -1,5 +1,6 @@
 #include "patching/AM_View_WireOut.h"
 
+#include "gui/AM_EditMenu.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
@@ -141,12 +142,12 @@ void AM_View_WireOut::reassignPortsToModule(int32_t moduleIndex, bool withSiblin
     AM_printMessage("reassigning %s", name);
     setName(renamed);
     AM_printMessage("to %s", name);
-    setLabelText(module->shortName);
+    setChildLabelText(module->shortName);
 }
 
 void AM_View_WireOut::buildEditMenu(float x, float y, bool open) {
     if (!viewMan || !viewMan->isEditMode()) return;
-    const int32_t menu = open ? viewMan->createMainMenu(this, x, y, kEditMenuContext) : 0;
+    const int32_t menu = open ? AM_openEditMenu(*this, x, y) : 0;
     AM_ViewControl::buildEditMenu(x, y, false);
     viewMan->addMenuItem(menu, 0, "-", nullptr, 0x80000);
     AM_View_WireIn* last = AM_View_WireIn::getLastSourceMenuJack();

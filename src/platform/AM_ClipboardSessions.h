@@ -10,11 +10,14 @@
 #include <memory>
 
 namespace AM::Copy {
+// Fills a clipboard it does not own (the view manager's), so that what is copied is what a paste
+// in the same editor finds.
 class Session {
 public:
+    explicit Session(AM_GuiClipboard::Clipboard& c) : content(c) {}
     virtual ~Session() = default;
     virtual void writeToSystemClipboard() {}
-    AM_GuiClipboard::Clipboard content;
+    AM_GuiClipboard::Clipboard& content;
 };
 } // namespace AM::Copy
 
@@ -43,7 +46,8 @@ uint32_t clipboardSequence();
 
 class CopySession : public AM::Copy::Session {
 public:
-    explicit CopySession(IClipboardSequence* manager) : manager(manager) {}
+    CopySession(AM_GuiClipboard::Clipboard& content, IClipboardSequence* manager)
+        : AM::Copy::Session(content), manager(manager) {}
     void writeToSystemClipboard() override;
 
 private:

@@ -3,6 +3,7 @@
 // edit-mode menu that assigns a compatible module.
 #include "splineedit/AM_UnorderedSplineEditor.h"
 
+#include "gui/AM_EditMenu.h"
 #include "controls/AM_View_RangeSlider.h"
 #include "foundation/AM_Log.h"
 #include "guibase/AM_IViewMan.h"
@@ -185,8 +186,7 @@ bool AM_UnorderedSplineEditor::dropContent(const UnoSpline::ClipboardEntries& co
 
 void AM_UnorderedSplineEditor::buildEditMenu(float x, float y, bool topLevel) {
     if (!viewMan) return;
-    const int32_t menu = topLevel ? viewMan->createMainMenu(this, x, y, kEditMenuContext) : 0;
-    if (topLevel) viewMan->addMenuItem(menu, 0, name, nullptr, 0);
+    const int32_t menu = topLevel ? AM_openEditMenu(*this, x, y) : 0;
     AM_ViewControl::buildEditMenu(x, y, false);
     AM_View_Interface* vi = getViewInterface();
     if (compatibleModules.empty() && vi) {

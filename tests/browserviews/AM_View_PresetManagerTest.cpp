@@ -174,6 +174,30 @@ TEST(AM_View_PresetManager, TimerScrollsDuringDragsAndRefreshesOnceTheDatabaseIs
     EXPECT_FALSE(r.m->isDatabaseWasBusy());
 }
 
+TEST(AM_View_PresetManager, DatabaseReadyScrollsToTheSelectionUnlessScriptPersistent) {
+    TreeRig r({0, 0, 216, 48});
+    for (const bool persistent : {false, true}) {
+        r.m->setScriptPersistent(persistent);
+        r.m->setFirstRow(0);
+        r.m->receiveMessage(nullptr, 120, 0, nullptr);
+        EXPECT_EQ(r.m->getFirstRow(), persistent ? 0 : 1) << "persistent " << persistent;
+    }
+}
+
+TEST(AM_View_PresetManager, FolderCountsWaitWhileTheButtonIsDown) {
+    TreeRig r;
+    ModulePresetList& list = r.lib.list();
+    paintOf(*r.m);
+    list.setCountState(1);
+    r.m->mouseDrag(50, 50, 0);
+    r.m->timer();
+    r.m->timer();
+    EXPECT_EQ(list.countState(), 1) << "held back during the drag";
+    r.m->mouseUp(50, 50, 0);
+    r.m->timer();
+    EXPECT_NE(list.countState(), 1) << "counted once the button is up";
+}
+
 TEST(AM_View_PresetManager, ScriptPropertiesAndASecondConnection) {
     TreeRig r;
     r.m->setName("Tree");

@@ -159,7 +159,7 @@ struct ModulePresets {
 // The system clipboard is the editor's own: a copy lands in it, a paste reads it.
 class SaverLoopCopy : public AM::Copy::Session {
 public:
-    explicit SaverLoopCopy(AM_GuiClipboard::Clipboard& into) : target(into) {}
+    explicit SaverLoopCopy(AM_GuiClipboard::Clipboard& into) : AM::Copy::Session(into), target(into) {}
     void writeToSystemClipboard() override {
         target.items = content.items;
         target.countChange();

@@ -4,6 +4,8 @@
 
 #include "SliderRig.h"
 #include "controls/AM_View_Slider.h"
+#include "editors/AM_DataGraphLayers.h"
+#include "patching/AM_View_WireIn.h"
 #include "engine/AM_Polyphase.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +87,34 @@ TEST(ControlOptionTables, PreferenceDescriptionsCarryDefaultsScopesAndTables) {
     EXPECT_EQ(AM_graphModePreference(false, false).choiceCount, 3);
     EXPECT_EQ(AM_graphModePreference(true, true).choiceCount, 5);
     EXPECT_STREQ(AM_graphModePreference(true, false).group, "MultiDataGraph");
+}
+
+// The tables the controls themselves hand out with their preferences, not a catalogue.
+TEST(ControlOptionTables, WireAndGraphControlsHandOutTheirOwnTablesWithEmptyEnds) {
+    kslider::Rig r;
+    struct Expect {
+        const char* name;
+        const char* defaultValue;
+        std::vector<std::string> names;
+    };
+    const auto check = [](const AM_ViewPreferenceItem& item, const Expect& e) {
+        EXPECT_STREQ(item.name, e.name);
+        EXPECT_STREQ(item.defaultValue, e.defaultValue) << e.name;
+        EXPECT_EQ(item.kind, 1) << e.name << ": the storage value";
+        EXPECT_EQ(item.scope, AM_ViewPreferenceItem::kScopeControlType) << e.name;
+        ASSERT_EQ(item.choiceCount, static_cast<int>(e.names.size())) << e.name;
+        ASSERT_NE(item.choices, nullptr) << e.name;
+        for (int i = 0; i < item.choiceCount; ++i) EXPECT_EQ(item.choices[i], e.names[static_cast<std::size_t>(i)]) << e.name;
+        EXPECT_STREQ(item.choices[item.choiceCount], "") << e.name << " ends with an empty entry";
+    };
+    auto* wire = r.add(new AM_View_WireIn(&r.viewMan));
+    std::vector<const AM_ViewPreferenceItem*> list;
+    wire->listPreferences(list);
+    ASSERT_EQ(list.size(), 2u);
+    check(*list[0], {"WireWeight", "slim", {"thick", "slim", "line", "hair", "natural"}});
+    check(*list[1], {"WireTransparency", "see thru", {"solid", "see thru", "x-ray", "ghosted"}});
+    const AM_ViewPreferenceItem graph = AM_DataGraphLayers::styleItem("DataGraph", 5);
+    check(graph, {"Graph Mode", "glow", {"eco", "fast", "glow", "fire", "wind"}});
 }
 
 TEST(ControlOptionTables, ANewSliderRegistersIterativeModeAndFollowsTheStoredChoice) {

@@ -15,7 +15,7 @@
 namespace displayinfoboxscreenshottest {
 
 TEST(AM_DisplayInfoBoxScreenshot, ADisplayTwoInfoDisplaysAndABox) {
-    if (!klabel::FallbackFont::available()) GTEST_SKIP() << "no DejaVu font";
+    ASSERT_TRUE(klabel::FallbackFont::available()) << "DejaVu Sans is missing: scripts/setup installs fonts-dejavu-core";
     klabel::FallbackFont font;
     kmodal::BoxRig rig;
     AM_ViewMan* vm = rig.manager;

@@ -41,7 +41,7 @@ struct Quarter : AM_StateButton::ProgressSource {
 };
 
 TEST(AM_TextControlsScreenshot, HeadersTextInputStateButtonValueDisplayAndSticker) {
-    if (!klabel::FallbackFont::available()) GTEST_SKIP() << "no DejaVu font";
+    ASSERT_TRUE(klabel::FallbackFont::available()) << "DejaVu Sans is missing: scripts/setup installs fonts-dejavu-core";
     ktext::Rig r;
     auto& vm = r.rig.viewMan;
     AM_Colour* paper = vm.addNamedColour("paper", 0xF4F1E8FF);

@@ -131,7 +131,7 @@ TEST(GraphicControl, AddNewMakesBlurAndHsvLayersOnlyAndEachNewLayerIsSelected) {
     ASSERT_NE(hsv, nullptr);
     EXPECT_EQ(std::string(hsv->getGraphic()->getName()).rfind("HSV ", 0), 0u);
     EXPECT_EQ(r.e.manager->getGraphic(hsv->getGraphic()->getName()), hsv->getGraphic());
-    EXPECT_EQ(hsv->listener, r.control);
+    EXPECT_EQ(hsv->getListener(), r.control);
 }
 
 TEST(GraphicControl, AnImageFromTheGraphicsMenuIsCentredAndSelected) {
@@ -339,4 +339,23 @@ TEST(GraphicControl, AStackDeletedUnderTheControlAndItsNodeViewIsDropped) {
     EXPECT_EQ(r.control->getClientNodeView(), nullptr);
     r.menu("New Stack");
     EXPECT_NE(r.control->getStack(), nullptr);
+}
+
+TEST(GraphicControl, AnElementThatOutlivesItsControlNoLongerTellsIt) {
+    GraphicControlRig r;
+    r.newStackWithImages();
+    r.control->setStack(r.control->getStack()); // every element listens to the control
+    ASSERT_EQ(r.a->getListener(), r.control);
+    // An element taken out of the stack, as a delete's undo record keeps it.
+    AM_View_StackImage* kept = r.a;
+    kept->unlink();
+    r.control->unlinkFromTree();
+    delete r.control;
+    r.control = nullptr;
+    EXPECT_EQ(kept->getListener(), nullptr);
+    const float x = kept->bounds.x;
+    kept->moveBy(5, 5); // would call the freed control
+    kept->setHidden(true);
+    EXPECT_EQ(kept->bounds.x, x + 5.0f);
+    delete kept;
 }

@@ -82,6 +82,17 @@ TEST_F(DefaultControls, TheRowBreakUsesTheTallestControlOfTheWholeCall) {
 TEST_F(DefaultControls, SnapToGridForwardsToTheRootView) {
     AM_Point offset{0, 0};
     EXPECT_FALSE(manager->snapToGrid({43, 100}, offset)) << "no root view: nothing snaps";
+    manager->createRootControl();
+    ASSERT_NE(manager->getRootView(), nullptr);
+    manager->getRootView()->gridSpacing = 20;
+    manager->getRootView()->showGrid = 1;
+    offset = {0, 0};
+    EXPECT_TRUE(manager->snapToGrid({43, 100}, offset)) << "the root view's 20-unit grid";
+    EXPECT_FLOAT_EQ(offset.x, -3.0f);
+    EXPECT_FLOAT_EQ(offset.y, 0.0f);
+    manager->getRootView()->gridSpacing = 32;
+    offset = {0, 0};
+    EXPECT_FALSE(manager->snapToGrid({50, 50}, offset)) << "18 from the line: out of reach";
 }
 
 namespace {

@@ -324,6 +324,30 @@ TEST(AM_View_ButtonActions, EditMenuListsByTypeActionsOnceAndNamedOnesPerControl
     EXPECT_TRUE(b->getActionList().empty());
 }
 
+TEST(AM_View_ButtonActions, AttachPaneListsEveryPaneAndTicksTheAttachedOne) {
+    Rig r;
+    auto* pages = r.add(new kvc::TestControl(&r.viewMan, {0, 0, 40, 20}, true));
+    pages->setName("Pages");
+    auto* side = r.add(new kvc::TestControl(&r.viewMan, {0, 0, 40, 20}, true));
+    side->setName("Side");
+    AM_View_Button* b = r.button("Two");
+    auto panes = [&] {
+        b->buildEditMenu(0, 0, true);
+        std::map<std::string, std::uint32_t> flags;
+        for (const kvc::MenuItem& item : r.viewMan.itemsOf(r.viewMan.submenu({"Attach Pane"}))) flags[item.text] = item.flags;
+        return flags;
+    };
+    std::map<std::string, std::uint32_t> listed = panes();
+    EXPECT_EQ(listed["Pages"], 0x20000u) << "listed, not ticked";
+    EXPECT_EQ(listed["Side"], 0x20000u);
+    const kvc::MenuItem* side_item = r.viewMan.item("Side");
+    ASSERT_NE(side_item, nullptr);
+    b->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true, side_item->id, side_item->pointer);
+    listed = panes();
+    EXPECT_EQ(listed["Pages"], 0x20000u);
+    EXPECT_EQ(listed["Side"], 0x60000u) << "the attached pane is ticked";
+}
+
 TEST(AM_View_ButtonHelp, UserGuideIsTheNamedFileOrTheOnlyMatch) {
     ktest::TempDir dir;
     const std::filesystem::path docs = dir.path();

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <utility>
+
 namespace {
 
 struct SwitchEditor {
@@ -54,10 +57,15 @@ TEST(AM_View_GSwitch, CommandsStoreScaleAntialiasingGammaAndSkin) {
     auto& vi = e.editor.vi;
     auto* root = dynamic_cast<AM_ViewControl*>(m.getRootControl());
     const AM_Rect before = root->getBounds();
+    vi.windowSizes.clear();
     e.choose(5, 9); // 150%
     EXPECT_FLOAT_EQ(vi.floats[vi.idOf("GScale")], 5.0f);
     EXPECT_FLOAT_EQ(m.getGuiScale(), 1.5f);
-    (void)before;
+    // The host window takes the layout at 1.5 times; the layout itself keeps its size.
+    ASSERT_FALSE(vi.windowSizes.empty());
+    EXPECT_EQ(vi.windowSizes.back(), std::make_pair(static_cast<std::int32_t>(std::floor(1.5f * before.width)),
+                                                    static_cast<std::int32_t>(std::floor(1.5f * before.height))));
+    EXPECT_EQ(root->getBounds().width, before.width);
 
     e.choose(0x22, 0);
     EXPECT_STREQ(e.editor.pref("AllViews", "Text Antialiasing"), "NO");

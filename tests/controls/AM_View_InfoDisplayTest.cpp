@@ -140,7 +140,7 @@ TEST(AM_View_InfoDisplay, AfterAPresetChangeParameterInfoWaitsTenTicksEditInfoDo
 }
 
 TEST(AM_View_InfoDisplay, LargeNamesAreFittedOnceByLength) {
-    if (!klabel::FallbackFont::available()) GTEST_SKIP() << "no DejaVu font";
+    ASSERT_TRUE(klabel::FallbackFont::available()) << "DejaVu Sans is missing: scripts/setup installs fonts-dejavu-core";
     InfoRig r;
     r.info->setFontSize(9);
     r.name("Fifteen letters"); // 15 characters

@@ -233,6 +233,17 @@ TEST_F(KnobTest, WheelStepsAndOneUndoStepPerGesture) {
     EXPECT_FLOAT_EQ(r.value("Flt", "Ten"), 9);
 }
 
+TEST_F(KnobTest, ANamesMenuOfAHugeRangeStopsAtTheValueNameBound) {
+    Knob* k = knob("Flt", "Cut");
+    k->connectParameterPort(Knob::kMenuPort, r.param("Sel", "Giga"));
+    EXPECT_FALSE(k->mouseDown(124, 124, Knob::kContextClick));
+    std::size_t values = 0;
+    while (values < r.viewMan.items.size() && r.viewMan.items[values].text != "-") ++values;
+    EXPECT_EQ(values, 4096u);
+    EXPECT_EQ(r.viewMan.items[4095].id, 5u | (4095u << 16));
+    EXPECT_EQ(r.viewMan.menusShown, 1);
+}
+
 TEST_F(KnobTest, MenuPortListsValueNamesAndANoneNameParksTheKnob) {
     r.set("Sel", "Wave", 0);
     r.set("Flt", "Cut", 80);

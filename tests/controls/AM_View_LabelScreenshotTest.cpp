@@ -12,7 +12,7 @@
 namespace labelscreenshottest {
 
 TEST(AM_View_LabelScreenshot, AStackOfWrappedTruncatedAndMetaLabelsAndASpacer) {
-    if (!klabel::FallbackFont::available()) GTEST_SKIP() << "no DejaVu font";
+    ASSERT_TRUE(klabel::FallbackFont::available()) << "DejaVu Sans is missing: scripts/setup installs fonts-dejavu-core";
     klabel::LabelRig r;
     AM_IViewMan* vm = &r.rig.viewMan;
     AM_Colour* paper = r.rig.viewMan.addNamedColour("paper", 0xF4F1E8FF);

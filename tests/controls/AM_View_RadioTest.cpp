@@ -70,12 +70,11 @@ TEST(AM_View_RadioRows, TwoPortsShareTheColumn) {
     EXPECT_EQ(r.value("One"), 0.0f);
 }
 
-TEST(AM_View_RadioRows, FlippingBeyondTheMaximumsBitsLogs) {
+TEST(AM_View_RadioRows, FlippingBeyondTheMaximumsBitsFailsAndKeepsTheValue) {
     int32_t out = 0;
     EXPECT_TRUE(AM_View_Radio::flipBitForMaxValue(0, 5, 1, out));
     EXPECT_EQ(out, 4) << "the second set bit of 101 is 4";
-    ktest::LogCapture log;
-    EXPECT_FALSE(AM_View_Radio::flipBitForMaxValue(3, 5, 2, out));
+    EXPECT_FALSE(AM_View_Radio::flipBitForMaxValue(3, 5, 2, out)) << "101 has no third set bit";
     EXPECT_EQ(out, 3);
 }
 

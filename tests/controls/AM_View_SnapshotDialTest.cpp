@@ -4,6 +4,7 @@
 #include "controls/AM_View_SnapshotDial.h"
 
 #include "SliderRig.h"
+#include "gui/AM_ViewControlUndo.h"
 
 #include <gtest/gtest.h>
 
@@ -101,10 +102,28 @@ TEST_F(SnapshotDial, CopyAndPasteAStepInOneUndoGroup) {
     EXPECT_TRUE(log.contains("scrapBook[ 0 ] = 11"));
     EXPECT_TRUE(log.contains("scrapBook[ 1 ] = 22"));
     rightClickStep(5);
+    const std::size_t groups = r.viewMan.history.size();
+    set("A5", 1), set("B5", 2);
     menuCommand(31);
     EXPECT_FLOAT_EQ(value("A5"), 11);
     EXPECT_FLOAT_EQ(value("B5"), 22);
     EXPECT_TRUE(log.contains("paste Snapshotdial"));
+    ASSERT_EQ(r.viewMan.history.size(), groups + 1) << "the paste is one undo group";
+    ASSERT_TRUE(r.viewMan.undo());
+    EXPECT_FLOAT_EQ(value("A5"), 1) << "one undo takes back both parameters";
+    EXPECT_FLOAT_EQ(value("B5"), 2);
+}
+
+TEST_F(SnapshotDial, ADoubleClickOnTheRingRecordsThePortsUndo) {
+    set("Dial", 0);
+    auto [x, y] = ringPoint(3);
+    dial->onDoubleClick(x, y, 0);
+    ASSERT_NE(r.viewMan.pending, nullptr);
+    EXPECT_NE(dynamic_cast<AM_ViewControl_ParameterUndoPort*>(r.viewMan.pending), nullptr) << "the port's record";
+    EXPECT_NE(value("Dial"), 0) << "the step under the point";
+    r.viewMan.addUndo();
+    ASSERT_TRUE(r.viewMan.undo());
+    EXPECT_FLOAT_EQ(value("Dial"), 0) << "undone to the value before";
 }
 
 TEST_F(SnapshotDial, InterpolationFillsTheStepsBetweenInEitherDirection) {

@@ -47,7 +47,8 @@ inline void buildModules(ktest::TestEngine& e) {
         &e, "Sel: Selectors",
         {kdisplay::integer("Wave", "Waveform", 0, 3), kdisplay::integer("Mode", "Mode", 0, 7),
          kdisplay::integer("Many", "Many", 0, 39), kdisplay::integer("Forty", "Forty", 0, 40),
-         kdisplay::integer("Huge", "Huge", 0, 249), kdisplay::integer("Mask", "Mask", 0, 255), meta},
+         kdisplay::integer("Huge", "Huge", 0, 249), kdisplay::integer("Mask", "Mask", 0, 255), meta,
+         kdisplay::integer("Giga", "Giga", 0, 1e9f)},
         {{"Sine", "none", "Saw", "Square"}, {"A", "B", "#hidden", "D", "E", "F", "G", "H"}}));
     e.addModule(
         gLights = new ktest::TestModule(

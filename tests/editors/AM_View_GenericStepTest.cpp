@@ -201,15 +201,17 @@ TEST_F(GenericStep, AltDrawModesOnAKnownRow) {
         std::int32_t mode;
         int from, to;
         float fromValue, toValue;
-        std::vector<std::pair<int, float>> expected; // step, value (tolerance 0.02)
+        std::vector<std::pair<int, float>> expected; // step, value
+        float tolerance = 0.02f;
     };
     const Case cases[] = {
         {Step::kErase, 3, 5, 0.0f, 0.0f, {{2, row[2]}, {3, 0.0f}, {4, 0.0f}, {5, 0.0f}, {6, row[6]}}},
         {Step::kScale, 4, 4, 0.0f, 0.5f, {{0, -1.0f}, {3, row[3] * 1.5f}, {10, row[10] * 1.5f}, {15, std::clamp(row[15] * 1.5f, -1.0f, 1.0f)}}},
         // Two steps right, lifted by 0.5, wrapping into -1..1.
         {Step::kShift, 4, 6, 0.0f, 0.5f, {{2, row[0] + 0.5f}, {3, row[1] + 0.5f}, {0, row[14] + 0.5f - 2.0f}, {1, row[15] + 0.5f - 2.0f}}},
-        // Fine: 0.5 of travel adds half a hundredth, truncated toward zero.
-        {Step::kFine, 4, 4, 0.0f, 0.5f, {{0, -0.74f}, {1, -0.64f}, {12, 0.45f}}},
+        // Fine: 0.5 of travel adds half a hundredth, truncated toward zero: the negative steps
+        // move up by a hundredth, the positive ones stay (a tolerance well below that hundredth).
+        {Step::kFine, 4, 4, 0.0f, 0.5f, {{0, -0.74f}, {1, -0.64f}, {12, 0.45f}}, 0.002f},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.mode);
@@ -218,7 +220,7 @@ TEST_F(GenericStep, AltDrawModesOnAKnownRow) {
         press(k.from, k.fromValue, Step::kAltFlag);
         drag(k.to, k.toValue);
         release(k.to, k.toValue);
-        for (const auto& [i, v] : k.expected) EXPECT_NEAR(c->getSteps()[i], v, 0.02f) << "step " << i;
+        for (const auto& [i, v] : k.expected) EXPECT_NEAR(c->getSteps()[i], v, k.tolerance) << "step " << i;
     }
 }
 

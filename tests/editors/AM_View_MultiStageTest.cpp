@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -341,6 +342,19 @@ TEST_F(MultiStage, ZoomAndScrollStayInRangeAndDoubleClickFits) {
     ms->setView(128, 0);
     EXPECT_TRUE(std::isfinite(ms->getViewSpan()));
     EXPECT_FLOAT_EQ(ms->getViewSpan(), 30.0f);
+}
+
+TEST_F(MultiStage, AZoomPastTheRangeStopsAtItsEnds) {
+    bind(0, "M1");
+    ms->mouseDown(100, 60, 0);
+    ASSERT_EQ(ms->getDragAction(), AM_View_MultiStage::kZoom);
+    ms->mouseDrag(100, 60 - 4000.0f, 0); // far more than the whole range in one step
+    const float wide = ms->getTargetSpan();
+    ms->mouseDrag(100, 60 + 4000.0f, 0);
+    const float narrow = ms->getTargetSpan();
+    EXPECT_EQ(std::max(wide, narrow), 128.0f);
+    EXPECT_EQ(std::min(wide, narrow), 1.0f);
+    ms->mouseUp(0, 0, 0);
 }
 
 TEST_F(MultiStage, PointMenuOffersWhatApplies) {

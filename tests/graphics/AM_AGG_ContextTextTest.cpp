@@ -91,7 +91,7 @@ private:
 class AM_AGG_ContextText : public testing::Test {
 protected:
     void SetUp() override {
-        if (!fs::exists(kRegular)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+        ASSERT_TRUE(fs::exists(kRegular)) << "DejaVu Sans is missing: scripts/setup installs fonts-dejavu-core";
         fs::copy_file(kRegular, fonts / "Vera.ttf");
         AM_AGG_Context::setFontFolder(fonts.path());
     }

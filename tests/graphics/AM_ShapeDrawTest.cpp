@@ -16,6 +16,7 @@
 #include "graphics/SvgTestOwner.h"
 #include "support/LogCapture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <numbers>
@@ -75,7 +76,12 @@ TEST(AM_ShapeDraw, HalfOpacityHalvesTheFillAndLeavesTheColourAsItWas) {
         if (auto* ring = dynamic_cast<AM_ShapeTickRing*>(shape.get())) ring->numTicks = 3;
         shape->drawFrame(c, {0, 0, 40, 40}, 0.5f, 0.0f, 0.5f);
         const int a = alphaAt(c, static_cast<int>(probe.x), static_cast<int>(probe.y));
-        EXPECT_NEAR(a, std::string(type) == "tick ring" ? 0.5 * (255 + 192) / 2 : 128, 3) << type;
+        if (name == "tick ring") {
+            EXPECT_NEAR(a, 0.5 * (255 + 192) / 2, 3) << type;
+        } else { // the gradient's alpha, 255 .. 192, halved
+            EXPECT_GE(a, 96 - 3) << type;
+            EXPECT_LE(a, 128 + 3) << type;
+        }
         EXPECT_FLOAT_EQ(gradient->getAlpha(), 1.0f) << type;
         EXPECT_NEAR(stop->getAlpha(), 192.0f / 255.0f, 1e-6f) << type;
         EXPECT_EQ(gradient->getStopCount(), 2) << type;
@@ -202,7 +208,8 @@ TEST(AM_ShapeDraw, CaptionRectBandBodyAndSplitBorder) {
     AM_Colour* band = owner.colour("band", 0x00ff00ff);
     AM_Colour* edge = owner.colour("edge", 0x0000ffff);
     AM_Colour* edge2 = owner.colour("edge2", 0xffffffff);
-    for (const float radius : {0.05f, 0.0f}) {
+    // Corners of 5 (arcs), 1.5 (four corners: no arcs to split) and 0 (square).
+    for (const float radius : {0.05f, 0.015f, 0.0f}) {
         AM_CaptionRect cr(&owner, 0);
         cr.setColour(0, body);
         cr.setColour(1, band);
@@ -213,9 +220,10 @@ TEST(AM_ShapeDraw, CaptionRectBandBodyAndSplitBorder) {
         cr.caption = 12;
         AM_AGG_Context c(60, 40);
         cr.drawFrame(c, {0, 0, 60, 40}, 0, 0, 0.5f); // opacity is not applied
-        const std::string what = radius > 0 ? "rounded" : "square";
+        const std::string what = "radius " + std::to_string(radius);
         EXPECT_EQ(pixelAt(c, 30, 6), 0xFF00FF00u) << what;
-        EXPECT_EQ(pixelAt(c, 30, 11), 0xFF00FF00u) << what;
+        // The band ends at the caption line: 12.5 below arcs, 11.5 below four corners, 13 square.
+        EXPECT_EQ(pixelAt(c, 30, 10), 0xFF00FF00u) << what;
         EXPECT_EQ(pixelAt(c, 30, 14), 0xFFFF0000u) << what;
         EXPECT_EQ(pixelAt(c, 30, 30), 0xFFFF0000u) << what;
         EXPECT_EQ(pixelAt(c, 30, 0), 0xFF0000FFu) << what;  // top: first border colour
@@ -266,6 +274,35 @@ TEST(AM_ShapeDraw, TickRingTicksAndTheirShapes) {
     ring.numTicks = 0;
     ring.computeTicks({0, 0, 200, 200}, ticks);
     EXPECT_TRUE(ticks.empty());
+}
+
+TEST(AM_ShapeDraw, AGradientBelowFullOpacityStaysAGradient) {
+    ktest::LogCapture log;
+    ktest::ShapeOwner owner;
+    AM_Colour* gradient = owner.colour("grad", 0xff0000ffu);
+    auto* stop = new AM_Colour(&owner, "stop", 0x0000ffffu);
+    stop->setLocation(1.0f);
+    gradient->addChild(stop);
+    for (const float opacity : {1.0f, 0.5f}) {
+        AM_RoundRect rr(&owner, 0);
+        rr.setColour(0, gradient);
+        rr.radius = 0.0f;
+        rr.border = 0.0f;
+        AM_AGG_Context c(40, 40);
+        rr.drawFrame(c, {0, 0, 40, 40}, 0, 0, opacity);
+        // Somewhere across the fill the red end gives way to the blue one.
+        int reddest = 0, bluest = 0;
+        for (int y = 1; y < 39; y += 2)
+            for (int x = 1; x < 39; x += 2) {
+                const std::uint32_t p = pixelAt(c, x, y);
+                reddest = std::max(reddest, static_cast<int>(channelOf(p, 16)) - static_cast<int>(channelOf(p, 0)));
+                bluest = std::max(bluest, static_cast<int>(channelOf(p, 0)) - static_cast<int>(channelOf(p, 16)));
+            }
+        EXPECT_GT(reddest, 40) << opacity;
+        EXPECT_GT(bluest, 40) << opacity;
+        EXPECT_NEAR(alphaAt(c, 20, 20), 255 * opacity, 3) << opacity;
+    }
+    EXPECT_FALSE(log.contains("temporary colour is gradient"));
 }
 
 TEST(AM_ShapeDraw, TickRingGradientRunsFromTheFirstTickToTheLast) {

@@ -303,23 +303,28 @@ TEST(AM_VectorShapes, WhichLinesEachShapeWrites) {
 }
 
 TEST(AM_VectorShapes, ValuesEqualToTheListedDefaultSurviveSaveAndLoad) {
-    // The construction values are the listed defaults: a user's value equal to them is not written
-    // and reloads as itself.
-    ktest::ShapeOwner owner;
-    AM_ShapeTickRing ring(&owner, 0);
-    ring.maxAngle = 150.0f, ring.divWidth = 1.0f, ring.divLen = 0.0f;
-    AM_CellShape cells(&owner, 0);
-    cells.radius2 = 20.0f;
-    AM_ShapeRotateTri tri(&owner, 0);
-    tri.maxAngle = 150.0f;
-    AM_ViewProperty list[16];
-    for (AM_Shape* shape : std::initializer_list<AM_Shape*>{&ring, &cells, &tri}) {
+    // A value equal to its listed default is not written; a fresh shape reading the lines back must
+    // then hold that same value, so its construction value must be the listed default.
+    for (const char* type : {"rotate tri", "tick ring", "Cell Shape"}) {
+        ktest::ShapeOwner owner;
+        auto shape = makeShape(type, &owner);
+        shape->setName("original");
+        AM_ViewProperty list[16];
         const int n = shape->listProperties(list, 16);
+        ASSERT_GT(n, 0) << type;
+        for (int i = 0; i < n; ++i)
+            if (std::string(list[i].name) != "restart") *static_cast<float*>(list[i].value) = list[i].defaultValue;
+        const std::string text = scriptOf(*shape);
+        auto copy = makeShape(type, &owner);
+        copy->setName("original");
+        for (const Line& l : propertyLines(text, "original")) copy->readProperty(l.name.c_str(), l.id, l.value.c_str());
+        AM_ViewProperty read[16];
+        ASSERT_EQ(copy->listProperties(read, 16), n) << type;
         for (int i = 0; i < n; ++i) {
-            if (std::string(list[i].name) == "restart") continue;
-            EXPECT_FLOAT_EQ(*static_cast<float*>(list[i].value), list[i].defaultValue)
-                << shape->getTypeName() << " " << list[i].name;
+            if (std::string(read[i].name) == "restart") continue;
+            EXPECT_FLOAT_EQ(*static_cast<float*>(read[i].value), list[i].defaultValue) << type << " " << read[i].name;
         }
+        EXPECT_EQ(scriptOf(*copy), text) << type;
     }
 }
 

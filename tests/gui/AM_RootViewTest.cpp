@@ -2,12 +2,15 @@
 // the root menu and its commands.
 #include "gui/AM_RootView.h"
 
+#include "layout/AM_View_EditMenus.h"
+
 #include "support/LogCapture.h"
 #include "PaneRig.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace rootviewtest {
 
@@ -126,15 +129,61 @@ TEST(RootView, GridShortcutTwice) {
     EXPECT_EQ(r.root->showGrid, 0);
 }
 
-TEST(RootView, GuiInitialisedBindsTheToolsThatExist) {
+TEST(RootView, GuiInitialisedBindsTheToolFieldsThatExistToTheRootsSettings) {
     RootRig r;
-    for (const char* tool : {"*i*GridMenu", "*i*GridSwitch", "*i*TF_x", "*i*TF_y", "*i*TF_w", "*i*TF_h"}) {
-        auto* c = new kvm::PaintControl(r.manager.get(), tool, {0, 0, 5, 5}, 0xffffffffu);
-        r.root->addChild(c, AM_ViewControl::kAllLayers, false);
+    struct Tool {
+        const char* name;
+        int32_t AM_RootView::*field;
+        int minimum, maximum;
+    };
+    const Tool tools[] = {{"*i*GridMenu", &AM_RootView::gridSpacing, 8, 32},   {"*i*GridSwitch", &AM_RootView::showGrid, 0, 1},
+                          {"*i*TF_x", &AM_RootView::transformX, -100, 100},   {"*i*TF_y", &AM_RootView::transformY, -100, 100},
+                          {"*i*TF_w", &AM_RootView::transformWidth, 25, 400}, {"*i*TF_h", &AM_RootView::transformHeight, 25, 400}};
+    std::vector<AM_View_EditMenus*> fields;
+    for (const Tool& tool : tools) {
+        auto* f = new AM_View_EditMenus(r.manager.get(), {0, 0, 40, 12});
+        f->setName(tool.name);
+        r.root->addChild(f, AM_ViewControl::kAllLayers, false);
+        fields.push_back(f);
     }
+    // Not an edit field: left alone.
+    auto* clone = new kvm::PaintControl(r.manager.get(), "*i*CloneArray", {0, 0, 5, 5}, 0xffffffffu);
+    r.root->addChild(clone, AM_ViewControl::kAllLayers, false);
     r.root->receiveMessage(nullptr, 74, 0, nullptr);
     EXPECT_EQ(r.root->getBoundTools(), (std::vector<std::string>{"*i*GridMenu", "*i*GridSwitch", "*i*TF_x", "*i*TF_y",
                                                                   "*i*TF_w", "*i*TF_h"}));
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        AM_View_EditMenus* f = fields[i];
+        const Tool& tool = tools[i];
+        EXPECT_EQ(f->getMode(), AM_View_EditMenus::k_EditmenuMode_Integer) << tool.name;
+        EXPECT_EQ(f->getOwner(), r.root) << tool.name;
+        EXPECT_EQ(f->getMinimum(), tool.minimum) << tool.name;
+        EXPECT_EQ(f->getMaximum(), tool.maximum) << tool.name;
+        EXPECT_EQ(f->getValue(), r.root->*tool.field) << tool.name;
+        // What the field applies lands in the root's setting, clamped to the range.
+        f->setValue(tool.maximum + 50);
+        f->applyValue();
+        EXPECT_EQ(r.root->*tool.field, tool.maximum) << tool.name;
+    }
+    // The grid switch is a two-value field: a click flips the root's grid.
+    fields[1]->mouseDown(2, 2, 0);
+    EXPECT_EQ(r.root->showGrid, 0);
+    fields[1]->mouseDown(2, 2, 0);
+    EXPECT_EQ(r.root->showGrid, 1);
+}
+
+TEST(RootView, LiveScaleIsTheManagersSwitch) {
+    RootRig r;
+    r.manager->setEditMode(true);
+    const uint32_t liveScale = (8u << 16) | 5u;
+    r.root->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true, liveScale, nullptr);
+    EXPECT_TRUE(r.manager->isLiveScale());
+    r.root->buildEditMenu(10, 10, true);
+    ASSERT_NE(r.manager->find("Live Scale"), nullptr);
+    EXPECT_EQ(r.manager->find("Live Scale")->flags, 0x60000u);
+    r.root->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true, liveScale, nullptr);
+    EXPECT_FALSE(r.manager->isLiveScale());
+    r.manager->setEditMode(false);
 }
 
 TEST(RootView, MenuItemsAndCommands) {
@@ -179,6 +228,43 @@ TEST(RootView, MenuItemsAndCommands) {
     r.root->buildEditMenu(10, 10, true); // the base menu needs edit mode; the root's items stay
     r.root->receiveMessage(nullptr, 40, 0, nullptr);
     EXPECT_NE(log.joined().find("RootControl outputs properties anyway :-p"), std::string::npos);
+}
+
+TEST(RootView, EveryEditMenuAControlOpensStartsWithItsNameOnce) {
+    RootRig r;
+    r.manager->setEditMode(true);
+    const char* types[] = {"Knob",       "Slider",    "FaderBox16",  "Meter",       "ControlLink",    "Keyboard",
+                           "KeyboardV2", "MultiKnob", "Sticker",     "TextInput",   "LayerSelector",  "Grid",
+                           "Wire In",    "Wire Out",  "ModAssigner", "Palette",     "ModulationTable", "ColourView",
+                           "Display",    "GSwitch",   "Button On-Off", "InfoDisplay", "Pane",          "Rack"};
+    for (const char* type : types) {
+        AM_ViewControl* c = r.manager->createControl(type, nullptr);
+        ASSERT_NE(c, nullptr) << type;
+        r.root->addChild(c, AM_ViewControl::kAllLayers, false);
+        const std::string title = std::string("Title ") + type;
+        c->setName(title.c_str());
+        r.manager->items.clear();
+        c->buildEditMenu(5, 5, true);
+        ASSERT_FALSE(r.manager->items.empty()) << type;
+        EXPECT_EQ(r.manager->items[0].text, title) << type;
+        EXPECT_EQ(r.manager->items[0].menu, 0) << type;
+        EXPECT_EQ(r.manager->items[0].id, 0u) << type << ": a title chooses nothing";
+        int titles = 0;
+        for (const auto& item : r.manager->items) titles += item.menu == 0 && item.text == title;
+        EXPECT_EQ(titles, 1) << type;
+    }
+    // Built into another control's menu, a control adds no title of its own.
+    AM_ViewControl* knob = r.manager->createControl("Knob", nullptr);
+    r.root->addChild(knob, AM_ViewControl::kAllLayers, false);
+    knob->setName("Inner Knob");
+    r.manager->items.clear();
+    knob->buildEditMenu(5, 5, false);
+    EXPECT_EQ(r.manager->find("Inner Knob"), nullptr);
+    r.manager->items.clear();
+    r.root->buildEditMenu(5, 5, true);
+    ASSERT_FALSE(r.manager->items.empty());
+    EXPECT_EQ(r.manager->items[0].text, "root");
+    r.manager->setEditMode(false);
 }
 
 } // namespace rootviewtest

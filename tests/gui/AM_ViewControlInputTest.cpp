@@ -235,7 +235,7 @@ TEST_F(ViewControlInput, ALockedParameterWithoutLockGraphicShowsLockedInOrange) 
 #else
     const std::filesystem::path font;
 #endif
-    if (!std::filesystem::exists(font)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    ASSERT_TRUE(std::filesystem::exists(font)) << "DejaVu Sans is missing: scripts/setup installs fonts-dejavu-core";
     ktest::TempDir fonts;
     std::filesystem::copy_file(font, fonts.path() / "Vera.ttf");
     AM_AGG_Context::setFontFolder(fonts.path());

@@ -136,11 +136,11 @@ TEST_F(ViewControlPorts, OnlyTheFirstBoundPortNamesTheLabelChild) {
     auto* label = rig.viewMan.createControl("Label", nullptr);
     knob->addChild(label, AM_ViewControl::kAllLayers, true);
     knob->connectParameterPort(1, rig.param("Flt", "Res"));
-    EXPECT_EQ(knob->getLabelText(), std::string("Resonance"));
+    EXPECT_EQ(knob->getChildLabelText(), std::string("Resonance"));
     knob->connectParameterPort(0, cutoff);
-    EXPECT_EQ(knob->getLabelText(), std::string("Cutoff")) << "port 0 has no bound port before it";
+    EXPECT_EQ(knob->getChildLabelText(), std::string("Cutoff")) << "port 0 has no bound port before it";
     knob->connectParameterPort(1, mode);
-    EXPECT_EQ(knob->getLabelText(), std::string("Cutoff")) << "a later port leaves the label";
+    EXPECT_EQ(knob->getChildLabelText(), std::string("Cutoff")) << "a later port leaves the label";
 }
 
 TEST_F(ViewControlPorts, ANinthControlOnOneParameterStaysUnbound) {

@@ -288,7 +288,8 @@ TEST(AM_ViewManCommands, ClipboardTextsGoThroughTheSessions) {
     EXPECT_EQ(e.editor.vi.coms.back(), "Editor|STRING_FROM_CLIPBOARD_PASTED|" + std::string(959, 'x'));
     EXPECT_TRUE(log.contains("Error: got more text from clipboard than i can handle (1000 chars). Will cut after 959 chars."));
 
-    m.copy = std::make_shared<AM::Copy::Session>();
+    AM_GuiClipboard::Clipboard copied;
+    m.copy = std::make_shared<AM::Copy::Session>(copied);
     m.receiveCom("COPY_STRING_TO_CLIPBOARD", "copied");
     ASSERT_EQ(m.copy->content.items.size(), 1u);
     EXPECT_EQ(m.copy->content.items[0]->getText(23), "copied");

@@ -72,6 +72,8 @@ TEST(AM_ViewManLifecycle, EditorsOfOneKeyShareTheRecordAndSaveThePreferencesOnce
     std::filesystem::copy_file(std::filesystem::path(KORVANE_FIXTURES_DIR) / "prefs" / "com.tavr.Korvane.Preferences.txt",
                                data.preferencesFile());
     ktest::LogCapture log;
+    // Stores other tests keep for the whole run (a shared preset library) stay out of the count.
+    const int storesBefore = AM_PreferencesView::getInstanceCount();
     AM_View_Interface vi1, vi2, vi3;
     auto* first = new TestViewMan(&vi1, "Korvane");
     auto* second = new TestViewMan(&vi2, "Korvane");
@@ -116,7 +118,7 @@ TEST(AM_ViewManLifecycle, EditorsOfOneKeyShareTheRecordAndSaveThePreferencesOnce
     const int registrarsBefore = AM_View_ControlsRegistrar::instanceCounter();
     closeEditor(other);
     EXPECT_EQ(AM_ViewInstanceRecord::count(), 0);
-    EXPECT_EQ(AM_PreferencesView::getInstanceCount(), 0);
+    EXPECT_EQ(AM_PreferencesView::getInstanceCount(), storesBefore);
     EXPECT_EQ(log.count("AM_PreferencesView::destroy instance destroyed"), 2);
     // The registrar went with the last editor: the next one makes a new registrar.
     AM_View_ControlsRegistrar::instance();
@@ -181,6 +183,8 @@ TEST(AM_ViewManLifecycle, ADamagedPreferencesFileIsKeptAsideBeforeDefaultsAreWri
 
 TEST(AM_ViewManLifecycle, TheThirtyThirdKeyGetsNoPreferenceStore) {
     ktest::LogCapture log;
+    // Stores other tests keep for the whole run (a shared preset library) stay out of the count.
+    const int storesBefore = AM_PreferencesView::getInstanceCount();
     std::vector<std::unique_ptr<AM_View_Interface>> interfaces;
     std::vector<TestViewMan*> managers;
     for (int i = 0; i < 33; ++i) {
@@ -197,7 +201,7 @@ TEST(AM_ViewManLifecycle, TheThirtyThirdKeyGetsNoPreferenceStore) {
     EXPECT_EQ(managers[32]->readPreference("AllViews", "KeyControl", 0), nullptr);
     for (TestViewMan* m : managers) closeEditor(m);
     EXPECT_EQ(AM_ViewInstanceRecord::count(), 0);
-    EXPECT_EQ(AM_PreferencesView::getInstanceCount(), 0);
+    EXPECT_EQ(AM_PreferencesView::getInstanceCount(), storesBefore);
 }
 
 TEST(AM_ViewManLifecycle, AManagerWithoutDescriptionHasNoRecord) {

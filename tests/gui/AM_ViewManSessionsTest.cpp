@@ -48,6 +48,18 @@ TEST(ViewManSessions, SessionsAreSharedWhileHeldAndNewAfterRelease) {
     b.reset();
     EXPECT_TRUE(m.getCopySession()->content.items.empty()) << "a new session after the last one went";
 
+    // A copy fills the manager's clipboard, so a paste in the same editor finds it.
+    {
+        auto copy = m.getCopySession();
+        EXPECT_EQ(&copy->content, &m.getClipboard());
+        auto copied = std::make_shared<AM_GuiClipboard::Item>();
+        copied->addText(23, "copied");
+        copy->content.items.push_back(copied);
+        ASSERT_EQ(m.getPasteSession()->content.items.size(), 1u);
+        EXPECT_EQ(m.getPasteSession()->content.items[0]->getText(23), "copied");
+    }
+    m.getClipboard().clear();
+
     auto p = m.getPasteSession();
     EXPECT_EQ(p, m.getPasteSession());
     EXPECT_EQ(&p->content, &m.getClipboard()) << "pastes work on the manager's clipboard";

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <limits>
+#include <string>
+
 namespace layerselectortest {
 
 using koverlay::OverlayEditor;
@@ -82,6 +86,29 @@ TEST(AM_View_LayerSelector, ValueTextsLongerThanARowAreCut) {
     ASSERT_EQ(r.sel->getValueNameCount(), 3);
     EXPECT_EQ(std::string(r.sel->getValueName(2)), std::string("A very long page title number 2"));
     EXPECT_EQ(std::strlen(r.sel->getValueName(2)), 31u);
+}
+
+TEST(AM_View_LayerSelector, ValueNamesOnlyForARangeOfAtMost4096Values) {
+    std::deque<ParameterInfo> infos; // the selector keeps pointing at the last one bound
+    Rig r;
+    struct Case {
+        float minimum, maximum;
+        int names;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {{0.0f, 4095.0f, 4096}, {-10.0f, 4085.0f, 4096}, {0.0f, 4096.0f, 0}, {0.0f, 1e9f, 0},
+                          {-1e30f, 1e30f, 0},    {0.0f, inf, 0},           {-inf, 0.0f, 0},   {5.0f, 4.0f, 0},
+                          {0.0f, std::numeric_limits<float>::quiet_NaN(), 0}};
+    for (const Case& c : cases) {
+        const ParameterInfo& info =
+            infos.emplace_back("Range", "Range", AM_ParamKind::kInteger, c.minimum, c.maximum, c.minimum, "");
+        r.sel->connectParameterPort(0, &info);
+        EXPECT_EQ(r.sel->getValueNameCount(), c.names) << c.minimum << ".." << c.maximum;
+        EXPECT_EQ(r.sel->getValueName(c.names), nullptr);
+        if (c.names) {
+            EXPECT_EQ(std::string(r.sel->getValueName(c.names - 1)), "Page " + std::to_string(static_cast<int>(c.maximum)));
+        }
+    }
 }
 
 TEST(AM_View_LayerSelector, SegmentMathsAlongTheBar) {

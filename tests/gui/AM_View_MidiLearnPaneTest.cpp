@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace midilearnpanetest {
 
 using Pair = std::pair<std::int32_t, std::int32_t>;
@@ -85,6 +87,15 @@ TEST(AM_View_MidiLearnPane, ClicksLearnDoubleClicksUnlearnAndTheBackgroundCancel
     r.vi.midi.clear();
     r.pane->mouseDown(380.0f, 20.0f, 0);
     EXPECT_EQ(r.lastMidi(), Pair(-1, 1));
+}
+
+TEST(AM_View_MidiLearnPane, KnobsButtonsAndDisplaysAreLearnable) {
+    Rig r;
+    for (const char* type : {"Knob", "Rotary Switch", "Button On-Off", "Display", "ValueDisplay", "SnapshotDial"}) {
+        std::unique_ptr<AM_ViewControl> c(r.manager->createControl(type, nullptr));
+        ASSERT_NE(c, nullptr) << type;
+        EXPECT_TRUE(c->isMidiLearnable()) << type;
+    }
 }
 
 TEST(AM_View_MidiLearnPane, AControlLinkLearnsOneControllerForAllItsParameters) {

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace panemenustest {
 
 using kinit::InitEditor;
@@ -160,8 +163,14 @@ TEST(AM_View_PaneMenus, EditCommandsFlipFlagsBlendAndLog) {
     EXPECT_FALSE(log.contains("sending!"));
     p->handleEditCommand(0, 0, edit, true, static_cast<uint32_t>(id(5, 13)), nullptr);
     EXPECT_TRUE(log.contains("getOffScreenContext() == NULL"));
+    // "inject file": the skin's Inject.txt, its placeholder parent replaced by the pane.
+    ktest::writeFile(e.skin.path() / "Scripts" / "Inject.txt",
+                     "CONTROL type='Pane' name='Injected' bounds='1 2 30 20' parent='*placeholder*' layerMask='ffffffff'\n");
+    ASSERT_EQ(AM_GuiObject::findDescendantByName(p, "Injected"), nullptr);
     p->handleEditCommand(0, 0, edit, true, static_cast<uint32_t>(id(5, 16)), nullptr);
-    EXPECT_TRUE(log.contains("LOADING ") || log.contains("ERROR(AM_ViewMan::injectSetup)"));
+    auto* injected = dynamic_cast<AM_ViewControl*>(AM_GuiObject::findDescendantByName(p, "Injected"));
+    ASSERT_NE(injected, nullptr) << "the injected control";
+    EXPECT_EQ(injected->getParentControl(), p);
 }
 
 TEST(AM_View_PaneMenus, EnumerateAndIntegerizeChildren) {
@@ -189,6 +198,31 @@ TEST(AM_View_PaneMenus, EnumerateAndIntegerizeChildren) {
     pane->setName("ABCDEFGHIJKLMNOPQRSTUVWXYZabc"); // 29 characters
     pane->enumerateChildren();
     EXPECT_STREQ(knob->getName(), "Kn0ABCDEFGHIJKLMNOPQRSTUVWXYZab");
+}
+
+TEST(AM_View_PaneMenus, EnumerateNamesAWholeSiblingChainBeforeAnyChildren) {
+    MenuEditor e(true);
+    AM_IViewMan* vm = e.editor.manager.get();
+    auto* pane = new AM_View_Pane(vm, {0, 0, 100, 100});
+    pane->setName("M");
+    e.main->addChild(pane, AM_ViewControl::kAllLayers, false);
+    // M: A (a1, a2 (deep)), B (b1)
+    auto* a = new AM_View_Pane(vm, {0, 0, 50, 50});
+    auto* b = new AM_View_Pane(vm, {50, 0, 50, 50});
+    auto* a1 = new kvm::PaintControl(vm, "a1", {0, 0, 5, 5}, 0xFFu);
+    auto* a2 = new AM_View_Pane(vm, {10, 0, 20, 20});
+    auto* deep = new kvm::PaintControl(vm, "deep", {0, 0, 5, 5}, 0xFFu);
+    auto* b1 = new kvm::PaintControl(vm, "b1", {0, 0, 5, 5}, 0xFFu);
+    for (kvm::PaintControl* k : {a1, deep, b1}) k->typeName = "Knob";
+    pane->addChild(a, AM_ViewControl::kAllLayers, false);
+    pane->addChild(b, AM_ViewControl::kAllLayers, false);
+    a->addChild(a1, AM_ViewControl::kAllLayers, false);
+    a->addChild(a2, AM_ViewControl::kAllLayers, false);
+    a2->addChild(deep, AM_ViewControl::kAllLayers, false);
+    b->addChild(b1, AM_ViewControl::kAllLayers, false);
+    pane->enumerateChildren();
+    const std::vector<std::string> names = {a->getName(), b->getName(), b1->getName(), a1->getName(), a2->getName(), deep->getName()};
+    EXPECT_EQ(names, (std::vector<std::string>{"MPa0", "MPa1", "MKn2", "MKn3", "MPa4", "MKn5"}));
 }
 
 } // namespace panemenustest

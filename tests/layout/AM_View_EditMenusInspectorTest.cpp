@@ -97,7 +97,7 @@ TEST(AM_View_EditMenusInspector, SelectingAControlBindsItsSlotsPortsNameAndPrope
         ASSERT_NE(f, nullptr) << row.row;
         EXPECT_EQ(f->getMode(), row.mode) << row.row;
         EXPECT_EQ(f->getOwner(), r.owner) << row.row;
-        EXPECT_EQ(f->getLabelText(), std::string(row.label)) << row.row;
+        EXPECT_EQ(f->getChildLabelText(), std::string(row.label)) << row.row;
         EXPECT_STREQ(f->getShownText(), row.shown) << row.row;
         EXPECT_TRUE(f->isVisible(false)) << row.row;
         EXPECT_EQ(f->getLayerMask(), 1u) << row.row;
@@ -131,7 +131,7 @@ TEST(AM_View_EditMenusInspector, SelectingAControlBindsItsSlotsPortsNameAndPrope
     for (const char* hidden : {"*i*CtrlColour0", "*i*CtrlColour1", "*i*CtrlGraphic0", "*i*CtrlParam1"}) {
         EXPECT_FALSE(r.field(hidden)->isVisible(false)) << hidden;
         EXPECT_EQ(r.field(hidden)->getLayerMask(), 4u) << hidden;
-        EXPECT_EQ(r.field(hidden)->getLabelText(), std::string("n/a")) << hidden;
+        EXPECT_EQ(r.field(hidden)->getChildLabelText(), std::string("n/a")) << hidden;
     }
     EXPECT_FALSE(r.field("*i*CtrlProperty0")->isVisible(false));
     EXPECT_EQ(r.field("*i*CtrlProperty0")->getOwner(), nullptr);

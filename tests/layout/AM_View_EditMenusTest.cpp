@@ -52,7 +52,7 @@ TEST(AM_View_EditMenus, AnOnOffIntegerTogglesOnEveryClickAndNeverOpensAMenu) {
     AM_View_EditMenus* field = r.addField(100, 100);
     int32_t target = 0;
     field->bindInteger(r.owner, "Switch", &target, kOnOffNames, 0, 1);
-    EXPECT_EQ(field->getLabelText(), std::string("Switch"));
+    EXPECT_EQ(field->getChildLabelText(), std::string("Switch"));
     const uint32_t buttons[] = {0, 2, 0, 1};
     const int32_t expected[] = {1, 0, 1, 0};
     for (int i = 0; i < 4; ++i) {
@@ -289,7 +289,7 @@ TEST(AM_View_EditMenus, LabelsNameTheSlotOrTellWhyThereIsNone) {
     };
     for (const auto& c : cases) {
         c.bind(field, c.withOwner ? r.owner : nullptr, c.slot);
-        EXPECT_EQ(field->getLabelText(), std::string(c.label));
+        EXPECT_EQ(field->getChildLabelText(), std::string(c.label));
         EXPECT_STREQ(field->getShownText(), " . ") << c.label;
         r.rig.viewMan.menusShown = 0;
         field->mouseDown(110, 105, 0);
@@ -515,7 +515,7 @@ TEST(AM_View_EditMenus, PropertiesBindByKindAndEditTheOwnersFields) {
     for (const auto& c : cases) {
         field->bindProperty(r.owner, records[c.record]);
         EXPECT_EQ(field->getMode(), c.mode) << records[c.record].name;
-        EXPECT_EQ(field->getLabelText(), std::string(records[c.record].name));
+        EXPECT_EQ(field->getChildLabelText(), std::string(records[c.record].name));
         const auto texts = r.drawn(field);
         ASSERT_EQ(texts.size(), 1u) << records[c.record].name;
         EXPECT_EQ(texts[0].text, c.shown) << records[c.record].name;

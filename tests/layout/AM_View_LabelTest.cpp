@@ -65,14 +65,14 @@ TEST_F(AM_View_LabelTest, ABoundTextOfMaximum20UsesTheTextBufferOf100TheLongBuff
     EXPECT_TRUE(wide->usesLongBuffer());
     r.setText("Txt", "Long", "a long value that wraps over several lines of the label");
     EXPECT_STREQ(wide->getLongText(), "a long value that wraps over several lines of the label");
-    if (!klabel::FallbackFont::available()) GTEST_SKIP() << "no DejaVu font";
+    ASSERT_TRUE(klabel::FallbackFont::available()) << "DejaVu Sans is missing: scripts/setup installs fonts-dejavu-core";
     AM_AGG_Context context(200, 200);
     wide->paint(context);
     EXPECT_GT(wide->getMeasuredHeight(), 10.0f + 2 * static_cast<int>(1.5f * 9.0f)) << "drawn wrapped";
 }
 
 TEST_F(AM_View_LabelTest, ABoundTextWiderThanNineTenthsEndsInDotsComputedOncePerText) {
-    if (!klabel::FallbackFont::available()) GTEST_SKIP() << "no DejaVu font";
+    ASSERT_TRUE(klabel::FallbackFont::available()) << "DejaVu Sans is missing: scripts/setup installs fonts-dejavu-core";
     label->connectParameterPort(0, r.rig.param("Txt", "Short"));
     r.setText("Txt", "Short", "abcdefghijklmnopqrst");
     AM_AGG_Context context(200, 40);
@@ -95,7 +95,7 @@ TEST_F(AM_View_LabelTest, ABoundTextWiderThanNineTenthsEndsInDotsComputedOncePer
 }
 
 TEST_F(AM_View_LabelTest, LineBreakingSplitsParagraphsAndBreaksAfterBlanksAndPunctuationOnce) {
-    if (!klabel::FallbackFont::available()) GTEST_SKIP() << "no DejaVu font";
+    ASSERT_TRUE(klabel::FallbackFont::available()) << "DejaVu Sans is missing: scripts/setup installs fonts-dejavu-core";
     AM_View_Label* narrow = r.label(r.root, {0, 0, 1, 60});
     narrow->setLineBreaking(true, 10);
     narrow->setText("one two,three-four.five:six;seven\r\n\nlast");
@@ -157,7 +157,7 @@ TEST_F(AM_View_LabelTest, AMissingInformationFieldIsLoggedAndLeftOut) {
 }
 
 TEST_F(AM_View_LabelTest, AMetaDisplayLabelGrowsItselfAndItsPanelBy16PerTickThenLeavesTheTimerChain) {
-    if (!klabel::FallbackFont::available()) GTEST_SKIP() << "no DejaVu font";
+    ASSERT_TRUE(klabel::FallbackFont::available()) << "DejaVu Sans is missing: scripts/setup installs fonts-dejavu-core";
     auto* panel = r.rig.add(r.root, {0, 100, 120, 20}, "panel");
     AM_View_Label* info = r.label(panel, {0, 100, 120, 12});
     r.setText("PCore", "MetaD", "a description long enough to need several lines in a label this narrow");
@@ -418,20 +418,22 @@ TEST_F(AM_View_LabelWithManager, ChildLabelsCarryTheControlsNameAndContainersSki
     auto* knob = new kvc::TestControl(manager, {20, 20, 40, 40});
     knob->setName("Cutoff Knob");
     manager->registerControl(knob, nullptr);
-    knob->addLabel(0x1100);
+    AM_ViewControl* made = knob->createChildLabel(0x1100);
     auto* caption = dynamic_cast<AM_View_Label*>(knob->getFirstChildControl());
     ASSERT_NE(caption, nullptr) << "a real Label";
+    EXPECT_EQ(made, caption) << "the new label is answered";
     EXPECT_STREQ(caption->getText(), "Cutoff Knob");
     EXPECT_TRUE(caption->isParentLabel());
     EXPECT_EQ(caption->getColour(1), manager->findColour("black")) << "no default Text colour: black";
     EXPECT_TRUE(caption->isVisible(false));
     EXPECT_TRUE(caption->hasEditFlag());
-    knob->setLabelText("Resonance");
-    EXPECT_STREQ(knob->getLabelText(), "Resonance");
+    knob->setChildLabelText("Resonance");
+    EXPECT_STREQ(knob->getChildLabelText(), "Resonance");
     knob->setContainer(true);
-    knob->setLabelText("ignored");
+    knob->setChildLabelText("ignored");
     EXPECT_STREQ(caption->getText(), "Resonance");
-    EXPECT_STREQ(caption->getLabelText(), "Resonance") << "a label answers its own text";
+    EXPECT_EQ(knob->getChildLabelText(), nullptr) << "a container has no child label";
+    EXPECT_STREQ(caption->getChildLabelText(), "Resonance") << "a label answers its own text";
 }
 
 } // namespace labeltest

@@ -357,4 +357,36 @@ TEST(AM_View_PreferencesMenu, PaintsGroupsRowsValueBoxesAndTheScrollBar) {
     ktest::writePng("editor-panes", context);
 }
 
+TEST(AM_View_PreferencesMenu, ChoosingASkinWritesItsNameSelectsItAndStoresQuietly) {
+    struct Listener : AM_View_IPreferenceListener {
+        void notifyPreferenceChanged(const char* name, const char*) override { heard += std::string(name) == "DefaultSkin"; }
+        int heard = 0;
+    } listener;
+    PageRig rig;
+    AM_ViewMan& m = *rig.editor.manager;
+    m.addAlternative("A.txt", "Alpha", 0, 0);
+    m.addAlternative("B.txt", "Beta", 0, 0);
+    AM_PreferenceRecord* skin = rig.add("AllViews", "DefaultSkin", "Alpha", {"Alpha", "Beta", "Gone"});
+    AM_PreferencesView* store = m.getPreferencesView();
+    store->registerListenerToPreference(skin, &listener);
+    rig.page->rebuildGroups();
+    std::vector<AM_ViewMenuItem> items = rig.open(skin);
+    ASSERT_EQ(items.size(), 3u);
+    rig.choose(items[1]);
+    auto& vi = rig.editor.vi;
+    EXPECT_EQ(vi.texts[vi.idOf("GFile")], "Beta") << "the skin's name, not its path";
+    EXPECT_EQ(m.getPendingScript(), 1);
+    EXPECT_STREQ(rig.editor.pref("AllViews", "DefaultSkin"), "Beta");
+    EXPECT_EQ(listener.heard, 0) << "stored quietly";
+    // A name that no skin has is stored as any other value, and its listeners hear of it.
+    items = rig.open(skin);
+    ASSERT_EQ(items.size(), 3u);
+    rig.choose(items[2]);
+    EXPECT_STREQ(rig.editor.pref("AllViews", "DefaultSkin"), "Gone");
+    EXPECT_EQ(listener.heard, 1);
+    EXPECT_EQ(vi.texts[vi.idOf("GFile")], "Beta");
+    EXPECT_EQ(m.getPendingScript(), 1);
+    store->unregisterListenerToPreference(skin, &listener);
+}
+
 } // namespace prefspagetest

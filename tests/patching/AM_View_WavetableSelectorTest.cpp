@@ -373,7 +373,7 @@ private:
 
 TEST(AM_View_WavetableSelectorScreenshot, FileFormulaNothingLoadedAndACutLine) {
 #ifndef KORVANE_DEJAVU_SANS
-    GTEST_SKIP() << "no DejaVu font";
+    FAIL() << "DejaVu Sans is missing: scripts/setup installs fonts-dejavu-core";
 #endif
     SelectorScreenshotFont font;
     // Before the editor, so that they outlive the selectors that show them.

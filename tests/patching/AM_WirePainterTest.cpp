@@ -6,6 +6,8 @@
 #include "graphics/PngWriter.h"
 
 #include <gtest/gtest.h>
+#include <cstdlib>
+#include <algorithm>
 
 #include <array>
 #include <cstdint>
@@ -159,6 +161,23 @@ TEST(AM_WirePainter, PatchCablesSheet) {
         const int n = AM_computeWirePath(p.data(), a, b);
         paintWireUsingFillPath(context, p.data(), n, &chained, true, 9.0f, lookOf(kWireNatural, kWireSolid));
     }
+    // Every cable crossed its own cell's middle column; the corners stay background.
+    auto pixel = [&](int px, int py) { return context.getPixels()[static_cast<std::size_t>(py) * context.getRowLength() + px]; };
+    const std::uint32_t background = pixel(855, 5);
+    auto painted = [&](std::uint32_t v) {
+        for (int shift = 0; shift < 24; shift += 8)
+            if (std::abs(static_cast<int>((v >> shift) & 0xffu) - static_cast<int>((background >> shift) & 0xffu)) > 8) return true;
+        return false;
+    };
+    for (int w = 0; w <= kWireNatural; ++w)
+        for (int t = 0; t <= kWireGhosted; ++t) {
+            const int x = 20 + 210 * t + 85, y = 20 + 100 * w;
+            bool crossed = false;
+            for (int py = y - 5; py < std::min(y + 95, 560) && !crossed; ++py) crossed = painted(pixel(x, py));
+            EXPECT_TRUE(crossed) << "wire " << w << " look " << t;
+        }
+    EXPECT_EQ(pixel(855, 555), background);
+    EXPECT_FALSE(painted(pixel(855, 300)));
     EXPECT_FALSE(ktest::writePng("patch-cables", context).empty());
 }
 

@@ -24,7 +24,8 @@ using ClipboardSessionTest = ktest::BackendTest;
 
 TEST_F(ClipboardSessionTest, ACopiedTextReachesAnotherClientAsUtf8Only) {
     Manager manager;
-    AM_Win::CopySession copy(&manager);
+    Clipboard shared;
+    AM_Win::CopySession copy(shared, &manager);
     auto item = std::make_shared<Item>();
     item->addText(23, "Bass \xE2\x82\xAC");
     copy.content.items.push_back(item);
@@ -64,7 +65,8 @@ TEST_F(ClipboardSessionTest, PlainTextFromAnotherClientGivesAnEntryPerTextTarget
 TEST_F(ClipboardSessionTest, OurOwnCopyPastesFromMemory) {
     Manager manager;
     {
-        AM_Win::CopySession copy(&manager);
+        Clipboard shared;
+        AM_Win::CopySession copy(shared, &manager);
         auto item = std::make_shared<Item>();
         item->addText(9, "#pgm=Keys\n");
         copy.content.items.push_back(item);
@@ -80,7 +82,8 @@ TEST_F(ClipboardSessionTest, OurOwnCopyPastesFromMemory) {
 TEST(ClipboardSessionNoDisplay, CopyWithoutAConnectionIsLogged) {
     if (AM_X11::Backend::instance()) GTEST_SKIP() << "a connection is open";
     ktest::LogCapture log;
-    AM_Win::CopySession copy(nullptr);
+    Clipboard shared;
+    AM_Win::CopySession copy(shared, nullptr);
     copy.writeToSystemClipboard();
     EXPECT_TRUE(log.contains("ERROR[CopySession::writeToSystemClipboard]: Create Data Object failed."));
 }

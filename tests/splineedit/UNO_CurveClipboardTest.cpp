@@ -9,8 +9,10 @@ namespace unocurveclipboardtest {
 
 class PublishingSession : public AM::Copy::Session {
 public:
+    PublishingSession() : AM::Copy::Session(own) {}
     void writeToSystemClipboard() override { ++published; }
     int published = 0;
+    AM_GuiClipboard::Clipboard own;
 };
 
 TEST(UNO_SessionClipboard, CopiesOneTextItemAndPastesFromTheSessionsContent) {

@@ -167,7 +167,7 @@ AAX_Result AM_AAX_Parameters::Uninitialize() {
     publishedAt.clear();
     stateCache.clear();
     stateCacheValid = false;
-    editor = nullptr;
+    setEditorLink(nullptr);
     AM_printMessage("%s", "AM_AAX_Parameters::Uninitialize  2 ");
     const AAX_Result result = AAX_CEffectParameters::Uninitialize();
     AM_printMessage("%s", "AM_AAX_Parameters::Uninitialize  3 ");
@@ -236,6 +236,20 @@ void AM_AAX_Parameters::setLatency() {
     if (AAX_IController* controller = Controller()) controller->SetSignalLatency(info.latency);
 }
 
+template <class F>
+void AM_AAX_Parameters::withEditor(F&& call) {
+    // Sequentially consistent on both sides: either the swap sees this caller inside, or this
+    // caller sees the new link.
+    editorUsers.fetch_add(1);
+    if (AM_AAX_EditorLink* link = editor.load()) call(*link);
+    editorUsers.fetch_sub(1);
+}
+
+void AM_AAX_Parameters::setEditorLink(AM_AAX_EditorLink* link) {
+    editor.store(link);
+    while (editorUsers.load() != 0) std::this_thread::yield();
+}
+
 void AM_AAX_Parameters::handleEngineCallback(std::int32_t kind, std::int32_t index, void* user, std::int32_t) {
     auto* self = static_cast<AM_AAX_Parameters*>(user);
     if (self == nullptr || !self->engine) return;
@@ -248,14 +262,16 @@ void AM_AAX_Parameters::handleEngineCallback(std::int32_t kind, std::int32_t ind
         if (hasPublished) {
             const std::int32_t position = self->positionOfPublished(published);
             if (position > 0) self->setHostValue(position, published);
-        } else if (self->editor != nullptr) {
-            self->editor->extern_setParameter(index, self->engine->getParameterValue(index, false));
+        } else {
+            self->withEditor([&](AM_AAX_EditorLink& e) {
+                e.extern_setParameter(index, self->engine->getParameterValue(index, false));
+            });
         }
         break;
     }
     case 2:
         self->UpdateParametersInHost();
-        if (self->editor != nullptr) self->editor->presentPresetChanged();
+        self->withEditor([](AM_AAX_EditorLink& e) { e.presentPresetChanged(); });
         break;
     case 3: self->setLatency(); break;
     default: break;

@@ -111,6 +111,9 @@ public:
     // The host's parameter position of a published id; -1 when it has none (meters, unknown ids).
     std::int32_t positionOfPublished(std::int32_t publishedId) const;
     void setMainThread(std::thread::id id) { mainThread = id; }
+    // The registered editor link, or none. Main thread. When it returns, no engine notification is
+    // still inside the link it replaced, so the caller may free that link.
+    void setEditorLink(AM_AAX_EditorLink* link);
 
 protected:
     AAX_Result EffectInit() override;
@@ -138,7 +141,12 @@ private:
     // lives until its next state call.
     std::string stateCache;
     bool stateCacheValid = false;
-    AM_AAX_EditorLink* editor = nullptr;
+    // Engine notifications may come from the audio thread: they enter (editorUsers), read the link,
+    // call it and leave without waiting; setEditorLink swaps the link and waits until none is inside.
+    template <class F>
+    void withEditor(F&& call);
+    std::atomic<AM_AAX_EditorLink*> editor{nullptr};
+    std::atomic<std::int32_t> editorUsers{0};
     // By published id: the host's parameter position, -1 for none.
     std::vector<std::int32_t> positions;
     std::vector<std::int32_t> publishedAt; // by position - 1: the published id

@@ -304,7 +304,7 @@ AAX_Result AM_AAX_Parameters::SetCustomData(AAX_CTypeID block, std::uint32_t siz
     case kEditorInterface: {
         AM_AAX_EditorLink* link = nullptr;
         if (data != nullptr && size >= sizeof link) std::memcpy(&link, data, sizeof link);
-        editor = link;
+        setEditorLink(link);
         return AAX_SUCCESS;
     }
     case kPropertySize:

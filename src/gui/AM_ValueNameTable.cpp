@@ -1,4 +1,4 @@
-#include "controls/AM_ValueNameTable.h"
+#include "gui/AM_ValueNameTable.h"
 
 #include "foundation/AM_Memory.h"
 #include "gui/AM_View_Interface.h"
