@@ -17,8 +17,9 @@
 
 namespace {
 
-const int32_t kGridTypes[] = {static_cast<int32_t>(AM_ParamKind::kComplex)};
-const AM_ViewPortDescriptor kGridPorts[1] = {{0, "Grid Structure", 1, kGridTypes}};
+// A plain block, or the engine's grid structure (a complex record whose second byte is 5).
+const int32_t kGridTypes[] = {static_cast<int32_t>(AM_ParamKind::kComplex), 0x504};
+const AM_ViewPortDescriptor kGridPorts[1] = {{0, "Grid Structure", 2, kGridTypes}};
 constexpr char kGridColourNames[12][32] = {"Background", "Border", "Dot", "Line", "Text", "Moduleback",
                                            "Moduleborder", "Moduleshade", "ModuleSelect", "TextSelect", "TextOff",
                                            "ModulebackOff"};

@@ -121,8 +121,9 @@ void AM_View_Knob::connectParameterPort(int port, const ParameterInfo* info) {
 void AM_View_Knob::setPortValue(int32_t n, const void* given) {
     if (n == kValuePort) {
         AM_View_ModClient::setPortValue(n, given);
-        const void* current = bound(kValuePort) ? getParameterValuePointer(kValuePort) : nullptr;
-        value = convertNormalizedValue(kValuePort, 1, AM_readPortFloat(current ? current : given));
+        // The value given is the news (a host change may not have reached the engine yet).
+        const void* current = given ? given : (bound(kValuePort) ? getParameterValuePointer(kValuePort) : nullptr);
+        value = convertNormalizedValue(kValuePort, 1, AM_readPortFloat(current));
         return;
     }
     if (n == kMenuPort) {

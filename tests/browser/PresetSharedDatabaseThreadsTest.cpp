@@ -81,7 +81,9 @@ TEST(PresetSharedDatabaseThreads, TwoEditorsLoadAndSaveWhileBothRenderAndTheData
     for (int i = 0; i < kSaves; ++i) {
         ktest::RigList& e = *editors[i % 2];
         e.list.onTimer();
-        if (!e.list.entries().empty()) EXPECT_TRUE(e.list.loadPreset(e.list.entries().front()));
+        if (!e.list.entries().empty()) {
+            EXPECT_TRUE(e.list.loadPreset(e.list.entries().front()));
+        }
         // Found again each time: a save may rebuild the folders.
         EXPECT_TRUE(e.list.savePreset("Night " + std::to_string(i), true, false, e.folder("\\User")));
         for (ktest::RigList* other : editors) other->list.onTimer();

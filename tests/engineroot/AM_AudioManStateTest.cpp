@@ -290,7 +290,7 @@ TEST(AM_AudioManState, WithoutMidiProgramsTheShippedPresetsAreTheProgramsInFolde
         maker.engage();
         ktest::writeFile(folder.presets() / "Pad" / "Warm.vkp", presetWith(maker, "VCC", "Trsp", 3));
         ktest::writeFile(folder.presets() / "Bass" / "Deep.vkp", presetWith(maker, "VCC", "Trsp", 1));
-        ktest::writeFile(folder.presets() / "Bass" / "Acid.fxp", std::string(60, 'h') + presetWith(maker, "VCC", "Trsp", 2));
+        ktest::writeFile(folder.presets() / "Bass" / "Acid.fxp", ktest::programFile(presetWith(maker, "VCC", "Trsp", 2)));
         ktest::writeFile(folder.presets() / "Bass" / "notes.txt", "not a preset");
         ktest::writeFile(folder.presets() / "Loose.vkp", presetWith(maker, "VCC", "Trsp", 4));
     }

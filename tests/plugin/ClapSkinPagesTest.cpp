@@ -421,8 +421,10 @@ TEST_F(ClapSkinPages, ACableDraggedFromAnOutputPatchesTheInputAndTheSoundChanges
 // The Settings tab of the frame opens the preferences page from its own script: the editor's and
 // the engine's preferences in named groups, each with a value box a click can open.
 TEST_F(ClapSkinPages, TheSettingsTabShowsThePreferencesPage) {
-    const int settings = editor->pages().getLayerCount() - 1;
-    ASSERT_STREQ(editor->pages().getLayerName(settings), "Settings");
+    int settings = -1;
+    for (int i = 0; i < editor->pages().getLayerCount(); ++i)
+        if (const char* name = editor->pages().getLayerName(i); name && std::string(name) == "Settings") settings = i;
+    ASSERT_GE(settings, 0) << "the frame has a Settings tab";
     editor->showPage(settings);
     AM_ViewControl* pane = editor->find("preferencesPane");
     auto* menu = editor->find<AM_View_PreferencesMenu>("KvPrefs");
