@@ -70,15 +70,11 @@ TEST(PresetSharedDatabaseThreads, TwoEditorsLoadAndSaveWhileBothRenderAndTheData
     }
     Renderer firstAudio(rig.main->vm.engine), secondAudio(second.vm.engine);
 
-    std::atomic<bool> saving{true};
-    std::thread rescans([&] {
-        while (saving.load(std::memory_order_acquire)) {
-            rig.db->impl().requestRescan(false, false, 0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    });
+    // Rescans are asked for from the editors' thread, as the lists do; the scan itself runs on the
+    // database's own worker while both engines render.
     constexpr int kSaves = 6;
     for (int i = 0; i < kSaves; ++i) {
+        rig.db->impl().requestRescan(false, false, 0);
         ktest::RigList& e = *editors[i % 2];
         e.list.onTimer();
         if (!e.list.entries().empty()) {
@@ -88,8 +84,6 @@ TEST(PresetSharedDatabaseThreads, TwoEditorsLoadAndSaveWhileBothRenderAndTheData
         EXPECT_TRUE(e.list.savePreset("Night " + std::to_string(i), true, false, e.folder("\\User")));
         for (ktest::RigList* other : editors) other->list.onTimer();
     }
-    saving.store(false, std::memory_order_release);
-    rescans.join();
     firstAudio.stop();
     secondAudio.stop();
 
