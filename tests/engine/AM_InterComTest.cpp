@@ -133,6 +133,8 @@ TEST(AM_InterCom, DeliversByClassNameModuleNameAndPreferences) {
     };
     engine.setPluginId(0x49436f6d);
     engine.engage();
+    // The audio preferences outlive an engine; another test may have left this one off.
+    engine.setPreference("BaseLatencyBuffer16", "YES");
     ktest::LogCapture log;
     AM_InterComObject* ic = engine.getInterCom();
     // The engine root by class, a module by name (the subject and body with a kept escape).
@@ -159,6 +161,7 @@ TEST(AM_InterCom, EditorPollThroughTheParametersDeliversAfterReleasingTheRing) {
     TestEngine engine;
     engine.setPluginId(0x49436f6d);
     engine.engage();
+    engine.setPreference("BaseLatencyBuffer16", "YES");
     const std::int32_t queuedId = engine.getParameter("iCom", "MSGqd");
     const std::int32_t transmitId = engine.getParameter("iCom", "iMSGt");
     const std::int32_t messageId = engine.getParameter("iCom", "iMSG");
