@@ -167,6 +167,24 @@ double medianOf(std::vector<double> v) {
     return v.size() % 2 != 0 ? v[m] : 0.5 * (v[m - 1] + v[m]);
 }
 
+// What the timing of one process call costs by itself: the process CPU clock is read before and
+// after each call, and on a virtual machine a read may be a system call of a microsecond or more.
+// The median over batches of empty before/after pairs, in seconds per call.
+double timerCostPerCall() {
+    constexpr int kBatches = 9, kPairs = 2000;
+    std::vector<double> perCall;
+    for (int b = 0; b < kBatches; ++b) {
+        double inside = 0.0;
+        for (int k = 0; k < kPairs; ++k) {
+            const double before = peers::processCpuNow();
+            inside += peers::processCpuNow() - before;
+        }
+        perCall.push_back(inside / kPairs);
+    }
+    std::sort(perCall.begin(), perCall.end());
+    return perCall[kBatches / 2];
+}
+
 // One row of medians, in % of one core.
 struct Costs {
     double idle = 0.0, one = 0.0, sixteen = 0.0, short32 = 0.0;
@@ -293,8 +311,13 @@ int main(int argc, char** argv) {
     std::vector<std::size_t> peerRows;
     for (std::size_t i = 0; i < rows.size(); ++i)
         if (!rows[i].korvane && errors[i].empty()) peerRows.push_back(i);
-    std::printf("Side by side: 48 kHz, %g s per measurement, medians of %d interleaved repeats; %% of one core\n\n", seconds,
+    const double timer = timerCostPerCall(), rate = peers::Run{}.sampleRate;
+    std::printf("Side by side: 48 kHz, %g s per measurement, medians of %d interleaved repeats; %% of one core\n", seconds,
                 repeats);
+    // Every row holds it: it weighs most on the cheapest figures (no note) and on 32-frame blocks.
+    std::printf("The timing itself: %.2f us per process call, held in every figure: %.3f %% of a core in 256-frame "
+                "blocks, %.3f %% in 32-frame blocks\n\n",
+                1e6 * timer, 100.0 * timer * rate / 256.0, 100.0 * timer * rate / 32.0);
     std::printf("| %-44s | %8s | %8s | %8s | %9s | %10s |", "synthesizer", "no note", "1 note", "16 notes", "per voice",
                 "32/256 fr.");
     for (std::size_t p : peerRows) std::printf(" voice / %-11.11s |", rows[p].name.substr(0, rows[p].name.find(' ')).c_str());
