@@ -139,7 +139,8 @@ peers::Result measure(const Row& row, const peers::Run& run) {
         close(fds[0]);
         const peers::Result out = row.run(run);
         char text[1024];
-        const int n = std::snprintf(text, sizeof text, "%.9f %.9f %.9f %s", out.processCpuSeconds, out.audioSeconds, out.peak,
+        // Every digit: a peak of 1e-10 (a preset that sounds far below hearing) is no silence.
+        const int n = std::snprintf(text, sizeof text, "%.17g %.17g %.17g %s", out.processCpuSeconds, out.audioSeconds, out.peak,
                                     out.error.c_str());
         if (n > 0 && write(fds[1], text, static_cast<std::size_t>(std::min(n, 1023))) < 0) _exit(2);
         _exit(0);
