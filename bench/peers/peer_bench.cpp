@@ -139,7 +139,8 @@ peers::Result measure(const Row& row, const peers::Run& run) {
         close(fds[0]);
         const peers::Result out = row.run(run);
         char text[1024];
-        const int n = std::snprintf(text, sizeof text, "%.9f %.9f %.9f %s", out.processCpuSeconds, out.audioSeconds, out.peak,
+        // Every digit: a peak of 1e-10 (a preset that sounds far below hearing) is no silence.
+        const int n = std::snprintf(text, sizeof text, "%.17g %.17g %.17g %s", out.processCpuSeconds, out.audioSeconds, out.peak,
                                     out.error.c_str());
         if (n > 0 && write(fds[1], text, static_cast<std::size_t>(std::min(n, 1023))) < 0) _exit(2);
         _exit(0);
@@ -165,6 +166,24 @@ double medianOf(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const std::size_t m = v.size() / 2;
     return v.size() % 2 != 0 ? v[m] : 0.5 * (v[m - 1] + v[m]);
+}
+
+// What the timing of one process call costs by itself: the process CPU clock is read before and
+// after each call, and on a virtual machine a read may be a system call of a microsecond or more.
+// The median over batches of empty before/after pairs, in seconds per call.
+double timerCostPerCall() {
+    constexpr int kBatches = 9, kPairs = 2000;
+    std::vector<double> perCall;
+    for (int b = 0; b < kBatches; ++b) {
+        double inside = 0.0;
+        for (int k = 0; k < kPairs; ++k) {
+            const double before = peers::processCpuNow();
+            inside += peers::processCpuNow() - before;
+        }
+        perCall.push_back(inside / kPairs);
+    }
+    std::sort(perCall.begin(), perCall.end());
+    return perCall[kBatches / 2];
 }
 
 // One row of medians, in % of one core.
@@ -293,8 +312,13 @@ int main(int argc, char** argv) {
     std::vector<std::size_t> peerRows;
     for (std::size_t i = 0; i < rows.size(); ++i)
         if (!rows[i].korvane && errors[i].empty()) peerRows.push_back(i);
-    std::printf("Side by side: 48 kHz, %g s per measurement, medians of %d interleaved repeats; %% of one core\n\n", seconds,
+    const double timer = timerCostPerCall(), rate = peers::Run{}.sampleRate;
+    std::printf("Side by side: 48 kHz, %g s per measurement, medians of %d interleaved repeats; %% of one core\n", seconds,
                 repeats);
+    // Every row holds it: it weighs most on the cheapest figures (no note) and on 32-frame blocks.
+    std::printf("The timing itself: %.2f us per process call, held in every figure: %.3f %% of a core in 256-frame "
+                "blocks, %.3f %% in 32-frame blocks\n\n",
+                1e6 * timer, 100.0 * timer * rate / 256.0, 100.0 * timer * rate / 32.0);
     std::printf("| %-44s | %8s | %8s | %8s | %9s | %10s |", "synthesizer", "no note", "1 note", "16 notes", "per voice",
                 "32/256 fr.");
     for (std::size_t p : peerRows) std::printf(" voice / %-11.11s |", rows[p].name.substr(0, rows[p].name.find(' ')).c_str());
