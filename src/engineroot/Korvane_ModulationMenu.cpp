@@ -4,19 +4,19 @@
 
 namespace {
 
-// Source indices of the engine's list: 0 none, 1 ModWhl, 2 PitchW, 3 Breath, 4 Xpress, 5 Gate,
+// Source indices of the engine's list: 0 none, 1 ModWhl, 2 PitchW, 3 CtrlA, 4 CtrlB, 5 Gate,
 // 6 Velocity, 7 Pressure, 8 KeyFollow, 9 KeyFollow2, 10 Alternate, 11 Random, 12 StackVoice,
-// 13..16 Env1..4, 17..19 LFO1 Tri/Sqr/Rnd, 20..22 LFO2 Tri/Sqr/Rnd, 23..24 Ramp1..2,
-// 25..26 MMap1..2, 27..28 CV1..2.
+// 13..16 Env1..4, 17..20 LFO1 Tri/Sqr/Rnd/Sine, 21..24 LFO2 Tri/Sqr/Rnd/Sine, 25..26 Ramp1..2,
+// 27..28 MMap1..2, 29..30 CV1..2.
 constexpr const char* kItems[] = {
-    "default", "-",                                     //
-    "1", "2", "3", "4", "7", "-",                       // performance controllers
-    "5", "6", "8", "9", "-",                            // per-note values
-    "13", "14", "15", "16", "-",                        // envelopes
-    "17", "18", "19", "20", "21", "22", "-",            // LFOs
-    "23", "24", "25", "26", "-",                        // ramps and mappers
-    "27", "28", "-",                                    // CV
-    "10", "11", "12",                                   // voice values
+    "default", "-",                                      //
+    "1", "2", "3", "4", "7", "-",                        // performance controllers
+    "5", "6", "8", "9", "-",                             // per-note values
+    "13", "14", "15", "16", "-",                         // envelopes
+    "17", "18", "19", "20", "21", "22", "23", "24", "-", // LFOs
+    "25", "26", "27", "28", "-",                         // ramps and mappers
+    "29", "30", "-",                                     // CV
+    "10", "11", "12",                                    // voice values
 };
 
 const std::vector<std::int32_t>* lookup(const char* product) {

@@ -25,11 +25,11 @@ TEST(Korvane_ModulationMenu, EveryItemNamesTheSourceItIsGroupedAsAndEverySourceI
     const struct {
         const char* item;
         const char* source;
-    } named[] = {{"1", "ModWhl"},      {"2", "PitchW"},     {"3", "Breath"},    {"4", "Xpress"},   {"5", "Gate"},
-                 {"6", "Velocity"},    {"7", "Pressure"},   {"8", "KeyFollow"}, {"9", "KeyFollow2"},
-                 {"10", "Alternate"},  {"11", "Random"},    {"12", "StackVoice"}, {"13", "Env1"},  {"16", "Env4"},
-                 {"17", "LFO1 Tri"},   {"19", "LFO1 Rnd"},  {"20", "LFO2 Tri"}, {"22", "LFO2 Rnd"}, {"23", "Ramp1"},
-                 {"24", "Ramp2"},      {"25", "MMap1"},     {"26", "MMap2"},    {"27", "CV1"},     {"28", "CV2"}};
+    } named[] = {{"1", "ModWhl"},     {"2", "PitchW"},     {"3", "CtrlA"},     {"4", "CtrlB"},     {"5", "Gate"},
+                 {"6", "Velocity"},   {"7", "Pressure"},   {"8", "KeyFollow"}, {"9", "KeyFollow2"}, {"10", "Alternate"},
+                 {"11", "Random"},    {"12", "StackVoice"}, {"13", "Env1"},    {"16", "Env4"},    {"17", "LFO1 Tri"},
+                 {"20", "LFO1 Sine"}, {"21", "LFO2 Tri"},  {"24", "LFO2 Sine"}, {"25", "Ramp1"},   {"26", "Ramp2"},
+                 {"27", "MMap1"},     {"28", "MMap2"},     {"29", "CV1"},      {"30", "CV2"}};
     for (const auto& n : named) EXPECT_EQ(engine.findModSource(n.source), AM_modulationMenuSource(n.item)) << n.source;
 
     // Each source but "none" once; the default stands for "none".

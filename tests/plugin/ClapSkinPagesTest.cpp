@@ -715,9 +715,9 @@ TEST_F(ClapSkinPages, AnEnvelopeJackListsTheEnginesSourcesInTheModulationMenusGr
     m.endMenu();
     ASSERT_GE(texts.size(), 8u);
     EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 8),
-              (std::vector<std::string>{"none", "-", "ModWhl", "PitchW", "Breath", "Xpress", "Pressure", "-"}));
+              (std::vector<std::string>{"none", "-", "ModWhl", "PitchW", "CtrlA", "CtrlB", "Pressure", "-"}));
     const auto sources = std::count_if(texts.begin(), texts.end(), [](const std::string& t) { return t != "-"; });
-    EXPECT_EQ(sources, 29) << "the 28 sources and the default";
+    EXPECT_EQ(sources, 31) << "the 30 sources and the default";
     EXPECT_EQ(texts.back(), "StackVoice");
 }
 
