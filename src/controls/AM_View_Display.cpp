@@ -7,7 +7,10 @@
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
+#include "engine/AM_ModulationMenu.h"
 #include "gui/AM_ViewControlUndo.h"
+#include "gui/AM_ViewHelpers.h"
+#include "gui/AM_ViewMan.h"
 #include "gui/AM_ViewModuleRecord.h"
 #include "guibase/AM_ViewProperty.h"
 #include "gui/AM_View_Interface.h"
@@ -82,9 +85,16 @@ bool AM_View_Display::enabledByMask(int32_t v) const {
 void AM_View_Display::connectParameterPort(int port, const ParameterInfo* info) {
     if (port == 0) {
         valueNames.clear();
+        if (valueListFromMenu) {
+            valueList.clear();
+            hasValueList = valueListFromMenu = false;
+        }
         if (info && info->kind() == AM_ParamKind::kInteger) {
             minValue = info->minValue, maxValue = info->maxValue, defaultValue = info->defaultValue;
-            if (info->flags & AM_ParamFlag::kModSource && maxValue - minValue > 10.0f) dragMode = kForceMenu;
+            if (info->flags & AM_ParamFlag::kModSource && maxValue - minValue > 10.0f) {
+                dragMode = kForceMenu;
+                if (!hasValueList) takeModulationMenu(*info);
+            }
             if (!hasValueList && maxValue >= minValue) {
                 AM_View_Interface* vi = getViewInterface();
                 const int32_t count = static_cast<int32_t>(maxValue - minValue) + 1;
@@ -104,6 +114,35 @@ void AM_View_Display::connectParameterPort(int port, const ParameterInfo* info) 
         if (viewMan) viewMan->requestTimerChainUpdate();
     }
     AM_FontControl::connectParameterPort(port, info);
+}
+
+void AM_View_Display::takeModulationMenu(const ParameterInfo& info) {
+    // Values of a selectable-range selector count the selectable sources, not the engine's list.
+    if (info.flags & AM_ParamFlag::kRangeSelectable) return;
+    auto* manager = dynamic_cast<AM_ViewMan*>(viewMan);
+    const AM_NameTableEntry* entry =
+        manager ? manager->findControlDefault("ModulationMenu") : AM_findNameTableEntry("ModulationMenu", "");
+    const auto* menu = entry ? static_cast<const AM_ModulationMenuTexts*>(entry->payload) : nullptr;
+    if (!menu || !menu->items) return;
+    AM_View_Interface* vi = getViewInterface();
+    std::vector<ValueEntry> entries;
+    for (int32_t i = 0; i < menu->count; ++i) {
+        const char* text = menu->items[i] ? menu->items[i] : "";
+        const int32_t source = AM_modulationMenuSource(text);
+        if (std::strcmp(text, "default") == 0) {
+            entries.push_back({roundValue(info.defaultValue), text});
+        } else if (source < 0) {
+            entries.push_back({-1, text}); // separators and other texts choose nothing
+        } else {
+            char cell[32] = {};
+            const float v = static_cast<float>(source);
+            if (vi) vi->formatParameterValue(static_cast<int32_t>(info.ParamID), &v, cell, sizeof cell);
+            else std::snprintf(cell, sizeof cell, "%d", source);
+            entries.push_back({source, cell});
+        }
+    }
+    setValueList(std::move(entries));
+    valueListFromMenu = true;
 }
 
 std::string AM_View_Display::valueText(float v) {
@@ -214,10 +253,14 @@ int32_t AM_View_Display::buildValueMenu(int32_t menu) {
 
 void AM_View_Display::openValueMenu(float x, float y, bool rightClick) {
     const int32_t menu = viewMan->createMainMenu(this, x, y, 0);
+    int32_t checkedAt = 0;
     if (!rightClick || iterate || maxValue - minValue < 40.0f) {
-        buildValueMenu(menu);
+        checkedAt = std::max(0, buildValueMenu(menu));
         if (rightClick) addSeparator(menu);
     }
+    // The menu opens at the checked item; sorting keeps it there.
+    viewMan->preselectMenuItem(checkedAt);
+    if (sortMenu) viewMan->sortMenus();
     if (rightClick) addMidiLearnMenu(menu);
     viewMan->showPopupMenu();
 }
@@ -473,6 +516,10 @@ void AM_View_Display::mouseDrag(float x, float y, uint32_t modifiers) {
         if (viewMan) viewMan->redrawArea(beamRect);
         return;
     }
+    if (iterate && !dragging) {
+        paintValueAt(x, y);
+        return;
+    }
     if (!dragging || !isIntegerParameter()) return;
     float dy = y - pointer.y;
     if (normedMouseTravel > 0) {
@@ -486,6 +533,22 @@ void AM_View_Display::mouseDrag(float x, float y, uint32_t modifiers) {
     pointer = {x, y};
     const float v = std::clamp(value - dy, minValue, maxValue);
     setOwnValue(v);
+}
+
+void AM_View_Display::paintValueAt(float x, float y) {
+    auto* root = viewMan ? dynamic_cast<AM_ViewControl*>(viewMan->getRootControl()) : nullptr;
+    auto* other = root ? dynamic_cast<AM_View_Display*>(root->getControlInPoint(x, y, false, nullptr)) : nullptr;
+    if (!other || other == this || other->getParent() != getParent()) return;
+    const ParameterInfo* mine = own();
+    const ParameterInfo* theirs = other->own();
+    if (!mine || !theirs || mine->minValue != theirs->minValue || mine->maxValue != theirs->maxValue ||
+        mine->shortName[0] != theirs->shortName[0])
+        return;
+    const AM_Rect& a = getBounds();
+    const AM_Rect& b = other->getBounds();
+    if (a.width != b.width || a.height != b.height) return;
+    const float v = static_cast<float>(roundValue(value));
+    if (other->value != v) other->setOwnValue(v);
 }
 
 void AM_View_Display::mouseUp(float x, float y, uint32_t modifiers) {
@@ -653,6 +716,7 @@ void AM_View_Display::paintInZLayer(AM_Context& context) {
     AM_Colour* out = viewMan ? viewMan->findColour(beamTarget ? "ModMatrixBeamOver" : "ModMatrixBeamOut") : nullptr;
     if (!out) out = getColour(2);
     if (out) context.setColour(out);
+    if (beamTarget) beamTarget->paintTargetHighlight(context);
     paintBeamLine(context, pointer, beamStart);
     paintBeamEnd(context, pointer);
 }

@@ -87,6 +87,7 @@ public:
     void setDragMode(int32_t mode) { dragMode = mode; }
     void setNormedMouseTravel(int32_t percent) { normedMouseTravel = percent; }
     void setMenuUpsideDown(bool on) { menuUpsideDown = on; }
+    void setSortMenu(bool on) { sortMenu = on; }
     void setInvisibleDefault(bool on) { invisibleDefault = on; }
     float getMin() const { return minValue; }
     float getMax() const { return maxValue; }
@@ -112,6 +113,10 @@ private:
     std::vector<const ParameterInfo*> followingParameters();
     void selectClientPage(int32_t page);
     AM_ViewControl* beamCandidateAt(float x, float y);
+    // The product's "ModulationMenu" as the value list of a wide source selector.
+    void takeModulationMenu(const ParameterInfo& info);
+    // Iterate drags hand the value to a matching display under the pointer.
+    void paintValueAt(float x, float y);
 
     bool dragging = false;
     bool iterate = false;
@@ -126,6 +131,7 @@ private:
     std::vector<std::string> valueNames;
     std::vector<ValueEntry> valueList;
     bool hasValueList = false;
+    bool valueListFromMenu = false; // the list is the product's modulation menu
     float meterValue = 0.0f, meterMin = 0.0f, meterMax = 0.0f;
     AM_ViewControl* clientPane = nullptr;
     AM_Point pointer, beamStart;

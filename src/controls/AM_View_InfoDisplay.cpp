@@ -217,9 +217,11 @@ bool AM_View_InfoDisplay::mouseDown(float x, float y, uint32_t modifiers) {
     const bool right = (modifiers & 2u) != 0;
     const int32_t menu = viewMan->createMainMenu(this, x, y, 0);
     int32_t items = 0;
+    int32_t checkedPreset = 0, checkedMode = 0;
     auto add = [&](int32_t into, uint32_t id, const char* text, const void* data, uint32_t flags) {
-        viewMan->addMenuItem(into, id, text, const_cast<void*>(data), flags);
+        const int32_t at = viewMan->addMenuItem(into, id, text, const_cast<void*>(data), flags);
         if (into == menu) ++items;
+        return at;
     };
     if (right) {
         if (!AM_GuiObject::findDescendantByName(viewMan->getRootControl(), "MidiLearnPane") && ports[1].parameter &&
@@ -252,9 +254,10 @@ bool AM_View_InfoDisplay::mouseDown(float x, float y, uint32_t modifiers) {
         for (const PresetListItem& entry : list->entries()) {
             const auto u = entry.path().u8string();
             menuPresetPaths.emplace_back(u.begin(), u.end());
-            add(menu, (2u << 16) | kKindCommand, entry.key().c_str(),
-                reinterpret_cast<void*>(static_cast<std::intptr_t>(menuPresetPaths.size() - 1)),
-                current.first == &entry ? kChecked : kCheck);
+            const int32_t at = add(menu, (2u << 16) | kKindCommand, entry.key().c_str(),
+                                   reinterpret_cast<void*>(static_cast<std::intptr_t>(menuPresetPaths.size() - 1)),
+                                   current.first == &entry ? kChecked : kCheck);
+            if (current.first == &entry && !checkedPreset) checkedPreset = at;
         }
     }
     if (items > 0) add(menu, 0, "", nullptr, kSeparator);
@@ -280,10 +283,14 @@ bool AM_View_InfoDisplay::mouseDown(float x, float y, uint32_t modifiers) {
         add(menu, 0, "", nullptr, kSeparator);
         refreshModeValue();
         const int32_t lo = static_cast<int32_t>(ports[0].parameter->minValue);
-        for (std::size_t i = 0; i < modeNames.size(); ++i)
-            add(menu, (static_cast<uint32_t>(i) << 16) | kKindMode, modeNames[i].c_str(), nullptr,
-                lo + static_cast<int32_t>(i) == modeValue ? kChecked : kCheck);
+        for (std::size_t i = 0; i < modeNames.size(); ++i) {
+            const bool checked = lo + static_cast<int32_t>(i) == modeValue;
+            const int32_t at = add(menu, (static_cast<uint32_t>(i) << 16) | kKindMode, modeNames[i].c_str(), nullptr,
+                                   checked ? kChecked : kCheck);
+            if (checked && !checkedMode) checkedMode = at;
+        }
     }
+    viewMan->preselectMenuItem(checkedPreset ? checkedPreset : checkedMode);
     viewMan->showPopupMenu();
     return true;
 }

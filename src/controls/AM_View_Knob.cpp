@@ -419,12 +419,17 @@ void AM_View_Knob::openNamesMenu(float x, float y) {
     const int count = span >= 0.0f && std::isfinite(span)
                           ? static_cast<int>(std::min(span, static_cast<float>(AM_ValueNameTable::kMaxEntries - 1))) + 1
                           : 0;
-    for (int k = 0; k < count; ++k)
-        viewMan->addMenuItem(menu, amKnob::item(kKindItem, static_cast<uint32_t>(k)), menuName(k), nullptr,
-                             menuMinimum + static_cast<float>(k) == menuValue ? amKnob::kChecked : amKnob::kCheck);
+    int32_t checkedAt = 0;
+    for (int k = 0; k < count; ++k) {
+        const bool checked = menuMinimum + static_cast<float>(k) == menuValue;
+        const int32_t at = viewMan->addMenuItem(menu, amKnob::item(kKindItem, static_cast<uint32_t>(k)), menuName(k),
+                                                nullptr, checked ? amKnob::kChecked : amKnob::kCheck);
+        if (checked && !checkedAt) checkedAt = at;
+    }
     viewMan->addMenuItem(menu, 0, "-", nullptr, amKnob::kSeparator);
     addMidiLearnMenu(menu);
     buildAssignMenu(menu);
+    viewMan->preselectMenuItem(checkedAt);
     viewMan->showPopupMenu();
 }
 

@@ -130,12 +130,14 @@ bool AM_View_KnobInt::mouseDown(float x, float y, uint32_t modifiers) {
     if (modifiers & kContextClick) {
         if (!viewMan) return false;
         const int32_t menu = viewMan->createMainMenu(this, x, y, 0);
+        int32_t checkedAt = 0;
         if (bound(0) && maximum - minimum < kMaxMenuRange) {
-            addValueItems(menu);
+            checkedAt = addValueItems(menu);
             viewMan->addMenuItem(menu, 0, "-", nullptr, AM_ViewMenuItem::kSeparator);
         }
         addMidiLearnMenu(menu);
         addValueMenu(menu);
+        viewMan->preselectMenuItem(checkedAt);
         viewMan->showPopupMenu();
         return false;
     }
@@ -151,17 +153,20 @@ bool AM_View_KnobInt::mouseDown(float x, float y, uint32_t modifiers) {
     return true;
 }
 
-void AM_View_KnobInt::addValueItems(int32_t menu) {
+int32_t AM_View_KnobInt::addValueItems(int32_t menu) {
     const ParameterInfo* info = ports[0].parameter;
-    if (!info || !viewMan) return;
+    if (!info || !viewMan) return 0;
+    int32_t checkedAt = 0;
     const int first = static_cast<int>(info->minValue), last = static_cast<int>(info->maxValue);
     for (int i = first; i <= last; ++i) {
         const char* named = valueName(i - first);
         if (!named || std::strcmp(named, "#hidden") == 0) continue;
         const bool checked = i == value && !(info->flags & amKnobInt::kAlwaysSet);
-        viewMan->addMenuItem(menu, kKindValue | (static_cast<uint32_t>(i - first) << 16), named, nullptr,
-                             checked ? amKnobInt::kChecked : amKnobInt::kCheck);
+        const int32_t at = viewMan->addMenuItem(menu, kKindValue | (static_cast<uint32_t>(i - first) << 16), named,
+                                                nullptr, checked ? amKnobInt::kChecked : amKnobInt::kCheck);
+        if (checked && !checkedAt) checkedAt = at;
     }
+    return checkedAt;
 }
 
 void AM_View_KnobInt::mouseDrag(float x, float y, uint32_t) {

@@ -48,7 +48,8 @@ public:
     void readProperty(const char* propertyName, int32_t id, const char* value) override;
     int listProperties(AM_ViewProperty* out, int capacity) override;
     // The checkable value items (kind 27, code = value - minimum) into menu.
-    virtual void addValueItems(int32_t menu);
+    // Answers the item of the checked value, 0 for none.
+    virtual int32_t addValueItems(int32_t menu);
 
     // The drawn position of the current value between the two angles.
     float drawnPosition() const;

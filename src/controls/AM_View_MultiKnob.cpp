@@ -108,6 +108,7 @@ void AM_View_MultiKnob::openMenu(float x, float y) {
     const int menuPort = activePort + 1;
     const int32_t menu = viewMan->createMainMenu(this, x, y, 0);
     const auto& table = names[menuPort / 2];
+    int32_t checkedAt = 0;
     if (!table.empty()) {
         const int first = static_cast<int>(minimum[menuPort]), last = static_cast<int>(maximum[menuPort]);
         const int current = static_cast<int>(value[menuPort]);
@@ -115,13 +116,16 @@ void AM_View_MultiKnob::openMenu(float x, float y) {
         const int listed = std::min(last - first + 1, kMaxMenuNames);
         if (last - first + 1 > kMaxMenuNames)
             AM_printMessage("%s: names menu cut to %d of %d values", name, listed, last - first + 1);
-        for (int k = 0; k < listed; ++k)
-            viewMan->addMenuItem(menu, amMultiKnob::item(kKindItem, static_cast<uint32_t>(k)),
-                                 nameOf(menuPort, k), nullptr,
-                                 first + k == current ? amMultiKnob::kChecked : amMultiKnob::kCheck);
+        for (int k = 0; k < listed; ++k) {
+            const int32_t at = viewMan->addMenuItem(menu, amMultiKnob::item(kKindItem, static_cast<uint32_t>(k)),
+                                                    nameOf(menuPort, k), nullptr,
+                                                    first + k == current ? amMultiKnob::kChecked : amMultiKnob::kCheck);
+            if (first + k == current && !checkedAt) checkedAt = at;
+        }
         viewMan->addMenuItem(menu, 0, "-", nullptr, AM_ViewMenuItem::kSeparator);
     }
     viewMan->addMenuItem(menu, amMultiKnob::item(kKindItem, kCodeLearn), "MidiLearn", nullptr, 0);
+    viewMan->preselectMenuItem(checkedAt);
     viewMan->showPopupMenu();
 }
 

@@ -35,10 +35,10 @@ constexpr LfoRow kLfoRows[AM_Lfo::kParameterCount] = {
     {"Polar", "Polarity", kLfoInt, 0, 1, 0, 0},
     {"Swing", "Swing", kLfoFloat, 0, 100, 0, 0xF},
     {"Dly", "Delay", kLfoFloat, 0, 100, 0, 0xF},
-    {"DMS1", "DepthMod Src1", kLfoInt, 0, 0, 0, 0x60014},
+    {"DMS1", "DepthMod Src1", kLfoInt, 0, 0, 0, 0x60014, 0, 0, "DMD1"},
     {"DMD1", "DepthMod Dpt1", kLfoFloat, 0, 100, 100, 0xF},
     {"Rate", "Rate", kLfoFloat, -5, 5, 0, 0xF},
-    {"FMS1", "FreqMod Src1", kLfoInt, 0, 0, 0, 0x14},
+    {"FMS1", "FreqMod Src1", kLfoInt, 0, 0, 0, 0x14, 0, 0, "FMD1"},
     {"FMD1", "FreqMod Dpt", kLfoFloat, -5, 5, 0, 0xF},
 };
 

@@ -5,6 +5,7 @@
 #include "engine/AM_ParaModPool.h"
 #include "engine/AM_PluginDefinition.h"
 #include "engineroot/Korvane_ModuleSet.h"
+#include "engineroot/Korvane_ModulationMenu.h"
 #include "foundation/AM_Log.h"
 #include "foundation/AM_STD_Print.h"
 #include "params/AM_ParaMan.h"
@@ -26,6 +27,7 @@ Korvane_AudioMan::Korvane_AudioMan(std::int32_t id, const Korvane_ModuleSet* mod
         description.product = "Korvane";
         description.version = kVersion;
         matrixSlots = 0;
+        Korvane_installModulationMenu();
     }
 }
 

@@ -114,6 +114,8 @@ public:
     // number (0 for none) to handleMenuResult and ends the menu; false.
     bool showPopupMenu(int32_t kind, int32_t mode) override;
     using AM_ViewMan::showPopupMenu;
+    // The window's menus can be sorted: runs between separators by text.
+    void sortMenus() override;
     // The visible items in the mode; hidden items keep their numbers.
     AM_PopupMenuDescription describePopupMenu(bool alternativeMode);
     // The graphic drawn 16 x 16 and premultiplied, for a menu item.

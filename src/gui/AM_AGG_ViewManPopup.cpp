@@ -62,6 +62,7 @@ AM_PopupMenuDescription AM_AGG_ViewMan::describePopupMenu(bool alternativeMode) 
             } else {
                 e.disabled = (item.flags & AM_ViewMenuItem::kDisabled) != 0;
                 e.checked = (item.flags & AM_ViewMenuItem::kChecked) != 0;
+                e.preselected = i == table.getPreselected();
                 if (AM_Graphic* graphic = findMenuGraphic(item.extra)) e.icon = makeMenuItemBitmap(*graphic);
             }
         }
@@ -69,6 +70,8 @@ AM_PopupMenuDescription AM_AGG_ViewMan::describePopupMenu(bool alternativeMode) 
     }
     return d;
 }
+
+void AM_AGG_ViewMan::sortMenus() { buildingMenuTable().sortItems(); }
 
 bool AM_AGG_ViewMan::showPopupMenu(int32_t kind, int32_t mode) {
     (void)kind;

@@ -276,6 +276,9 @@ public:
     virtual void paintEditMarks(AM_Context& context);
     virtual void paintOverlays(AM_Context& context);
     virtual void paintInZLayer(AM_Context& context) { (void)context; }
+    // The mark of a drop target under a dragged beam: a filled circle in the bounds inset by 1,
+    // in the context's current colour.
+    virtual void paintTargetHighlight(AM_Context& context);
     // Where the z-layer pass may draw for this control: a cable reaches far beyond its jack.
     virtual AM_Rect getZLayerArea() const { return bounds; }
     virtual bool coversRect(const AM_Rect& rect) const {

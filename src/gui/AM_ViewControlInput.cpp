@@ -362,6 +362,12 @@ void AM_ViewControl::paintTreeUnclipped(AM_Context& context, bool withSiblings) 
         if (AM_ViewControl* next = getNextSiblingControl()) next->paintTreeUnclipped(context, true);
 }
 
+void AM_ViewControl::paintTargetHighlight(AM_Context& context) {
+    const float radius = std::min(bounds.width, bounds.height) * 0.5f - 1.0f;
+    if (radius <= 0.0f) return;
+    context.fillCircle({bounds.x + bounds.width * 0.5f, bounds.y + bounds.height * 0.5f}, radius);
+}
+
 void AM_ViewControl::paintOverlays(AM_Context& context) {
     if (isVisible(false)) paintLockedMark(context, bounds);
 }

@@ -1,9 +1,11 @@
 #include "gui/AM_ViewHelpers.h"
 
+#include "foundation/AM_Log.h"
 #include "foundation/AM_Tree.h"
 #include "gui/AM_CursorProtocol.h"
 
 #include <cstring>
+#include <deque>
 
 const std::string& AM_View_defaultCursorName() {
     static const std::string name = "System.Arrow"; // made once, safely, by the first caller
@@ -47,9 +49,41 @@ int AM_View_findClosestName(const std::vector<std::string>& names, const std::st
     return best;
 }
 
+namespace {
+std::deque<AM_NameTableEntry>& nameTable() {
+    static std::deque<AM_NameTableEntry> table; // a deque: found entries stay where they are
+    return table;
+}
+} // namespace
+
 const AM_NameTableEntry* AM_findNameTableEntry(const char* name, const char* qualifier) {
-    (void)name, (void)qualifier;
-    return nullptr; // nothing registers named entries; callers take their missing-entry path
+    if (!name) return nullptr;
+    if (!qualifier) qualifier = "";
+    const AM_NameTableEntry* unqualified = nullptr;
+    for (const AM_NameTableEntry& e : nameTable()) {
+        if (!e.payload || std::strcmp(e.name, name) != 0) continue; // a withdrawn entry
+        if (std::strcmp(e.qualifier, qualifier) == 0) return &e;
+        if (e.qualifier[0] == '\0' && !unqualified) unqualified = &e;
+    }
+    return unqualified;
+}
+
+void AM_registerNameTableEntry(const char* name, const char* qualifier, const void* payload) {
+    if (!qualifier) qualifier = "";
+    AM_NameTableEntry entry{};
+    if (!name || std::strlen(name) >= sizeof entry.name || std::strlen(qualifier) >= sizeof entry.qualifier) {
+        AM_printMessage("AM_registerNameTableEntry: name or qualifier too long");
+        return;
+    }
+    for (AM_NameTableEntry& e : nameTable())
+        if (std::strcmp(e.name, name) == 0 && std::strcmp(e.qualifier, qualifier) == 0) {
+            e.payload = payload;
+            return;
+        }
+    std::memcpy(entry.name, name, std::strlen(name));
+    std::memcpy(entry.qualifier, qualifier, std::strlen(qualifier));
+    entry.payload = payload;
+    nameTable().push_back(entry);
 }
 
 const char AM_View_cloneModeNames[kCloneModeCount][32] = {

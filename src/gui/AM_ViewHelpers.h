@@ -22,15 +22,20 @@ void AM_View_collectCursorUsers(AM_Tree* first, const std::function<void(AM_Curs
 // earlier entry on a tie. One typed character takes the first entry that begins with it.
 int AM_View_findClosestName(const std::vector<std::string>& names, const std::string& typed);
 
-// An entry of the process-wide named list (88 bytes); nothing in this system adds to the list.
+// An entry of the process-wide named list (88 bytes). "ModulationMenu" entries hold an
+// AM_ModulationMenuTexts.
 struct AM_NameTableEntry {
     char qualifier[32];
     char name[48];
-    void* payload;
+    const void* payload;
 };
 // The entry of that name and qualifier, else the one of that name without qualifier; nullptr
-// when there is none (always, since the list stays empty).
+// when there is none.
 const AM_NameTableEntry* AM_findNameTableEntry(const char* name, const char* qualifier);
+// Adds the entry, or replaces the payload of the entry of the same name and qualifier (a null
+// payload withdraws it). GUI thread;
+// texts longer than the fields are refused with a log line.
+void AM_registerNameTableEntry(const char* name, const char* qualifier, const void* payload);
 
 // The clone modes of the edit-mode menus; the first kOfferedCloneModes are offered.
 constexpr int kCloneModeCount = 19;

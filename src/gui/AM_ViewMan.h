@@ -275,6 +275,7 @@ public:
     void addGraphicItems(int32_t menu, uint32_t identifier) override {
         addGraphicMenu(menu, static_cast<int32_t>(identifier));
     }
+    void preselectMenuItem(int32_t item) override { menuTable.setPreselected(item); }
     void showPopupMenu() override { showPopupMenu(0, 0); }
     // Preferences of the instance record's store, addressed by section, name and id (kind).
     void storePreference(const char* section, const char* name, const char* value, int32_t kind, int32_t scope,
@@ -352,7 +353,7 @@ public:
     virtual int32_t addMenuItem(int32_t subMenu, int32_t command, const char* text, void* extra, uint32_t flags,
                                 void* data);
     virtual int32_t addMenuSubMenu(int32_t parent, const char* text, void* extra, bool copyText);
-    virtual void sortMenus();
+    void sortMenus() override;
     // createMainMenu (none, position, 0), then showMenuModel.
     virtual void showMenu(int32_t x, int32_t y, int32_t argument, std::unique_ptr<AM_ViewMenuModel> model);
     // Lets the model's items prepare, takes the model over and asks the window to show the menu.
@@ -845,6 +846,8 @@ public:
     const AM_Tags::Description* getPresetTagModel();
 
 protected:
+    // The menu being built, for window managers that rework it before showing it.
+    AM_ViewMenuTable& buildingMenuTable() { return menuTable; }
     // The control base's side of creation, selection, menu commands and the undo buttons.
     virtual void placeCreatedControl(AM_GuiObject* control, const AM_Rect& bounds);
     virtual bool isControlSelected(AM_GuiObject* control) const;

@@ -2,7 +2,10 @@
 
 #include "foundation/AM_Log.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 AM_ViewMenuTable::AM_ViewMenuTable() : items(std::make_unique<AM_ViewMenuItem[]>(kMaxItems)) {}
 
@@ -19,6 +22,7 @@ const char* AM_ViewMenuTable::begin(void* menuOwner, int32_t px, int32_t py, int
     items[0] = AM_ViewMenuItem{"MainMenu", AM_ViewMenuItem::kOpensSubMenu, value, nullptr, nullptr};
     itemCount = 0;
     subMenuCount = 0;
+    preselected = 0;
     open = true;
     return "MainMenu";
 }
@@ -93,4 +97,38 @@ void AM_ViewMenuTable::end() {
     itemCount = 0;
     subMenuCount = 0;
     open = false;
+}
+
+void AM_ViewMenuTable::sortItems() {
+    const auto lower = [](const char* text) {
+        std::string out(text ? text : "");
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return out;
+    };
+    const auto isSeparator = [](const AM_ViewMenuItem& item) {
+        return (item.flags & AM_ViewMenuItem::kSeparator) || (item.text && std::strcmp(item.text, "-") == 0);
+    };
+    for (int32_t holder = 0; holder <= subMenuCount; ++holder) {
+        std::vector<int32_t> slots; // the holder's item indices, in table order
+        for (int32_t i = 1; i <= itemCount; ++i)
+            if (static_cast<int32_t>(items[i].flags & AM_ViewMenuItem::kSubMenuMask) == holder) slots.push_back(i);
+        std::size_t runStart = 0;
+        for (std::size_t k = 0; k <= slots.size(); ++k) {
+            if (k < slots.size() && !isSeparator(items[slots[k]])) continue;
+            std::vector<int32_t> run(slots.begin() + static_cast<std::ptrdiff_t>(runStart), slots.begin() + static_cast<std::ptrdiff_t>(k));
+            std::vector<int32_t> order = run;
+            std::stable_sort(order.begin(), order.end(),
+                             [&](int32_t a, int32_t b) { return lower(items[a].text) < lower(items[b].text); });
+            std::vector<AM_ViewMenuItem> moved;
+            for (int32_t from : order) moved.push_back(items[from]);
+            int32_t newPreselected = preselected;
+            for (std::size_t j = 0; j < run.size(); ++j) {
+                if (order[j] == preselected) newPreselected = run[j];
+                items[run[j]] = moved[j];
+            }
+            preselected = newPreselected;
+            runStart = k + 1;
+        }
+    }
 }

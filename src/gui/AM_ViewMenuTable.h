@@ -61,6 +61,12 @@ public:
     int32_t getSubMenuCount() const { return subMenuCount; }
     const AM_ViewMenuItem& getItem(int32_t index) const { return items[index]; }
     void* getOwner() const { return owner; }
+    // The item the menu opens with highlighted (0 for none); begin() clears it.
+    void setPreselected(int32_t item) { preselected = item > 0 && item <= itemCount ? item : 0; }
+    int32_t getPreselected() const { return preselected; }
+    // Orders each sub-menu's items by text (ASCII letters without case), every run between
+    // separators on its own; sub-menu items move with their runs, the preselection follows its item.
+    void sortItems();
     int32_t getX() const { return x; }
     int32_t getY() const { return y; }
 
@@ -73,6 +79,7 @@ private:
     std::unique_ptr<AM_ViewMenuItem[]> items;
     int32_t itemCount = 0;
     int32_t subMenuCount = 0;
+    int32_t preselected = 0;
     int32_t x = 0, y = 0;
     void* owner = nullptr;
     bool open = false;

@@ -194,6 +194,11 @@ public:
     }
     // One item per graphic the manager knows, with the command (and the index in its high bits).
     virtual void addGraphicItems(int32_t menu, uint32_t identifier) { (void)menu, (void)identifier; }
+    // The item (as addMenuItem answered it) the menu opens with highlighted; 0 for none.
+    virtual void preselectMenuItem(int32_t item) { (void)item; }
+    // Sorts the items of every menu built since createMainMenu by their texts, each run between
+    // separators on its own; the highlighted item stays highlighted.
+    virtual void sortMenus() {}
     // Shows the menu built since createMainMenu.
     virtual void showPopupMenu() {}
     // A text input over the control editing buffer in place (at most maxLength characters); when

@@ -15,6 +15,7 @@ struct AM_ParameterRow {
     std::uint32_t flags;
     std::uint32_t revision = 0; // the engine version from which the parameter exists
     std::uint32_t extraFlags = 0;
+    const char* depthName = nullptr; // source selectors: the short name of their depth parameter
 };
 
 inline ParameterInfo AM_makeParameter(const AM_ParameterRow& row) {
@@ -22,6 +23,7 @@ inline ParameterInfo AM_makeParameter(const AM_ParameterRow& row) {
     p.flags = row.flags;
     p.revision = row.revision;
     p.extraFlags = row.extraFlags;
+    if (row.depthName) p.setDepthName(row.depthName);
     p.checkModSource();
     return p;
 }

@@ -62,6 +62,11 @@ ParameterInfo ParameterInfo::setUnit(const char* unit_) {
     return *this;
 }
 
+ParameterInfo ParameterInfo::setDepthName(const char* depthShortName) {
+    copyTextCut(depthName, depthShortName ? depthShortName : "", kDepthNameField - 1);
+    return *this;
+}
+
 void ParameterInfo::checkModSource() const {
     AM_ASSERT_TEXT(!(flags & AM_ParamFlag::kModSource) || kind() == AM_ParamKind::kInteger,
                    "ModSources must be integers!");

@@ -71,6 +71,7 @@ struct ParameterInfo {
     static constexpr int kShortNameCut = 8;
     static constexpr int kLongNameCut = 60;
     static constexpr int kUnitCut = 16;
+    static constexpr int kDepthNameField = 16;
 
     std::uint32_t ParamID = 0;
     char shortName[kShortNameField] = {};
@@ -90,6 +91,9 @@ struct ParameterInfo {
     std::uint32_t allowedSources[4] = {};
     std::uint8_t allowedSourcesValid = 0;
     std::uint8_t hasAlternativeNames = 0;
+    // Source selectors: the short name of the depth parameter of the same module that scales the
+    // chosen source; empty when there is none. Kept in the record's spare storage.
+    char depthName[kDepthNameField] = {};
 
     // An empty record, as the parameter manager allocates for its table: always overwritten by a
     // copy of a built record before use.
@@ -105,6 +109,8 @@ struct ParameterInfo {
     ParameterInfo setNames(const char* shortName, const char* longName);
     // Copies the unit, cut to 16 characters (more than 15 is logged).
     ParameterInfo setUnit(const char* unit);
+    // Copies the depth parameter's short name, cut to 15 characters.
+    ParameterInfo setDepthName(const char* depthShortName);
     // A finished record's consistency check: a source selector must be an integer.
     // Fails the assertion (throws const char*) otherwise.
     void checkModSource() const;

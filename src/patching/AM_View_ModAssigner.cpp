@@ -352,6 +352,10 @@ void AM_View_ModAssigner::paint(AM_Context& context) {
 }
 
 void AM_View_ModAssigner::paintInZLayer(AM_Context& context) {
+    if (dropTarget) {
+        if (AM_Colour* c = beamColour()) context.setColour(c);
+        dropTarget->paintTargetHighlight(context);
+    }
     paintBeam(context, pointer, beamStart);
     paintBeamMarker(context, pointer, false);
 }

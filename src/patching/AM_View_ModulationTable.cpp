@@ -185,8 +185,10 @@ AM_GuiObject* AM_View_ModulationTable::create(AM_IViewMan* viewMan) {
 const ParameterInfo* AM_View_ModulationTable::findDepthParameter(const ParameterInfo& selector,
                                                                  const AM_ViewModuleRecord* module) {
     AM_View_Interface* vi = getViewInterface();
-    if (!vi || !module || selector.unit[0] == '\0') return nullptr;
-    return vi->findParameterByName(module->shortName, selector.unit);
+    if (!vi || !module || selector.depthName[0] == '\0') return nullptr;
+    char depth[ParameterInfo::kDepthNameField] = {};
+    std::memcpy(depth, selector.depthName, sizeof depth - 1); // a copied record may lack the terminator
+    return vi->findParameterByName(module->shortName, depth);
 }
 
 void AM_View_ModulationTable::parseParameterList(std::vector<Row>& list) {

@@ -2,6 +2,8 @@
 
 #include "foundation/AM_Log.h"
 #include "gui/AM_ViewControlUndo.h"
+#include "gui/AM_ViewHelpers.h"
+#include "gui/AM_ViewMan.h"
 #include "gui/AM_ViewPreferenceItem.h"
 #include "guibase/AM_ViewProperty.h"
 #include "gui/AM_View_Interface.h"
@@ -78,6 +80,16 @@ AM_View_WireIn* AM_View_WireIn::getLastSourceMenuJack() {
     return static_cast<AM_View_WireIn*>(AM_wireGesture().lastSourceMenuJack);
 }
 
+const AM_ModulationMenuTexts* AM_View_WireIn::findModulationMenu(const ParameterInfo& info) {
+    // Values of a selectable-range selector count the selectable sources, not the engine's list.
+    if (!(info.flags & AM_ParamFlag::kModSource) || (info.flags & AM_ParamFlag::kRangeSelectable) || info.maxValue <= 10.0f)
+        return nullptr;
+    auto* manager = dynamic_cast<AM_ViewMan*>(viewMan);
+    const AM_NameTableEntry* entry =
+        manager ? manager->findControlDefault("ModulationMenu") : AM_findNameTableEntry("ModulationMenu", "");
+    return entry ? static_cast<const AM_ModulationMenuTexts*>(entry->payload) : nullptr;
+}
+
 uint32_t AM_View_WireIn::keyHash() const {
     const ParameterInfo* p = ports[kPortSource].parameter;
     AM_View_Interface* vi = getViewInterface();
@@ -92,6 +104,7 @@ void AM_View_WireIn::connectParameterPort(int port, const ParameterInfo* info) {
         selectorMin = static_cast<int>(info->minValue);
         selectorMax = static_cast<int>(info->maxValue);
         selectorDefault = static_cast<int>(info->defaultValue);
+        menuTable = findModulationMenu(*info);
         if (AM_View_Interface* vi = getViewInterface()) {
             for (int v = selectorMin; v <= selectorMax; ++v) {
                 char text[32] = {};

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "graphics/AM_Point.h"
+#include "engine/AM_ModulationMenu.h"
 #include "gui/AM_ViewControl.h"
 #include "patching/AM_WireCacheUpdater.h"
 
@@ -101,6 +102,8 @@ public:
     }
     // The jack's key over its selector's short name and module name (h = 0 without a selector).
     uint32_t keyHash() const;
+    // The product's source menu for a selector with more than 11 sources, else null.
+    const AM_ModulationMenuTexts* findModulationMenu(const ParameterInfo& info);
     // A jack that goes away: the cable no longer starts at it.
     void forgetJack(const AM_ViewControl* gone);
     // The input jack that last built a source menu (the output jacks' edit menus read its names).
@@ -132,6 +135,7 @@ private:
     bool paintCachedCable(AM_Context& context);
 
     std::vector<std::string> valueNames;
+    const AM_ModulationMenuTexts* menuTable = nullptr; // the product's "ModulationMenu", or null
     int selectorMin = 0, selectorMax = 0, selectorDefault = 0;
     int sourceValue = 0;
     int colourIndex = 0;

@@ -193,7 +193,7 @@ void AM_View_WireIn::mouseUp(float x, float y, uint32_t modifiers) {
 void AM_View_WireIn::openRunModeMenu(float x, float y) {
     if (!viewMan) return;
     const int32_t menu = viewMan->createMainMenu(this, x, y, 0);
-    buildSourceMenu(menu);
+    const int32_t current = buildSourceMenu(menu);
     const AM_WireLook& look = AM_wireLook();
     viewMan->addMenuItem(menu, 0, "-", nullptr, kMenuSeparator);
     for (int i = 0; i < 5; ++i)
@@ -205,23 +205,40 @@ void AM_View_WireIn::openRunModeMenu(float x, float y) {
                              nullptr, j == look.transparency ? kMenuChecked : kMenuCheck);
     viewMan->addMenuItem(menu, 0, "-", nullptr, kMenuSeparator);
     addMidiLearnMenu(menu);
+    viewMan->preselectMenuItem(current);
     viewMan->showPopupMenu();
 }
 
 int32_t AM_View_WireIn::buildSourceMenu(int32_t menu) {
     AM_wireGesture().lastSourceMenuJack = this;
-    if (!ports[kPortSource].parameter || !viewMan) return 0;
-    // Long source lists need the "ModulationMenu" table, which this system does not ship.
-    if (selectorMax - selectorMin >= 21 || valueNames.empty()) return 0;
+    const ParameterInfo* p = ports[kPortSource].parameter;
+    if (!p || !viewMan || valueNames.empty()) return 0;
     int32_t checkedAt = 0;
-    for (int v = selectorMin; v <= selectorMax; ++v) {
+    auto addSource = [&](int v) {
         const bool checked = v == sourceValue;
         const int32_t at =
             viewMan->addMenuItem(menu, wireMenuId(kKindSource, static_cast<uint32_t>(v - selectorMin)),
                                  valueNames[static_cast<std::size_t>(v - selectorMin)].c_str(), nullptr,
                                  checked ? kMenuChecked : kMenuCheck);
-        if (checked) checkedAt = at;
+        if (checked && !checkedAt) checkedAt = at;
+    };
+    if (menuTable) {
+        for (int32_t i = 0; menuTable->items && i < menuTable->count; ++i) {
+            const char* text = menuTable->items[i];
+            if (!text) continue;
+            if (std::strcmp(text, "-") == 0) {
+                viewMan->addMenuItem(menu, 0, "-", nullptr, kMenuSeparator);
+                continue;
+            }
+            const int v = std::strcmp(text, "default") == 0 ? selectorDefault : AM_modulationMenuSource(text);
+            // The table serves every selector: skip what this one cannot take.
+            if (v < selectorMin || v > selectorMax || (p->allowedSourcesValid && !p->allowsSource(v))) continue;
+            addSource(v);
+        }
+        return checkedAt;
     }
+    if (selectorMax - selectorMin >= 21) return 0;
+    for (int v = selectorMin; v <= selectorMax; ++v) addSource(v);
     return checkedAt;
 }
 

@@ -12,6 +12,7 @@ struct AM_PopupEntry {
     bool separator = false;
     bool checked = false;
     bool disabled = false;
+    bool preselected = false;   // highlighted when its menu opens
     int subMenu = -1;           // index of the menu it opens, -1 for a plain item
     std::vector<uint32_t> icon; // 16 x 16 premultiplied pixels, or empty
 };

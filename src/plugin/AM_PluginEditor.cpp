@@ -1,13 +1,16 @@
 #include "plugin/AM_PluginEditor.h"
 
 #include "engineroot/Korvane_AudioMan.h"
+#include "engineroot/Korvane_ModulationMenu.h"
 #include "foundation/AM_DataFolder.h"
 #include "foundation/AM_Log.h"
 #include "foundation/AM_NameTables.h"
 #include "foundation/AM_ProductRecord.h"
 #include "graphics/AM_AGG_Context.h"
 #include "gui/AM_AGG_ViewMan.h"
+#include "gui/AM_ViewHelpers.h"
 #include "gui/AM_View_Interface.h"
+#include "layout/AM_View_PreferencesMenu.h"
 #include "params/ParameterInfo.h"
 #include "platform/AM_DesktopDialogs.h"
 #include "platform/AM_WindowsWindow.h"
@@ -43,6 +46,20 @@ AM_PluginEditor::AM_PluginEditor() = default;
 
 AM_PluginEditor::~AM_PluginEditor() { close(); }
 
+void AM_PluginEditor::setHostThreadPool(bool on) {
+    if (!manager) return;
+    const auto visit = [on](auto& self, AM_Tree* node) -> void {
+        for (AM_Tree* at = node ? node->getFirstChild() : nullptr; at; at = at->getNextSibling()) {
+            if (auto* page = dynamic_cast<AM_View_PreferencesMenu*>(at)) {
+                page->setHostThreadPool(on);
+                page->rebuildGroups();
+            }
+            self(self, at);
+        }
+    };
+    visit(visit, manager->getTopView());
+}
+
 bool AM_PluginEditor::open(AM_View_Interface& vi, const AM_ProductRecord& product, AM_WindowHandle parent, void* owner) {
     close();
     // The desktop's file choosers for "Install Soundset..." and the other pickers.
@@ -52,6 +69,8 @@ bool AM_PluginEditor::open(AM_View_Interface& vi, const AM_ProductRecord& produc
     AM_ViewPluginDescription description;
     description.product = product;
     description.instanceKey = product.product;
+    // The jacks' and displays' source menus.
+    AM_registerNameTableEntry("ModulationMenu", description.instanceKey.c_str(), &Korvane_modulationMenu());
     description.productVersion = static_cast<std::uint32_t>(Korvane_AudioMan::kVersion);
     description.pluginTitle = "Init";
     const bool skinEditing = isSkinEditingRequested(product.component);

@@ -35,6 +35,9 @@ public:
     bool isOpen() const;
 
     AM_AGG_ViewMan* getViewMan() const { return manager.get(); }
+    // Formats whose host runs the voices on its thread pool: the preferences pages leave out
+    // "Number Of Threads", which has no effect then.
+    void setHostThreadPool(bool on);
     // A preset the host loaded (state, program, preset-load): the open editor shows its name.
     void showHostPreset(AM_View_Interface& viewInterface);
     AM_WindowsWindow* getWindow() const;

@@ -22,9 +22,9 @@ constexpr AM_ParameterRow kMixerRows[AM_SimpleVoiceMixer::kParameterCount] = {
     {"Vol", "Volume", kMixFloat, 0, 100, 30, 0xF},
     {"Gate", "Gate", kMixInt, 0, 0, 0, 0x10110},
     {"VCA", "VCA", kMixInt, 0, 0, 0, 0x500010},
-    {"ModSrc", "Modulation", kMixInt, 0, 0, 0, 0x10},
+    {"ModSrc", "Modulation", kMixInt, 0, 0, 0, 0x10, 0, 0, "ModDpt"},
     {"ModDpt", "ModDepth", kMixFloat, -100, 100, 0, 0xF},
-    {"PanSrc", "PanModulation", kMixInt, 0, 0, 0, 0x10},
+    {"PanSrc", "PanModulation", kMixInt, 0, 0, 0, 0x10, 0, 0, "PanDpt"},
     {"PanDpt", "PanModDepth", kMixFloat, -100, 100, 0, 0xF},
     {"AttS", "AttackSmooth", kMixInt, 0, 1, 1, 0},
 };

@@ -1,6 +1,9 @@
 // The display over a real engine: press rules by range and mode, the value menu, drags, the wheel,
 // the target menu of a reference and the beam, through the control rig's recorded menu table.
 #include "DisplayRig.h"
+#include "engine/AM_ModulationMenu.h"
+#include "graphics/AM_AGG_Context.h"
+#include "gui/AM_ViewHelpers.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -217,6 +220,13 @@ TEST(AM_View_Display, ABeamDroppedOnATargetDisplaySetsTheReference) {
     const AM_Rect& beam = AM_View_Display::getBeamRect();
     EXPECT_LE(beam.x, 10.0f);
     EXPECT_GE(beam.x + beam.width, 264.0f);
+    // The drag layer marks the target: a disc in the target's middle, off the beam and its end mark.
+    r.rig.viewMan.addNamedColour("ModMatrixBeamOver", 0x00ff00ffu);
+    AM_AGG_Context layer(300, 200);
+    layer.clear();
+    source->paintInZLayer(layer);
+    EXPECT_EQ(layer.getPixels()[109 * layer.getRowLength() + 232] & 0xff00ff00u, 0xff00ff00u);
+    EXPECT_EQ(layer.getPixels()[109 * layer.getRowLength() + 262], 0u); // the target's end, outside the disc
     source->mouseUp(220, 105, 0);
     EXPECT_FALSE(source->isBeamDragging());
     EXPECT_EQ(r.value("MM", "Tgt"), static_cast<float>(r.rig.vi.idOf("Osc", "Pitch")));
@@ -231,6 +241,73 @@ TEST(AM_View_Display, AMissingClientPaneIsLogged) {
     EXPECT_EQ(d->getClientPane(), nullptr);
     EXPECT_TRUE(log.contains("WOOOPS... " + std::string(d->getName()) +
                              " wants clientpane Pages, but it doesn't exist...\n"));
+}
+
+TEST(AM_View_Display, AWideSourceSelectorListsTheProductsModulationMenuAndOpensAtTheCurrentSource) {
+    static const char* const items[] = {"default", "-", "5", "3", "40", "-", "9"};
+    const AM_ModulationMenuTexts table{items, 7};
+    AM_registerNameTableEntry("ModulationMenu", "", &table);
+    struct Withdraw {
+        ~Withdraw() { AM_registerNameTableEntry("ModulationMenu", "", nullptr); }
+    } withdraw;
+    DisplayRig r;
+    AM_View_Display* d = r.display("Mod", "Src");
+    r.set("Mod", "Src", 3);
+    d->mouseDown(20, 15, 0); // a wide selector always opens its menu
+    std::vector<std::int32_t> ids;
+    for (const kvc::MenuItem& item : r.rig.viewMan.itemsOf(0))
+        ids.push_back(item.flags & 0x80000u ? -1 : static_cast<std::int32_t>(item.id >> 16));
+    // "default" is the selector's default (4); 40 lies beyond its range.
+    EXPECT_EQ(ids, (std::vector<std::int32_t>{4, -1, 5, 3, -1, 9}));
+    EXPECT_EQ(r.texts()[0], "default");
+    EXPECT_EQ(r.rig.viewMan.preselected, 4); // the checked "3"
+    EXPECT_EQ(r.rig.viewMan.sortedAtItem, -1);
+    EXPECT_EQ(d->valueText(9.0f), r.texts()[5]);
+    // The wheel walks the menu's order.
+    r.set("Mod", "Src", 5);
+    r.rig.vi.extern_setParameter(r.rig.vi.idOf("Mod", "Src"), r.rig.vi.getParameterValue(r.rig.vi.idOf("Mod", "Src")), false);
+    d->mouseWheel(20, 15, 0, 1.0f);
+    EXPECT_EQ(r.value("Mod", "Src"), 3.0f);
+
+    // Without the table the selector lists its values.
+    AM_registerNameTableEntry("ModulationMenu", "", nullptr);
+    AM_View_Display* plain = r.display("Mod", "Src", {10, 40, 64, 12});
+    plain->mouseDown(20, 45, 0);
+    EXPECT_EQ(r.rig.viewMan.itemsOf(0).size(), 29u);
+}
+
+TEST(AM_View_Display, TheSortRequestComesAfterTheValuesAndBeforeTheLearnItems) {
+    for (const bool sort : {false, true}) {
+        DisplayRig r;
+        AM_View_Display* d = r.display("Sel", "Wave");
+        d->setSortMenu(sort);
+        d->mouseDown(20, 15, kRight);
+        // Three values and the separator, then the learn items.
+        EXPECT_EQ(r.rig.viewMan.sortedAtItem, sort ? 4 : -1);
+        EXPECT_GT(r.rig.viewMan.items.size(), 4u);
+    }
+}
+
+TEST(AM_View_Display, AnIterateDragPaintsItsValueOnMatchingNeighbours) {
+    DisplayRig r;
+    AM_View_Display* painter = r.display("Sel", "Wave", {10, 10, 64, 12});
+    AM_View_Display* same = r.display("Mod", "Wav2", {80, 10, 64, 12});
+    AM_View_Display* otherLetter = r.display("Mod", "Xav", {150, 10, 64, 12});
+    AM_View_Display* otherSize = r.display("Mod", "Wav3", {220, 10, 64, 20});
+    painter->setIterate(true);
+    r.set("Sel", "Wave", 1);
+    r.rig.vi.extern_setParameter(r.rig.vi.idOf("Sel", "Wave"), r.rig.vi.getParameterValue(r.rig.vi.idOf("Sel", "Wave")), false);
+    painter->mouseDown(20, 15, 0); // steps to 2
+    ASSERT_EQ(r.value("Sel", "Wave"), 2.0f);
+    for (AM_View_Display* over : {same, otherLetter, otherSize}) {
+        const AM_Rect b = over->getBounds();
+        painter->mouseDrag(b.x + 5, b.y + 5, 0);
+    }
+    painter->mouseUp(230, 15, 0);
+    EXPECT_EQ(r.value("Mod", "Wav2"), 2.0f);
+    EXPECT_EQ(r.value("Mod", "Xav"), 0.0f);
+    EXPECT_EQ(r.value("Mod", "Wav3"), 0.0f);
+    EXPECT_EQ(r.value("Sel", "Wave"), 2.0f);
 }
 
 } // namespace displaytest

@@ -38,6 +38,7 @@ TEST_F(KnobIntTest, ValueItemsOnlyForShortRangesWithoutHiddenNames) {
         if ((item.id & 0xffffu) == Switch::kKindValue) {
             EXPECT_EQ((item.flags & 0x40000u) != 0, item.text == "D") << item.text;
         }
+    EXPECT_EQ(r.viewMan.preselected, 3); // "D", after the hidden "C"
     const std::vector<std::string> texts = r.texts();
     EXPECT_EQ(texts[7], "-");
     EXPECT_NE(std::find(texts.begin(), texts.end(), "MidiUnLearn"), texts.end());

@@ -265,6 +265,7 @@ TEST_F(KnobTest, MenuPortListsValueNamesAndANoneNameParksTheKnob) {
         EXPECT_EQ((item.flags & 0x40000u) != 0, i == 0) << item.text;
     }
     EXPECT_EQ(r.viewMan.menusShown, 1);
+    EXPECT_EQ(r.viewMan.preselected, 1); // opens at the checked "Sine"
 
     k->handleEditCommand(0, 0, 0, true, 5u | (2u << 16), nullptr); // "Saw"
     EXPECT_FLOAT_EQ(r.value("Sel", "Wave"), 2);
@@ -283,6 +284,7 @@ TEST_F(KnobTest, MenuPortListsValueNamesAndANoneNameParksTheKnob) {
     EXPECT_FALSE(k->mouseDown(124, 124, 0)); // every press opens the names menu
     EXPECT_EQ(r.viewMan.menusShown, 2);
     EXPECT_EQ(r.texts().front(), "Sine");
+    EXPECT_EQ(r.viewMan.preselected, 2); // "none"
 }
 
 TEST_F(KnobTest, ContextClickWithoutMenuPortOffersLearnItemsOnlyWhenBound) {

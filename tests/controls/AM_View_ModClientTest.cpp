@@ -360,6 +360,31 @@ TEST_F(ModAssigner, BeamAndMarkerAreDrawnInTheBeamColours) {
 
 namespace {
 
+TEST_F(ModAssigner, TheDragImageMarksTheDropTargetInTheBeamColour) {
+    r.viewMan.addNamedColour("ModMatrixBeamOver", 0x00ff00ffu);
+    const AM_Rect knob = cut->getBounds();
+    struct Case {
+        float x, y;
+        bool marked;
+    };
+    // Over the knob, and over empty space; the probe sits up-left of the pointer, off the beam and the marker.
+    for (const Case& c : {Case{knob.x + knob.width * 0.5f, knob.y + knob.height * 0.5f, true}, Case{250, 150, false}}) {
+        wheel->mouseDown(5, 205, 0);
+        wheel->mouseDrag(c.x, c.y, 0);
+        EXPECT_EQ(wheel->getDropTarget() != nullptr, c.marked);
+        AM_AGG_Context context(300, 300);
+        context.clear();
+        wheel->paintInZLayer(context);
+        wheel->mouseUp(5, 205, 0); // back on itself: no drop
+        const uint32_t probe = context.getPixels()[static_cast<int>(c.y - 4) * context.getRowLength() + static_cast<int>(c.x - 4)];
+        if (c.marked) {
+            EXPECT_EQ(probe & 0xff00ff00u, 0xff00ff00u);
+        } else {
+            EXPECT_EQ(probe, 0u);
+        }
+    }
+}
+
 TEST_F(ModAssigner, ARequestForItsSourcePublishesTheAssigner) {
     drop(wheel, 20, 20);
     pitch->mouseDown(105, 205, 0);

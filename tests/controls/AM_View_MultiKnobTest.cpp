@@ -53,6 +53,9 @@ TEST_F(MultiKnobTest, PressZonesChooseTheEditedValueOrItsMenu) {
     m->mouseDown(38, 40, 0);
     m->handleEditCommand(0, 0, 0, true, 5u | (4u << 16), nullptr);
     EXPECT_FLOAT_EQ(r.value("Sel", "Mode"), 4);
+    m->mouseUp(38, 40, 0);
+    m->mouseDown(38, 40, 0);
+    EXPECT_EQ(r.viewMan.preselected, 5); // the menu opens at the name just chosen
     // A menu press without a menu parameter offers only learning.
     m->connectParameterPort(Multi::kMenu1, nullptr);
     m->mouseDown(10, 40, 0);

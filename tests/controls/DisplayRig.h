@@ -50,6 +50,10 @@ inline void buildModules(ktest::TestEngine& e) {
     ParameterInfo ref("Tgt", "Target", AM_ParamKind::kReference, -1, 10000, -1, "");
     ref.flags |= 0x10000u;
     e.addModule(new NamedModule(&e, "MM: Matrix", {ref, integer("Amt", "Slot #1 Amount", 0, 2), integer("Pol", "Polarity", 0, 1)}));
+    ParameterInfo source = integer("Src", "Source", 0, 28, 4);
+    source.flags |= AM_ParamFlag::kModSource;
+    e.addModule(new ktest::TestModule(&e, "Mod: Mods", {source, integer("Wav2", "Wave 2", 0, 3), integer("Xav", "Xave", 0, 3),
+                                                        integer("Wav3", "Wave 3", 0, 3)}));
 }
 
 struct DisplayRig {

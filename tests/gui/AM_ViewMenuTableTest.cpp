@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace viewmenutabletest {
 
@@ -39,6 +40,39 @@ TEST(AM_ViewMenuTable, SeparatorsNeverLeadAndNeverRepeat) {
     table.end();
     table.begin(nullptr, 0, 0, 0);
     EXPECT_EQ(table.addItem(0, 0, "-", nullptr, kSeparator, nullptr), 0);
+}
+
+TEST(AM_ViewMenuTable, SortingOrdersEachRunBetweenSeparatorsAndKeepsSubMenusAndThePreselection) {
+    AM_ViewMenuTable table;
+    table.begin(nullptr, 0, 0, 0);
+    table.addItem(0, 1, "pear", nullptr, 0, nullptr);             // 1
+    table.addItem(0, 2, "Apple", nullptr, 0, nullptr);            // 2
+    const int32_t sub = table.addSubMenu(0, "fruit", nullptr, false); // item 3 opens it
+    table.addItem(0, 0, "-", nullptr, kSeparator, nullptr);        // 4
+    table.addItem(0, 5, "zebra", nullptr, 0, nullptr);             // 5
+    table.addItem(0, 6, "ant", nullptr, 0, nullptr);               // 6
+    table.addItem(sub, 7, "plum", nullptr, 0, nullptr);            // 7
+    table.addItem(sub, 8, "fig", nullptr, 0, nullptr);             // 8
+    table.setPreselected(1);
+    table.sortItems();
+    const auto texts = [&table] {
+        std::vector<std::string> out;
+        for (int32_t i = 1; i <= table.getItemCount(); ++i) out.push_back(table.getItem(i).text);
+        return out;
+    };
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Apple", "fruit", "pear", "-", "ant", "zebra", "fig", "plum"}));
+    EXPECT_EQ(table.getItem(3).value, 1); // "pear" kept its command
+    EXPECT_EQ(table.getPreselected(), 3);
+    EXPECT_EQ(table.getItem(2).flags & AM_ViewMenuItem::kOpensSubMenu, AM_ViewMenuItem::kOpensSubMenu);
+    EXPECT_EQ(table.getItem(2).value, sub);
+    EXPECT_EQ(table.getItem(7).flags & AM_ViewMenuItem::kSubMenuMask, static_cast<uint32_t>(sub));
+    // A new menu forgets the preselection.
+    table.end();
+    table.begin(nullptr, 0, 0, 0);
+    EXPECT_EQ(table.getPreselected(), 0);
+    table.setPreselected(1); // beyond the items: none
+    EXPECT_EQ(table.getPreselected(), 0);
+    table.end();
 }
 
 TEST(AM_ViewMenuTable, TheTableKeepsItsLastSlotsWhenFull) {

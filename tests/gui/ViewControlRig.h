@@ -277,6 +277,7 @@ public:
         items.clear();
         submenus.clear();
         menuContext = contextValue;
+        preselected = 0;
         submenus.push_back({-1, control ? control->getName() : ""});
         return 0;
     }
@@ -289,6 +290,8 @@ public:
         items.push_back({menu, id, text, pointer, flags});
         return static_cast<std::int32_t>(items.size());
     }
+    void preselectMenuItem(std::int32_t item) override { preselected = item; }
+    void sortMenus() override { sortedAtItem = static_cast<std::int32_t>(items.size()); }
     void showPopupMenu() override { ++menusShown; }
     // The submenu reached by the titles from the top menu; -1 when missing.
     std::int32_t submenu(const std::vector<std::string>& path) const {
@@ -366,6 +369,8 @@ public:
     std::vector<MenuItem> items;
     std::vector<std::pair<std::int32_t, std::string>> submenus{{-1, ""}}; // 0: the top menu
     std::int32_t menuContext = -1;
+    std::int32_t preselected = 0;   // the item the shown menu opens with highlighted
+    std::int32_t sortedAtItem = -1; // the item count when sorting was asked for; -1 never
     AM_ViewControl* textInputControl = nullptr;
     char* textInputBuffer = nullptr;
     std::int32_t textInputLength = 0;

@@ -19,7 +19,8 @@
 
 namespace modtabletest {
 
-// "PCore" parameters with three source selectors (Sel2 reaches only 0..3); the first names its depth "Dep1". Value texts
+// "PCore" parameters with three source selectors (Sel2 reaches only 0..3); the first names its depth "Dep1", the
+// third only has it as its unit. Value texts
 // are "Page <n>", so the source names hold a blank.
 class SelectorInterface : public koverlay::OverlayInterface {
 public:
@@ -29,7 +30,9 @@ public:
             s->flags |= AM_ParamFlag::kModSource;
             s->moduleIndex = 5;
         }
-        std::snprintf(records["Sel1"]->unit, sizeof records["Sel1"]->unit, "Dep1");
+        records["Sel1"]->setDepthName("Dep1");
+        // A unit text is no depth name.
+        std::snprintf(records["Sel3"]->unit, sizeof records["Sel3"]->unit, "Dep1");
         add("Dep1", AM_ParamKind::kFloat, -1.0f, 1.0f)->moduleIndex = 5;
         addModule("PCore", 5);
         std::snprintf(modules[0].longName, sizeof modules[0].longName, "LFO 1");
@@ -119,6 +122,10 @@ TEST(AM_View_ModulationTable, CandidatesFollowTheWatchedSource) {
     ASSERT_EQ(r.table->getCandidates().size(), 2u);
     EXPECT_STREQ(r.table->getCandidates()[0].selector->shortName, "Sel1");
     EXPECT_STREQ(r.table->getCandidates()[1].selector->shortName, "Sel3");
+    // The depth is the parameter the selector's depth name gives, never its unit text.
+    ASSERT_NE(r.table->getCandidates()[0].depth, nullptr);
+    EXPECT_STREQ(r.table->getCandidates()[0].depth->shortName, "Dep1");
+    EXPECT_EQ(r.table->getCandidates()[1].depth, nullptr);
     {
         ktest::LogCapture log;
         r.table->readProperty("watchedModSource", 0, "Nothing here");

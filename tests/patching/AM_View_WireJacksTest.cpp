@@ -3,6 +3,8 @@
 #include "patching/AM_WireKey.h"
 
 #include "editors/EditorRig.h"
+#include "engine/AM_ModulationMenu.h"
+#include "gui/AM_ViewHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +12,18 @@ namespace {
 
 void buildFilter(ktest::TestEngine& e) {
     std::vector<ParameterInfo> table = {ktest::intParam("Src", "Source", 0, 3, 0, AM_ParamFlag::kModSource),
-                                        ktest::intParam("Src2", "Source 2", 0, 3, 0, AM_ParamFlag::kModSource)};
+                                        ktest::intParam("Src2", "Source 2", 0, 3, 0, AM_ParamFlag::kModSource),
+                                        ktest::intParam("Wide", "Wide source", 0, 28, 2, AM_ParamFlag::kModSource)};
     e.addModule(new keditor::BlockModule(&e, "Flt: Filter", table));
 }
+
+// A product's "ModulationMenu" for the length of a test.
+struct ModulationMenuEntry {
+    explicit ModulationMenuEntry(const AM_ModulationMenuTexts& menu) { AM_registerNameTableEntry("ModulationMenu", "", &menu); }
+    ~ModulationMenuEntry() { AM_registerNameTableEntry("ModulationMenu", "", nullptr); }
+};
+
+constexpr std::uint32_t kSourceKind = 27, kSeparatorFlag = 0x80000, kCheckedFlag = 0x60000;
 
 struct WireJacks : ::testing::Test {
     keditor::EditorRig r{buildFilter};
@@ -190,3 +201,49 @@ TEST_F(WireJacks, AnOutputJackThatGoesAwayLeavesNoCableBehind) {
 }
 
 } // namespace
+
+TEST_F(WireJacks, TheRunModeSourceMenuFollowsTheProductsModulationMenu) {
+    static const char* const items[] = {"default", "-", "3", "1", "-", "40", "2", "-", "-"};
+    const AM_ModulationMenuTexts table{items, 9};
+    struct Case {
+        AM_View_WireIn* jack;
+        float value;
+        std::vector<std::uint32_t> entries; // source values, or ~0 for a separator, up to the weights' separator
+        std::int32_t checkedAt;             // the 1-based item of the checked source
+    };
+    AM_View_WireIn* wide = r.add(new AM_View_WireIn(&r.viewMan, {500, 300, 24, 24}));
+    const std::uint32_t sep = ~0u;
+    ModulationMenuEntry entry(table);
+    wide->connectParameterPort(AM_View_WireIn::kPortSource, r.param("Flt", "Wide"));
+    const Case cases[] = {
+        // "default" is the selector's default (2); 40 lies beyond its range; separators keep their places.
+        {wide, 1.0f, {2, sep, 3, 1, sep, 2, sep}, 4},
+        {wide, 2.0f, {2, sep, 3, 1, sep, 2, sep}, 1},
+        // A selector of up to 11 values lists them all, the table or not.
+        {in1, 3.0f, {0, 1, 2, 3, sep}, 4},
+    };
+    for (const Case& c : cases) {
+        c.jack->setPortValue(AM_View_WireIn::kPortSource, &c.value);
+        const AM_Rect b = c.jack->getBounds();
+        c.jack->mouseDown(b.x + 5, b.y + 5, 2);
+        std::vector<std::uint32_t> got;
+        for (const kvc::MenuItem& i : r.viewMan.itemsOf(0)) {
+            if (i.flags & kSeparatorFlag) {
+                got.push_back(sep);
+                if (got.size() >= c.entries.size()) break;
+                continue;
+            }
+            if ((i.id & 0xffffu) != kSourceKind) continue;
+            got.push_back(i.id >> 16);
+            EXPECT_EQ((i.flags & kCheckedFlag) == kCheckedFlag, (i.id >> 16) == static_cast<std::uint32_t>(c.value))
+                << i.text;
+        }
+        EXPECT_EQ(got, c.entries) << c.jack->getName() << " at " << c.value;
+        EXPECT_EQ(r.viewMan.preselected, c.checkedAt) << c.jack->getName() << " at " << c.value;
+    }
+    // Without the table the wide selector offers no source at all.
+    AM_registerNameTableEntry("ModulationMenu", "", nullptr);
+    wide->connectParameterPort(AM_View_WireIn::kPortSource, r.param("Flt", "Wide"));
+    wide->mouseDown(505, 305, 2);
+    for (const kvc::MenuItem& i : r.viewMan.itemsOf(0)) EXPECT_NE(i.id & 0xffffu, kSourceKind) << i.text;
+}

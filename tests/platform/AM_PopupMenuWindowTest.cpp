@@ -157,4 +157,30 @@ TEST_F(PopupMenuWindowTest, AClickOnTheThirdVisibleItemAnswersItsNumberAndEscape
     EXPECT_EQ(m.results[3].number, 6);
 }
 
+TEST_F(PopupMenuWindowTest, AMenuOpensWithItsPreselectedItemHighlightedSoEnterChoosesIt) {
+    ktest::XHost host;
+    AM_View_Interface vi;
+    Recorder m(&vi);
+    struct Case {
+        int32_t preselect;   // the table's item
+        int highlightedRow;  // the visible row of the main menu, -1 none
+        int32_t chosen;      // what Enter answers
+    };
+    // Rows: More, Disabled, Pick, separator, Last. A disabled item is never highlighted.
+    for (const Case& c : {Case{8, 4, 8}, Case{6, 2, 6}, Case{0, -1, 0}, Case{4, -1, 0}}) {
+        build(m);
+        m.preselectMenuItem(c.preselect);
+        int highlighted = -2;
+        AM_X11::PopupMenu::setOpenedHook([&](const AM_X11::PopupView& view) {
+            if (highlighted == -2) highlighted = view.levels[0].highlighted;
+            host.sendKey(view.levels[0].window, highlighted >= 0 ? XK_Return : XK_Escape);
+        });
+        const std::size_t before = m.results.size();
+        m.showPopupMenu(0, 0);
+        ASSERT_EQ(m.results.size(), before + 1) << c.preselect;
+        EXPECT_EQ(highlighted, c.highlightedRow) << c.preselect;
+        EXPECT_EQ(m.results.back().number, c.chosen) << c.preselect;
+    }
+}
+
 } // namespace

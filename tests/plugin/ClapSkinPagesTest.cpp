@@ -100,7 +100,8 @@ protected:
         bool open = false;
         const clap_plugin_gui_t* gui = nullptr;
 
-        Editor() {
+        explicit Editor(bool hostThreadPool = false) {
+            host.offerPool = hostThreadPool;
             const fs::path installed = data.dir / "plug" / "Korvane.data";
             fs::copy(kShippedData, installed, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
             if (fs::exists(kDejaVu))
@@ -696,6 +697,43 @@ TEST_F(ClapSkinPages, TheLevelLampsStayDarkInSilenceAndLightWithSound) {
     editor->render(&allOff);
     // The next test starts in silence.
     for (int i = 0; i < 2000 && editor->render() > 1e-5f; ++i) {}
+}
+
+// An envelope's input jack offers the engine's sources in the product's menu order, with its groups.
+TEST_F(ClapSkinPages, AnEnvelopeJackListsTheEnginesSourcesInTheModulationMenusGroups) {
+    auto* jack = editor->find<AM_View_WireIn>("KvENV1_RMSrc");
+    ASSERT_NE(jack, nullptr);
+    AM_AGG_ViewMan& m = editor->manager();
+    const std::int32_t menu = m.createMainMenu(static_cast<AM_ViewControl*>(jack), 0.0f, 0.0f, 0);
+    jack->buildSourceMenu(menu);
+    std::vector<std::string> texts;
+    const AM_ViewMenuTable& table = m.getMenuTable();
+    for (std::int32_t i = 1; i <= table.getItemCount(); ++i) {
+        const AM_ViewMenuItem& item = table.getItem(i);
+        texts.push_back(item.flags & AM_ViewMenuItem::kSeparator ? "-" : (item.text ? item.text : ""));
+    }
+    m.endMenu();
+    ASSERT_GE(texts.size(), 8u);
+    EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 8),
+              (std::vector<std::string>{"none", "-", "ModWhl", "PitchW", "CtrlA", "CtrlB", "Pressure", "-"}));
+    const auto sources = std::count_if(texts.begin(), texts.end(), [](const std::string& t) { return t != "-"; });
+    EXPECT_EQ(sources, 31) << "the 30 sources and the default";
+    EXPECT_EQ(texts.back(), "StackVoice");
+}
+
+// Under a host that runs the voices on its thread pool the thread count is no setting.
+TEST_F(ClapSkinPages, AHostThreadPoolLeavesTheThreadCountOffTheSettingsPage) {
+    const auto threadCountIgnored = [](Editor& e) {
+        auto* page = e.find<AM_View_PreferencesMenu>("KvPrefs");
+        if (!page) return -1;
+        const auto& ignored = page->getIgnoredPreferences();
+        return static_cast<int>(std::count(ignored.begin(), ignored.end(), "Number Of Threads"));
+    };
+    EXPECT_EQ(threadCountIgnored(*editor), 0);
+    Editor pooled(true);
+    ASSERT_TRUE(pooled.open);
+    EXPECT_TRUE(pooled.engine().hasThreadPoolRequest());
+    EXPECT_EQ(threadCountIgnored(pooled), 1);
 }
 
 } // namespace skinpages

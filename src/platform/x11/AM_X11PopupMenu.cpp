@@ -154,6 +154,8 @@ private:
         if (!level->window) return;
         backend.countResource(1);
         backend.addHandler(level->window, this);
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].preselected && !entries[i].separator && !entries[i].disabled) level->highlighted = static_cast<int>(i);
         level->context = std::make_unique<AM_AGG_Context>(width, height);
         render(*level);
         XMapRaised(dpy, level->window);
@@ -195,7 +197,7 @@ private:
         PopupView view;
         for (const auto& l : levels)
             if (l->mapped) {
-                view.levels.push_back({l->window, l->menu, l->width, l->height, l->rows, {}});
+                view.levels.push_back({l->window, l->menu, l->width, l->height, l->rows, {}, l->highlighted});
                 for (const PopupView::Row& row : l->rows)
                     view.levels.back().texts.push_back(l->labels[static_cast<std::size_t>(row.entry)].text);
             }

@@ -31,6 +31,7 @@ struct PopupView {
         int width, height;
         std::vector<Row> rows;
         std::vector<std::string> texts; // each row's shown text (mnemonic marks removed)
+        int highlighted = -1;           // the highlighted row's entry, -1 for none
     };
     std::vector<Level> levels; // the main menu first, then the open sub-menus
 };

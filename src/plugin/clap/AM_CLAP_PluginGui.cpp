@@ -40,6 +40,7 @@ bool AM_CLAP_Plugin::guiCreate(const char* api, bool floating) {
         guiDestroy();
         return false;
     }
+    editor->setHostThreadPool(engine->hasThreadPoolRequest());
     viewInterface->presentPresetChanged();
     startGuiDelivery();
     return true;
