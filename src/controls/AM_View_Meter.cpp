@@ -157,7 +157,9 @@ void AM_View_Meter::timer() {
         const float last = static_cast<float>(frames - 1);
         redraw = std::floor(last * d + 0.5f) != std::floor(last * value + 0.5f);
     } else {
-        redraw = std::fabs(d - value) > 0.01f;
+        // Below or above the scale the bar stays as drawn: a level jittering in silence draws nothing.
+        const float lo = std::min(minimum, maximum), hi = std::max(minimum, maximum);
+        redraw = std::fabs(std::clamp(d, lo, hi) - std::clamp(value, lo, hi)) > 0.01f;
     }
     value = d;
     if (redraw) invalidate();

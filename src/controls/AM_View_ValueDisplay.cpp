@@ -111,6 +111,8 @@ void AM_View_ValueDisplay::timer() {
     float value = 0.0f;
     if (!readCurrent(value) || value == shownValue) return;
     shownValue = value;
+    // Shown as text, a change the text does not show (a meter's next digits) draws nothing.
+    if (!getGraphic(1) && formatValue() == drawnText) return;
     invalidate();
 }
 
@@ -141,8 +143,8 @@ void AM_View_ValueDisplay::paint(AM_Context& context) {
     if (!bound()) return;
     if (AM_Colour* ink = getColour(2)) context.setColour(ink);
     else context.setColourHex(0x000000FF);
-    const std::string text = formatValue();
-    AM_drawAlignedText(context, text.c_str(), bounds, *this);
+    drawnText = formatValue();
+    AM_drawAlignedText(context, drawnText.c_str(), bounds, *this);
 }
 
 void AM_View_ValueDisplay::readProperty(const char* propertyName, int32_t id, const char* value) {

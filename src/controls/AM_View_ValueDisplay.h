@@ -52,6 +52,7 @@ private:
 
     float minimum = 0.0f, maximum = 1.0f, defaultValue = 0.0f;
     float shownValue = 0.0f;
+    std::string drawnText; // what the last paint wrote
     int32_t decimalPlaces = 0;
     int32_t textFormat = kFormatNone;
 };

@@ -437,6 +437,10 @@ public:
     // Applies the GUI scale (0.7 .. 2.0) to the manager, its context and the editor window's size,
     // tells every object (message 75) and repaints everything (AM_ViewManPrefs.cpp).
     virtual void setGuiScale(float scale);
+    // The user chose scale entry (0 = 70 % to 13 = 200 %, in the editor or by sizing the host's
+    // window): the instance keeps it ("PCore" "GScale"), it becomes the user's default
+    // ("AllViews" "DefaultUISize", shown on the Settings page) and the editor takes it.
+    void applyUserScale(int32_t entry);
     // The image loader: allowed once the preset database is ready, started by the next tick after a
     // reload request; colour-profile changes unload the graphics first.
     void setImageLoaderAllowed(bool on) { imageLoaderAllowed = on; }

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <type_traits>
 
 namespace {
@@ -184,6 +185,11 @@ void AM_ViewMan::setAudioPreference(const char* section, const char* name, const
         AM_printMessage("no Inst rec to provide for prefs");
         return;
     }
+    // The engine names some values in its own case ("none" for the list's "None"): the list's
+    // spelling is what the page shows and checks.
+    if (const AM_PreferenceRecord* record = view->getSetupPreferences(section, name, 0); record && value)
+        for (int32_t i = 0; record->valueNames && i < record->valueNameCount; ++i)
+            if (strcasecmp(record->valueNames[i], value) == 0) value = record->valueNames[i];
     // The engine told us (or owns) the value: listeners are not told, so nothing goes back to it.
     view->setPreference(section, name, value, 0, 3, description.product, true, false);
 }
@@ -222,6 +228,16 @@ void AM_ViewMan::setGuiScale(float scale) {
     if (viewInterface && w > 0 && h > 0) viewInterface->setWindowSize(w, h);
     if (objectHost) objectHost->broadcast(this, 0, kMsgBoundsChanged, 0, nullptr);
     redrawAll();
+}
+
+void AM_ViewMan::applyUserScale(int32_t entry) {
+    if (entry < 0 || entry >= kScaleCount) return;
+    if (const ParameterInfo* gScale = viewInterface ? viewInterface->findParameterByName("PCore", "GScale") : nullptr) {
+        const float value = static_cast<float>(entry - 3); // 0 is 100 %: no override
+        viewInterface->view_setParameter(static_cast<int32_t>(gScale->ParamID), &value);
+    }
+    setPreference("AllViews", "DefaultUISize", AM_PrefUISizeNames[entry], 0, 1, true);
+    setGuiScale(scaleOfEntry(entry));
 }
 
 // ---------------------------------------------------------------- gamma

@@ -64,6 +64,8 @@ void AM_View_LayerSelector::connectParameterPort(int port, const ParameterInfo* 
     AM_ViewControl::connectParameterPort(port, info);
 }
 
+bool AM_View_LayerSelector::takesTypedValue() { return !clientPanes[0] && AM_ViewControl::takesTypedValue(); }
+
 void AM_View_LayerSelector::setPortValue(int32_t n, const void* v) {
     if (n != 0) {
         AM_ViewControl::setPortValue(n, v);

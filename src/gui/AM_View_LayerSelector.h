@@ -40,6 +40,8 @@ public:
     // ---- control operations ----
     void connectParameterPort(int port, const ParameterInfo* info) override;
     void setPortValue(int32_t n, const void* value) override;
+    // Page tabs show their pages' names: no typed value, keys or hover tip of the page number.
+    bool takesTypedValue() override;
     void paint(AM_Context& context) override;
     bool mouseDown(float x, float y, uint32_t modifiers) override;
     void mouseWheel(float x, float y, uint32_t modifiers, float step) override;

@@ -171,11 +171,7 @@ bool AM_View_Pane::handleEditCommand(float x, float y, int32_t mode, bool chosen
     AM_View_Interface* vi = getViewInterface();
     if (mode == 0 && manager) {
         if (command == 5 && index >= 1 && index <= 14) {
-            if (const ParameterInfo* gScale = vi ? vi->findParameterByName("PCore", "GScale") : nullptr) {
-                const float value = static_cast<float>(index) - 4.0f;
-                vi->view_setParameter(static_cast<int32_t>(gScale->ParamID), &value);
-            }
-            manager->setGuiScale(AM_ViewMan::scaleOfEntry(static_cast<int32_t>(index) - 1));
+            manager->applyUserScale(static_cast<int32_t>(index) - 1);
             return true;
         }
         if (command == 5 && index == 15) {

@@ -5,6 +5,7 @@
 #include "browser/ModulePresetList.h"
 #include "browser/PresetBrowserPrefs.h"
 #include "foundation/AM_Log.h"
+#include "foundation/AM_NameTables.h"
 #include "foundation/AM_PreferencesView.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
@@ -316,10 +317,10 @@ bool AM_View_PreferencesMenu::handleEditCommand(float x, float y, int32_t mode, 
         }
     }
     if (std::strcmp(record->name, "DefaultUISize") == 0 && m) {
-        for (int percent = 70; percent <= 200; percent += 10) {
-            char size[16];
-            std::snprintf(size, sizeof size, "%d%%", percent);
-            if (std::strcmp(size, value) == 0) m->setGuiScale(static_cast<float>(percent) / 100.0f);
+        const int32_t entry = AM_findNameSlot(AM_PrefUISizeNames, 14, value);
+        if (entry >= 0) {
+            m->applyUserScale(entry);
+            return true;
         }
     }
     if (m) {

@@ -143,13 +143,7 @@ bool AM_PluginEditor::scaleToFit(std::uint32_t w, std::uint32_t h) {
     const std::int32_t step = stepFitting(baseWidth, baseHeight, w, h);
     const float scale = AM_ViewMan::scaleOfEntry(step);
     if (scale == manager->getGuiScale()) return true;
-    if (AM_View_Interface* vi = manager->getViewInterface())
-        if (const ParameterInfo* gScale = vi->findParameterByName("PCore", "GScale")) {
-            const float value = static_cast<float>(step - 3); // 0 is 100 %
-            vi->view_setParameter(static_cast<std::int32_t>(gScale->ParamID), &value);
-        }
-    manager->setPreference("AllViews", "DefaultUISize", AM_PrefUISizeNames[step], 0, 0, true);
-    manager->setGuiScale(scale);
+    manager->applyUserScale(step);
     return true;
 }
 
@@ -196,7 +190,7 @@ void AM_PluginEditor::tick() {
     if (AM_WindowsWindow* w = getWindow()) w->hostTick();
 }
 
-void AM_PluginEditor::pumpEvents() { AM_WindowsWindow::pumpEvents(); }
+int AM_PluginEditor::pumpEvents() { return AM_WindowsWindow::pumpEvents(); }
 
 int AM_PluginEditor::connectionFd() { return AM_WindowsWindow::connectionFd(); }
 

@@ -69,7 +69,8 @@ public:
     bool handleKey(std::int32_t key, std::uint32_t modifiers);
     // One GUI tick: the native events, the manager's tick, the copy to the screen.
     void tick();
-    static void pumpEvents();
+    // The native events waiting; how many there were.
+    static int pumpEvents();
     // The X connection's file descriptor while an editor window exists, else -1.
     static int connectionFd();
     // Editors open in this process (tests).

@@ -92,7 +92,9 @@ TEST_F(Meter, AValueGraphicRedrawsOnlyWhenItsFrameChangesElseOnlyForAHundredth) 
     const struct {
         float d;
         bool redraw;
-    } plain[] = {{0.005f, false}, {0.02f, true}, {0.025f, false}, {0.5f, true}};
+    } plain[] = {{0.005f, false}, {0.02f, true}, {0.025f, false}, {0.5f, true},
+                 // off the scale the bar is drawn as at its end: silence jittering under it draws nothing
+                 {-0.5f, true}, {-0.7f, false}, {-0.3f, false}, {1.5f, true}, {1.8f, false}, {0.5f, true}};
     for (const auto& c : plain) {
         r.meter("Feed", c.d);
         EXPECT_EQ(ticksRedrawing(1), c.redraw ? 1u : 0u) << c.d;

@@ -134,6 +134,25 @@ TEST_F(AM_View_ValueDisplayTest, TheTimerRedrawsOnlyWhenTheValueChanged) {
     EXPECT_EQ(r.rig.viewMan.redraws.size(), after);
 }
 
+// A value that keeps moving under the shown digits (the CPU load) redraws only when the text it
+// shows changes: an idle editor paints nothing.
+TEST_F(AM_View_ValueDisplayTest, TheTimerRedrawsOnlyWhenTheShownTextChanges) {
+    display->setVisible(true, AM_ViewControl::kAllLayers, false);
+    display->connectParameterPort(0, r.rig.param("Val", "Time"));
+    AM_AGG_Context context(100, 40);
+    const struct {
+        float value;
+        bool redraws;
+    } steps[] = {{3.0f, true}, {3.2f, false}, {2.9f, false}, {3.6f, true}, {3.6f, false}, {3.0f, true}};
+    for (const auto& step : steps) {
+        r.setFloat("Val", "Time", step.value);
+        r.rig.viewMan.redraws.clear();
+        display->timer();
+        EXPECT_EQ(!r.rig.viewMan.redraws.empty(), step.redraws) << step.value;
+        display->paint(context);
+    }
+}
+
 TEST_F(AM_View_ValueDisplayTest, UnboundPaintsBackgroundAndBorderOnly) {
     display->setColour(r.rig.viewMan.addNamedColour("bg", 0x0000FFFF), 0);
     display->setColour(r.rig.viewMan.addNamedColour("edge", 0xFF0000FF), 1);

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
+#include <string>
 
 namespace viewmanprefstest {
 
@@ -72,6 +74,20 @@ TEST(AM_ViewManPrefs, RegisteringStoresDefaultsAsksTheEngineAndListens) {
     editor.vi.coms.clear();
     m.receiveCom("COM_AUDIO_PREF_STATE_REPORT", "SmoothMidiCtrls:SMOOTH");
     EXPECT_STREQ(editor.pref("AudioPrefs", "SmoothMidiCtrls"), "SMOOTH");
+    EXPECT_TRUE(editor.vi.coms.empty());
+    // The engine's own spelling of a listed value is the list's; anything else stays as reported.
+    const struct {
+        const char* report;
+        const char* stored;
+    } reports[] = {{"Control A Default:none", "None"},
+                   {"Control B Default:cc 11 expression", "CC 11 Expression"},
+                   {"Control A Default:CC 2 Breath", "CC 2 Breath"},
+                   {"Control A Default:Nonesuch", "Nonesuch"}};
+    for (const auto& r : reports) {
+        m.receiveCom("COM_AUDIO_PREF_STATE_REPORT", r.report);
+        const std::string key(r.report, std::strchr(r.report, ':'));
+        EXPECT_STREQ(editor.pref("AudioPrefs", key.c_str()), r.stored) << r.report;
+    }
     EXPECT_TRUE(editor.vi.coms.empty());
     // A GUI preference nobody listens to is just stored.
     m.setPreference("AllViews", "KeyControl", "NO", 0, 1, false);

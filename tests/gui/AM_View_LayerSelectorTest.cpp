@@ -88,6 +88,22 @@ TEST(AM_View_LayerSelector, ValueTextsLongerThanARowAreCut) {
     EXPECT_EQ(std::strlen(r.sel->getValueName(2)), 31u);
 }
 
+// Tabs that switch pages show the pages' names: hovering them gives no "Page: 2" tip, and they
+// take no typed value; a plain selector bound to a value does.
+TEST(AM_View_LayerSelector, PageTabsGiveNoHoverTipButAPlainSelectorDoes) {
+    Rig r;
+    r.script("PARAMETER control='Tabs' port='integer' module='PCore' parameter='Page'\n"
+             "CONTROL type='LayerSelector' name='Plain' bounds='0 210 202 20' parent='root'\n"
+             "PARAMETER control='Plain' port='integer' module='PCore' parameter='Tab'\n");
+    auto* plain = r.find<AM_View_LayerSelector>("Plain");
+    ASSERT_TRUE(r.sel && plain);
+    EXPECT_FALSE(r.sel->takesTypedValue());
+    EXPECT_EQ(r.manager->hoverTipText(*r.sel), "");
+    EXPECT_TRUE(plain->takesTypedValue());
+    EXPECT_EQ(r.manager->hoverTipText(*plain).rfind(std::string(plain->getParamInfo(0)->longName) + ": ", 0), 0u)
+        << r.manager->hoverTipText(*plain);
+}
+
 TEST(AM_View_LayerSelector, ValueNamesOnlyForARangeOfAtMost4096Values) {
     std::deque<ParameterInfo> infos; // the selector keeps pointing at the last one bound
     Rig r;

@@ -94,14 +94,17 @@ TEST(AM_View_PaneMenus, StandardCommandsSetScaleFilesAntialiasingAndGamma) {
     MenuEditor e;
     AM_ViewMan& m = *e.editor.manager;
     auto& vi = e.editor.vi;
+    // The instance keeps the size and it is the user's default the Settings page shows.
     const struct {
         int index;
         float gScale, scale;
-    } sizes[] = {{14, 10.0f, 2.0f}, {1, -3.0f, 0.7f}, {4, 0.0f, 1.0f}};
+        const char* shown;
+    } sizes[] = {{14, 10.0f, 2.0f, "200%"}, {1, -3.0f, 0.7f, "70%"}, {4, 0.0f, 1.0f, "100%"}};
     for (const auto& s : sizes) {
         e.main->handleEditCommand(0, 0, 0, true, static_cast<uint32_t>(id(5, s.index)), nullptr);
         EXPECT_FLOAT_EQ(vi.floats[vi.idOf("GScale")], s.gScale) << s.index;
         EXPECT_FLOAT_EQ(m.getGuiScale(), s.scale) << s.index;
+        EXPECT_STREQ(e.editor.pref("AllViews", "DefaultUISize"), s.shown) << s.index;
     }
     e.main->handleEditCommand(0, 0, 0, true, static_cast<uint32_t>(id(5, 20)), nullptr); // outside: nothing
     EXPECT_FLOAT_EQ(m.getGuiScale(), 1.0f);

@@ -155,6 +155,7 @@ TEST(AM_View_PreferencesMenu, ChoosingAValueStoresItAndASizeRescalesAtOnce) {
     rig.choose(items[8]);
     EXPECT_FLOAT_EQ(rig.editor.manager->getGuiScale(), 1.5f);
     EXPECT_STREQ(rig.editor.pref("AllViews", "DefaultUISize"), "150%");
+    EXPECT_FLOAT_EQ(rig.editor.vi.floats[rig.editor.vi.idOf("GScale")], 5.0f) << "this instance keeps 150 % too";
 
     items = rig.open(wheel);
     ASSERT_EQ(items.size(), 2u);

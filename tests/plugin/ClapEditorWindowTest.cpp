@@ -11,9 +11,13 @@
 #include "plugin/clap/AM_CLAP_Plugin.h"
 #include "plugin/clap/AM_CLAP_View_Interface.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -167,6 +171,7 @@ TEST(ClapEditorWindow, HostChangesMoveTheDrawnControlsAndADragStartsFromThem) {
     keditor::Scene scene;
     HostWindow& parent = scene.parent;
     ClapEditorRig rig;
+    rig.host.offerMenu = true;
     ASSERT_TRUE(rig.host.startProcessing());
     ASSERT_TRUE(rig.open(parent));
     const keditor::XWindowId editor = rig.editorWindow();
@@ -192,9 +197,20 @@ TEST(ClapEditorWindow, HostChangesMoveTheDrawnControlsAndADragStartsFromThem) {
     ASSERT_TRUE(runHostUntil(rig.host, [&] { return vi->getParameterFloat(sus) > 25.5f; }));
     EXPECT_LT(vi->getParameterFloat(sus), 60.0f);
 
-    keditor::runEverydayGestures(parent, editor,
-                                 {[&] { rig.host.runFds(), rig.host.runTimers(); }, [&] { return vi->getParameterFloat(sus); },
-                                  [&] { return clapPluginOf(rig.host.plugin).getEditor()->getViewMan(); }});
+    const keditor::EditorProbe probe{[&] { rig.host.runFds(), rig.host.runTimers(); },
+                                     [&] { return vi->getParameterFloat(sus); },
+                                     [&] { return clapPluginOf(rig.host.plugin).getEditor()->getViewMan(); }};
+    keditor::runEverydayGestures(parent, editor, probe);
+
+    // The host's own items for the parameter follow ours, its submenu flattened; the chosen one
+    // runs in the host.
+    const std::vector<std::string> texts = keditor::chooseFromKnobMenu(parent, editor, probe, "Show Automation");
+    for (const char* text : {"Reset to Default", "Show Automation", "Mode", "Write", "Latch"})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
+    const auto susPublished = static_cast<clap_id>(engine.getPublishedIndex(sus));
+    ASSERT_FALSE(rig.host.menusPopulated.empty());
+    EXPECT_EQ(rig.host.menusPopulated.back(), susPublished);
+    EXPECT_EQ(rig.host.menuActionsRun, (std::vector<std::pair<clap_id, clap_id>>{{susPublished, 71u}}));
     rig.gui->destroy(rig.host.plugin);
     rig.host.stopProcessing();
 }

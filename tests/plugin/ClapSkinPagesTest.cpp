@@ -438,6 +438,10 @@ TEST_F(ClapSkinPages, TheSettingsTabShowsThePreferencesPage) {
     EXPECT_GE(rows["Audio and MIDI"], 3u);
     EXPECT_EQ(rows.count("AllViews") + rows.count("AudioPrefs"), 0u) << "every group has its shown name";
     EXPECT_GE(menu->getValueBoxes().size(), rows["Editor"] + rows["Audio and MIDI"]) << "every row drawn with its box";
+    // Every row shows one of its values, the engine's audio preferences too (the controllers' "none").
+    for (const auto& group : menu->getGroups())
+        for (const AM_PreferenceRecord* row : group.rows)
+            EXPECT_STRNE(menu->shownValue(*row), "-select-") << row->name << " = '" << row->value << "'";
     ktest::LogCapture again;
     editor->manager().findPreferencesPane();
     EXPECT_FALSE(again.contains("still not loaded")) << again.joined();

@@ -237,7 +237,11 @@ public:
     const clap_plugin_t* plugin = nullptr;
     bool active = false, processing = false;
     bool offerThreadCheck = true, offerTimer = true, offerPool = false, offerVoiceInfo = false, offerGui = false,
-         offerFd = false, acceptResize = true;
+         offerFd = false, acceptResize = true, offerMenu = false;
+    // The context menu it offers for a parameter: "Show Automation" (action 71), a separator, a
+    // submenu "Mode" with "Write" (72, checked) and a disabled "Latch" (73). What it was asked:
+    std::vector<clap_id> menusPopulated;
+    std::vector<std::pair<clap_id, clap_id>> menuActionsRun; // parameter, action
     bool expectMisbehaviour = false;
     int misbehaviour = 0, restarts = 0, callbacks = 0, rescans = 0, dirty = 0, latencyChanges = 0, timers = 0,
         voiceInfoChanges = 0, flushRequests = 0;
@@ -306,6 +310,31 @@ private:
             [](const clap_host_t* host, int fd, std::uint32_t) { return onMain(host, "posix_fd.register")->fds.insert(fd).second; },
             [](const clap_host_t* host, int fd, std::uint32_t) { return onMain(host, "posix_fd.modify")->fds.count(fd) == 1; },
             [](const clap_host_t* host, int fd) { return onMain(host, "posix_fd.unregister")->fds.erase(fd) == 1; }};
+        static const clap_host_context_menu_t menuExt = {
+            [](const clap_host_t* host, const clap_context_menu_target_t* target, const clap_context_menu_builder_t* b) {
+                TestHost* t = onMain(host, "context_menu.populate");
+                if (target == nullptr || target->kind != CLAP_CONTEXT_MENU_TARGET_KIND_PARAM) return false;
+                t->menusPopulated.push_back(target->id);
+                const clap_context_menu_entry_t show{"Show Automation", true, 71};
+                const clap_context_menu_submenu_t mode{"Mode", true};
+                const clap_context_menu_check_entry_t write{"Write", true, true, 72}, latch{"Latch", false, false, 73};
+                return b->add_item(b, CLAP_CONTEXT_MENU_ITEM_ENTRY, &show) &&
+                       b->add_item(b, CLAP_CONTEXT_MENU_ITEM_SEPARATOR, nullptr) &&
+                       b->add_item(b, CLAP_CONTEXT_MENU_ITEM_BEGIN_SUBMENU, &mode) &&
+                       b->add_item(b, CLAP_CONTEXT_MENU_ITEM_CHECK_ENTRY, &write) &&
+                       b->add_item(b, CLAP_CONTEXT_MENU_ITEM_CHECK_ENTRY, &latch) &&
+                       b->add_item(b, CLAP_CONTEXT_MENU_ITEM_END_SUBMENU, nullptr);
+            },
+            [](const clap_host_t* host, const clap_context_menu_target_t* target, clap_id action) {
+                TestHost* t = onMain(host, "context_menu.perform");
+                if (target == nullptr) return false;
+                t->menuActionsRun.emplace_back(target->id, action);
+                return true;
+            },
+            [](const clap_host_t*) { return false; },
+            [](const clap_host_t*, const clap_context_menu_target_t*, std::int32_t, std::int32_t, std::int32_t) {
+                return false;
+            }};
         // The pool: each request's tasks on threads of their own, as a host's workers run them (in
         // the floating-point state a new thread starts with).
         static const clap_host_thread_pool_t poolExt = {[](const clap_host_t* host, std::uint32_t tasks) {
@@ -352,6 +381,7 @@ private:
         if (std::strcmp(id, CLAP_EXT_GUI) == 0 && t->offerGui) return &guiExt;
         if (std::strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT) == 0 && t->offerFd) return &fdExt;
         if (std::strcmp(id, CLAP_EXT_THREAD_POOL) == 0 && t->offerPool) return &poolExt;
+        if (std::strcmp(id, CLAP_EXT_CONTEXT_MENU) == 0 && t->offerMenu) return &menuExt;
         return nullptr;
     }
 };

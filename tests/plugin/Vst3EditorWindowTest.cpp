@@ -6,6 +6,7 @@
 #include "Vst3TestHost.h"
 
 #include "engineroot/Korvane_AudioMan.h"
+#include "gui/AM_AGG_ViewMan.h"
 #include "params/ParameterInfo.h"
 #include "plugin/AM_PluginEditor.h"
 #include "plugin/vst3/AM_VST3_ViewInterface.h"
@@ -14,6 +15,7 @@
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cmath>
@@ -52,11 +54,20 @@ public:
         return kResultOk;
     }
     tresult unregisterTimer(Linux::ITimerHandler* t) override { return timers.erase(t) ? kResultOk : kResultFalse; }
+    // A handler is called when its descriptor has input, or always while spinning (a host that
+    // waits for writing too).
     void run() {
-        for (const auto& [h, fd] : std::map<Linux::IEventHandler*, int>(handlers)) h->onFDIsSet(fd);
+        for (const auto& [h, fd] : std::map<Linux::IEventHandler*, int>(handlers)) {
+            pollfd p{fd, POLLIN, 0};
+            if (spinning || poll(&p, 1, 0) > 0) h->onFDIsSet(fd);
+        }
         for (const auto& [t, ms] : std::map<Linux::ITimerHandler*, Linux::TimerInterval>(timers)) t->onTimer();
     }
-    bool offerRunLoop = true;
+    void spin(int calls) {
+        for (int i = 0; i < calls; ++i)
+            for (const auto& [h, fd] : std::map<Linux::IEventHandler*, int>(handlers)) h->onFDIsSet(fd);
+    }
+    bool offerRunLoop = true, spinning = false;
     int refs = 0;
     std::vector<ViewRect> resizes;
     std::map<Linux::IEventHandler*, int> handlers;
@@ -194,6 +205,47 @@ TEST(Vst3EditorWindow, AttachesInTheHostWindowPaintsEditsAClickAndLeavesNothingW
             EXPECT_EQ(view->onSize(&whole), kResultOk);
             EXPECT_TRUE(keditor::pollUntil(
                 [] {}, [&] { return parent.size(editor) == std::make_pair(keditor::kSkinWidth, keditor::kSkinHeight); }));
+
+            // The editor's own 150 % and back to 100 %: a host whose window does not shrink by itself
+            // answers the smaller size with its old one, and the editor stays at 100 %; afterwards
+            // the host's sizing counts again.
+            if (round == 0) {
+                AM_AGG_ViewMan* manager = static_cast<AM_VST3_ViewInterface*>(view)->getEditor().getViewMan();
+                ASSERT_NE(manager, nullptr);
+                const ViewRect big{0, 0, keditor::kSkinWidth * 3 / 2, keditor::kSkinHeight * 3 / 2};
+                manager->applyUserScale(8);
+                ASSERT_FALSE(frame.resizes.empty());
+                EXPECT_EQ(frame.resizes.back().getWidth(), big.getWidth());
+                ViewRect answer = big;
+                EXPECT_EQ(view->onSize(&answer), kResultOk);
+                for (int i = 0; i < 8; ++i) frame.run(); // past the editor's own start-up resize too
+                manager->applyUserScale(3);
+                EXPECT_EQ(frame.resizes.back().getWidth(), keditor::kSkinWidth);
+                answer = big;
+                EXPECT_EQ(view->onSize(&answer), kResultOk);
+                EXPECT_FLOAT_EQ(manager->getGuiScale(), 1.0f) << "the 100 % the user chose";
+                ASSERT_EQ(view->getSize(&r), kResultOk);
+                EXPECT_EQ(r.getWidth(), keditor::kSkinWidth);
+                for (int i = 0; i < 8; ++i) frame.run();
+                answer = big;
+                EXPECT_EQ(view->onSize(&answer), kResultOk);
+                EXPECT_FLOAT_EQ(manager->getGuiScale(), 1.5f) << "the host's window sized by the user";
+                answer = ViewRect{0, 0, keditor::kSkinWidth, keditor::kSkinHeight};
+                EXPECT_EQ(view->onSize(&answer), kResultOk);
+                EXPECT_FLOAT_EQ(manager->getGuiScale(), 1.0f);
+                EXPECT_TRUE(keditor::pollUntil([] {}, [&] {
+                    return parent.size(editor) == std::make_pair(keditor::kSkinWidth, keditor::kSkinHeight);
+                }));
+            }
+
+            // A host that calls for input on the X connection again and again when there is none:
+            // the view stops listening at the next tick, and its timer alone reads the click below.
+            if (round == 1) {
+                frame.spin(200);
+                frame.run();
+                EXPECT_TRUE(frame.handlers.empty());
+                EXPECT_EQ(frame.timers.size(), 1u);
+            }
 
             // A click on the pad's right (then left) edge: attack goes to its end, the host gets the edit.
             Korvane_AudioMan& engine = *vst.object().getEngine();

@@ -162,6 +162,10 @@ public:
     void requestParamsFlush() const;
     bool requestGuiResize(std::int32_t width, std::int32_t height) const;
     void rescanParamValues() const;
+    // The host's own context-menu items for a parameter (its published id): the host fills builder
+    // and runs the chosen action. False when the host offers no context menu.
+    bool populateHostMenu(clap_id param, const clap_context_menu_builder_t* builder) const;
+    bool performHostMenu(clap_id param, clap_id action) const;
     bool isGuiTimerRegistered() const { return guiTimerRegistered; }
     int getRegisteredFd() const { return registeredFd; }
 
@@ -207,6 +211,7 @@ private:
     std::unique_ptr<AM_HiddenWindow> hiddenWindow;
     const clap_host_gui_t* hostGui = nullptr;
     const clap_host_posix_fd_support_t* hostFd = nullptr;
+    const clap_host_context_menu_t* hostMenu = nullptr;
     bool guiTimerRegistered = false;
     clap_id guiTimerId = CLAP_INVALID_ID;
     int registeredFd = -1;

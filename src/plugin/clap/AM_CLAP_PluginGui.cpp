@@ -25,6 +25,10 @@ bool AM_CLAP_Plugin::guiCreate(const char* api, bool floating) {
         if (hostGui != nullptr && hostGui->request_resize == nullptr) hostGui = nullptr;
         hostFd = static_cast<const clap_host_posix_fd_support_t*>(hostExtension(CLAP_EXT_POSIX_FD_SUPPORT));
         if (hostFd != nullptr && (hostFd->register_fd == nullptr || hostFd->unregister_fd == nullptr)) hostFd = nullptr;
+        hostMenu = static_cast<const clap_host_context_menu_t*>(hostExtension(CLAP_EXT_CONTEXT_MENU));
+        if (hostMenu == nullptr)
+            hostMenu = static_cast<const clap_host_context_menu_t*>(hostExtension(CLAP_EXT_CONTEXT_MENU_COMPAT));
+        if (hostMenu != nullptr && (hostMenu->populate == nullptr || hostMenu->perform == nullptr)) hostMenu = nullptr;
     }
     hiddenWindow = std::make_unique<AM_HiddenWindow>(static_cast<std::int32_t>(kEditorWidth),
                                                      static_cast<std::int32_t>(kEditorHeight));
@@ -156,6 +160,18 @@ void AM_CLAP_Plugin::stopGuiDelivery() {
     guiTimerId = CLAP_INVALID_ID;
     if (registeredFd >= 0 && hostFd != nullptr) hostFd->unregister_fd(host, registeredFd);
     registeredFd = -1;
+}
+
+bool AM_CLAP_Plugin::populateHostMenu(clap_id param, const clap_context_menu_builder_t* builder) const {
+    if (hostMenu == nullptr || builder == nullptr) return false;
+    const clap_context_menu_target_t target{CLAP_CONTEXT_MENU_TARGET_KIND_PARAM, param};
+    return hostMenu->populate(host, &target, builder);
+}
+
+bool AM_CLAP_Plugin::performHostMenu(clap_id param, clap_id action) const {
+    if (hostMenu == nullptr) return false;
+    const clap_context_menu_target_t target{CLAP_CONTEXT_MENU_TARGET_KIND_PARAM, param};
+    return hostMenu->perform(host, &target, action);
 }
 
 void AM_CLAP_Plugin::onFd(int fd, std::uint32_t) {

@@ -110,3 +110,99 @@ void AM_CLAP_View_Interface::presetLoadedInEditor(const char* name) {
     (void)name;
     plugin.markStateDirty();
 }
+
+namespace {
+
+// What the host's builder calls collect: the shown items and each one's action.
+struct HostMenuCollector {
+    static constexpr std::size_t kMaxItems = 256, kMaxLabel = 128;
+    std::vector<AM_View_Interface::HostMenuItem>& items;
+    std::vector<clap_id>& actions;
+
+    void add(const char* label, bool enabled, bool checked, clap_id action) {
+        if (items.size() >= kMaxItems) return;
+        AM_View_Interface::HostMenuItem item;
+        item.text = label ? std::string(label, strnlen(label, kMaxLabel)) : std::string();
+        item.disabled = !enabled || action == CLAP_INVALID_ID;
+        item.checked = checked;
+        items.push_back(std::move(item));
+        actions.push_back(action);
+    }
+    void separator() {
+        if (items.size() >= kMaxItems || items.empty() || items.back().separator) return;
+        AM_View_Interface::HostMenuItem item;
+        item.separator = item.disabled = true;
+        items.push_back(std::move(item));
+        actions.push_back(CLAP_INVALID_ID);
+    }
+
+    static bool addItem(const clap_context_menu_builder_t* builder, clap_context_menu_item_kind_t kind,
+                        const void* data) {
+        if (builder == nullptr || builder->ctx == nullptr) return false;
+        auto& self = *static_cast<HostMenuCollector*>(builder->ctx);
+        switch (kind) {
+        case CLAP_CONTEXT_MENU_ITEM_ENTRY: {
+            if (data == nullptr) return false;
+            const auto* e = static_cast<const clap_context_menu_entry_t*>(data);
+            self.add(e->label, e->is_enabled, false, e->action_id);
+            return true;
+        }
+        case CLAP_CONTEXT_MENU_ITEM_CHECK_ENTRY: {
+            if (data == nullptr) return false;
+            const auto* e = static_cast<const clap_context_menu_check_entry_t*>(data);
+            self.add(e->label, e->is_enabled, e->is_checked, e->action_id);
+            return true;
+        }
+        case CLAP_CONTEXT_MENU_ITEM_TITLE: {
+            if (data == nullptr) return false;
+            self.add(static_cast<const clap_context_menu_item_title_t*>(data)->title, false, false, CLAP_INVALID_ID);
+            return true;
+        }
+        // Our menu has no submenus: a submenu's items follow its label, set apart by separators.
+        case CLAP_CONTEXT_MENU_ITEM_BEGIN_SUBMENU:
+            if (data == nullptr) return false;
+            self.separator();
+            self.add(static_cast<const clap_context_menu_submenu_t*>(data)->label, false, false, CLAP_INVALID_ID);
+            return true;
+        case CLAP_CONTEXT_MENU_ITEM_END_SUBMENU:
+        case CLAP_CONTEXT_MENU_ITEM_SEPARATOR: self.separator(); return true;
+        default: return false;
+        }
+    }
+    static bool supports(const clap_context_menu_builder_t*, clap_context_menu_item_kind_t kind) {
+        return kind <= CLAP_CONTEXT_MENU_ITEM_TITLE;
+    }
+};
+
+} // namespace
+
+std::vector<AM_View_Interface::HostMenuItem> AM_CLAP_View_Interface::getHostMenuItems(std::int32_t id) {
+    std::vector<HostMenuItem> items;
+    hostMenuActions.clear();
+    hostMenuParam = CLAP_INVALID_ID;
+    const ParameterInfo* info = getParameterInfo(id, false);
+    if (!info || !(info->flags & AM_ParamFlag::kAutomatable) || info->publishedIndex < 0) return items;
+    HostMenuCollector collector{items, hostMenuActions};
+    const clap_context_menu_builder_t builder{&collector, &HostMenuCollector::addItem, &HostMenuCollector::supports};
+    const auto param = static_cast<clap_id>(info->publishedIndex);
+    if (!plugin.populateHostMenu(param, &builder)) {
+        items.clear();
+        hostMenuActions.clear();
+        return items;
+    }
+    while (!items.empty() && items.back().separator) {
+        items.pop_back();
+        hostMenuActions.pop_back();
+    }
+    hostMenuParam = param;
+    return items;
+}
+
+bool AM_CLAP_View_Interface::runHostMenuItem(std::int32_t n) {
+    if (n < 0 || static_cast<std::size_t>(n) >= hostMenuActions.size()) return false;
+    const clap_id action = hostMenuActions[static_cast<std::size_t>(n)];
+    if (action == kNoAction) return false;
+    const clap_id param = hostMenuParam;
+    hostMenuActions.clear();
+    return plugin.performHostMenu(param, action);
+}

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 class AM_CLAP_View_Interface : public AM_Base_View_Interface {
 public:
@@ -34,6 +35,9 @@ public:
     // times), then asks for one more flush so that it reaches the audio side.
     bool sendToAudio(const AM_CLAP_Plugin::GuiMessage& message);
 
+    // The host's items for an automatable parameter, from the host's context-menu extension.
+    std::vector<HostMenuItem> getHostMenuItems(std::int32_t id) override;
+    bool runHostMenuItem(std::int32_t n) override;
     std::size_t pendingValueCount() const { return pendingValues.size(); }
     std::size_t pendingGestureEndCount() const { return pendingEnds.size(); }
     std::size_t untakenGuiValueCount() const { return guiValues.size(); }
@@ -42,4 +46,8 @@ private:
     AM_CLAP_Plugin& plugin;
     std::map<std::int32_t, AM_CLAP_Plugin::GuiMessage> pendingValues, pendingEnds;
     std::map<std::int32_t, float> engineValues, guiValues;
+    // The last host menu: its parameter and each item's action (kNoAction: nothing to run).
+    static constexpr clap_id kNoAction = CLAP_INVALID_ID;
+    clap_id hostMenuParam = CLAP_INVALID_ID;
+    std::vector<clap_id> hostMenuActions;
 };

@@ -93,6 +93,7 @@ void AM_VST3_ViewInterface::registerWithRunLoop() {
     }
     runLoop = static_cast<Linux::IRunLoop*>(loop);
     const int fd = AM_PluginEditor::connectionFd();
+    inputWatch.reset();
     fdRegistered = fd >= 0 && runLoop->registerEventHandler(this, fd) == kResultOk;
     timerRegistered = runLoop->registerTimer(this, editor.getTickInterval()) == kResultOk;
 }
@@ -106,9 +107,20 @@ void AM_VST3_ViewInterface::unregisterFromRunLoop() {
     runLoop = nullptr;
 }
 
-void AM_VST3_ViewInterface::onFDIsSet(Linux::FileDescriptor) { AM_PluginEditor::pumpEvents(); }
+void AM_VST3_ViewInterface::stopWatchingInput() {
+    if (runLoop == nullptr || !fdRegistered) return;
+    AM_printMessage("AM_VST3_ViewInterface: the host's run loop reports input on the X connection that is not "
+                    "there; its events are read on the timer from now on");
+    runLoop->unregisterEventHandler(this);
+    fdRegistered = false;
+}
+
+void AM_VST3_ViewInterface::onFDIsSet(Linux::FileDescriptor) { inputWatch.called(AM_PluginEditor::pumpEvents()); }
 
 void AM_VST3_ViewInterface::onTimer() {
+    // Not from inside the host's own call for the descriptor.
+    if (fdRegistered && inputWatch.spinning()) stopWatchingInput();
+    if (ownResizeTicks > 0) --ownResizeTicks;
     if (attachedFlag) editor.tick();
 }
 
@@ -154,6 +166,13 @@ tresult AM_VST3_ViewInterface::onSize(ViewRect* r) {
     if (r->right < r->left || r->bottom < r->top) return kInvalidArgument;
     auto w = static_cast<std::uint32_t>(r->right - r->left), h = static_cast<std::uint32_t>(r->bottom - r->top);
     const auto asked = std::make_pair(w, h);
+    const auto sw = static_cast<std::int32_t>(w), sh = static_cast<std::int32_t>(h);
+    if (ownResizeTicks > 0 && sw >= ownWidth && sh >= ownHeight && (sw != ownWidth || sh != ownHeight)) {
+        // A frame that did not shrink to the editor's own smaller size: the editor keeps its size.
+        x = static_cast<float>(r->left);
+        y = static_cast<float>(r->top);
+        return kResultOk;
+    }
     // The size painted is the step's: getSize reports it.
     if (attachedFlag && editor.fitScale(w, h)) {
         hostSizing = true;
@@ -187,6 +206,8 @@ tresult AM_VST3_ViewInterface::setFrame(IPlugFrame* f) {
 void AM_VST3_ViewInterface::resizeFrame(std::int32_t w, std::int32_t h) {
     if (frame == nullptr) return;
     if (!hostSizing) {
+        ownResizeTicks = kOwnResizeTicks;
+        ownWidth = w, ownHeight = h;
         ViewRect r{0, 0, w, h};
         frame->resizeView(this, &r);
     }

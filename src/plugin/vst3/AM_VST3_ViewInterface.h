@@ -8,6 +8,7 @@
 
 #include "plugin/AM_Base_View_Interface.h"
 #include "plugin/AM_PluginEditor.h"
+#include "plugin/vst3/AM_VST3_InputWatch.h"
 #include "sdk/vst3/vst3_contextmenu.h"
 #include "sdk/vst3/vst3_gui.h"
 
@@ -81,6 +82,8 @@ protected:
 private:
     void registerWithRunLoop();
     void unregisterFromRunLoop();
+    // The host calls for input that is not there: the timer alone reads the events from now on.
+    void stopWatchingInput();
     void resizeFrame(std::int32_t width, std::int32_t height);
     void releaseHostMenu();
 
@@ -89,9 +92,15 @@ private:
     Steinberg::IPlugFrame* frame = nullptr;
     Steinberg::Linux::IRunLoop* runLoop = nullptr;
     bool fdRegistered = false, timerRegistered = false;
+    AM_VST3_InputWatch inputWatch; // of the host's calls for the X connection
     float x = 0.0f, y = 0.0f, width = 1220.0f, height = 720.0f;
     bool attachedFlag = false;
     bool hostSizing = false; // inside onSize: the frame is not asked again
+    // Ticks left while the host may still answer our own resizeView with the frame's old size (a
+    // window that does not shrink by itself): such an onSize leaves the editor's scale alone.
+    static constexpr std::int32_t kOwnResizeTicks = 2;
+    std::int32_t ownResizeTicks = 0;
+    std::int32_t ownWidth = 0, ownHeight = 0;
     std::int32_t removals = 0;
     Steinberg::Vst::IContextMenu* hostMenu = nullptr; // the host's menu of the last right-click
     AM_PluginEditor editor;

@@ -28,6 +28,8 @@ static constexpr const char CLAP_EXT_QUICK_CONTROLS[] = "clap.quick-controls.dra
 // The final ids of CLAP 1.2 for the two drafts above.
 static constexpr const char CLAP_EXT_PRESET_LOAD_FINAL[] = "clap.preset-load/2";
 static constexpr const char CLAP_EXT_REMOTE_CONTROLS[] = "clap.remote-controls/2";
+static constexpr const char CLAP_EXT_CONTEXT_MENU[] = "clap.context-menu/1";
+static constexpr const char CLAP_EXT_CONTEXT_MENU_COMPAT[] = "clap.context-menu.draft/0";
 
 // ---- params ----
 enum : std::uint32_t {
@@ -315,5 +317,60 @@ typedef struct clap_plugin_remote_controls {
     std::uint32_t (*count)(const clap_plugin_t* plugin);
     bool (*get)(const clap_plugin_t* plugin, std::uint32_t page_index, clap_remote_controls_page_t* page);
 } clap_plugin_remote_controls_t;
+
+// ---- context menu ----
+enum : std::uint32_t { CLAP_CONTEXT_MENU_TARGET_KIND_GLOBAL = 0, CLAP_CONTEXT_MENU_TARGET_KIND_PARAM = 1 };
+typedef struct clap_context_menu_target {
+    std::uint32_t kind;
+    clap_id id;
+} clap_context_menu_target_t;
+
+typedef std::uint32_t clap_context_menu_item_kind_t;
+enum : clap_context_menu_item_kind_t {
+    CLAP_CONTEXT_MENU_ITEM_ENTRY = 0,         // clap_context_menu_entry_t
+    CLAP_CONTEXT_MENU_ITEM_CHECK_ENTRY = 1,   // clap_context_menu_check_entry_t
+    CLAP_CONTEXT_MENU_ITEM_SEPARATOR = 2,     // no data
+    CLAP_CONTEXT_MENU_ITEM_BEGIN_SUBMENU = 3, // clap_context_menu_submenu_t
+    CLAP_CONTEXT_MENU_ITEM_END_SUBMENU = 4,   // no data
+    CLAP_CONTEXT_MENU_ITEM_TITLE = 5,         // clap_context_menu_item_title_t
+};
+typedef struct clap_context_menu_entry {
+    const char* label;
+    bool is_enabled;
+    clap_id action_id;
+} clap_context_menu_entry_t;
+typedef struct clap_context_menu_check_entry {
+    const char* label;
+    bool is_enabled;
+    bool is_checked;
+    clap_id action_id;
+} clap_context_menu_check_entry_t;
+typedef struct clap_context_menu_item_title {
+    const char* title;
+    bool is_enabled;
+} clap_context_menu_item_title_t;
+typedef struct clap_context_menu_submenu {
+    const char* label;
+    bool is_enabled;
+} clap_context_menu_submenu_t;
+
+typedef struct clap_context_menu_builder {
+    void* ctx;
+    bool (*add_item)(const struct clap_context_menu_builder* builder, clap_context_menu_item_kind_t item_kind,
+                     const void* item_data);
+    bool (*supports)(const struct clap_context_menu_builder* builder, clap_context_menu_item_kind_t item_kind);
+} clap_context_menu_builder_t;
+
+typedef struct clap_host_context_menu {
+    bool (*populate)(const clap_host_t* host, const clap_context_menu_target_t* target,
+                     const clap_context_menu_builder_t* builder);
+    bool (*perform)(const clap_host_t* host, const clap_context_menu_target_t* target, clap_id action_id);
+    bool (*can_popup)(const clap_host_t* host);
+    bool (*popup)(const clap_host_t* host, const clap_context_menu_target_t* target, std::int32_t screen_index,
+                  std::int32_t x, std::int32_t y);
+} clap_host_context_menu_t;
+
+static_assert(sizeof(clap_context_menu_target_t) == 8 && sizeof(clap_context_menu_entry_t) == 16, "clap menu records");
+static_assert(sizeof(clap_context_menu_builder_t) == 24 && sizeof(clap_host_context_menu_t) == 32, "clap menu records");
 
 } // extern "C"
