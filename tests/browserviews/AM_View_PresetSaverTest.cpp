@@ -103,6 +103,8 @@ TEST(AM_View_PresetSaver, DrawsThePresetNameOrNone) {
 
 TEST(AM_View_PresetSaver, ModuleMenuListsCommandsAndPresetsAndLoadsOneAsOneUndoStep) {
     SaverEditor e;
+    // The clipboard is the process's: settings of another kind on it leave Paste off, whatever ran before.
+    e.saver("Env1", "EPre")->copy();
     Saver* osc = e.saver("Osc1", "OPre");
     ksaver::ModulePresets presets("Osc 1", {{"Bright.vkp", 25}, {"Dark.vkp", 40}});
     e.list("Osc 1")->model = &presets.list;
