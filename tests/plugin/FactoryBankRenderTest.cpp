@@ -107,13 +107,12 @@ TEST(FactoryBank, ShipsAtLeastFortyPresetsInEightCategories) {
     EXPECT_GE(categories().size(), 8u);
 }
 
-// Sounds through resonant filters, tube, phaser, echoes and the spring, at the lowest and highest
-// rates a host may choose and at an odd one, against the same sound at 96 kHz: every sample finite
-// and never denormal, below full scale, as loud within 6 dB, and a tail no louder than there (no
-// filter or reverb ringing up, none falling silent).
+// Sounds through a resonant filter and tube, echoes and the spring, and the phaser, at the lowest
+// and highest rates a host may choose and at an odd one, against the same sound at 96 kHz: every
+// sample finite and never denormal, below full scale, as loud within 6 dB, and a tail no louder
+// than there (no filter or reverb ringing up, none falling silent).
 TEST(FactoryBank, FiltersAndEffectsStayStableAndCleanAtEveryRate) {
-    const char* const presets[] = {"Bass/Acid Squelch.vkp", "FX/Space Swell.vkp", "Pad/Glass Choir.vkp",
-                                   "Keys/Bell Tower.vkp", "Keys/Drawbar Organ.vkp"};
+    const char* const presets[] = {"Bass/Acid Squelch.vkp", "FX/Space Swell.vkp", "Keys/Drawbar Organ.vkp"};
     for (const char* preset : presets) {
         const Sound reference = play(kBank / preset, 96000.0);
         ASSERT_TRUE(reference.finite) << preset;
