@@ -11,7 +11,6 @@
 #include <elf.h>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <sys/wait.h>
@@ -33,9 +32,13 @@ struct DynamicView {
 };
 
 DynamicView dynamicViewOf(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(file, error);
     DynamicView view;
+    if (error) return view;
+    std::vector<char> bytes(static_cast<std::size_t>(size));
+    std::ifstream in(file, std::ios::binary);
+    if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return view;
     const auto fits = [&](std::uint64_t offset, std::uint64_t size) {
         return offset <= bytes.size() && size <= bytes.size() - offset;
     };
