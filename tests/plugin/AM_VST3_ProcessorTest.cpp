@@ -122,7 +122,8 @@ TEST(AM_VST3_Processor, CubaseNamesSwitchProgramsOff) {
 
 TEST(AM_VST3_Processor, OffersStereoAudioBusesAndSixteenMidiChannels) {
     Instance p;
-    ASSERT_EQ(p.component->getBusCount(kAudio, kInput), 1);
+    // The instrument has no audio input: a host sees none (and sets no arrangement for one).
+    ASSERT_EQ(p.component->getBusCount(kAudio, kInput), 0);
     ASSERT_EQ(p.component->getBusCount(kAudio, kOutput), 1);
     ASSERT_EQ(p.component->getBusCount(kEvent, kInput), 1);
     EXPECT_EQ(p.component->getBusCount(kEvent, kOutput), 0);
@@ -131,7 +132,7 @@ TEST(AM_VST3_Processor, OffersStereoAudioBusesAndSixteenMidiChannels) {
         BusDirection dir;
         const char* name;
         int32 channels;
-    } rows[] = {{kAudio, kInput, "Audio Input", 2}, {kAudio, kOutput, "Audio Output", 2}, {kEvent, kInput, "Midi In", 16}};
+    } rows[] = {{kAudio, kOutput, "Audio Output", 2}, {kEvent, kInput, "Midi In", 16}};
     for (const auto& row : rows) {
         BusInfo bus{};
         ASSERT_EQ(p.component->getBusInfo(row.type, row.dir, 0, bus), kResultOk);
@@ -141,6 +142,9 @@ TEST(AM_VST3_Processor, OffersStereoAudioBusesAndSixteenMidiChannels) {
     }
     BusInfo none{};
     EXPECT_EQ(p.component->getBusInfo(kAudio, kOutput, 1, none), kInvalidArgument);
+    EXPECT_EQ(p.component->getBusInfo(kAudio, kInput, 0, none), kInvalidArgument);
+    SpeakerArrangement inputArrangement = 0;
+    EXPECT_EQ(p.processor->getBusArrangement(kInput, 0, inputArrangement), kInvalidArgument);
     SpeakerArrangement stereo = SpeakerArr::kStereo;
     EXPECT_EQ(p.processor->setBusArrangements(nullptr, 0, &stereo, 1), kResultOk);
     EXPECT_EQ(p.processor->canProcessSampleSize(kSample64), kResultFalse);

@@ -1,7 +1,14 @@
 // The kind of run a CLAP validator's fuzzer makes: the host's thread pool offered, activations at
 // random rates, blocks of random sizes with random notes and parameter values, and every output
-// sample checked. The host's threads run in the floating-point state threads start with.
+// sample checked. The host's threads run in the floating-point state threads start with. The voice
+// circuit's multi-core rendering is on and hands every chunk's voices over, so that the pool's
+// threads write voices in every block however fast this machine renders them.
 #include "ClapTestHost.h"
+#include "engineroot/Korvane_AudioMan.h"
+#include "plugin/clap/AM_CLAP_Plugin.h"
+#include "voices/AM_VoiceCircuit.h"
+#include "voices/AM_VoiceCircuitParameters.h"
+#include "voices/AM_VoiceClusters.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +42,12 @@ TEST(ClapFuzzRun, WithTheHostsPoolEveryOutputSampleIsFiniteAndNormalOrZero) {
             automatable.push_back(info);
     }
     ASSERT_FALSE(automatable.empty());
+    // Multi-core rendering (a setting of the voice circuit, not a host parameter) on.
+    Korvane_AudioMan* engine = static_cast<AM_CLAP_Plugin*>(AM_CLAP_PluginBase::from(host.plugin))->getEngine();
+    auto* voices = dynamic_cast<AM_VoiceCircuit*>(engine->findModule("VCC"));
+    ASSERT_NE(voices, nullptr);
+    engine->setParameterValue(voices->parameterOffset + voices->firstOwnParameter() + AM_VoiceParam::kMultiCore, 1.0f,
+                              false);
 
     std::mt19937 random(20261217);
     const double rates[] = {44100.0, 48000.0, 1234.5678, 96000.0, 22050.0, 192000.0};
@@ -46,6 +59,7 @@ TEST(ClapFuzzRun, WithTheHostsPoolEveryOutputSampleIsFiniteAndNormalOrZero) {
         std::vector<int> held;
         for (int block = 0; block < 24; ++block) {
             const auto frames = static_cast<std::uint32_t>(1 + random() % 2048);
+            if (AM_VoiceClusters* clusters = voices->getClusters()) clusters->setMinimumHandOverWork(0);
             InputEvents in;
             for (int e = 0; e < 6; ++e) {
                 const auto time = static_cast<std::uint32_t>(random() % frames);
@@ -82,4 +96,6 @@ TEST(ClapFuzzRun, WithTheHostsPoolEveryOutputSampleIsFiniteAndNormalOrZero) {
         host.active = false;
     }
     EXPECT_GT(checked, 100000u);
+    // The voices were rendered on the host's threads too, not only on the audio thread.
+    EXPECT_GT(host.poolTasks.load(), 0u);
 }

@@ -21,30 +21,31 @@ namespace fs = std::filesystem;
 
 constexpr double kRate = 48000.0;
 constexpr double kSeconds = 1.2;
-constexpr std::size_t kFrame = 2400; // 50 ms
 
 struct Sound {
     double peak = 0.0, rmsDb = -200.0;
     double brightness = 0.0;           // RMS of the first difference over RMS: grows with the spectral centroid
     std::vector<double> envelopeDb;    // RMS per 50 ms, floored at -80 dB
     bool finite = true;
+    std::size_t denormals = 0;
 };
 
 double toDb(double x) { return 20.0 * std::log10(std::max(x, 1e-4)); }
 
-Sound measure(const std::vector<float>& left, const std::vector<float>& right) {
+Sound measure(const std::vector<float>& left, const std::vector<float>& right, std::size_t window) {
     Sound s;
     double sum = 0.0, diff = 0.0, frame = 0.0;
     for (std::size_t i = 0; i < left.size(); ++i) {
         for (const float x : {left[i], right[i]}) {
             if (!std::isfinite(x)) s.finite = false;
+            if (x != 0.0f && std::fabs(x) < 1.17549435e-38f) ++s.denormals;
             s.peak = std::max(s.peak, static_cast<double>(std::fabs(x)));
             sum += double(x) * x;
             frame += double(x) * x;
         }
         if (i > 0) diff += std::pow(double(left[i]) - left[i - 1], 2) + std::pow(double(right[i]) - right[i - 1], 2);
-        if ((i + 1) % kFrame == 0) {
-            s.envelopeDb.push_back(toDb(std::sqrt(frame / (2.0 * kFrame))));
+        if ((i + 1) % window == 0) {
+            s.envelopeDb.push_back(toDb(std::sqrt(frame / (2.0 * static_cast<double>(window)))));
             frame = 0.0;
         }
     }
@@ -65,7 +66,7 @@ std::vector<khost::NoteEvent> phrase() {
 }
 
 // Renders the phrase from the start-up sound, or from the preset file when one is given.
-Sound play(const fs::path& preset) {
+Sound play(const fs::path& preset, double rate = kRate) {
     khost::ClapHost host;
     std::string error;
     EXPECT_TRUE(host.load(KORVANE_PLUGIN_FILE, error)) << error;
@@ -77,15 +78,15 @@ Sound play(const fs::path& preset) {
         EXPECT_TRUE(host.loadState(bytes.str())) << preset;
     }
     khost::RenderPlan plan;
-    plan.sampleRate = kRate;
-    plan.frames = static_cast<std::uint64_t>(kSeconds * kRate);
+    plan.sampleRate = rate;
+    plan.frames = static_cast<std::uint64_t>(kSeconds * rate);
     plan.events = phrase();
     plan.tempoMap = {{0.0, 0.0, 120.0}};
     std::vector<float> left, right;
     EXPECT_TRUE(host.render(plan, left, right, error)) << error;
     EXPECT_EQ(host.misbehaviourCount(), 0) << preset;
     host.unload();
-    return measure(left, right);
+    return measure(left, right, static_cast<std::size_t>(0.05 * rate)); // 50 ms windows
 }
 
 const fs::path kBank = fs::path(KORVANE_DATA_FOLDER) / "Presets" / "Korvane";
@@ -104,6 +105,29 @@ TEST(FactoryBank, ShipsAtLeastFortyPresetsInEightCategories) {
     for (const auto& entry : fs::recursive_directory_iterator(kBank)) presets += entry.path().extension() == ".vkp";
     EXPECT_GE(presets, 40u);
     EXPECT_GE(categories().size(), 8u);
+}
+
+// Sounds through a resonant filter and tube, echoes and the spring, and the phaser, at the lowest
+// and highest rates a host may choose and at an odd one, against the same sound at 96 kHz: every
+// sample finite and never denormal, below full scale, as loud within 6 dB, and a tail no louder
+// than there (no filter or reverb ringing up, none falling silent).
+TEST(FactoryBank, FiltersAndEffectsStayStableAndCleanAtEveryRate) {
+    const char* const presets[] = {"Bass/Acid Squelch.vkp", "FX/Space Swell.vkp", "Keys/Drawbar Organ.vkp"};
+    for (const char* preset : presets) {
+        const Sound reference = play(kBank / preset, 96000.0);
+        ASSERT_TRUE(reference.finite) << preset;
+        ASSERT_GT(reference.rmsDb, -40.0) << preset;
+        for (const double rate : {1000.0, 1234.5678, 768000.0}) {
+            SCOPED_TRACE(testing::Message() << preset << " at " << rate << " Hz");
+            const Sound s = play(kBank / preset, rate);
+            ASSERT_TRUE(s.finite);
+            EXPECT_EQ(s.denormals, 0u);
+            EXPECT_LT(s.peak, 1.0);
+            EXPECT_NEAR(s.rmsDb, reference.rmsDb, 6.0);
+            ASSERT_FALSE(s.envelopeDb.empty());
+            EXPECT_LT(s.envelopeDb.back(), std::max(reference.envelopeDb.back(), -60.0) + 6.0);
+        }
+    }
 }
 
 class FactoryBankCategory : public ::testing::TestWithParam<std::string> {};

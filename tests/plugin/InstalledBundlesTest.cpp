@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <elf.h>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -20,7 +25,90 @@ int run(const std::string& command) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// What the dynamic linker reads of a 64-bit ELF shared library: the libraries it needs and the
+// global symbols it defines. Empty sets when the file is no such library.
+struct DynamicView {
+    std::set<std::string> needed, exported;
+};
+
+DynamicView dynamicViewOf(const fs::path& file) {
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(file, error);
+    DynamicView view;
+    if (error) return view;
+    std::vector<char> bytes(static_cast<std::size_t>(size));
+    std::ifstream in(file, std::ios::binary);
+    if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return view;
+    const auto fits = [&](std::uint64_t offset, std::uint64_t size) {
+        return offset <= bytes.size() && size <= bytes.size() - offset;
+    };
+    Elf64_Ehdr header{};
+    if (!fits(0, sizeof header)) return view;
+    std::memcpy(&header, bytes.data(), sizeof header);
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
+        header.e_shentsize != sizeof(Elf64_Shdr) || !fits(header.e_shoff, std::uint64_t{header.e_shnum} * sizeof(Elf64_Shdr)))
+        return view;
+    std::vector<Elf64_Shdr> sections(header.e_shnum);
+    std::memcpy(sections.data(), bytes.data() + header.e_shoff, sections.size() * sizeof(Elf64_Shdr));
+    const auto textAt = [&](const Elf64_Shdr& strings, std::uint64_t at) {
+        if (!fits(strings.sh_offset, strings.sh_size) || at >= strings.sh_size) return std::string();
+        const char* start = bytes.data() + strings.sh_offset + at;
+        return std::string(start, strnlen(start, strings.sh_size - at));
+    };
+    for (const Elf64_Shdr& section : sections) {
+        if ((section.sh_type != SHT_DYNAMIC && section.sh_type != SHT_DYNSYM) || section.sh_link >= sections.size() ||
+            !fits(section.sh_offset, section.sh_size))
+            continue;
+        const Elf64_Shdr& strings = sections[section.sh_link];
+        if (section.sh_type == SHT_DYNAMIC) {
+            for (std::uint64_t at = 0; at + sizeof(Elf64_Dyn) <= section.sh_size; at += sizeof(Elf64_Dyn)) {
+                Elf64_Dyn entry{};
+                std::memcpy(&entry, bytes.data() + section.sh_offset + at, sizeof entry);
+                if (entry.d_tag == DT_NEEDED) view.needed.insert(textAt(strings, entry.d_un.d_val));
+            }
+        } else {
+            for (std::uint64_t at = 0; at + sizeof(Elf64_Sym) <= section.sh_size; at += sizeof(Elf64_Sym)) {
+                Elf64_Sym symbol{};
+                std::memcpy(&symbol, bytes.data() + section.sh_offset + at, sizeof symbol);
+                const unsigned bind = ELF64_ST_BIND(symbol.st_info);
+                if (symbol.st_shndx != SHN_UNDEF && (bind == STB_GLOBAL || bind == STB_WEAK))
+                    view.exported.insert(textAt(strings, symbol.st_name));
+            }
+        }
+    }
+    return view;
+}
+
 } // namespace
+
+// The plug-in loads only libraries a desktop has anyway or that Debian ships no position-independent
+// archive of, and shows a host's loader nothing but its entry points: no copy of SQLite or FreeType
+// of ours can meet another version in the host's process.
+TEST(BuiltPlugin, NeedsOnlyTheSharedLibrariesWithoutArchivesAndExportsOnlyItsEntries) {
+    const DynamicView view = dynamicViewOf(KORVANE_VST2_FILE);
+    ASSERT_FALSE(view.needed.empty());
+    const std::set<std::string> allowed = {
+        "libzip.so.4", "libz.so.1", "libgig.so.10", "libkissfft-float.so.131", "libfmt.so.9", "libpng16.so.16",
+        "libboost_filesystem.so.1.74.0", "libboost_iostreams.so.1.74.0", "libboost_stacktrace_backtrace.so.1.74.0",
+        "libX11.so.6", "libXfixes.so.3", "libXrender.so.1", "libstdc++.so.6", "libm.so.6", "libgcc_s.so.1", "libc.so.6",
+        "ld-linux-x86-64.so.2",
+        // the sanitizer builds' runtimes
+        "libasan.so.8",   "libubsan.so.1",  "libtsan.so.2"};
+    for (const std::string& library : view.needed) EXPECT_EQ(allowed.count(library), 1u) << library;
+    const std::set<std::string> entries = {
+        "clap_entry", "GetPluginFactory", "ModuleEntry", "ModuleExit", "InitDll", "ExitDll", "VSTPluginMain", "main",
+        "ACFCanUnloadNow", "ACFGetClassFactory", "ACFGetSDKVersion", "ACFRegisterComponent", "ACFRegisterPlugin",
+        "ACFShutdown", "ACFStartup", "Function1", "Function2", "checkWritePermissions", "getBuildNo", "getPlugName",
+        "postInstall", "resolveShortcut",
+        "_ZN17AM_VST3_Processor11VST3ProcessERN9Steinberg3Vst11ProcessDataE",
+        "_ZN11AM_VST_base21processReplacing13510EPPfS1_i"};
+    EXPECT_TRUE(view.exported.count("clap_entry") == 1 && view.exported.count("GetPluginFactory") == 1);
+    for (const std::string& symbol : view.exported) {
+        // The sanitizers' interceptors and the toolchain's markers are not ours.
+        if (symbol.rfind("__", 0) == 0 || symbol == "_init" || symbol == "_fini" || symbol.empty()) continue;
+        EXPECT_EQ(entries.count(symbol), 1u) << symbol;
+    }
+}
 
 TEST(InstalledBundles, InstallIntoAPrefixGivesRealFilesThatTheHostLoads) {
     ktest::TempDir dir;

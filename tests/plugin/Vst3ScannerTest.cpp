@@ -1,5 +1,5 @@
 // A real Linux host's VST3 scanner (Debian's Ardour) indexes the built bundle: it must load the
-// module, find the class and cache it with its maker and buses.
+// module, find the class and cache it with its maker and buses (an instrument: no audio input).
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +57,7 @@ TEST(Vst3Scanner, ArdoursScannerFindsAndCachesTheInstrument) {
         if (entry.path().extension() == ".v3i") cache = fileText(entry.path());
     ASSERT_FALSE(cache.empty()) << text;
     for (const char* field : {"uid=\"695B9DD3AFD6FA421234567854705134\"", "name=\"Korvane\"", "vendor=\"tavr\"",
-                              "category=\"Instrument|tavr\"", "version=\"1.1.2\"", "n_outputs=\"2\"",
-                              "n_midi_inputs=\"1\""})
+                              "category=\"Instrument|tavr\"", "version=\"1.1.2\"", "n_inputs=\"0\"",
+                              "n_outputs=\"2\"", "n_midi_inputs=\"1\""})
         EXPECT_NE(cache.find(field), std::string::npos) << field << "\n" << cache;
 }

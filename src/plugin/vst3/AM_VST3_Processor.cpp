@@ -129,8 +129,11 @@ tresult AM_VST3_Processor::initialize(FUnknown* context) {
     const PluginDefinition* d = AM_findPluginDefinitionById(engine->getPluginId());
     const std::int32_t outputs = d != nullptr ? d->outputCount : 2;
     const SpeakerArrangement a = outputs == 2 ? SpeakerArr::kStereo : SpeakerArrangement{0xFF};
-    addAudioInput(u"Audio Input", a, kMain);
-    if (d != nullptr && d->inputCount == 2) addAudioInput(u"Audio Sidechain", a, kAux);
+    // An instrument without inputs offers no input bus: setBusArrangements would refuse any host
+    // arrangement that gave it one.
+    const std::int32_t inputs = d != nullptr ? d->inputCount : 0;
+    if (inputs >= 1) addAudioInput(u"Audio Input", a, kMain);
+    if (inputs == 2) addAudioInput(u"Audio Sidechain", a, kAux);
     addAudioOutput(u"Audio Output", a, kMain);
     addEventInput(u"Midi In", 16);
     return kResultOk;
