@@ -332,7 +332,8 @@ TEST_F(ClapBrowserPage, TheFrameSavesTheSoundIntoTheUsersFolderAndTheListShowsIt
     editor->click(editor->at(bass->first, bass->second));
     ASSERT_TRUE(pollLong([&] { editor->pump(); }, [&] { return list.selectedFolderPath() == "\\Local\\Bass"; }));
     ASSERT_FALSE(list.entries().empty());
-    ASSERT_TRUE(list.loadPreset(list.entries().front()));
+    // The last one: the double-click case loads the first and must see the values change.
+    ASSERT_TRUE(list.loadPreset(list.entries().back()));
     editor->settle();
     ASSERT_TRUE(list.currentPresetID());
     const AM_Presets::PresetMeta shipped = list.sharedDatabase()->impl().readPresetInfo(*list.currentPresetID());

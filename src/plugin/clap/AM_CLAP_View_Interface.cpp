@@ -39,7 +39,7 @@ void AM_CLAP_View_Interface::view_setParameter(std::int32_t id, const void* valu
         if (info->extraFlags & kSendAtOnce) sendToAudio(message);
         else pendingValues[id] = message;
         // The page is the editor's, never read by the audio side: it is the engine's at once, so
-        // that the refresh after a preset load shows the page the user is on.
+        // that the state a host saves holds the page the user is on.
         if (!isSetUp() || id == pageId) {
             engine->setParameterValue(id, v, false);
         } else if (const float current = engine->getParameterValue(id, false); current != v) {
