@@ -141,7 +141,7 @@ PAGES = [
                                      ("Porta2", "Glide 2", "k"), ("PRange", "Glide rng", "k"),
                                      ("Drft", "Drift", "s"), ("MuCore", "Multi-core", "s"), ("ContEn", "Cont. env", "s")]),
                ("TUNING", "VCC", 8, [("PB", "Bend up", "m"), ("PBD", "Bend down", "m"), ("Trsp", "Transp.", "r"),
-                                     ("FTun", "Fine tune", "k"), ("MTunS", "Tuning", "m"), ("MTunN", "Tuning file", "t"),
+                                     ("FTun", "Fine tune", "k"), ("MTunS", "Tuning", "m"), ("MTunN", "Tuning file", "p"),
                                      ("QtzKeys", "Keys", "r")]),
                ("VOICE DETUNE", "VCC", 8, [(f"Vc{i}", f"Voice {i}", "k") for i in range(1, 9)]),
                ("GLOBAL", "PCore", 8, [("SBase", "Swing base", "m"), ("Swing", "Swing", "k"),
@@ -277,7 +277,7 @@ def jack_graphics(s):
 
 
 def cell_width(kind):
-    return 2 * U if kind in ("m", "t") else (U - 4 if kind == "g" else U)
+    return 2 * U if kind in ("m", "p") else (U - 4 if kind == "g" else U)
 
 
 def cell(s, card, module, parameter, label, kind, x, y, arc, mask):
@@ -311,9 +311,10 @@ def cell(s, card, module, parameter, label, kind, x, y, arc, mask):
         s.prop(base, "displayTextSize", f"{VALUE:.2f}")
         s.colours(base, "KvField", "KvBorder", "KvText", "KvDim")
         s.param(base, "integer", module, parameter)
-    elif kind == "t":  # a text the engine keeps (a file name): shown, not edited here
-        s.label(base, "", x + 4, y + 15, w - 8, 20, card, size=VALUE, colour="KvText", mask=mask)
-        s.param(base, "Text", module, parameter)
+    elif kind == "p":  # a list's saver: shows the file loaded, a click lists the files to load
+        s.control("PresetSaver", base, x + 4, y + 15, w - 8, 20, card, mask)
+        s.colours(base, "KvField", "KvBorder", "KvText")
+        s.param(base, "MPreset", module, parameter)
     elif kind == "s":
         s.control("Button On-Off", base, x + 10, y + 18, 28, 16, card, mask)
         s.colours(base, "KvTrack", "KvBorder", "none", "KvAccent")
@@ -339,7 +340,7 @@ def layout_cells(items, columns):
             out.append((item, 0, y))
             y += kind.rows * CH
             continue
-        span = 2 if kind in ("m", "t") else 1
+        span = 2 if kind in ("m", "p") else 1
         if col + span > columns:
             col, y = 0, y + row_height(kind)
         out.append((item, col, y))

@@ -265,6 +265,9 @@ public:
     void writeCharacterMeta();
     void writeBankMeta();
     void clearMetaParameters();
+    // The current preset lies in the shipped bank (the "Local" folder), not among the user's.
+    bool currentPresetIsShipped() const;
+    bool isShippedFolder(const PresetFolder& folder) const;
     bool showTagInspector() const;
     void toggleTagInspector();
     void importFavourites(const std::filesystem::path& path, bool replace,

@@ -148,6 +148,18 @@ std::optional<fs::path> ModulePresetList::nksPresetPath(const std::string& fileN
 
 // ---------------------------------------------------------------- the main list
 
+bool ModulePresetList::isShippedFolder(const PresetFolder& folder) const {
+    const PresetFolder* local = fileFolderNamed("Local");
+    return local && isAtOrBelow(&folder, local);
+}
+
+bool ModulePresetList::currentPresetIsShipped() const {
+    const PresetFolder* local = fileFolderNamed("Local");
+    if (!local || currentFolderPath_.empty() || !currentPresetID_) return false;
+    const std::string& top = local->treePath();
+    return currentFolderPath_ == top || currentFolderPath_.starts_with(top + "\\");
+}
+
 bool ModulePresetList::savePresetFile(const std::string& name, bool noQuestion, bool keepSelection,
                                       PresetFolder* folder) {
     if (!viewMan_) return false;
@@ -195,6 +207,7 @@ bool ModulePresetList::savePresetFile(const std::string& name, bool noQuestion, 
     }
 
     // ---- the engine learns the new name first, so that the written state carries it
+    const bool copyOfShipped = currentPresetIsShipped() && !isShippedFolder(*folder);
     const CurrentPreset before = currentPreset();
     const std::optional<std::int32_t> pfile = coreParameter("PFile");
     const std::optional<std::int32_t> pfold = coreParameter("PFold");
@@ -204,6 +217,8 @@ bool ModulePresetList::savePresetFile(const std::string& name, bool noQuestion, 
     if (target.formatCode != 45) setCurrentPreset(name, extension);
     sendPresetNameToAudioMan();
 
+    const std::optional<std::int32_t> bank = coreParameter("MetaB");
+    const std::string bankBefore = bank ? viewMan_->getStringParameter(*bank) : std::string();
     bool written = false;
     {
         const std::optional<std::int32_t> instance = coreParameter("0Instnc");
@@ -211,6 +226,9 @@ bool ModulePresetList::savePresetFile(const std::string& name, bool noQuestion, 
         const AM_STD::FinalAction reset([this, instance] {
             if (instance) viewMan_->setParameterValue(*instance, 0.0f);
         });
+        // A shipped sound saved among the user's presets is the user's: the shipped bank's name
+        // stays with the shipped presets.
+        if (copyOfShipped && bank) viewMan_->setStringParameter(*bank, std::string());
         try {
             switch (target.formatCode) {
             case 0:
@@ -240,6 +258,7 @@ bool ModulePresetList::savePresetFile(const std::string& name, bool noQuestion, 
         restoreCurrentPreset(before);
         if (pfile) viewMan_->setStringParameter(*pfile, pfileBefore);
         if (pfold) viewMan_->setStringParameter(*pfold, pfoldBefore);
+        if (bank) viewMan_->setStringParameter(*bank, bankBefore);
         return false;
     }
     if (intoNks) return true;

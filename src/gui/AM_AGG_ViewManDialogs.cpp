@@ -106,7 +106,10 @@ void AM_AGG_ViewMan::showSavePresetDialog(const char* module, const char* preset
     const ParameterInfo* meta = vi ? vi->findParameterByName("PCore", "MetaA") : nullptr;
     const int32_t metaId = meta ? static_cast<int32_t>(meta->ParamID) : -1;
     AM_printMessage("PCore:MetaA is id %d", metaId);
-    std::string author = meta ? parameterText(vi, metaId) : std::string();
+    // A shipped sound's author is not the user's: a copy of it is the user's own.
+    const AM_IModulePresetList* presets = vi ? vi->findPresetList("Presets") : nullptr;
+    const bool shipped = presets && presets->currentPresetIsShipped();
+    std::string author = meta && !shipped ? parameterText(vi, metaId) : std::string();
     if (author.empty()) author = getPreferencesName() ? getPreferencesName() : "";
     author = std::string(AM_NativeText::cutUtf8(author, kAuthorChars));
     AM_printMessage("storedAuthor %s", author.c_str());

@@ -37,6 +37,8 @@ public:
         (void)name;
         return false;
     }
+    // The current preset is one of the shipped bank's (its author is not the user).
+    virtual bool currentPresetIsShipped() const { return false; }
     // The browser's model behind the list; none for lists that have none.
     virtual ModulePresetList* getPresetModel() { return nullptr; }
 };

@@ -127,6 +127,8 @@ bool AM_ViewPresetList::savePreset(const char* name) {
     return name && *name && list->savePreset(name, false, false, nullptr);
 }
 
+bool AM_ViewPresetList::currentPresetIsShipped() const { return list->currentPresetIsShipped(); }
+
 // ---------------------------------------------------------------- the GUI manager
 
 AM_Object* AM_ViewPresetList::rootControl() { return &vm; }

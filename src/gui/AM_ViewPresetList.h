@@ -46,6 +46,7 @@ public:
     void toggleTagInspector() override;
     std::int32_t getDatabaseState() const override;
     bool savePreset(const char* name) override;
+    bool currentPresetIsShipped() const override;
     ModulePresetList* getPresetModel() override { return list.get(); }
 
     // ---- AM_PresetListViewMan: the GUI manager

@@ -379,6 +379,8 @@ void AM_View_Interface::refreshModuleParameters(std::int32_t moduleNumber) {
         if (info->type == AM_ParamKind::kComplexFloatBlock || info->kind() == AM_ParamKind::kMeter ||
             (info->flags & AM_ParamFlag::kInternal) || !isParameterConnected(i))
             continue;
+        // The page is the editor's own: a refresh after a preset load keeps the page the user is on.
+        if (i == pageId || getParameterIdSafe(i, false) == pageId) continue;
         extern_setParameter(i, getParameterValue(i), false);
     }
 }

@@ -18,6 +18,12 @@ const Tag* tagByNameOrAlternative(const TagGroup& group, std::string_view text, 
     return group.findTagByAlternative(text, compare);
 }
 
+std::string trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
+}
+
 } // namespace
 
 int compareBytes(std::string_view a, std::string_view b) { return a.compare(b); }
@@ -208,6 +214,7 @@ std::size_t tagCount(const Description& model, const TagGroup& group) {
 std::vector<std::int64_t> parseTagList(const Description& model, std::string_view text, const TagGroup& group) {
     std::vector<std::int64_t> ids;
     const bool hasSubGroups = !subGroups(model, group).empty();
+    const TagGroup* opened = nullptr;
     for (const std::string& piece : AM_STD::splitByRegex(text, "[,]")) {
         if (!hasSubGroups) {
             if (const Tag* tag = tagByNameOrAlternative(group, piece, compareBytes)) ids.push_back(tag->tagID);
@@ -215,16 +222,23 @@ std::vector<std::int64_t> parseTagList(const Description& model, std::string_vie
         }
         const std::size_t colon = piece.find(':');
         if (colon != std::string::npos) {
-            const std::string_view groupPart = std::string_view(piece).substr(0, colon);
-            const std::string_view tagPart = std::string_view(piece).substr(colon + 1);
+            // A meta block writes "Bass: Sub Bass", with a blank after the colon.
+            const std::string groupPart = trimmed(std::string_view(piece).substr(0, colon));
+            const std::string tagPart = trimmed(std::string_view(piece).substr(colon + 1));
             const TagGroup* target = findGroup(model, groupPart, compareBytes);
             if (!target) target = findGroupByName(model, groupPart);
+            opened = target;
             if (!target) continue;
             if (const Tag* tag = tagByNameOrAlternative(*target, tagPart, compareBytes)) ids.push_back(tag->tagID);
         } else {
             const TagGroup* target = findGroup(model, piece, compareBytes);
             if (!target) target = findGroupByName(model, piece);
-            if (target && !target->tags.empty()) ids.push_back(target->tags.front().tagID);
+            if (target && !target->tags.empty()) {
+                ids.push_back(target->tags.front().tagID);
+            } else if (const Tag* tag = opened ? tagByNameOrAlternative(*opened, piece, compareBytes) : nullptr) {
+                // "Bass: Sub Bass, Acid Bass": a sub-category stays open for the names after it.
+                ids.push_back(tag->tagID);
+            }
         }
     }
     std::sort(ids.begin(), ids.end());

@@ -5,12 +5,16 @@
 // Save button, and a soundset installed with "Install Soundset..." and selected. Screenshots of
 // the page in both modes at 100 % and 150 % go to the build folder.
 #include "ClapTestHost.h"
+#include "EditorGestures.h"
 #include "EditorTestRig.h"
 
 #include "browser/ModulePresetList.h"
 #include "browser/PresetFolder.h"
 #include "browserviews/AM_View_PresetBrowser.h"
+#include "browserviews/AM_View_PresetInspector.h"
 #include "browserviews/AM_View_PresetManager.h"
+#include "browserviews/AM_View_PresetSaver.h"
+#include "browserviews/AM_View_PresetSelector.h"
 #include "browserviews/AM_View_TagFilter.h"
 #include "controls/AM_StateButton.h"
 #include "controls/AM_View_InfoDisplay.h"
@@ -31,6 +35,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -67,6 +72,8 @@ struct Installed {
     Installed() {
         fs::copy(kShippedData, folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         if (fs::exists(kDejaVu)) fs::copy_file(kDejaVu, folder / "Data" / "Fonts" / AM_AGG_Context::kFallbackFontName);
+        fs::create_directories(folder / "Tunefiles");
+        fs::copy_file(fs::path(KORVANE_FIXTURES_DIR) / "tuning" / "exact_wins_crlf.tun", folder / "Tunefiles" / "Just Seven.tun");
     }
 };
 
@@ -249,6 +256,21 @@ TEST_F(ClapBrowserPage, TheFactoryBankIsFoundAndADoubleClickLoadsAPreset) {
     int changed = 0;
     for (const auto& [id, v] : before) changed += editor->engine().getParameterValue(id, false) != v;
     EXPECT_GT(changed, 5) << "the preset's values reached the engine";
+
+    // The inspector names the preset's category and its other tags as the meta block gives them.
+    auto* inspector = editor->find<AM_View_PresetInspector>("_PresetInspectorView");
+    ASSERT_NE(inspector, nullptr);
+    const auto texts = [&](AM_View_Header* header) {
+        std::vector<std::string> out;
+        for (AM_StateButton::Control* b : inspector->tagButtons(header)) out.push_back(b->getText());
+        return out;
+    };
+    const AM_Presets::PresetMeta meta = list.sharedDatabase()->impl().readPresetInfo(list.entries().front().record().presetID);
+    ASSERT_FALSE(meta.tags.empty());
+    const std::vector<std::string> categories = texts(inspector->getCategoriesHeader());
+    ASSERT_EQ(categories.size(), 1u) << "one category per factory preset";
+    EXPECT_EQ(categories.front().rfind("Bass", 0), 0u) << categories.front();
+    EXPECT_FALSE(texts(inspector->getCharacterHeader()).empty());
 }
 
 TEST_F(ClapBrowserPage, ASearchTypedIntoTheFieldAndATagNarrowTheList) {
@@ -303,8 +325,22 @@ TEST_F(ClapBrowserPage, ASearchTypedIntoTheFieldAndATagNarrowTheList) {
 
 TEST_F(ClapBrowserPage, TheFrameSavesTheSoundIntoTheUsersFolderAndTheListShowsIt) {
     folderMode();
-    // A sound is saved into the user's folder that is browsed: here its top.
     ModulePresetList& list = *editor->presets();
+    // The sound saved is a factory preset's, its bank and author the factory's.
+    const auto bass = editor->treeRow("\\Local\\Bass");
+    ASSERT_TRUE(bass);
+    editor->click(editor->at(bass->first, bass->second));
+    ASSERT_TRUE(pollLong([&] { editor->pump(); }, [&] { return list.selectedFolderPath() == "\\Local\\Bass"; }));
+    ASSERT_FALSE(list.entries().empty());
+    // The last one: the double-click case loads the first and must see the values change.
+    ASSERT_TRUE(list.loadPreset(list.entries().back()));
+    editor->settle();
+    ASSERT_TRUE(list.currentPresetID());
+    const AM_Presets::PresetMeta shipped = list.sharedDatabase()->impl().readPresetInfo(*list.currentPresetID());
+    ASSERT_EQ(shipped.bank, "Korvane Factory");
+    ASSERT_EQ(shipped.author, "Korvane");
+
+    // A sound is saved into the user's folder that is browsed: here its top.
     const auto user = editor->treeRow("\\User");
     ASSERT_TRUE(user);
     editor->click(editor->at(user->first, user->second));
@@ -316,6 +352,8 @@ TEST_F(ClapBrowserPage, TheFrameSavesTheSoundIntoTheUsersFolderAndTheListShowsIt
     editor->click(editor->centre(*save));
     ASSERT_NE(dialogs.open, nullptr) << "the Save Preset dialog opened";
     EXPECT_EQ(dialogs.open->resource, AM_NativeDialogs::kSavePreset);
+    EXPECT_EQ(dialogs.open->getItemText(AM_NativeDialogs::kAuthorField).value_or(""), "")
+        << "the factory's author is not offered as the user's";
     dialogs.open->setItemText(AM_NativeDialogs::kNameField, "Night Drive");
     dialogs.open->press(AM_NativeDialogs::kOk);
     editor->settle();
@@ -329,6 +367,17 @@ TEST_F(ClapBrowserPage, TheFrameSavesTheSoundIntoTheUsersFolderAndTheListShowsIt
         return std::count(names.begin(), names.end(), "Night Drive") == 1;
     })) << list.selectedFolderPath();
     EXPECT_EQ(editor->shownName(), "Night Drive");
+    // The user's copy keeps the sound's description and tags but claims neither the factory's
+    // bank nor its author.
+    const AM_Presets::PresetMeta copy =
+        list.sharedDatabase()->impl().readPresetInfo(*list.sharedDatabase()->impl().findPresetIDForFile(saved));
+    EXPECT_EQ(copy.bank, "");
+    EXPECT_EQ(copy.author, "");
+    EXPECT_EQ(copy.description, shipped.description);
+    EXPECT_EQ(copy.tags, shipped.tags);
+    const std::string text = ktest::readFile(saved);
+    EXPECT_EQ(text.find("Korvane Factory"), std::string::npos);
+    EXPECT_EQ(text.find("Author:"), std::string::npos);
     EXPECT_FALSE(editor->parent.screenshot("browser-page-folders-100").empty());
     editor->scale(kBigScale);
     EXPECT_FALSE(editor->parent.screenshot("browser-page-folders-150").empty());
@@ -357,6 +406,149 @@ TEST_F(ClapBrowserPage, ASoundsetFolderDroppedOnTheEditorIsInstalledAndSelected)
 } // namespace browserpage
 
 namespace browserpage {
+
+// Auditioning: a preset loaded from the list, by the frame's previous and next buttons or by the
+// host keeps the page the user is on, the Browser page and any other.
+TEST_F(ClapBrowserPage, LoadingAPresetKeepsThePageTheUserIsOn) {
+    folderMode();
+    ModulePresetList& list = *editor->presets();
+    auto* pages = editor->find<AM_View_Pane>("MainPane");
+    auto* rows = editor->find("_PresetSelectorView");
+    ASSERT_TRUE(pages && rows);
+    const auto padRow = editor->treeRow("\\Local\\Pad");
+    ASSERT_TRUE(padRow);
+    editor->click(editor->at(padRow->first, padRow->second));
+    ASSERT_TRUE(pollLong([&] { editor->pump(); }, [&] { return list.selectedFolderPath() == "\\Local\\Pad"; }));
+    ASSERT_GE(list.entries().size(), 4u);
+    std::vector<fs::path> pads;
+    for (const PresetListItem& e : list.entries()) pads.push_back(e.path());
+    ASSERT_TRUE(list.loadPreset(list.entries()[1])); // so that the first row is another preset
+    editor->settle();
+    const auto* presetLoad = editor->host.ext<clap_plugin_preset_load_t>(CLAP_EXT_PRESET_LOAD);
+    ASSERT_NE(presetLoad, nullptr);
+    const AM_Rect& first = rows->getBounds();
+
+    struct Load {
+        const char* how;
+        std::function<void(const char* page)> run;
+    };
+    const Load loads[] = {
+        {"double click on a row", [&](const char*) { editor->doubleClick(editor->at(first.x + 30, first.y + 8)); }},
+        {"next", [&](const char*) { editor->click(editor->centre(*editor->find("KvNext"))); }},
+        {"previous", [&](const char*) { editor->click(editor->centre(*editor->find("KvPrev"))); }},
+        {"host", [&](const char* page) {
+             const fs::path& file = pads[std::string(page) == "Browser" ? 2 : 0];
+             EXPECT_TRUE(presetLoad->from_file(editor->host.plugin, file.string().c_str()));
+         }},
+    };
+    for (const char* page : {"Browser", "Filters"}) {
+        ASSERT_TRUE(editor->showPage(page));
+        const int shown = pages->getCurrentLayer();
+        for (const Load& load : loads) {
+            if (std::string(page) != "Browser" && &load == &loads[0]) continue; // no list on that page
+            SCOPED_TRACE(std::string(page) + ", " + load.how);
+            const std::string before = editor->shownName();
+            load.run(page);
+            ASSERT_TRUE(pollLong([&] { editor->pump(); }, [&] { return editor->shownName() != before; }))
+                << "no preset was loaded: " << before;
+            editor->settle();
+            EXPECT_EQ(std::string(pages->getLayerName(pages->getCurrentLayer())), page) << "after " << editor->shownName();
+            EXPECT_EQ(pages->getCurrentLayer(), shown);
+        }
+    }
+}
+
+// Favourite and Junk marks chosen in the list's context menu; both are kept through a full rescan.
+TEST_F(ClapBrowserPage, MarksChosenInTheListsMenuSurviveARescan) {
+    folderMode();
+    ModulePresetList& list = *editor->presets();
+    AM_Presets::Database::Impl& db = list.sharedDatabase()->impl();
+    const auto keys = editor->treeRow("\\Local\\Keys");
+    ASSERT_TRUE(keys);
+    editor->click(editor->at(keys->first, keys->second));
+    ASSERT_TRUE(pollLong([&] { editor->pump(); }, [&] { return list.selectedFolderPath() == "\\Local\\Keys"; }));
+    ASSERT_GE(list.entries().size(), 3u);
+    const AM_Rect& rows = editor->find("_PresetSelectorView")->getBounds();
+    const auto markOf = [&](std::int64_t id) {
+        const auto row = db.readPresetListEntry(id);
+        return row ? row->mark : -2;
+    };
+    struct Case {
+        const char* item;
+        std::int32_t mark;
+        std::size_t row;
+    };
+    const Case cases[] = {{"Mark as Favourite 1", 1, 2}, {"Mark as Favourite 3", 3, 1}, {"Mark as Junk", 0, 0}};
+    std::vector<std::pair<std::int64_t, std::int32_t>> marked;
+    std::vector<fs::path> files;
+    // Junk leaves the list (it is hidden): the lower rows go first.
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.item);
+        const std::int64_t id = list.entries()[k.row].record().presetID;
+        files.push_back(list.entries()[k.row].path());
+        const auto [x, y] = editor->at(rows.x + 30, rows.y + AM_View_PresetSelector::kRowHeight * (k.row + 0.5f));
+        const std::vector<std::string> items =
+            keditor::chooseFromMenuAt(editor->parent, editor->window(), [&] { editor->pump(); }, x, y, k.item);
+        ASSERT_NE(std::find(items.begin(), items.end(), k.item), items.end());
+        EXPECT_TRUE(pollLong([&] { editor->pump(); }, [&] { return markOf(id) == k.mark; })) << markOf(id);
+        marked.emplace_back(id, k.mark);
+    }
+    ASSERT_TRUE(db.requestRescan(false, false, 0));
+    ASSERT_TRUE(pollLong([&] { editor->pump(); }, [&] { return editor->scanned(); }));
+    for (const auto& [id, mark] : marked) EXPECT_EQ(markOf(id), mark) << id;
+    // The first favourite's folder lists it.
+    PresetFolder* favourite = list.rootFolder()->findByPath("\\Favourites\\Favourite 1", false);
+    ASSERT_NE(favourite, nullptr);
+    const std::vector<PresetListItem> listed = favourite->presetList();
+    EXPECT_TRUE(std::any_of(listed.begin(), listed.end(),
+                            [&](const PresetListItem& e) { return e.record().presetID == marked.front().first; }));
+
+    list.setMarkOfPaths(files, -1); // the bank as the other cases expect it
+    for (const auto& [id, mark] : marked) EXPECT_EQ(markOf(id), -1);
+}
+
+// The saver beside the tuning setting lists the tuning files; the one chosen is the engine's
+// tuning and the saver names it.
+TEST_F(ClapBrowserPage, TheTuningSaverListsTheTuningFilesAndLoadsTheChosenOne) {
+    ASSERT_TRUE(editor->showPage("Voice"));
+    auto* saver = editor->find<AM_View_PresetSaver>("KvVCC_MTunN");
+    ASSERT_NE(saver, nullptr);
+    EXPECT_EQ(saver->presetKind(), AM_IModulePresetList::kKindTuning);
+    const auto [x, y] = editor->centre(*saver);
+    const std::vector<std::string> items =
+        keditor::chooseFromMenuAt(editor->parent, editor->window(), [&] { editor->pump(); }, x, y, "Just Seven");
+    EXPECT_EQ(std::count(items.begin(), items.end(), "Just Seven"), 1) << items.size() << " items";
+    EXPECT_EQ(std::count(items.begin(), items.end(), "Save Tuning Settings"), 0);
+    EXPECT_TRUE(pollLong([&] { editor->pump(); }, [&] { return saver->getPresetNameText() == "Just Seven"; }))
+        << saver->getPresetNameText();
+    const auto* tuning = static_cast<const char*>(
+        editor->engine().getParameterValueComplex(editor->engine().getParameter("VCC", "MTunN"), false));
+    ASSERT_NE(tuning, nullptr);
+    EXPECT_NE(std::string(tuning).find("Just Seven"), std::string::npos) << tuning;
+    EXPECT_FALSE(editor->parent.screenshot("voice-page-tuning-saver").empty());
+}
+
+// Presets dragged in from a file manager: dropped on the frame's preset name one loads; dropped on
+// a folder of the tree they are moved into it (the same volume, no copy key).
+TEST_F(ClapBrowserPage, PresetFilesDroppedOnTheNameLoadAndOnAFolderAreMovedIntoIt) {
+    folderMode();
+    const auto pump = [&] { editor->pump(); };
+    const fs::path outside = editor->installed.data.dir / "Downloads";
+    fs::create_directories(outside);
+    fs::copy_file(kShippedData / "Presets" / "Korvane" / "Lead" / "Glass Whistle.vkp", outside / "Borrowed Lead.vkp");
+
+    const auto [nameX, nameY] = editor->centre(*editor->find("KvPreset"));
+    ASSERT_TRUE(editor->parent.dropFiles(editor->window(), {outside / "Borrowed Lead.vkp"}, nameX, nameY, pump));
+    EXPECT_TRUE(pollLong(pump, [&] { return editor->shownName() == "Borrowed Lead"; })) << editor->shownName();
+
+    const auto user = editor->treeRow("\\User");
+    ASSERT_TRUE(user);
+    const auto [userX, userY] = editor->at(user->first, user->second);
+    ASSERT_TRUE(editor->parent.dropFiles(editor->window(), {outside / "Borrowed Lead.vkp"}, userX, userY, pump));
+    EXPECT_TRUE(pollLong(pump, [&] { return fs::exists(editor->installed.user / "Borrowed Lead.vkp"); }));
+    EXPECT_FALSE(fs::exists(outside / "Borrowed Lead.vkp")) << "moved, as within one volume without the copy key";
+    fs::remove(editor->installed.user / "Borrowed Lead.vkp");
+}
 
 // The browser's tree must not hold its page in front: a tab leaves it, "Browse" comes back and,
 // pressed again, shows the first page.

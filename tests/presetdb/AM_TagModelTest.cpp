@@ -110,6 +110,25 @@ TEST_F(TagModel, ParseTagListIsAscendingWithoutRepeats) {
     EXPECT_EQ(AM_Tags::parseTagList(m, "LD", group("Categories")), Ids{30000});
 }
 
+// The categories as a preset's meta block writes them ("Group: Tag, Tag"), which the loaded
+// sound's category parameter holds as they stand.
+TEST_F(TagModel, ParseTagListReadsTheMetaBlocksFormOfCategories) {
+    struct Case {
+        const char* text;
+        Ids ids;
+    };
+    const Case cases[] = {
+        {"Bass: Sub", {20001}},
+        {"Bass:  Synth Bass ", {20002}},
+        {"Lead: Mono Lead, Poly Lead", {30001, 30002}},
+        {"Bass: Sub, SB, Lead: Poly Lead", {20001, 20002, 30002}},
+        {"Bass: Sub, Mono Lead", {20001}},      // a tag of another group is not taken from the open one
+        {"Nope: Sub, Synth Bass", {}},          // an unknown group opens nothing
+        {"Lead: Poly Lead, Bass", {20000, 30002}}, // a group's name still gives its generic tag
+    };
+    for (const Case& k : cases) EXPECT_EQ(AM_Tags::parseTagList(m, k.text, group("Categories")), k.ids) << k.text;
+}
+
 TEST_F(TagModel, FindTagsByPathTakesOneTwoOrThreeParts) {
     struct Case {
         const char* path;

@@ -38,7 +38,9 @@ void AM_CLAP_View_Interface::view_setParameter(std::int32_t id, const void* valu
         const AM_CLAP_Plugin::GuiMessage message{id, v, true, 5};
         if (info->extraFlags & kSendAtOnce) sendToAudio(message);
         else pendingValues[id] = message;
-        if (!isSetUp()) {
+        // The page is the editor's, never read by the audio side: it is the engine's at once, so
+        // that the state a host saves holds the page the user is on.
+        if (!isSetUp() || id == pageId) {
             engine->setParameterValue(id, v, false);
         } else if (const float current = engine->getParameterValue(id, false); current != v) {
             engineValues[id] = current;
