@@ -109,9 +109,7 @@ TEST(AM_View_PresetSaver, ModuleMenuListsCommandsAndPresetsAndLoadsOneAsOneUndoS
     ksaver::ModulePresets presets("Osc 1", {{"Bright.vkp", 25}, {"Dark.vkp", 40}});
     e.list("Osc 1")->model = &presets.list;
     EXPECT_FALSE(osc->mouseDown(2, 2, 0)) << "without a browser pane a plain click opens the menu";
-    // The settings holder is the process's: a case that ran before may have filled it.
-    const char* paste = osc->canPaste() ? "Paste" : "Paste(off)";
-    EXPECT_EQ(e.menu(), (std::vector<std::string>{"Copy", paste, "Save Osc 1 Settings", "Show in Explorer", "---",
+    EXPECT_EQ(e.menu(), (std::vector<std::string>{"Copy", "Paste(off)", "Save Osc 1 Settings", "Show in Explorer", "---",
                                                   "Bright", "Dark"}));
     const struct {
         const char* title;
