@@ -20,6 +20,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -35,21 +36,23 @@ constexpr int kMaxMessages = 100000;
 constexpr int kChunkCharacters = 250;
 constexpr int kLineBufferSize = 256;
 
-// Process-wide sink state. The search runs under the mutex so that two threads logging their first
-// message at once open the file only once; writes to the stream are serialised by the C library.
+// Process-wide sink state. The search runs under searchMutex so that two threads logging their
+// first message at once open the file only once. Every use of the open stream (a write, a
+// rotation, a close) holds streamMutex and takes the stream afresh under it, so no thread writes to
+// a stream another has closed. The audio thread never takes either: its lines wait in the ring.
+// Lock order: streamMutex before searchMutex.
 std::atomic<int> messageCounter{0};
 std::atomic<std::FILE*> logFile{nullptr};
 std::atomic<bool> firstUse{true};
 std::mutex searchMutex;
+std::mutex streamMutex;
 std::optional<std::filesystem::path> desktopOverride;
 
 // The log file is bounded: past the cap it becomes "<name>.1" (replacing the older one) and a new
-// file starts. The stream it replaced may still be in another thread's hands for its line, so it
-// is closed only at the next rotation (or reset).
+// file starts. Called under streamMutex.
 constexpr long kDefaultFileSizeCap = 4L << 20;
 std::atomic<long> fileSizeCap{kDefaultFileSizeCap};
 std::filesystem::path logPath;     // of the open file (under searchMutex)
-std::FILE* retiredFile = nullptr;  // under searchMutex
 
 void rotateIfFull(std::FILE* file) {
     if (std::ftell(file) <= fileSizeCap.load(std::memory_order_relaxed)) return;
@@ -67,9 +70,8 @@ void rotateIfFull(std::FILE* file) {
         [[maybe_unused]] const int truncated = ::ftruncate(::fileno(file), 0);
         return;
     }
-    if (retiredFile != nullptr) std::fclose(retiredFile);
-    retiredFile = file;
     logFile.store(fresh);
+    std::fclose(file);
 }
 
 // Lines raised on the audio thread wait here, formatted, for the next drain. A line longer than
@@ -160,8 +162,9 @@ void searchLogFile() {
 // The line buffer of one sink call. Never holds more than kLineBufferSize - 1 characters.
 class LineBuffer {
 public:
-    explicit LineBuffer(std::FILE* file) : file_(file), mirror_(file != nullptr && win32::debugOutputToStderr()) {}
-    explicit LineBuffer(RingText* capture) : file_(nullptr), capture_(capture) {}
+    // toFile: the message goes to the log file (while one is open when its text is written).
+    explicit LineBuffer(bool toFile) : toFile_(toFile), mirror_(toFile && win32::debugOutputToStderr()) {}
+    explicit LineBuffer(RingText* capture) : capture_(capture) {}
 
     // Literal text and %s/%S text: a line end or a full chunk emits the buffer.
     void addChecked(char c, bool literal) {
@@ -185,22 +188,12 @@ public:
         if (capture_) {
             capture_->append(text_, length_);
             capture_->push();
-        } else if (file_) {
-            AM_AudioThread::forbid("AM_vprintMessage file write");
-            std::fputs(text_, file_);
-            if (length_ > 0) lastWritten_ = text_[length_ - 1];
-            // Judged on what the whole message wrote, so that one ending exactly at a chunk
-            // boundary still ends its line.
-            if (lastWritten_ != 0 && lastWritten_ != '\n') std::fputs("\n", file_);
-            std::fflush(file_);
-            rotateIfFull(file_);
-            if (mirror_) {
-                if (length_ > 0) win32::outputDebugString(text_);
-                if (lastWritten_ != 0 && lastWritten_ != '\n') win32::outputDebugString("\n");
-            }
-        } else {
+        } else if (!toFile_ || !writeToFile(true)) {
             if (length_ > 0) win32::outputDebugString(text_);
             win32::outputDebugString("\n");
+        } else if (mirror_) {
+            if (length_ > 0) win32::outputDebugString(text_);
+            if (lastWritten_ != 0 && lastWritten_ != '\n') win32::outputDebugString("\n");
         }
         length_ = 0;
     }
@@ -210,19 +203,32 @@ private:
         text_[length_] = 0;
         if (capture_) {
             capture_->append(text_, length_);
-        } else if (file_) {
-            AM_AudioThread::forbid("AM_vprintMessage file write");
-            std::fputs(text_, file_);
-            if (length_ > 0) lastWritten_ = text_[length_ - 1];
-            if (flush) std::fflush(file_);
-            if (mirror_) win32::outputDebugString(text_);
-        } else {
+        } else if (!toFile_ || !writeToFile(false, flush)) {
+            win32::outputDebugString(text_);
+        } else if (mirror_) {
             win32::outputDebugString(text_);
         }
         length_ = 0;
     }
 
-    std::FILE* file_;
+    // Writes the buffer to the open log file; false when none is open (closed since the message
+    // began, too). last: the message's end, which ends its line and may rotate the file.
+    bool writeToFile(bool last, bool flush = true) {
+        AM_AudioThread::forbid("AM_vprintMessage file write");
+        std::lock_guard<std::mutex> lock(streamMutex);
+        std::FILE* file = logFile.load();
+        if (file == nullptr) return false;
+        std::fputs(text_, file);
+        if (length_ > 0) lastWritten_ = text_[length_ - 1];
+        // Judged on what the whole message wrote, so that one ending exactly at a chunk boundary
+        // still ends its line.
+        if (last && lastWritten_ != 0 && lastWritten_ != '\n') std::fputs("\n", file);
+        if (flush) std::fflush(file);
+        if (last) rotateIfFull(file);
+        return true;
+    }
+
+    bool toFile_ = false;
     bool mirror_ = false; // also to standard error (KORVANE_LOG=stderr)
     RingText* capture_ = nullptr;
     char text_[kLineBufferSize];
@@ -247,7 +253,7 @@ void addTestedDouble(LineBuffer& line, double value, int decimals, const char* c
 // Writes an already formatted text the way a message of that literal text is written.
 void writeText(const char* text) {
     if (firstUse.load() && !logFile.load()) searchLogFile();
-    LineBuffer line(logFile.load());
+    LineBuffer line(logFile.load() != nullptr);
     while (*text) line.addChecked(*text++, true);
     line.finish();
 }
@@ -338,7 +344,7 @@ void AM_vprintMessage(const char* format, AM_ArgList& list) {
     if (!format) return;
 
     RingText captured;
-    LineBuffer line = audio ? LineBuffer(&captured) : LineBuffer(logFile.load());
+    LineBuffer line = audio ? LineBuffer(&captured) : LineBuffer(logFile.load() != nullptr);
     char number[AM_STD::kConversionTextSize];
     const char* p = format;
     while (*p) {
@@ -455,24 +461,27 @@ int testFloat(float value, const char* checkName) {
 namespace AM_LogControl {
 
 void reset(std::optional<std::filesystem::path> desktop) {
-    // Lines still waiting from an earlier user of the sink are not this one's.
+    // Lines still waiting from an earlier user of the sink are not this one's. The ring and the
+    // repeat count belong to the drainer, so the reset waits to be the drainer.
+    while (draining.exchange(true, std::memory_order_acquire)) std::this_thread::yield();
     RingLine discarded;
     while (ring().tryPop(discarded)) {
     }
     ringDropped.store(0);
     repeats() = Repeats();
+    std::lock_guard<std::mutex> stream(streamMutex);
     std::lock_guard<std::mutex> lock(searchMutex);
     if (std::FILE* file = logFile.exchange(nullptr)) std::fclose(file);
-    if (retiredFile != nullptr) std::fclose(retiredFile);
-    retiredFile = nullptr;
     logPath.clear();
     fileSizeCap.store(kDefaultFileSizeCap);
     messageCounter.store(0);
     firstUse.store(true);
     desktopOverride = std::move(desktop);
+    draining.store(false, std::memory_order_release);
 }
 
 void useDebuggerOutputOnly() {
+    std::lock_guard<std::mutex> stream(streamMutex);
     std::lock_guard<std::mutex> lock(searchMutex);
     if (std::FILE* file = logFile.exchange(nullptr)) std::fclose(file);
     firstUse.store(false);

@@ -41,7 +41,9 @@ TEST(AM_String, AppendFromNullFailsItsAssertion) {
 TEST(AM_String, DebugTextShowsTheFirst32Bytes) {
     AM_String s(std::string(40, 'z').c_str());
     EXPECT_EQ(std::string(s.debugText()), "AM_String:" + std::string(32, 'z'));
-    AM_String cut((std::string(31, 'y') + "ä").c_str()); // 'ä' would straddle byte 32
+    std::string straddling(31, 'y');
+    straddling += "ä"; // 'ä' would straddle byte 32
+    AM_String cut(straddling.c_str());
     EXPECT_EQ(std::string(cut.debugText()), "AM_String:" + std::string(31, 'y'));
     AM_String none;
     EXPECT_STREQ(none.debugText(), "AM_String:");

@@ -70,7 +70,9 @@ TEST(AM_Utf8, TruncationNeverCutsInsideAGraphemeCluster) {
     EXPECT_EQ(AM_STD::truncateUTF8Short(std::string(31, 'b')), std::string(30, 'b'));
     EXPECT_EQ(AM_STD::truncateUTF8Short("short"), "short");
     // 28 bytes, then a flag (two regional indicators, 8 bytes): the flag is kept whole or not at all.
-    EXPECT_EQ(AM_STD::truncateUTF8Short(std::string(28, 'c') + "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA"), std::string(28, 'c'));
+    std::string flag(28, 'c');
+    flag += "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA";
+    EXPECT_EQ(AM_STD::truncateUTF8Short(flag), std::string(28, 'c'));
 
     // NFD first: "é" (2 bytes) becomes e + combining acute (3 bytes); the result is shorter than the limit.
     EXPECT_EQ(AM_STD::truncateUTF8("\xC3\xA9t\xC3\xA9", 5), "e\xCC\x81t");

@@ -86,11 +86,12 @@ TEST(AM_ParaManThreads, HostAndEditorSetsWhileRampsRunKeepTheTableConsistent) {
 
     std::thread audio([&] {
         AM_AudioThread::Scope audioThread; // as the block entry opens it
-        while (!stop.load()) {
+        // At least one round, however late a loaded machine starts this thread.
+        do {
             pm.processChunk();
             pm.setParam(first + 16, 5.0f, 48000.0f, false); // MIDI from the audio thread
             (void)pm.getParameterValue(first, false);
-        }
+        } while (!stop.load());
     });
     auto setter = [&](int offset) {
         for (int round = 0; round < 2000; ++round)

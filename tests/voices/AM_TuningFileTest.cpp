@@ -13,7 +13,10 @@
 namespace {
 
 std::string tunFixture(const char* name) {
-    std::ifstream in(std::string(KORVANE_FIXTURES_DIR) + "/tuning/" + name, std::ios::binary);
+    std::string path = KORVANE_FIXTURES_DIR;
+    path += "/tuning/";
+    path += name;
+    std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
