@@ -1,12 +1,14 @@
 #include "effects/AM_SpringReverb.h"
 
 #include "engine/AM_CircuitContext.h"
+#include "engine/AM_Silence.h"
 #include "foundation/AM_FastRandom.h"
 #include "foundation/AM_Log.h"
 #include "foundation/AM_Memory.h"
 #include "params/AM_RelaxedAccess.h"
 #include "params/ParameterInfo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -103,6 +105,8 @@ inline void writeLine(sampleDelay& line, float x) {
     line.ring[line.writeIndex & line.mask] = x;
     line.writeIndex = (line.writeIndex + 1) & line.mask;
 }
+// A compare and select (maxss), no library call.
+inline float larger(float a, float b) { return a > b ? a : b; }
 inline float chain(AM_Biquad* allPasses, int k, float x) {
     for (int i = k; i < AM_SpringReverb::kAllPasses; i += 4) x = allPasses[i].process(x);
     return x;
@@ -130,6 +134,7 @@ float AM_SpringReverb::SpringChannel::process(float x) {
     writeLine(lines[1], z);
     writeLine(lines[2], w);
     writeLine(lines[3], v);
+    peak = larger(peak, larger(larger(std::fabs(u), std::fabs(z)), larger(std::fabs(w), std::fabs(v))));
     return c;
 }
 
@@ -319,6 +324,67 @@ void AM_SpringReverb::SpringReverbVoice::reset() {
 
 // ---------------------------------------------------------------- processing
 
+void AM_SpringReverb::SpringReverbVoice::clearTail() {
+    std::memset(work, 0, sizeof work);
+    std::memset(decimatedLeft, 0, sizeof decimatedLeft);
+    std::memset(decimatedRight, 0, sizeof decimatedRight);
+    // The resamplers' memory is part of the tail too: without it the next chunk is silent.
+    for (auto& u : up) u.reset();
+    upExtra.reset();
+    for (auto& dn : down) dn.reset();
+    downExtra.reset();
+    clearState(*state);
+    mixValid = false;
+    quietFrames = 0;
+}
+
+// Only a new rate, Tension, Decay, Tone or Drive changes a coefficient; only the rate changes
+// the filters' and the followers'.
+void AM_SpringReverb::SpringReverbVoice::setCoefficients(ReverbState& s, float fs, std::int32_t D, float tension, float decay,
+                                                         float tone, float drive) {
+    const float controls[4] = {tension, decay, tone, drive};
+    const bool rateChanged = recomputeEveryChunk || !(fs == s.setForRate);
+    bool changed = rateChanged;
+    for (int i = 0; i < 4; ++i) changed = changed || !(controls[i] == s.setForControls[i]);
+    if (!changed) return;
+    const float fr = fs / static_cast<float>(D);
+    if (rateChanged) {
+        setRates(s, fs, fr);
+        for (int c = 0; c < 2; ++c) {
+            s.inputTone[c].setFrequency(5000.0f, fs);
+            s.outputTone[c].setFrequency(5000.0f, fs);
+            s.inputBand[c].set(AM_Biquad::BandPass, 1000.0f, 1.0f, fs);
+            s.outputBand[c].set(AM_Biquad::BandPass, 40.0f, 1.0f, fs);
+        }
+        setDispersion(s, 0, 4800.0f, 0.76f, 0.86f);
+        setDispersion(s, 1, 4300.0f, 0.67f, 0.77f);
+        const float attack = std::exp(std::log(0.01f) / (fr / 1000.0f * 50.0f + 1e-10f));
+        const float release_ = std::exp(std::log(0.01f) / (fr / 1000.0f * 1000.0f + 1e-10f));
+        for (EnvelopeFollower& f : s.followers) {
+            f.attack = attack;
+            f.release = release_;
+        }
+        s.setForRate = fs;
+    }
+    const float t = 1.0f + tension / 100.0f;
+    const float d = 0.7f + 0.29f * std::sqrt(std::fmax(decay, 0.0f) / 100.0f);
+    s.toneGain = dbGain(tone);
+    s.drive = dbGain(drive);
+    s.trim = dbGain(-0.9f * drive - 6.0f);
+    s.outputGain = dbGain(12.0f) * s.trim;
+    setSpringLengths(s, 0, 20.2089f, 20.787f, t);
+    setSpringLengths(s, 1, 17.5236f, 16.473f, t);
+    for (int c = 0; c < 2; ++c) {
+        SpringChannel& ch = s.channels[c];
+        ch.g1 = -d;
+        ch.g2 = -0.98f * d;
+        ch.m = c == 0 ? 0.09f : 0.13f;
+        ch.setFilterFrequencies(10.0f, 3800.0f + 600.0f * d * d);
+    }
+    for (int i = 0; i < 4; ++i) s.setForControls[i] = controls[i];
+}
+
+
 void AM_SpringReverb::SpringReverbVoice::process(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
                                                  AM_ProcessContext& context) {
     auto& ctx = static_cast<AM_CircuitContext&>(context);
@@ -345,61 +411,33 @@ void AM_SpringReverb::SpringReverbVoice::process(std::int32_t& chunkStart, std::
     const int m = n / D;
     const float fr = fs / static_cast<float>(D);
 
-    const float t = 1.0f + owner_->value(kTension) / 100.0f;
-    const float d = 0.7f + 0.29f * std::sqrt(std::fmax(owner_->value(kDecay), 0.0f) / 100.0f);
     const float W = owner_->value(kWidth) / 100.0f;
     const float dry = owner_->value(kDry) / 100.0f;
     const float wet = owner_->value(kWet) / 100.0f;
     float S = 2.0f * owner_->value(kShake);
 
-    if (clearRequest.exchange(false, std::memory_order_acq_rel)) {
-        std::memset(work, 0, sizeof work);
-        std::memset(decimatedLeft, 0, sizeof decimatedLeft);
-        std::memset(decimatedRight, 0, sizeof decimatedRight);
-        // The resamplers' memory is part of the tail too: without it the next chunk is silent.
-        for (auto& u : up) u.reset();
-        upExtra.reset();
-        for (auto& dn : down) dn.reset();
-        downExtra.reset();
-        clearState(s);
-        owner_->setValue(kShake, 0.0f);
-        S = 0.0f;
-        mixValid = false;
-    }
-
-    setRates(s, fs, fr);
-    for (int c = 0; c < 2; ++c) {
-        s.inputTone[c].setFrequency(5000.0f, fs);
-        s.outputTone[c].setFrequency(5000.0f, fs);
-        s.inputBand[c].set(AM_Biquad::BandPass, 1000.0f, 1.0f, fs);
-        s.outputBand[c].set(AM_Biquad::BandPass, 40.0f, 1.0f, fs);
-    }
-    s.toneGain = dbGain(owner_->value(kTone));
-    const float drive = owner_->value(kDrive);
-    s.drive = dbGain(drive);
-    s.trim = dbGain(-0.9f * drive - 6.0f);
-    s.outputGain = dbGain(12.0f) * s.trim;
-    setSpringLengths(s, 0, 20.2089f, 20.787f, t);
-    setSpringLengths(s, 1, 17.5236f, 16.473f, t);
-    setDispersion(s, 0, 4800.0f, 0.76f, 0.86f);
-    setDispersion(s, 1, 4300.0f, 0.67f, 0.77f);
-    const float attack = std::exp(std::log(0.01f) / (fr / 1000.0f * 50.0f + 1e-10f));
-    const float release_ = std::exp(std::log(0.01f) / (fr / 1000.0f * 1000.0f + 1e-10f));
-    for (EnvelopeFollower& f : s.followers) {
-        f.attack = attack;
-        f.release = release_;
-    }
-    for (int c = 0; c < 2; ++c) {
-        SpringChannel& ch = s.channels[c];
-        ch.g1 = -d;
-        ch.g2 = -0.98f * d;
-        ch.m = c == 0 ? 0.09f : 0.13f;
-        ch.setFilterFrequencies(10.0f, 3800.0f + 600.0f * d * d);
-    }
-
     const int offset = 16 * chunkStart;
     const float* in[2] = {ctx.work[record.inputChannel] + offset, ctx.work[record.inputChannel + 1] + offset};
     float* out[2] = {ctx.work[record.outputChannel] + offset, ctx.work[record.outputChannel + 1] + offset};
+
+    if (clearRequest.exchange(false, std::memory_order_acq_rel)) {
+        clearTail();
+        owner_->setValue(kShake, 0.0f);
+        S = 0.0f;
+        resting = false;
+    }
+
+    const bool silentInput = AM_allZero(in[0], in[1], n);
+    if (resting) {
+        // Cleared and silent: the output is the silent input, until sound or a moving Shake.
+        if (silentInput && S == lastShake) {
+            for (float* o : out) std::memset(o, 0, sizeof(float) * static_cast<std::size_t>(n));
+            return;
+        }
+        resting = false;
+    }
+
+    setCoefficients(s, fs, D, owner_->value(kTension), owner_->value(kDecay), owner_->value(kTone), owner_->value(kDrive));
 
     // The gains and the mix move linearly across the chunk from where the last one left them,
     // so that a parameter ramp has no steps at chunk edges.
@@ -492,5 +530,21 @@ void AM_SpringReverb::SpringReverbVoice::process(std::int32_t& chunkStart, std::
         const float inL = in[0][k], inR = in[1][k];
         out[0][k] = (y[0] * width + mid) * wetK + dryK * inL;
         out[1][k] = (y[1] * width + mid) * wetK + dryK * inR;
+    }
+
+    // After a round through all four lines of the longer spring plus 20 ms of silent input and a
+    // tail below kRestLevel, what is left (below -200 dB at the output) is cut.
+    const float linePeak = std::fmax(left.peak, right.peak);
+    left.peak = right.peak = 0.0f;
+    const bool quiet = mayRest && silentInput && S == lastShake && linePeak < kRestLevel;
+    quietFrames = quiet ? quietFrames + m : 0;
+    lastShake = S;
+    const std::int32_t round = std::max(left.lenA + left.lenB + left.lenC + left.lenD, right.lenA + right.lenB + right.lenC + right.lenD) +
+                               static_cast<std::int32_t>(0.02f * fr);
+    if (quietFrames >= round) {
+        clearTail();
+        // A Shake left away from 0 has settled: waking must not rattle.
+        if (S != 0.0f) s.shakeHighPass.setState(S);
+        resting = true;
     }
 }

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 
 class AM_SpringReverb : public AM_SimpleAudioObject {
 public:
@@ -77,6 +78,7 @@ public:
         float hB = 0.0f, hC = 0.0f, lF = 0.0f;
         std::int32_t lenA = 1, lenB = 1, lenC = 1, lenD = 1;
         std::int32_t index = 0;
+        float peak = 0.0f; // the largest magnitude written to the lines since the owner last cleared it
     };
 
     struct ReverbState {
@@ -94,6 +96,9 @@ public:
         float drive = 1.0f, trim = 1.0f, outputGain = 1.0f, toneGain = 1.0f;
         float f1 = AM_OnePole::kRestState, f2 = AM_OnePole::kRestState;
         float s = 0.0f;
+        // The rate and the controls the coefficients were computed for (NaN: none yet).
+        float setForRate = std::numeric_limits<float>::quiet_NaN();
+        float setForControls[4] = {std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f, 0.0f};
     };
 
     class SpringReverbVoice : public Voice {
@@ -123,7 +128,20 @@ public:
         };
         Mix mix;
         bool mixValid = false;
+        // Rest: after a silent input and a tail far below hearing the chunks are skipped.
+        bool resting = false;
+        bool mayRest = true;             // false: never rests (the reference the tests compare with)
+        bool recomputeEveryChunk = false; // true: coefficients every chunk (the tests' reference)
+        std::int32_t quietFrames = 0;    // reduced-rate frames of silent input and a tail below kRestLevel
+        float lastShake = 0.0f;          // S of the last chunk processed
+
+    private:
+        void clearTail(); // the tail, the resamplers and the mix; not the Shake control
+        void setCoefficients(ReverbState& s, float fs, std::int32_t D, float tension, float decay, float tone, float drive);
     };
+
+    // Every value written to the lines stays below this (about -252 dB) before the tail is cut.
+    static constexpr float kRestLevel = 2.5e-13f;
 
     explicit AM_SpringReverb(AM_AudioObjectOwner* owner, const char* instanceName = "SpRev1: Spring Reverb");
 

@@ -3,6 +3,7 @@
 
 #include "effects/Mirel_FastExp2.h"
 #include "engine/AM_CircuitContext.h"
+#include "engine/AM_Silence.h"
 #include "params/ParameterInfo.h"
 
 #include <algorithm>
@@ -69,6 +70,18 @@ void passDelayInput(AM_CircuitContext& ctx, const AM_RunRecord& record, std::int
         float* out = ctx.work[record.outputChannel + c] + offset;
         if (in != out) std::memmove(out, in, static_cast<std::size_t>(frames) * sizeof(float));
     }
+}
+
+template <class State> bool isZero(const State& state) {
+    return AM_allZero(&state.v[0][0], static_cast<std::int32_t>(sizeof state.v / sizeof(float)));
+}
+
+// Silent input into an empty line with every filter and resampler at rest: the general step would
+// write zeros and put out zeros, so only the taps, the write position and the output move.
+bool restsThisChunk(const Mirel_Delay::VoiceState& v, const Mirel_Delay::Line& line, const float* left, const float* right,
+                    std::int32_t n) {
+    return !v.processesSilence && !v.needsReset && v.quietWrites >= line.length && v.lowpass == 0.0f && v.highpassX1 == 0.0f &&
+           v.highpassY1 == 0.0f && AM_allZero(left, right, n) && isZero(v.up[0]) && isZero(v.down[0]);
 }
 
 } // namespace
@@ -143,12 +156,14 @@ void Mirel_Delay::processDelay(std::int32_t& chunkStart, std::int32_t& chunkLeng
     const float g = 1.0f / static_cast<float>(m);
     const float fs = ctx.sampleRate;
 
+    const float* inLeft = ctx.work[record.inputChannel] + offset;
+    const float* inRight = ctx.work[record.inputChannel + 1] + offset;
+    const bool rests = restsThisChunk(*v, *line, inLeft, inRight, n);
     if (v->needsReset) {
         v->up[0].reset();
         v->down[0].reset();
     }
-    AM_Polyphase::upsample2x(v->work, ctx.work[record.inputChannel] + offset, ctx.work[record.inputChannel + 1] + offset,
-                             n, v->up[0]);
+    if (!rests) AM_Polyphase::upsample2x(v->work, inLeft, inRight, n, v->up[0]);
 
     float t = v->wowPhase + static_cast<float>(m) * ctx.inverseSampleRate * (0.7f + 0.2f * e);
     if (t >= 1.0f) t -= 1.0f;
@@ -184,6 +199,7 @@ void Mirel_Delay::processDelay(std::int32_t& chunkStart, std::int32_t& chunkLeng
         v->tapLeft = targetLeft;
         v->tapCenter = targetCenter;
         v->tapRight = targetRight;
+        v->quietWrites = line->length;
     }
 
     float tapL = v->tapLeft, tapC = v->tapCenter, tapR = v->tapRight;
@@ -194,6 +210,22 @@ void Mirel_Delay::processDelay(std::int32_t& chunkStart, std::int32_t& chunkLeng
     float* data = line->data;
     const std::int32_t mask = line->mask;
     std::int32_t wi = line->writeIndex;
+    if (rests) {
+        for (std::int32_t j = 0; j < m; ++j) {
+            tapL += stepL;
+            tapC += stepC;
+            tapR += stepR;
+        }
+        line->writeIndex = (wi + m) & mask;
+        v->tapLeft = tapL;
+        v->tapCenter = tapC;
+        v->tapRight = tapR;
+        v->quietWrites = std::min(v->quietWrites, line->length - m) + m;
+        for (std::int32_t c = 0; c < 2; ++c)
+            std::memset(ctx.work[record.outputChannel + c] + offset, 0, static_cast<std::size_t>(n) * sizeof(float));
+        return;
+    }
+    std::int32_t lastSound = -1;
     float* work = v->work;
     for (std::int32_t j = 0; j < m; ++j) {
         tapL += stepL;
@@ -213,8 +245,10 @@ void Mirel_Delay::processDelay(std::int32_t& chunkStart, std::int32_t& chunkLeng
         y1 = y;
         data[wi] = y;
         wi = (wi + 1) & mask;
+        lastSound = y != 0.0f ? j : lastSound;
     }
     line->writeIndex = wi;
+    v->quietWrites = lastSound >= 0 ? m - 1 - lastSound : std::min(v->quietWrites, line->length - m) + m;
     v->tapLeft = tapL;
     v->tapCenter = tapC;
     v->tapRight = tapR;

@@ -44,6 +44,8 @@ public:
         float wowPhase;                       // [0, 1)
         float lowpass;
         float highpassX1, highpassY1;
+        std::int32_t quietWrites;             // zeros written since the last other value; the line's length: empty
+        std::int32_t processesSilence;        // non-zero: silent chunks take the general path (the tests' reference)
     };
 
     Mirel_Delay(AM_AudioObjectOwner* owner, const char* instanceName = "Delay1: Delay");

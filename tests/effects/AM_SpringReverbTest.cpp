@@ -3,6 +3,7 @@
 #include "effects/AM_SpringReverb.h"
 
 #include "GridEffectRig.h"
+#include "foundation/AM_FastRandom.h"
 #include "params/AM_ParaMan.h"
 #include "params/ParameterInfo.h"
 #include "support/AllocationCounter.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <random>
@@ -381,4 +383,148 @@ TEST(AM_SpringReverbThreads, PresetLoadsRaceTheAudioThreadSafely) {
     manager.setBinaryParameterState(state.data(), static_cast<std::int32_t>(state.size()));
     rig.silence(512);
     EXPECT_EQ(rig.get("Shake"), 0.0f);
+}
+
+namespace {
+
+// Runs silence in host blocks until the reverb rests or limit seconds have passed; returns the output.
+StereoSignal silenceUntilRest(GridEffectRig& rig, double limit) {
+    StereoSignal all;
+    const AM_SpringReverb::SpringReverbVoice& v = *reverbOf(rig).voice;
+    const auto blocks = static_cast<std::size_t>(limit * rig.sampleRate() / 1024.0);
+    for (std::size_t b = 0; b < blocks && !v.resting; ++b) {
+        const StereoSignal out = rig.silence(1024);
+        all.left.insert(all.left.end(), out.left.begin(), out.left.end());
+        all.right.insert(all.right.end(), out.right.begin(), out.right.end());
+    }
+    return all;
+}
+
+void wetOnly(GridEffectRig& rig, float decay) {
+    rig.set("Dry", 0.0f, true);
+    rig.set("Wet", 100.0f, true);
+    rig.set("Decay", decay, true);
+}
+
+// Two reverbs fed alike, block by block, each block with the same random numbers (the rattle
+// draws them from the process-wide generator).
+struct Twins {
+    Twins(GridEffectRig& a, GridEffectRig& b) : rigs{&a, &b} {}
+    GridEffectRig* rigs[2];
+    StereoSignal out[2];
+    std::uint32_t seed = 1;
+
+    void run(const StereoSignal& in, int blockFrames = 256) {
+        for (std::size_t at = 0; at < in.frames(); at += static_cast<std::size_t>(blockFrames)) {
+            const int frames = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(blockFrames), in.frames() - at));
+            ++seed;
+            for (int i = 0; i < 2; ++i) {
+                StereoSignal& o = out[i];
+                o.left.resize(o.left.size() + static_cast<std::size_t>(frames));
+                o.right.resize(o.right.size() + static_cast<std::size_t>(frames));
+                AM_STD::setFastRandomState(seed, 0x9e3779b9u);
+                rigs[i]->block(in.left.data() + at, in.right.data() + at, o.left.data() + o.left.size() - frames,
+                               o.right.data() + o.right.size() - frames, frames);
+            }
+        }
+    }
+    void clearOutput() {
+        for (StereoSignal& o : out) o = StereoSignal();
+    }
+};
+
+} // namespace
+
+TEST_P(SpringReverbAtRate, ATailFarBelowHearingEndsInExactSilenceAndTheReverbRests) {
+    for (float decay : {0.0f, 50.0f, 100.0f}) {
+        SCOPED_TRACE(decay);
+        GridEffectRig rig(reverb(), fs());
+        wetOnly(rig, decay);
+        const StereoSignal hit = rig.run(impulse(seconds(0.5), 0.8f, 0.6f));
+        EXPECT_GT(ktest::peak(hit.left), 1e-3);
+        EXPECT_FALSE(reverbOf(rig).voice->resting);
+        silenceUntilRest(rig, 120.0);
+        ASSERT_TRUE(reverbOf(rig).voice->resting);
+        const StereoSignal after = rig.silence(static_cast<int>(seconds(2.0)));
+        EXPECT_EQ(ktest::peak(after.left), 0.0);
+        EXPECT_EQ(ktest::peak(after.right), 0.0);
+        EXPECT_TRUE(reverbOf(rig).voice->resting);
+        // Sound wakes it.
+        const StereoSignal again = rig.run(impulse(seconds(0.2)));
+        EXPECT_GT(ktest::peak(again.left), 1e-3);
+        EXPECT_FALSE(reverbOf(rig).voice->resting);
+    }
+}
+
+TEST_P(SpringReverbAtRate, ACutTailWasBelowMinus200DbAndTheNextNoteSoundsAsFromAClearedReverb) {
+    for (float decay : {20.0f, 90.0f}) {
+        SCOPED_TRACE(decay);
+        GridEffectRig resting(reverb(), fs()), general(reverb(), fs());
+        reverbOf(general).voice->mayRest = false;
+        Twins twins(resting, general);
+        for (GridEffectRig* rig : twins.rigs) {
+            wetOnly(*rig, decay);
+            rig->set("Width", 60.0f, true);
+        }
+        twins.run(impulse(seconds(0.25), 0.9f, -0.7f));
+        for (std::size_t b = 0; b < static_cast<std::size_t>(120.0 * fs() / 1024.0) && !reverbOf(resting).voice->resting; ++b)
+            twins.run(StereoSignal(1024));
+        ASSERT_TRUE(reverbOf(resting).voice->resting);
+        twins.run(StereoSignal(4096));
+        // The same up to the cut, then exact silence where the general step leaves under -200 dB.
+        const StereoSignal& tail = twins.out[0];
+        const StereoSignal& reference = twins.out[1];
+        std::size_t cut = 0;
+        while (cut < tail.frames() && tail.left[cut] == reference.left[cut] && tail.right[cut] == reference.right[cut]) ++cut;
+        ASSERT_LT(cut, tail.frames());
+        EXPECT_GT(cut, seconds(0.5));
+        EXPECT_GT(ktest::peak(reference.left, cut) + ktest::peak(reference.right, cut), 0.0);
+        EXPECT_LT(ktest::peak(reference.left, cut), 1e-10);
+        EXPECT_LT(ktest::peak(reference.right, cut), 1e-10);
+        EXPECT_EQ(ktest::peak(tail.left, cut), 0.0);
+        EXPECT_EQ(ktest::peak(tail.right, cut), 0.0);
+        // The next note: the resting reverb sounds as the general one cleared just before it.
+        reverbOf(general).receiveMessage(nullptr, 89, 1, nullptr);
+        twins.clearOutput();
+        twins.run(ktest::bothSides(ktest::sine(seconds(0.3), 330.0f, fs(), 0.4f)));
+        twins.run(StereoSignal(seconds(0.5)));
+        EXPECT_GT(ktest::peak(twins.out[0].left), 1e-2);
+        // The engine's latency carry left before the clear: there they differ below -200 dB.
+        const std::size_t L = GridEffectRig::kLatency;
+        for (std::size_t k = 0; k < L; ++k) {
+            EXPECT_LT(std::fabs(twins.out[0].left[k] - twins.out[1].left[k]), 1e-10f) << k;
+            EXPECT_LT(std::fabs(twins.out[0].right[k] - twins.out[1].right[k]), 1e-10f) << k;
+        }
+        for (StereoSignal& o : twins.out) {
+            o.left.erase(o.left.begin(), o.left.begin() + L);
+            o.right.erase(o.right.begin(), o.right.begin() + L);
+        }
+        EXPECT_EQ(twins.out[0].left, twins.out[1].left);
+        EXPECT_EQ(twins.out[0].right, twins.out[1].right);
+    }
+}
+
+TEST_P(SpringReverbAtRate, CoefficientsKeptBetweenChunksMatchThoseRecomputedEveryChunk) {
+    struct Ramp {
+        const char* name;
+        float from, to;
+    };
+    for (const Ramp& r : {Ramp{"Drive", -12.0f, 24.0f}, Ramp{"Tone", 0.0f, 24.0f}, Ramp{"Tension", -25.0f, 25.0f},
+                          Ramp{"Decay", 0.0f, 100.0f}}) {
+        SCOPED_TRACE(r.name);
+        GridEffectRig kept(reverb(), fs()), recomputed(reverb(), fs());
+        reverbOf(recomputed).voice->recomputeEveryChunk = true;
+        Twins twins(kept, recomputed);
+        const StereoSignal tone = ktest::bothSides(ktest::sine(seconds(0.4), 250.0f, fs(), 0.3f));
+        for (GridEffectRig* rig : twins.rigs) {
+            rig->set("Dry", 0.0f, true);
+            rig->set(r.name, r.from, true);
+        }
+        twins.run(tone);
+        for (GridEffectRig* rig : twins.rigs) rig->set(r.name, r.to); // ramps over the next chunks
+        twins.run(tone, 64);
+        EXPECT_GT(ktest::peak(twins.out[0].left), 1e-3);
+        EXPECT_EQ(twins.out[0].left, twins.out[1].left);
+        EXPECT_EQ(twins.out[0].right, twins.out[1].right);
+    }
 }

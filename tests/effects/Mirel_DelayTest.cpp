@@ -340,3 +340,38 @@ TEST(Mirel_Delay, ChunkBeforeTheFirstResetPassesTheInputThrough) {
     rig.chunk(0.25f);
     EXPECT_NE(rig.context.work[0][63], 0.25f); // now the resampler and the line are in the path
 }
+
+TEST_P(DelayAtRate, SilentChunksOnAnEmptyLineAreSkippedBitForBit) {
+    auto* general = new Mirel_Delay(nullptr);
+    EffectCellRig reference(general, fs, 64);
+    general->voice()->processesSilence = 1;
+    for (EffectCellRig* r : {rig.get(), &reference}) {
+        r->set("FeedB", 10.0f);
+        r->set("CDel", 1.0f);
+        r->set("CVol", 80.0f);
+        r->set("Wow", 100.0f); // the taps keep swinging through the silence
+    }
+    auto bits = [](const std::vector<float>& x) {
+        std::vector<std::uint32_t> b(x.size());
+        std::memcpy(b.data(), x.data(), x.size() * sizeof(float));
+        return b;
+    };
+    // A burst, a silence longer than the line and its echoes, a second burst and its echoes.
+    const std::size_t quiet = static_cast<std::size_t>(12.0 * fs);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<float> burst = audio::noise(static_cast<std::size_t>(0.2 * fs), 11 + static_cast<unsigned>(round));
+        burst.resize(burst.size() + quiet, 0.0f);
+        std::vector<float> l = burst, r = burst, gl = burst, gr = burst;
+        rig->process(l, r);
+        reference.process(gl, gr);
+        EXPECT_GT(audio::peak(l), 0.1f);
+        EXPECT_EQ(bits(l), bits(gl));
+        EXPECT_EQ(bits(r), bits(gr));
+        // The line is known to be empty: the chunks of silence take the skipping path.
+        EXPECT_EQ(state().quietWrites, Mirel_Delay::kLineLength);
+        EXPECT_EQ(state().tapCenter, general->voice()->tapCenter);
+        EXPECT_EQ(state().wowPhase, general->voice()->wowPhase);
+        EXPECT_EQ(state().mainLine->writeIndex, general->voice()->mainLine->writeIndex);
+    }
+}
