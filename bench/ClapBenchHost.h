@@ -121,6 +121,13 @@ inline double processCpuSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+// The CPU time of the calling thread so far, in seconds.
+inline double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // Opening the editor to its first frame (create, set_parent, one tick), closed between rounds.
 template <typename Scene> void openToFirstFrame(benchmark::State& state) {
     Scene scene;

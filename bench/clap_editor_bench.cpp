@@ -2,7 +2,7 @@
 // (create, set_parent, one tick through the host's timer), one tick of an open editor with nothing
 // to redraw (the cost an idle editor adds per tick at the window's rate), and the whole process's
 // CPU over 20 s of wall time with the shipped editor open and nothing moving, its timer run at the
-// period it asked for, as a host runs it.
+// period it asked for, as a host runs it (with the ticks' own share and the untimed floor).
 #include "ClapBenchHost.h"
 
 #include <benchmark/benchmark.h>
@@ -45,8 +45,40 @@ void BM_ClapEditorIdleTick(benchmark::State& state) {
 }
 BENCHMARK(BM_ClapEditorIdleTick)->Unit(benchmark::kMicrosecond);
 
+// Shares of one core over a paced stretch of wall time: the whole process (every thread) and the
+// editor's ticks themselves (the calling thread's CPU time inside them).
+struct PacedShares {
+    double process = 0.0, ticks = 0.0, count = 0.0;
+};
+
+// The host's timer at the editor's period for the given time; without ticking, the same pacing
+// with the editor open shows what the process costs anyway (the floor).
+PacedShares pace(BenchHost& host, std::chrono::milliseconds period, std::chrono::seconds length, bool tick) {
+    using Clock = std::chrono::steady_clock;
+    PacedShares shares;
+    double tickSeconds = 0.0;
+    const double cpuBefore = kbench::processCpuSeconds();
+    const auto start = Clock::now(), end = start + length;
+    auto next = start;
+    while (Clock::now() < end) {
+        if (tick) {
+            const double before = kbench::threadCpuSeconds();
+            host.tick();
+            tickSeconds += kbench::threadCpuSeconds() - before;
+            shares.count += 1.0;
+        }
+        next += period;
+        std::this_thread::sleep_until(next);
+    }
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    shares.process = 100.0 * (kbench::processCpuSeconds() - cpuBefore) / wall;
+    shares.ticks = 100.0 * tickSeconds / wall;
+    return shares;
+}
+
 // The shipped skin, 20 s of an idle editor paced by the host's timer: the share of one core the
-// whole process took (every thread) and the ticks it ran. Argument: seconds of wall time.
+// whole process took (every thread), the ticks' own share and the ticks it ran; then the floor,
+// the same time paced with the editor open and not ticked. Argument: seconds of wall time each.
 void BM_ClapEditorIdleProcess(benchmark::State& state) {
     kbench::ShippedSkinScene scene("korvane-idle-bench");
     BenchHost host;
@@ -62,23 +94,20 @@ void BM_ClapEditorIdleProcess(benchmark::State& state) {
         host.tick();
         std::this_thread::sleep_for(period);
     }
-    double share = 0.0, ticks = 0.0;
+    PacedShares ticked, floor;
+    const std::chrono::seconds length(state.range(0));
     for (auto _ : state) {
-        const double cpuBefore = kbench::processCpuSeconds();
-        const auto start = Clock::now(), end = start + std::chrono::seconds(state.range(0));
-        auto next = start;
-        while (Clock::now() < end) {
-            host.tick();
-            ticks += 1.0;
-            next += period;
-            std::this_thread::sleep_until(next);
-        }
-        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-        share += 100.0 * (kbench::processCpuSeconds() - cpuBefore) / wall;
+        const PacedShares run = pace(host, period, length, true);
+        ticked.process += run.process;
+        ticked.ticks += run.ticks;
+        ticked.count += run.count;
+        floor.process += pace(host, period, length, false).process;
     }
     const auto rounds = static_cast<double>(state.iterations());
-    state.counters["core_share_percent"] = benchmark::Counter(share / rounds);
-    state.counters["ticks"] = benchmark::Counter(ticks / rounds);
+    state.counters["core_share_percent"] = benchmark::Counter(ticked.process / rounds);
+    state.counters["tick_share_percent"] = benchmark::Counter(ticked.ticks / rounds);
+    state.counters["floor_share_percent"] = benchmark::Counter(floor.process / rounds);
+    state.counters["ticks"] = benchmark::Counter(ticked.count / rounds);
     state.counters["period_ms"] = benchmark::Counter(static_cast<double>(period.count()));
     host.gui->destroy(host.plugin);
 }

@@ -76,7 +76,8 @@ Database::Impl::Impl(Database* owner, const std::filesystem::path& path, std::sh
     : owner_(owner), connection_(AM_Sqlite::open(path.string())), path_(path),
       steps_(steps ? std::move(steps) : std::make_shared<DatabaseSteps>()), lock_(lockPathOf(path)),
       insert_(connection_, kInsertPresetSql), listEntry_(connection_, kListEntrySql.c_str()),
-      meta_(connection_, kMetaSql), tags_(connection_, kTagsSql) {
+      meta_(connection_, kMetaSql), tags_(connection_, kTagsSql), scanFlag_(connection_, "SELECT scan FROM main.globals;"),
+      fileStamp_(path) {
     configure(connection_);
 }
 
@@ -90,6 +91,7 @@ Database::Impl::~Impl() {
     listEntry_.release();
     meta_.release();
     tags_.release();
+    scanFlag_.release();
     // The delegates are not told: saying goodbye is the preset manager's duty.
     delegates_.clear();
     lock_.unlock();

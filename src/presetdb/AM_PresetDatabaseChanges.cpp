@@ -36,14 +36,17 @@ std::int64_t Database::Impl::readChangeCounter() {
 }
 
 bool Database::Impl::onTimer() {
-    if (!scanning_) {
-        // How a process without the lock follows the holder's scan.
+    // How a process without the lock follows the holder's scan. The look at the files comes
+    // first: a write landing after it moves them again for the next tick.
+    const bool filesMoved = fileStamp_.mayHaveChanged();
+    if (!scanning_ && (filesMoved || scanState_ != stateAtLastLook_)) {
         switch (readScanFlag()) {
         case 0: scanState_ = kReady; break;
         case 1:
         case 2: scanState_ = kWait; break;
         default: break;
         }
+        stateAtLastLook_ = scanState_;
     }
     if (scanState_ == publishedState_) return true;
     if (scanState_ == kReady) {

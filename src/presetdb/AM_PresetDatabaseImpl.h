@@ -7,6 +7,7 @@
 #pragma once
 
 #include "foundation/AM_TimerClient.h"
+#include "presetdb/AM_DatabaseFileStamp.h"
 #include "presetdb/AM_DatabaseSteps.h"
 #include "presetdb/AM_DirectoryCache.h"
 #include "presetdb/AM_FavouritesFile.h"
@@ -65,6 +66,7 @@ public:
     // Whether the tags database's creation stamp equals main.globals.tagCreate; false without tagsDB.
     bool tagDatabaseUnchanged();
     // The scan flag of main.globals: 1, 2 or 3 as stored, 0 for any other value, 1 when unreadable.
+    // Prepared once; reset once its row is read, so no read snapshot outlives the call.
     int readScanFlag();
 
     // --- scan thread
@@ -87,6 +89,8 @@ public:
 
     // The tick of the GUI manager's idle list: follows the lock holder's scan flag while no scan
     // runs here, joins a finished scan and publishes a changed state. Always keeps the task.
+    // The flag is read only when the files moved, a write is recent, the last look failed or the
+    // state moved: an open editor ticks 25 times a second, and a quiet database costs a stat().
     bool onTimer() override;
     void publishScanState();
     // During a state broadcast these reach only the requester.
@@ -327,6 +331,9 @@ private:
     AM_Sqlite::CachedStatement listEntry_;
     AM_Sqlite::CachedStatement meta_;
     AM_Sqlite::CachedStatement tags_;
+    AM_Sqlite::CachedStatement scanFlag_;
+    DatabaseFileStamp fileStamp_;
+    int stateAtLastLook_ = -1;
     std::atomic<std::int64_t> localChangeCount_{0};
     std::thread scanThread_;
     std::atomic<bool> storedCacheValid_{false};

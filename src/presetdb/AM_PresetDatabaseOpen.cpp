@@ -213,10 +213,17 @@ bool Database::Impl::tagDatabaseUnchanged() {
 
 int Database::Impl::readScanFlag() {
     try {
-        const std::int64_t flag = AM_Sqlite::queryInt(connection_, "SELECT scan FROM main.globals;");
+        scanFlag_.acquire();
+        const int rc = scanFlag_.step();
+        scanFlag_.setPosition(0);
+        const std::int64_t flag = rc == SQLITE_ROW ? scanFlag_.nextInt64() : 0;
+        scanFlag_.statement().reset();
+        if (rc != SQLITE_ROW) AM_Sqlite::throwOnError(rc);
         return (flag >= 1 && flag <= 3) ? static_cast<int>(flag) : 0;
     } catch (const std::exception& e) {
         AM_printMessage("sqlite exception: %s", e.what());
+        // Looked at again on the next tick, whatever the files say.
+        fileStamp_.invalidate();
         return 1;
     }
 }

@@ -101,6 +101,54 @@ TEST_F(DatabaseChanges, TheTickFollowsTheScanFlagAndPublishesEachChangeOnce) {
     EXPECT_EQ(impl().publishedState(), Impl::kReady);
 }
 
+// Another process's connection: its writes, a schema change and an emptied table each reach the
+// next tick, and the tick's reading leaves no snapshot behind that would hold up a checkpoint.
+TEST_F(DatabaseChanges, TheTickFollowsAnotherConnectionsScanFlag) {
+    const AM_Sqlite::Connection other = AM_Sqlite::open(dbPath.string());
+    struct Step {
+        const char* sql;
+        int state;
+    };
+    for (const Step s : {Step{"UPDATE main.globals SET scan=2;", Impl::kWait},
+                         Step{"UPDATE main.globals SET scan=0;", Impl::kReady},
+                         Step{"ALTER TABLE main.globals ADD COLUMN later INT; UPDATE main.globals SET scan=1;", Impl::kWait},
+                         Step{"UPDATE main.globals SET scan=0;", Impl::kReady},
+                         Step{"DELETE FROM main.globals;", Impl::kWait}}) {
+        ktest::execSql(other, s.sql);
+        ktest::LogCapture log;
+        EXPECT_TRUE(impl().onTimer());
+        EXPECT_EQ(impl().scanState(), s.state) << s.sql;
+    }
+    AM_Sqlite::Statement checkpoint(other, "PRAGMA main.wal_checkpoint(TRUNCATE);");
+    ASSERT_EQ(checkpoint.step(), SQLITE_ROW);
+    EXPECT_EQ(checkpoint.columnInt64(0), 0) << "the checkpoint was held up by a reader";
+    checkpoint.release();
+    EXPECT_NO_THROW(ktest::execSql(other, "DROP TABLE main.globals;"));
+}
+
+int countStatement(unsigned, void* count, void*, void*) {
+    ++*static_cast<int*>(count);
+    return 0;
+}
+
+TEST_F(DatabaseChanges, AQuietDatabaseIsNotReadUntilAnotherConnectionWrites) {
+    const AM_Sqlite::Connection other = AM_Sqlite::open(dbPath.string());
+    for (int i = 0; i < 2; ++i) impl().onTimer(); // publishes the opened state
+    // Files last written a while ago: the time granule of a fresh write no longer applies.
+    const auto past = fs::file_time_type::clock::now() - std::chrono::seconds(10);
+    for (const fs::path& file : {dbPath, fs::path(dbPath.string() + "-wal")}) fs::last_write_time(file, past);
+    impl().onTimer(); // the files moved since the last look
+    int statements = 0;
+    sqlite3_trace_v2(c().get(), SQLITE_TRACE_STMT, &countStatement, &statements);
+    for (int i = 0; i < 3; ++i) impl().onTimer();
+    EXPECT_EQ(statements, 0) << "a quiet tick ran SQL";
+    ktest::execSql(other, "UPDATE main.globals SET scan=2;");
+    impl().onTimer();
+    sqlite3_trace_v2(c().get(), 0, nullptr, nullptr);
+    EXPECT_GE(statements, 1);
+    EXPECT_EQ(impl().scanState(), Impl::kWait);
+}
+
 TEST_F(DatabaseChanges, PublishingReadyReloadsTheStoredDirectoryCache) {
     Database::DirectoryCache tree;
     tree.children.emplace_back("/presets/Factory", "tavr.com\\Factory");
