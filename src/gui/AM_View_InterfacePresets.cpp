@@ -71,6 +71,7 @@ void AM_View_Interface::addTuningMenuItem(char* out, std::size_t outSize, const 
         std::snprintf(out, outSize, "not applicable");
         return;
     }
+    // The tuning's table follows its name: a tuning file's values go there.
     if (tuning) list->setBoundParameter(static_cast<std::int32_t>(tuning->ParamID) + 1);
     std::snprintf(out, outSize, "%s", list->getName());
     presetLists.push_back(std::move(list));
