@@ -725,6 +725,31 @@ TEST_F(ClapSkinPages, AnEnvelopeJackListsTheEnginesSourcesInTheModulationMenusGr
     EXPECT_EQ(texts.back(), "StackVoice");
 }
 
+// Every input jack bound to a selector offers that selector's sources in its menu, more than "none":
+// the oscillators' own wide source lists, which the product's table does not cover, included.
+TEST_F(ClapSkinPages, EveryInputJackOffersTheSourcesItsSelectorTakes) {
+    AM_AGG_ViewMan& m = editor->manager();
+    std::string empty;
+    int jacks = 0;
+    forEachControl(m.getTopView(), [&](AM_ViewControl& c) {
+        auto* jack = dynamic_cast<AM_View_WireIn*>(&c);
+        if (!jack || jack->getSourceNames().size() < 2) return;
+        ++jacks;
+        const std::int32_t menu = m.createMainMenu(static_cast<AM_ViewControl*>(jack), 0.0f, 0.0f, 0);
+        jack->buildSourceMenu(menu);
+        int sources = 0;
+        const AM_ViewMenuTable& table = m.getMenuTable();
+        for (std::int32_t i = 1; i <= table.getItemCount(); ++i) {
+            const AM_ViewMenuItem& item = table.getItem(i);
+            if (!(item.flags & AM_ViewMenuItem::kSeparator) && item.text && std::string(item.text) != "none") ++sources;
+        }
+        m.endMenu();
+        if (sources == 0) empty += std::string(jack->getName()) + "\n";
+    });
+    EXPECT_GT(jacks, 60);
+    EXPECT_TRUE(empty.empty()) << "input jacks whose source menu offers nothing:\n" << empty;
+}
+
 // Under a host that runs the voices on its thread pool the thread count is no setting.
 TEST_F(ClapSkinPages, AHostThreadPoolLeavesTheThreadCountOffTheSettingsPage) {
     const auto threadCountIgnored = [](Editor& e) {
