@@ -41,4 +41,6 @@ public:
     virtual bool currentPresetIsShipped() const { return false; }
     // The browser's model behind the list; none for lists that have none.
     virtual ModulePresetList* getPresetModel() { return nullptr; }
+    // Reads the database's state again (a drag that started here may have moved presets).
+    virtual void pollDatabase() {}
 };

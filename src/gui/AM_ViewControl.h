@@ -300,6 +300,8 @@ public:
     virtual void setVisible(bool visible, uint32_t layerMask, bool withSiblings);
     virtual bool isVisible(bool respectEditHiding) const;
     virtual bool isShown();
+    // A hidden control asks its containers (message 100) to bring it into view.
+    void requestVisible();
     virtual void moveBy(float dx, float dy, bool withSiblings, bool withSelection);
     virtual void moveTo(float x, float y, bool withSelection);
     virtual void growBy(float left, float top, float right, float bottom, bool withSelection);
@@ -342,6 +344,11 @@ public:
     virtual void createLayer() {}
     virtual int32_t getZLayer() const { return zLayer; }
     virtual void setZLayer(int32_t level);
+    // Called by the manager once the control has its place in the z-layer table; the companion
+    // table (same length) is the control's to use. Empty by default.
+    virtual void joinZLayer(AM_ViewControl** table, AM_ViewControl** companion, bool sorted, void* extra) {
+        (void)table, (void)companion, (void)sorted, (void)extra;
+    }
 
     // ================================================================ bounds
     virtual void alignTo(const AM_Rect& rect, int code, bool withSelection);

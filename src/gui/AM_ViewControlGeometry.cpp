@@ -116,6 +116,14 @@ bool AM_ViewControl::isShown() {
     return shown;
 }
 
+void AM_ViewControl::requestVisible() {
+    if (isVisible(false)) return;
+    AM_ViewControl* up = getParentControl();
+    if (!up) return;
+    bool shown = false;
+    up->receiveMessage(this, kMsgIsShown, 0, &shown);
+}
+
 void AM_ViewControl::setZLayer(int32_t level) {
     if (level == zLayer) return;
     zLayer = level;

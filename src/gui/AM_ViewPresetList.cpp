@@ -129,6 +129,8 @@ bool AM_ViewPresetList::savePreset(const char* name) {
 
 bool AM_ViewPresetList::currentPresetIsShipped() const { return list->currentPresetIsShipped(); }
 
+void AM_ViewPresetList::pollDatabase() { list->pollDatabase(); }
+
 // ---------------------------------------------------------------- the GUI manager
 
 AM_Object* AM_ViewPresetList::rootControl() { return &vm; }

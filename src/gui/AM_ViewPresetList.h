@@ -48,6 +48,7 @@ public:
     bool savePreset(const char* name) override;
     bool currentPresetIsShipped() const override;
     ModulePresetList* getPresetModel() override { return list.get(); }
+    void pollDatabase() override;
 
     // ---- AM_PresetListViewMan: the GUI manager
     AM_Object* rootControl() override;

@@ -59,6 +59,12 @@ AM_IModulePresetList* AM_View_Interface::findPresetList(const char* name) const 
     return nullptr;
 }
 
+void AM_View_Interface::pollPresetLists(const char* name) {
+    if (!name || !*name) return;
+    for (const auto& list : presetLists)
+        if (list && list->getName() && std::strcmp(list->getName(), name) == 0) list->pollDatabase();
+}
+
 void AM_View_Interface::addTuningMenuItem(char* out, std::size_t outSize, const ParameterInfo* tuning) {
     if (!out || outSize == 0) return;
     if (AM_IModulePresetList* list = findPresetList("Tuning")) {
