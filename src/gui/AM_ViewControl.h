@@ -414,8 +414,13 @@ public:
     }
 
     // ---- chains of the view manager ----
-    // Appends the controls that want timer calls (without the edit flag), depth first from this
-    // control over its subtree and following siblings; the display chain likewise.
+    // Whether timer() has work while the control is hidden. One that answers false (a value box,
+    // a meter) is left out of the timer chain while hidden, so a page not shown costs an idle tick
+    // nothing, and gets one timer call the moment it is shown again.
+    virtual bool needsTimerWhileHidden() const { return true; }
+    // Appends the controls that want timer calls (without the edit flag, and shown unless they
+    // need the timer while hidden), depth first from this control over its subtree and following
+    // siblings; the display chain likewise.
     void collectTimerChain(AM_ViewControl*& head, AM_ViewControl*& tail);
     void collectDisplayChain(AM_ViewControl*& head, AM_ViewControl*& tail);
     // Calls timer on this control and the rest of the chain; a control met twice stops the walk.
@@ -461,6 +466,9 @@ public:
 protected:
     // The redraw without the visibility test: the rectangle goes to the manager.
     void requestRedraw();
+    // After the visible flag flipped: a control that needs no timer while hidden joins or leaves
+    // the timer chain, and catches up when shown.
+    void timerVisibilityChanged();
     void openMouseGesture();
     void closeMouseGesture();
     void touchBoundPorts(bool begin, bool onlyAutomatable);

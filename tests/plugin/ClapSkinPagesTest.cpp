@@ -358,6 +358,43 @@ TEST_F(ClapSkinPages, ValueBoxesShowTheirParametersUnits) {
     }
 }
 
+// An idle tick costs nothing for the pages not shown: their value boxes and meters leave the
+// timer chain, and a value that moved meanwhile is shown the moment the page is.
+TEST_F(ClapSkinPages, HiddenValueBoxesLeaveTheTimerAndShowTheValueWhenTheirPageIsShown) {
+    editor->showPage(0);
+    auto* box = editor->find<AM_View_ValueDisplay>("KvFilt1_ResV"); // on the Filters page
+    ASSERT_NE(box, nullptr);
+    ASSERT_FALSE(box->isVisible(false));
+    const auto chain = [] {
+        std::vector<AM_ViewControl*> out;
+        for (AM_ViewControl* c = editor->manager().getTimerChainHead(); c; c = c->getNextInTimerChain()) out.push_back(c);
+        return out;
+    };
+    int hiddenBoxes = 0;
+    forEachControl(editor->manager().getTopView(), [&](AM_ViewControl& c) {
+        hiddenBoxes += !c.isVisible(false) && !c.needsTimerWhileHidden() && c.wantsTimer();
+    });
+    EXPECT_GT(hiddenBoxes, 50);
+    for (AM_ViewControl* c : chain())
+        EXPECT_TRUE(c->isVisible(false) || c->needsTimerWhileHidden()) << c->getName() << " ticks while hidden";
+
+    Korvane_AudioMan& engine = editor->engine();
+    const std::int32_t id = engine.getParameter("Filt1", "Res");
+    ASSERT_GE(id, 0);
+    const float old = engine.getParameterValue(id, false);
+    const float moved = old > 50.0f ? 20.0f : 80.0f;
+    engine.setParameterValue(id, moved, false);
+    for (int i = 0; i < 3; ++i) editor->pump();
+    editor->pages().selectLayer(1);
+    EXPECT_EQ(box->getShownValue(), moved) << "the page was shown with the value of before";
+    editor->pump();
+    const auto now = chain();
+    EXPECT_NE(std::find(now.begin(), now.end(), box), now.end()) << "shown, the box is polled again";
+    engine.setParameterValue(id, old, false);
+    editor->pages().selectLayer(0); // back to where the tabs are
+    editor->pump();
+}
+
 TEST_F(ClapSkinPages, AKnobDraggedUpRaisesTheParameterTheHostReads) {
     editor->showPage(1); // Filters
     AM_ViewControl* knob = editor->find("KvFilt1_Res");
