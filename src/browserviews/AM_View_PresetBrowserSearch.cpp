@@ -116,8 +116,10 @@ void AM_View_PresetBrowser::showTagsInFilter(const std::vector<std::int64_t>& in
 
 void AM_View_PresetBrowser::clearSearch() {
     if (searchBusy > 0) return;
-    // The history keeps the search; the browser only lets go of it (empty ones are pruned by the
-    // history itself when the next search is added).
+    // The history keeps a search for something; one for nothing leaves it with the browser's hold.
+    if (searchItem)
+        if (AM_Presets::Database* db = usableDatabase())
+            if (AM_Presets::DatabaseSearchLists* lists = db->impl().searchLists()) lists->history.release(searchItem);
     searchItem.reset();
     if (AM_View_TagFilter* filter = tagFilter()) {
         filter->focusedGroup.reset();

@@ -1,5 +1,6 @@
 #include "browserviews/AM_View_PresetManager.h"
 
+#include "browser/AM_PresetListViewMan.h"
 #include "browser/ModulePresetList.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Colour.h"
@@ -314,6 +315,8 @@ void AM_View_PresetManager::timer() {
         for (int message : {72, 71, 70}) list->sendMessage(message, 0, const_cast<char*>(list->listName().c_str()));
     } else if (list && list->foldersNeedUpdate()) {
         list->rescanDatabase();
+    } else if (list && list->sharedDatabase() && databaseUsable() && list->sharedDatabase()->impl().takeUpdateFailure()) {
+        if (list->viewMan()) list->viewMan()->queueMessageBox("Refresh failed", "Preset database was not updated.");
     }
     if (list && !buttonDown && list->updateFolderCounts(onScreen())) invalidate();
     setWantsTimer(true);

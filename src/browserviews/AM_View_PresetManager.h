@@ -101,6 +101,9 @@ public:
 
     // ---- PresetListDragSource / AM_GuiClipboard::Initiator ----
     std::string sourceName() const override;
+    std::string getSourceListName() const override;
+    // The dragged folder's icon and name, laid out as one row of the tree.
+    AM_Clipboard::DragImage dragImage(const AM_GuiClipboard::Entry& entry) const override;
     void fillContent(AM_GuiClipboard::Clipboard& content, int32_t value, void* manager) override;
     uint32_t getAllowedActions() const override;
     void filesMoved(const std::vector<std::filesystem::path>& paths, bool droppedHere) override;

@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <optional>
 #include <cstring>
 
 namespace fs = std::filesystem;
@@ -208,6 +210,30 @@ void AM_View_PresetManager::textInputEnded(int32_t result) {
 // ---------------------------------------------------------------- drag out
 
 std::string AM_View_PresetManager::sourceName() const { return list ? list->typeName() : std::string(); }
+
+std::string AM_View_PresetManager::getSourceListName() const { return list ? list->listName() : std::string(); }
+
+AM_Clipboard::DragImage AM_View_PresetManager::dragImage(const AM_GuiClipboard::Entry& entry) const {
+    AM_Clipboard::DragImage image;
+    if (entry.source != AM_GuiClipboard::kSourcePath) return image;
+    PresetFolder* folder = pressedFolder;
+    if (!entry.provided) {
+        PresetFolder* root = list ? list->rootFolder() : nullptr;
+        folder = root ? root->findFileFolder(std::filesystem::path(std::u8string(entry.value.begin(), entry.value.end())))
+                      : nullptr;
+    }
+    if (!folder) return image;
+    image.width = std::floor(bounds.width) - 16.0f, image.height = 16.0f;
+    image.iconSquare = {0.0f, 2.5f, 14.0f, 14.0f};
+    constexpr int32_t kPackedFolder = 3;
+    if (entry.kind != kPackedFolder && viewMan)
+        if (std::optional<std::string> icon = folder->iconName(true)) image.icon = viewMan->getGraphic(icon->c_str());
+    image.textRect = {16.0f, label.vOffset, image.width - 16.0f, 15.0f};
+    image.text = folder->displayName();
+    image.fontSize = label.size;
+    image.textOffset = label.vOffset;
+    return image;
+}
 
 uint32_t AM_View_PresetManager::getAllowedActions() const {
     return pressedFolder ? static_cast<uint32_t>(pressedFolder->supportedActions(dragMode)) : 4u;

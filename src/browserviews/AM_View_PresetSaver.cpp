@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -24,9 +25,13 @@ constexpr char kSaverGraphicNames[AM_View_PresetSaver::kGraphicCount][32] = {"Pr
                                                                               "PresetSaverForeGround"};
 constexpr int32_t kSaverTextTypes[] = {static_cast<int32_t>(AM_ParamKind::kComplexText)};
 constexpr int32_t kSaverFormatTypes[] = {0, 1, 2, 5};
-constexpr int32_t kSaverLockTypes[] = {0, 1, 2, 3, 4, 5, static_cast<int32_t>(AM_ParamKind::kComplexText)};
+// The lock port takes a tuning saver's table (a block of floats) too.
+constexpr int32_t kSaverLockTypes[] = {0, 1, 2, 3, 4, 5, static_cast<int32_t>(AM_ParamKind::kComplexText),
+                                       static_cast<int32_t>(AM_ParamKind::kComplexFloatBlock)};
 constexpr AM_ViewPortDescriptor kSaverPorts[AM_View_PresetSaver::kPortCount] = {
-    {0, "MPreset", 1, kSaverTextTypes}, {1, "Format", 4, kSaverFormatTypes}, {2, "Lockable", 7, kSaverLockTypes}};
+    {0, "MPreset", 1, kSaverTextTypes},
+    {1, "Format", 4, kSaverFormatTypes},
+    {2, "Lockable", static_cast<int32_t>(std::size(kSaverLockTypes)), kSaverLockTypes}};
 
 } // namespace
 

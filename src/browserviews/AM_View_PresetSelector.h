@@ -117,6 +117,7 @@ public:
 
     // ---- PresetListDragSource / AM_GuiClipboard::Initiator ----
     std::string sourceName() const override;
+    std::string getSourceListName() const override;
     void fillContent(AM_GuiClipboard::Clipboard& content, int32_t value, void* manager) override;
     uint32_t getAllowedActions() const override { return 55; }
     void filesMoved(const std::vector<std::filesystem::path>& paths, bool droppedHere) override {

@@ -261,6 +261,8 @@ AM_Menu::Menu AM_View_PresetSelector::buildContextMenu(float x, float y, uint32_
 
 std::string AM_View_PresetSelector::sourceName() const { return list ? list->typeName() : std::string(); }
 
+std::string AM_View_PresetSelector::getSourceListName() const { return list ? list->listName() : std::string(); }
+
 bool AM_View_PresetSelector::packSelection(const fs::path& zipPath, const std::vector<fs::path>& paths) {
     AM_FileArchive::ZIP::Writer writer(".zip");
     if (!writer.create(zipPath)) {

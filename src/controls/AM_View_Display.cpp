@@ -8,6 +8,7 @@
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
 #include "engine/AM_ModulationMenu.h"
+#include "gui/AM_ValueNameTable.h"
 #include "gui/AM_ViewControlUndo.h"
 #include "gui/AM_ViewHelpers.h"
 #include "gui/AM_ViewMan.h"
@@ -34,7 +35,17 @@ const char kDragModeNames[4][32] = {"auto", "force drag", "force menu", ""};
 
 constexpr uint32_t kCheckItem = 0x20000u, kCheckedItem = 0x60000u, kSeparatorItem = 0x80000u;
 
-int32_t roundValue(float v) { return static_cast<int32_t>(std::floor(v + 0.5f)); }
+// A range end as a whole value, cut toward zero; NaN is 0 and the far ends are held as below.
+int32_t wholeBound(float v) {
+    if (!(v == v)) return 0;
+    return static_cast<int32_t>(std::clamp(v, -1.0e9f, 1.0e9f));
+}
+
+// Nearest whole value; NaN is 0 and the far ends are held to +-1e9, so no cast overflows.
+int32_t roundValue(float v) {
+    if (!(v == v)) return 0;
+    return static_cast<int32_t>(std::floor(std::clamp(v, -1.0e9f, 1.0e9f) + 0.5f));
+}
 
 float readFloatValue(const void* value) {
     float f = 0.0f;
@@ -95,9 +106,10 @@ void AM_View_Display::connectParameterPort(int port, const ParameterInfo* info) 
                 dragMode = kForceMenu;
                 if (!hasValueList) takeModulationMenu(*info);
             }
-            if (!hasValueList && maxValue >= minValue) {
+            // Names only within the shared table's bound; a wider, infinite or NaN range shows numbers.
+            const int32_t count = hasValueList ? 0 : AM_ValueNameTable::entriesFor(minValue, maxValue);
+            if (count > 0) {
                 AM_View_Interface* vi = getViewInterface();
-                const int32_t count = static_cast<int32_t>(maxValue - minValue) + 1;
                 valueNames.reserve(static_cast<std::size_t>(count));
                 for (int32_t i = 0; i < count; ++i) {
                     const float v = minValue + static_cast<float>(i);
@@ -223,7 +235,7 @@ int32_t AM_View_Display::buildValueMenu(int32_t menu) {
     const int32_t current = roundValue(value);
     int32_t checkedAt = -1;
     auto add = [&](int32_t v, const std::string& text) {
-        const uint32_t id = (static_cast<uint32_t>(v - static_cast<int32_t>(minValue)) << 16) | kKindValue;
+        const uint32_t id = (static_cast<uint32_t>(v - wholeBound(minValue)) << 16) | kKindValue;
         const bool checked = checkable && v == current;
         const int32_t at = addItem(menu, id, text.c_str(), nullptr, checked);
         if (checked) checkedAt = at;
@@ -232,7 +244,7 @@ int32_t AM_View_Display::buildValueMenu(int32_t menu) {
         const int32_t count = static_cast<int32_t>(valueNames.size());
         for (int32_t k = 0; k < count; ++k) {
             const int32_t i = menuUpsideDown ? count - 1 - k : k;
-            const int32_t v = static_cast<int32_t>(minValue) + i;
+            const int32_t v = wholeBound(minValue) + i;
             if (valueNames[static_cast<std::size_t>(i)] == "#hidden" || !enabledByMask(v)) continue;
             add(v, valueNames[static_cast<std::size_t>(i)]);
         }
@@ -299,12 +311,12 @@ bool AM_View_Display::addCompanionMenus(int32_t menu) {
         const int32_t sub = viewMan->addSubMenu(menu, companionTitle(p->longName).c_str());
         const float* current = static_cast<const float*>(vi->getParameterValue(static_cast<int32_t>(p->ParamID)));
         const int32_t now = current ? roundValue(*current) : 0;
-        for (int32_t v = static_cast<int32_t>(p->minValue); v <= static_cast<int32_t>(p->maxValue); ++v) {
+        for (int32_t v = wholeBound(p->minValue); v <= wholeBound(p->maxValue); ++v) {
             if (items >= kMaxCompanionItems) return added;
             char text[32] = {};
             const float f = static_cast<float>(v);
             vi->formatParameterValue(static_cast<int32_t>(p->ParamID), &f, text, sizeof text);
-            const uint32_t id = (static_cast<uint32_t>(v - static_cast<int32_t>(p->minValue)) << 16) | kKindValue;
+            const uint32_t id = (static_cast<uint32_t>(v - wholeBound(p->minValue)) << 16) | kKindValue;
             addItem(sub, id, text, p, v == now);
             ++items;
             added = true;
@@ -592,7 +604,7 @@ void AM_View_Display::mouseWheel(float x, float y, uint32_t modifiers, float ste
         viewMan->setWheelGestureControl(this);
     }
     int32_t cur = roundValue(value);
-    const int32_t lo = static_cast<int32_t>(minValue), hi = static_cast<int32_t>(maxValue);
+    const int32_t lo = wholeBound(minValue), hi = wholeBound(maxValue);
     if (!hasValueList) {
         const int32_t s = step >= 1.0f ? 1 : (step <= -1.0f ? -1 : (step > 0 ? 1 : (step < 0 ? -1 : 0)));
         if (s == 0) return;

@@ -66,6 +66,7 @@ public:
     void endParameterGesture() override;
     bool mouseEntered(float x, float y) override;
     void timer() override;
+    bool needsTimerWhileHidden() const override { return false; }
     bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
     void buildEditMenu(float x, float y, bool open) override;
     bool acceptsModuleSelection(int32_t kind, const char* sourceName, const int32_t* indexRecord) override;

@@ -122,6 +122,13 @@ void AM_View_InfoDisplay::bindPort(int port, const char* parameter) {
 void AM_View_InfoDisplay::setVisible(bool on, uint32_t mask, bool withSiblings) {
     AM_FontControl::setVisible(on, mask, withSiblings);
     if (!on) return;
+    const char* version = viewMan ? viewMan->getVersionModule() : nullptr;
+    if (!ports[0].parameter && version && *version)
+        if (AM_View_Interface* vi = getViewInterface())
+            if (const ParameterInfo* info = vi->findParameterByName(version, "Vers")) {
+                AM_printMessage("Version Info is up!");
+                connectParameterPort(0, info);
+            }
     if (!ports[1].parameter) {
         bindPort(1, "MidiL");
         bindPort(2, "MidiT");

@@ -31,6 +31,7 @@ public:
     const void* getParameterValuePointer(int n) override;
     void setPortValue(int32_t n, const void* value) override;
     void timer() override;
+    bool needsTimerWhileHidden() const override { return false; }
     bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
     void buildEditMenu(float x, float y, bool open) override;
     void paint(AM_Context& context) override;

@@ -289,11 +289,19 @@ void AM_View_MultiKnob::paint(AM_Context& context) {
         context.setColour(label);
     else
         context.setColourHex(0x000000ffu);
-    const bool centred = textVAlignment == 1;
+    // Vertical alignment 0 top, 1 centred, 2 bottom (one line of the text size above the box's foot).
+    const auto printName = [&](const char* text, const AM_Rect& box) {
+        if (textVAlignment == 2) {
+            const float lineHeight = std::min(box.height, textSize * 1.25f);
+            context.drawText(text, {box.x, box.y + box.height - lineHeight, box.width, lineHeight}, textAlignment, false);
+        } else {
+            context.drawText(text, box, textAlignment, textVAlignment == 1);
+        }
+    };
     if (const char* left = nameOf(kMenu1, static_cast<int>(value[kMenu1] - minimum[kMenu1])))
-        context.drawText(left, {x, y + h - 15.0f, w / 2.0f, 12.0f}, textAlignment, centred);
+        printName(left, {x, y + h - 15.0f, w / 2.0f, 12.0f});
     if (const char* right = nameOf(kMenu2, static_cast<int>(value[kMenu2] - minimum[kMenu2])))
-        context.drawText(right, {x + w / 2.0f, y + h - 15.0f, w / 2.0f, 12.0f}, textAlignment, centred);
+        printName(right, {x + w / 2.0f, y + h - 15.0f, w / 2.0f, 12.0f});
 }
 
 // ---------------------------------------------------------------- script

@@ -56,6 +56,7 @@ AM_View_MultiOrder::AM_View_MultiOrder(AM_IViewMan* manager, const AM_Rect& rect
 }
 
 AM_View_MultiOrder::~AM_View_MultiOrder() {
+    *alive = false;
     if (client) client->setOrderClient(nullptr);
 }
 
@@ -168,9 +169,18 @@ void AM_View_MultiOrder::openTileMenu(float x, float y, AM_Menu::Menu&& menu) {
 
 AM_Menu::Menu AM_View_MultiOrder::buildTileMenu() {
     AM_Menu::Menu menu;
-    menu.addAction("Morph", [this] { morphAction(); });
-    menu.addAction("Duplicate", [this] { duplicateAction(); });
-    menu.addAction("Exchange", [this] { exchangeAction(); });
+    // Each action holds the strip's life flag, not only the strip: a menu left open when the strip
+    // ends does nothing.
+    const std::shared_ptr<bool> living = alive;
+    menu.addAction("Morph", [this, living] {
+        if (*living) morphAction();
+    });
+    menu.addAction("Duplicate", [this, living] {
+        if (*living) duplicateAction();
+    });
+    menu.addAction("Exchange", [this, living] {
+        if (*living) exchangeAction();
+    });
     return menu;
 }
 

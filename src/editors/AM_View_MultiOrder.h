@@ -12,6 +12,8 @@
 #include "gui/AM_ViewControl.h"
 #include "gui/AM_Menu.h"
 
+#include <memory>
+
 class AM_View_Multipoint;
 
 class AM_View_MultiOrder : public AM_ViewControl {
@@ -91,4 +93,6 @@ private:
     int tweenCountdown = 0;
     float lastPointerX = 0.0f, lastPointerY = 0.0f;
     AM_View_Multipoint* client = nullptr;
+    // The tile menu may outlive the strip: its actions run only while this is alive.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };

@@ -145,7 +145,7 @@ void AM_View_SegmentEnvelope::setMagnifyStep(AM_View_SegmentEnvelope* source, in
     data = source ? source->data : &own;
     magnifyStep = selectedSegment = step;
     if (step >= 0) {
-        // Nothing brings a hidden control into view yet; a visible one simply redraws.
+        requestVisible();
         invalidate();
         updateListeners();
     }

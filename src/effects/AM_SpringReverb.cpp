@@ -421,11 +421,17 @@ void AM_SpringReverb::SpringReverbVoice::process(std::int32_t& chunkStart, std::
     float* out[2] = {ctx.work[record.outputChannel] + offset, ctx.work[record.outputChannel + 1] + offset};
 
     if (clearRequest.exchange(false, std::memory_order_acq_rel)) {
+        // Cleared, the reverb holds no tail: it rests until sound or a moving Shake, rather than
+        // sending its filters' rest states (about -220 dB) on for a second and more.
         clearTail();
         owner_->setValue(kShake, 0.0f);
         S = 0.0f;
-        resting = false;
+        resting = mayRest;
+        lastShake = S;
     }
+
+    // Kept up to date while resting too (cheap when nothing moved).
+    setCoefficients(s, fs, D, owner_->value(kTension), owner_->value(kDecay), owner_->value(kTone), owner_->value(kDrive));
 
     const bool silentInput = AM_allZero(in[0], in[1], n);
     if (resting) {
@@ -436,8 +442,6 @@ void AM_SpringReverb::SpringReverbVoice::process(std::int32_t& chunkStart, std::
         }
         resting = false;
     }
-
-    setCoefficients(s, fs, D, owner_->value(kTension), owner_->value(kDecay), owner_->value(kTone), owner_->value(kDrive));
 
     // The gains and the mix move linearly across the chunk from where the last one left them,
     // so that a parameter ramp has no steps at chunk edges.

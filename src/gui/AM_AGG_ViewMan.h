@@ -141,6 +141,9 @@ public:
     AM_NativeDialog* getDialogWindow() const { return dialogWindow.get(); }
     int32_t getDialogResource() const { return dialogResource; }
     void destroyDialogWindow();
+    // The native-dialog flag is set while a holder is held; the end also closes the open dialog.
+    AM_ModalHolder* setModalHolder(std::unique_ptr<AM_ModalHolder> holder) override;
+    void clearModalHolder() override;
 
     // ---- text input (AM_AGG_ViewManTextInput.cpp) ----
     // The "Enter Text" dialog over the control (single line here); refused while an input is open.

@@ -70,6 +70,17 @@ void AM_AGG_ViewMan::destroyDialogWindow() {
     dialogResource = 0;
 }
 
+AM_ModalHolder* AM_AGG_ViewMan::setModalHolder(std::unique_ptr<AM_ModalHolder> holder) {
+    setNativeDialogOpen(true);
+    return AM_ViewMan::setModalHolder(std::move(holder));
+}
+
+void AM_AGG_ViewMan::clearModalHolder() {
+    setNativeDialogOpen(false);
+    if (dialogWindow) destroyDialogWindow();
+    AM_ViewMan::clearModalHolder();
+}
+
 bool AM_AGG_ViewMan::getDialogText(AM_NativeDialog* dialog, int32_t item, char* buffer, std::size_t capacity) {
     if (!buffer || capacity == 0) return false;
     buffer[0] = '\0';

@@ -20,8 +20,9 @@ public:
     virtual const char* getCurrentSuffix() const = 0;
     // Takes the list's own lock and sets its pending flag atomically; any thread.
     virtual void setPendingCurrentPreset(const char* name, const char* extension) = 0;
-    // The parameter (global id + 1) whose value names the list's entries; 0 for none.
-    virtual void setBoundParameter(std::int32_t idPlusOne) = 0;
+    // The parameter (global id) that receives the data of the list's entries: a tuning list's
+    // table, the parameter after the tuning's name. 0 or less for none.
+    virtual void setBoundParameter(std::int32_t id) = 0;
     // Preset stepping of the view manager's tick; nothing for lists that cannot step.
     virtual void loadPreviousPreset() {}
     virtual void loadNextPreset() {}
@@ -41,4 +42,6 @@ public:
     virtual bool currentPresetIsShipped() const { return false; }
     // The browser's model behind the list; none for lists that have none.
     virtual ModulePresetList* getPresetModel() { return nullptr; }
+    // Reads the database's state again (a drag that started here may have moved presets).
+    virtual void pollDatabase() {}
 };

@@ -300,6 +300,8 @@ public:
     virtual void setVisible(bool visible, uint32_t layerMask, bool withSiblings);
     virtual bool isVisible(bool respectEditHiding) const;
     virtual bool isShown();
+    // A hidden control asks its containers (message 100) to bring it into view.
+    void requestVisible();
     virtual void moveBy(float dx, float dy, bool withSiblings, bool withSelection);
     virtual void moveTo(float x, float y, bool withSelection);
     virtual void growBy(float left, float top, float right, float bottom, bool withSelection);
@@ -342,6 +344,11 @@ public:
     virtual void createLayer() {}
     virtual int32_t getZLayer() const { return zLayer; }
     virtual void setZLayer(int32_t level);
+    // Called by the manager once the control has its place in the z-layer table; the companion
+    // table (same length) is the control's to use. Empty by default.
+    virtual void joinZLayer(AM_ViewControl** table, AM_ViewControl** companion, bool sorted, void* extra) {
+        (void)table, (void)companion, (void)sorted, (void)extra;
+    }
 
     // ================================================================ bounds
     virtual void alignTo(const AM_Rect& rect, int code, bool withSelection);
@@ -414,8 +421,13 @@ public:
     }
 
     // ---- chains of the view manager ----
-    // Appends the controls that want timer calls (without the edit flag), depth first from this
-    // control over its subtree and following siblings; the display chain likewise.
+    // Whether timer() has work while the control is hidden. One that answers false (a value box,
+    // a meter) is left out of the timer chain while hidden, so a page not shown costs an idle tick
+    // nothing, and gets one timer call the moment it is shown again.
+    virtual bool needsTimerWhileHidden() const { return true; }
+    // Appends the controls that want timer calls (without the edit flag, and shown unless they
+    // need the timer while hidden), depth first from this control over its subtree and following
+    // siblings; the display chain likewise.
     void collectTimerChain(AM_ViewControl*& head, AM_ViewControl*& tail);
     void collectDisplayChain(AM_ViewControl*& head, AM_ViewControl*& tail);
     // Calls timer on this control and the rest of the chain; a control met twice stops the walk.
@@ -461,6 +473,9 @@ public:
 protected:
     // The redraw without the visibility test: the rectangle goes to the manager.
     void requestRedraw();
+    // After the visible flag flipped: a control that needs no timer while hidden joins or leaves
+    // the timer chain, and catches up when shown.
+    void timerVisibilityChanged();
     void openMouseGesture();
     void closeMouseGesture();
     void touchBoundPorts(bool begin, bool onlyAutomatable);

@@ -94,12 +94,22 @@ void AM_ViewControl::setVisible(bool on, uint32_t mask, bool withSiblings) {
     if (layerMask & mask) {
         if (visible && !on) invalidate();
         controlFlags &= ~kSelected;
+        const bool flips = (visible != 0) != on;
         visible = on ? 1 : 0;
+        if (flips) timerVisibilityChanged();
         if (AM_ViewControl* child = getFirstChildControl()) child->setVisible(on, kAllLayers, true);
     }
     if (withSiblings)
         if (AM_ViewControl* next = getNextSiblingControl()) next->setVisible(on, mask, true);
     invalidate();
+}
+
+void AM_ViewControl::timerVisibilityChanged() {
+    if (!(messageMask & kStateWantsTimer) || hasEditFlag() || needsTimerWhileHidden() || !viewMan) return;
+    // Joins or leaves the chain at the next tick; what it missed while hidden is caught up now,
+    // before anything paints it.
+    viewMan->requestTimerChainUpdate();
+    if (visible) timer();
 }
 
 bool AM_ViewControl::isVisible(bool respectEditHiding) const {
@@ -114,6 +124,14 @@ bool AM_ViewControl::isShown() {
     bool shown = false;
     up->receiveMessage(this, kMsgIsShown, 0, &shown);
     return shown;
+}
+
+void AM_ViewControl::requestVisible() {
+    if (isVisible(false)) return;
+    AM_ViewControl* up = getParentControl();
+    if (!up) return;
+    bool shown = false;
+    up->receiveMessage(this, kMsgIsShown, 0, &shown);
 }
 
 void AM_ViewControl::setZLayer(int32_t level) {

@@ -437,7 +437,7 @@ void AM_ViewControl::paintMidiAssignMark(AM_Context& context) {
 // ---------------------------------------------------------------- chains
 
 void AM_ViewControl::collectTimerChain(AM_ViewControl*& head, AM_ViewControl*& tail) {
-    if ((messageMask & kStateWantsTimer) && !hasEditFlag()) {
+    if ((messageMask & kStateWantsTimer) && !hasEditFlag() && (visible || needsTimerWhileHidden())) {
         nextInTimerChain = nullptr;
         if (tail) tail->nextInTimerChain = this;
         else head = this;

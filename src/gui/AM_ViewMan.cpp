@@ -12,11 +12,13 @@
 #include "guibase/AM_GuiObject.h"
 #include "guibase/AM_UndoObject.h"
 #include "gui/AM_ViewInstanceRecord.h"
+#include "gui/AM_ViewScriptReader.h"
 #include "gui/AM_View_Interface.h"
 #include "params/ParameterInfo.h"
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -275,3 +277,28 @@ AM_Tree* AM_ViewMan::getRootControl() { return topView; }
 void AM_ViewMan::broadcast(uint32_t mask, int32_t kind, int32_t argument, void* pointer) {
     if (objectHost) objectHost->broadcast(this, mask, kind, argument, pointer);
 }
+
+// ---------------------------------------------------------------- script lines and the modal holder
+
+void AM_ViewMan::applyValueProperty(const char* name, int32_t id, const char* value) {
+    if (!name) return;
+    if (std::strcmp(name, "ObjectInstance") == 0) {
+        int number = 0;
+        setObjectInstance(value && std::sscanf(value, "%d", &number) == 1 ? number : 0);
+    } else if (std::strcmp(name, "Author") == 0) {
+        setAuthor(value ? value : "");
+    } else if (std::strcmp(name, "Preference") == 0) {
+        if (value) AM_Preferences::parsePreferenceValue(id, value, *this);
+    }
+}
+
+void AM_ViewMan::sendScriptDotLine(const char* const* tokens, int32_t count) {
+    sendToHost(0, AM_ViewScriptReader::kMsgScriptDotLine, count, const_cast<const char**>(tokens));
+}
+
+AM_ModalHolder* AM_ViewMan::setModalHolder(std::unique_ptr<AM_ModalHolder> holder) {
+    modalHolder = std::move(holder);
+    return modalHolder.get();
+}
+
+void AM_ViewMan::clearModalHolder() { modalHolder.reset(); }

@@ -30,6 +30,7 @@
 #include "graphics/AM_Point.h"
 #include "gui/AM_HoverTip.h"
 #include "gui/AM_IViewInterfaceHost.h"
+#include "gui/AM_ModalHolder.h"
 #include "gui/AM_ViewAlternatives.h"
 #include "gui/AM_ViewMenuTable.h"
 #include "platform/AM_ViewModalMessageBox.h"
@@ -105,6 +106,8 @@ struct AM_ViewPluginDescription {
     std::uint32_t productVersion = 0;
     // What an info display shows while no preset is loaded.
     std::string pluginTitle;
+    // The module whose "Vers" parameter an info display shows its modes of; empty: none.
+    std::string versionModule;
 };
 
 class AM_ViewMan : public AM_Object,
@@ -186,6 +189,11 @@ public:
     const char* getStatusText() const { return statusText; }
     void setNativeDialogOpen(bool open) { nativeDialogOpen = open; }
     bool isNativeDialogOpen() const { return nativeDialogOpen; }
+    // Takes the holder, deleting the one before; answers the new holder.
+    virtual AM_ModalHolder* setModalHolder(std::unique_ptr<AM_ModalHolder> holder);
+    // Deletes the holder.
+    virtual void clearModalHolder();
+    AM_ModalHolder* getModalHolder() const { return modalHolder.get(); }
     float getGuiScale() const override { return guiScale; }
     float getInverseGuiScale() const { return inverseGuiScale; }
     // Writes the last pointer position into out (two floats) and returns out.
@@ -475,7 +483,9 @@ public:
     virtual AM_Context* getContext() { return nullptr; }
     AM_Rect getDirtySlot(int i) const;
     // Sorted: before the first control of a greater z-layer number; else at the first free entry.
-    void setZLayer(AM_ViewControl* control, bool sorted) override;
+    // Either way a placed control is then handed the table and its companion (joinZLayer).
+    void setZLayer(AM_ViewControl* control, bool sorted) override { setZLayer(control, sorted, nullptr); }
+    void setZLayer(AM_ViewControl* control, bool sorted, void* extra);
     void removeFromZLayers(AM_ViewControl* control) override { removeFromZLayerTable(control); }
     bool removeFromZLayerTable(const AM_ViewControl* control);
     int32_t getZLayerIndex(const AM_ViewControl* control) const override;
@@ -497,6 +507,8 @@ public:
     // Window pixels to layout units: origin off, inverse scale, rounded.
     void toLayoutPoint(AM_Point& point) const;
     void setViewOrigin(float x, float y) { viewOrigin = {x, y}; }
+    // The window point (x, y) less the top view's position becomes the view origin.
+    virtual bool setWindowOrigin(float x, float y);
     AM_Point getViewOrigin() const { return viewOrigin; }
     // The control keeps the wheel for 20 ticks.
     virtual void setWheelTarget(AM_ViewControl* control);
@@ -575,6 +587,7 @@ public:
     // The skin's name (the instance key): its GUI script is that name with ".txt".
     const char* getSkinName() const override { return description.instanceKey.c_str(); }
     const char* getPluginTitle() override { return description.pluginTitle.c_str(); }
+    const char* getVersionModule() override { return description.versionModule.c_str(); }
     std::string getGuiScriptName() const { return description.instanceKey + ".txt"; }
     std::string getDefaultFileName() const { return description.instanceKey + "default.txt"; }
     static constexpr int32_t kMsgGuiInitialised = 74;
@@ -787,6 +800,11 @@ public:
     void setSkinEditing(bool on) { skinEditing = on; }
     int32_t getObjectInstance() const { return objectInstance; }
     void setObjectInstance(int32_t number) { objectInstance = number; }
+    // A V_PROPERTY line of the layout script: "ObjectInstance", "Author" or "Preference" (id, value).
+    virtual void applyValueProperty(const char* name, int32_t id, const char* value);
+    // A script line starting with ".": its tokens go to every object of the host but the manager
+    // (message 189, the token count as index).
+    virtual void sendScriptDotLine(const char* const* tokens, int32_t count);
     AM_ViewScriptReader& getScriptReader();
     int32_t getLoadDepth() const { return static_cast<int32_t>(loading.size()); }
 
@@ -920,6 +938,7 @@ private:
     bool indicatorRefreshRequested = false;
     bool indicatorRefreshForce = false;
     bool nativeDialogOpen = false;
+    std::unique_ptr<AM_ModalHolder> modalHolder;
     bool firstDrawPending = true;
     bool inTimer = false;
     bool inputBusy = false;

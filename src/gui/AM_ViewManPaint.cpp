@@ -248,17 +248,19 @@ void AM_ViewMan::setInputExclusionRect(const AM_Rect* rect) { exclusionRect = re
 
 // ---------------------------------------------------------------- z-layers
 
-void AM_ViewMan::setZLayer(AM_ViewControl* control, bool sorted) {
+void AM_ViewMan::setZLayer(AM_ViewControl* control, bool sorted, void* extra) {
     if (!control) return;
     if (!zLayers) {
         zLayers = std::make_unique<AM_ViewControl*[]>(kZLayerEntries);
         zLayerCompanions = std::make_unique<AM_ViewControl*[]>(kZLayerEntries);
     }
     removeFromZLayerTable(control);
+    const auto join = [&] { control->joinZLayer(zLayers.get(), zLayerCompanions.get(), sorted, extra); };
     if (!sorted) {
         for (int i = 0; i < kZLayerEntries; ++i)
             if (!zLayers[i]) {
                 zLayers[i] = control;
+                join();
                 return;
             }
         return;
@@ -268,11 +270,13 @@ void AM_ViewMan::setZLayer(AM_ViewControl* control, bool sorted) {
         AM_printMessage("%s zLayer %d", control->getName(), level);
         if (!zLayers[i]) {
             zLayers[i] = control;
+            join();
             return;
         }
         if (zLayers[i]->getZLayer() > level) {
             for (int k = kZLayerEntries - 1; k > i; --k) zLayers[k] = zLayers[k - 1];
             zLayers[i] = control;
+            join();
             return;
         }
     }

@@ -4,6 +4,7 @@
 
 #include "foundation/AM_Log.h"
 #include "gui/AM_DragReceiver.h"
+#include "platform/AM_DragSessionWin.h"
 #include "gui/AM_ScopedValue.h"
 #include "gui/AM_ViewControl.h"
 #include "gui/AM_View_Interface.h"
@@ -37,6 +38,14 @@ int depthOf(const AM_ViewControl* c) {
 }
 
 } // namespace
+
+bool AM_ViewMan::setWindowOrigin(float x, float y) {
+    const AM_GuiObject* top = getTopView();
+    const auto* view = dynamic_cast<const AM_ViewControl*>(top);
+    const AM_Rect at = view ? view->getBounds() : AM_Rect{};
+    setViewOrigin(x - at.x, y - at.y);
+    return true;
+}
 
 void AM_ViewMan::toLayoutPoint(AM_Point& p) const {
     float x = p.x - viewOrigin.x, y = p.y - viewOrigin.y;
@@ -404,6 +413,11 @@ void AM_ViewMan::dropLeave(AM_DragDrop::Session& session) {
 }
 
 void AM_ViewMan::dropFinished(AM_DragDrop::Session& session, AM_Point point) {
-    (void)session;
     handleMouseMove(point);
+    // The lists of the one the drag started from read their database again: presets may have moved.
+    const auto* core = dynamic_cast<const AM_DragDrop::SessionCoreWin*>(&session.getCore());
+    const AM_GuiClipboard::Initiator* initiator = core ? core->content.initiator : nullptr;
+    if (!initiator || !viewInterface) return;
+    const std::string name = initiator->getSourceListName();
+    if (!name.empty()) viewInterface->pollPresetLists(name.c_str());
 }

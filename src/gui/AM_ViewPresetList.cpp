@@ -61,10 +61,13 @@ std::unique_ptr<AM_ViewPresetList> AM_ViewPresetList::create(AM_View_Interface& 
                                                              const std::string& name, const std::string& moduleName,
                                                              std::int32_t kind, std::uint64_t nameLimit) {
     std::unique_ptr<AM_ViewPresetList> made(new AM_ViewPresetList(viewInterface, viewMan));
+    const AM_ProductNames names = namesOf(viewMan);
     if (name == "Presets") {
         // The user's own folder is made on first use; the factory folder comes with the product.
-        const AM_ProductNames names = namesOf(viewMan);
         SFindDirectory(1, 0, names.maker, names.component, names.product, kAM_CreateFolder);
+    } else if (kind == AM_IModulePresetList::kKindTuning) {
+        // The folder for the user's tuning files, also in a data folder installed before it shipped.
+        SFindDirectory(5, 1, names.maker, names.component, names.product, kAM_CreateFolder);
     }
     TreeHost host(*made);
     try {
@@ -96,8 +99,8 @@ void AM_ViewPresetList::setPendingCurrentPreset(const char* name, const char* ex
     list->postCurrentPreset(name ? name : "", extension ? extension : "");
 }
 
-void AM_ViewPresetList::setBoundParameter(std::int32_t idPlusOne) {
-    if (idPlusOne > 0) list->setTuneParameter(idPlusOne - 1);
+void AM_ViewPresetList::setBoundParameter(std::int32_t id) {
+    if (id > 0) list->setTuneParameter(id);
     else list->setTuneParameter(std::nullopt);
 }
 
@@ -128,6 +131,8 @@ bool AM_ViewPresetList::savePreset(const char* name) {
 }
 
 bool AM_ViewPresetList::currentPresetIsShipped() const { return list->currentPresetIsShipped(); }
+
+void AM_ViewPresetList::pollDatabase() { list->pollDatabase(); }
 
 // ---------------------------------------------------------------- the GUI manager
 

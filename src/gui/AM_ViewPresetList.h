@@ -38,7 +38,7 @@ public:
     const char* getCurrentPresetName() const override;
     const char* getCurrentSuffix() const override;
     void setPendingCurrentPreset(const char* name, const char* extension) override;
-    void setBoundParameter(std::int32_t idPlusOne) override;
+    void setBoundParameter(std::int32_t id) override;
     void loadPreviousPreset() override;
     void loadNextPreset() override;
     void toggleShowJunk() override;
@@ -48,6 +48,7 @@ public:
     bool savePreset(const char* name) override;
     bool currentPresetIsShipped() const override;
     ModulePresetList* getPresetModel() override { return list.get(); }
+    void pollDatabase() override;
 
     // ---- AM_PresetListViewMan: the GUI manager
     AM_Object* rootControl() override;

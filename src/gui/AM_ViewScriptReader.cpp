@@ -285,16 +285,7 @@ void AM_ViewScriptReader::readDefault(AM_ScriptLine& line) {
 void AM_ViewScriptReader::readValueProperty(AM_ScriptLine& line) {
     const char* name = textOf(line, kRowGrName);
     if (!name) return;
-    const int32_t id = firstInteger(line, kRowGrId);
-    const char* value = textOf(line, kRowGrValue);
-    if (std::strcmp(name, "ObjectInstance") == 0) {
-        int number = 0;
-        manager.setObjectInstance(value && std::sscanf(value, "%d", &number) == 1 ? number : 0);
-    } else if (std::strcmp(name, "Author") == 0) {
-        manager.setAuthor(value ? value : "");
-    } else if (std::strcmp(name, "Preference") == 0) {
-        if (value) AM_Preferences::parsePreferenceValue(id, value, manager);
-    }
+    manager.applyValueProperty(name, firstInteger(line, kRowGrId), textOf(line, kRowGrValue));
 }
 
 void AM_ViewScriptReader::readColour(AM_ScriptLine& line, bool editable, bool element) {
@@ -381,5 +372,5 @@ void AM_ViewScriptReader::sendDotLine(AM_ScriptLine& line) {
     const char* tokens[AM_ScriptLine::kMaxTokens];
     const int count = line.getTokenCount();
     for (int i = 0; i < count; ++i) tokens[i] = line.token(i);
-    manager.sendToHost(0, kMsgScriptDotLine, count, tokens);
+    manager.sendScriptDotLine(tokens, count);
 }

@@ -229,6 +229,14 @@ void AM_View_Interface::extern_setParameter(std::int32_t index, const void* valu
         return;
     }
     if (isModulationRelevant(info)) viewMan->requestModulationUpdate(false);
+    // The page and indicator values are copied first: value may point into the buffer that
+    // getParameterValue refills, and the page switch and each bound port (the pane, the tabs) read
+    // other values before the next port reads this one. Other values may be shorter blocks.
+    float number = 0.0f;
+    if (id == pageId || id == ledId) {
+        std::memcpy(&number, value, sizeof number);
+        value = &number;
+    }
     selectPage(id, value);
 
     AM_ViewPort* ports[CONNECTIONS_PER_PARAMETER];

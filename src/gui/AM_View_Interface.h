@@ -139,6 +139,8 @@ public:
                                                       std::uint64_t count);
     virtual void addTuningMenuItem(char* out, std::size_t outSize, const ParameterInfo* tuning);
     virtual AM_IModulePresetList* findPresetList(const char* name) const;
+    // Every preset list of that name polls its database.
+    void pollPresetLists(const char* name);
     const char* getPresetExtension() const { return presetExtension; }
     virtual void selectModule(const char* name, std::intptr_t tag);
     std::int32_t getSelectedModule() const { return selectedModule; }

@@ -59,6 +59,12 @@ AM_IModulePresetList* AM_View_Interface::findPresetList(const char* name) const 
     return nullptr;
 }
 
+void AM_View_Interface::pollPresetLists(const char* name) {
+    if (!name || !*name) return;
+    for (const auto& list : presetLists)
+        if (list && list->getName() && std::strcmp(list->getName(), name) == 0) list->pollDatabase();
+}
+
 void AM_View_Interface::addTuningMenuItem(char* out, std::size_t outSize, const ParameterInfo* tuning) {
     if (!out || outSize == 0) return;
     if (AM_IModulePresetList* list = findPresetList("Tuning")) {
@@ -71,6 +77,7 @@ void AM_View_Interface::addTuningMenuItem(char* out, std::size_t outSize, const 
         std::snprintf(out, outSize, "not applicable");
         return;
     }
+    // The tuning's table follows its name: a tuning file's values go there.
     if (tuning) list->setBoundParameter(static_cast<std::int32_t>(tuning->ParamID) + 1);
     std::snprintf(out, outSize, "%s", list->getName());
     presetLists.push_back(std::move(list));

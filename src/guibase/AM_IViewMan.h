@@ -241,6 +241,8 @@ public:
     // The user's author name for new presets (may be empty) and the plug-in's title text.
     virtual const char* getAuthorName() { return ""; }
     virtual const char* getPluginTitle() { return ""; }
+    // The module whose "Vers" an info display binds; empty for none.
+    virtual const char* getVersionModule() { return ""; }
     // A soundset install job runs; the "Presets" list's database scans.
     virtual bool isSoundsetJobRunning() const { return false; }
     virtual bool isPresetScanRunning() const { return false; }

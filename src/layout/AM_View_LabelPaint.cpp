@@ -150,7 +150,7 @@ void AM_View_Label::paint(AM_Context& context) {
         // Measured over the whole text; the clip keeps the drawing inside the label.
         const AM_Rect tall{textRect.x, textRect.y, textRect.width, kMeasureHeight};
         measuredHeight = context.drawTextWrapped(getLongText(), tall, alignment, wrapHeight) + 10.0f;
-        if (metaDisplay && measuredHeight != bounds.height && !wantsTimer()) {
+        if (measuredHeight != bounds.height && !wantsTimer()) {
             setWantsTimer(true);
             if (viewMan) viewMan->requestTimerChainUpdate();
         }
@@ -160,7 +160,8 @@ void AM_View_Label::paint(AM_Context& context) {
 
 void AM_View_Label::timer() {
     const float delta = measuredHeight - bounds.height;
-    if (delta == 0.0f) {
+    // Only an information label grows to its text; any other leaves the chain at once.
+    if (delta == 0.0f || !metaDisplay) {
         setWantsTimer(false);
         return;
     }

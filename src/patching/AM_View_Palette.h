@@ -104,6 +104,9 @@ public:
     void paint(AM_Context& context) override;
     // The drag image while the palette is in the z-layer list.
     void paintInZLayer(AM_Context& context) override;
+    // While the drag image is shown the z-layer pass paints and repaints its rectangle, which may
+    // lie far outside the palette.
+    AM_Rect getZLayerArea() const override { return dragImageShown ? dragRect : bounds; }
     int32_t getZLayer() const override { return kZLayerPriority; }
 
     // ---- script ----

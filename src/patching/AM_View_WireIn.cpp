@@ -1,6 +1,7 @@
 #include "patching/AM_View_WireIn.h"
 
 #include "foundation/AM_Log.h"
+#include "gui/AM_ValueNameTable.h"
 #include "gui/AM_ViewControlUndo.h"
 #include "gui/AM_ViewHelpers.h"
 #include "gui/AM_ViewMan.h"
@@ -41,6 +42,13 @@ AM_ViewPreferenceItem makeWirePreference(const char* name, const char* value, co
     item.choices = choices;
     item.choiceCount = count;
     return item;
+}
+
+// A float range end as a selector value: NaN is 0, and the ends are held to +-1e9 so every
+// difference of two of them fits an int.
+int selectorBound(float v) {
+    if (!(v == v)) return 0;
+    return static_cast<int>(std::clamp(v, -1.0e9f, 1.0e9f));
 }
 
 const AM_ViewPreferenceItem kWireWeightPreference = makeWirePreference("WireWeight", "slim", kWeightChoices, 5);
@@ -101,17 +109,18 @@ uint32_t AM_View_WireIn::keyHash() const {
 void AM_View_WireIn::connectParameterPort(int port, const ParameterInfo* info) {
     if (port == kPortSource && info && info->kind() == AM_ParamKind::kInteger) {
         valueNames.clear();
-        selectorMin = static_cast<int>(info->minValue);
-        selectorMax = static_cast<int>(info->maxValue);
-        selectorDefault = static_cast<int>(info->defaultValue);
+        selectorMin = selectorBound(info->minValue);
+        selectorMax = selectorBound(info->maxValue);
+        selectorDefault = selectorBound(info->defaultValue);
         menuTable = findModulationMenu(*info);
-        if (AM_View_Interface* vi = getViewInterface()) {
-            for (int v = selectorMin; v <= selectorMax; ++v) {
-                char text[32] = {};
-                const float value = static_cast<float>(v);
-                vi->formatParameterValue(static_cast<int32_t>(info->ParamID), &value, text, sizeof text);
-                valueNames.emplace_back(text);
-            }
+        // Names only for a range the shared table bound allows; a wider one shows no names.
+        const int32_t count = AM_ValueNameTable::entriesFor(info->minValue, info->maxValue);
+        AM_View_Interface* vi = getViewInterface();
+        for (int32_t i = 0; vi && i < count; ++i) {
+            char text[AM_ValueNameTable::kEntrySize] = {};
+            const float value = static_cast<float>(selectorMin + i);
+            vi->formatParameterValue(static_cast<int32_t>(info->ParamID), &value, text, sizeof text);
+            valueNames.emplace_back(text);
         }
     }
     AM_ViewControl::connectParameterPort(port, info);
@@ -132,7 +141,8 @@ void AM_View_WireIn::connectParameterPort(int port, const ParameterInfo* info) {
 }
 
 std::string AM_View_WireIn::wantedSourceName(int value) const {
-    if (value < selectorMin || value > selectorMax || valueNames.empty()) return {};
+    if (value < selectorMin || value > selectorMax || static_cast<std::size_t>(value - selectorMin) >= valueNames.size())
+        return {};
     return kWireSourcePrefix + valueNames[static_cast<std::size_t>(value - selectorMin)];
 }
 

@@ -215,6 +215,7 @@ int32_t AM_View_WireIn::buildSourceMenu(int32_t menu) {
     if (!p || !viewMan || valueNames.empty()) return 0;
     int32_t checkedAt = 0;
     auto addSource = [&](int v) {
+        if (v < selectorMin || static_cast<std::size_t>(v - selectorMin) >= valueNames.size()) return;
         const bool checked = v == sourceValue;
         const int32_t at =
             viewMan->addMenuItem(menu, wireMenuId(kKindSource, static_cast<uint32_t>(v - selectorMin)),
@@ -237,8 +238,10 @@ int32_t AM_View_WireIn::buildSourceMenu(int32_t menu) {
         }
         return checkedAt;
     }
-    if (selectorMax - selectorMin >= 21) return 0;
-    for (int v = selectorMin; v <= selectorMax; ++v) addSource(v);
+    // Without the product's table every named value is offered (a wide selector would otherwise
+    // offer nothing); "#hidden" values stay reachable by other means only.
+    for (std::size_t i = 0; i < valueNames.size() && selectorMin + static_cast<int>(i) <= selectorMax; ++i)
+        if (!valueNames[i].empty() && valueNames[i] != "#hidden") addSource(selectorMin + static_cast<int>(i));
     return checkedAt;
 }
 

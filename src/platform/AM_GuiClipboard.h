@@ -13,6 +13,29 @@
 #include <string>
 #include <vector>
 
+class AM_Graphic;
+
+namespace AM_Clipboard {
+
+// The picture shown under the pointer while a drag runs: its size, an icon in its square, a text
+// in its rectangle with two colours (text, shade), the font size and the text's vertical offset.
+struct DragImage {
+    struct Box {
+        float x = 0.0f, y = 0.0f, width = 0.0f, height = 0.0f;
+    };
+    float width = 0.0f, height = 0.0f;
+    Box iconSquare;
+    AM_Graphic* icon = nullptr; // not owned
+    Box textRect;
+    std::string text;
+    std::uint32_t colours[2] = {0xFFFFFFFFu, 0x000000A0u}; // rgba: text, shade
+    float fontSize = 0.0f, textOffset = 0.0f;
+
+    bool empty() const { return width <= 0.0f || height <= 0.0f; }
+};
+
+} // namespace AM_Clipboard
+
 namespace AM_GuiClipboard {
 
 enum Source : int32_t { kSourcePath = 1, kSourceData = 2, kSourceText = 3 };
@@ -71,6 +94,13 @@ public:
         (void)paths, (void)droppedHere;
     }
     virtual std::string getSourcePath() const { return {}; }
+    // The name of the preset list the drag started from; empty when it is none.
+    virtual std::string getSourceListName() const { return {}; }
+    // The picture of a dragged entry; the default record shows nothing.
+    virtual AM_Clipboard::DragImage dragImage(const Entry& entry) const {
+        (void)entry;
+        return {};
+    }
 };
 
 // The content of a clipboard or a drag.

@@ -277,6 +277,11 @@ public:
     const std::filesystem::path& path() const { return path_; }
     int scanState() const { return scanState_; }
     void setScanState(int state) { scanState_ = state; }
+    // The mark that a requested update could not be carried out (set by the scan thread); the
+    // folder tree reports it once: takeUpdateFailure answers it and clears it.
+    void markUpdateFailure() { updateFailure_ = true; }
+    bool hasUpdateFailure() const { return updateFailure_; }
+    bool takeUpdateFailure() { return updateFailure_.exchange(false); }
     int publishedState() const { return publishedState_; }
     bool holdsLock() const { return lock_.held(); }
     AM_FileLock& lock() { return lock_; }
@@ -358,6 +363,7 @@ private:
     bool batchOpen_ = false;
     // An event refused during a scan: answered by one rescan once the scan is over.
     std::atomic<bool> changesBlocked_{false};
+    std::atomic<bool> updateFailure_{false};
 };
 
 } // namespace AM_Presets

@@ -191,6 +191,8 @@ bool Database::Impl::runScan(const ScanRequest& request) {
         scanRecords_.clear();
         scanRecords_.shrink_to_fit();
         if (!written) {
+            // The rows could not be replaced: the tree reports it once.
+            updateFailure_ = true;
             markScanInterrupted(connection);
             return false;
         }
@@ -221,6 +223,7 @@ bool Database::Impl::runScan(const ScanRequest& request) {
     } catch (const std::exception& e) {
         // Caught here so the scan thread never ends the process; the flag says "interrupted".
         AM_printMessage("ERROR: preset scan ended by a database error: %s", std::string(e.what()));
+        updateFailure_ = true;
         scanRecords_.clear();
         try {
             markScanInterrupted(connection);

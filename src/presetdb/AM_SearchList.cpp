@@ -193,6 +193,13 @@ void SearchList::remove(std::int64_t ID) {
     }
 }
 
+void SearchList::release(const SearchItemPtr& item) {
+    if (!item || !item->empty()) return;
+    if (std::find(items.begin(), items.end(), item) == items.end()) return;
+    remove(item->ID);
+    database.notifySearchesChanged();
+}
+
 void SearchList::removeAll() {
     const std::string sql = "DELETE FROM " + tableName() + ";";
     AM_Sqlite::exec(database.connection(), sql.c_str());

@@ -71,6 +71,9 @@ public:
     void rename(ModalMessageQueue& gui, const SearchItemPtr& item, const std::string& newName);
     void remove(std::int64_t ID);
     void removeAll();
+    // The holder gives the item up: an item of this list that searches for nothing leaves it (and
+    // its table); any other stays.
+    void release(const SearchItemPtr& item);
 
     std::vector<SearchItemPtr> items;
     SearchListOwner& database;

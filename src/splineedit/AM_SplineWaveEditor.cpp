@@ -116,6 +116,13 @@ int AM_SplineWaveEditor::reinsertAt(int start, float newX, float newY, const AM_
     // Walk in the move's direction to the segment holding newX.
     if (rightward) {
         while (j < n - 1 && Splines.segments[static_cast<std::size_t>(start + j)].x3 < newX) ++j;
+        if (j > 0 && j == n - 1) {
+            // The walk reached the curve's last segment: the diagnostics of that case.
+            if (!(newX > Splines.getCurve(curveIndex))) AM_printMessage("newX should be > curveLength");
+            AM_printMessage("what about Splines.endIsFixed()?");
+            if (!(Splines.segments[static_cast<std::size_t>(start + j - 1)].flags & SplineSegment::kEndOfCurve))
+                AM_printMessage("why !segments[ seg - 1 ].isEndOfCurve()?");
+        }
     } else {
         while (j > 0 && Splines.segments[static_cast<std::size_t>(start + j)].x0 > newX) --j;
     }

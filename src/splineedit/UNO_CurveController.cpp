@@ -3,10 +3,17 @@
 
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Context.h"
+#include "guibase/AM_IViewMan.h"
 #include "splineedit/UNO_ToolCode.h"
 
 #include <algorithm>
 #include <cmath>
+
+AM_Colour* UNO_curveColourOf(AM_IViewMan* viewMan, const CurveColourSet* set, int slot, const char* name) {
+    if (set && slot >= 0 && slot < kColourSlotCount && (*set)[static_cast<std::size_t>(slot)])
+        return (*set)[static_cast<std::size_t>(slot)];
+    return viewMan ? viewMan->findColour(name) : nullptr;
+}
 
 using UnoSpline::Vec2;
 

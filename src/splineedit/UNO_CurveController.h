@@ -31,6 +31,8 @@ enum CurveColourSlot : int {
     kColourGuideCurve3, kColourSlotCount
 };
 using CurveColourSet = std::array<AM_Colour*, kColourSlotCount>;
+// The set's colour of the slot, or where it has none the view manager's colour of that name.
+AM_Colour* UNO_curveColourOf(AM_IViewMan* viewMan, const CurveColourSet* set, int slot, const char* name);
 
 // The editor's three standard tools, shared by the controllers.
 struct UNO_StandardTools {

@@ -15,8 +15,7 @@ using UnoSpline::Vec2;
 namespace {
 
 AM_Colour* colourOf(AM_IViewMan* viewMan, const CurveColourSet* set, int slot, const char* name) {
-    if (set && (*set)[slot]) return (*set)[slot];
-    return viewMan ? viewMan->findColour(name) : nullptr;
+    return UNO_curveColourOf(viewMan, set, slot, name);
 }
 
 } // namespace

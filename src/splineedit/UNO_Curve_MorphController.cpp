@@ -29,17 +29,21 @@ UnoSpline::UNO_Morph* UNO_Curve_MorphController::strategyFor(int morphType) {
     }
 }
 
-void UNO_Curve_MorphController::attach(AM_IViewMan* manager, const CurveColourSet*) {
-    AM_Colour* grey = manager ? manager->findColour("grey") : nullptr;
-    AM_Colour* green = manager ? manager->findColour("green") : nullptr;
-    paintAllIn(sourcePainter, grey);
+void UNO_Curve_MorphController::attach(AM_IViewMan* manager, const CurveColourSet* set) {
+    // The skin's set first: source and target as shadow curves, the result as the line with its
+    // morph vectors; the named colours where the set has none.
+    paintAllIn(sourcePainter, UNO_curveColourOf(manager, set, kColourLineShadow, "grey"));
     sourcePainter.lineWidth = 2.0f, sourcePainter.pointRadius = 3.0f;
-    paintAllIn(resultPainter, green);
+    paintAllIn(resultPainter, UNO_curveColourOf(manager, set, kColourLine, "green"));
+    resultPainter.pointColour = UNO_curveColourOf(manager, set, kColourDot, "green");
+    resultPainter.spareColour = resultPainter.selectedPointColour =
+        UNO_curveColourOf(manager, set, kColourMorphVectors, "green");
     resultPainter.lineWidth = 1.0f, resultPainter.pointRadius = 2.0f;
+    AM_Colour* const grid = UNO_curveColourOf(manager, set, kColourGrid, "grey");
     for (CurvePainter* p : {&sourcePainter, &resultPainter}) {
         p->showPoints = p->showSelection = true;
         p->showHandles = false;
-        p->gridColour = grey;
+        p->gridColour = grid;
     }
     if (!initialised) {
         Abstract_UNO_Edit* point = standardTools ? &standardTools->pointTool : nullptr;

@@ -172,6 +172,23 @@ void AM_ModMapper::reset() {
     if (!p) return;
     p->liveTapMap = liveBlock;
     noteCounter.store(stepCount(AM_Relaxed::loadInt(&p->number)) - 1, std::memory_order_relaxed);
+    // The engine resets before its first block: the steps drawn at prepare are built here, on
+    // that thread, and not in the first audio chunk. The chunk would build the same.
+    refreshTapMaps(*p);
+}
+
+std::int32_t AM_ModMapper::refreshTapMaps(const AM_ModMapperParams& p) {
+    // The step count; a plain load first: the locked exchange only when the count moved.
+    const std::int32_t b = stepCount(AM_Relaxed::loadInt(&p.number));
+    if (lastStepCount.load(std::memory_order_relaxed) != b && lastStepCount.exchange(b, std::memory_order_acq_rel) != b)
+        changeCounter.fetch_add(1, std::memory_order_acq_rel);
+    // Rebuild, only when the lock is free: a taken lock leaves it to a later call.
+    if (p.liveTapMap && liveBlock && buildBlock &&
+        builtCounter.load(std::memory_order_acquire) != changeCounter.load(std::memory_order_acquire)) {
+        std::unique_lock<std::mutex> lock(mutex, std::try_to_lock);
+        if (lock.owns_lock()) rebuild(p, b);
+    }
+    return b;
 }
 
 void AM_ModMapper::getOutputInfo(std::int32_t output, ModulationSourceName& out) {
@@ -326,19 +343,8 @@ void AM_ModMapper::updateTapMaps(std::int32_t& chunkStart, std::int32_t& chunkLe
     if (!self || !p) return;
     auto& ctx = static_cast<AM_CircuitContext&>(context);
 
-    // 1. The step count.
-    const std::int32_t b = stepCount(AM_Relaxed::loadInt(&p->number));
-    // A plain load first: the locked exchange only when the count moved.
-    if (self->lastStepCount.load(std::memory_order_relaxed) != b &&
-        self->lastStepCount.exchange(b, std::memory_order_acq_rel) != b)
-        self->changeCounter.fetch_add(1, std::memory_order_acq_rel);
-
-    // 2. Rebuild, only when the lock is free: a taken lock leaves it to a later call.
-    if (p->liveTapMap && self->liveBlock && self->buildBlock &&
-        self->builtCounter.load(std::memory_order_acquire) != self->changeCounter.load(std::memory_order_acquire)) {
-        std::unique_lock<std::mutex> lock(self->mutex, std::try_to_lock);
-        if (lock.owns_lock()) self->rebuild(*p, b);
-    }
+    // 1. and 2.
+    const std::int32_t b = self->refreshTapMaps(*p);
 
     // 3. Nothing more while nobody reads the output.
     const std::int32_t own = p->outputIndex;

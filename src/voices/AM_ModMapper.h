@@ -110,6 +110,8 @@ private:
     std::int32_t voiceCount() const { return voiceCopies > 0 ? voiceCopies : 1; }
     // Under the mutex: staircase, band-limited tables, copy into the live block.
     void rebuild(const AM_ModMapperParams& p, std::int32_t steps);
+    // The step count's check and, when the steps or the count moved, the rebuild; returns the count.
+    std::int32_t refreshTapMaps(const AM_ModMapperParams& p);
     void buildBandLimited(float* block);
     float smoothingCoefficient(float sampleRate);
     void meter(std::int32_t voice, std::int64_t position);

@@ -4,6 +4,7 @@
 
 #include "engine/AM_CircuitContext.h"
 #include "engine/AM_ParameterProcessor.h"
+#include "foundation/AM_Check.h"
 #include "foundation/AM_FastRandom.h"
 #include "foundation/AM_Log.h"
 #include "params/AM_RelaxedAccess.h"
@@ -156,6 +157,7 @@ void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_Ru
         voiceData& v = myVoiceData[i];
         if (v.chunksTillNextEvent >= quiet && v.playing <= 0) continue;
         if (v.chunksTillNextEvent < 0) v.chunksTillNextEvent = 0;
+        AM_CHECK_TEXT(v.chunksTillNextEvent >= 0, "Uh Oh, myVoiceData[ z ].chunksTillNextEvent < 0");
         if (i == current) continue;
         if (v.playing > 0) order[listed++] = i;
         else if (v.chunksTillNextEvent < length && v.event.velocity > 0) {
@@ -169,6 +171,7 @@ void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_Ru
     for (std::int32_t p = 0; p < pendingCount; ++p)
         if (p != latest) order[listed++] = pending[p];
     if (latest >= 0) order[listed++] = pending[latest];
+    AM_CHECK_TEXT(listed > 0, "somehow no current voice available");
 
     const PairPlan pairs = clusters || !pairable ? PairPlan{} : planPairs(length, ctx);
     for (std::int32_t o = 0; o < listed; ++o) {

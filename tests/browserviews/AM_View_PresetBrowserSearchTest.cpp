@@ -181,6 +181,29 @@ TEST(AM_View_PresetBrowserSearch, MessagesGiveTheSearchUpOrTakeAnotherOne) {
     }
 }
 
+// Giving a search up tells the history: a search for something stays in it, one for nothing goes.
+TEST(AM_View_PresetBrowserSearch, GivingUpASearchDropsItFromTheHistoryOnlyWhenItSearchesForNothing) {
+    kpb::PresetBrowserRig t;
+    char main[] = "main";
+    const auto inHistory = [&](const std::shared_ptr<AM_Presets::SearchItem>& item) {
+        const auto& items = t.history().items;
+        return std::find(items.begin(), items.end(), item) != items.end();
+    };
+    t.type("Pad");
+    const auto something = t.browser->getSearchItem();
+    ASSERT_NE(something, nullptr);
+    t.browser->receiveMessage(nullptr, 115, 0, main);
+    EXPECT_TRUE(inHistory(something));
+    t.browser->createSearch("", {}, {}, "");
+    const auto nothing = t.browser->getSearchItem();
+    ASSERT_NE(nothing, nullptr);
+    ASSERT_TRUE(inHistory(nothing));
+    t.browser->receiveMessage(nullptr, 115, 0, main);
+    EXPECT_EQ(t.browser->getSearchItem(), nullptr);
+    EXPECT_FALSE(inHistory(nothing));
+    EXPECT_TRUE(inHistory(something));
+}
+
 TEST(AM_View_PresetBrowserSearch, TheFieldsFolderTokenIsNotSearchedForWhenTheTextIsEdited) {
     kpb::PresetBrowserRig t;
     t.list().setDisplayRootFolder(t.lib.folder("\\Local\\Pads"));

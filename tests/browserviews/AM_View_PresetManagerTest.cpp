@@ -174,6 +174,25 @@ TEST(AM_View_PresetManager, TimerScrollsDuringDragsAndRefreshesOnceTheDatabaseIs
     EXPECT_FALSE(r.m->isDatabaseWasBusy());
 }
 
+// The database's mark that an update failed is reported by one "Refresh failed" box, and only
+// while the database can be read.
+TEST(AM_View_PresetManager, AFailedRefreshIsReportedOnceWhenTheDatabaseIsUsable) {
+    TreeRig r;
+    auto& boxes = r.lib.main->vm.boxes;
+    boxes.clear();
+    r.lib.impl().markUpdateFailure();
+    r.lib.impl().setScanState(AM_Presets::Database::Impl::kRebuild);
+    r.m->timer();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(r.lib.impl().hasUpdateFailure());
+    r.lib.impl().setScanState(AM_Presets::Database::Impl::kReady);
+    r.m->timer();
+    r.m->timer();
+    using Box = std::pair<std::string, std::string>;
+    EXPECT_EQ(boxes, (std::vector<Box>{{"Refresh failed", "Preset database was not updated."}}));
+    EXPECT_FALSE(r.lib.impl().hasUpdateFailure());
+}
+
 TEST(AM_View_PresetManager, DatabaseReadyScrollsToTheSelectionUnlessScriptPersistent) {
     TreeRig r({0, 0, 216, 48});
     for (const bool persistent : {false, true}) {
@@ -486,6 +505,47 @@ TEST(AM_View_PresetManager, PresetsDroppedOnTheAuthorsGetTheNameTypedAfterTheDro
     ASSERT_EQ(r.m->getPendingInput(), AM_View_PresetManager::kNameAfterDrop);
     r.views.rig.viewMan.endTextInput("Kim");
     EXPECT_EQ(ktest::textOf(r.lib.impl().connection(), "SELECT author FROM main.presets WHERE name='Pad 001';"), "Kim");
+}
+
+// The drag picture: the pressed folder for a promised entry, the folder holding a plain path
+// otherwise, as one tree row (icon square, name at the view's text size and offset); no icon
+// for a packed folder, nothing for a text entry or a path outside the tree.
+TEST(AM_View_PresetManager, TheDragPictureShowsTheDraggedFoldersIconAndName) {
+    TreeRig r;
+    kvc::TestGraphic* icon = r.views.rig.viewMan.addNamedGraphic("BrowserIcon-FileFolder", 14, 14);
+    paintOf(*r.m);
+    EXPECT_TRUE(r.m->mouseDown(60, r.top(r.rowOf("\\Local\\Bass")) + 10, 0));
+    ASSERT_EQ(r.m->getPressedFolder(), r.lib.folder("\\Local\\Bass"));
+    AM_GuiClipboard::Entry promised;
+    promised.provided = true;
+    const AM_Clipboard::DragImage bass = r.m->dragImage(promised);
+    EXPECT_FLOAT_EQ(bass.width, 216.0f - 16.0f);
+    EXPECT_FLOAT_EQ(bass.height, 16.0f);
+    EXPECT_FLOAT_EQ(bass.iconSquare.y, 2.5f);
+    EXPECT_FLOAT_EQ(bass.iconSquare.width, 14.0f);
+    EXPECT_EQ(bass.icon, icon);
+    EXPECT_EQ(bass.text, "Bass");
+    EXPECT_FLOAT_EQ(bass.textRect.x, 16.0f);
+    EXPECT_FLOAT_EQ(bass.textRect.height, 15.0f);
+    EXPECT_FLOAT_EQ(bass.fontSize, 11.0f);
+    EXPECT_FLOAT_EQ(bass.textOffset, -2.0f);
+    EXPECT_FLOAT_EQ(bass.textRect.y, bass.textOffset);
+
+    const std::u8string pads = (r.lib.localDir / "Pads").u8string();
+    AM_GuiClipboard::Entry path;
+    path.value.assign(pads.begin(), pads.end());
+    path.kind = 3; // a packed folder shows no icon
+    const AM_Clipboard::DragImage packed = r.m->dragImage(path);
+    EXPECT_EQ(packed.text, "Pads");
+    EXPECT_EQ(packed.icon, nullptr);
+
+    AM_GuiClipboard::Entry text;
+    text.source = AM_GuiClipboard::kSourceText;
+    EXPECT_TRUE(r.m->dragImage(text).empty());
+    const std::u8string elsewhere = (r.lib.dir / "nowhere").u8string();
+    path.value.assign(elsewhere.begin(), elsewhere.end());
+    EXPECT_TRUE(r.m->dragImage(path).empty());
+    EXPECT_TRUE(r.m->dragImage(path).text.empty());
 }
 
 } // namespace presetmanagertest

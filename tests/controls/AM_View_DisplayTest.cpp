@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace displaytest {
 
 using kdisplay::DisplayRig;
@@ -116,6 +118,27 @@ TEST(AM_View_Display, AValueOutsideTheRangeShowsItsNumberInsteadOfReadingPastThe
     for (const auto& [v, text] : std::vector<std::pair<float, std::string>>{
              {-1.0f, "-1"}, {4.0f, "4"}, {1000.0f, "1000"}, {0.0f, "Sine"}, {3.0f, "Noise"}})
         EXPECT_EQ(d->valueText(v), text) << v;
+}
+
+// A billion values, an infinite and a NaN range: no names are built (the table's bound is 4096),
+// the value shows as a number, and the menu and the wheel stay bounded.
+TEST(AM_View_Display, ARangeBeyondTheValueNameBoundBuildsNoNamesAndShowsNumbers) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    DisplayRig r([&](ktest::TestEngine& e) {
+        e.addModule(new ktest::TestModule(&e, "Big: Wide", {kdisplay::integer("Bound", "At the bound", 0, 4095),
+                                                            kdisplay::integer("Huge", "Huge", 0, 1.0e9f),
+                                                            kdisplay::integer("Inf", "Endless", -inf, inf),
+                                                            kdisplay::integer("NaN", "Unset", nan, nan, nan)}));
+    });
+    EXPECT_EQ(r.display("Big", "Bound")->getValueNameCells().size(), 4096u);
+    for (const char* name : {"Huge", "Inf", "NaN"}) {
+        SCOPED_TRACE(name);
+        AM_View_Display* d = r.display("Big", name);
+        EXPECT_TRUE(d->getValueNameCells().empty());
+        EXPECT_EQ(d->valueText(5.0f), "5");
+        d->mouseDown(20, 15, kRight);
+        EXPECT_LT(r.rig.viewMan.itemsOf(0).size(), 64u);
+    }
 }
 
 TEST(AM_View_Display, ADragMustTravelAWholeValueAndNormedTravelSpansTheRange) {

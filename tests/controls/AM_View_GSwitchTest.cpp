@@ -84,3 +84,38 @@ TEST(AM_View_GSwitch, CommandsStoreScaleAntialiasingGammaAndSkin) {
     e.choose(27, 0);
     EXPECT_EQ(vi.texts[vi.idOf("GFile")], "Alpha");
 }
+
+namespace {
+
+// A container that counts the wheel steps its children pass up.
+class WheelCounter : public AM_ViewControl {
+public:
+    explicit WheelCounter(AM_IViewMan* manager) : AM_ViewControl(manager, AM_Rect{0, 0, 100, 100}) { setContainer(true); }
+    const char* getTypeName() const override { return "Pane"; }
+    void mouseWheel(float, float, uint32_t, float) override { ++steps; }
+    int steps = 0;
+};
+
+// A control with the base's wheel.
+class PlainControl : public AM_ViewControl {
+public:
+    explicit PlainControl(AM_IViewMan* manager) : AM_ViewControl(manager, AM_Rect{0, 0, 10, 10}) {}
+    const char* getTypeName() const override { return "Plain"; }
+};
+
+} // namespace
+
+// The switch ignores the wheel: nothing is passed up to its container (the base control's way).
+TEST(AM_View_GSwitch, TheWheelIsIgnoredAndNotPassedUp) {
+    SwitchEditor e;
+    auto* counter = new WheelCounter(e.editor.manager.get());
+    e.editor.manager->registerControl(counter, nullptr);
+    e.gswitch->unlinkFromTree();
+    counter->addChild(e.gswitch, AM_ViewControl::kAllLayers, false);
+    e.gswitch->mouseWheel(5, 5, 0, 1.0f);
+    EXPECT_EQ(counter->steps, 0);
+    auto* plain = new PlainControl(e.editor.manager.get());
+    counter->addChild(plain, AM_ViewControl::kAllLayers, false);
+    plain->mouseWheel(5, 5, 0, 1.0f);
+    EXPECT_EQ(counter->steps, 1) << "a plain control passes the wheel up";
+}

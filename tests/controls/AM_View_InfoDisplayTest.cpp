@@ -61,6 +61,12 @@ TEST(AM_View_InfoDisplay, TheFactoryRegistersBothActionsByTypeAndTheDisplayDelet
     EXPECT_EQ(actions.size(), 2u);
     delete plain;
     EXPECT_EQ(r.root->getButtonActionProvider(), nullptr);
+    // A factory-made display takes its two actions with it (the sanitizer build's leak check).
+    auto* made = static_cast<AM_View_InfoDisplay*>(AM_View_InfoDisplay::create(&r.rig.viewMan));
+    std::vector<View_ButtonAction*> own;
+    made->collectActions(own);
+    EXPECT_EQ(own.size(), 2u);
+    delete made;
 }
 
 TEST(AM_View_InfoDisplay, TheConfirmActionAsksFirstAndOkRunsTheInitOnceAbortNothing) {
@@ -184,19 +190,42 @@ TEST(AM_View_InfoDisplay, JobsShowTheirCountAndPercentAndStaySixSecondsAfterThey
     EXPECT_FALSE(r.info->hasJob());
 }
 
-TEST(AM_View_InfoDisplay, WithoutAPresetListTheClickMenuOffersOnlyInitAndRightClickLogsTheMissingPorts) {
+TEST(AM_View_InfoDisplay, WithoutAPresetListTheClickMenuOffersOnlyInitAndRightClickTheControllers) {
     ktest::LogCapture log;
     InfoRig r;
     r.info->mouseDown(20, 20, 0);
     ASSERT_EQ(r.rig.viewMan.itemsOf(0).size(), 1u);
     EXPECT_EQ(r.rig.viewMan.itemsOf(0)[0].text, "init");
     EXPECT_EQ(r.rig.viewMan.itemsOf(0)[0].id, (400u << 16) | 5u);
+    // The framework's core module has both learn parameters: shown, the display binds them, and
+    // the right-click menu offers the controllers.
+    ASSERT_NE(r.rig.param("PCore", "MidiL"), nullptr);
+    ASSERT_NE(r.rig.param("PCore", "MidiT"), nullptr);
     r.info->mouseDown(20, 20, 2);
-    EXPECT_EQ(r.rig.viewMan.submenu({"MIDI Controllers"}) >= 0,
-              r.rig.param("PCore", "MidiL") != nullptr && r.rig.param("PCore", "MidiT") != nullptr);
-    if (!r.rig.param("PCore", "MidiL")) {
-        EXPECT_TRUE(log.contains("( inModifiers & AM_ctrl && ports[ 1 ].ParamInfo != NULL && ports[ 2 "
-                                 "].ParamInfo != NULL ) false"));
+    EXPECT_GE(r.rig.viewMan.submenu({"MIDI Controllers"}), 0);
+    EXPECT_FALSE(log.contains("( inModifiers & AM_ctrl && ports[ 1 ].ParamInfo != NULL && ports[ 2 "
+                              "].ParamInfo != NULL ) false"));
+}
+
+// Shown, the display binds its mode port to "Vers" of the module the manager names as its version
+// module, and says so; a manager that names none leaves the port unbound.
+TEST(AM_View_InfoDisplay, TheManagersVersionModuleBindsTheModePortWhenShown) {
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named);
+        ktest::LogCapture log;
+        kvc::ControlRig rig([](ktest::TestEngine& e) {
+            e.addModule(new ktest::TestModule(
+                &e, "Ver: Version", {ParameterInfo("Vers", "Version", AM_ParamKind::kInteger, 0, 3, 0, "")}));
+        });
+        if (named) rig.viewMan.versionModule = "Ver";
+        kvc::TestControl* root = rig.makeRoot();
+        auto* info = static_cast<AM_View_InfoDisplay*>(AM_View_InfoDisplay::create(&rig.viewMan));
+        info->copyBounds(AM_Rect{10, 10, 200, 24});
+        root->addChild(info, AM_ViewControl::kAllLayers, false);
+        info->setScriptPersistent(false);
+        info->setVisible(true, AM_ViewControl::kAllLayers, false);
+        EXPECT_EQ(info->getPort(0)->parameter, named ? rig.param("Ver", "Vers") : nullptr);
+        EXPECT_EQ(log.contains("Version Info is up!"), named);
     }
 }
 

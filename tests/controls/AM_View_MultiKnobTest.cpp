@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <string>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -110,6 +113,41 @@ TEST_F(MultiKnobTest, SectorsAreDrawnOnlyWithBothColours) {
     m->setColour(r.viewMan.addNamedColour("minus", 0xFF0000FFu), Multi::kNegative);
     EXPECT_EQ(pixelAt(-113), 0x00FF00u);
     EXPECT_EQ(pixelAt(-60), 0u);
+}
+
+// Records where each text is drawn.
+class TextBoxContext : public AM_AGG_Context {
+public:
+    TextBoxContext() : AM_AGG_Context(96, 96) {}
+    void drawText(const char* text, const AM_Rect& rect, int alignment, bool vCentre) override {
+        boxes.push_back({text ? text : "", rect, vCentre});
+        AM_AGG_Context::drawText(text, rect, alignment, vCentre);
+    }
+    struct Box {
+        std::string text;
+        AM_Rect rect;
+        bool centred;
+    };
+    std::vector<Box> boxes;
+};
+
+// The printed names sit centred in their 12-unit box by default, at its top with 0 and at its
+// bottom with 2: one line of the text size (9 x 1.25) above the box's foot.
+TEST_F(MultiKnobTest, PrintedNamesFollowTheirVerticalAlignmentToTheBottom) {
+    Multi* m = make({0, 0, 96, 96});
+    for (const auto& [code, y, height, centred] : std::vector<std::tuple<const char*, float, float, bool>>{
+             {"1", 81.0f, 12.0f, true}, {"0", 81.0f, 12.0f, false}, {"2", 81.0f + 12.0f - 11.25f, 11.25f, false}}) {
+        SCOPED_TRACE(code);
+        m->readProperty("TextVAlignment", 0, code);
+        TextBoxContext c;
+        m->paint(c);
+        ASSERT_EQ(c.boxes.size(), 2u);
+        for (const TextBoxContext::Box& b : c.boxes) {
+            EXPECT_FLOAT_EQ(b.rect.y, y) << b.text;
+            EXPECT_FLOAT_EQ(b.rect.height, height) << b.text;
+            EXPECT_EQ(b.centred, centred) << b.text;
+        }
+    }
 }
 
 TEST_F(MultiKnobTest, AWideMainRangeDragsWithFactorFourAndLogsTheParameter) {

@@ -57,6 +57,9 @@ inline void buildModules(ktest::TestEngine& e) {
 }
 
 struct DisplayRig {
+    DisplayRig() = default;
+    explicit DisplayRig(std::function<void(ktest::TestEngine&)> build) : rig(std::move(build)) {}
+
     kvc::ControlRig rig{buildModules};
     kvc::TestControl* root = makeRoot();
 

@@ -1,6 +1,7 @@
 // The generic EQ view over a real engine: mode names from a real integer parameter, drags, menus
 // and undo through the control rig, and pixels on a real AGG context.
 #include "editors/AM_View_GenericEQ_View.h"
+#include "editors/AM_View_SplineEQ.h"
 
 #include "graphics/AM_AGG_Context.h"
 #include "gui/AM_ViewMenuTable.h"
@@ -67,6 +68,24 @@ bool choose(AM_View_GenericEQ_View* v, const std::string& title) {
     }
     table.end();
     return ran;
+}
+
+// A font-size command that arrives unchosen (zero state argument) is swallowed by both font EQ
+// views and changes nothing; chosen, it sets the size.
+TEST(AM_View_GenericEQ_View, BothFontEqViewsSwallowUnchosenEditCommands) {
+    Rig r;
+    AM_FontControl* views[] = {r.view(), new AM_View_SplineEQ(&r.rig.viewMan)};
+    r.root->addChild(views[1], AM_ViewControl::kAllLayers, false);
+    for (AM_FontControl* v : views) {
+        SCOPED_TRACE(v->getTypeName());
+        const float before = v->getFontSize(), size = before + 5.0f;
+        EXPECT_TRUE(v->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, false, AM_FontControl::kFontSizeItem,
+                                         const_cast<float*>(&size)));
+        EXPECT_FLOAT_EQ(v->getFontSize(), before);
+        EXPECT_TRUE(v->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true, AM_FontControl::kFontSizeItem,
+                                         const_cast<float*>(&size)));
+        EXPECT_FLOAT_EQ(v->getFontSize(), size);
+    }
 }
 
 TEST(AM_View_GenericEQ_View, PortsColoursAndDesignScale) {

@@ -219,4 +219,21 @@ TEST_F(MultiOrderStrip, BothSidesForgetEachOtherWhenOneEnds) {
     again->setPortValue(2, &v);
 }
 
+// A tile menu still open when its strip ends (the window keeps its menu until it closes): its
+// actions do nothing, so no choice reaches the freed strip or changes the waves.
+TEST_F(MultiOrderStrip, ATileMenuStillOpenWhenTheStripEndsDoesNothing) {
+    strip->mouseDown(centreX(0), 208, 0);
+    strip->mouseDown(centreX(1), 208, kContext);
+    ASSERT_NE(strip->shown, nullptr);
+    const std::unique_ptr<AM_Menu::Menu> menu = std::move(strip->shown);
+    std::vector<float> before;
+    for (int w = 0; w < kWaves; ++w) before.push_back(y0(w));
+    strip->unlinkFromTree();
+    delete strip;
+    strip = nullptr;
+    for (std::size_t i = 0; i < menu->getCount(); ++i)
+        if (auto* action = dynamic_cast<AM_Menu::Action*>(menu->getItem(i))) menu->invoke(action->getCommandId());
+    for (int w = 0; w < kWaves; ++w) EXPECT_FLOAT_EQ(y0(w), before[static_cast<std::size_t>(w)]) << w;
+}
+
 } // namespace multiordertest

@@ -329,6 +329,35 @@ TEST_F(SegmentEnvelope, MagnifierCouplingPressesAndDoubleClicks) {
     EXPECT_EQ(se->getMagnifier(), nullptr);
 }
 
+// A container that records who asks to be brought into view (message 100).
+class RevealingPane : public kvc::TestControl {
+public:
+    explicit RevealingPane(AM_IViewMan* manager) : kvc::TestControl(manager, {0, 100, 256, 64}, true) {}
+    void receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) override {
+        if (kind == AM_ViewControl::kMsgIsShown) asked.push_back(sender);
+        kvc::TestControl::receiveMessage(sender, kind, index, data);
+    }
+    std::vector<AM_Object*> asked;
+};
+
+// A hidden magnifier given a segment asks its container to show it; one given no segment, or
+// already visible, does not.
+TEST_F(SegmentEnvelope, AMagnifierOnAHiddenPaneLayerIsBroughtIntoViewOnlyForASegment) {
+    auto* pane = r.add(new RevealingPane(&r.viewMan));
+    auto* mag = new Seg(&r.viewMan, {0, 100, 256, 64});
+    pane->addChild(mag, AM_ViewControl::kAllLayers, false);
+    mag->setScriptPersistent(false);
+    mag->setVisible(false, AM_ViewControl::kAllLayers, false);
+    mag->setMagnifyStep(se, -1);
+    EXPECT_TRUE(pane->asked.empty());
+    mag->setMagnifyStep(se, 3);
+    EXPECT_EQ(pane->asked, (std::vector<AM_Object*>{mag}));
+    mag->setVisible(true, AM_ViewControl::kAllLayers, false);
+    mag->setMagnifyStep(se, 4);
+    EXPECT_EQ(pane->asked.size(), 1u);
+    mag->setMagnifyStep(nullptr, -1);
+}
+
 TEST_F(SegmentEnvelope, ToolSizeDefaultIsWhatTheControlStartsWith) {
     auto written = [&] {
         char* text = nullptr;

@@ -440,14 +440,20 @@ TEST_P(SpringReverbAtRate, ATailFarBelowHearingEndsInExactSilenceAndTheReverbRes
         SCOPED_TRACE(decay);
         GridEffectRig rig(reverb(), fs());
         wetOnly(rig, decay);
+        // Cleared at start-up, it rests at once: exact silence.
+        EXPECT_TRUE(reverbOf(rig).voice->resting);
+        const StereoSignal before = rig.silence(static_cast<int>(seconds(0.5)));
+        EXPECT_EQ(ktest::peak(before.left) + ktest::peak(before.right), 0.0);
         const StereoSignal hit = rig.run(impulse(seconds(0.5), 0.8f, 0.6f));
         EXPECT_GT(ktest::peak(hit.left), 1e-3);
         EXPECT_FALSE(reverbOf(rig).voice->resting);
         silenceUntilRest(rig, 120.0);
         ASSERT_TRUE(reverbOf(rig).voice->resting);
+        // Past the engine's latency carry (the chunk before the cut), exact silence.
         const StereoSignal after = rig.silence(static_cast<int>(seconds(2.0)));
-        EXPECT_EQ(ktest::peak(after.left), 0.0);
-        EXPECT_EQ(ktest::peak(after.right), 0.0);
+        EXPECT_LT(ktest::peak(after.left) + ktest::peak(after.right), 1e-10);
+        EXPECT_EQ(ktest::peak(after.left, GridEffectRig::kLatency), 0.0);
+        EXPECT_EQ(ktest::peak(after.right, GridEffectRig::kLatency), 0.0);
         EXPECT_TRUE(reverbOf(rig).voice->resting);
         // Sound wakes it.
         const StereoSignal again = rig.run(impulse(seconds(0.2)));
@@ -466,6 +472,8 @@ TEST_P(SpringReverbAtRate, ACutTailWasBelowMinus200DbAndTheNextNoteSoundsAsFromA
             wetOnly(*rig, decay);
             rig->set("Width", 60.0f, true);
         }
+        // Both cleared (the one that may rest then rests) just before the impulse.
+        for (GridEffectRig* rig : twins.rigs) reverbOf(*rig).receiveMessage(nullptr, 89, 1, nullptr);
         twins.run(impulse(seconds(0.25), 0.9f, -0.7f));
         for (std::size_t b = 0; b < static_cast<std::size_t>(120.0 * fs() / 1024.0) && !reverbOf(resting).voice->resting; ++b)
             twins.run(StereoSignal(1024));

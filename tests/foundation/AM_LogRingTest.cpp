@@ -1,6 +1,7 @@
 // Lines logged on the audio thread wait in a fixed ring and reach the log file, unchanged and in
 // order, when the idle work writes them out; a full ring is reported by one "lines dropped" line.
 #include "foundation/AM_AudioThread.h"
+#include "foundation/AM_Check.h"
 #include "foundation/AM_Log.h"
 #include "support/AudioThreadChecker.h"
 #include "support/LogCapture.h"
@@ -113,6 +114,31 @@ TEST(AM_LogRing, RaisingALineOnTheAudioThreadAllocatesAndWritesNothing) {
     EXPECT_EQ(ktest::readFile(log.desktop() / kRingLogName),
               "ALERT! ModSource value <-> buffer section mismatch ENV1: Env1 12\n"
               "test_Float infinity at check printfdouble\ngain inf\n");
+}
+
+// A failed consistency check on the audio thread logs the assertion line through the ring, with
+// no allocation, and the code after it runs.
+TEST(AM_LogRing, AConsistencyCheckLogsTheAssertionLineOnTheAudioThreadAndGoesOn) {
+    ktest::LogCapture log;
+    ktest::writeFile(log.desktop() / kRingLogName, "");
+    int after = 0;
+    {
+        ktest::AudioThreadChecker check;
+        const int listed = 0;
+        AM_CHECK_TEXT(listed > 0, "somehow no current voice available");
+        ++after;
+        AM_CHECK_TEXT(listed == 0, "never logged");
+        ++after;
+        check.finish();
+        EXPECT_TRUE(check.calls().empty());
+    }
+    EXPECT_EQ(after, 2);
+    AM_flushAudioThreadLog();
+    const std::string text = ktest::readFile(log.desktop() / kRingLogName);
+    EXPECT_EQ(text.rfind("Assert failed at ", 0), 0u) << text;
+    EXPECT_NE(text.find("AM_LogRingTest.cpp line "), std::string::npos) << text;
+    EXPECT_NE(text.find(": \"somehow no current voice available\"\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("never logged"), std::string::npos) << text;
 }
 
 TEST(AM_LogRing, TheCheckerNamesEveryForbiddenCall) {

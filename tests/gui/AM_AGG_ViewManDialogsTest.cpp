@@ -173,3 +173,32 @@ TEST_F(DialogsTest, DialogTextIsCutWithinTheCapacityAndAnUnknownItemReadsEmpty) 
 }
 
 } // namespace
+
+namespace {
+
+// Counts the holders that are gone.
+struct CountedHolder : AM_ModalHolder {
+    explicit CountedHolder(int& gone) : gone(gone) {}
+    ~CountedHolder() override { ++gone; }
+    int& gone;
+};
+
+} // namespace
+
+// A held holder keeps the dialog flag; a second one replaces (deletes) the first; the end clears
+// the flag, closes the open dialog and deletes the holder.
+TEST_F(DialogsTest, TheModalHolderKeepsTheDialogFlagAndItsEndClosesTheOpenDialog) {
+    int gone = 0;
+    auto* first = manager.setModalHolder(std::make_unique<CountedHolder>(gone));
+    EXPECT_EQ(manager.getModalHolder(), first);
+    EXPECT_TRUE(manager.isNativeDialogOpen());
+    manager.setModalHolder(std::make_unique<CountedHolder>(gone));
+    EXPECT_EQ(gone, 1);
+    manager.showSavePresetDialog("Main", "", 3);
+    ASSERT_NE(manager.getDialogWindow(), nullptr);
+    manager.clearModalHolder();
+    EXPECT_EQ(gone, 2);
+    EXPECT_EQ(manager.getModalHolder(), nullptr);
+    EXPECT_FALSE(manager.isNativeDialogOpen());
+    EXPECT_EQ(manager.getDialogWindow(), nullptr);
+}

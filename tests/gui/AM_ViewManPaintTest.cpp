@@ -213,6 +213,55 @@ TEST(ViewManPaint, TheZLayerTableHoldsAHundredAndTwentyEight) {
     EXPECT_EQ(e.manager->getZLayerEntry(AM_ViewMan::kZLayerEntries - 1), nullptr);
 }
 
+// Records each join: the table, the companion, sorted, extra and its place then.
+class JoiningControl : public PaintControl {
+public:
+    using PaintControl::PaintControl;
+    void joinZLayer(AM_ViewControl** table, AM_ViewControl** companion, bool sorted, void* extra) override {
+        int at = -1;
+        for (int i = 0; table && i < AM_ViewMan::kZLayerEntries; ++i)
+            if (table[i] == this) at = i;
+        joins.push_back({table, companion, sorted, extra, at});
+    }
+    struct Join {
+        AM_ViewControl** table;
+        AM_ViewControl** companion;
+        bool sorted;
+        void* extra;
+        int at;
+    };
+    std::vector<Join> joins;
+};
+
+// A placed control is handed the table it is in, the companion table (a table of its own, kept
+// from join to join), the way it was placed and the extra; a control left out is not.
+TEST(ViewManPaint, AControlJoiningTheZLayersIsHandedTheTableAndItsCompanion) {
+    Editor e(100.0f, 60.0f);
+    auto* a = e.add<JoiningControl>("a", {0, 0, 5, 5}, 0xFFFFFFFFu);
+    auto* b = e.add<JoiningControl>("b", {0, 0, 5, 5}, 0xFFFFFFFFu);
+    int marker = 0;
+    e.manager->setZLayer(a, false, &marker);
+    b->setZLayer(2);
+    ASSERT_EQ(a->joins.size(), 1u);
+    ASSERT_EQ(b->joins.size(), 1u);
+    EXPECT_EQ(a->joins[0].at, 0);
+    EXPECT_FALSE(a->joins[0].sorted);
+    EXPECT_EQ(a->joins[0].extra, &marker);
+    EXPECT_EQ(b->joins[0].at, 1);
+    EXPECT_TRUE(b->joins[0].sorted);
+    EXPECT_EQ(b->joins[0].extra, nullptr);
+    EXPECT_EQ(a->joins[0].table, b->joins[0].table);
+    EXPECT_EQ(a->joins[0].companion, b->joins[0].companion);
+    EXPECT_NE(a->joins[0].companion, a->joins[0].table);
+    EXPECT_NE(a->joins[0].companion, nullptr);
+    // A full table leaves the 129th out, unjoined.
+    for (int i = 0; i < AM_ViewMan::kZLayerEntries; ++i) e.add("z", {0, 0, 5, 5}, 0xFFFFFFFFu)->setZLayer(1);
+    auto* late = e.add<JoiningControl>("late", {0, 0, 5, 5}, 0xFFFFFFFFu);
+    late->setZLayer(5);
+    EXPECT_EQ(e.manager->getZLayerIndex(late), -1);
+    EXPECT_TRUE(late->joins.empty());
+}
+
 TEST(ViewManPaint, TheRedrawHoldRepaintsWhenItStartsAndEnds) {
     Editor e(100.0f, 60.0f);
     PaintControl* overlay = e.add("overlay", {0, 0, 50, 50}, 0xFFFFFFFFu);

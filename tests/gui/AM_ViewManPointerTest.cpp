@@ -1,6 +1,8 @@
 // Pointer input of the view manager through synthetic calls: point conversion, presses, releases,
 // the wheel gesture, hover, the host click, edit-mode selection and the drop target.
 #include "ViewManInputRig.h"
+#include "StubPresetList.h"
+#include "platform/AM_DragSessionWin.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -195,6 +197,81 @@ TEST(ViewManPointer, DropsGoToTheReceiverUnderThePointer) {
     EXPECT_TRUE(e.manager->dropPerform(session, {10, 10}));
     EXPECT_FALSE(e.manager->dropPerform(session, {60, 10}));
     EXPECT_EQ(e.log, (Log{"drop taker", "drop refuser"}));
+}
+
+// The window point less the top view's position becomes the origin, and layout points follow it.
+TEST(ViewManPointer, TheWindowOriginIsTakenLessTheTopViewsPositionAndPressesFollowIt) {
+    Editor e;
+    e.add("a", {0, 0, 40, 40}, 0xFF0000FFu);
+    e.show();
+    e.top->moveTo(20.0f, 10.0f, false);
+    ASSERT_EQ(e.top->getBounds().x, 20.0f);
+    EXPECT_TRUE(e.manager->setWindowOrigin(50.0f, 40.0f));
+    EXPECT_EQ(e.manager->getViewOrigin().x, 30.0f);
+    EXPECT_EQ(e.manager->getViewOrigin().y, 30.0f);
+    AM_Point p{45.0f, 41.0f};
+    e.manager->toLayoutPoint(p);
+    EXPECT_EQ(p.x, 15.0f);
+    EXPECT_EQ(p.y, 11.0f);
+}
+
+// A preset list that counts its polls.
+class PollingList : public ktest::StubPresetList {
+public:
+    explicit PollingList(std::string name) : name(std::move(name)) {}
+    const char* getName() const override { return name.c_str(); }
+    void pollDatabase() override { ++polls; }
+    std::string name;
+    int polls = 0;
+};
+
+class PollingInterface : public AM_View_Interface {
+public:
+    std::unique_ptr<AM_IModulePresetList> createPresetList(const char* name, const char*, std::int32_t,
+                                                           std::uint64_t) override {
+        auto list = std::make_unique<PollingList>(name);
+        made.push_back(list.get());
+        return list;
+    }
+    std::vector<PollingList*> made;
+};
+
+// The drag's initiator names the list it started from.
+class NamedInitiator : public AM_GuiClipboard::Initiator {
+public:
+    explicit NamedInitiator(std::string name) : name(std::move(name)) {}
+    void fillContent(AM_GuiClipboard::Clipboard&, int32_t, void*) override {}
+    uint32_t getAllowedActions() const override { return 2; }
+    std::string getSourceListName() const override { return name; }
+    std::string name;
+};
+
+// The end of a drag makes every list of the starting list's name poll its database; a drag with
+// no list (another initiator, or none) polls nothing.
+TEST(ViewManPointer, TheEndOfADragMakesTheListsOfItsStartingListPollTheirDatabase) {
+    PollingInterface vi;
+    auto* manager = new AM_ViewMan(&vi, nullptr, nullptr);
+    manager->initialize();
+    vi.addModulePresetList("Presets", "P", 0, 0);
+    vi.addModulePresetList("Presets", "P", 0, 0);
+    vi.addModulePresetList("Tuning", "T", 0, 0);
+    ASSERT_EQ(vi.made.size(), 3u);
+    AM_DragDrop::SessionCoreWin core;
+    AM_DragDrop::Session session(core);
+    manager->dropFinished(session, {5, 5});
+    NamedInitiator other("");
+    core.content.initiator = &other;
+    manager->dropFinished(session, {5, 5});
+    EXPECT_EQ(vi.made[0]->polls + vi.made[1]->polls + vi.made[2]->polls, 0);
+    NamedInitiator presets("Presets");
+    core.content.initiator = &presets;
+    manager->dropFinished(session, {5, 5});
+    EXPECT_EQ(vi.made[0]->polls, 1);
+    EXPECT_EQ(vi.made[1]->polls, 1);
+    EXPECT_EQ(vi.made[2]->polls, 0);
+    core.content.initiator = nullptr;
+    manager->beforeDelete();
+    delete manager;
 }
 
 } // namespace

@@ -86,6 +86,39 @@ TEST(ViewManTick, TheTimerChainRunsInPreOrderWithoutControlsInEditMode) {
     EXPECT_EQ(e.log, (Log{"timer a", "timer b"}));
 }
 
+// A value box or meter on a page not shown has nothing to do on the timer: it leaves the chain
+// while hidden and catches up the moment it is shown, before any tick or paint.
+TEST(ViewManTick, AControlWithNoTimerWorkWhileHiddenLeavesTheChainAndCatchesUpWhenShown) {
+    Editor e;
+    PaintControl* box = e.add("box", {0, 0, 20, 20}, 0xFF0000FFu);
+    PaintControl* busy = e.add("busy", {30, 0, 20, 20}, 0xFF0000FFu);
+    box->timerWhileHidden = false;
+    for (PaintControl* c : {box, busy}) c->setWantsTimer(true);
+    e.show();
+    e.manager->onTimer();
+    EXPECT_EQ(e.count("timer box"), 1);
+    for (PaintControl* c : {box, busy}) c->setVisible(false, AM_ViewControl::kAllLayers, false);
+    e.log.clear();
+    for (int tick = 0; tick < 3; ++tick) e.manager->onTimer();
+    EXPECT_EQ(e.count("timer box"), 0);
+    EXPECT_EQ(e.count("timer busy"), 3) << "a control that needs its timer while hidden keeps it";
+    int chained = 0;
+    for (AM_ViewControl* c = e.manager->getTimerChainHead(); c; c = c->getNextInTimerChain()) chained += c == box;
+    EXPECT_EQ(chained, 0);
+
+    e.log.clear();
+    box->setVisible(true, AM_ViewControl::kAllLayers, false);
+    EXPECT_EQ(e.log, (Log{"timer box"})) << "shown, it catches up at once";
+    e.manager->onTimer();
+    EXPECT_EQ(e.count("timer box"), 2);
+    // In edit mode (the edit flag) nothing joins or runs.
+    box->setControlFlags(box->getControlFlags() | AM_ViewControl::kEditFlag);
+    box->setVisible(false, AM_ViewControl::kAllLayers, false);
+    e.log.clear();
+    box->setVisible(true, AM_ViewControl::kAllLayers, false);
+    EXPECT_EQ(e.count("timer box"), 0);
+}
+
 TEST(ViewManTick, AControlThatReentersTheChainLogsCircularTimer) {
     ktest::LogCapture capture;
     Editor e;

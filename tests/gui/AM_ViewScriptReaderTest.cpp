@@ -314,4 +314,36 @@ TEST(AM_ViewScriptReader, StackFilterLayersReadBackWithTheirGraphics) {
     EXPECT_EQ(image->getGraphic(), blur);
 }
 
+// A manager that records the two script operations a skin's manager may take over.
+class ScriptOperationsManager : public AM_ViewMan {
+public:
+    using AM_ViewMan::AM_ViewMan;
+    void applyValueProperty(const char* name, int32_t id, const char* value) override {
+        properties.push_back(std::string(name) + "|" + std::to_string(id) + "|" + (value ? value : "(null)"));
+        AM_ViewMan::applyValueProperty(name, id, value);
+    }
+    void sendScriptDotLine(const char* const* tokens, int32_t count) override {
+        std::string line;
+        for (int32_t i = 0; i < count; ++i) line += std::string(i ? " " : "") + tokens[i];
+        dotLines.push_back(line);
+    }
+    std::vector<std::string> properties, dotLines;
+};
+
+TEST(AM_ViewScriptReader, ValuePropertiesAndDotLinesGoThroughTheManagersOwnOperations) {
+    AM_View_Interface vi;
+    auto* manager = new ScriptOperationsManager(&vi, nullptr, nullptr);
+    manager->initialize();
+    const std::string text = "V_PROPERTY name='Author' id='3' value='Ann'\n"
+                             ".PING a b\n"
+                             "V_PROPERTY id='1' value='ignored'\n";
+    AM_ViewScriptReader reader(*manager);
+    reader.interpret(text.c_str(), static_cast<int32_t>(text.size()), true);
+    EXPECT_EQ(manager->properties, (std::vector<std::string>{"Author|3|Ann"}));
+    EXPECT_STREQ(manager->getPreferencesName(), "Ann");
+    ASSERT_EQ(manager->dotLines.size(), 1u);
+    EXPECT_NE(manager->dotLines[0].find("PING"), std::string::npos) << manager->dotLines[0];
+    kviewman::closeEditor(manager);
+}
+
 } // namespace viewscriptreadertest

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -265,6 +267,54 @@ TEST_F(ViewInterfaceRouting, PagesShowOnlyWhilePagesAreOnAndTheLedGoesToTheIndic
     EXPECT_EQ(rig.viewMan.pages, std::vector<std::string>{"#page5"});
     push(vi.idOf("PCore", "LED"), 0.25f);
     EXPECT_EQ(rig.viewMan.indicator, std::vector<float>{0.25f});
+}
+
+// The formats read every value into one buffer. The page's ports (the pane, the tabs) look at other
+// values while they switch pages: each port still gets the page handed in.
+TEST(ViewInterfacePages, EveryPortOfThePageGetsThePageThoughTheReadingBufferIsRefilled) {
+    struct OneBuffer : kgui::EngineViewInterface {
+        using EngineViewInterface::EngineViewInterface;
+        const void* getParameterValue(std::int32_t id) override {
+            const void* value = EngineViewInterface::getParameterValue(id);
+            if (!value || getParameterInfo(id, false)->kind() == AM_ParamKind::kComplex) return value;
+            std::memcpy(&buffer, value, sizeof buffer);
+            return &buffer;
+        }
+        float buffer = 0.0f;
+    };
+    struct LookingOwner : AM_IPortOwner {
+        void setPortValue(std::int32_t, const void* value) override {
+            std::memcpy(&got.emplace_back(), value, sizeof(float));
+            if (look) look();
+        }
+        void updateValueString(std::int32_t, const void*) override {}
+        std::vector<float> got;
+        std::function<void()> look;
+    };
+    ktest::TestEngine engine;
+    engine.build = buildRoutingModules;
+    engine.engage();
+    kgui::RecordingViewMan viewMan;
+    OneBuffer vi{engine};
+    vi.attach(&viewMan);
+    const std::int32_t page = vi.idOf("PCore", "PAGE"), cutoff = vi.idOf("Flt", "Cutoff");
+    ASSERT_GE(page, 0);
+    engine.setParameterValue(vi.idOf("PCore", "PagesOn"), 1.0f, false);
+    engine.setParameterValue(cutoff, 42.0f, false);
+    engine.setParameterValue(page, 3.0f, false);
+    LookingOwner pane, tabs;
+    pane.look = [&] { vi.getParameterValue(cutoff); };
+    TestPort first(nullptr), second(nullptr, 1);
+    first.port.owner = &pane;
+    second.port.owner = &tabs;
+    for (TestPort* p : {&first, &second}) {
+        ASSERT_TRUE(vi.connect(&p->port, page, true));
+        p->port.parameter = vi.getParameterInfo(page, false);
+    }
+    vi.extern_setParameter(page, vi.getParameterValue(page), false);
+    EXPECT_EQ(viewMan.pages, std::vector<std::string>{"#page3"});
+    EXPECT_EQ(pane.got, std::vector<float>{3.0f});
+    EXPECT_EQ(tabs.got, std::vector<float>{3.0f}) << "the second port read what the first one looked at";
 }
 
 TEST_F(ViewInterfaceRouting, AOneByteBlockOfAnotherParameterIsNotReadAsAPageNumber) {

@@ -311,7 +311,8 @@ TEST(AM_View_LayerSelector, DrawsSegmentsWithTheCurrentOneHighlighted) {
     r.manager->draw(nullptr);
     // Segment 1 (x 51.5 .. 101) is red, the others keep the background; lines at the leading edges.
     const std::uint32_t hi = r.pixel(75, 10), other = r.pixel(25, 10);
-    EXPECT_NE(hi, other);
+    EXPECT_EQ(hi, 0xFFFF0000u) << "the highlight colour, exactly";
+    EXPECT_EQ(other, 0xFF0000FFu) << "the background colour, exactly";
     EXPECT_EQ(r.pixel(125, 10), other);
     EXPECT_NE(r.pixel(51, 10), other); // the leading-edge line of segment 1
 }

@@ -141,6 +141,8 @@ struct MenuItem {
 class ControlViewMan : public kgui::RecordingViewMan {
 public:
     ControlViewMan() : formatters(AM_createStandardFormatters()) {}
+    const char* getVersionModule() override { return versionModule.c_str(); }
+    std::string versionModule;
     ~ControlViewMan() override {
         history.clear();
         delete pending;

@@ -132,7 +132,7 @@ public:
     void setPendingCurrentPreset(const char* preset, const char* extension) override {
         pending.push_back(std::string(preset) + extension);
     }
-    void setBoundParameter(std::int32_t idPlusOne) override { bound = idPlusOne; }
+    void setBoundParameter(std::int32_t id) override { bound = id; }
     ModulePresetList* getPresetModel() override { return model; }
     std::string name, current = "...", suffix = "vkp";
     ModulePresetList* model = nullptr; // a real list behind the stub, when a test gives one

@@ -86,6 +86,7 @@ public:
         note(std::string("timer ") + name);
         if (onTimer) onTimer();
     }
+    bool needsTimerWhileHidden() const override { return timerWhileHidden; }
     bool mouseDown(float x, float y, std::uint32_t) override {
         note(at("down", x, y));
         if (onDown) onDown();
@@ -135,6 +136,7 @@ public:
     const char* typeName = "PaintControl";
     bool covers = false, takesMouse = true, takesKeys = false, navigable = false, keyReceiver = false;
     bool wantsMoves = true;
+    bool timerWhileHidden = true;
     float wheelValue = 0.0f;
     const ParameterInfo* parameter = nullptr;
     std::function<void()> onTimer, onDown;

@@ -69,6 +69,12 @@ TEST_F(AM_View_LabelTest, ABoundTextOfMaximum20UsesTheTextBufferOf100TheLongBuff
     AM_AGG_Context context(200, 200);
     wide->paint(context);
     EXPECT_GT(wide->getMeasuredHeight(), 10.0f + 2 * static_cast<int>(1.5f * 9.0f)) << "drawn wrapped";
+    // A long text whose height differs joins the timer chain; not being an information label, it
+    // leaves on the next tick at its own height.
+    EXPECT_TRUE(wide->wantsTimer());
+    wide->timer();
+    EXPECT_FALSE(wide->wantsTimer());
+    EXPECT_FLOAT_EQ(wide->getBounds().height, 12.0f);
 }
 
 TEST_F(AM_View_LabelTest, ABoundTextWiderThanNineTenthsEndsInDotsComputedOncePerText) {

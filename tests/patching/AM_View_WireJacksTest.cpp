@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 void buildFilter(ktest::TestEngine& e) {
@@ -241,9 +243,71 @@ TEST_F(WireJacks, TheRunModeSourceMenuFollowsTheProductsModulationMenu) {
         EXPECT_EQ(got, c.entries) << c.jack->getName() << " at " << c.value;
         EXPECT_EQ(r.viewMan.preselected, c.checkedAt) << c.jack->getName() << " at " << c.value;
     }
-    // Without the table the wide selector offers no source at all.
+    // Without the table the wide selector offers each of its 29 values.
     AM_registerNameTableEntry("ModulationMenu", "", nullptr);
     wide->connectParameterPort(AM_View_WireIn::kPortSource, r.param("Flt", "Wide"));
     wide->mouseDown(505, 305, 2);
-    for (const kvc::MenuItem& i : r.viewMan.itemsOf(0)) EXPECT_NE(i.id & 0xffffu, kSourceKind) << i.text;
+    int sources = 0;
+    for (const kvc::MenuItem& i : r.viewMan.itemsOf(0)) sources += (i.id & 0xffffu) == kSourceKind;
+    EXPECT_EQ(sources, 29);
+}
+
+namespace {
+
+// A jack's source menu entries (values) up to the separator before the cable weights.
+std::vector<std::uint32_t> sourceMenuOf(keditor::EditorRig& r, AM_View_WireIn* jack) {
+    const AM_Rect b = jack->getBounds();
+    jack->mouseDown(b.x + 5, b.y + 5, 2);
+    std::vector<std::uint32_t> got;
+    bool seenSource = false;
+    for (const kvc::MenuItem& i : r.viewMan.itemsOf(0)) {
+        if ((i.flags & kSeparatorFlag) && seenSource) break;
+        if ((i.id & 0xffffu) != kSourceKind) continue;
+        seenSource = true;
+        got.push_back(i.id >> 16);
+    }
+    return got;
+}
+
+void buildOscillator(ktest::TestEngine& e) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<ParameterInfo> table = {ktest::intParam("Src", "Source", 0, 24, 0, AM_ParamFlag::kModSource),
+                                        ktest::intParam("Huge", "Huge", 0, 1.0e9f, 0, AM_ParamFlag::kModSource),
+                                        ktest::intParam("Inf", "Endless", -inf, inf, 0, AM_ParamFlag::kModSource),
+                                        ktest::intParam("NaN", "Unset", nan, nan, nan, AM_ParamFlag::kModSource)};
+    auto* m = new ktest::NamedModule(&e, "Osc: Oscillator", table);
+    std::vector<std::string> names = {"none"};
+    for (int v = 1; v <= 24; ++v) names.push_back(v == 5 ? "#hidden" : "S" + std::to_string(v));
+    m->setNames(0, names);
+    e.addModule(m);
+}
+
+} // namespace
+
+// An oscillator's own source list of 25 values and no product table: every named value but the
+// hidden one is offered, in value order.
+TEST(WireJacksWide, AWideSelectorWithoutTheProductsTableOffersEveryNamedValueButTheHidden) {
+    keditor::EditorRig r{buildOscillator};
+    auto* jack = r.add(new AM_View_WireIn(&r.viewMan, {300, 200, 24, 24}));
+    jack->connectParameterPort(AM_View_WireIn::kPortSource, r.param("Osc", "Src"));
+    ASSERT_EQ(jack->getSourceNames().size(), 25u);
+    std::vector<std::uint32_t> want;
+    for (std::uint32_t v = 0; v <= 24; ++v)
+        if (v != 5) want.push_back(v);
+    EXPECT_EQ(sourceMenuOf(r, jack), want);
+}
+
+// Ranges beyond the value-name bound (a billion values, infinite, NaN) build no names, offer no
+// sources and take values without harm.
+TEST(WireJacksWide, ASelectorBeyondTheValueNameBoundGetsNoNamesAndNoSourceMenu) {
+    keditor::EditorRig r{buildOscillator};
+    for (const char* name : {"Huge", "Inf", "NaN"}) {
+        auto* jack = r.add(new AM_View_WireIn(&r.viewMan, {300, 200, 24, 24}));
+        jack->connectParameterPort(AM_View_WireIn::kPortSource, r.param("Osc", name));
+        EXPECT_TRUE(jack->getSourceNames().empty()) << name;
+        EXPECT_TRUE(sourceMenuOf(r, jack).empty()) << name;
+        const float three = 3.0f;
+        jack->setPortValue(AM_View_WireIn::kPortSource, &three);
+        EXPECT_EQ(jack->getSourceJack(), nullptr) << name;
+    }
 }

@@ -66,6 +66,10 @@ protected:
     // The pointer moves to the root position and the button is released there; the events wait in
     // the editor's queue for the drag loop.
     void queueMoveAndRelease(int rootX, int rootY) {
+        queueMove(rootX, rootY);
+        queueRelease(rootX, rootY);
+    }
+    void queueMove(int rootX, int rootY) {
         XEvent e{};
         e.xmotion.type = MotionNotify;
         e.xmotion.window = xwin;
@@ -74,6 +78,9 @@ protected:
         e.xmotion.state = Button1Mask;
         e.xmotion.same_screen = True;
         XSendEvent(peer.dpy, xwin, False, PointerMotionMask, &e);
+        XSync(peer.dpy, False);
+    }
+    void queueRelease(int rootX, int rootY) {
         XEvent r{};
         r.xbutton.type = ButtonRelease;
         r.xbutton.window = xwin;
@@ -87,6 +94,9 @@ protected:
 
     bool drag(int rootX, int rootY) {
         queueMoveAndRelease(rootX, rootY);
+        return startDrag();
+    }
+    bool startDrag() {
         editor.core.content.initiator = &initiator;
         editor.core.state = AM_DragDrop::SessionCore::kGuiDrag;
         return editor.core.startDragSession(window->getHandle(), 7, &editor);
@@ -148,6 +158,21 @@ TEST_F(DragSourceTest, DraggingOutAndBackInKeepsTheItemAndDropsHere) {
     EXPECT_TRUE(initiator.movedHere);
     EXPECT_EQ(editor.core.state, AM_DragDrop::SessionCore::kIdle);
     EXPECT_FALSE(editor.core.droppedHere);
+}
+
+// The pointer moves on and the button comes up before the editor answered the first position:
+// the drop lands where the button came up, not where the pointer was first.
+TEST_F(DragSourceTest, TheDropLandsWhereTheButtonCameUpThoughAnAnswerWasOnItsWay) {
+    *initiator.item = AM_GuiClipboard::Item(file, AM_FileKind::Tuning);
+    editor.acceptAction = 2;
+    queueMove(30, 40);
+    queueMove(150, 110);
+    queueRelease(150, 110);
+    ASSERT_TRUE(startDrag());
+    const auto* dropped = editor.last("drop");
+    ASSERT_NE(dropped, nullptr);
+    EXPECT_EQ(std::make_pair(dropped->x, dropped->y), std::make_pair(150.0f, 110.0f));
+    EXPECT_EQ(editor.last("dragOver")->x, 150.0f) << "the release point was asked about before the drop";
 }
 
 TEST_F(DragSourceTest, NothingToDragIsLogged) {

@@ -4,6 +4,7 @@
 // a search typed into the field, a tag chosen in the tag filter, the sound saved with the frame's
 // Save button, and a soundset installed with "Install Soundset..." and selected. Screenshots of
 // the page in both modes at 100 % and 150 % go to the build folder.
+#include "BrowserPageRig.h"
 #include "ClapTestHost.h"
 #include "EditorGestures.h"
 #include "EditorTestRig.h"
@@ -25,6 +26,7 @@
 #include "gui/AM_View_Interface.h"
 #include "gui/AM_View_Pane.h"
 #include "guibase/AM_GuiObject.h"
+#include "params/ParameterInfo.h"
 #include "plugin/AM_PluginEditor.h"
 #include "plugin/clap/AM_CLAP_Plugin.h"
 #include "presetdb/AM_PresetDatabase.h"
@@ -35,6 +37,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -48,38 +51,14 @@ namespace fs = std::filesystem;
 using keditor::HostWindow;
 using keditor::pollLong;
 
-const fs::path kShippedData = fs::path(KORVANE_FIXTURES_DIR) / ".." / ".." / "data" / "Korvane.data";
-const fs::path kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr int kWidth = 1064, kHeight = 692;
-constexpr float kBigScale = 1.5f;
+using browserrig::forEachControl;
+using browserrig::kBigScale;
+using browserrig::kShippedData;
 constexpr std::size_t kFactoryPresets = 45;
 
 AM_CLAP_Plugin& pluginOf(const clap_plugin_t* p) { return *static_cast<AM_CLAP_Plugin*>(AM_CLAP_PluginBase::from(p)); }
 
-
-template <typename Visit> void forEachControl(AM_Tree* node, Visit&& visit) {
-    for (AM_Tree* at = node ? node->getFirstChild() : nullptr; at; at = at->getNextSibling()) {
-        if (auto* control = dynamic_cast<AM_ViewControl*>(at)) visit(*control);
-        forEachControl(at, visit);
-    }
-}
-
-// The installed plug-in: the shipped data folder (skin, factory bank) and the fallback font.
-struct Installed {
-    keditor::DataFolder data{false};
-    fs::path folder = data.dir / "plug" / "Korvane.data";
-    fs::path user = folder / "UserPresets" / "Korvane";
-    Installed() {
-        fs::copy(kShippedData, folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        if (fs::exists(kDejaVu)) fs::copy_file(kDejaVu, folder / "Data" / "Fonts" / AM_AGG_Context::kFallbackFontName);
-        fs::create_directories(folder / "Tunefiles");
-        fs::copy_file(fs::path(KORVANE_FIXTURES_DIR) / "tuning" / "exact_wins_crlf.tun", folder / "Tunefiles" / "Just Seven.tun");
-    }
-};
-
-struct Editor {
-    Installed installed;
-    HostWindow parent{static_cast<int>(kWidth * kBigScale) + 2, static_cast<int>(kHeight * kBigScale) + 2};
+struct Editor : browserrig::BrowserEditor {
     ctest::TestHost host;
     const clap_plugin_gui_t* gui = nullptr;
     bool open = false;
@@ -94,92 +73,17 @@ struct Editor {
         window.x11 = parent.id();
         open = gui->set_parent(host.plugin, &window) && gui->show(host.plugin);
     }
-    ~Editor() {
+    ~Editor() override {
         if (gui) gui->destroy(host.plugin);
-        AM_AGG_Context::setFontFolder({});
     }
-    AM_AGG_ViewMan& manager() { return *pluginOf(host.plugin).getEditor()->getViewMan(); }
+    AM_AGG_ViewMan& manager() override { return *pluginOf(host.plugin).getEditor()->getViewMan(); }
     Korvane_AudioMan& engine() { return *pluginOf(host.plugin).getEngine(); }
-    keditor::XWindowId window() {
+    keditor::XWindowId window() override {
         return static_cast<keditor::XWindowId>(reinterpret_cast<std::uintptr_t>(pluginOf(host.plugin).getEditor()->getHandle()));
     }
-    template <typename T = AM_ViewControl> T* find(const char* name) {
-        return dynamic_cast<T*>(AM_GuiObject::findDescendantByName(manager().getTopView(), name));
-    }
-    ModulePresetList* presets() {
-        AM_IModulePresetList* list = manager().getViewInterface()->findPresetList("Presets");
-        return list ? list->getPresetModel() : nullptr;
-    }
-    bool scanned() {
-        ModulePresetList* list = presets();
-        return list && list->sharedDatabase() && list->sharedDatabase()->impl().scanState() == 6;
-    }
-    void pump() {
+    void pump() override {
         host.runFds();
         host.runTimers();
-    }
-    void settle() {
-        for (int i = 0; i < 6; ++i) pump();
-    }
-    void scale(float s) {
-        manager().setGuiScale(s);
-        keditor::pollUntil([&] { pump(); }, [&] {
-            return parent.size(window()) == std::make_pair(static_cast<int>(std::lround(kWidth * s)),
-                                                           static_cast<int>(std::lround(kHeight * s)));
-        });
-        settle();
-    }
-    // A point of the editor (its own coordinates) in window pixels at the current scale.
-    std::pair<int, int> at(float x, float y) {
-        const float s = manager().getGuiScale();
-        return {static_cast<int>(x * s), static_cast<int>(y * s)};
-    }
-    std::pair<int, int> centre(const AM_ViewControl& c) {
-        const AM_Rect& b = c.getBounds();
-        return at(b.x + b.width / 2, b.y + b.height / 2);
-    }
-    void click(std::pair<int, int> p) {
-        parent.click(window(), p.first, p.second);
-        settle();
-    }
-    void doubleClick(std::pair<int, int> p) {
-        parent.click(window(), p.first, p.second);
-        parent.click(window(), p.first, p.second);
-        settle();
-    }
-    // The page tab named name, clicked.
-    bool showPage(const std::string& name) {
-        auto* pages = find<AM_View_Pane>("MainPane");
-        const AM_ViewControl* tabs = find("KvTabs");
-        if (!pages || !tabs) return false;
-        int page = -1;
-        for (int i = 0; i < pages->getLayerCount(); ++i)
-            if (name == pages->getLayerName(i)) page = i;
-        if (page < 0) return false;
-        const AM_Rect& b = tabs->getBounds();
-        click(at(b.x + 1 + (b.width - 2) * (page + 0.5f) / pages->getLayerCount(), b.y + b.height / 2));
-        return keditor::pollUntil([&] { pump(); }, [&] { return pages->getCurrentLayer() == page; });
-    }
-    // The row of the tree that shows the folder with that tree path, in editor coordinates.
-    std::optional<std::pair<float, float>> treeRow(const std::string& path) {
-        auto* tree = find<AM_View_PresetManager>("_PresetManagerView");
-        if (!tree) return std::nullopt;
-        const AM_Rect& b = tree->getBounds();
-        for (float y = b.y + AM_View_PresetManager::kRowHeight / 2; y < b.y + b.height; y += AM_View_PresetManager::kRowHeight)
-            if (PresetFolder* f = tree->rowAt(b.x + b.width / 2, y).folder; f && f->path() == path)
-                return std::make_pair(b.x + 40.0f, y);
-        return std::nullopt;
-    }
-    std::vector<std::string> listed() {
-        std::vector<std::string> out;
-        if (ModulePresetList* list = presets())
-            for (const PresetListItem& e : list->entries()) out.push_back(e.record().name);
-        std::sort(out.begin(), out.end());
-        return out;
-    }
-    std::string shownName() {
-        auto* display = find<AM_View_InfoDisplay>("KvPreset");
-        return display ? display->getPresetName() : "<no display>";
     }
     float value(const char* module, const char* parameter) {
         return engine().getParameterValue(engine().getParameter(module, parameter), false);
@@ -398,9 +302,35 @@ TEST_F(ClapBrowserPage, InstallSoundsetInstallsTheChosenArchiveAndSelectsItsFold
 TEST_F(ClapBrowserPage, ASoundsetFolderDroppedOnTheEditorIsInstalledAndSelected) {
     folderMode();
     const fs::path set = fs::path(KORVANE_FIXTURES_DIR) / "soundsets" / "DuskPads";
+    ASSERT_TRUE(editor->openFolder("\\Local\\Pad"));
+    ASSERT_TRUE(editor->presets()->loadPreset(editor->presets()->entries().front()));
+    const std::string name = editor->presets()->entries().front().record().name;
+    // The frame's display shows the job, and the preset's name again six seconds after it ended.
+    auto* display = editor->find<AM_View_InfoDisplay>("KvPreset");
+    ASSERT_NE(display, nullptr);
+    auto now = std::chrono::steady_clock::now();
+    display->setClock([&] { return now; });
+    struct RealClock {
+        AM_View_InfoDisplay* display;
+        ~RealClock() { display->setClock([] { return std::chrono::steady_clock::now(); }); }
+    } realClock{display};
     const auto [x, y] = editor->centre(*editor->find("_PresetSelectorView"));
     ASSERT_TRUE(editor->parent.dropFiles(editor->window(), {set}, x, y, [&] { editor->pump(); }));
     expectInstalledAndSelected("Dusk Pads", {"Amber Haze", "Last Light"});
+    const auto painted = [&](const std::string& what) {
+        const std::vector<std::string>& lines = display->getPaintedTexts();
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(what, 0) == 0; });
+    };
+    editor->settle();
+    EXPECT_TRUE(display->hasJob()) << "the finished job stays in view";
+    EXPECT_TRUE(painted("percent|100%")) << (display->getPaintedTexts().empty() ? "" : display->getPaintedTexts().front());
+    now += std::chrono::milliseconds(5500);
+    editor->settle();
+    EXPECT_TRUE(display->hasJob());
+    now += std::chrono::milliseconds(600);
+    ASSERT_TRUE(pollLong([&] { editor->pump(); }, [&] { return !display->hasJob() && !painted("percent|"); }));
+    EXPECT_EQ(editor->shownName(), name);
+    EXPECT_TRUE(painted("name|" + name)) << (display->getPaintedTexts().empty() ? "" : display->getPaintedTexts().front());
 }
 
 } // namespace browserpage
@@ -426,36 +356,13 @@ TEST_F(ClapBrowserPage, LoadingAPresetKeepsThePageTheUserIsOn) {
     editor->settle();
     const auto* presetLoad = editor->host.ext<clap_plugin_preset_load_t>(CLAP_EXT_PRESET_LOAD);
     ASSERT_NE(presetLoad, nullptr);
-    const AM_Rect& first = rows->getBounds();
-
-    struct Load {
-        const char* how;
-        std::function<void(const char* page)> run;
-    };
-    const Load loads[] = {
-        {"double click on a row", [&](const char*) { editor->doubleClick(editor->at(first.x + 30, first.y + 8)); }},
-        {"next", [&](const char*) { editor->click(editor->centre(*editor->find("KvNext"))); }},
-        {"previous", [&](const char*) { editor->click(editor->centre(*editor->find("KvPrev"))); }},
-        {"host", [&](const char* page) {
-             const fs::path& file = pads[std::string(page) == "Browser" ? 2 : 0];
-             EXPECT_TRUE(presetLoad->from_file(editor->host.plugin, file.string().c_str()));
-         }},
-    };
-    for (const char* page : {"Browser", "Filters"}) {
-        ASSERT_TRUE(editor->showPage(page));
-        const int shown = pages->getCurrentLayer();
-        for (const Load& load : loads) {
-            if (std::string(page) != "Browser" && &load == &loads[0]) continue; // no list on that page
-            SCOPED_TRACE(std::string(page) + ", " + load.how);
-            const std::string before = editor->shownName();
-            load.run(page);
-            ASSERT_TRUE(pollLong([&] { editor->pump(); }, [&] { return editor->shownName() != before; }))
-                << "no preset was loaded: " << before;
-            editor->settle();
-            EXPECT_EQ(std::string(pages->getLayerName(pages->getCurrentLayer())), page) << "after " << editor->shownName();
-            EXPECT_EQ(pages->getCurrentLayer(), shown);
-        }
-    }
+    browserrig::expectLoadsKeepThePage(
+        *editor,
+        [&](const char* page) {
+            const fs::path& file = pads[std::string(page) == "Browser" ? 2 : 0];
+            EXPECT_TRUE(presetLoad->from_file(editor->host.plugin, file.string().c_str()));
+        },
+        [] {});
 }
 
 // Favourite and Junk marks chosen in the list's context menu; both are kept through a full rescan.
@@ -521,11 +428,54 @@ TEST_F(ClapBrowserPage, TheTuningSaverListsTheTuningFilesAndLoadsTheChosenOne) {
     EXPECT_EQ(std::count(items.begin(), items.end(), "Save Tuning Settings"), 0);
     EXPECT_TRUE(pollLong([&] { editor->pump(); }, [&] { return saver->getPresetNameText() == "Just Seven"; }))
         << saver->getPresetNameText();
-    const auto* tuning = static_cast<const char*>(
-        editor->engine().getParameterValueComplex(editor->engine().getParameter("VCC", "MTunN"), false));
-    ASSERT_NE(tuning, nullptr);
-    EXPECT_NE(std::string(tuning).find("Just Seven"), std::string::npos) << tuning;
+    for (const std::string& item : items) EXPECT_NE(item.front(), '.') << "not a tuning file: " << item;
+    Korvane_AudioMan& engine = editor->engine();
+    const std::int32_t name = engine.getParameter("VCC", "MTunN"), table = engine.getParameter("VCC", "MTunT");
+    const auto tuningName = [&] {
+        const auto* text = static_cast<const char*>(engine.getParameterValueComplex(name, false));
+        return text ? std::string(text) : std::string();
+    };
+    const auto tuningTable = [&] {
+        const auto* bytes = static_cast<const char*>(engine.getParameterValueComplex(table, false));
+        const auto size = static_cast<std::size_t>(engine.getParameterInfo(table, false)->maxValue);
+        return bytes ? std::string(bytes, size) : std::string();
+    };
+    EXPECT_NE(tuningName().find("Just Seven"), std::string::npos) << tuningName();
+    // The file's pitches reached the engine's table: its exact note 64 is 6410.25 cents.
+    const auto tableAt = [&](int note) {
+        float v = 0.0f;
+        const std::string t = tuningTable();
+        if (t.size() >= sizeof v * static_cast<std::size_t>(note + 1)) std::memcpy(&v, t.data() + sizeof v * note, sizeof v);
+        return v;
+    };
+    EXPECT_NEAR(tableAt(64), 64.1025f, 1e-3f);
     EXPECT_FALSE(editor->parent.screenshot("voice-page-tuning-saver").empty());
+
+    // Its lock takes the table with the name: a preset load keeps the tuning while it is locked.
+    const ParameterInfo* lockable = saver->getParamInfo(AM_View_PresetSaver::kPortLockable);
+    ASSERT_NE(lockable, nullptr) << "the tuning table is bound to the lock port";
+    EXPECT_STREQ(lockable->longName, "TuningTable");
+    const std::string justSeven = tuningTable();
+    const int saverX = x, saverY = y;
+    ModulePresetList& presets = *editor->presets();
+    ASSERT_GE(presets.entries().size(), 2u);
+    const auto lockItem = [&](const char* item) {
+        const std::vector<std::string> shown =
+            keditor::chooseFromMenuAt(editor->parent, editor->window(), [&] { editor->pump(); }, saverX, saverY, item);
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), item), 1) << item;
+    };
+    lockItem("Lock");
+    EXPECT_NE(engine.getParameterInfo(table, false)->flags & AM_ParamFlag::kLocked, 0u);
+    ASSERT_TRUE(presets.loadPreset(presets.entries()[0]));
+    editor->settle();
+    EXPECT_NE(tuningName().find("Just Seven"), std::string::npos) << tuningName();
+    EXPECT_EQ(tuningTable(), justSeven);
+    lockItem("Locked");
+    EXPECT_EQ(engine.getParameterInfo(table, false)->flags & AM_ParamFlag::kLocked, 0u);
+    ASSERT_TRUE(presets.loadPreset(presets.entries()[1]));
+    editor->settle();
+    EXPECT_EQ(tuningName().find("Just Seven"), std::string::npos) << "unlocked, the preset's tuning: " << tuningName();
+    EXPECT_NEAR(tableAt(64), 64.0f, 1e-3f);
 }
 
 // Presets dragged in from a file manager: dropped on the frame's preset name one loads; dropped on
@@ -548,6 +498,71 @@ TEST_F(ClapBrowserPage, PresetFilesDroppedOnTheNameLoadAndOnAFolderAreMovedIntoI
     EXPECT_TRUE(pollLong(pump, [&] { return fs::exists(editor->installed.user / "Borrowed Lead.vkp"); }));
     EXPECT_FALSE(fs::exists(outside / "Borrowed Lead.vkp")) << "moved, as within one volume without the copy key";
     fs::remove(editor->installed.user / "Borrowed Lead.vkp");
+}
+
+// Presets dragged inside the editor with the pointer: a user's preset from the list onto a folder
+// of the tree moves there (its file, its database row, its entry in the list); a preset from the
+// list onto the frame's preset name is loaded.
+TEST_F(ClapBrowserPage, PresetsDraggedFromTheListMoveOntoATreeFolderAndLoadOnTheName) {
+    folderMode();
+    ModulePresetList& list = *editor->presets();
+    AM_Presets::Database::Impl& db = list.sharedDatabase()->impl();
+    const fs::path from = editor->installed.user / "Drag Me.vkp";
+    const fs::path keepers = editor->installed.user / "Keepers";
+    fs::create_directories(keepers);
+    fs::copy_file(kShippedData / "Presets" / "Korvane" / "Lead" / "Glass Whistle.vkp", from);
+    ASSERT_TRUE(db.requestRescan(false, false, 0));
+    ASSERT_TRUE(pollLong([&] { editor->pump(); }, [&] { return editor->scanned() && db.findPresetIDForFile(from); }));
+    const std::int64_t id = *db.findPresetIDForFile(from);
+    ASSERT_TRUE(editor->openFolder("\\User"));
+    const AM_Rect& rows = editor->find("_PresetSelectorView")->getBounds();
+    const auto rowOf = [&](const std::string& name) -> std::optional<std::pair<int, int>> {
+        for (std::size_t i = 0; i < list.entries().size(); ++i)
+            if (list.entries()[i].record().name == name)
+                return editor->at(rows.x + 30, rows.y + AM_View_PresetSelector::kRowHeight * (static_cast<float>(i) + 0.5f));
+        return std::nullopt;
+    };
+    const auto dragMe = rowOf("Drag Me");
+    ASSERT_TRUE(dragMe) << "the user's preset is listed";
+    const auto target = editor->treeRow("\\User\\Keepers");
+    ASSERT_TRUE(target);
+    // A drag starts once the button was held a quarter of a second; the moves and the release
+    // then come at once, faster than the drop target answers.
+    const auto press = [&](std::pair<int, int> at) {
+        editor->parent.button(editor->window(), true, 1, at.first, at.second);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(350);
+        while (std::chrono::steady_clock::now() < end) editor->pump();
+    };
+    press(*dragMe);
+    editor->parent.dragTo(editor->window(), *dragMe, editor->at(target->first, target->second));
+    const fs::path moved = keepers / "Drag Me.vkp";
+    EXPECT_TRUE(pollLong([&] { editor->pump(); }, [&] { return fs::exists(moved) && !fs::exists(from); }))
+        << "the file moved into the folder it was dropped on";
+    EXPECT_TRUE(pollLong([&] { editor->pump(); }, [&] {
+        return db.findPresetIDForFile(moved) == std::optional<std::int64_t>(id) && !db.findPresetIDForFile(from);
+    })) << "the database row follows the file";
+    const std::vector<std::string> left = editor->listed();
+    EXPECT_EQ(std::count(left.begin(), left.end(), "Drag Me"), 0) << "gone from the user's top folder";
+    ASSERT_TRUE(editor->openFolder("\\User\\Keepers"));
+    EXPECT_EQ(editor->listed(), std::vector<std::string>{"Drag Me"});
+
+    // Onto the name: the press on the row loads it, a change follows, and the drop loads it again.
+    const auto row = rowOf("Drag Me");
+    ASSERT_TRUE(row);
+    press(*row);
+    ASSERT_EQ(editor->shownName(), "Drag Me");
+    const std::int32_t attack = editor->engine().getParameter("ENV1", "Atk");
+    ASSERT_GE(attack, 0);
+    const float loaded = editor->engine().getParameterValue(attack, false);
+    const ParameterInfo* range = editor->engine().getParameterInfo(attack, false);
+    editor->engine().setParameterValue(attack, loaded == range->maxValue ? range->minValue : range->maxValue, false);
+    editor->parent.dragTo(editor->window(), *row, editor->centre(*editor->find("KvPreset")));
+    EXPECT_TRUE(pollLong([&] { editor->pump(); }, [&] { return editor->engine().getParameterValue(attack, false) == loaded; }))
+        << "the dropped preset was loaded again: " << editor->engine().getParameterValue(attack, false);
+    EXPECT_EQ(editor->shownName(), "Drag Me");
+    fs::remove_all(keepers);
+    ASSERT_TRUE(db.requestRescan(false, false, 0));
+    ASSERT_TRUE(pollLong([&] { editor->pump(); }, [&] { return editor->scanned(); }));
 }
 
 // The browser's tree must not hold its page in front: a tab leaves it, "Browse" comes back and,

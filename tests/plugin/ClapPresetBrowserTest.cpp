@@ -157,6 +157,8 @@ TEST(ClapPresets, TheEditorBrowsesLoadsAndSavesPresetsAndASecondInstanceSharesTh
     EXPECT_EQ(names, (std::vector<std::string>{"Quick Pluck", "Slow Bass"}));
     // The tag filter and tagger read the tags of the main list's database.
     EXPECT_EQ(first.manager()->getPresetTagModel(), &list.sharedDatabase()->impl().tagModel());
+    // With the database ready, the product's editor runs its image loader (not only tests do).
+    EXPECT_TRUE(pollLong([&] { first.tick(); }, [&] { return first.manager()->getImageLoaderStarts() > 0; }));
 
     // A click on the second row loads it: the engine takes its values, the editor shows its name,
     // and the host's state carries it.

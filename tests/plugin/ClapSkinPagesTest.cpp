@@ -358,6 +358,43 @@ TEST_F(ClapSkinPages, ValueBoxesShowTheirParametersUnits) {
     }
 }
 
+// An idle tick costs nothing for the pages not shown: their value boxes and meters leave the
+// timer chain, and a value that moved meanwhile is shown the moment the page is.
+TEST_F(ClapSkinPages, HiddenValueBoxesLeaveTheTimerAndShowTheValueWhenTheirPageIsShown) {
+    editor->showPage(0);
+    auto* box = editor->find<AM_View_ValueDisplay>("KvFilt1_ResV"); // on the Filters page
+    ASSERT_NE(box, nullptr);
+    ASSERT_FALSE(box->isVisible(false));
+    const auto chain = [] {
+        std::vector<AM_ViewControl*> out;
+        for (AM_ViewControl* c = editor->manager().getTimerChainHead(); c; c = c->getNextInTimerChain()) out.push_back(c);
+        return out;
+    };
+    int hiddenBoxes = 0;
+    forEachControl(editor->manager().getTopView(), [&](AM_ViewControl& c) {
+        hiddenBoxes += !c.isVisible(false) && !c.needsTimerWhileHidden() && c.wantsTimer();
+    });
+    EXPECT_GT(hiddenBoxes, 50);
+    for (AM_ViewControl* c : chain())
+        EXPECT_TRUE(c->isVisible(false) || c->needsTimerWhileHidden()) << c->getName() << " ticks while hidden";
+
+    Korvane_AudioMan& engine = editor->engine();
+    const std::int32_t id = engine.getParameter("Filt1", "Res");
+    ASSERT_GE(id, 0);
+    const float old = engine.getParameterValue(id, false);
+    const float moved = old > 50.0f ? 20.0f : 80.0f;
+    engine.setParameterValue(id, moved, false);
+    for (int i = 0; i < 3; ++i) editor->pump();
+    editor->pages().selectLayer(1);
+    EXPECT_EQ(box->getShownValue(), moved) << "the page was shown with the value of before";
+    editor->pump();
+    const auto now = chain();
+    EXPECT_NE(std::find(now.begin(), now.end(), box), now.end()) << "shown, the box is polled again";
+    engine.setParameterValue(id, old, false);
+    editor->pages().selectLayer(0); // back to where the tabs are
+    editor->pump();
+}
+
 TEST_F(ClapSkinPages, AKnobDraggedUpRaisesTheParameterTheHostReads) {
     editor->showPage(1); // Filters
     AM_ViewControl* knob = editor->find("KvFilt1_Res");
@@ -723,6 +760,31 @@ TEST_F(ClapSkinPages, AnEnvelopeJackListsTheEnginesSourcesInTheModulationMenusGr
     const auto sources = std::count_if(texts.begin(), texts.end(), [](const std::string& t) { return t != "-"; });
     EXPECT_EQ(sources, 31) << "the 30 sources and the default";
     EXPECT_EQ(texts.back(), "StackVoice");
+}
+
+// Every input jack bound to a selector offers that selector's sources in its menu, more than "none":
+// the oscillators' own wide source lists, which the product's table does not cover, included.
+TEST_F(ClapSkinPages, EveryInputJackOffersTheSourcesItsSelectorTakes) {
+    AM_AGG_ViewMan& m = editor->manager();
+    std::string empty;
+    int jacks = 0;
+    forEachControl(m.getTopView(), [&](AM_ViewControl& c) {
+        auto* jack = dynamic_cast<AM_View_WireIn*>(&c);
+        if (!jack || jack->getSourceNames().size() < 2) return;
+        ++jacks;
+        const std::int32_t menu = m.createMainMenu(static_cast<AM_ViewControl*>(jack), 0.0f, 0.0f, 0);
+        jack->buildSourceMenu(menu);
+        int sources = 0;
+        const AM_ViewMenuTable& table = m.getMenuTable();
+        for (std::int32_t i = 1; i <= table.getItemCount(); ++i) {
+            const AM_ViewMenuItem& item = table.getItem(i);
+            if (!(item.flags & AM_ViewMenuItem::kSeparator) && item.text && std::string(item.text) != "none") ++sources;
+        }
+        m.endMenu();
+        if (sources == 0) empty += std::string(jack->getName()) + "\n";
+    });
+    EXPECT_GT(jacks, 60);
+    EXPECT_TRUE(empty.empty()) << "input jacks whose source menu offers nothing:\n" << empty;
 }
 
 // Under a host that runs the voices on its thread pool the thread count is no setting.

@@ -80,6 +80,40 @@ void HostWindow::drag(XWindowId editor, std::pair<int, int> from, std::pair<int,
     impl->host.sendButton(editor, ButtonRelease, Button1, to.first, to.second, Button1Mask);
 }
 
+void HostWindow::dragTo(XWindowId editor, std::pair<int, int> from, std::pair<int, int> to) const {
+    // With the screen positions the server gives: a drag out of the editor follows those.
+    Display* dpy = impl->host.dpy;
+    const auto send = [&](int type, int x, int y) {
+        XEvent e{};
+        Window child = 0;
+        int rootX = 0, rootY = 0;
+        XTranslateCoordinates(dpy, editor, impl->host.root(), x, y, &rootX, &rootY, &child);
+        if (type == MotionNotify) {
+            e.xmotion = XMotionEvent{};
+            e.xmotion.type = MotionNotify;
+            e.xmotion.window = editor;
+            e.xmotion.root = impl->host.root();
+            e.xmotion.x = x, e.xmotion.y = y, e.xmotion.x_root = rootX, e.xmotion.y_root = rootY;
+            e.xmotion.state = Button1Mask;
+            e.xmotion.same_screen = True;
+        } else {
+            e.xbutton.type = ButtonRelease;
+            e.xbutton.window = editor;
+            e.xbutton.root = impl->host.root();
+            e.xbutton.button = Button1;
+            e.xbutton.x = x, e.xbutton.y = y, e.xbutton.x_root = rootX, e.xbutton.y_root = rootY;
+            e.xbutton.state = Button1Mask;
+            e.xbutton.same_screen = True;
+        }
+        XSendEvent(dpy, editor, False, type == MotionNotify ? PointerMotionMask : ButtonReleaseMask, &e);
+    };
+    constexpr int kSteps = 8;
+    for (int i = 1; i <= kSteps; ++i)
+        send(MotionNotify, from.first + (to.first - from.first) * i / kSteps, from.second + (to.second - from.second) * i / kSteps);
+    send(ButtonRelease, to.first, to.second);
+    XSync(dpy, False);
+}
+
 void HostWindow::drag(XWindowId editor, int x0, int y0, int x1, int y1) const {
     drag(editor, {x0, y0}, {x1, y1});
 }

@@ -88,6 +88,9 @@ public:
     void click(XWindowId editor, int x, int y) const;
     // Press at from, move in steps to to with the button held, release there.
     void drag(XWindowId editor, std::pair<int, int> from, std::pair<int, int> to) const;
+    // With the button already pressed at from: the moves in steps to to, and the release there,
+    // all at once and with their screen positions.
+    void dragTo(XWindowId editor, std::pair<int, int> from, std::pair<int, int> to) const;
     // Press at (x0, y0), move with the button held in steps to (x1, y1), release.
     void drag(XWindowId editor, int x0, int y0, int x1, int y1) const;
     // Key presses of the text's characters (letters, digits, space) into that window, then Return.

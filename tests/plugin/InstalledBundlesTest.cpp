@@ -128,6 +128,9 @@ TEST(InstalledBundles, InstallIntoAPrefixGivesRealFilesThatTheHostLoads) {
         const fs::path data = folder / "Korvane.data" / "Data";
         EXPECT_TRUE(fs::is_regular_file(data / "Scripts" / "Korvane.txt")) << data;
         EXPECT_TRUE(fs::is_directory(data / "Images")) << data;
+        // An empty folder for the user's tuning files, without the placeholder that keeps it in git.
+        EXPECT_TRUE(fs::is_directory(data.parent_path() / "Tunefiles")) << data;
+        EXPECT_FALSE(fs::exists(data.parent_path() / "Tunefiles" / ".gitkeep"));
     }
     // A copy of the installed bundle still loads: nothing in it points back into the build.
     const fs::path moved = dir.path() / "elsewhere" / "Korvane.vst3";

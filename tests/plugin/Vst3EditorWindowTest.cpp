@@ -3,6 +3,7 @@
 // painted from the run loop's timer and fd, a click reaching the component handler as an edit,
 // removed leaving nothing (X windows, run-loop registrations, threads); twice.
 #include "EditorGestures.h"
+#include "Vst3TestFrame.h"
 #include "Vst3TestHost.h"
 
 #include "engineroot/Korvane_AudioMan.h"
@@ -26,53 +27,7 @@ namespace {
 
 using keditor::HostWindow;
 using namespace Steinberg;
-
-// The host's frame: it records resize requests and runs what was registered with its loop.
-class TestFrame : public IPlugFrame, public Linux::IRunLoop {
-public:
-    tresult queryInterface(const TUID queriedIid, void** obj) override {
-        *obj = nullptr;
-        if (FUnknown::iid.equals(queriedIid) || IPlugFrame::iid.equals(queriedIid)) *obj = static_cast<IPlugFrame*>(this);
-        else if (offerRunLoop && Linux::IRunLoop::iid.equals(queriedIid)) *obj = static_cast<Linux::IRunLoop*>(this);
-        if (*obj == nullptr) return kNoInterface;
-        ++refs;
-        return kResultOk;
-    }
-    uint32 addRef() override { return static_cast<uint32>(++refs); }
-    uint32 release() override { return static_cast<uint32>(--refs); }
-    tresult resizeView(IPlugView*, ViewRect* r) override {
-        resizes.push_back(*r);
-        return kResultOk;
-    }
-    tresult registerEventHandler(Linux::IEventHandler* h, Linux::FileDescriptor fd) override {
-        handlers[h] = fd;
-        return kResultOk;
-    }
-    tresult unregisterEventHandler(Linux::IEventHandler* h) override { return handlers.erase(h) ? kResultOk : kResultFalse; }
-    tresult registerTimer(Linux::ITimerHandler* t, Linux::TimerInterval ms) override {
-        timers[t] = ms;
-        return kResultOk;
-    }
-    tresult unregisterTimer(Linux::ITimerHandler* t) override { return timers.erase(t) ? kResultOk : kResultFalse; }
-    // A handler is called when its descriptor has input, or always while spinning (a host that
-    // waits for writing too).
-    void run() {
-        for (const auto& [h, fd] : std::map<Linux::IEventHandler*, int>(handlers)) {
-            pollfd p{fd, POLLIN, 0};
-            if (spinning || poll(&p, 1, 0) > 0) h->onFDIsSet(fd);
-        }
-        for (const auto& [t, ms] : std::map<Linux::ITimerHandler*, Linux::TimerInterval>(timers)) t->onTimer();
-    }
-    void spin(int calls) {
-        for (int i = 0; i < calls; ++i)
-            for (const auto& [h, fd] : std::map<Linux::IEventHandler*, int>(handlers)) h->onFDIsSet(fd);
-    }
-    bool offerRunLoop = true, spinning = false;
-    int refs = 0;
-    std::vector<ViewRect> resizes;
-    std::map<Linux::IEventHandler*, int> handlers;
-    std::map<Linux::ITimerHandler*, Linux::TimerInterval> timers;
-};
+using vtest::TestFrame;
 
 // A host that makes a context menu for a parameter: one item of its own, a separator, a disabled
 // one; the item's target records the tags it ran.

@@ -136,6 +136,7 @@ TEST_F(PresetScan, AnAbortDuringTheParseKeepsTheOldRowsAndMarksTheScanInterrupte
         std::this_thread::yield();
     impl().abortScan();
     EXPECT_TRUE(log.contains("terminate during scan presets detected.")) << log.joined();
+    EXPECT_FALSE(impl().hasUpdateFailure()) << "an abort is no failed update";
     EXPECT_EQ(intOf(c(), "SELECT scan FROM main.globals;"), 3);
     const auto after = ktest::presetRows(c());
     ASSERT_EQ(after.size(), before.size());
@@ -189,6 +190,9 @@ TEST_F(PresetScan, AFailedRowInsertRollsBackToTheOldRowsAndMarksTheScanInterrupt
     EXPECT_EQ(intOf(c(), "SELECT scan FROM main.globals;"), 3);
     EXPECT_EQ(impl().scanState(), 6);
     EXPECT_FALSE(impl().scanning());
+    // The update was asked for and not carried out: the mark is there, for one taker.
+    EXPECT_TRUE(impl().takeUpdateFailure());
+    EXPECT_FALSE(impl().takeUpdateFailure());
 }
 
 TEST_F(PresetScan, ADatabaseErrorInsideTheScanEndsItAsInterrupted) {
@@ -199,6 +203,7 @@ TEST_F(PresetScan, ADatabaseErrorInsideTheScanEndsItAsInterrupted) {
     ktest::LogCapture log;
     rescan(0);
     EXPECT_TRUE(log.contains("ERROR: preset scan ended by a database error: ")) << log.joined();
+    EXPECT_TRUE(impl().hasUpdateFailure());
     EXPECT_EQ(intOf(c(), "SELECT scan FROM main.globals;"), 3);
     EXPECT_EQ(ktest::presetRows(c()).size(), before.size());
     EXPECT_FALSE(impl().scanning());

@@ -129,6 +129,27 @@ TEST_F(SearchLists, HistoryKeepsTenAndDropsOtherEmptySearches) {
     EXPECT_EQ(rows("searchHistory"), 2);
 }
 
+// A released item that searches for nothing leaves the list and its table; one that searches for
+// something stays, and an item of another list is no concern of this one.
+TEST_F(SearchLists, AReleasedItemLeavesOnlyWhenItSearchesForNothing) {
+    const auto kept = historic("kept", 1);
+    const auto empty = historic("", 2);
+    ASSERT_EQ(history.items.size(), 2u);
+    const int changes = owner.searchesChanged;
+    history.release(kept);
+    EXPECT_EQ(history.items.size(), 2u);
+    auto stranger = SearchItem::makeShared();
+    stranger->ID = empty->ID;
+    history.release(stranger);
+    EXPECT_EQ(history.items.size(), 2u);
+    EXPECT_EQ(owner.searchesChanged, changes);
+    history.release(empty);
+    EXPECT_EQ(names(history), std::vector<std::string>{"kept"});
+    EXPECT_EQ(rows("searchHistory"), 1);
+    EXPECT_EQ(owner.searchesChanged, changes + 1);
+    history.release(nullptr);
+}
+
 TEST_F(SearchLists, LoadingDropsTheOlderCopyOfTheNewestSearch) {
     historic("warm #Sub", 10);
     historic("other", 20);

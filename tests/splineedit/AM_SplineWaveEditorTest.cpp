@@ -189,6 +189,24 @@ TEST(AM_SplineWaveEditor, ReinsertedPointSplitsTheSegmentItLandsIn) {
     for (int j = 0; j < 4; ++j) EXPECT_NEAR(r.c().segments[static_cast<std::size_t>(j)].x0, static_cast<float>(j), 1e-4f);
 }
 
+// A point moved right past its neighbour into the curve's last segment logs the three lines of
+// that walk; one landing before the last segment logs none of them.
+TEST(AM_SplineWaveEditor, ARightwardWalkIntoTheLastSegmentLogsItsDiagnostics) {
+    const char* const lines[] = {"newX should be > curveLength", "what about Splines.endIsFixed()?",
+                                 "why !segments[ seg - 1 ].isEndOfCurve()?"};
+    for (const bool intoLast : {false, true}) {
+        SCOPED_TRACE(intoLast);
+        SplineWaveTestRig r;
+        r.shape();
+        ktest::LogCapture log;
+        if (intoLast) r.dragPoint(2, 3.5f, 0.5f);
+        else r.dragPoint(1, 2.5f, 0.9f);
+        ASSERT_EQ(r.c().getNumSegments(0), 4);
+        EXPECT_NEAR(r.sample(intoLast ? 3.5f : 2.5f), intoLast ? 0.5f : 0.9f, 0.01f);
+        for (const char* line : lines) EXPECT_EQ(log.contains(line), intoLast) << line;
+    }
+}
+
 TEST(AM_SplineWaveEditor, FirstPointMovesOnlyVerticallyAndControlsClamp) {
     SplineWaveTestRig r;
     r.shape();

@@ -125,6 +125,27 @@ protected:
     Array source, target;
 };
 
+// The skin's colour set comes first; the named colours fill only the slots the set leaves empty.
+TEST_F(MorphRig, ThePaintersTakeTheSkinsColourSetBeforeTheNamedColours) {
+    CurveColourSet set{};
+    set[kColourLineShadow] = colours.add("skin shadow", 0x303030FF);
+    set[kColourLine] = colours.add("skin line", 0x10A0F0FF);
+    set[kColourMorphVectors] = colours.add("skin vectors", 0xF010A0FF);
+    set[kColourGrid] = colours.add("skin grid", 0x202020FF);
+    morph.attach(&colours, &set);
+    EXPECT_EQ(morph.sourcePainter.segmentColour, set[kColourLineShadow]);
+    EXPECT_EQ(morph.sourcePainter.pointColour, set[kColourLineShadow]);
+    EXPECT_EQ(morph.resultPainter.segmentColour, set[kColourLine]);
+    EXPECT_EQ(morph.resultPainter.spareColour, set[kColourMorphVectors]);
+    EXPECT_EQ(morph.resultPainter.selectedPointColour, set[kColourMorphVectors]);
+    EXPECT_EQ(morph.resultPainter.gridColour, set[kColourGrid]);
+    EXPECT_EQ(morph.resultPainter.pointColour, colours.findColour("green")) << "no Dot in the set";
+    morph.attach(&colours, nullptr);
+    EXPECT_EQ(morph.sourcePainter.segmentColour, colours.findColour("grey"));
+    EXPECT_EQ(morph.resultPainter.spareColour, colours.findColour("green"));
+    EXPECT_EQ(morph.resultPainter.gridColour, colours.findColour("grey"));
+}
+
 TEST_F(MorphRig, SourceAboveTargetBelowAndTheLowerHalfOnlyMovesPoints) {
     EXPECT_TRUE(ktest::selectedOf(source).empty()); // setView clears the selection
     EXPECT_FLOAT_EQ(morph.sourceMapping.y, 10);

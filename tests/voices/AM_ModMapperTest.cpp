@@ -378,3 +378,19 @@ TEST(AM_ModMapper, NothingIsRebuiltWithoutAChange) {
     EXPECT_NE(live[7], 42.0f);
     EXPECT_EQ(m.mapper->getBuiltCount(), m.mapper->getChangeCount());
 }
+
+TEST(AM_ModMapper, AResetBuildsTheStepsDrawnAtPrepareSoTheFirstChunkNeedNot) {
+    MapperRig m; // engaged: prepare drew random steps, the engine's reset followed
+    const std::int32_t built = m.mapper->getBuiltCount();
+    EXPECT_EQ(built, m.mapper->getChangeCount());
+    const AM_ModMapperParams& p = *m.mapper->params();
+    EXPECT_EQ(m.table(0)[0], p.steps[0]);
+    EXPECT_NE(peakOf(m.table(5), 2048), 0.0f);
+    m.run();
+    EXPECT_EQ(m.mapper->getBuiltCount(), built);
+    // A change after the reset is still built by the next chunk.
+    m.setSteps({0.75f, -0.25f});
+    m.run();
+    EXPECT_EQ(m.table(0)[0], 0.75f);
+    EXPECT_EQ(m.mapper->getBuiltCount(), m.mapper->getChangeCount());
+}

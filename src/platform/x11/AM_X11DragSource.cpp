@@ -127,8 +127,10 @@ public:
             if (type == backend.atom("XdndStatus")) {
                 waitingStatus = false;
                 accepted = (e.xclient.data.l[1] & 1) != 0;
-                if (released && !droppedSent) drop();
-                else if (positionPending) position();
+                // A release while this answer was on its way: the target hears where the button
+                // came up, and answers for that place, before the drop.
+                if (positionPending) position();
+                else if (released && !droppedSent) drop();
             } else if (type == backend.atom("XdndFinished")) {
                 result.dropped = targetVersion < 5 || (e.xclient.data.l[1] & 1) != 0;
                 result.performed = targetVersion >= 5 && result.dropped

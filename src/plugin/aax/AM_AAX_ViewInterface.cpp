@@ -237,10 +237,12 @@ void AM_AAX_ViewInterface::setStateInfo(const char* text, std::uint32_t bytes, c
     const ParameterInfo* select = selectModuleOfList(listName);
     parameters.SetCustomData(AM_AAX_Parameters::kState, bytes, text);
     clearModuleSelection(select);
+    // The page stays: a loaded sound keeps the page the user is on.
     for (const ParameterInfo& record : records) {
         if (record.kind() == AM_ParamKind::kMeter) continue;
         if (record.flags & (AM_ParamFlag::kInternal | AM_ParamFlag::kDisplayOnly)) continue;
         const auto id = static_cast<std::int32_t>(record.ParamID);
+        if (id == pageId) continue;
         if (const void* value = getParameterValue(id)) extern_setParameter(id, value, false);
     }
 }

@@ -240,11 +240,12 @@ void AM_VST3_ViewInterface::touchParameter(std::int32_t id, bool begin) {
 void AM_VST3_ViewInterface::setStateInfo(const char* text, std::uint32_t bytes, const char* listName) {
     AM_printMessage("AM_VST3_ViewInterface::setStateInfo called! inModuleName %s", listName ? listName : "");
     AM_Base_View_Interface::setStateInfo(text, bytes, listName);
-    // Every control the state may have moved, except read-only, hidden, display-only and internal ones.
+    // Every control the state may have moved, except read-only, hidden, display-only and internal
+    // ones, and the page: a loaded sound keeps the page the user is on.
     const std::int32_t n = getNumParametersDefault();
     for (std::int32_t i = 0; i < n && attachedFlag; ++i) {
         const ParameterInfo* info = getParameterInfo(i, false);
-        if (!info || info->kind() == AM_ParamKind::kMeter) continue;
+        if (!info || info->kind() == AM_ParamKind::kMeter || i == pageId) continue;
         if (info->flags & (AM_ParamFlag::kHidden | AM_ParamFlag::kDisplayOnly | AM_ParamFlag::kInternal)) continue;
         if (const void* v = getParameterValue(i)) extern_setParameter(i, v, false);
     }
