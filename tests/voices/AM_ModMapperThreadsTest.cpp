@@ -62,6 +62,10 @@ struct ThreadedMapper {
 
 TEST(AM_ModMapperThreads, VoicesOnTwoThreadsSeeOnlyWholeTapMapsWhileTheStepsChange) {
     ThreadedMapper m;
+    // The engine's reset built the default steps; the first square is built before the threads
+    // start, so every map the reader sees afterwards must be one whole square.
+    m.runOn(m.rig.ctx(), 0);
+    ASSERT_TRUE(m.liveIsWhole());
     // Each voice thread renders with its own context, as voice clusters do.
     std::vector<std::unique_ptr<AM_CircuitContext>> contexts;
     for (int i = 0; i < 2; ++i) contexts.push_back(std::make_unique<AM_CircuitContext>(m.rig.ctx()));
