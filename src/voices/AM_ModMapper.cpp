@@ -1,6 +1,7 @@
 #include "voices/AM_ModMapper.h"
 
 #include "engine/AM_CircuitContext.h"
+#include "foundation/AM_AudioThread.h"
 #include "foundation/AM_FastRandom.h"
 #include "foundation/AM_Log.h"
 #include "foundation/AM_Memory.h"
@@ -336,6 +337,7 @@ void AM_ModMapper::updateTapMaps(std::int32_t& chunkStart, std::int32_t& chunkLe
     // 2. Rebuild, only when the lock is free: a taken lock leaves it to a later call.
     if (p->liveTapMap && self->liveBlock && self->buildBlock &&
         self->builtCounter.load(std::memory_order_acquire) != self->changeCounter.load(std::memory_order_acquire)) {
+        AM_AudioThread::tried("AM_ModMapper::rebuild");
         std::unique_lock<std::mutex> lock(self->mutex, std::try_to_lock);
         if (lock.owns_lock()) self->rebuild(*p, b);
     }
