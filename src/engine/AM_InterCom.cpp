@@ -85,6 +85,7 @@ bool AM_InterComObject::post(const char* addressees, const char* subject, const 
     std::unique_lock<std::mutex> guard(ringMutex(), std::defer_lock);
     const bool audio = AM_AudioThread::isCurrent();
     if (audio) {
+        AM_AudioThread::tried("AM_InterComObject::post");
         if (!guard.try_lock()) {
             dropped.fetch_add(1, std::memory_order_relaxed);
             return false;

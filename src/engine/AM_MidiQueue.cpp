@@ -7,54 +7,12 @@
 
 #include <algorithm>
 #include <iterator>
-#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-AM_MidiQueue::AM_MidiQueue()
-    : readBase(sides[0] + kKeptRoom), writeBase(sides[1] + kKeptRoom), readFirst(readBase), readLast(readBase) {}
-
-void AM_MidiQueue::lock() {
-    AM_AudioThread::forbid("AM_MidiQueue::lock");
-    // Held for a few word copies; a holder that was preempted gets the processor back.
-    for (std::uint32_t spins = 0;; ++spins) {
-        std::int32_t expected = 0;
-        if (lockWord.compare_exchange_weak(expected, 1, std::memory_order_acquire, std::memory_order_relaxed)) return;
-        if (spins >= 64) std::this_thread::yield();
-#if defined(__x86_64__) || defined(__i386__)
-        else __builtin_ia32_pause();
-#endif
-    }
-}
-
-bool AM_MidiQueue::tryLock(int spins) {
-    for (int i = 0; i < spins; ++i) {
-        std::int32_t expected = 0;
-        if (lockWord.load(std::memory_order_relaxed) == 0 &&
-            lockWord.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
-            return true;
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-    }
-    return false;
-}
-
-bool AM_MidiQueue::append_NoLock(const AM_MidiEvent& event, std::int32_t& slot) {
-    // The cursor stops one past the limit: a side that stays full cannot overflow it.
-    slot = writeCursor.load(std::memory_order_relaxed);
-    if (slot <= kCapacity) writeCursor.fetch_add(1, std::memory_order_relaxed);
-    if (slot >= kCapacity) return false;
-    Event& e = writeBase[slot];
-    e.type = event.type;
-    e.id = event.id;
-    e.field1 = event.field1;
-    e.field2 = event.field2;
-    e.timestamp = event.timestamp;
-    return true;
-}
+AM_MidiQueue::AM_MidiQueue() : readBase(side + kKeptRoom), readFirst(readBase), readLast(readBase) {}
 
 void AM_MidiQueue::logFull(const Event& event, std::int32_t slot) {
     const int distance = (kCapacity - std::min(slot, kCapacity)) * static_cast<int>(sizeof(AM_MidiEvent));
@@ -64,60 +22,48 @@ void AM_MidiQueue::logFull(const Event& event, std::int32_t slot) {
 }
 
 bool AM_MidiQueue::queueMidiEvent(const AM_MidiEvent& event) {
-    std::int32_t slot = 0;
     if (AM_AudioThread::isCurrent()) {
-        // A short try, then the inbox: the audio thread does not wait for a preempted producer.
-        if (!tryLock(16)) {
-            if (inbox.tryPush(Event(event))) return true;
-            logFull(Event(event), kCapacity);
-            return false;
-        }
-    } else {
-        lock();
+        // The audio thread's events go to the inbox alone, in the order queued.
+        if (inbox.tryPush(Event(event))) return true;
+        logFull(Event(event), kCapacity);
+        return false;
     }
-    const bool stored = append_NoLock(event, slot);
-    unlock();
-    if (!stored) logFull(Event(event), slot);
-    return stored;
+    // A slot is admitted first, so that no more than a read side's worth waits.
+    const std::int32_t slot = hostCount.fetch_add(1, std::memory_order_relaxed);
+    if (slot >= kCapacity || !hostEvents.tryPush(Event(event))) {
+        hostCount.fetch_sub(1, std::memory_order_relaxed);
+        logFull(Event(event), slot);
+        return false;
+    }
+    return true;
 }
 
 bool AM_MidiQueue::swapMidiBuffers(std::uint32_t delay) {
     blockDelay = delay;
-    // Nothing appended since the last swap (most blocks): the read side is empty and the sides
-    // stay, without the lock. A producer appending meanwhile lands in the next block, as it would
-    // a moment later.
-    const bool nothingWritten = writeCursor.load(std::memory_order_relaxed) == 0;
-    const bool swapped = nothingWritten || tryLock(16);
-    if (nothingWritten) {
-        readFirst = readLast = readBase;
-    } else if (!swapped) {
-        // The written side stays for the next block; this block has the inbox's events only.
-        swapsDeferred.fetch_add(1, std::memory_order_relaxed);
-        readFirst = readLast = readBase;
-    } else {
-        const std::int32_t written = std::min(writeCursor.load(std::memory_order_relaxed), kCapacity);
-        readFirst = writeBase;
-        readLast = writeBase + written;
-        std::swap(readBase, writeBase);
-        writeCursor.store(0, std::memory_order_relaxed);
-        unlock();
-        if (delay != 0)
-            for (Event* e = readFirst; e != readLast; ++e) e->timestamp = static_cast<std::int32_t>(delayedTime(e->when(), delay));
+    readSorted = false; // the new read side is sorted again before it is dispatched
+    readFirst = readLast = readBase;
+    bool complete = true;
+    // Nothing queued since the last swap (most blocks): no queue is touched.
+    if (hostCount.load(std::memory_order_relaxed) != 0) {
+        const std::int32_t taken = takeQueued(hostEvents, delay);
+        // Admitted events still being written stay, with those behind them, for the next block.
+        complete = hostCount.fetch_sub(taken, std::memory_order_relaxed) == taken;
+        if (!complete && hostEvents.size() != 0) swapsDeferred.fetch_add(1, std::memory_order_relaxed);
     }
-    takeInbox(delay);
+    takeQueued(inbox, delay);
     takeKeptEvents();
-    return swapped;
+    return complete;
 }
 
-void AM_MidiQueue::takeInbox(std::uint32_t delay) {
-    readSorted = false; // the new read side is sorted again before it is dispatched
-    // After the events of the swapped side: the inbox holds what the audio thread queued since.
+std::int32_t AM_MidiQueue::takeQueued(AM_FixedQueue<Event, kInboxCapacity>& from, std::uint32_t delay) {
     Event* limit = readBase + kCapacity;
+    Event* const first = readLast;
     Event event;
-    while (readLast < limit && inbox.tryPop(event)) {
+    while (readLast < limit && from.tryPop(event)) {
         event.timestamp = static_cast<std::int32_t>(delayedTime(event.when(), delay));
         *readLast++ = event;
     }
+    return static_cast<std::int32_t>(readLast - first);
 }
 
 void AM_MidiQueue::takeKeptEvents() {

@@ -1,7 +1,7 @@
-// The engine's double-buffered MIDI event queue. Host threads append to the write side under a
-// spin lock held for a copy of five words; at the start of every block the audio thread swaps
-// the sides, sorts the events it now owns by time, removes duplicate note pairs, hands every
-// chunk its events and keeps the events beyond what the block rendered for the next one.
+// The engine's MIDI event queue. Host threads append to a fixed lock-free queue; at the start of
+// every block the audio thread moves what they appended to its read side ("the swap"), sorts the
+// events it now owns by time, removes duplicate note pairs, hands every chunk its events and keeps
+// the events beyond what the block rendered for the next one.
 //
 // Two timelines: hosts time events in frames of their block; chunks are rendered on the engine's
 // timeline, which runs the latency behind the host's input. The swap moves the host's events the
@@ -11,13 +11,14 @@
 // Threads: queueMidiEvent from any thread at any time; everything else on the audio thread, in
 // the order swap, sort, removeDuplicateNotes, dispatchMidiEvents per chunk, requeueLateMidiEvents,
 // then queueLateMidiEvent for events a host adapter still holds for the block.
-// The audio thread never waits for the lock: when a producer holds it, the swap is left to the
-// next block (the block works with what it has), and events the audio thread cannot append go to
-// a fixed inbox that the next swap adds to the read side, so nothing is lost or reordered in time.
-// Producers on other threads spin briefly, then yield. Nothing here allocates: the two sides, the
-// inbox and the sort's scratch are fixed arrays. Events are held as their five words alone (20
-// bytes, not the 32 of an AM_MidiEvent with its table pointer), and a counted sort writes to one
-// fixed array: a block's events take few cache lines, also in a host with many instances.
+// Nobody takes or tries a lock: the host threads' events and the audio thread's own go to two
+// fixed queues, each in the order queued; the swap takes the host threads' first, then the audio
+// thread's. A host event whose producer is still writing it when the swap comes (and everything
+// queued behind it) waits for the next block, so nothing is lost or reordered in time.
+// Nothing here allocates: the queues, the read side and the sort's scratch are fixed arrays.
+// Events are held as their five words alone (20 bytes, not the 32 of an AM_MidiEvent with its
+// table pointer), and a counted sort writes to one fixed array: a block's events take few cache
+// lines, also in a host with many instances.
 #pragma once
 
 #include "engine/AM_MidiEvent.h"
@@ -66,11 +67,12 @@ public:
     AM_MidiQueue(const AM_MidiQueue&) = delete;
     AM_MidiQueue& operator=(const AM_MidiQueue&) = delete;
 
-    // Any thread. False (with two log lines) when the write side is full.
+    // Any thread. False (with two log lines) when kCapacity host events (or, from the audio thread,
+    // the inbox's capacity) wait for the next swap.
     bool queueMidiEvent(const AM_MidiEvent& event);
-    // Audio thread: the written side becomes the read side; the new write side is empty. When a
-    // producer holds the lock, the written side waits for the next block and the read side holds
-    // only the inbox's events. Returns false then. The host's events move delay frames later (a
+    // Audio thread: the read side becomes the host threads' events queued since the last swap,
+    // then the audio thread's own. Returns false when a host event was still being written (it
+    // and those behind it wait for the next block). The queued events move delay frames later (a
     // stamp saturates rather than wrap: a very late event stays late); the events kept from the
     // last block come first, as they are.
     bool swapMidiBuffers(std::uint32_t delay = 0);
@@ -102,28 +104,25 @@ public:
     Event* readBegin() { return readFirst; }
     Event* readEnd() { return readLast; }
     std::int32_t readCount() const { return static_cast<std::int32_t>(readLast - readFirst); }
-    // Events appended since the last swap (may exceed kCapacity after failed appends).
-    std::int32_t pendingCount() const { return writeCursor.load(std::memory_order_relaxed); }
+    // Host events queued and not yet taken by a swap (at most kCapacity).
+    std::int32_t pendingCount() const { return hostCount.load(std::memory_order_relaxed); }
 
-    // Swaps that found the lock taken since construction.
+    // Swaps that left a host event still being written for the next block, since construction.
     std::int32_t deferredSwaps() const { return swapsDeferred.load(std::memory_order_relaxed); }
 
 private:
     static constexpr std::size_t kInboxCapacity = 4096;
-    void lock();
-    bool tryLock(int spins);
-    void unlock() { lockWord.store(0, std::memory_order_release); }
-    bool append_NoLock(const AM_MidiEvent& event, std::int32_t& slot);
+    static_assert(kInboxCapacity >= kCapacity, "every admitted host event has its slot");
     void logFull(const Event& event, std::int32_t slot);
-    // Moves the inbox's events to the end of the read side, delay frames later.
-    void takeInbox(std::uint32_t delay);
+    // Moves a queue's events to the end of the read side, delay frames later; returns how many.
+    std::int32_t takeQueued(AM_FixedQueue<Event, kInboxCapacity>& from, std::uint32_t delay);
     // Puts the events kept from the last block in front of the read side.
     void takeKeptEvents();
     void mergeSort(Event* events, std::int32_t count);
     // Stable, into out (count free slots); needs every timestamp below frames.
     void countingSort(const Event* events, std::int32_t count, std::uint32_t frames, Event* out);
 
-    Event sides[2][kKeptRoom + kCapacity]; // each side starts after its kept room
+    Event side[kKeptRoom + kCapacity]; // the read side starts after its kept room
     Event scratch[kCapacity / 2 + 1]; // the left half of a merge
     Event counted[kCapacity];         // the read side after a counting sort
     // Events for the next block on the rendered timeline (audio thread only, no lock).
@@ -132,12 +131,12 @@ private:
     std::uint32_t blockDelay = 0;
     std::uint16_t frameCounts[kCountingSortFrames + 1] = {};
     Event* readBase = nullptr;
-    Event* writeBase = nullptr;
     Event* readFirst = nullptr;
     Event* readLast = nullptr;
-    std::atomic<std::int32_t> writeCursor{0}; // slots handed out on the write side, also past its end
-    std::atomic<std::int32_t> lockWord{0};    // 0 free, 1 taken
-    // Events the audio thread could not append because a producer held the lock.
+    // The host threads' events, and how many of them are admitted (queued or being queued).
+    AM_FixedQueue<Event, kInboxCapacity> hostEvents;
+    std::atomic<std::int32_t> hostCount{0};
+    // The events the audio thread queued (its only producer and consumer).
     AM_FixedQueue<Event, kInboxCapacity> inbox;
     std::atomic<std::int32_t> swapsDeferred{0};
     // dispatchMidiEvents over a read side that holds events.

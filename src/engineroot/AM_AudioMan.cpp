@@ -511,6 +511,7 @@ void AM_AudioMan::beforeDelete() {
 void AM_AudioMan::idle() {
     std::unique_lock<std::recursive_mutex> exclusive(idleMutex, std::defer_lock);
     if (AM_AudioThread::isCurrent()) {
+        AM_AudioThread::tried("AM_AudioMan::idle");
         if (!exclusive.try_lock()) return; // the timer is in the idle work right now; it covers this tick
     } else {
         exclusive.lock();

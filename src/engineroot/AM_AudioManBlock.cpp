@@ -62,6 +62,10 @@ void AM_AudioMan::processMultiOut() {
     leaveBlock();
 }
 
+void AM_AudioMan::applyWaitingParameterSets() {
+    if (paraMan) paraMan->applyWaitingSets();
+}
+
 void AM_AudioMan::processChunks16() {
     if (!enterBlock()) return;
     prepareBlock();

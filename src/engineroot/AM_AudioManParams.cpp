@@ -96,7 +96,8 @@ void AM_AudioMan::setParameterValue(std::int32_t index, float value, bool publis
     if (kind == AM_ParamKind::kMeter) return;
     if (kind == AM_ParamKind::kInteger || kind == AM_ParamKind::kReference) value = std::floor(value + 0.5f);
     lastHostParameter.store(id, std::memory_order_relaxed);
-    if (paraMan->getParameterValue(id, false) == value) return;
+    // The table's value is behind while sets wait for the next chunk: then every set goes on.
+    if (!paraMan->hasWaitingSets() && paraMan->getParameterValue(id, false) == value) return;
     paraMan->setParam(id, value, context ? context->sampleRate : 0.0f, false);
 }
 

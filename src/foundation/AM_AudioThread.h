@@ -6,7 +6,8 @@
 //
 // A thread with the marker open must not allocate, wait for a lock or write a file. Calls that
 // would do so report themselves through forbid(); test builds install a checker that fails the
-// test with the call's name, the product installs none.
+// test with the call's name, the product installs none. A lock only tried (never waited for)
+// reports itself through tried(), so a test can count the tries a stretch of audio work makes.
 #pragma once
 
 #include <atomic>
@@ -36,6 +37,16 @@ public:
         if (ViolationHook hook = violationHook().load(std::memory_order_acquire)) hook(call);
     }
 
+    // Told of every lock tried while the marker is open (any thread); the same rules as the
+    // violation hook.
+    using TryHook = void (*)(const char* call);
+    static void setTryHook(TryHook hook) { tryHook().store(hook, std::memory_order_release); }
+    // A lock the audio thread tries; call names it ("AM_ParaManLock::tryLock").
+    static void tried(const char* call) {
+        if (!current()) return;
+        if (TryHook hook = tryHook().load(std::memory_order_acquire)) hook(call);
+    }
+
 private:
     static bool& current() {
         // In the static TLS block: a dynamically loaded library's own block would be allocated by
@@ -45,6 +56,10 @@ private:
     }
     static std::atomic<ViolationHook>& violationHook() {
         static std::atomic<ViolationHook> hook{nullptr};
+        return hook;
+    }
+    static std::atomic<TryHook>& tryHook() {
+        static std::atomic<TryHook> hook{nullptr};
         return hook;
     }
 };

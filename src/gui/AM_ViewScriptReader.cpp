@@ -341,7 +341,7 @@ void AM_ViewScriptReader::readAlternative(AM_ScriptLine& line) {
     // The entry is loaded from the Scripts folder later: a name that leaves it is never listed.
     std::string scripts;
     std::filesystem::path resolved;
-    if (!manager.getPath(AM_ViewMan::kPathScripts, scripts)) scripts = ".";
+    if (!manager.getPath(AM_ViewMan::kPathScripts, scripts)) scripts.assign(1, '.');
     if (!AM_ViewMan::confineToFolder(std::filesystem::path(reinterpret_cast<const char8_t*>(scripts.c_str())), file,
                                      resolved)) {
         AM_printMessage("ERROR: ALTERNATIVE '%s' is outside the Scripts folder, ignored.", file);

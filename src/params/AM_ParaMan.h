@@ -9,9 +9,11 @@
 //
 // Threads: setParam, getParameterValue and the state calls may come from the audio thread and
 // from host and editor threads at once. The shared table state is guarded by AM_ParaManLock:
-// other threads wait for it, the audio thread never does: a set it cannot apply at once is
-// queued and applied at the start of the next chunk, and a chunk that finds the table busy
-// leaves its ramps for the next chunk. Stored values are read without the lock.
+// other threads wait for it, the audio thread never does. The audio thread's sets do not touch
+// the lock: they wait, in the order made, in a fixed ring (and, once it is full, in one slot per
+// id holding the newest value) for the start of the next chunk; a host thread's set and a state
+// load apply the waiting sets first, so a later set always wins. A chunk that finds the table busy
+// leaves its ramps and the waiting sets for the next chunk. Stored values are read without the lock.
 #pragma once
 
 #include "foundation/AM_FixedQueue.h"
@@ -162,8 +164,15 @@ public:
     std::int32_t getLoadNesting() const { return loadNesting; }
     char* getMetaText(int which) { return metaText[which].data(); }   // author..bank
     std::int32_t getMetaTextSize(int which) const { return static_cast<std::int32_t>(metaText[which].size()); }
-    // Sets the audio thread deferred because another thread was inside the table (a snapshot).
+    // Sets the audio thread made that wait for the next chunk, in the ring (a snapshot).
     std::int32_t getPendingCount() const { return static_cast<std::int32_t>(pending.size()); }
+    // Whether any set of the audio thread waits (ring or newest-value slots).
+    bool hasWaitingSets() const {
+        return pending.size() != 0 || overflowWaiting.load(std::memory_order_acquire);
+    }
+    // Applies the waiting sets now, with the same try a chunk makes on the audio thread: for a
+    // block that renders no chunk (a flush), so that what it set is read back before it returns.
+    void applyWaitingSets();
     std::int32_t getSelectedModule() const { return selectedModule; }
 
     // ---- scripts (AM_ParaManScript.cpp) ----
@@ -210,6 +219,7 @@ private:
     void setParamLocked(std::int32_t id, float value, bool immediate);
     void processChunkLocked();
     void drainPending();
+    void queueSet(std::int32_t id, float value, bool immediate);
     void layOutTable();
     void buildSourceLists();
     void adjustSelector(ParameterInfo& info, AM_AudioObject* module);
@@ -227,6 +237,11 @@ private:
     // Filled by threads with the audio-thread marker open, drained by the next chunk.
     AM_FixedQueue<PendingSet, kPendingMax> pending;
     std::atomic<std::int32_t> pendingDropped{0};
+    // Per id, once the ring was full for it: its newest value (bit 63 set, bit 32 immediate, the
+    // float's bits below); later sets of that id land here too until the next drain applies it
+    // after the ring, so a burst longer than the ring still ends at its last value.
+    std::unique_ptr<std::atomic<std::uint64_t>[]> overflowSets;
+    std::atomic<bool> overflowWaiting{false};
 
     // Counts.
     std::int32_t metaCount = 0, targetsPerMeta = 0, matrixCount = 0;

@@ -34,6 +34,7 @@ public:
     }
     // Never waits.
     bool tryLock() {
+        AM_AudioThread::tried("AM_ParaManLock::tryLock");
         const std::thread::id me = std::this_thread::get_id();
         if (owner.load(std::memory_order_relaxed) == me) {
             ++depth;

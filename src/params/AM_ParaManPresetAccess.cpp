@@ -13,6 +13,7 @@ AM_AudioObject* AM_ParaMan::getModuleByIndex(std::int32_t index) const {
 void AM_ParaMan::stopRamps() {
     if (!table) return;
     tableLock.lock();
+    drainPending(); // the audio thread's waiting sets come before the state
     for (std::int32_t k = 0; k < table->activeRampCount; ++k) {
         ParameterRamp& ramp = table->ramps[table->activeRamps[k]];
         const std::int32_t id = ramp.id;

@@ -48,15 +48,37 @@ private:
 
 void AM_ParaMan::setParam(std::int32_t id, float value, float /*sampleRate*/, bool immediate) {
     if (AM_AudioThread::isCurrent()) {
-        if (!tableLock.tryLock()) {
-            // Another thread is inside the table: keep the set for the start of the next chunk.
-            if (!pending.tryPush({id, value, immediate})) pendingDropped.fetch_add(1, std::memory_order_relaxed);
-            return;
-        }
+        // Never the lock: the set waits for the start of the next chunk.
+        queueSet(id, value, immediate);
+        return;
+    }
+    tableLock.lock();
+    drainPending(); // the audio thread's earlier sets first: this later one wins
+    setParamLocked(id, value, immediate);
+    tableLock.unlock();
+}
+
+void AM_ParaMan::queueSet(std::int32_t id, float value, bool immediate) {
+    if (!overflowSets || id < 0 || id >= count) {
+        if (!pending.tryPush({id, value, immediate})) pendingDropped.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    std::atomic<std::uint64_t>& newest = overflowSets[id];
+    if (newest.load(std::memory_order_acquire) == 0 && pending.tryPush({id, value, immediate})) return;
+    const std::uint64_t packed = (std::uint64_t{1} << 63) | (immediate ? std::uint64_t{1} << 32 : 0) |
+                                 std::bit_cast<std::uint32_t>(value);
+    newest.store(packed, std::memory_order_release);
+    overflowWaiting.store(true, std::memory_order_release);
+}
+
+void AM_ParaMan::applyWaitingSets() {
+    if (!table || !hasWaitingSets()) return;
+    if (AM_AudioThread::isCurrent()) {
+        if (!tableLock.tryLock()) return; // the next chunk applies them
     } else {
         tableLock.lock();
     }
-    setParamLocked(id, value, immediate);
+    drainPending();
     tableLock.unlock();
 }
 
@@ -205,9 +227,16 @@ void AM_ParaMan::processChunk() {
 }
 
 void AM_ParaMan::drainPending() {
-    // In the order they were made, so the last set of an id wins.
+    // In the order they were made, so the last set of an id wins; the newest-value slots hold sets
+    // made after everything of their id in the ring.
     PendingSet set;
     while (pending.tryPop(set)) setParamLocked(set.id, set.value, set.immediate);
+    if (!overflowSets || !overflowWaiting.exchange(false, std::memory_order_acq_rel)) return;
+    for (std::int32_t id = 0; id < count; ++id) {
+        const std::uint64_t packed = overflowSets[id].exchange(0, std::memory_order_acq_rel);
+        if (packed == 0) continue;
+        setParamLocked(id, std::bit_cast<float>(static_cast<std::uint32_t>(packed)), (packed >> 32 & 1) != 0);
+    }
 }
 
 void AM_ParaMan::processChunkLocked() {
@@ -660,6 +689,7 @@ bool AM_ParaMan::setBinaryParameterState(const void* data, std::int32_t length) 
     if (!table) return false;
     AM_StateLoadGate::Scope gate(stateLoadGate);
     TableGuard guard(tableLock);
+    drainPending(); // the audio thread's waiting sets come before the state
     sendToHost(0, 89, 0, nullptr);
     const std::uint8_t savedLoading = loading;
     loading = 1;

@@ -84,6 +84,7 @@ void AM_SimpleAudioObject::parameterChanged(std::int32_t& index, float&, float&)
     if (AM_AudioThread::isCurrent()) {
         // The audio thread never waits for a host or editor thread: what it cannot record now is
         // folded in by the next voice that gets the lock.
+        AM_AudioThread::tried("AM_SimpleAudioObject::parameterChanged");
         boost::unique_lock<boost::mutex> guard(lock->mutex, boost::try_to_lock);
         if (guard.owns_lock()) {
             recordChange_NoLock(index);
@@ -144,6 +145,7 @@ void AM_SimpleAudioObject::applyPending(std::int32_t&, std::int32_t&, AM_RunReco
 
     // The audio thread never waits: while another thread is recording, everything pending
     // stays for the next chunk, so the order reset, gate, parameters still holds.
+    AM_AudioThread::tried("AM_SimpleAudioObject::applyPending");
     boost::unique_lock<boost::mutex> guard(lock->mutex, boost::try_to_lock);
     if (!guard.owns_lock()) return;
     foldDeferred_NoLock();

@@ -7,6 +7,8 @@
 #include "presetdb/AM_Sqlite.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <string_view>
 
 namespace AM_Presets {
 
@@ -14,6 +16,17 @@ namespace {
 
 const char* const kListColumns = "SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM ";
 const char* const kNotJunk = "p.presetID NOT IN (SELECT m.presetID FROM main.tagMap m WHERE m.tagID=0)";
+
+// The parts one after the other, appended to one string: chains of temporaries make GCC's bounds
+// check report overflows that cannot happen.
+std::string joined(std::initializer_list<std::string_view> parts) {
+    std::size_t size = 0;
+    for (std::string_view part : parts) size += part.size();
+    std::string text;
+    text.reserve(size);
+    for (std::string_view part : parts) text.append(part.data(), part.size());
+    return text;
+}
 
 std::string joinedIds(const std::vector<std::int64_t>& ids) {
     std::string text;
@@ -75,10 +88,10 @@ std::string searchQuery(const SearchItem& item, const AM_Tags::Description& mode
                         bool count) {
     bool has = false;
     const auto andIfNeeded = [&] { return has ? std::string(" AND") : std::string(); };
-    std::string sql = count ? "SELECT COUNT(p.presetID) FROM main.presets p WHERE"
-                            : std::string(kListColumns) +
-                                  "main.presets p LEFT JOIN main.tagMap m ON m.presetID = p.presetID AND m.tagID < " +
-                                  std::to_string(kMarkCutOff) + " WHERE";
+    std::string sql = count ? std::string("SELECT COUNT(p.presetID) FROM main.presets p WHERE")
+                            : joined({kListColumns,
+                                      "main.presets p LEFT JOIN main.tagMap m ON m.presetID = p.presetID AND m.tagID < ",
+                                      std::to_string(kMarkCutOff), " WHERE"});
     if (path) {
         sql += " " + pathFilterClause(*path, "path");
         has = true;
@@ -136,7 +149,7 @@ bool isFolderSearchPath(std::string_view searchPath) {
 }
 
 std::string folderListQuery(std::string_view condition, bool showJunk, const std::optional<std::string>& path) {
-    return folderQuery(std::string(kListColumns) + "main.presets p LEFT JOIN main.tagMap m ON m.presetID = p.presetID ",
+    return folderQuery(joined({kListColumns, "main.presets p LEFT JOIN main.tagMap m ON m.presetID = p.presetID "}),
                        condition, showJunk, path);
 }
 
@@ -146,9 +159,9 @@ std::string folderCountQuery(std::string_view condition, bool showJunk, const st
 }
 
 std::string tagFolderListQuery(std::int64_t tagID, bool showJunk, const std::optional<std::string>& path) {
-    return tagFolderQuery(std::string(kListColumns) +
-                              "main.presets p LEFT JOIN main.tagMap m ON m.presetID = p.presetID AND m.tagID < " +
-                              std::to_string(kMarkCutOff) + " WHERE ",
+    return tagFolderQuery(joined({kListColumns,
+                                  "main.presets p LEFT JOIN main.tagMap m ON m.presetID = p.presetID AND m.tagID < ",
+                                  std::to_string(kMarkCutOff), " WHERE "}),
                           tagID, showJunk, path);
 }
 
@@ -157,8 +170,8 @@ std::string tagFolderCountQuery(std::int64_t tagID, bool showJunk, const std::op
 }
 
 std::string doubleNamesListQuery(const std::optional<std::string>& path) {
-    std::string sql = std::string(kListColumns) + "presets p LEFT JOIN tagMap m ON m.presetID = p.presetID AND m.tagID < " +
-                      std::to_string(kMarkCutOff) + " WHERE ";
+    std::string sql = joined({kListColumns, "presets p LEFT JOIN tagMap m ON m.presetID = p.presetID AND m.tagID < ",
+                              std::to_string(kMarkCutOff), " WHERE "});
     if (path) sql += pathFilterClause(*path, "p.path") + " AND ";
     return sql + "p.name IN (SELECT name FROM presets GROUP BY name HAVING COUNT(name) > 1) ORDER BY p.name COLLATE NOCASE";
 }

@@ -39,7 +39,7 @@ std::vector<std::string> splitSearchTokens(std::string_view text) {
                 inQuotes = false;
             } else {
                 if (inWord) endWord();
-                word = "\"";
+                word.assign(1, '"');
                 inQuotes = true;
                 inWord = true;
                 afterField = false;

@@ -1,6 +1,7 @@
 #include "voices/AM_ModMapper.h"
 
 #include "engine/AM_CircuitContext.h"
+#include "foundation/AM_AudioThread.h"
 #include "foundation/AM_FastRandom.h"
 #include "foundation/AM_Log.h"
 #include "foundation/AM_Memory.h"
@@ -185,6 +186,7 @@ std::int32_t AM_ModMapper::refreshTapMaps(const AM_ModMapperParams& p) {
     // Rebuild, only when the lock is free: a taken lock leaves it to a later call.
     if (p.liveTapMap && liveBlock && buildBlock &&
         builtCounter.load(std::memory_order_acquire) != changeCounter.load(std::memory_order_acquire)) {
+        AM_AudioThread::tried("AM_ModMapper::rebuild");
         std::unique_lock<std::mutex> lock(mutex, std::try_to_lock);
         if (lock.owns_lock()) rebuild(p, b);
     }

@@ -283,6 +283,38 @@ TEST(AM_MidiEvent, SerializesToSixWordsAndRefusesDataWithoutTheMarker) {
     EXPECT_EQ(untouched.field1, 60.0f);
 }
 
+// Events of a host thread and of the audio thread reach the block without any lock tried on
+// either side: the host's first, then the audio thread's, each in the order queued.
+TEST(AM_MidiQueue, HostAndAudioThreadEventsReachTheBlockWithoutALockTried) {
+    auto q = makeQueue();
+    std::thread host([&] {
+        for (int i = 0; i < 100; ++i) ASSERT_TRUE(q->queueMidiEvent(AM_MidiEvent(kController, 0, float(i), 0.0f, 0)));
+    });
+    host.join();
+    Recorder chain;
+    chain.events.reserve(300);
+    int tries = -1;
+    bool complete = false;
+    {
+        ktest::AudioThreadChecker check;
+        for (int i = 0; i < 100; ++i) q->queueMidiEvent(AM_MidiEvent(kController, 1, float(i), 0.0f, 0));
+        complete = q->swapMidiBuffers(16);
+        q->sortMidiEvents();
+        q->dispatchMidiEvents(0, 64, &chain, nullptr);
+        check.finish();
+        tries = check.tryCount();
+    }
+    EXPECT_EQ(tries, 0);
+    EXPECT_TRUE(complete);
+    ASSERT_EQ(chain.events.size(), 200u);
+    for (int i = 0; i < 200; ++i) {
+        EXPECT_EQ(chain.events[i].id, i / 100) << i;
+        EXPECT_EQ(chain.events[i].field1, float(i % 100)) << i;
+        EXPECT_EQ(chain.events[i].timestamp, 16) << i; // both moved by the block's delay
+    }
+    EXPECT_EQ(q->pendingCount(), 0);
+}
+
 // Several producers append while the audio thread swaps, sorts, dispatches and re-queues.
 TEST(AM_MidiQueueThreads, ManyProducersLoseNothingWhileTheAudioThreadRuns) {
     auto q = makeQueue();
@@ -325,8 +357,8 @@ TEST(AM_MidiQueueThreads, ManyProducersLoseNothingWhileTheAudioThreadRuns) {
     for (int p = 0; p < kProducers; ++p) EXPECT_EQ(chain.perProducer[p], kPerProducer);
 }
 
-// Host threads append while the audio thread runs blocks that only try the lock. Run under
-// ThreadSanitizer too.
+// Host threads append while the audio thread runs blocks, which take what is ready and leave an
+// event still being written for the next block. Run under ThreadSanitizer too.
 TEST(AM_MidiQueueThreads, BlocksThatCannotSwapLoseAndReorderNothing) {
     auto q = makeQueue();
     constexpr int kProducers = 3, kPerProducer = 20000;

@@ -1,6 +1,7 @@
 #include "engine/EngineRig.h"
 #include "engine/KorvaneRig.h"
 #include "engine/AM_HostBlock.h"
+#include "engineroot/ControllerEventListener.h"
 #include "foundation/AM_AudioThread.h"
 #include "params/AM_CoreParameters.h"
 #include "params/AM_ParaMan.h"
@@ -290,28 +291,7 @@ TEST(AM_AudioManMidi, LearningStopsAtTheMapsCapacity) {
     EXPECT_FLOAT_EQ(rig.value(rig.knob), 1.0f);
 }
 
-namespace {
-
-// Records the engine events the MIDI event chain brings.
-class ControllerEventListener : public AM_AudioObject {
-public:
-    explicit ControllerEventListener(AM_AudioObjectOwner* owner) : AM_AudioObject(owner, "Ears: Ears") {
-        messageMask |= AM_ModuleFlag::kMidiEvents;
-    }
-    std::int32_t getVoiceDataSize() override { return 0; }
-    std::int32_t getSharedDataSize() override { return 8; }
-    void receiveMidiEvent(std::int32_t type, std::int32_t channel, float key, float value, std::int32_t) override {
-        events.push_back({type, channel, key, value});
-    }
-    struct Event {
-        std::int32_t type, channel;
-        float key, value;
-        bool operator==(const Event&) const = default;
-    };
-    std::vector<Event> events;
-};
-
-} // namespace
+using ktest::ControllerEventListener;
 
 TEST(AM_AudioManMidi, FixedControllersReachTheModulesAsEngineEventsInTheNextBlock) {
     using Event = ControllerEventListener::Event;

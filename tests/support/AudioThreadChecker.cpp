@@ -15,13 +15,23 @@ void record(const char* call) {
     if (n < kMaxRecorded) recorded[n] = call;
 }
 
+const char* triedCalls[kMaxRecorded];
+std::atomic<int> triedCount{0};
+
+void recordTry(const char* call) {
+    const int n = triedCount.fetch_add(1, std::memory_order_relaxed);
+    if (n < kMaxRecorded) triedCalls[n] = call;
+}
+
 } // namespace
 
 namespace ktest {
 
 AudioThreadChecker::AudioThreadChecker() {
     recordedCount.store(0);
+    triedCount.store(0);
     AM_AudioThread::setViolationHook(&record);
+    AM_AudioThread::setTryHook(&recordTry);
     scope_.emplace();
 }
 
@@ -32,6 +42,10 @@ void AudioThreadChecker::finish() {
     finished_ = true;
     scope_.reset();
     AM_AudioThread::setViolationHook(nullptr);
+    AM_AudioThread::setTryHook(nullptr);
+    const int tried = triedCount.load();
+    tryCount_ = tried;
+    for (int i = 0; i < tried && i < kMaxRecorded; ++i) tries_.emplace_back(triedCalls[i]);
     const int n = recordedCount.load();
     for (int i = 0; i < n && i < kMaxRecorded; ++i) calls_.emplace_back(recorded[i]);
     for (const std::string& call : calls_) ADD_FAILURE() << "audio thread called " << call;

@@ -70,6 +70,59 @@ TEST(AM_ParaManThreads, AudioThreadNeverWaitsForAHostThreadInsideTheTable) {
     EXPECT_EQ(pm.getParameterValue(slow, false), 1.0f);
 }
 
+// The audio thread's sets wait for the next chunk without touching the lock, in order: a later
+// set of a host thread wins over them, and so does the last of a burst.
+TEST(AM_ParaManThreads, AudioThreadSetsTryNoLockAndTheLastSetWins) {
+    auto* m = new GateModule();
+    ParaManRig rig(0, 0, {m});
+    AM_ParaMan& pm = *rig.manager;
+    const std::int32_t slow = rig.id(m, 0), cut = rig.id(m, 1);
+    auto onAudio = [](auto&& work) {
+        std::thread audio([&] {
+            AM_AudioThread::Scope audioThread;
+            work();
+        });
+        audio.join();
+    };
+
+    // Made while a host thread is inside the table, then a host thread sets the value again.
+    m->armed.store(true);
+    std::thread holder([&] { pm.setParam(slow, 1.0f, 48000.0f, false); });
+    while (!m->inside.load()) std::this_thread::yield();
+    onAudio([&] { pm.setParam(cut, 100.0f, 48000.0f, true); });
+    m->armed.store(false);
+    m->release.store(true);
+    holder.join();
+    pm.setParam(cut, 50.0f, 48000.0f, true);
+    onAudio([&] {
+        for (int i = 0; i < 60; ++i) pm.processChunk();
+    });
+    EXPECT_EQ(pm.getParameterValue(cut, false), 50.0f);
+    EXPECT_EQ(ktest::variableFloat(m, 1), 50.0f);
+
+    // A burst far longer than the ring, back to the value the table holds at its end.
+    static std::atomic<int> tries{0};
+    AM_AudioThread::setTryHook([](const char*) { tries.fetch_add(1); });
+    onAudio([&] {
+        for (int i = 0; i < 1000; ++i) pm.setParam(cut, static_cast<float>(i % 100), 48000.0f, true);
+        pm.setParam(cut, 50.0f, 48000.0f, true);
+        AM_AudioThread::setTryHook(nullptr);
+        EXPECT_EQ(tries.load(), 0);
+        EXPECT_EQ(pm.getParameterValue(cut, false), 50.0f); // the table still holds the old value
+        EXPECT_TRUE(pm.hasWaitingSets());
+        for (int i = 0; i < 60; ++i) pm.processChunk();
+    });
+    EXPECT_FALSE(pm.hasWaitingSets());
+    EXPECT_EQ(ktest::variableFloat(m, 1), 50.0f);
+    onAudio([&] {
+        for (int i = 0; i < 1000; ++i) pm.setParam(cut, static_cast<float>(i % 100), 48000.0f, true);
+        pm.setParam(cut, 75.0f, 48000.0f, true);
+        pm.applyWaitingSets(); // a block that renders no chunk
+    });
+    EXPECT_EQ(pm.getParameterValue(cut, false), 75.0f);
+    EXPECT_EQ(ktest::variableFloat(m, 1), 75.0f);
+}
+
 TEST(AM_ParaManThreads, HostAndEditorSetsWhileRampsRunKeepTheTableConsistent) {
     std::vector<ParameterInfo> records;
     static char names[16][16];

@@ -110,14 +110,17 @@ void AM_CLAP_Plugin::paramsFlush(const clap_input_events_t* in, const clap_outpu
     std::optional<AM_AudioThread::Scope> audioThread;
     if (isProcessing()) audioThread.emplace();
     if (out != nullptr && out->try_push != nullptr && (!hasThreadCheck() || onAudioThread_())) updateGuiGestures(out);
-    if (in == nullptr || in->size == nullptr || in->get == nullptr) return;
-    const std::uint32_t n = in->size(in);
-    for (std::uint32_t i = 0; i < n; ++i) {
-        const clap_event_header_t* e = in->get(in, i);
-        if (e == nullptr || e->space_id != CLAP_CORE_EVENT_SPACE_ID || e->type != CLAP_EVENT_PARAM_VALUE) continue;
-        if (e->size < sizeof(clap_event_param_value_t)) continue;
-        applyHostParameterValue(*reinterpret_cast<const clap_event_param_value_t*>(e));
+    if (in != nullptr && in->size != nullptr && in->get != nullptr) {
+        const std::uint32_t n = in->size(in);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const clap_event_header_t* e = in->get(in, i);
+            if (e == nullptr || e->space_id != CLAP_CORE_EVENT_SPACE_ID || e->type != CLAP_EVENT_PARAM_VALUE) continue;
+            if (e->size < sizeof(clap_event_param_value_t)) continue;
+            applyHostParameterValue(*reinterpret_cast<const clap_event_param_value_t*>(e));
+        }
     }
+    // A flush renders no chunk: what it set is applied before it returns.
+    engine->applyWaitingParameterSets();
 }
 
 void AM_CLAP_Plugin::updateGuiGestures(const clap_output_events_t* out) {
@@ -128,7 +131,9 @@ void AM_CLAP_Plugin::updateGuiGestures(const clap_output_events_t* out) {
         const ParameterInfo* r = engine->getParameterInfo(m.index, false);
         if (r == nullptr) continue;
         const float value = m.hasValue ? m.value : engine->getParameterValue(m.index, false);
-        if (!hasViewInterface) engine->setParameterValue(m.index, value, false);
+        // A gesture's begin or end carries no value: setting the engine's would undo an edit of the
+        // same pass that still waits for the next chunk.
+        if (!hasViewInterface && m.hasValue) engine->setParameterValue(m.index, value, false);
         if (!(r->flags & AM_ParamFlag::kAutomatable)) continue;
         sendParameterValue(out, static_cast<std::uint16_t>(m.kind), 0, m.index, value);
         const std::int32_t published = engine->getPublishedIndex(m.index);

@@ -117,6 +117,7 @@ clap_process_status AM_CLAP_Plugin::process(const clap_process_t* p) {
     }
     engine->setMidiDispatchListener(nullptr);
     eventQueue->end();
+    engine->applyWaitingParameterSets(); // the sets made after the last chunk, or in a block of none
     outEvents = nullptr;
     return CLAP_PROCESS_CONTINUE;
 }

@@ -69,8 +69,12 @@ AM_VST3_Processor::ControllerCall::ControllerCall(AM_VST3_Processor& p, const ch
     : lock(p.controllerMutex, std::defer_lock) {
     const std::thread::id self = std::this_thread::get_id();
     // The audio thread never waits: a call it makes goes on without the lock when it is taken.
-    if (AM_AudioThread::isCurrent() || self == p.audioThread.load(std::memory_order_relaxed)) lock.try_lock();
-    else lock.lock();
+    if (AM_AudioThread::isCurrent() || self == p.audioThread.load(std::memory_order_relaxed)) {
+        AM_AudioThread::tried("AM_VST3_Processor::ControllerCall");
+        lock.try_lock();
+    } else {
+        lock.lock();
+    }
     if (self != p.creatingThread && !p.otherThreadLogged.exchange(true))
         AM_printMessage("VST3 %s called from a thread other than the creating one; answered as from it", call);
     if (needsEngine && !p.engine) {

@@ -243,6 +243,7 @@ void AM_VST3_Processor::renderAudio(ProcessData& data) {
         if (outChannels == 0) {
             // The engine waits, and so do the queued changes; the host's points still count.
             applyPointsBefore(UINT32_MAX, 0);
+            engine->applyWaitingParameterSets();
             return;
         }
         io.frames = data.numSamples;
@@ -277,6 +278,7 @@ void AM_VST3_Processor::renderAudio(ProcessData& data) {
     engine->setMidiDispatchListener(nullptr);
     // Points past what the block rendered (short blocks render no chunk) apply after it.
     applyPointsBefore(UINT32_MAX, 0);
+    engine->applyWaitingParameterSets();
 
     if (IParameterChanges* out = data.outputParameterChanges) {
         for (std::int32_t n = 0; n < changeCount; ++n) {

@@ -1,0 +1,199 @@
+// What a host delivers on its audio thread between and inside blocks (automation, controllers
+// through the user's assignments, controllers, pedal, bend and pressure, program changes, the
+// transport's start): none of it tries a lock, and a burst ends at its last value.
+#include "engine/KorvaneRig.h"
+#include "foundation/AM_AudioThread.h"
+#include "engine/AM_HostBlock.h"
+#include "engine/AM_MidiEvent.h"
+#include "engineroot/ControllerEventListener.h"
+#include "params/AM_ParaMan.h"
+#include "params/ModuleFakes.h"
+#include "params/ParameterInfo.h"
+#include "support/AudioThreadChecker.h"
+#include "voices/AM_MidiAssignMap.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using ktest::KorvaneEngine;
+
+namespace deliveriestest {
+
+constexpr std::uint32_t kLearnable = AM_ParamFlag::kAutomatable | AM_ParamFlag::kMidiLearnable;
+
+// The test module without its log, which allocates: the phases run resets on the audio thread.
+class QuietModule : public ktest::TestModule {
+public:
+    using ktest::TestModule::TestModule;
+    void reset() override {}
+    void receiveMidiEvent(std::int32_t, std::int32_t, float, float, std::int32_t) override {}
+};
+
+struct EntriesRig {
+    ktest::KorvaneDataFolder folder;
+    std::unique_ptr<KorvaneEngine> engine;
+    ktest::ControllerEventListener* recorder = nullptr;
+    std::int32_t knob = -1, pitch = -1, count = -1;
+
+    EntriesRig() {
+        // Two shipped presets, the programs 0 and 1 (in name order), each with its transpose.
+        {
+            KorvaneEngine maker;
+            maker.engage();
+            for (const auto& [name, transpose] : {std::pair{"A", 5.0f}, std::pair{"B", 7.0f}}) {
+                maker.set("VCC", "Trsp", transpose);
+                std::int32_t length = 0;
+                const char* text = maker.getStateInfo(&length, 0, nullptr);
+                ktest::writeFile(folder.presets() / (std::string(name) + ".vkp"), std::string(text, length));
+            }
+        }
+        engine = std::make_unique<KorvaneEngine>();
+        engine->extra = [this](KorvaneEngine& e) {
+            e.addModule(new QuietModule(&e, "Tst: Test",
+                                        {ktest::floatParam("Knob", "Knob", 0, 1, 0, kLearnable),
+                                         ktest::floatParam("Pitch", "Pitch", -24, 24, 0, kLearnable),
+                                         ktest::intParam("Count", "Count", 0, 7, 0, kLearnable)}));
+            recorder = new ktest::ControllerEventListener(&e);
+            e.addModule(recorder);
+        };
+        engine->engage();
+        engine->setSampleRate(48000.0f);
+        engine->clearMidiAssignments();
+        knob = engine->id("Tst", "Knob");
+        pitch = engine->id("Tst", "Pitch");
+        count = engine->id("Tst", "Count");
+        MidiAssignment row;
+        row.channel = 1;
+        row.controller = 20;
+        row.parameter = knob;
+        row.mode = 1;
+        row.type = 2; // absolute 7-bit
+        EXPECT_TRUE(engine->getMidiAssignMap()->appendAssignment(row));
+    }
+    float value(std::int32_t id) { return engine->getParameterValue(id, false); }
+    // The key (times 1000) plus the value of every event of that type the recorder got, in order.
+    std::vector<float> received(std::int32_t type) const {
+        std::vector<float> out;
+        for (const auto& e : recorder->events)
+            if (e.type == type) out.push_back(e.key * 1000.0f + e.value);
+        return out;
+    }
+    void midi(std::uint8_t status, std::uint8_t a, std::uint8_t b = 0) {
+        const std::uint8_t bytes[] = {status, a, b};
+        engine->receiveMidiBytes(bytes, 3, 0);
+    }
+    void block() {
+        std::vector<float> left(256), right(256);
+        AM_HostBlock& io = engine->getHostBlock();
+        io.clear();
+        io.frames = 256;
+        io.outputs[0] = left.data();
+        io.outputs[1] = right.data();
+        engine->process();
+    }
+};
+
+} // namespace deliveriestest
+
+TEST(AM_AudioThreadEntries, ChangesDeliveredOnTheAudioThreadTryNoLockAndTheLastValueWins) {
+    deliveriestest::EntriesRig rig;
+    KorvaneEngine& engine = *rig.engine;
+    std::vector<float> sentBend, sentPressure, sentPedal, sentController;
+    const struct Phase {
+        const char* name;
+        std::function<void()> deliver; // on the audio thread, checked
+        std::function<void()> settle;  // what runs after: a block, the idle work
+        std::function<void()> verify;
+    } phases[] = {
+        {"automation, a burst longer than the waiting ring, and a value set back within the block",
+         [&] {
+             for (int i = 0; i < 700; ++i) {
+                 engine.setParameterValue(rig.knob, static_cast<float>(i % 100) / 100.0f, false);
+                 engine.setParameterValue(rig.count, static_cast<float>(i % 8), false);
+             }
+             engine.setParameterValue(rig.knob, 0.25f, false);
+             engine.setParameterValue(rig.count, 3.0f, false);
+             engine.setParameterValue(rig.pitch, 7.0f, false);
+             engine.setParameterValue(rig.pitch, 0.0f, false); // back to the value the table holds
+         },
+         [&] { rig.block(); },
+         [&] {
+             EXPECT_FLOAT_EQ(rig.value(rig.knob), 0.25f);
+             EXPECT_FLOAT_EQ(rig.value(rig.count), 3.0f);
+             EXPECT_FLOAT_EQ(rig.value(rig.pitch), 0.0f);
+         }},
+        {"automation as MIDI: an assigned controller",
+         [&] {
+             for (int i = 0; i < 1000; ++i) rig.midi(0xB0, 20, static_cast<std::uint8_t>(i % 128));
+             rig.midi(0xB0, 20, 64);
+         },
+         [&] {
+             rig.block();
+             engine.runQueuedMidiWork();
+         },
+         [&] { EXPECT_NEAR(rig.value(rig.knob), 64.0f * 128.0f / 16128.0f, 1e-4); }},
+        {"controllers, pedal, bend and pressure",
+         [&] {
+             for (int i = 0; i < 150; ++i) {
+                 const auto v = static_cast<std::uint8_t>((i * 37) % 128);
+                 rig.midi(0xB0, 74, v);
+                 rig.midi(0xB0, 64, i % 2 != 0 ? 127 : 0);
+                 rig.midi(0xE0, v, static_cast<std::uint8_t>(127 - v));
+                 rig.midi(0xD0, v);
+             }
+         },
+         [&] {
+             for (int i = 0; i < 150; ++i) {
+                 const int v = (i * 37) % 128;
+                 sentController.push_back(74.0f * 1000.0f + static_cast<float>(v) / 127.0f);
+                 sentPedal.push_back(64.0f * 1000.0f + (i % 2 != 0 ? 127.0f : 0.0f));
+                 sentBend.push_back(static_cast<float>((127 - v) * 128 + v - 8192) / 8192.0f);
+                 sentPressure.push_back(-1000.0f + static_cast<float>(v) / 127.0f);
+             }
+             rig.block();
+         },
+         [&] {
+             // Every value in the order sent: the last one is where each ends.
+             EXPECT_EQ(rig.received(AM_MidiEventType::kController), sentController);
+             EXPECT_EQ(rig.received(AM_MidiEventType::kSustain), sentPedal);
+             EXPECT_EQ(rig.received(AM_MidiEventType::kPitchBend), sentBend);
+             EXPECT_EQ(rig.received(AM_MidiEventType::kPressure), sentPressure);
+         }},
+        {"program changes",
+         [&] {
+             rig.midi(0xC0, 1);
+             rig.midi(0xC0, 0);
+             rig.midi(0xC0, 1);
+         },
+         [&] {
+             rig.block();
+             engine.runQueuedMidiWork();
+         },
+         [&] { EXPECT_FLOAT_EQ(engine.value("VCC", "Trsp"), 7.0f); }},
+        {"the transport's start",
+         [&] {
+             engine.transportPending.store(true);
+             engine.reset(); // what the adapters do when the host starts playing
+         },
+         [&] { rig.block(); },
+         [&] { EXPECT_GE(rig.recorder->resets, 1); }},
+    };
+    for (const Phase& phase : phases) {
+        SCOPED_TRACE(phase.name);
+        rig.recorder->events.clear();
+        rig.recorder->resets = 0;
+        {
+            ktest::AudioThreadChecker check;
+            phase.deliver();
+            check.finish();
+            EXPECT_EQ(check.tryCount(), 0);
+            for (const std::string& tried : check.tries()) ADD_FAILURE() << "tried " << tried;
+        }
+        phase.settle();
+        phase.verify();
+    }
+}
