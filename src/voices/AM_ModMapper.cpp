@@ -174,8 +174,9 @@ void AM_ModMapper::reset() {
     p->liveTapMap = liveBlock;
     noteCounter.store(stepCount(AM_Relaxed::loadInt(&p->number)) - 1, std::memory_order_relaxed);
     // The engine resets before its first block: the steps drawn at prepare are built here, on
-    // that thread, and not in the first audio chunk. The chunk would build the same.
-    refreshTapMaps(*p);
+    // that thread, and not in the first audio chunk. The chunk would build the same. A reset on
+    // the audio thread (a transport start) leaves it to the chunk, which tries no lock it waits on.
+    if (!AM_AudioThread::isCurrent()) refreshTapMaps(*p);
 }
 
 std::int32_t AM_ModMapper::refreshTapMaps(const AM_ModMapperParams& p) {
