@@ -1,6 +1,7 @@
 #include "voices/AM_ModMapper.h"
 
 #include "engine/AM_CircuitContext.h"
+#include "foundation/AM_AudioThread.h"
 #include "foundation/AM_FastRandom.h"
 #include "foundation/AM_Log.h"
 #include "foundation/AM_Memory.h"
