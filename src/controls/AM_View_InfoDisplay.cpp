@@ -151,6 +151,7 @@ void AM_View_InfoDisplay::receiveMessage(AM_Object* sender, int32_t kind, int32_
             infoCountdown = kInfoTicks;
             invalidate();
         }
+        if (listener) listener->receiveMessage(sender, kind, index, data);
         return;
     case 61: {
         const auto* record = static_cast<const StatusRecord*>(data);
@@ -171,6 +172,7 @@ void AM_View_InfoDisplay::receiveMessage(AM_Object* sender, int32_t kind, int32_
         presetName = incoming;
         infoCountdown = 0;
         invalidate();
+        if (listener) listener->receiveMessage(sender, kind, index, data);
         refreshModeValue();
         presetGuard = kPresetGuardTicks;
         return;

@@ -11,6 +11,7 @@
 
 #include "browser/PresetDrag.h"
 #include "controls/View_ButtonAction.h"
+#include "graphics/AM_WatchedPointer.h"
 #include "gui/AM_FontControl.h"
 #include "gui/AM_DragReceiver.h"
 
@@ -91,6 +92,11 @@ public:
     void readProperty(const char* propertyName, int32_t id, const char* value) override;
     int listProperties(AM_ViewProperty* out, int capacity) override;
 
+    // The control that also receives the info posts (60) and preset names (63); watched, so a
+    // deleted listener is never called.
+    void setListener(AM_ViewControl* control) { listener = control; }
+    AM_ViewControl* getListener() const { return listener; }
+
     // ---- state ----
     // The list the menus and the init state work on: the view interface's "Presets" model.
     ModulePresetList* presetList();
@@ -141,6 +147,7 @@ private:
     std::vector<std::string> painted;
     Clock now = [] { return std::chrono::steady_clock::now(); };
     DragOf dragOf;
+    AM_Watched<AM_ViewControl> listener;
 };
 
 // The two actions the info display offers: the init state at once, and after a confirmation box.

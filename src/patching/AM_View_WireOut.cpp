@@ -28,9 +28,28 @@ AM_Point AM_wireJackCentre(const AM_ViewControl& jack) {
     return {b.x + b.width * 0.5f, b.y + b.height * 0.5f};
 }
 
+namespace {
+
+void paintDefaultSocket(AM_Context& context, const AM_Rect& b) {
+    const AM_Point centre = {b.x + b.width * 0.5f, b.y + b.height * 0.5f};
+    const float radius = std::min(b.width, b.height) * 0.5f;
+    if (radius <= 0.0f) return;
+    context.setColourHex(kAM_WireJackOuter);
+    context.fillCircle(centre, radius);
+    context.setColourHex(kAM_WireJackRing);
+    context.fillCircle(centre, radius * 0.75f);
+    context.setColourHex(kAM_WireJackInner);
+    context.fillCircle(centre, radius * 0.4f);
+}
+
+} // namespace
+
 void AM_paintWireJack(AM_ViewControl& jack, AM_Context& context) {
     const AM_Rect& b = jack.getBounds();
-    if (AM_Graphic* plug = jack.getGraphic(0)) plug->drawFrame(context, b, 0.0f, 0.0f, 1.0f);
+    if (AM_Graphic* plug = jack.getGraphic(0))
+        plug->drawFrame(context, b, 0.0f, 0.0f, 1.0f);
+    else
+        paintDefaultSocket(context, b);
     if (AM_Colour* ring = jack.getColour(0)) {
         context.setColour(ring);
         context.fillRect(b);

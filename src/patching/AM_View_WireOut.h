@@ -46,8 +46,11 @@ private:
 
 // Shared by both jack types.
 AM_Point AM_wireJackCentre(const AM_ViewControl& jack);
-// Colour slots 0 and 1 as the jack's ring and inner frame; the plug graphic under them.
+// Colour slots 0 and 1 as the jack's ring and inner frame; the plug graphic under them, or without
+// one a socket of the default colours, so a jack shows in a skin that gives it neither.
 void AM_paintWireJack(AM_ViewControl& jack, AM_Context& context);
+// The default socket's colours (0xRRGGBBAA): the rim, the ring inside it and the hole.
+inline constexpr uint32_t kAM_WireJackOuter = 0x303030FFu, kAM_WireJackRing = 0xB0B0B0FFu, kAM_WireJackInner = 0x000000FFu;
 // The colour "WireC<index + 1>" of the manager, or null.
 AM_Colour* AM_findWireColour(AM_IViewMan* manager, int index);
 // The control under the point in the whole tree, or null.

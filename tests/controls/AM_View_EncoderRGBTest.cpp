@@ -1,6 +1,7 @@
 #include "controls/AM_View_EncoderRGB.h"
 
 #include "controls/KnobRig.h"
+#include "gui/ViewManInputRig.h"
 
 #include <gtest/gtest.h>
 
@@ -83,10 +84,34 @@ TEST_F(EncoderTest, TheLightFollowsTheMetersByPollingAndRedrawsOnlyOnChange) {
     EXPECT_EQ(r.viewMan.redraws.size(), 2u);
 }
 
-TEST_F(EncoderTest, AnswersTheClickQueryWithNo) {
-    ktest::LogCapture log;
-    EXPECT_FALSE(e->acceptsClick(32, 32, 0));
-    EXPECT_NE(log.joined().find("NO"), std::string::npos);
+// The manager's click query as the window asks it, in window pixels at a GUI scale of 1.5: over
+// the encoder it answers "NO"; beside it, while editing the skin, or with a native dialog open the
+// encoder is not asked.
+TEST(EncoderClickQuery, TheManagersQueryOverTheEncoderAnswersNo) {
+    kvm::Editor editor(200.0f, 120.0f, 1.5f);
+    auto* encoder = new Encoder(editor.manager.get(), {20, 20, 40, 40});
+    editor.top->addChild(encoder, AM_ViewControl::kAllLayers, false);
+    struct QueryCase {
+        float x, y; // window pixels
+        bool editing, dialog, accepted, askedEncoder;
+    };
+    const std::vector<QueryCase> cases = {
+        {45, 45, false, false, false, true},  // layout (30, 30): the encoder
+        {88, 88, false, false, false, true},  // layout (58.7, 58.7): its far corner
+        {25, 25, false, false, true, false},  // layout (16.7, 16.7): the top view beside it
+        {150, 150, false, false, true, false}, // layout (100, 100)
+        {45, 45, true, false, true, false},   // editing: the control is not asked
+        {45, 45, false, true, false, false},  // a native dialog takes no click
+    };
+    for (const QueryCase& c : cases) {
+        editor.show(c.editing);
+        editor.manager->setNativeDialogOpen(c.dialog);
+        ktest::LogCapture log;
+        AM_Point point{c.x, c.y};
+        EXPECT_EQ(editor.manager->acceptsClickAt(point, 0), c.accepted) << c.x << "," << c.y << " " << c.editing;
+        EXPECT_EQ(log.contains("NO"), c.askedEncoder) << c.x << "," << c.y << " " << log.joined();
+    }
+    editor.manager->setNativeDialogOpen(false);
 }
 
 TEST_F(EncoderTest, PadModePressedFillsTheBoundsAndTheRingShowsItsState) {

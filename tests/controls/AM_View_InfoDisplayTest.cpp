@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <vector>
+
 namespace infodisplaytest {
 
 struct InfoRig {
@@ -143,6 +146,57 @@ TEST(AM_View_InfoDisplay, AfterAPresetChangeParameterInfoWaitsTenTicksEditInfoDo
         r.post(c.kind);
         EXPECT_EQ(r.info->getInfoCountdown() == AM_View_InfoDisplay::kInfoTicks, c.shown);
     }
+}
+
+// A control that records the messages it is sent.
+class RecordingListener : public AM_ViewControl {
+public:
+    explicit RecordingListener(AM_IViewMan* manager) : AM_ViewControl(manager, {0, 0, 10, 10}) {}
+    const char* getTypeName() const override { return "RecordingListener"; }
+    void receiveMessage(AM_Object*, int32_t kind, int32_t index, void* data) override {
+        got.push_back({kind, index, data});
+    }
+    struct Got {
+        int32_t kind, index;
+        void* data;
+    };
+    std::vector<Got> got;
+};
+
+// Info posts reach the listener whether shown or not, preset names too; status, jobs and the
+// guard message stay the display's; a deleted listener is not called.
+TEST(AM_View_InfoDisplay, InfoPostsAndPresetNamesAlsoReachTheListener) {
+    InfoRig r;
+    auto* listener = new RecordingListener(&r.rig.viewMan);
+    r.info->setListener(listener);
+    char name[] = "Pad";
+    r.info->receiveMessage(nullptr, 63, 0, name);
+    r.post(0); // held back by the preset guard
+    EXPECT_EQ(r.info->getInfoCountdown(), 0);
+    r.post(1);
+    EXPECT_EQ(r.info->getInfoCountdown(), AM_View_InfoDisplay::kInfoTicks);
+    AM_View_InfoDisplay::StatusRecord status{"Copying", ""};
+    r.info->receiveMessage(nullptr, 61, 0, &status);
+    r.info->receiveMessage(nullptr, 62, 0, nullptr);
+    r.info->receiveMessage(nullptr, 70, 0, nullptr);
+    const struct {
+        int32_t kind, index;
+        void* data;
+    } expected[] = {{63, 0, name},
+                    {60, 0, r.rig.viewMan.getParameterReadout(0)},
+                    {60, 1, r.rig.viewMan.getParameterReadout(1)}};
+    ASSERT_EQ(listener->got.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(listener->got[i].kind, expected[i].kind) << i;
+        EXPECT_EQ(listener->got[i].index, expected[i].index) << i;
+        EXPECT_EQ(listener->got[i].data, expected[i].data) << i;
+    }
+    EXPECT_EQ(r.info->getPresetName(), "Pad");
+    delete listener;
+    EXPECT_EQ(r.info->getListener(), nullptr);
+    r.post(1);
+    r.name("Lead");
+    EXPECT_EQ(r.info->getPresetName(), "Lead");
 }
 
 TEST(AM_View_InfoDisplay, LargeNamesAreFittedOnceByLength) {

@@ -1,6 +1,7 @@
 // What a host delivers on its audio thread between and inside blocks (automation, controllers
 // through the user's assignments, controllers, pedal, bend and pressure, program changes, the
 // transport's start): none of it tries a lock, and a burst ends at its last value.
+#include "engine/EngineRig.h"
 #include "engine/KorvaneRig.h"
 #include "foundation/AM_AudioThread.h"
 #include "engine/AM_HostBlock.h"

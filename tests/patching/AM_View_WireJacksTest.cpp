@@ -4,6 +4,7 @@
 
 #include "editors/EditorRig.h"
 #include "engine/AM_ModulationMenu.h"
+#include "graphics/AM_Graphic.h"
 #include "gui/AM_ViewHelpers.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +116,46 @@ TEST_F(WireJacks, KeyHashesTheSelectorShortNameAndModuleName) {
     EXPECT_NE(in1->keyHash(), in2->keyHash());
     AM_View_WireIn unbound(&r.viewMan);
     EXPECT_EQ(unbound.keyHash(), 0u);
+}
+
+// A plug graphic of one flat colour over the whole rectangle.
+class FlatPlug : public AM_Graphic {
+public:
+    explicit FlatPlug(AM_IViewMan* manager) : AM_Graphic(manager, 0) {}
+    void drawFrame(AM_Context& context, const AM_Rect& rect, float, float, float) override {
+        context.setColourHex(0x00FF00FFu);
+        context.fillRect(rect);
+    }
+};
+
+// No skin colours and no plug graphic: each jack draws the default socket (hole, ring, rim) and
+// leaves its corners; a skin's plug graphic or ring colour is drawn instead, as before.
+TEST_F(WireJacks, WithoutASkinAJackDrawsTheDefaultSocket) {
+    FlatPlug plug(&r.viewMan);
+    out2->setGraphic(&plug, 0);
+    in2->setColour(r.viewMan.addNamedColour("skinRing", 0xFF0000FFu), AM_View_WireIn::kColourRing);
+    constexpr std::uint32_t kBackground = 0xFFFFFFu, kHole = kAM_WireJackInner >> 8, kRing = kAM_WireJackRing >> 8,
+                            kRim = kAM_WireJackOuter >> 8, kPlug = 0x00FF00u, kSkinRing = 0xFF0000u;
+    struct PaintCase {
+        AM_ViewControl* jack;
+        int dx, dy; // from the jack's centre
+        std::uint32_t expected;
+    };
+    const PaintCase cases[] = {{out1, 0, 0, kHole},     {out1, 7, 0, kRing},       {out1, 0, -10, kRim},
+                               {out1, -11, -11, kBackground}, {in1, 0, 0, kHole},  {in1, -7, 0, kRing},
+                               {in1, 10, 0, kRim},      {in1, 11, 11, kBackground}, {out2, 0, 0, kPlug},
+                               {out2, -11, -11, kPlug}, {in2, 0, 0, kSkinRing},    {in2, 11, -11, kSkinRing}};
+    for (const PaintCase& c : cases) {
+        AM_AGG_Context context(440, 240);
+        context.setColourHex(0xFFFFFFFFu);
+        context.fillRect({0, 0, 440, 240});
+        c.jack->paint(context);
+        const AM_Rect& b = c.jack->getBounds();
+        const int x = static_cast<int>(b.x + b.width / 2) + c.dx, y = static_cast<int>(b.y + b.height / 2) + c.dy;
+        const std::uint32_t pixel = context.getPixels()[static_cast<std::size_t>(y) * context.getRowLength() + x];
+        EXPECT_EQ(pixel & 0xFFFFFFu, c.expected) << c.jack->getName() << " " << c.dx << "," << c.dy;
+    }
+    out2->setGraphic(nullptr, 0);
 }
 
 TEST_F(WireJacks, JacksStartAsTheirTypeWithTheirSlots) {

@@ -95,7 +95,8 @@ TEST(AM_AAX_EffectGUI_Win, AnEditorInAnotherProcessWorksThroughCustomDataAlone) 
 }
 
 // The editor's preset lists save and load the sound through the state block 1000005 alone, as an
-// editor in another process must: the saved text holds the value, loading it brings it back.
+// editor in another process must: the saved text holds the value, loading it brings it back, and
+// the page stays.
 TEST(AM_AAX_EffectGUI_Win, TheEditorsPresetsSaveAndLoadThroughTheStateBlock) {
     atest::Instance aax;
     OtherProcessParameters relay(*aax.params);
@@ -119,6 +120,14 @@ TEST(AM_AAX_EffectGUI_Win, TheEditorsPresetsSaveAndLoadThroughTheStateBlock) {
         vi.setStateInfo(state.data(), static_cast<std::uint32_t>(state.size()), "Presets");
         EXPECT_GT(relay.calls, before);
         EXPECT_NEAR(engine.getParameterValue(attack, false), c.saved, 1e-4f * (info.maxValue - info.minValue));
+    }
+    // A loaded sound leaves the page the user is on: the refresh after it selects no page.
+    engine.setParameterValue(engine.getParameter("PCore", "PagesOn"), 1.0f, false);
+    {
+        const std::vector<char> state = vi.getStateInfo("Presets");
+        ktest::LogCapture log;
+        vi.setStateInfo(state.data(), static_cast<std::uint32_t>(state.size()), "Presets");
+        EXPECT_FALSE(log.contains("touch selecting page"));
     }
     // Nothing to load changes nothing.
     engine.setParameterValue(attack, info.maxValue, false);

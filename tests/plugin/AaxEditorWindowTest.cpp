@@ -6,6 +6,7 @@
 #include "EditorTestRig.h"
 
 #include "engineroot/Korvane_AudioMan.h"
+#include "gui/AM_ViewPort.h"
 #include "params/ParameterInfo.h"
 #include "plugin/AM_PluginEditor.h"
 #include "plugin/aax/AM_AAX_EffectGUI_Win.h"
@@ -15,8 +16,17 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
+
+// A port owner that records what the view interface hands it.
+class RecordingOwner : public AM_IPortOwner {
+public:
+    void setPortValue(std::int32_t, const void* value) override { values.push_back(*static_cast<const float*>(value)); }
+    void updateValueString(std::int32_t, const void*) override {}
+    std::vector<float> values;
+};
 
 using keditor::HostWindow;
 
@@ -80,6 +90,25 @@ TEST(AaxEditorWindow, OpensInTheViewContainerPaintsEditsThroughTheHostAndLeavesN
         EXPECT_EQ(container.clicks[0].first, hex);
         if (round == 0) {
             EXPECT_FALSE(parent.screenshot("editor-aax").empty());
+            // The host changes a parameter and reports it: its ports show the effect's value at once,
+            // no tick between; the master bypass names no parameter and reaches no port.
+            AM_AAX_ViewInterface& vi = *gui->getViewInterface();
+            AM_ViewPortDescriptor descriptor;
+            RecordingOwner owner;
+            AM_ViewPort port;
+            port.descriptor = &descriptor;
+            port.owner = &owner;
+            ASSERT_TRUE(vi.connect(&port, atk, true));
+            port.parameter = info;
+            const float middle = 0.5f * (info->minValue + info->maxValue);
+            ASSERT_EQ(aax.params->SetParameterNormalizedValue(hex.c_str(), 0.5), AAX_SUCCESS);
+            ASSERT_TRUE(owner.values.empty()); // the host's change alone reaches no control
+            EXPECT_EQ(gui->ParameterUpdated(hex.c_str()), AAX_SUCCESS);
+            ASSERT_EQ(owner.values.size(), 1u);
+            EXPECT_NEAR(owner.values[0], middle, 1e-4f * (info->maxValue - info->minValue));
+            EXPECT_EQ(gui->ParameterUpdated("MasterBypassID"), AAX_SUCCESS);
+            EXPECT_EQ(owner.values.size(), 1u);
+            vi.connect(&port, atk, false);
         }
 
         gui->SetViewContainer(nullptr);

@@ -458,7 +458,7 @@ TEST_F(ClapBrowserPage, TheTuningSaverListsTheTuningFilesAndLoadsTheChosenOne) {
     const std::string justSeven = tuningTable();
     const int saverX = x, saverY = y;
     ModulePresetList& presets = *editor->presets();
-    ASSERT_GE(presets.entries().size(), 2u);
+    const fs::path pads = editor->installed.folder / "Presets" / "Korvane" / "Pad";
     const auto lockItem = [&](const char* item) {
         const std::vector<std::string> shown =
             keditor::chooseFromMenuAt(editor->parent, editor->window(), [&] { editor->pump(); }, saverX, saverY, item);
@@ -466,13 +466,13 @@ TEST_F(ClapBrowserPage, TheTuningSaverListsTheTuningFilesAndLoadsTheChosenOne) {
     };
     lockItem("Lock");
     EXPECT_NE(engine.getParameterInfo(table, false)->flags & AM_ParamFlag::kLocked, 0u);
-    ASSERT_TRUE(presets.loadPreset(presets.entries()[0]));
+    ASSERT_TRUE(presets.loadPresetFile(pads / "Dark Matter.vkp"));
     editor->settle();
     EXPECT_NE(tuningName().find("Just Seven"), std::string::npos) << tuningName();
     EXPECT_EQ(tuningTable(), justSeven);
     lockItem("Locked");
     EXPECT_EQ(engine.getParameterInfo(table, false)->flags & AM_ParamFlag::kLocked, 0u);
-    ASSERT_TRUE(presets.loadPreset(presets.entries()[1]));
+    ASSERT_TRUE(presets.loadPresetFile(pads / "Slow Tide.vkp"));
     editor->settle();
     EXPECT_EQ(tuningName().find("Just Seven"), std::string::npos) << "unlocked, the preset's tuning: " << tuningName();
     EXPECT_NEAR(tableAt(64), 64.0f, 1e-3f);

@@ -20,8 +20,14 @@ using ktest::intOf;
 
 // Starts the second-process program with the arguments (each quoted); read it with finishProcess.
 FILE* startProcess(const std::vector<std::string>& args) {
-    std::string command = std::string("'") + KORVANE_PRESETDB_OPEN + "'";
-    for (const auto& arg : args) command += " '" + arg + "'";
+    std::string command = "'";
+    command += KORVANE_PRESETDB_OPEN;
+    command += '\'';
+    for (const auto& arg : args) {
+        command += " '";
+        command += arg;
+        command += '\'';
+    }
     command += " 2>/dev/null";
     return ::popen(command.c_str(), "r");
 }

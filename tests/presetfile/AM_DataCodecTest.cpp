@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -24,6 +25,12 @@ std::vector<std::uint8_t> bytesOf(std::string_view s) { return {s.begin(), s.end
 std::string withoutLineFeeds(std::string s) {
     std::erase(s, '\n');
     return s;
+}
+
+// The item letters of an encoded text: what lies between its '!' and the '=' after it.
+std::string itemsOf(const std::string& encoded) {
+    const auto bang = std::find(encoded.begin(), encoded.end(), '!');
+    return std::string(bang == encoded.end() ? bang : bang + 1, std::find(bang, encoded.end(), '='));
 }
 
 std::string letters(std::uint8_t b) { return {static_cast<char>('a' + (b >> 4)), static_cast<char>('a' + (b & 15))}; }
@@ -64,18 +71,13 @@ TEST(AM_DataCodec, GoldenVectors) {
 TEST(AM_DataCodec, ItemsForRunsLiteralsAndUnalignedBlocks) {
     // Not a multiple of 4: no word items; a run is one item plus its further repeats.
     std::vector<std::uint8_t> data = {'x', 'x', 'x', 'x', 'x', 'y', 0};
-    std::string e = withoutLineFeeds(encode(data));
-    std::string items = e.substr(e.find('!') + 1);
-    items = items.substr(0, items.find('='));
-    EXPECT_EQ(items, "B4CA"); // 0 sorts before x and y at equal counts
+    EXPECT_EQ(itemsOf(withoutLineFeeds(encode(data))), "B4CA"); // 0 sorts before x and y at equal counts
 
     // 27 distinct values: the six aligned words still take their bytes' counts (the header declares
     // them even though no word item may be used), so only the last three get letters.
     std::vector<std::uint8_t> many;
     for (int v = 0; v < 27; ++v) many.push_back(static_cast<std::uint8_t>(100 + v));
-    e = withoutLineFeeds(encode(many));
-    items = e.substr(e.find('!') + 1);
-    items = items.substr(0, items.find('='));
+    const std::string items = itemsOf(withoutLineFeeds(encode(many)));
     std::string literals;
     for (int v = 100; v < 124; ++v) literals += letters(static_cast<std::uint8_t>(v));
     EXPECT_EQ(items, literals + "ABC");

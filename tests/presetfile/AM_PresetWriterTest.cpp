@@ -39,13 +39,13 @@ TEST(AM_PresetWriter, WritesByteExactTextOfASmallEngine) {
     e.params[static_cast<std::size_t>(e.param("FX", "Hold"))].flags |= AM_ParamFlag::kLocked;
     e.setText("PCore", "PFile", "My Patch");
 
-    const std::string expected = std::string("/*@Meta\n\nAuthor:\n'Jo\\'s \\\"mix\\\"\\\\*\\/\\nend'\n\n"
-                                             "Categories:\n'Pad: Warm'\n\n*/\n\n") +
-                                 kTables +
-                                 "#cm=PCore\nRev=13700\nPFile=0\nMidiA=1\nMidiP=2\n"
-                                 "#cm=ENV1\nAtt=1.25\nMode='Loop'\nSrc=3\nVel=0\n"
-                                 "#cm=ENV2\nAtt=0.50\nMode='Gate'\nSrc=0\nVel=1\n"
-                                 "#cm=FX\nMix=0.25\nDst=ENV2:Att\nName=3\nBlob=4\nInst=4\nHold=-2.50\n#lock=FX:Hold\n";
+    std::string expected = "/*@Meta\n\nAuthor:\n'Jo\\'s \\\"mix\\\"\\\\*\\/\\nend'\n\n"
+                           "Categories:\n'Pad: Warm'\n\n*/\n\n";
+    expected += kTables;
+    expected += "#cm=PCore\nRev=13700\nPFile=0\nMidiA=1\nMidiP=2\n"
+                "#cm=ENV1\nAtt=1.25\nMode='Loop'\nSrc=3\nVel=0\n"
+                "#cm=ENV2\nAtt=0.50\nMode='Gate'\nSrc=0\nVel=1\n"
+                "#cm=FX\nMix=0.25\nDst=ENV2:Att\nName=3\nBlob=4\nInst=4\nHold=-2.50\n#lock=FX:Hold\n";
     EXPECT_EQ(textOf(e), expected);
     // The first author is recorded for provenance.
     EXPECT_EQ(e.text("PCore", "MidiA"), e.meta[static_cast<int>(AM_MetaField::Author)]);

@@ -156,7 +156,9 @@ TEST(AM_Expression, CompileErrorsReportThePositionOfTheFailingToken) {
 }
 
 TEST(AM_Expression, NestingBeyondTheLimitFailsInsteadOfExhaustingTheStack) {
-    const std::string deep = std::string(100000, '(') + "1" + std::string(100000, ')');
+    std::string deep(100000, '(');
+    deep += '1';
+    deep.append(100000, ')');
     EXPECT_GT(errorAt(deep.c_str()), 0);
     std::string sines;
     for (int i = 0; i < 50000; ++i) sines += "sin ";

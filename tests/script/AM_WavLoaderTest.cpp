@@ -12,7 +12,7 @@
 
 namespace {
 
-std::string fixture(const char* name) { return std::string(KORVANE_FIXTURES_DIR) + "/wav/" + name; }
+std::string fixture(const char* name) { return (std::filesystem::path(KORVANE_FIXTURES_DIR) / "wav" / name).string(); }
 
 struct DecodeCase {
     const char* file;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -17,7 +18,7 @@ using namespace UnoSpline;
 namespace {
 
 std::vector<unsigned char> readFixture(const char* name) {
-    std::ifstream in(std::string(KORVANE_FIXTURES_DIR) + "/spline/" + name, std::ios::binary);
+    std::ifstream in(std::filesystem::path(KORVANE_FIXTURES_DIR) / "spline" / name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
