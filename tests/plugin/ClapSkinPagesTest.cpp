@@ -637,7 +637,7 @@ TEST_F(ClapSkinPages, AKeyOfTheOnScreenKeyboardSoundsInTheNextBlock) {
     for (int i = 0; i < 4; ++i) peak = std::max(peak, editor->render());
     EXPECT_GT(peak, 1e-3f);
     editor->parent.click(editor->window(), x, y); // the keyboard latches: a second click releases
-    for (int i = 0; i < 5; ++i) editor->pump();
+    for (int i = 0; i < 5; ++i) editor->pumpAndRender();
 }
 
 // The filled black keys lie where the keyboard hears black keys: a click on each plays its note.
