@@ -50,6 +50,7 @@ public:
     void mouseUp(float x, float y, uint32_t modifiers) override;
     void mouseWheel(float x, float y, uint32_t modifiers, float step) override;
     bool mouseEntered(float x, float y) override;
+    bool needsValuesWhileHidden() const override { return false; }
     void endParameterGesture() override;
     bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
                            void* pointer) override;

@@ -61,6 +61,7 @@ public:
     void endParameterGesture() override;
     bool mouseEntered(float x, float y) override;
     void timer() override;
+    bool needsValuesWhileHidden() const override { return false; }
 
     // ---- messages, menus, preferences ----
     void receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) override;

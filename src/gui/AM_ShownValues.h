@@ -19,25 +19,30 @@ public:
     // A port was connected or let go: the watch list is rebuilt before the next sweep.
     void invalidate() { stale = true; }
     bool isStale() const { return stale; }
-    // ids: the parameters that have a control now. What was shown of those already watched is
-    // kept (a change that came meanwhile is still found); new ones start from their value now.
-    template <typename Read> void rebuild(const std::vector<std::int32_t>& ids, std::int32_t parameterCount, Read&& current) {
+    // ids: the parameters that have a control now; watch(id): whether the sweep reads it. What
+    // was shown is kept for every parameter already known (a change that came meanwhile, or while
+    // its controls were hidden, is still found); new ones start from their value now.
+    template <typename Read, typename Watch>
+    void rebuild(const std::vector<std::int32_t>& ids, std::int32_t parameterCount, Read&& current, Watch&& watch) {
         const std::size_t n = static_cast<std::size_t>(parameterCount > 0 ? parameterCount : 0);
         if (shown.size() != n) {
             shown.assign(n, 0.0f);
-            isWatched.assign(n, 0);
+            known.assign(n, 0);
         }
-        std::vector<std::uint8_t> was(n, 0);
-        was.swap(isWatched);
         watched.clear();
         for (std::int32_t id : ids) {
             if (id < 0 || static_cast<std::size_t>(id) >= n) continue;
             const std::size_t at = static_cast<std::size_t>(id);
-            if (!was[at]) shown[at] = current(id);
-            isWatched[at] = 1;
-            watched.push_back(id);
+            if (!known[at]) shown[at] = current(id);
+            known[at] = 1;
+            if (watch(id)) watched.push_back(id);
         }
         stale = false;
+    }
+    // Whether now differs from what the controls of a known parameter last showed.
+    bool differs(std::int32_t id, float now) const {
+        if (id < 0 || static_cast<std::size_t>(id) >= shown.size() || !known[static_cast<std::size_t>(id)]) return false;
+        return std::memcmp(&now, &shown[static_cast<std::size_t>(id)], sizeof now) != 0;
     }
     void remember(std::int32_t id, float value) {
         if (id >= 0 && static_cast<std::size_t>(id) < shown.size()) shown[static_cast<std::size_t>(id)] = value;
@@ -61,6 +66,6 @@ public:
 private:
     std::vector<std::int32_t> watched;
     std::vector<float> shown;            // by parameter id
-    std::vector<std::uint8_t> isWatched; // by parameter id
+    std::vector<std::uint8_t> known;     // by parameter id: shown holds what its controls show
     bool stale = true;
 };

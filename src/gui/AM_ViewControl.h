@@ -425,6 +425,11 @@ public:
     // a meter) is left out of the timer chain while hidden, so a page not shown costs an idle tick
     // nothing, and gets one timer call the moment it is shown again.
     virtual bool needsTimerWhileHidden() const { return true; }
+    // Whether a parameter change matters while the control is hidden. One that answers false (a
+    // knob, a slider, a value box: it only draws the value) is left out of the editor's idle sweep
+    // while hidden and shows the engine's value the moment it is shown again.
+    virtual bool needsValuesWhileHidden() const { return true; }
+    bool wantsValuesNow() const override { return visible || needsValuesWhileHidden(); }
     // Appends the controls that want timer calls (without the edit flag, and shown unless they
     // need the timer while hidden), depth first from this control over its subtree and following
     // siblings; the display chain likewise.
@@ -476,6 +481,7 @@ protected:
     // After the visible flag flipped: a control that needs no timer while hidden joins or leaves
     // the timer chain, and catches up when shown.
     void timerVisibilityChanged();
+    void valuesVisibilityChanged();
     void openMouseGesture();
     void closeMouseGesture();
     void touchBoundPorts(bool begin, bool onlyAutomatable);

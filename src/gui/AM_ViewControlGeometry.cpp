@@ -3,6 +3,7 @@
 #include "gui/AM_ViewControl.h"
 
 #include "foundation/AM_Log.h"
+#include "gui/AM_View_Interface.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Graphic.h"
 #include "guibase/AM_ViewProperty.h"
@@ -96,7 +97,10 @@ void AM_ViewControl::setVisible(bool on, uint32_t mask, bool withSiblings) {
         controlFlags &= ~kSelected;
         const bool flips = (visible != 0) != on;
         visible = on ? 1 : 0;
-        if (flips) timerVisibilityChanged();
+        if (flips) {
+            timerVisibilityChanged();
+            valuesVisibilityChanged();
+        }
         if (AM_ViewControl* child = getFirstChildControl()) child->setVisible(on, kAllLayers, true);
     }
     if (withSiblings)
@@ -110,6 +114,14 @@ void AM_ViewControl::timerVisibilityChanged() {
     // before anything paints it.
     viewMan->requestTimerChainUpdate();
     if (visible) timer();
+}
+
+void AM_ViewControl::valuesVisibilityChanged() {
+    if (needsValuesWhileHidden()) return;
+    AM_View_Interface* vi = getViewInterface();
+    if (!vi) return;
+    for (int n = 0; n < portCount; ++n)
+        if (ports[n].parameter) vi->portShownChanged(static_cast<int32_t>(ports[n].parameter->ParamID), visible != 0);
 }
 
 bool AM_ViewControl::isVisible(bool respectEditHiding) const {

@@ -25,6 +25,9 @@ public:
     virtual void setPortValue(std::int32_t port, const void* value) = 0;
     // Writes the value hint for a change made through this port.
     virtual void updateValueString(std::int32_t port, const void* value) = 0;
+    // Whether a change must reach the owner at once: false for one that only draws the value and
+    // is not shown; it is left out of the editor's idle sweep and catches up when shown.
+    virtual bool wantsValuesNow() const { return true; }
 };
 
 // Owned by the control, one per port. Bound exactly while parameter is set; the view interface's

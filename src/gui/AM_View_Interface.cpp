@@ -257,9 +257,29 @@ std::int32_t AM_View_Interface::showMovedValues() {
             const ParameterInfo* info = getParameterInfo(i, false);
             if (info && AM_ShownValues::isNumeric(*info) && isParameterConnected(i)) ids.push_back(i);
         }
-        shownValues.rebuild(ids, n, read);
+        shownValues.rebuild(ids, n, read, [this](std::int32_t id) { return wantsValueNow(id); });
     }
     return shownValues.sweep(read, [this](std::int32_t id, float v) { extern_setParameter(id, &v, false); });
+}
+
+bool AM_View_Interface::wantsValueNow(std::int32_t id) const {
+    for (std::int32_t k = 0; k < CONNECTIONS_PER_PARAMETER; ++k) {
+        const AM_ViewPort* port = getConnection(id, k);
+        // A port other controls listen to passes the value on, shown or not.
+        if (port && (!port->owner || port->listenerCount != 0 || port->owner->wantsValuesNow())) return true;
+    }
+    return false;
+}
+
+void AM_View_Interface::portShownChanged(std::int32_t id, bool shown) {
+    if (!watchesValues) return;
+    shownValues.invalidate();
+    // The page and the indicator switch pages: the tick's sweep shows them, never a page being shown.
+    if (!shown || id == pageId || id == ledId || !viewMan || viewMan->isAboutToBeDeleted()) return;
+    const ParameterInfo* info = getParameterInfo(id, false);
+    if (!info || !AM_ShownValues::isNumeric(*info)) return;
+    const float now = getParameterFloat(id);
+    if (shownValues.differs(id, now)) extern_setParameter(id, &now, false);
 }
 
 // ---------------------------------------------------------------- pages and indicator

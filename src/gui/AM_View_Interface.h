@@ -85,6 +85,9 @@ public:
     // The tick's sweep (formats that set watchesValues): every numeric parameter with a control
     // whose value moved since its controls last showed it, shown now; the number shown.
     std::int32_t showMovedValues();
+    // A control bound to id was shown or hidden: the sweep's list follows at the next tick, and a
+    // value that moved while it was hidden is shown now, before it is painted.
+    void portShownChanged(std::int32_t id, bool shown);
     virtual void formatParameterValue(std::int32_t id, const void* value, char* out, std::size_t outSize);
     virtual void touchParameter(std::int32_t id, bool begin) { (void)id, (void)begin; }
     std::int32_t getParameterIdSafe(std::int32_t index, bool automatable);
@@ -261,6 +264,8 @@ private:
     };
     std::unique_ptr<MatrixProvider, MatrixCacheDeleter> matrixCache;
     AM_ShownValues shownValues;
+    // Whether the sweep reads id: a control bound to it is shown or needs its value while hidden.
+    bool wantsValueNow(std::int32_t id) const;
 
     void removeFromSlots(AM_ViewPort* port, std::int32_t id);
     std::int32_t collectConnectedPorts(std::int32_t index, bool automatable, AM_ViewPort** out);

@@ -92,7 +92,7 @@ TEST(AM_ViewManSave, TheWholeScriptHasItsBannersAndSectionsByteForByte) {
     kviewman::DataFolder data;
     ktest::TempDir dir;
     SaveRig rig(dir);
-    rig.manager->setPluginDescription({kviewman::product(), "SaveTest", false, 0, ""});
+    rig.manager->setPluginDescription({kviewman::product(), "SaveTest", false, 0, "", ""});
     registerCursorKnob();
     rig.write("Skin.txt", "DEFAULT type='Look' property='Shade' id='3' value='dark'\n"
                           "COLOUR name='Red' rgba='ff0000ff'\n"

@@ -387,6 +387,46 @@ TEST_F(ViewInterfaceRouting, TheSweepShowsUnannouncedChangesOnceAndNeverEchoesAn
     EXPECT_EQ(received, (std::vector<std::string>{"p0:0=30.000000", "p1:1=30.000000"}));
 }
 
+// A control not shown costs the sweep nothing unless others listen to it; shown again, it gets the
+// value that moved meanwhile at once, and nothing when nothing moved.
+TEST_F(ViewInterfaceRouting, TheSweepLeavesOutHiddenControlsAndShowingOneCatchesItUp) {
+    const std::int32_t res = vi.idOf("Flt", "Res");
+    vi.watchValues();
+    TestPort& knob = makePort();
+    TestPort& heard = makePort();
+    ASSERT_TRUE(bind(knob, cutoff));
+    ASSERT_TRUE(bind(heard, res));
+    heard.port.listenerCount = 1;
+    owners[0]->shown = owners[1]->shown = false;
+    vi.portShownChanged(cutoff, false);
+    EXPECT_EQ(vi.showMovedValues(), 0);
+
+    rig.engine.setParameterValue(cutoff, 80.0f, false);
+    rig.engine.setParameterValue(res, 0.5f, false);
+    EXPECT_EQ(vi.showMovedValues(), 1) << "only the port others listen to";
+    EXPECT_EQ(received, (std::vector<std::string>{"p1:1=0.500000"}));
+    received.clear();
+
+    owners[0]->shown = true;
+    vi.portShownChanged(cutoff, true);
+    EXPECT_EQ(received, (std::vector<std::string>{"p0:0=80.000000"})) << "caught up before the next tick";
+    EXPECT_EQ(vi.showMovedValues(), 0);
+    rig.engine.setParameterValue(cutoff, 70.0f, false);
+    EXPECT_EQ(vi.showMovedValues(), 1) << "shown, it is swept again";
+    received.clear();
+
+    // Moved and moved back while hidden: what it shows is right, nothing to show.
+    owners[0]->shown = false;
+    vi.portShownChanged(cutoff, false);
+    rig.engine.setParameterValue(cutoff, 10.0f, false);
+    EXPECT_EQ(vi.showMovedValues(), 0);
+    rig.engine.setParameterValue(cutoff, 70.0f, false);
+    owners[0]->shown = true;
+    vi.portShownChanged(cutoff, true);
+    EXPECT_EQ(vi.showMovedValues(), 0);
+    EXPECT_TRUE(received.empty());
+}
+
 TEST_F(ViewInterfaceRouting, TextParametersAreSentCutToTheirCapacity) {
     const ParameterInfo* file = vi.findParameterByName("PCore", "PFile");
     ASSERT_NE(file, nullptr);

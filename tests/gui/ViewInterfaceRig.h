@@ -105,7 +105,9 @@ public:
         log->push_back(name + ":" + std::to_string(port) + "=" + std::to_string(v));
     }
     void updateValueString(std::int32_t port, const void*) override { hints.push_back(port); }
+    bool wantsValuesNow() const override { return shown; }
     std::string name;
+    bool shown = true;
     std::vector<std::string> ownLog;
     std::vector<std::string>* log = &ownLog;
     std::vector<std::int32_t> hints;

@@ -7,6 +7,7 @@
 #include "ClapTestHost.h"
 #include "EditorTestRig.h"
 
+#include "controls/AM_View_Knob.h"
 #include "controls/AM_View_Meter.h"
 #include "controls/AM_View_ValueDisplay.h"
 #include "engineroot/Korvane_AudioMan.h"
@@ -391,6 +392,55 @@ TEST_F(ClapSkinPages, HiddenValueBoxesLeaveTheTimerAndShowTheValueWhenTheirPageI
     const auto now = chain();
     EXPECT_NE(std::find(now.begin(), now.end(), box), now.end()) << "shown, the box is polled again";
     engine.setParameterValue(id, old, false);
+    editor->pages().selectLayer(0); // back to where the tabs are
+    editor->pump();
+}
+
+// The idle sweep reads only what is shown: knobs and sliders on the pages not shown are left out,
+// and a knob the host moved meanwhile shows the host's value the moment its page is shown.
+TEST_F(ClapSkinPages, AKnobOnAHiddenPageMovedByTheHostShowsTheHostsValueWhenItsPageIsShown) {
+    editor->showPage(0);
+    auto* knob = editor->find<AM_View_Knob>("KvFilt1_Res"); // on the Filters page
+    ASSERT_NE(knob, nullptr);
+    ASSERT_FALSE(knob->isVisible(false));
+    AM_ViewControl& port = *knob; // getValue(0): the port's value; the knob's own: its drawn position
+    int hiddenKnobs = 0;
+    forEachControl(editor->manager().getTopView(), [&](AM_ViewControl& c) {
+        hiddenKnobs += !c.isVisible(false) && !c.needsValuesWhileHidden() && dynamic_cast<AM_View_Knob*>(&c);
+    });
+    EXPECT_GT(hiddenKnobs, 20);
+
+    Korvane_AudioMan& engine = editor->engine();
+    const std::int32_t id = engine.getParameter("Filt1", "Res");
+    ASSERT_GE(id, 0);
+    const float old = engine.getParameterValue(id, false);
+    const float moved = old > 50.0f ? 20.0f : 80.0f;
+    editor->pages().selectLayer(1);
+    const float drawnBefore = knob->getValue(); // the engine's value, shown
+    editor->pages().selectLayer(0);
+    editor->pump();
+    ASSERT_FALSE(knob->isVisible(false));
+    ctest::InputEvents events;
+    events.param(0, static_cast<clap_id>(engine.getPublishedIndex(id)), moved);
+    editor->render(&events);
+    ASSERT_FLOAT_EQ(engine.getParameterValue(id, false), moved);
+    for (int i = 0; i < 3; ++i) editor->pump();
+
+    editor->pages().selectLayer(1);
+    ASSERT_TRUE(knob->isVisible(false));
+    EXPECT_EQ(port.getValue(0), moved) << "the page was shown with the value of before";
+    const float drawn = knob->getValue();
+    EXPECT_NE(drawn, drawnBefore);
+    editor->pump();
+    EXPECT_EQ(knob->getValue(), drawn) << "the tick after showing moved it again";
+
+    // Shown, the knob follows the host within one tick.
+    ctest::InputEvents back;
+    back.param(0, static_cast<clap_id>(engine.getPublishedIndex(id)), old);
+    editor->render(&back);
+    editor->host.runTimers();
+    EXPECT_EQ(port.getValue(0), old);
+    EXPECT_EQ(knob->getValue(), drawnBefore);
     editor->pages().selectLayer(0); // back to where the tabs are
     editor->pump();
 }
