@@ -9,11 +9,11 @@
 //
 // Threads: setParam, getParameterValue and the state calls may come from the audio thread and
 // from host and editor threads at once. The shared table state is guarded by AM_ParaManLock:
-// other threads wait for it, the audio thread never does. The audio thread's sets do not touch
-// the lock: they wait, in the order made, in a fixed ring (and, once it is full, in one slot per
-// id holding the newest value) for the start of the next chunk; a host thread's set and a state
-// load apply the waiting sets first, so a later set always wins. A chunk that finds the table busy
-// leaves its ramps and the waiting sets for the next chunk. Stored values are read without the lock.
+// other threads wait for it, the audio thread only tries it. A set the audio thread cannot apply at
+// once waits, in the order made, in a fixed ring (and, once it is full, in one slot per id holding
+// the newest value) for the start of the next chunk; every set and a state load apply the waiting
+// sets first, so a later set always wins. A chunk that finds the table busy leaves its ramps and
+// the waiting sets for the next chunk. Stored values are read without the lock.
 #pragma once
 
 #include "foundation/AM_FixedQueue.h"
@@ -164,7 +164,7 @@ public:
     std::int32_t getLoadNesting() const { return loadNesting; }
     char* getMetaText(int which) { return metaText[which].data(); }   // author..bank
     std::int32_t getMetaTextSize(int which) const { return static_cast<std::int32_t>(metaText[which].size()); }
-    // Sets the audio thread made that wait for the next chunk, in the ring (a snapshot).
+    // Sets of the audio thread that wait for the next chunk, in the ring (a snapshot).
     std::int32_t getPendingCount() const { return static_cast<std::int32_t>(pending.size()); }
     // Whether any set of the audio thread waits (ring or newest-value slots).
     bool hasWaitingSets() const {

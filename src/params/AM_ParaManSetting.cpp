@@ -48,12 +48,15 @@ private:
 
 void AM_ParaMan::setParam(std::int32_t id, float value, float /*sampleRate*/, bool immediate) {
     if (AM_AudioThread::isCurrent()) {
-        // Never the lock: the set waits for the start of the next chunk.
-        queueSet(id, value, immediate);
-        return;
+        // Only a try: while another thread is inside the table the set waits for the next chunk.
+        if (!tableLock.tryLock()) {
+            queueSet(id, value, immediate);
+            return;
+        }
+    } else {
+        tableLock.lock();
     }
-    tableLock.lock();
-    drainPending(); // the audio thread's earlier sets first: this later one wins
+    drainPending(); // the earlier waiting sets first: this later one wins
     setParamLocked(id, value, immediate);
     tableLock.unlock();
 }

@@ -1,6 +1,7 @@
 // What a host delivers on its audio thread between and inside blocks (automation, controllers
 // through the user's assignments, controllers, pedal, bend and pressure, program changes, the
-// transport's start): none of it tries a lock, and a burst ends at its last value.
+// transport's start): none of it tries a lock but the parameter table's (parameter sets only try
+// it), and a burst ends at its last value.
 #include "engine/EngineRig.h"
 #include "engine/KorvaneRig.h"
 #include "foundation/AM_AudioThread.h"
@@ -100,7 +101,7 @@ struct EntriesRig {
 
 } // namespace deliveriestest
 
-TEST(AM_AudioThreadEntries, ChangesDeliveredOnTheAudioThreadTryNoLockAndTheLastValueWins) {
+TEST(AM_AudioThreadEntries, ChangesDeliveredOnTheAudioThreadTryNoLockButTheTablesAndTheLastValueWins) {
     deliveriestest::EntriesRig rig;
     KorvaneEngine& engine = *rig.engine;
     std::vector<float> sentBend, sentPressure, sentPedal, sentController;
@@ -191,8 +192,8 @@ TEST(AM_AudioThreadEntries, ChangesDeliveredOnTheAudioThreadTryNoLockAndTheLastV
             ktest::AudioThreadChecker check;
             phase.deliver();
             check.finish();
-            EXPECT_EQ(check.tryCount(), 0);
-            for (const std::string& tried : check.tries()) ADD_FAILURE() << "tried " << tried;
+            for (const std::string& tried : check.tries())
+                if (tried != "AM_ParaManLock::tryLock") ADD_FAILURE() << "tried " << tried;
         }
         phase.settle();
         phase.verify();

@@ -206,7 +206,8 @@ TEST(AM_AGG_GraphicLoad, OverlongPathsAndFileNamesAreRefused) {
     while (deep.string().size() < 560) deep /= std::string(60, 'd');
     std::filesystem::create_directories(deep);
     std::filesystem::copy_file(ktest::pngFixture("rgb.png"), deep / "rgb.png");
-    const std::string longName = std::string(130, 'x') + ".png";
+    std::string longName(130, 'x');
+    longName += ".png";
     std::filesystem::copy_file(ktest::pngFixture("rgb.png"), dir / longName);
     ktest::GraphicOwner owner;
     const int before = AM_PixMapCache::entryCount();

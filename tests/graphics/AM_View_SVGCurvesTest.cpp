@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -35,7 +36,7 @@ Array curveFrom(std::initializer_list<XY> xy) {
 }
 
 std::string splineFixture(const char* name) {
-    std::ifstream in(std::string(KORVANE_FIXTURES_DIR) + "/spline/" + name, std::ios::binary);
+    std::ifstream in(std::filesystem::path(KORVANE_FIXTURES_DIR) / "spline" / name, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();

@@ -39,9 +39,13 @@ struct LayoutRig {
 
     // Adds child under parent at absolute bounds, outside edit mode like the parent.
     template <typename T> T* add(AM_ViewControl* parent, T* child) {
+        attach(parent, child);
+        return child;
+    }
+    // Through the base class: GCC's bounds check misreads the inlined calls on the derived types.
+    static void attach(AM_ViewControl* parent, AM_ViewControl* child) {
         parent->addChild(child, AM_ViewControl::kAllLayers, false);
         if (!parent->hasEditFlag()) child->setScriptPersistent(false);
-        return child;
     }
     FlexBox* box(AM_ViewControl* parent, const AM_Rect& rect, int typeH = 0, int typeV = 0, float weight = 100.0f) {
         auto* b = add(parent, new FlexBox(&rig.viewMan, rect));
