@@ -102,6 +102,14 @@ long sectionSize(std::string_view body, std::size_t pos, std::size_t* digitsEnd)
     return digits == 0 ? -1 : n;
 }
 
+// The writer ends the text with its line feed and a zero, data section or not: a text that stops
+// inside its last line was cut off.
+bool endsWhole(std::string_view body, std::size_t from, std::string* why) {
+    const std::size_t zero = body.find('\0', from);
+    if (zero == std::string_view::npos || zero == 0 || body[zero - 1] != '\n') return fail(why, "cut off");
+    return true;
+}
+
 } // namespace
 
 std::string AM_HostStateCheck::seal(std::string_view text) {
@@ -165,10 +173,7 @@ bool AM_HostStateCheck::isOwnState(std::string_view text, std::string_view produ
             return fail(why, "its data section does not decode (cut off or damaged)");
         if (produced != block.size()) return fail(why, "its data section is shorter than it says");
         if (!recordsChain(block)) return fail(why, "its data section holds no valid records");
-        return true;
+        return endsWhole(body, digitsEnd, why);
     }
-    // Without a data section the writer still ends the text with its line feed and zero.
-    const std::size_t zero = body.find('\0', end);
-    if (zero == std::string_view::npos || zero == 0 || body[zero - 1] != '\n') return fail(why, "cut off");
-    return true;
+    return endsWhole(body, end, why);
 }

@@ -201,6 +201,10 @@ TEST(AM_CLAP_State, LoadRefusesWhatThisPlugInDidNotWrite) {
     EXPECT_FALSE(load(host, good.substr(0, sealAt + 8)));
     EXPECT_EQ(engine.getParameterValue(index, false), current);
     EXPECT_EQ(fileName(engine), "Current");
+    // Cut at its last line feed, the text stops inside its last line (its data section's).
+    ASSERT_NE(good.find("$$$$"), std::string::npos);
+    EXPECT_FALSE(load(host, good.substr(0, good.rfind('\n', sealAt))));
+    EXPECT_EQ(engine.getParameterValue(index, false), current);
 
     // What this plug-in wrote loads, with or without its program line.
     ASSERT_TRUE(load(host, good));
