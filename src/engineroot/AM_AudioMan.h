@@ -291,7 +291,8 @@ public:
     virtual void processMultiOut();
     virtual void processChunks16();
     // At the end of an adapter's block: the parameter sets made after its last chunk (or in a block
-    // that rendered none) are applied now, so the host reads back what it set.
+    // that rendered none) are applied now, so the host reads back what it set. A block's start
+    // applies those made before it.
     void applyWaitingParameterSets();
     virtual void measureLevels(int which, int channels, int frames);
     virtual void rebuildModulationTables();

@@ -32,9 +32,16 @@ void AM_AudioMan::prepareBlock() {
 
 // Every block entry renders only while no state loads (see AM_StateLoadGate).
 bool AM_AudioMan::enterBlock() {
-    if (!paraMan || paraMan->getStateLoadGate().enterBlock()) return true;
-    block.skipWhileLoading();
-    return false;
+    if (!paraMan) return true;
+    if (!paraMan->getStateLoadGate().enterBlock()) {
+        block.skipWhileLoading();
+        return false;
+    }
+    // The audio thread's sets made before the block (an editor's edits, events between blocks)
+    // apply before its first events, as they were made before them.
+    AM_AudioThread::Scope audioThread;
+    paraMan->applyWaitingSets();
+    return true;
 }
 
 void AM_AudioMan::leaveBlock() {

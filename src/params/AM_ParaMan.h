@@ -9,11 +9,13 @@
 //
 // Threads: setParam, getParameterValue and the state calls may come from the audio thread and
 // from host and editor threads at once. The shared table state is guarded by AM_ParaManLock:
-// other threads wait for it, the audio thread only tries it. A set the audio thread cannot apply at
-// once waits, in the order made, in a fixed ring (and, once it is full, in one slot per id holding
-// the newest value) for the start of the next chunk; every set and a state load apply the waiting
-// sets first, so a later set always wins. A chunk that finds the table busy leaves its ramps and
-// the waiting sets for the next chunk. Stored values are read without the lock.
+// other threads wait for it. The audio thread's sets never touch it: they wait, in the order made,
+// in a fixed ring (and, once it is full, in one slot per id holding the newest value) and are
+// applied at the start of the next block (before its events), by the next chunk, or at the end
+// of a block or flush; every other set and a state load apply the waiting sets first, so a later
+// set always wins. Only those appliers and a chunk with table work (waiting sets, running ramps,
+// meta controls) try the lock; one that finds it taken leaves the work for the next chunk.
+// Stored values are read without the lock.
 #pragma once
 
 #include "foundation/AM_FixedQueue.h"
@@ -170,8 +172,10 @@ public:
     bool hasWaitingSets() const {
         return pending.size() != 0 || overflowWaiting.load(std::memory_order_acquire);
     }
-    // Applies the waiting sets now, with the same try a chunk makes on the audio thread: for a
-    // block that renders no chunk (a flush), so that what it set is read back before it returns.
+    // Applies the waiting sets now, with the same try a chunk makes on the audio thread (none when
+    // nothing waits): at the start of a block, so that the sets made before it (an editor's edits)
+    // come before its events, and at the end of a block or flush, so that what it set is read back
+    // before it returns.
     void applyWaitingSets();
     std::int32_t getSelectedModule() const { return selectedModule; }
 
@@ -242,6 +246,11 @@ private:
     // after the ring, so a burst longer than the ring still ends at its last value.
     std::unique_ptr<std::atomic<std::uint64_t>[]> overflowSets;
     std::atomic<bool> overflowWaiting{false};
+    // Whether the next chunk has table work (a running ramp, a new ramp list, meta controls):
+    // raised inside the lock by every change, lowered by a chunk that leaves none, so a quiet
+    // chunk does not touch the lock.
+    std::atomic<bool> chunkWork{true};
+    void markChunkWork() { chunkWork.store(true, std::memory_order_release); }
 
     // Counts.
     std::int32_t metaCount = 0, targetsPerMeta = 0, matrixCount = 0;

@@ -39,5 +39,6 @@ void AM_ParaMan::restartRamps() {
     stopRamps();
     tableLock.lock();
     table->activeRampCount = -1;
+    markChunkWork();
     tableLock.unlock();
 }

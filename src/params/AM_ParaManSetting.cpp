@@ -48,15 +48,12 @@ private:
 
 void AM_ParaMan::setParam(std::int32_t id, float value, float /*sampleRate*/, bool immediate) {
     if (AM_AudioThread::isCurrent()) {
-        // Only a try: while another thread is inside the table the set waits for the next chunk.
-        if (!tableLock.tryLock()) {
-            queueSet(id, value, immediate);
-            return;
-        }
-    } else {
-        tableLock.lock();
+        // Never the lock: the set waits for the start of the next block or chunk, in order.
+        queueSet(id, value, immediate);
+        return;
     }
-    drainPending(); // the earlier waiting sets first: this later one wins
+    tableLock.lock();
+    drainPending(); // the audio thread's earlier sets first: this later one wins
     setParamLocked(id, value, immediate);
     tableLock.unlock();
 }
@@ -91,6 +88,7 @@ void AM_ParaMan::setParamLocked(std::int32_t id, float value, bool immediate) {
         return;
     }
     immediate = immediate || loading != 0 || loadNesting >= 1 || table->activeRampCount == -1;
+    markChunkWork();
     ParameterInfo& info = infos[id];
     const std::uint32_t kind = info.kind();
     if (kind == AM_ParamKind::kComplex) return;
@@ -222,10 +220,15 @@ void AM_ParaMan::processRoutine(std::int32_t&, std::int32_t&, AM_RunRecord& reco
 
 void AM_ParaMan::processChunk() {
     if (!table) return;
-    // The table is busy on another thread: ramps and deferred sets wait for the next chunk.
+    // Nothing waits, no ramp runs, no meta control: the chunk leaves the table alone.
+    if (!hasWaitingSets() && !chunkWork.load(std::memory_order_acquire)) return;
+    // The table is busy on another thread: ramps and waiting sets wait for the next chunk.
     if (!tableLock.tryLock()) return;
     drainPending();
     processChunkLocked();
+    // Cleared only while the lock is held, as every setter marks it inside the lock.
+    if (table->activeRampCount == 0 && !table->refreshLearnable && metaCount == 0)
+        chunkWork.store(false, std::memory_order_release);
     tableLock.unlock();
 }
 
@@ -343,6 +346,7 @@ void AM_ParaMan::setMetaTarget(std::int32_t meta, std::int32_t slotIndex, std::i
             if (old >= 0) {
                 setParam(old, getParameterValue(old, false), 0.0f, false);
                 table->refreshLearnable = 1;
+                markChunkWork();
             }
             slot.targetId = g;
         }
@@ -718,6 +722,7 @@ bool AM_ParaMan::setBinaryParameterState(const void* data, std::int32_t length) 
         }
     }
     table->activeRampCount = -1;
+    markChunkWork();
     loading = savedLoading;
     sendToHost(0, 89, AM_Core::kRevision, nullptr);
     return true;

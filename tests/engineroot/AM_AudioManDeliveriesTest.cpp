@@ -1,7 +1,7 @@
 // What a host delivers on its audio thread between and inside blocks (automation, controllers
 // through the user's assignments, controllers, pedal, bend and pressure, program changes, the
-// transport's start): none of it tries a lock but the parameter table's (parameter sets only try
-// it), and a burst ends at its last value.
+// transport's start): none of it tries a lock, and a burst ends at its last value. A block with
+// nothing waiting and no ramp running tries none either.
 #include "engine/EngineRig.h"
 #include "engine/KorvaneRig.h"
 #include "foundation/AM_AudioThread.h"
@@ -88,8 +88,8 @@ struct EntriesRig {
         const std::uint8_t bytes[] = {status, a, b};
         engine->receiveMidiBytes(bytes, 3, 0);
     }
+    std::vector<float> left = std::vector<float>(256), right = std::vector<float>(256); // no allocation in a block
     void block() {
-        std::vector<float> left(256), right(256);
         AM_HostBlock& io = engine->getHostBlock();
         io.clear();
         io.frames = 256;
@@ -101,7 +101,7 @@ struct EntriesRig {
 
 } // namespace deliveriestest
 
-TEST(AM_AudioThreadEntries, ChangesDeliveredOnTheAudioThreadTryNoLockButTheTablesAndTheLastValueWins) {
+TEST(AM_AudioThreadEntries, ChangesDeliveredOnTheAudioThreadTryNoLockAndTheLastValueWins) {
     deliveriestest::EntriesRig rig;
     KorvaneEngine& engine = *rig.engine;
     std::vector<float> sentBend, sentPressure, sentPedal, sentController;
@@ -192,10 +192,17 @@ TEST(AM_AudioThreadEntries, ChangesDeliveredOnTheAudioThreadTryNoLockButTheTable
             ktest::AudioThreadChecker check;
             phase.deliver();
             check.finish();
-            for (const std::string& tried : check.tries())
-                if (tried != "AM_ParaManLock::tryLock") ADD_FAILURE() << "tried " << tried;
+            EXPECT_EQ(check.tryCount(), 0);
+            for (const std::string& tried : check.tries()) ADD_FAILURE() << "tried " << tried;
         }
         phase.settle();
         phase.verify();
+        // What the phase set is applied: the next block has no table work.
+        rig.block();
+        ktest::AudioThreadChecker quiet;
+        rig.block();
+        quiet.finish();
+        EXPECT_EQ(quiet.tryCount(), 0) << "a quiet block";
+        for (const std::string& tried : quiet.tries()) ADD_FAILURE() << "a quiet block tried " << tried;
     }
 }

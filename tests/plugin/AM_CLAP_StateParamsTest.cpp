@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <strings.h>
@@ -368,4 +369,32 @@ TEST(AM_CLAP_Params, HostAutomationIsIgnoredWhileTheEditorHoldsTheParameter) {
     host.ext<clap_plugin_params_t>(CLAP_EXT_PARAMS)->flush(host.plugin, &flushed.record, &host.discard.record);
     EXPECT_NEAR(engine.getParameterValue(index, false), a, 1e-5);
     EXPECT_TRUE(host.logged("host automating unknown parameter"));
+}
+
+// An on-screen key the editor pressed before a block, then the host's all-notes-off at the block's
+// first frame: the key was pressed first, so it ends, and the block's end reads back what was set.
+TEST(AM_CLAP_Params, TheEditorsEditsMadeBeforeABlockComeBeforeItsEvents) {
+    TestHost host;
+    host.ready();
+    AM_CLAP_Plugin& plugin = pluginOf(host);
+    Korvane_AudioMan& engine = engineIn(host);
+    const std::int32_t key = engine.getParameter("VCC", "RNote"), velocity = engine.getParameter("VCC", "RVel");
+    const std::int32_t held = engine.getParameter("VCC", "KeyP");
+    ASSERT_TRUE(key >= 0 && velocity >= 0 && held >= 0);
+    const auto anyHeld = [&] {
+        const auto size = static_cast<std::size_t>(engine.getParameterInfo(held, false)->maxValue);
+        const auto* map = static_cast<const std::uint8_t*>(engine.getParameterValueComplex(held, false));
+        return map != nullptr && std::any_of(map, map + size, [](std::uint8_t b) { return b != 0; });
+    };
+    for (int i = 0; i < 4; ++i) host.process(512);
+    ASSERT_FALSE(anyHeld());
+
+    ASSERT_TRUE(plugin.pushGuiMessage({key, 62.0f, true, 5}));
+    ASSERT_TRUE(plugin.pushGuiMessage({velocity, 90.0f, true, 5}));
+    InputEvents allOff;
+    allOff.midi(0, 0xB0, 123, 0);
+    host.process(512, &allOff);
+    EXPECT_EQ(engine.getParameterValue(velocity, false), 90.0f);
+    for (int i = 0; i < 4; ++i) host.process(512);
+    EXPECT_FALSE(anyHeld()) << "the key sounds on after the all-notes-off that came after it";
 }

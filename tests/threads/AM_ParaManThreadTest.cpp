@@ -70,9 +70,9 @@ TEST(AM_ParaManThreads, AudioThreadNeverWaitsForAHostThreadInsideTheTable) {
     EXPECT_EQ(pm.getParameterValue(slow, false), 1.0f);
 }
 
-// The audio thread's sets that wait for the next chunk keep their order: a later set of a host
-// thread wins over them, and so does the last of a burst.
-TEST(AM_ParaManThreads, AudioThreadSetsKeepTheirOrderAndTheLastSetWins) {
+// The audio thread's sets wait without trying the lock and keep their order: a later set of a
+// host thread wins over them, and so does the last of a burst.
+TEST(AM_ParaManThreads, AudioThreadSetsTryNoLockKeepTheirOrderAndTheLastSetWins) {
     auto* m = new GateModule();
     ParaManRig rig(0, 0, {m});
     AM_ParaMan& pm = *rig.manager;
@@ -101,9 +101,14 @@ TEST(AM_ParaManThreads, AudioThreadSetsKeepTheirOrderAndTheLastSetWins) {
     EXPECT_EQ(ktest::variableFloat(m, 1), 50.0f);
 
     // A burst far longer than the ring, back to the value the table holds at its end.
+    static std::atomic<int> tries{0};
+    AM_AudioThread::setTryHook([](const char*) { tries.fetch_add(1); });
     onAudio([&] {
         for (int i = 0; i < 1000; ++i) pm.setParam(cut, static_cast<float>(i % 100), 48000.0f, true);
         pm.setParam(cut, 50.0f, 48000.0f, true);
+        AM_AudioThread::setTryHook(nullptr);
+        EXPECT_EQ(tries.load(), 0);
+        EXPECT_TRUE(pm.hasWaitingSets());
         for (int i = 0; i < 60; ++i) pm.processChunk();
     });
     EXPECT_FALSE(pm.hasWaitingSets());
