@@ -88,7 +88,6 @@ void AM_ParaMan::setParamLocked(std::int32_t id, float value, bool immediate) {
         return;
     }
     immediate = immediate || loading != 0 || loadNesting >= 1 || table->activeRampCount == -1;
-    markChunkWork();
     ParameterInfo& info = infos[id];
     const std::uint32_t kind = info.kind();
     if (kind == AM_ParamKind::kComplex) return;
@@ -157,6 +156,7 @@ void AM_ParaMan::setParamLocked(std::int32_t id, float value, bool immediate) {
             } else {
                 if (table->activeRampCount < 0) table->activeRampCount = 0;
                 table->activeRamps[table->activeRampCount++] = rampIndex;
+                markChunkWork();
                 plainStore = false;
             }
         } else {
