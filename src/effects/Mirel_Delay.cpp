@@ -3,6 +3,7 @@
 
 #include "effects/Mirel_FastExp2.h"
 #include "engine/AM_CircuitContext.h"
+#include "engine/AM_RepeatedSum.h"
 #include "engine/AM_Silence.h"
 #include "params/ParameterInfo.h"
 
@@ -83,9 +84,6 @@ bool restsThisChunk(const Mirel_Delay::VoiceState& v, const Mirel_Delay::Line& l
     return !v.processesSilence && !v.needsReset && v.quietWrites >= line.length && v.lowpass == 0.0f && v.highpassX1 == 0.0f &&
            v.highpassY1 == 0.0f && AM_allZero(left, right, n) && isZero(v.up[0]) && isZero(v.down[0]);
 }
-
-// Whether x + step is x, bit for bit: a zero step but +0 onto -0.
-bool addsNothing(float x, float step) { return step == 0.0f && std::isfinite(x) && (std::signbit(step) || !std::signbit(x)); }
 
 // Both filters take their coefficients from the host rate and run at twice it: their corners lie
 // an octave above the frequencies named here.
@@ -222,14 +220,10 @@ void Mirel_Delay::processDelay(std::int32_t& chunkStart, std::int32_t& chunkLeng
     const std::int32_t mask = line->mask;
     std::int32_t wi = line->writeIndex;
     if (rests) {
-        // Taps at their targets stay where they are (the sum would add zeros to each).
-        if (!(addsNothing(tapL, stepL) && addsNothing(tapC, stepC) && addsNothing(tapR, stepR))) {
-            for (std::int32_t j = 0; j < m; ++j) {
-                tapL += stepL;
-                tapC += stepC;
-                tapR += stepR;
-            }
-        }
+        // The taps glide as the general step moves them, sample by sample.
+        tapL = AM_addRepeated(tapL, stepL, m);
+        tapC = AM_addRepeated(tapC, stepC, m);
+        tapR = AM_addRepeated(tapR, stepR, m);
         line->writeIndex = (wi + m) & mask;
         v->tapLeft = tapL;
         v->tapCenter = tapC;

@@ -1,0 +1,31 @@
+#include "engine/AM_RepeatedSum.h"
+
+#include <bit>
+#include <cmath>
+
+namespace {
+
+double powerOfTwo(int exponent) { return std::bit_cast<double>(static_cast<std::uint64_t>(exponent + 1023) << 52); }
+
+} // namespace
+
+float AM_addRepeated(float x, float step, std::int32_t times) {
+    if (times <= 0) return x;
+    // Subnormal steps and sums take the loop: the thread's denormal modes decide those.
+    if (std::isnormal(x) && (step == 0.0f || std::isnormal(step))) {
+        const int binade = static_cast<int>((std::bit_cast<std::uint32_t>(x) >> 23) & 0xFFu) - 127; // |x| in [2^b, 2^(b+1))
+        const double spacing = powerOfTwo(binade - 23);
+        const double q = static_cast<double>(step) / spacing; // exact: a float over a power of two
+        if (q - std::floor(q) != 0.5) {
+            const double end = static_cast<double>(x) + static_cast<double>(times) * (std::nearbyint(q) * spacing);
+            // Every exact sum lies within half a spacing of a result between x and end: both a
+            // spacing inside the binade keep all of them in it.
+            const double low = powerOfTwo(binade) + spacing, high = powerOfTwo(binade + 1) - spacing;
+            const double ax = std::fabs(static_cast<double>(x)), aend = std::fabs(end);
+            if ((end > 0.0) == (x > 0.0) && ax >= low && ax <= high && aend >= low && aend <= high)
+                return static_cast<float>(end);
+        }
+    }
+    for (std::int32_t i = 0; i < times; ++i) x += step;
+    return x;
+}
