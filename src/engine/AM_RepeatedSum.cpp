@@ -16,8 +16,12 @@ float AM_addRepeated(float x, float step, std::int32_t times) {
         const int binade = static_cast<int>((std::bit_cast<std::uint32_t>(x) >> 23) & 0xFFu) - 127; // |x| in [2^b, 2^(b+1))
         const double spacing = powerOfTwo(binade - 23);
         const double q = static_cast<double>(step) / spacing; // exact: a float over a power of two
-        if (q - std::floor(q) != 0.5) {
-            const double end = static_cast<double>(x) + static_cast<double>(times) * (std::nearbyint(q) * spacing);
+        // Steps of 2^40 spacings and more leave the binade at once.
+        const auto whole = std::fabs(q) < 0x1p40 ? static_cast<std::int64_t>(q) : std::int64_t{0}; // toward zero
+        const double part = q - static_cast<double>(whole); // exact, in (-1, 1) for the steps kept
+        if (std::fabs(q) < 0x1p40 && std::fabs(part) != 0.5) {
+            const auto rounded = static_cast<double>(whole + (part > 0.5 ? 1 : part < -0.5 ? -1 : 0));
+            const double end = static_cast<double>(x) + static_cast<double>(times) * (rounded * spacing);
             // Every exact sum lies within half a spacing of a result between x and end: both a
             // spacing inside the binade keep all of them in it.
             const double low = powerOfTwo(binade) + spacing, high = powerOfTwo(binade + 1) - spacing;
