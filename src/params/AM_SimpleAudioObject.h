@@ -50,7 +50,7 @@ public:
     // The header in front of each voice object, in the engine's per-voice memory. The flag words
     // are written by any thread (reset and gate events), so they are atomics; the rest belongs to
     // the thread that processes the voice.
-    struct alignas(16) VoiceHeader {
+    struct VoiceHeader {
         std::atomic<std::uint64_t> resetPending{0};
         std::atomic<std::int64_t> pendingGate{-1}; // kind of the last unapplied gate event, -1 none
         std::atomic<float> gateValueA{0.0f};
@@ -59,6 +59,7 @@ public:
         // Set when a change found the list full: every parameter is applied again after the list.
         std::uint32_t overflowed = 0;
         std::uint32_t ringPosition = 0; // the next change of the module's ring this voice reads
+        std::uint32_t padding[3] = {};  // the voice object after the header stays 16-byte aligned
         std::uint64_t pendingParameters[kPendingCapacity] = {};
     };
     static_assert(sizeof(VoiceHeader) % 16 == 0, "the voice object follows the header 16-byte aligned");
