@@ -3,6 +3,7 @@
 
 #include "effects/Mirel_FastExp2.h"
 #include "engine/AM_CircuitContext.h"
+#include "engine/AM_RepeatedSum.h"
 #include "engine/AM_Silence.h"
 #include "params/ParameterInfo.h"
 
@@ -82,6 +83,30 @@ bool restsThisChunk(const Mirel_Delay::VoiceState& v, const Mirel_Delay::Line& l
                     std::int32_t n) {
     return !v.processesSilence && !v.needsReset && v.quietWrites >= line.length && v.lowpass == 0.0f && v.highpassX1 == 0.0f &&
            v.highpassY1 == 0.0f && AM_allZero(left, right, n) && isZero(v.up[0]) && isZero(v.down[0]);
+}
+
+// Both filters take their coefficients from the host rate and run at twice it: their corners lie
+// an octave above the frequencies named here.
+void updateFilters(Mirel_Delay::VoiceState& v, float lp, float hp, float fs) {
+    if (v.filterUpdates != 0 && lp == v.filterLp && hp == v.filterHp && fs == v.filterRate) return;
+    const float lpFrequency = Mirel::noteFrequency(70.0f * lp + 80.0f);
+    const float w = std::min(kDelayPi, kTwoPi * lpFrequency / fs);
+    const float k = 2.0f - std::cos(w);
+    float a = k - std::sqrt(k * k - 1.0f);
+    if (lp > 0.75f) a *= 4.0f * (1.0f - lp);
+
+    const float hpNote = 110.0f * (1.0f - (1.0f - hp) * (1.0f - hp));
+    const float hpFrequency = std::clamp(Mirel::noteFrequency(hpNote), 10.0f, 8000.0f);
+    const double wc = 2.0 * 3.14159265358979 * static_cast<double>(hpFrequency);
+    const double bigK = 2.0 * static_cast<double>(fs);
+    const double norm = 1.0 / (bigK + wc);
+    v.lowpassCoefficient = a;
+    v.highpassB = static_cast<float>(bigK * norm);
+    v.highpassC = static_cast<float>((bigK - wc) * norm);
+    v.filterLp = lp;
+    v.filterHp = hp;
+    v.filterRate = fs;
+    ++v.filterUpdates;
 }
 
 } // namespace
@@ -175,22 +200,6 @@ void Mirel_Delay::processDelay(std::int32_t& chunkStart, std::int32_t& chunkLeng
     const float targetCenter = clampTap(u * p[kCenterDelay] + 115.0f * e * std::sin(kTwoPi * (t + 0.33f)));
     const float targetRight = clampTap(u * p[kRightDelay] + 150.0f * e * std::sin(kTwoPi * (t + 0.66f)));
 
-    // Both filters take their coefficients from the host rate and run at twice it: their corners
-    // lie an octave above the frequencies named here.
-    const float lpFrequency = Mirel::noteFrequency(70.0f * lp + 80.0f);
-    const float w = std::min(kDelayPi, kTwoPi * lpFrequency / fs);
-    const float k = 2.0f - std::cos(w);
-    float a = k - std::sqrt(k * k - 1.0f);
-    if (lp > 0.75f) a *= 4.0f * (1.0f - lp);
-
-    const float hpNote = 110.0f * (1.0f - (1.0f - hp) * (1.0f - hp));
-    const float hpFrequency = std::clamp(Mirel::noteFrequency(hpNote), 10.0f, 8000.0f);
-    const double wc = 2.0 * 3.14159265358979 * static_cast<double>(hpFrequency);
-    const double bigK = 2.0 * static_cast<double>(fs);
-    const double norm = 1.0 / (bigK + wc);
-    const float hb = static_cast<float>(bigK * norm);
-    const float hc = static_cast<float>((bigK - wc) * norm);
-
     if (v->needsReset) {
         v->needsReset = 0;
         std::memset(line->data, 0, sizeof(float) * static_cast<std::size_t>(line->length));
@@ -211,11 +220,10 @@ void Mirel_Delay::processDelay(std::int32_t& chunkStart, std::int32_t& chunkLeng
     const std::int32_t mask = line->mask;
     std::int32_t wi = line->writeIndex;
     if (rests) {
-        for (std::int32_t j = 0; j < m; ++j) {
-            tapL += stepL;
-            tapC += stepC;
-            tapR += stepR;
-        }
+        // The taps glide as the general step moves them, sample by sample.
+        tapL = AM_addRepeated(tapL, stepL, m);
+        tapC = AM_addRepeated(tapC, stepC, m);
+        tapR = AM_addRepeated(tapR, stepR, m);
         line->writeIndex = (wi + m) & mask;
         v->tapLeft = tapL;
         v->tapCenter = tapC;
@@ -225,6 +233,8 @@ void Mirel_Delay::processDelay(std::int32_t& chunkStart, std::int32_t& chunkLeng
             std::memset(ctx.work[record.outputChannel + c] + offset, 0, static_cast<std::size_t>(n) * sizeof(float));
         return;
     }
+    updateFilters(*v, lp, hp, fs);
+    const float a = v->lowpassCoefficient, hb = v->highpassB, hc = v->highpassC;
     std::int32_t lastSound = -1;
     float* work = v->work;
     for (std::int32_t j = 0; j < m; ++j) {

@@ -46,6 +46,11 @@ public:
         float highpassX1, highpassY1;
         std::int32_t quietWrites;             // zeros written since the last other value; the line's length: empty
         std::int32_t processesSilence;        // non-zero: silent chunks take the general path (the tests' reference)
+        // The filters' coefficients and the settings and rate they were made for; made again
+        // only when one of those moves (filterUpdates counts how often, 0: not yet).
+        float filterLp, filterHp, filterRate;
+        float lowpassCoefficient, highpassB, highpassC;
+        std::uint32_t filterUpdates;
     };
 
     Mirel_Delay(AM_AudioObjectOwner* owner, const char* instanceName = "Delay1: Delay");

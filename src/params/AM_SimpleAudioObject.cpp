@@ -11,14 +11,26 @@
 #include <new>
 
 struct AM_SimpleAudioObject::Lock {
+    // Serialises the immediate applies of the threads other than the audio thread.
     boost::mutex mutex;
-    // Changes the audio thread could not record because another thread held the mutex. The audio
-    // thread is the only producer; the consumer holds the mutex, so there is one at a time.
+    // Every thread's changes in order: a writer takes the next position and writes its cell, the
+    // position in the high word and the index in the low one. A reader knows by the position
+    // whether the cell holds the change it expects, one not written yet, or a later lap's.
+    std::atomic<std::uint32_t> taken{0};
+    std::atomic<std::uint64_t> cells[kRingCapacity];
+    // Immediate applies the audio thread asked for. It is the only producer; the consumer holds
+    // the mutex, so there is one at a time.
     static constexpr std::uint32_t kDeferredCapacity = 256;
     std::int32_t deferred[kDeferredCapacity] = {};
     std::atomic<std::uint32_t> head{0}; // written by the producer
     std::atomic<std::uint32_t> tail{0}; // written under the mutex
     std::atomic<std::uint32_t> dropped{0};
+
+    Lock() {
+        // Each cell reads as not written yet for its first lap.
+        for (std::uint32_t i = 0; i < kRingCapacity; ++i)
+            cells[i].store(static_cast<std::uint64_t>(i - kRingCapacity) << 32, std::memory_order_relaxed);
+    }
 };
 
 AM_SimpleAudioObject::AM_SimpleAudioObject(AM_AudioObjectOwner* owner_, const char* instanceName)
@@ -67,6 +79,7 @@ void AM_SimpleAudioObject::updateVoices() {
         for (std::int32_t i = 0; i < instances; ++i) {
             void* memory = slot(k, i);
             new (memory) VoiceHeader();
+            headerAt(memory)->ringPosition = lock->taken.load(std::memory_order_acquire);
             createVoice(static_cast<char*>(memory) + sizeof(VoiceHeader));
             Voice* voice = voiceAt(memory);
             voice->context = context;
@@ -81,14 +94,12 @@ void AM_SimpleAudioObject::updateVoices() {
 }
 
 void AM_SimpleAudioObject::parameterChanged(std::int32_t& index, float&, float&) {
+    const ParameterInfo* info = getParameterInfo(index);
+    const bool now = info && (info->extraFlags & AM_ParamExtraFlag::kApplyNow);
     if (AM_AudioThread::isCurrent()) {
-        // The audio thread never waits for a host or editor thread: what it cannot record now is
-        // folded in by the next voice that gets the lock.
-        AM_AudioThread::tried("AM_SimpleAudioObject::parameterChanged");
-        boost::unique_lock<boost::mutex> guard(lock->mutex, boost::try_to_lock);
-        if (guard.owns_lock()) {
-            recordChange_NoLock(index);
-        } else {
+        // The audio thread never waits for a host or editor thread: the immediate apply waits
+        // for the next change made on one of them, the voices get the change as from any thread.
+        if (now) {
             const std::uint32_t h = lock->head.load(std::memory_order_relaxed);
             if (h - lock->tail.load(std::memory_order_acquire) < Lock::kDeferredCapacity) {
                 lock->deferred[h % Lock::kDeferredCapacity] = index;
@@ -97,39 +108,68 @@ void AM_SimpleAudioObject::parameterChanged(std::int32_t& index, float&, float&)
                 lock->dropped.fetch_add(1, std::memory_order_relaxed);
             }
         }
+        publish(index);
         return;
     }
     boost::lock_guard<boost::mutex> guard(lock->mutex);
-    recordChange_NoLock(index);
+    foldDeferredApplies_NoLock();
+    if (now) applyParameterNow(index);
+    publish(index);
 }
 
-void AM_SimpleAudioObject::recordChange_NoLock(std::int32_t index) {
-    const ParameterInfo* info = getParameterInfo(index);
-    if (info && (info->extraFlags & AM_ParamExtraFlag::kApplyNow)) applyParameterNow(index);
-    const std::uint64_t entry = static_cast<std::uint32_t>(index);
-    for (std::int32_t k = 0; k < voicesBuilt; ++k) {
-        for (std::int32_t i = 0; i < instancesBuilt; ++i) {
-            VoiceHeader* header = headerAt(slot(k, i));
-            bool queued = header->overflowed != 0;
-            for (std::uint32_t n = 0; n < header->pendingCount && !queued; ++n)
-                queued = header->pendingParameters[n] == entry;
-            if (queued) continue;
-            if (header->pendingCount < kPendingCapacity) {
-                header->pendingParameters[header->pendingCount++] = entry;
-            } else {
-                // Logged once per overflow; nothing is lost, the voice re-reads every parameter.
-                header->overflowed = 1;
-                AM_printMessage("%s", "Too many parameterchanges between processing - this would need a dynamic "
-                                      "pointer and we don't have that yet in SimpleAudioObjects!");
-            }
+void AM_SimpleAudioObject::publish(std::int32_t index) {
+    const std::uint32_t position = lock->taken.fetch_add(1, std::memory_order_relaxed);
+    // Release: a voice that reads the cell also sees the value changed before it.
+    lock->cells[position % kRingCapacity].store(
+        (static_cast<std::uint64_t>(position) << 32) | static_cast<std::uint32_t>(index), std::memory_order_release);
+}
+
+void AM_SimpleAudioObject::collectChanges(VoiceHeader& header) {
+    const std::uint32_t end = lock->taken.load(std::memory_order_acquire);
+    std::uint32_t position = header.ringPosition;
+    if (position == end) return;
+    bool behind = end - position > kRingCapacity;
+    while (!behind && position != end) {
+        const std::uint64_t cell = lock->cells[position % kRingCapacity].load(std::memory_order_acquire);
+        const auto at = static_cast<std::uint32_t>(cell >> 32);
+        if (at != position) {
+            // Not written yet: its writer is between taking the position and writing it; the
+            // voice's next call goes on from here. Otherwise a later lap wrote over it.
+            if (static_cast<std::int32_t>(at - position) < 0) break;
+            behind = true;
+            break;
         }
+        listChange(header, static_cast<std::uint32_t>(cell));
+        ++position;
     }
+    if (behind) {
+        // Changes were written over before this voice read them: it gets every parameter.
+        position = end;
+        header.pendingCount = 0;
+        header.overflowed = 1;
+    }
+    header.ringPosition = position;
 }
 
-void AM_SimpleAudioObject::foldDeferred_NoLock() {
+void AM_SimpleAudioObject::listChange(VoiceHeader& header, std::uint32_t index) {
+    if (header.overflowed != 0) return;
+    const std::uint64_t entry = index;
+    for (std::uint32_t n = 0; n < header.pendingCount; ++n)
+        if (header.pendingParameters[n] == entry) return;
+    if (header.pendingCount < kPendingCapacity) {
+        header.pendingParameters[header.pendingCount++] = entry;
+        return;
+    }
+    // Logged once per overflow; nothing is lost, the voice re-reads every parameter.
+    header.overflowed = 1;
+    AM_printMessage("%s", "Too many parameterchanges between processing - this would need a dynamic "
+                          "pointer and we don't have that yet in SimpleAudioObjects!");
+}
+
+void AM_SimpleAudioObject::foldDeferredApplies_NoLock() {
     const std::uint32_t h = lock->head.load(std::memory_order_acquire);
     std::uint32_t t = lock->tail.load(std::memory_order_relaxed);
-    for (; t != h; ++t) recordChange_NoLock(lock->deferred[t % Lock::kDeferredCapacity]);
+    for (; t != h; ++t) applyParameterNow(lock->deferred[t % Lock::kDeferredCapacity]);
     lock->tail.store(t, std::memory_order_release);
 }
 
@@ -143,13 +183,7 @@ void AM_SimpleAudioObject::applyPending(std::int32_t&, std::int32_t&, AM_RunReco
     voice->context = &context;
     voice->module = this;
 
-    // The audio thread never waits: while another thread is recording, everything pending
-    // stays for the next chunk, so the order reset, gate, parameters still holds.
-    AM_AudioThread::tried("AM_SimpleAudioObject::applyPending");
-    boost::unique_lock<boost::mutex> guard(lock->mutex, boost::try_to_lock);
-    if (!guard.owns_lock()) return;
-    foldDeferred_NoLock();
-
+    collectChanges(*header);
     if (header->resetPending.exchange(0, std::memory_order_acquire) != 0) voice->reset();
     const std::int64_t kind = header->pendingGate.exchange(-1, std::memory_order_acquire);
     if (kind >= 0)

@@ -1,7 +1,10 @@
 // A module whose processing lives in one Voice object per voice copy, built inside the module's
 // own per-voice state. Parameter changes, resets and gate events arrive on any thread; they are
-// recorded in a small header in front of each voice object and applied at the start of that
-// voice's next processing call, always in the order reset, gate, parameters.
+// applied at the start of each voice's next processing call, always in the order reset, gate,
+// parameters. Resets and gates are flag words in a small header in front of each voice object;
+// parameter changes go to one fixed ring of the module, written without a lock by every thread,
+// which each voice reads from its own position into its header's list. No thread waits for
+// another, and the audio side tries no lock.
 //
 // A subclass supplies the voice class (deriving from Voice alone, so that the Voice part sits at
 // the start of the object), createVoice, getVoiceSize, getSharedDataSize and its parameters.
@@ -18,6 +21,9 @@ public:
     // Distinct parameter indices one voice copy can hold between two processing calls; beyond it the
     // overflow is logged and the voice gets every parameter again after the listed ones.
     static constexpr int kPendingCapacity = 1000;
+    // Changes the module's ring holds; a voice that falls further behind (one that has not run
+    // for that many changes) gets every parameter instead.
+    static constexpr std::uint32_t kRingCapacity = 2048;
 
     class Voice {
     public:
@@ -42,15 +48,18 @@ public:
     };
 
     // The header in front of each voice object, in the engine's per-voice memory. The flag words
-    // are written without the lock (reset and gate events), so they are atomics.
+    // are written by any thread (reset and gate events), so they are atomics; the rest belongs to
+    // the thread that processes the voice.
     struct VoiceHeader {
         std::atomic<std::uint64_t> resetPending{0};
         std::atomic<std::int64_t> pendingGate{-1}; // kind of the last unapplied gate event, -1 none
         std::atomic<float> gateValueA{0.0f};
         std::atomic<float> gateValueB{0.0f};
-        std::uint32_t pendingCount = 0;             // guarded by the module's lock
+        std::uint32_t pendingCount = 0;
         // Set when a change found the list full: every parameter is applied again after the list.
-        std::uint32_t overflowed = 0;               // guarded by the module's lock
+        std::uint32_t overflowed = 0;
+        std::uint32_t ringPosition = 0; // the next change of the module's ring this voice reads
+        std::uint32_t padding[3] = {};  // the voice object after the header stays 16-byte aligned
         std::uint64_t pendingParameters[kPendingCapacity] = {};
     };
     static_assert(sizeof(VoiceHeader) % 16 == 0, "the voice object follows the header 16-byte aligned");
@@ -65,16 +74,18 @@ public:
     // Audio thread, before every voice's processing call.
     virtual void applyPending(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
                               AM_ProcessContext& context);
-    // Under the lock on the caller's thread, for parameters with AM_ParamExtraFlag::kApplyNow.
+    // Under the lock on the caller's thread, for parameters with AM_ParamExtraFlag::kApplyNow; for a
+    // change made on the audio thread, by the next change made on another one.
     virtual void applyParameterNow(std::int32_t /*index*/) {}
 
     std::int32_t getVoiceDataSize() override;
     // Rebuilds the voice objects when the number of voice copies changed.
     void updateVoices() override;
-    // Any thread: queues the index once per voice copy. On the audio thread (AM_AudioThread) it never
-    // waits for the lock: a change it cannot record at once reaches the voices a chunk later.
+    // Any thread: queues the index for every voice copy; it reaches each voice once. On the audio
+    // thread (AM_AudioThread) it takes no lock: an immediate apply it asks for is left to the next
+    // change made on another thread.
     void parameterChanged(std::int32_t& index, float& value, float& extra) override;
-    // Changes the audio thread had to drop because its deferred list was full.
+    // Immediate applies of audio-thread changes that were dropped because their list was full.
     std::uint32_t droppedChanges() const;
     void process(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
                  AM_ProcessContext& context) override;
@@ -95,8 +106,11 @@ private:
     // Per-voice state of voice copy k, channel-group instance i.
     void* slot(std::int32_t copy, std::int32_t instance);
     void destroyVoices();
-    void recordChange_NoLock(std::int32_t index);
-    void foldDeferred_NoLock();
+    void publish(std::int32_t index);
+    // The ring's changes this voice has not read yet, into its list.
+    void collectChanges(VoiceHeader& header);
+    void listChange(VoiceHeader& header, std::uint32_t index);
+    void foldDeferredApplies_NoLock();
 
     std::unique_ptr<Lock> lock;
     std::int32_t instancesBuilt = 0;

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <thread>
 
 namespace {
 
@@ -184,15 +185,22 @@ std::int32_t AM_ModMapper::refreshTapMaps(const AM_ModMapperParams& p) {
     const std::int32_t b = stepCount(AM_Relaxed::loadInt(&p.number));
     if (lastStepCount.load(std::memory_order_relaxed) != b && lastStepCount.exchange(b, std::memory_order_acq_rel) != b)
         changeCounter.fetch_add(1, std::memory_order_acq_rel);
-    // Rebuild, only when the lock is free: a taken lock leaves it to a later call.
+    // Rebuild, when no other call has claimed the build: a claimed one leaves it to a later call.
     if (p.liveTapMap && liveBlock && buildBlock &&
-        builtCounter.load(std::memory_order_acquire) != changeCounter.load(std::memory_order_acquire)) {
-        AM_AudioThread::tried("AM_ModMapper::rebuild");
-        std::unique_lock<std::mutex> lock(mutex, std::try_to_lock);
-        if (lock.owns_lock()) rebuild(p, b);
+        builtCounter.load(std::memory_order_acquire) != changeCounter.load(std::memory_order_acquire) &&
+        !building.load(std::memory_order_relaxed) && !building.exchange(true, std::memory_order_acquire)) {
+        rebuild(p, b);
+        building.store(false, std::memory_order_release);
     }
     return b;
 }
+
+AM_ModMapper::TapMapHold::TapMapHold(AM_ModMapper& mapper_) : mapper(mapper_) {
+    AM_AudioThread::forbid("AM_ModMapper::TapMapHold");
+    while (mapper.building.exchange(true, std::memory_order_acquire)) std::this_thread::yield();
+}
+
+AM_ModMapper::TapMapHold::~TapMapHold() { mapper.building.store(false, std::memory_order_release); }
 
 void AM_ModMapper::getOutputInfo(std::int32_t output, ModulationSourceName& out) {
     AM_AudioObject::getOutputInfo(output, out);

@@ -5,9 +5,10 @@
 // 1 .. 2^(10 - k)), each table 2052 floats with entries 2048..2051 repeating 0..3.
 //
 // Threads: the process routine runs for several voices at once on the audio thread and the voice
-// workers. The tap-map rebuild is guarded by a mutex that is only ever tried: a call that finds
-// it taken leaves the rebuild to a later call. The live block changes only by a complete copy
-// under that mutex; the oscillators read it without a lock. Counters shared between voices are
+// workers. One of them claims the tap-map rebuild with one atomic exchange, no lock: a call that
+// finds the build claimed (another voice of the same chunk building) renders with the maps as
+// they are and leaves the rebuild to a later call. The live block changes only by a complete copy
+// under the claim; the oscillators read it without a lock. Counters shared between voices are
 // atomics. Parameter changes come from the parameter manager's thread.
 #pragma once
 
@@ -18,7 +19,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 
 struct AM_ProcessContext;
 struct ParameterInfo;
@@ -95,8 +95,18 @@ public:
 
     // The live tap maps (kTables x kTableLength floats); null before allocateTapMaps.
     const float* getTapMap() const { return liveBlock; }
-    // Held while a rebuild writes the live block: a reader that must see a whole block tries it.
-    std::mutex& tapMapMutex() { return mutex; }
+    // Holds the build claim for its life, waiting for a build under way to end: for a thread off the
+    // audio side that must see a whole live block or change the steps between two builds.
+    class TapMapHold {
+    public:
+        explicit TapMapHold(AM_ModMapper& mapper);
+        ~TapMapHold();
+        TapMapHold(const TapMapHold&) = delete;
+        TapMapHold& operator=(const TapMapHold&) = delete;
+
+    private:
+        AM_ModMapper& mapper;
+    };
     std::int32_t getChangeCount() const { return changeCounter.load(std::memory_order_acquire); }
     std::int32_t getBuiltCount() const { return builtCounter.load(std::memory_order_acquire); }
     float getRunning() const;
@@ -108,7 +118,7 @@ public:
 
 private:
     std::int32_t voiceCount() const { return voiceCopies > 0 ? voiceCopies : 1; }
-    // Under the mutex: staircase, band-limited tables, copy into the live block.
+    // Under the build claim: staircase, band-limited tables, copy into the live block.
     void rebuild(const AM_ModMapperParams& p, std::int32_t steps);
     // The step count's check and, when the steps or the count moved, the rebuild; returns the count.
     std::int32_t refreshTapMaps(const AM_ModMapperParams& p);
@@ -118,7 +128,7 @@ private:
 
     float* liveBlock = nullptr;
     float* buildBlock = nullptr;
-    std::mutex mutex;
+    std::atomic<bool> building{false}; // the build claim
     std::atomic<AM_ModMapper*> buildMarker{nullptr};
     float running = 0.0f; // the meter; relaxed loads and stores
     float seenSteps[AM_ModMapperParams::kSteps] = {}; // parameter thread only; 2.0 = unknown
@@ -134,5 +144,5 @@ private:
     std::int32_t lastNumber = -1;          // parameter thread only
     std::atomic<std::int32_t> meteredVoice{0};
     std::atomic<std::int64_t> meteredTime{0};
-    AM_FFT fft; // serves the rebuild, one thread at a time under the mutex
+    AM_FFT fft; // serves the rebuild, one thread at a time under the claim
 };

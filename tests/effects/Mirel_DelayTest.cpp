@@ -46,6 +46,20 @@ protected:
         return audio::rmsDb(l, settle, frames) - in;
     }
     Mirel_Delay::VoiceState& state() { return *delay->voice(); }
+    // A second delay that takes the general step in silence too, both set alike: echoes that die
+    // away within seconds, Wow as given.
+    std::unique_ptr<EffectCellRig> generalTwin(float wow, Mirel_Delay*& general) {
+        general = new Mirel_Delay(nullptr);
+        auto twin = std::make_unique<EffectCellRig>(general, fs, 64);
+        general->voice()->processesSilence = 1;
+        for (EffectCellRig* r : {rig.get(), twin.get()}) {
+            r->set("FeedB", 10.0f);
+            r->set("CDel", 1.0f);
+            r->set("CVol", 80.0f);
+            r->set("Wow", wow);
+        }
+        return twin;
+    }
 
     float fs = 44100.0f;
     Mirel_Delay* delay = nullptr;
@@ -342,15 +356,8 @@ TEST(Mirel_Delay, ChunkBeforeTheFirstResetPassesTheInputThrough) {
 }
 
 TEST_P(DelayAtRate, SilentChunksOnAnEmptyLineAreSkippedBitForBit) {
-    auto* general = new Mirel_Delay(nullptr);
-    EffectCellRig reference(general, fs, 64);
-    general->voice()->processesSilence = 1;
-    for (EffectCellRig* r : {rig.get(), &reference}) {
-        r->set("FeedB", 10.0f);
-        r->set("CDel", 1.0f);
-        r->set("CVol", 80.0f);
-        r->set("Wow", 100.0f); // the taps keep swinging through the silence
-    }
+    Mirel_Delay* general = nullptr;
+    const auto reference = generalTwin(100.0f, general); // the taps keep swinging through the silence
     auto bits = [](const std::vector<float>& x) {
         std::vector<std::uint32_t> b(x.size());
         std::memcpy(b.data(), x.data(), x.size() * sizeof(float));
@@ -364,7 +371,7 @@ TEST_P(DelayAtRate, SilentChunksOnAnEmptyLineAreSkippedBitForBit) {
         burst.resize(burst.size() + quiet, 0.0f);
         std::vector<float> l = burst, r = burst, gl = burst, gr = burst;
         rig->process(l, r);
-        reference.process(gl, gr);
+        reference->process(gl, gr);
         EXPECT_GT(audio::peak(l), 0.1f);
         EXPECT_EQ(bits(l), bits(gl));
         EXPECT_EQ(bits(r), bits(gr));
@@ -374,4 +381,40 @@ TEST_P(DelayAtRate, SilentChunksOnAnEmptyLineAreSkippedBitForBit) {
         EXPECT_EQ(state().wowPhase, general->voice()->wowPhase);
         EXPECT_EQ(state().mainLine->writeIndex, general->voice()->mainLine->writeIndex);
     }
+}
+
+// The filters' coefficients are made when their settings or the rate move, not in every chunk nor
+// in the chunks of silence, and the taps that stand through a silence stay bit for bit where the
+// general step leaves them.
+TEST_P(DelayAtRate, FilterCoefficientsAreMadeOnlyWhenTheirSettingsMoveAndRestingChunksMakeNone) {
+    Mirel_Delay* general = nullptr;
+    const auto reference = generalTwin(0.0f, general); // the taps stand at their targets
+    auto run = [&](std::vector<float> input) {
+        std::vector<float> l = input, r = input, gl = input, gr = input;
+        rig->process(l, r);
+        reference->process(gl, gr);
+        EXPECT_EQ(0, std::memcmp(l.data(), gl.data(), l.size() * sizeof(float)));
+        EXPECT_EQ(0, std::memcmp(r.data(), gr.data(), r.size() * sizeof(float)));
+        EXPECT_EQ(state().tapLeft, general->voice()->tapLeft);
+        EXPECT_EQ(state().tapCenter, general->voice()->tapCenter);
+        EXPECT_EQ(state().tapRight, general->voice()->tapRight);
+        EXPECT_EQ(state().mainLine->writeIndex, general->voice()->mainLine->writeIndex);
+    };
+    const std::size_t quiet = static_cast<std::size_t>(12.0 * fs);
+    run(std::vector<float>(quiet, 0.0f)); // the first chunk after the reset takes the general step
+    EXPECT_EQ(state().filterUpdates, 1u);
+    std::vector<float> burst = audio::noise(static_cast<std::size_t>(0.2 * fs), 5);
+    run(burst);
+    EXPECT_EQ(state().filterUpdates, 1u);
+    run(std::vector<float>(quiet, 0.0f)); // the echoes die away, then the line rests
+    EXPECT_EQ(state().quietWrites, Mirel_Delay::kLineLength);
+    EXPECT_EQ(state().filterUpdates, 1u);
+    for (EffectCellRig* r : {rig.get(), reference.get()}) r->set("HP", 30.0f);
+    run(std::vector<float>(quiet / 4, 0.0f)); // a resting line filters nothing
+    EXPECT_EQ(state().filterUpdates, 1u);
+    run(burst);
+    EXPECT_EQ(state().filterUpdates, 2u);
+    for (EffectCellRig* r : {rig.get(), reference.get()}) r->set("LP", 60.0f);
+    run(burst);
+    EXPECT_EQ(state().filterUpdates, 3u);
 }

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -202,4 +203,31 @@ TEST(AM_AudioThreadEntries, TheIdleTimerWritesWhatTheAudioThreadLogged) {
     const std::string text = ktest::readFile(file);
     EXPECT_NE(text.find("before the block\n"), std::string::npos) << text;
     EXPECT_NE(text.find("AM_AudioMan::reset()\n"), std::string::npos) << text;
+}
+
+// Parameter changes from an editor thread and from the audio thread reach a simple module's voices
+// while the blocks render, and no chunk tries a lock for them: not the module's pending changes.
+TEST(AM_AudioThreadEntries, SimpleModulesTakeChangesFromEveryThreadWithoutTryingALock) {
+    EntriesEngine e;
+    const std::int32_t amount = e.engine.getParameter("Sim", "Amt");
+    ASSERT_GE(amount, 0);
+    std::vector<std::string> tries;
+    int before = 0, afterEditor = 0;
+    before = e.simple->changes();
+    std::thread editor([&] { e.engine.setParameterValue(amount, 0.75f, false); });
+    editor.join();
+    {
+        ktest::AudioThreadChecker check;
+        e.engine.process();
+        afterEditor = e.simple->changes();
+        e.engine.receiveMidiEvent(AM_MidiEventType::kParameter, amount, 0.25f, 0.0f, 0);
+        for (int block = 0; block < 3; ++block) e.engine.process();
+        check.finish();
+        tries = check.tries();
+    }
+    for (const std::string& tried : tries)
+        EXPECT_EQ(tried.rfind("AM_SimpleAudioObject", 0), std::string::npos) << "tried " << tried;
+    EXPECT_GT(afterEditor, before);
+    EXPECT_GT(e.simple->changes(), afterEditor);
+    EXPECT_FLOAT_EQ(e.engine.getParameterValue(amount, false), 0.25f);
 }

@@ -13,6 +13,7 @@
 #include "params/ParameterInfo.h"
 #include "support/AudioThreadChecker.h"
 #include "voices/AM_MidiAssignMap.h"
+#include "voices/AM_ModMapper.h"
 
 #include <gtest/gtest.h>
 
@@ -205,4 +206,43 @@ TEST(AM_AudioThreadEntries, ChangesDeliveredOnTheAudioThreadTryNoLockAndTheLastV
         EXPECT_EQ(quiet.tryCount(), 0) << "a quiet block";
         for (const std::string& tried : quiet.tries()) ADD_FAILURE() << "a quiet block tried " << tried;
     }
+}
+
+// A change of a mapper's step count on the audio thread, as automation: the next chunks rebuild
+// its tap maps there, and the rebuild tries no lock.
+TEST(AM_AudioThreadEntries, AMappersRebuildOnTheAudioThreadTriesNoLock) {
+    ktest::KorvaneDataFolder folder;
+    KorvaneEngine engine;
+    engine.engage();
+    engine.setSampleRate(48000.0f);
+    auto* mapper = dynamic_cast<AM_ModMapper*>(engine.findModule("MMap1"));
+    ASSERT_NE(mapper, nullptr);
+    std::vector<float> left(256), right(256);
+    const auto block = [&] {
+        AM_HostBlock& io = engine.getHostBlock();
+        io.clear();
+        io.frames = 256;
+        io.outputs[0] = left.data();
+        io.outputs[1] = right.data();
+        engine.process();
+    };
+    block();
+    block();
+    const std::int32_t number = engine.id("MMap1", "Num");
+    ASSERT_GE(number, 0);
+    const std::int32_t changes = mapper->getChangeCount();
+    std::vector<std::string> tries;
+    {
+        ktest::AudioThreadChecker check;
+        engine.setParameterValue(number, 3.0f, false);
+        block();
+        block();
+        check.finish();
+        tries = check.tries();
+    }
+    for (const std::string& tried : tries)
+        EXPECT_EQ(tried.rfind("AM_ModMapper", 0), std::string::npos) << "tried " << tried;
+    EXPECT_GT(mapper->getChangeCount(), changes);
+    EXPECT_EQ(mapper->getBuiltCount(), mapper->getChangeCount());
+    EXPECT_FLOAT_EQ(engine.value("MMap1", "Num"), 3.0f);
 }

@@ -198,8 +198,8 @@ TEST(AM_SimpleAudioObject, AFullPendingListIsLoggedAndTheVoiceGetsEveryParameter
         EXPECT_NO_THROW(rig.change(1000));
         EXPECT_NO_THROW(rig.change(5));
     }
-    EXPECT_EQ(log.count("Too many parameterchanges between processing"), 1);
     rig.runChunk(0);
+    EXPECT_EQ(log.count("Too many parameterchanges between processing"), 1);
     const std::vector<std::string>& events = rig.simple->journals[0].events;
     ASSERT_EQ(events.size(), 1000u + 1001u);
     EXPECT_EQ(events.front(), "param 0"); // the oldest change first
@@ -267,8 +267,9 @@ TEST(AM_SimpleAudioObjectThreads, ChangesFromAnotherThreadReachEveryVoiceInOrder
     }
 }
 
-// A host thread holds the module's lock while the audio thread changes a parameter: the audio thread
-// must not wait (it would deadlock here), and its change still reaches every voice.
+// A host thread holds the module's lock while the audio thread changes a parameter and renders:
+// the audio thread must not wait (it would deadlock here), its own change reaches the voices at
+// once, and the host's follows when the host is done.
 TEST(AM_SimpleAudioObjectThreads, AudioThreadNeverWaitsForTheLockAndItsChangeStillArrives) {
     SimpleRig rig(2, 4);
     rig.simple->records[1].extraFlags = AM_ParamExtraFlag::kApplyNow;
@@ -285,20 +286,64 @@ TEST(AM_SimpleAudioObjectThreads, AudioThreadNeverWaitsForTheLockAndItsChangeSti
     while (!hostInside.load()) std::this_thread::yield();
     {
         AM_AudioThread::Scope audio;
-        rig.change(3);  // the lock is held by the host: deferred, not waited for
-        rig.runChunk(0); // cannot take the lock either: nothing applied yet
+        rig.change(3);   // the lock is held by the host: not waited for
+        rig.runChunk(0); // nor here
         audioDone = true;
     }
     host.join();
     rig.simple->whileApplying = nullptr;
     ASSERT_FALSE(hostGaveUp.load()) << "the audio thread waited for the host's lock";
-    EXPECT_TRUE(rig.simple->journals[0].events.empty());
+    EXPECT_EQ(rig.simple->journals[0].events, (std::vector<std::string>{"param 3"}));
     {
         AM_AudioThread::Scope audio;
         rig.runChunk(0);
         rig.runChunk(1);
     }
     for (int k = 0; k < 2; ++k)
-        EXPECT_EQ(rig.simple->journals[k].events, (std::vector<std::string>{"param 1", "param 3"})) << k;
+        EXPECT_EQ(rig.simple->journals[k].events, (std::vector<std::string>{"param 3", "param 1"})) << k;
     EXPECT_EQ(rig.simple->droppedChanges(), 0u);
+}
+
+// An immediate apply asked for on the audio thread is made by the next change from another thread,
+// under the module's lock, before that change's own.
+TEST(AM_SimpleAudioObject, AnImmediateApplyFromTheAudioThreadIsMadeByTheNextHostChange) {
+    SimpleRig rig(1, 3);
+    rig.simple->records[1].extraFlags = AM_ParamExtraFlag::kApplyNow;
+    rig.simple->records[2].extraFlags = AM_ParamExtraFlag::kApplyNow;
+    {
+        AM_AudioThread::Scope audio;
+        rig.change(1);
+        rig.runChunk(0);
+    }
+    EXPECT_TRUE(rig.simple->appliedNow.empty());
+    rig.change(2);
+    EXPECT_EQ(rig.simple->appliedNow, (std::vector<std::int32_t>{1, 2}));
+    rig.runChunk(0);
+    EXPECT_EQ(rig.simple->journals[0].events, (std::vector<std::string>{"param 1", "param 2"}));
+}
+
+// A voice that did not run while more changes were made than the ring holds has lost track of
+// which ones: it gets every parameter once, and the voice that kept up only its own changes.
+TEST(AM_SimpleAudioObject, AVoiceThatMissedMoreChangesThanTheRingHoldsGetsEveryParameterOnce) {
+    SimpleRig rig(2, 5);
+    const int total = static_cast<int>(AM_SimpleAudioObject::kRingCapacity) + 10;
+    for (int i = 0; i < total; ++i) {
+        rig.change(i % 2 == 0 ? 1 : 3);
+        if (i % 100 == 0) {
+            rig.simple->journals[0].events.clear();
+            rig.runChunk(0);
+        }
+    }
+    rig.simple->journals[0].events.clear();
+    rig.runChunk(0);
+    rig.runChunk(1);
+    EXPECT_EQ(rig.simple->journals[0].events, (std::vector<std::string>{"param 3", "param 1"}));
+    EXPECT_EQ(rig.simple->journals[1].events,
+              (std::vector<std::string>{"param 0", "param 1", "param 2", "param 3", "param 4"}));
+    rig.runChunk(1);
+    EXPECT_EQ(rig.simple->journals[1].events.size(), 5u);
+    rig.change(4);
+    rig.runChunk(1);
+    EXPECT_EQ(rig.simple->journals[1].events.back(), "param 4");
+    EXPECT_EQ(rig.simple->journals[1].events.size(), 6u);
 }

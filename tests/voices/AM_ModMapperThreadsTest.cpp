@@ -1,6 +1,6 @@
-// The mapper's routine on two voice threads while the steps change: the rebuild takes no lock it
-// waits for, the live tap maps change only by complete copies, and a rebuild that found the lock
-// taken happens at a later call. Run under ThreadSanitizer with the "tsan" label.
+// The mapper's routine on two voice threads while the steps change: the rebuild waits for nothing,
+// the live tap maps change only by complete copies, and a rebuild that found the build claimed
+// happens at a later call. Run under ThreadSanitizer with the "tsan" label.
 #include "engine/AM_CircuitContext.h"
 #include "params/AM_RelaxedAccess.h"
 #include "support/VoiceModuleRig.h"
@@ -28,9 +28,9 @@ struct ThreadedMapper {
         setSquare(1.0f);
     }
     // Steps +s, -s: a square whose first half has the sign of s. Both steps change under the
-    // rebuild's lock, so no rebuild can read one new step beside one old one.
+    // build claim, so no rebuild can read one new step beside one old one.
     void setSquare(float s) {
-        std::lock_guard<std::mutex> lock(mapper->tapMapMutex());
+        AM_ModMapper::TapMapHold hold(*mapper);
         AM_ModMapperParams* p = mapper->params();
         AM_Relaxed::store(p->steps[0], s);
         AM_Relaxed::store(p->steps[1], -s);
@@ -79,12 +79,11 @@ TEST(AM_ModMapperThreads, VoicesOnTwoThreadsSeeOnlyWholeTapMapsWhileTheStepsChan
                 calls.fetch_add(1, std::memory_order_relaxed);
             }
         });
-    // A reader that takes the rebuild's lock sees only complete blocks.
+    // A reader that holds the build claim sees only complete blocks.
     std::atomic<int> checked{0}, torn{0};
     std::thread reader([&] {
         while (!stop.load(std::memory_order_acquire)) {
-            std::unique_lock<std::mutex> lock(m.mapper->tapMapMutex(), std::try_to_lock);
-            if (!lock.owns_lock()) continue;
+            AM_ModMapper::TapMapHold hold(*m.mapper);
             if (m.mapper->getBuiltCount() == 0) continue;
             if (!m.liveIsWhole()) torn.fetch_add(1);
             checked.fetch_add(1);
@@ -107,7 +106,7 @@ TEST(AM_ModMapperThreads, VoicesOnTwoThreadsSeeOnlyWholeTapMapsWhileTheStepsChan
     EXPECT_EQ(m.mapper->getTapMap()[0], 1.0f); // the 400th change: +1 first
 }
 
-TEST(AM_ModMapperThreads, ARebuildThatFindsTheLockTakenIsLeftToALaterCall) {
+TEST(AM_ModMapperThreads, ARebuildThatFindsTheBuildClaimedIsLeftToALaterCall) {
     ThreadedMapper m;
     m.runOn(m.rig.ctx(), 0);
     ASSERT_EQ(m.mapper->getTapMap()[0], 1.0f);
@@ -118,7 +117,7 @@ TEST(AM_ModMapperThreads, ARebuildThatFindsTheLockTakenIsLeftToALaterCall) {
     std::condition_variable cv;
     bool held = false, release = false;
     std::thread holder([&] {
-        std::lock_guard<std::mutex> hold(m.mapper->tapMapMutex());
+        AM_ModMapper::TapMapHold hold(*m.mapper);
         std::unique_lock<std::mutex> g(gate);
         held = true;
         cv.notify_all();
@@ -128,7 +127,7 @@ TEST(AM_ModMapperThreads, ARebuildThatFindsTheLockTakenIsLeftToALaterCall) {
         std::unique_lock<std::mutex> g(gate);
         cv.wait(g, [&] { return held; });
     }
-    // The call does not wait for the lock: it renders and leaves the rebuild.
+    // The call does not wait for the claim: it renders and leaves the rebuild.
     m.runOn(m.rig.ctx(), 1);
     EXPECT_EQ(m.mapper->getBuiltCount(), built);
     {
