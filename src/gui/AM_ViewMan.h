@@ -71,7 +71,7 @@ struct AM_NameTableEntry;
 struct ParameterInfo;
 struct AM_ViewInstanceRecord;
 namespace AM_Tags {
-struct Description;
+class Description;
 }
 namespace AM_Menu {
 class Menu;

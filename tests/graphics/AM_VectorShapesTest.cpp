@@ -327,8 +327,10 @@ TEST(AM_VectorShapes, ValuesEqualToTheListedDefaultSurviveSaveAndLoad) {
         EXPECT_EQ(scriptOf(*copy), text) << type;
         // The defaults were left out of the lines; a value off its default is written and read back.
         for (const Line& l : propertyLines(text, "original"))
-            for (int i = 0; i < n; ++i)
-                if (std::string(list[i].name) != "restart") EXPECT_NE(l.name, list[i].name) << type << ": a default was written";
+            for (int i = 0; i < n; ++i) {
+                if (std::string(list[i].name) == "restart") continue;
+                EXPECT_NE(l.name, list[i].name) << type << ": a default was written";
+            }
         // Another value inside the property's range: its maximum, or its minimum at a default maximum.
         const auto other = [](const AM_ViewProperty& p) { return p.defaultValue != p.maximum ? p.maximum : p.minimum; };
         for (int i = 0; i < n; ++i)
