@@ -164,7 +164,7 @@ private:
     // The list's database while it may be read (scan states 6, 3 and 2).
     AM_Presets::Database* readableDatabase(ModulePresetList* list) const;
     void deleteContent();
-    void deleteControl(AM_ViewControl* control);
+    void deleteChildControl(AM_ViewControl* control);
     void relayoutStack();
     // Marks the stack and every layouter in it for layout, then redraws.
     void invalidateChildLayout();

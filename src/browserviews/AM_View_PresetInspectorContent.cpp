@@ -56,7 +56,7 @@ std::vector<AM_StateButton::Control*> AM_View_PresetInspector::tagButtons(AM_Vie
 
 // ---------------------------------------------------------------- building
 
-void AM_View_PresetInspector::deleteControl(AM_ViewControl* control) {
+void AM_View_PresetInspector::deleteChildControl(AM_ViewControl* control) {
     if (!control) return;
     // A deleted control must not stay in the layout editor's selection.
     if (viewMan && viewMan->isEditMode()) viewMan->selectControl(nullptr, false);
@@ -69,7 +69,7 @@ void AM_View_PresetInspector::deleteContent() {
     if (!old) return;
     nameLabel = pathLabel = authorLabel = bankLabel = nullptr;
     descriptionHeader = usageHeader = categoriesHeader = featuresHeader = characterHeader = nullptr;
-    while (AM_ViewControl* child = getFirstChildControl()) deleteControl(child);
+    while (AM_ViewControl* child = getFirstChildControl()) deleteChildControl(child);
 }
 
 void AM_View_PresetInspector::takeMadeControl(AM_ViewControl* control) {
@@ -348,7 +348,7 @@ void AM_View_PresetInspector::fillTagLine(AM_View_Header* header, const std::vec
     auto* flow = header ? dynamic_cast<AM_Layout::LineFlow*>(header->getFirstChildControl()) : nullptr;
     ModulePresetList* list = findList();
     if (!flow || !list || !list->sharedDatabase()) return;
-    while (AM_ViewControl* old = flow->getFirstChildControl()) deleteControl(old);
+    while (AM_ViewControl* old = flow->getFirstChildControl()) deleteChildControl(old);
     const AM_Tags::Description& model = list->sharedDatabase()->impl().tagModel();
     for (std::int64_t id : tagIDs)
         flow->addChild(makeTagButton(id, groupID, AM_Tags::tagName(model, id, nameMode)), kAllLayers, false);

@@ -48,6 +48,7 @@ public:
     AM_Graphic* getCurrentGraphic() const { return currentGraphic; }
     float getBackgroundLevel() const { return backgroundLevel; }
     float getValue() const { return value; }
+    using AM_ViewControl::getValue;
 
     // The graphic remembered by "Copy Graphic" for this view's manager; nullptr for none.
     AM_Graphic* getCopiedGraphic() const;

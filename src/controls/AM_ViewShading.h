@@ -112,6 +112,7 @@ public:
     virtual double getSpecularity() const { return specularity; }
     // Red, green, blue, alpha.
     virtual const float* getColour() const { return rgba; }
+    using AM_ViewControl::getColour;
     void prepare(void* first, void* second) override;
     // From the control's own bounds: x and y squared with their sign around its centre, z likewise.
     AM_Vec3 getPosition() const;

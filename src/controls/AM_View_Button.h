@@ -65,6 +65,7 @@ public:
     void publishValueHint();
 
     float getValue() const { return value; }
+    using AM_ViewControl::getValue;
     float getOnValue() const { return onValue; }
     void setOnValue(float v) { onValue = v; }
     bool isOn() const { return value == onValue; }
@@ -82,6 +83,7 @@ public:
     const char* getOffText() const { return offText; }
     AM_ViewControl* getClientPane() const { return clientPane; }
     const AM_ValueNameTable& getValueNames() const { return valueNames; }
+    using AM_ViewControl::getValueNames;
     void setMouseDownDelegate(AM_View_MenuDelegate* d) { mouseDownDelegate = d; }
     // The user guide in the documentation folder: "<product> user guide.pdf", else the one entry
     // whose name contains "user guide.pdf"; none when there are none or several.

@@ -86,6 +86,7 @@ public:
     int ringPoints(float depth, std::array<AM_Point, kRingPoints>& out) const;
 
     float getValue() const { return value; }
+    using AM_ViewControl::getValue;
     float getDragFactor() const { return dragFactor; }
     bool isFine() const { return fine; }
     bool isMenuValueValid() const { return menuValueValid; }

@@ -55,6 +55,7 @@ public:
     // The drawn position of the current value between the two angles.
     float drawnPosition() const;
     int32_t getValue() const { return value; }
+    using AM_ViewControl::getValue;
     const char* valueName(int index) const;
 
     int32_t foreGroundBlend = 0, pointerBlend = 0;

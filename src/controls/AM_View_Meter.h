@@ -41,6 +41,7 @@ public:
     void readProperty(const char* propertyName, int32_t id, const char* value) override;
 
     float getValue() const { return value; }
+    using AM_ViewControl::getValue;
     int32_t getDivisor() const { return divisor; }
     bool isVertical() const { return vertical; }
     void setVertical(bool on) { vertical = on; }

@@ -40,6 +40,7 @@ public:
     int32_t getRecParamOffset() const { return recParamOffset; }
     int32_t getRecStep() const { return recStep; }
     float getValue() const { return value; }
+    using AM_ViewControl::getValue;
     float getDragFactor() const { return dragFactor; }
     const AM_ValueNameTable& getMenuNames() const { return menuNames; }
 

@@ -87,6 +87,7 @@ public:
 
     // ---- state ----
     float getValue() const { return value; }
+    using AM_ViewControl::getValue;
     float getFeedbackValue() const { return feedbackValue; }
     float getMinimum() const { return minimum; }
     float getMaximum() const { return maximum; }
@@ -105,6 +106,7 @@ public:
     void setEnableRelative(bool on) { enableRelative = on; }
     const AM_Rect& getHandleRect() const { return handleRect; }
     const AM_ValueNameTable& getValueNames() const { return valueNames; }
+    using AM_ViewControl::getValueNames;
     const AM_SliderSnapList& getSnapList() const { return snapList; }
     LayerSelectionExtension& getLayerSelection() { return layerSelection; }
     bool isJumpDrag() const { return jumpDrag; }

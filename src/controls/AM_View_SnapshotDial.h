@@ -49,6 +49,7 @@ public:
 
     int32_t getSelectedStep() const { return selectedStep; }
     float getValue() const { return value; }
+    using AM_ViewControl::getValue;
     int32_t getParamCount() const { return paramCount; }
     int32_t getSnapshotParam(int i) const { return snapshotParam[i]; }
     int32_t getAliasParam(int i) const { return aliasParam[i]; }

@@ -43,9 +43,6 @@ private:
     AM_Rect workingRect{0.0f, 0.0f, 0.0f, 0.0f};
     int32_t currentId = 0;
     AM_View_StackElement* current = nullptr;
-    int32_t frameCount = 1;
-    AM_Graphic* frames[kMaxFrames] = {};
-    int32_t spare = 0;
     bool drawing = false;
 };
 

@@ -249,6 +249,11 @@ bool AM_AGG_ViewMan::handleMouseDown(float x, float y, int32_t modifiers) {
     return handleMouseDown(p, static_cast<uint32_t>(modifiers));
 }
 
+bool AM_AGG_ViewMan::acceptsClickAt(float x, float y, int32_t modifiers) {
+    AM_Point p{x, y};
+    return acceptsClickAt(p, static_cast<uint32_t>(modifiers));
+}
+
 void AM_AGG_ViewMan::handleMouseUp(float x, float y) {
     AM_Point p{x, y};
     handleMouseUp(p);

@@ -114,6 +114,9 @@ public:
     // number (0 for none) to handleMenuResult and ends the menu; false.
     bool showPopupMenu(int32_t kind, int32_t mode) override;
     using AM_ViewMan::showPopupMenu;
+    // Runs the described menu and answers the chosen item's number, 0 for none: the native popup
+    // at the pointer, modal. Tests choose in its place.
+    virtual int32_t trackPopupMenu(const AM_PopupMenuDescription& description);
     // The window's menus can be sorted: runs between separators by text.
     void sortMenus() override;
     // The visible items in the mode; hidden items keep their numbers.
@@ -196,6 +199,8 @@ public:
     void setRepaintCountdown(int32_t count) override { setDeferredRedraw(count); }
     bool handleMouseDown(float x, float y, int32_t modifiers) override;
     void handleMouseUp(float x, float y) override;
+    bool acceptsClickAt(float x, float y, int32_t modifiers) override;
+    using AM_ViewMan::acceptsClickAt;
     bool beginDragIfMoved(float x, float y) override;
     void handleMouseWheel(float x, float y, int32_t modifiers, float step) override;
     using AM_ViewMan::handleMouseWheel;

@@ -73,15 +73,19 @@ AM_PopupMenuDescription AM_AGG_ViewMan::describePopupMenu(bool alternativeMode) 
 
 void AM_AGG_ViewMan::sortMenus() { buildingMenuTable().sortItems(); }
 
+int32_t AM_AGG_ViewMan::trackPopupMenu(const AM_PopupMenuDescription& description) {
+    // On the editor window's connection; without one nothing is shown and nothing chosen.
+    return AM_X11::PopupMenu::trackAtPointer(description);
+}
+
 bool AM_AGG_ViewMan::showPopupMenu(int32_t kind, int32_t mode) {
     (void)kind;
     const AM_PopupMenuDescription description = describePopupMenu((mode & 4) != 0);
-    int32_t chosen = 0;
-    // On the editor window's connection; without one nothing is shown and nothing chosen.
-    chosen = AM_X11::PopupMenu::trackAtPointer(description);
+    int32_t chosen = trackPopupMenu(description);
     const AM_ViewMenuTable& table = getMenuTable();
     if (chosen < 0 || chosen > table.getItemCount()) chosen = 0;
     const AM_ViewMenuItem& item = table.getItem(chosen);
+    // Read after the menu closed: an owner freed while it was open is forgotten (controlDestroyed).
     auto* owner = static_cast<AM_ViewControl*>(table.getOwner());
     handleMenuResult(owner, item.value, table.getItem(0).value, chosen, &item);
     endMenu();

@@ -116,8 +116,10 @@ float AM_ViewControl_ParameterUndoPort::capturedValue(const ParameterInfo&) {
 
 // ---------------------------------------------------------------- whole state
 
+// The record restores the whole state: the control that asked for it plays no part.
 AM_ViewControl_StateUndo::AM_ViewControl_StateUndo(AM_IViewMan* viewMan, AM_ViewControl* owner)
-    : AM_UndoObject("preset"), manager(viewMan), control(owner) {
+    : AM_UndoObject("preset"), manager(viewMan) {
+    (void)owner;
     AM_printMessage("AM_ViewControl_StateUndo");
     if (manager) oldSnapshot = take();
 }

@@ -74,7 +74,6 @@ private:
     void restore(const Snapshot& snapshot);
 
     AM_IViewMan* manager = nullptr;
-    AM_ViewControl* control = nullptr;
     Snapshot oldSnapshot, newSnapshot;
 };
 

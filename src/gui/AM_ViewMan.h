@@ -71,7 +71,7 @@ struct AM_NameTableEntry;
 struct ParameterInfo;
 struct AM_ViewInstanceRecord;
 namespace AM_Tags {
-struct Description;
+class Description;
 }
 namespace AM_Menu {
 class Menu;
@@ -489,6 +489,7 @@ public:
     void removeFromZLayers(AM_ViewControl* control) override { removeFromZLayerTable(control); }
     bool removeFromZLayerTable(const AM_ViewControl* control);
     int32_t getZLayerIndex(const AM_ViewControl* control) const override;
+    AM_ViewControl** getZLayerCompanions() override { return zLayerCompanions.get(); }
     AM_ViewControl* getZLayerEntry(int i) const;
     virtual void setRedrawHold(bool hold);
     int32_t getRedrawHold() const { return redrawHold; }
@@ -863,7 +864,7 @@ public:
     void setSoundsetBrowser(AM_SoundsetBrowserHook* browser) { soundsetBrowser = browser; }
     AM_SoundsetBrowserHook* getSoundsetBrowser() const { return soundsetBrowser; }
     // False only when the list "Presets" exists and its database reports ready (state 6).
-    virtual bool isPresetScanRunning();
+    bool isPresetScanRunning() const override;
     // The tag model of the "Presets" list's database; none without that list or database.
     const AM_Tags::Description* getPresetTagModel();
 

@@ -324,7 +324,13 @@ void AM_ViewMan::controlDestroyed(AM_ViewControl* control) {
     // A text input still open over the control ends without it.
     if (textInputControl == control) textInputControl = nullptr, textInputBuffer = nullptr;
     if (topView == control) topView = nullptr;
+    menuTable.forgetOwner(control);
     removeFromZLayerTable(control);
+    if (zLayerCompanions) {
+        AM_ViewControl** companions = zLayerCompanions.get();
+        AM_ViewControl** end = std::remove(companions, companions + kZLayerEntries, control);
+        std::fill(end, companions + kZLayerEntries, nullptr);
+    }
     // The chains are rebuilt before they are walked again.
     if (control->getMessageMask() & AM_ViewControl::kStateWantsTimer) {
         timerChainHead = nullptr;

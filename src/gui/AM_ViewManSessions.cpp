@@ -93,7 +93,7 @@ const AM_Tags::Description* AM_ViewMan::getPresetTagModel() {
     return database ? &database->impl().tagModel() : nullptr;
 }
 
-bool AM_ViewMan::isPresetScanRunning() {
+bool AM_ViewMan::isPresetScanRunning() const {
     AM_IModulePresetList* list = viewInterface ? viewInterface->findPresetList("Presets") : nullptr;
     return !(list && list->getDatabaseState() == kDatabaseReady);
 }

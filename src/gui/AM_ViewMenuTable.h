@@ -61,6 +61,10 @@ public:
     int32_t getSubMenuCount() const { return subMenuCount; }
     const AM_ViewMenuItem& getItem(int32_t index) const { return items[index]; }
     void* getOwner() const { return owner; }
+    // The owner went away while its menu was open: the choice then reaches no one.
+    void forgetOwner(const void* gone) {
+        if (owner == gone) owner = nullptr;
+    }
     // The item the menu opens with highlighted (0 for none); begin() clears it.
     void setPreselected(int32_t item) { preselected = item > 0 && item <= itemCount ? item : 0; }
     int32_t getPreselected() const { return preselected; }

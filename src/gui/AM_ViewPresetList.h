@@ -14,7 +14,7 @@
 class AM_View_Interface;
 class AM_ViewMan;
 namespace AM_Tags {
-struct Description;
+class Description;
 }
 
 class AM_ViewPresetList final : public AM_IModulePresetList, public AM_PresetListViewMan {

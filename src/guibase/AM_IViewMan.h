@@ -130,6 +130,10 @@ public:
     }
     virtual void setZLayer(AM_ViewControl* control, bool on) { (void)control, (void)on; }
     virtual void removeFromZLayers(AM_ViewControl* control) { (void)control; }
+    // The companion of the z-layer list (as long, the same one joinZLayer hands out; the first
+    // empty entry ends what it holds); nullptr before a control first joined. A destroyed control
+    // leaves it.
+    virtual AM_ViewControl** getZLayerCompanions() { return nullptr; }
     // The timer chain is rebuilt at the next tick.
     virtual void requestTimerChainUpdate() {}
     // Panes over the overlays count themselves in (shown) and out (hidden) while visible.

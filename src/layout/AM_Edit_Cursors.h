@@ -42,6 +42,7 @@ public:
     void showCursor(const char* cursorName, AM_Cursor* shown);
     // Gives the shown cursor a graphic, or defines a cursor of the shown name with it.
     void setGraphic(AM_Graphic* graphic);
+    using AM_ViewControl::setGraphic;
     void setHotspot(float x, float y);
     void setSize(float width, float height);
     // A point of the view in pixels of the cursor picture.

@@ -113,6 +113,7 @@ public:
     int getComponent() const { return component; }
     int getIndex() const { return index; }
     int getValue() const { return value; }
+    using AM_ViewControl::getValue;
     void setValue(int v) { value = v; }
     int getMinimum() const { return minimum; }
     int getMaximum() const { return maximum; }

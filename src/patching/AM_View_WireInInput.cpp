@@ -20,11 +20,32 @@ constexpr int kRaisedListSize = 128;
 
 uint32_t wireMenuId(uint32_t kind, uint32_t index) { return (index << 16) | kind; }
 
-// The jacks raised over a cable so far in one cascade (GUI thread).
-std::vector<AM_View_WireIn*>& raisedList() {
-    static std::vector<AM_View_WireIn*> list;
-    return list;
-}
+// The jacks raised over a cable so far in one cascade: the editor's own, kept in the companion of
+// its z-layer list (the first empty entry ends it). Without one there is nothing to raise over.
+class RaisedList {
+public:
+    explicit RaisedList(AM_IViewMan* manager) : entries(manager ? manager->getZLayerCompanions() : nullptr) {}
+    bool exists() const { return entries != nullptr; }
+    int size() const {
+        int n = 0;
+        while (entries && n < kRaisedListSize && entries[n]) ++n;
+        return n;
+    }
+    bool contains(const AM_ViewControl* jack) const {
+        for (int i = 0; entries && i < kRaisedListSize && entries[i]; ++i)
+            if (entries[i] == jack) return true;
+        return false;
+    }
+    void append(AM_ViewControl* jack) {
+        if (const int n = size(); entries && n < kRaisedListSize) entries[n] = jack;
+    }
+    void clear() {
+        if (entries) std::fill(entries, entries + kRaisedListSize, nullptr);
+    }
+
+private:
+    AM_ViewControl** entries;
+};
 
 // Every live input jack, so the raising can look at the cables in the z-layer list.
 std::vector<AM_View_WireIn*>& liveInputJacks() {
@@ -41,7 +62,6 @@ void AM_wireInputJackLives(AM_View_WireIn* jack, bool alive) {
         return;
     }
     std::erase(list, jack);
-    std::erase(raisedList(), jack);
     for (AM_View_WireIn* other : list) other->forgetJack(jack);
 }
 
@@ -307,16 +327,16 @@ void AM_View_WireIn::createWireSourceClones() {
 }
 
 void AM_View_WireIn::raiseCrossingCables(bool cascade) {
-    auto& raised = raisedList();
+    RaisedList raised(viewMan);
     if (!viewMan || viewMan->getZLayerIndex(this) < 0) {
         raised.clear();
         return;
     }
-    if (cascade && std::find(raised.begin(), raised.end(), this) != raised.end()) {
+    if (cascade && raised.contains(this)) {
         raised.clear();
         return;
     }
-    if (pointCount < 2) return;
+    if (pointCount < 2 || !raised.exists()) return;
     // The cables in the z-layer list, in list order.
     std::vector<std::pair<int32_t, AM_View_WireIn*>> listed;
     for (AM_View_WireIn* j : liveInputJacks()) {
@@ -329,7 +349,7 @@ void AM_View_WireIn::raiseCrossingCables(bool cascade) {
     AM_View_WireIn* found = nullptr;
     for (const auto& [at, j] : listed) {
         (void)at;
-        if (std::find(raised.begin(), raised.end(), j) != raised.end()) continue;
+        if (raised.contains(j)) continue;
         if (AM_pathPassesNear(j->points, j->pointCount, ends[0], 20.0f) ||
             AM_pathPassesNear(j->points, j->pointCount, ends[1], 20.0f)) {
             found = j;
@@ -345,7 +365,7 @@ void AM_View_WireIn::raiseCrossingCables(bool cascade) {
         raised.clear();
         return;
     }
-    raised.push_back(found);
+    raised.append(found);
     // The end of the list paints last, so on top.
     viewMan->removeFromZLayers(found);
     viewMan->setZLayer(found, false);

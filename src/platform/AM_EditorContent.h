@@ -32,6 +32,12 @@ public:
     // Pointer positions are window pixels. Answers true when a control took the press and wants
     // the pointer grabbed.
     virtual bool handleMouseDown(float x, float y, int32_t modifiers) = 0;
+    // Asked before a press takes the keyboard focus: false leaves the focus where it is (a
+    // control under the pointer refused); the press itself still goes to handleMouseDown.
+    virtual bool acceptsClickAt(float x, float y, int32_t modifiers) {
+        (void)x, (void)y, (void)modifiers;
+        return true;
+    }
     virtual void handleMouseUp(float x, float y) = 0;
     // Dispatches the movement; true when it started (and, the drag loop being modal, finished) a
     // drag out of the window.

@@ -149,12 +149,14 @@ void AM_WindowsWindow::resize(int32_t w, int32_t h) {
 void AM_WindowsWindow::onButtonDown(uint32_t xHalf, uint32_t yHalf, int32_t modifiers) {
     if (!content || buttonLatchFlag) return;
     buttonLatchFlag = 1;
-    peer->focus();
     const float x = static_cast<float>(AM_WindowInput::clientCoordinate(xHalf));
     const float y = static_cast<float>(AM_WindowInput::clientCoordinate(yHalf));
+    // The content is asked first: a control that refuses leaves the keys with the host.
+    const bool activates = content->acceptsClickAt(x, y, modifiers);
+    if (activates) peer->focus();
     if (content->handleMouseDown(x, y, modifiers)) {
         peer->grab();
-        peer->focus();
+        if (activates) peer->focus();
     } else {
         buttonLatchFlag = 0;
     }

@@ -104,4 +104,19 @@ TEST(AM_View_RadioRows, RightClickOpensTheLearnMenuAndNoRowsFillTheBackground) {
     EXPECT_TRUE(r.radio->mouseDown(5, r.rowY(2, 3), 2));
     EXPECT_EQ(r.viewMan.menusShown, shown + 1);
     EXPECT_EQ(r.value("Bits"), 0.0f);
+
+    // No rows: the background fills the whole control though a highlight colour is set; with rows
+    // the set row takes the highlight.
+    for (const char* port : {"Zero", "Bits"}) {
+        RadioRig n;
+        n.radio->connectParameterPort(0, n.p(port));
+        n.radio->setColour(n.viewMan.addNamedColour("RadioBack", 0x204060FFu), 0);
+        n.radio->setColour(n.viewMan.addNamedColour("RadioHi", 0xF0A000FFu), 3);
+        n.set(port, 1);
+        n.paint();
+        const auto pixel = [&](int x, int y) { return n.context.getPixels()[y * n.context.getRowLength() + x] & 0xFFFFFFu; };
+        const bool rows = n.radio->getRowCount() > 0;
+        EXPECT_EQ(pixel(15, 15), rows ? 0xF0A000u : 0x204060u) << port;
+        EXPECT_EQ(pixel(15, 75), 0x204060u) << port;
+    }
 }

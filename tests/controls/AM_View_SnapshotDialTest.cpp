@@ -5,6 +5,7 @@
 
 #include "SliderRig.h"
 #include "gui/AM_ViewControlUndo.h"
+#include "gui/ViewManInputRig.h"
 
 #include <gtest/gtest.h>
 
@@ -196,6 +197,48 @@ TEST_F(SnapshotDial, StepsBeyondThePluginsParametersAreSkipped) {
     menuCommand(31);
     menuCommand(30);
     EXPECT_FALSE(log.contains("scrapBook[ 0 ]"));
+}
+
+// The dial's popups through the window's manager: the chosen item reaches the dial (the
+// AutoSelect switch inside the ring, an interpolation on the ring), and a dial freed while its
+// menu is open is not told the choice (ASan).
+TEST(SnapshotDialMenus, TheChoiceReachesTheDialUnlessItWasFreedWhileTheMenuWasOpen) {
+    kvm::Editor editor(140.0f, 140.0f);
+    auto* dial = new AM_View_SnapshotDial(editor.manager.get(), {0, 0, 129, 129});
+    editor.top->addChild(dial, AM_ViewControl::kAllLayers, false);
+    editor.show();
+    std::vector<std::string> offered;
+    const auto choose = [&](const char* text) {
+        editor.manager->chooser = [&offered, text](const AM_PopupMenuDescription& d) {
+            offered.clear();
+            for (const AM_PopupEntry& e : d.menus.at(0)) offered.push_back(e.label);
+            return kvm::CountingViewMan::itemNamed(d, text);
+        };
+    };
+    ASSERT_TRUE(dial->getAutoSelect());
+    choose("AutoSelect");
+    AM_Point centre{64.5f, 64.5f};
+    EXPECT_FALSE(editor.manager->handleMouseDown(centre, AM_View_SnapshotDial::kRightButton));
+    EXPECT_FALSE(dial->getAutoSelect()) << "offered: " << offered.size();
+    {
+        ktest::LogCapture log;
+        choose("Interpolate ->");
+        AM_Point step2{124.0f, 64.5f}; // on the ring, a quarter turn: step 2 of 8
+        editor.manager->handleMouseDown(step2, AM_View_SnapshotDial::kRightButton);
+        EXPECT_TRUE(log.contains("interpolate Snapshotdial clockwise 2 - 0")) << log.joined();
+    }
+    editor.manager->handleMouseUp(centre);
+    // Freed while its menu is open (a skin reload in the menu's loop): the choice goes nowhere.
+    editor.manager->chooser = [&](const AM_PopupMenuDescription& d) {
+        dial->unlinkFromTree();
+        delete dial;
+        dial = nullptr;
+        return kvm::CountingViewMan::itemNamed(d, "AutoSelect");
+    };
+    auto* doomed = dial;
+    doomed->mouseDown(64.5f, 64.5f, AM_View_SnapshotDial::kRightButton);
+    EXPECT_EQ(dial, nullptr);
+    EXPECT_FALSE(editor.manager->getMenuTable().isOpen());
 }
 
 } // namespace snapshotdialtest

@@ -262,6 +262,29 @@ TEST(ViewManPaint, AControlJoiningTheZLayersIsHandedTheTableAndItsCompanion) {
     EXPECT_TRUE(late->joins.empty());
 }
 
+// Controls keep lists of other controls in the companion (the raised cables): it is the one the
+// interface hands out, and a control that is deleted leaves it, the rest closing up.
+TEST(ViewManPaint, TheCompanionIsTheInterfacesAndADeletedControlLeavesIt) {
+    Editor e(100.0f, 60.0f);
+    AM_IViewMan& asked = *e.manager;
+    EXPECT_EQ(asked.getZLayerCompanions(), nullptr) << "before any control joined";
+    auto* a = e.add<JoiningControl>("a", {0, 0, 5, 5}, 0xFFFFFFFFu);
+    auto* b = e.add("b", {0, 0, 5, 5}, 0xFFFFFFFFu);
+    auto* c = e.add("c", {0, 0, 5, 5}, 0xFFFFFFFFu);
+    a->setZLayer(1);
+    ASSERT_EQ(a->joins.size(), 1u);
+    AM_ViewControl** companion = asked.getZLayerCompanions();
+    EXPECT_EQ(companion, a->joins[0].companion);
+    companion[0] = b;
+    companion[1] = c;
+    companion[2] = a;
+    b->unlinkFromTree();
+    delete b;
+    EXPECT_EQ(companion[0], c);
+    EXPECT_EQ(companion[1], a);
+    EXPECT_EQ(companion[2], nullptr);
+}
+
 TEST(ViewManPaint, TheRedrawHoldRepaintsWhenItStartsAndEnds) {
     Editor e(100.0f, 60.0f);
     PaintControl* overlay = e.add("overlay", {0, 0, 50, 50}, 0xFFFFFFFFu);

@@ -128,17 +128,22 @@ TEST(ViewManSessions, CreateFolderMakesAndRegistersOrOnlyRegistersOrLogsAndClear
     }
 }
 
+// Controls ask through the manager's interface: it must give the manager's answer.
 TEST(ViewManSessions, ThePresetScanCountsAsRunningUntilTheDatabaseIsReady) {
     ListInterface vi;
     AM_ViewMan m(&vi, nullptr, nullptr);
+    const AM_IViewMan& asked = m;
     EXPECT_TRUE(m.isPresetScanRunning()) << "without a \"Presets\" list";
+    EXPECT_TRUE(asked.isPresetScanRunning()) << "without a \"Presets\" list, through the interface";
     vi.hasList = true;
     for (int state : {0, 3, 5}) {
         vi.list.state = state;
         EXPECT_TRUE(m.isPresetScanRunning()) << state;
+        EXPECT_TRUE(asked.isPresetScanRunning()) << state;
     }
     vi.list.state = 6;
     EXPECT_FALSE(m.isPresetScanRunning());
+    EXPECT_FALSE(asked.isPresetScanRunning());
     EXPECT_FALSE(m.isSoundsetJobRunning());
 }
 

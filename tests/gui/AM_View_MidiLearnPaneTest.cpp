@@ -98,6 +98,40 @@ TEST(AM_View_MidiLearnPane, KnobsButtonsAndDisplaysAreLearnable) {
     }
 }
 
+// A knob and a button clicked through the overlay learn their own parameter, and the click
+// reaches neither: the button keeps its value.
+TEST(AM_View_MidiLearnPane, AKnobAndAButtonClickedThroughTheOverlayLearnTheirParameter) {
+    struct LearnCase {
+        const char* script;
+        float x, y;
+        const char* parameter;
+    };
+    const std::vector<LearnCase> cases = {
+        {"CONTROL type='Knob' name='K' bounds='60 40 32 32' parent='root'\n"
+         "PARAMETER control='K' port='Knob Value' module='PCore' parameter='B'\n",
+         76.0f, 56.0f, "B"},
+        {"CONTROL type='Button On-Off' name='Btn' bounds='100 40 40 20' parent='root'\n"
+         "PARAMETER control='Btn' port='Button Value' module='PCore' parameter='Tab'\n",
+         120.0f, 50.0f, "Tab"},
+    };
+    for (const LearnCase& c : cases) {
+        Rig r;
+        // Below the overlay in the tree order, as a skin places its controls.
+        r.script(c.script);
+        AM_ViewControl* control = r.find(c.parameter[0] == 'B' ? "K" : "Btn");
+        ASSERT_NE(control, nullptr) << c.parameter;
+        control->unlinkFromTree();
+        control->relinkAfter(r.top, r.find("TagPane"));
+        control->setVisible(true, AM_ViewControl::kAllLayers, false);
+        r.vi.midi.clear();
+        r.vi.sentValues.clear();
+        r.pane->mouseDown(c.x, c.y, 0);
+        r.pane->mouseUp(c.x, c.y, 0);
+        EXPECT_EQ(r.vi.midi, std::vector<Pair>{Pair(r.id(c.parameter), 1)}) << c.parameter;
+        EXPECT_TRUE(r.vi.sentValues.empty()) << c.parameter << ": the click reached the control";
+    }
+}
+
 TEST(AM_View_MidiLearnPane, AControlLinkLearnsOneControllerForAllItsParameters) {
     Rig r;
     ktest::LogCapture log;

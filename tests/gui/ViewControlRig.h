@@ -15,6 +15,7 @@
 #include "params/AM_ValueToStringObject.h"
 #include "voices/AM_MidiAssignMap.h"
 
+#include <array>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -203,6 +204,7 @@ public:
         if (getZLayerIndex(control) < 0) zLayers.push_back(control);
     }
     void removeFromZLayers(AM_ViewControl* control) override { std::erase(zLayers, control); }
+    AM_ViewControl** getZLayerCompanions() override { return zLayerCompanions.data(); }
     void requestTimerChainUpdate() override { ++timerChainRequests; }
 
     // ---- undo ----
@@ -359,6 +361,7 @@ public:
     std::vector<std::unique_ptr<TestGraphic>> graphicList;
     std::vector<AM_Rect> redraws;
     std::vector<AM_ViewControl*> zLayers;
+    std::array<AM_ViewControl*, 128> zLayerCompanions{};
     int registrations = 0, timerChainRequests = 0, menusShown = 0, guiInfos = 0;
     AM_UndoObject* pending = nullptr;
     std::vector<std::unique_ptr<AM_UndoObject>> history;

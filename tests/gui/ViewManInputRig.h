@@ -228,6 +228,17 @@ public:
         ++fullRedraws;
         AM_AGG_ViewMan::redrawAll();
     }
+    // With a chooser the popup is not shown: the chooser answers the item as the user would.
+    int32_t trackPopupMenu(const AM_PopupMenuDescription& description) override {
+        return chooser ? chooser(description) : AM_AGG_ViewMan::trackPopupMenu(description);
+    }
+    // The number of the item with the text in the description's main menu, 0 for none.
+    static int32_t itemNamed(const AM_PopupMenuDescription& description, const char* text) {
+        for (const AM_PopupEntry& e : description.menus.at(0))
+            if (e.label == text) return e.id;
+        return 0;
+    }
+    std::function<int32_t(const AM_PopupMenuDescription&)> chooser;
     int scaleChanges = 0, fullRedraws = 0;
 };
 

@@ -256,6 +256,28 @@ TEST_F(WireBoss, ACableThatCrossesANewCablesEndIsRaisedAboveIt) {
     EXPECT_GT(e.r.viewMan.getZLayerIndex(e.in1), e.r.viewMan.getZLayerIndex(e.in3));
 }
 
+// Two editors open at once raise their cables each in its own z-layer list, and the list of
+// raised jacks is the editor's own: what one editor raised is no part of the other's.
+TEST_F(WireBoss, TwoEditorsOpenAtOnceRaiseTheirOwnCables) {
+    WireEditor a, b;
+    for (WireEditor* e : {&a, &b}) {
+        e->in3->moveTo(540, 210, false);
+        e->out2->moveTo(100, 210, false);
+        e->in2->moveTo(310, 230, false);
+        e->setUp();
+        e->arrive(e->in3, 2);
+    }
+    a.arrive(a.in2, 1);
+    EXPECT_GT(a.r.viewMan.getZLayerIndex(a.in3), a.r.viewMan.getZLayerIndex(a.in2));
+    EXPECT_NE(a.r.viewMan.getZLayerCompanions(), b.r.viewMan.getZLayerCompanions());
+    for (AM_ViewControl** raised : {a.r.viewMan.getZLayerCompanions(), b.r.viewMan.getZLayerCompanions()})
+        EXPECT_EQ(raised[0], nullptr) << "a cascade leaves its list empty";
+    b.arrive(b.in2, 1);
+    EXPECT_GT(b.r.viewMan.getZLayerIndex(b.in3), b.r.viewMan.getZLayerIndex(b.in2));
+    // in3 of a lies in b's list nowhere, and the order of a is as it was.
+    EXPECT_GT(a.r.viewMan.getZLayerIndex(a.in3), a.r.viewMan.getZLayerIndex(a.in2));
+}
+
 } // namespace
 
 namespace {

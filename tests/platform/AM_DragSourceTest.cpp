@@ -5,6 +5,7 @@
 #include "presetfile/AM_FileKind.h"
 
 #include "TestEditor.h"
+#include "WindowFont.h"
 #include "XPeer.h"
 #include "platform/AM_ClipboardFormats.h"
 #include "platform/AM_WindowsWindow.h"
@@ -12,6 +13,8 @@
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
+#include <X11/Xutil.h>
+#include <algorithm>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -28,6 +31,7 @@ public:
         content.items.push_back(item);
     }
     uint32_t getAllowedActions() const override { return AM_GuiClipboard::kAllActions; }
+    AM_Clipboard::DragImage dragImage(const AM_GuiClipboard::Entry&) const override { return picture; }
     void filesMoved(const std::vector<fs::path>& paths, bool droppedHere) override {
         moved.push_back(paths);
         movedHere = droppedHere;
@@ -37,6 +41,7 @@ public:
     int32_t filledWith = 0;
     std::vector<std::vector<fs::path>> moved;
     bool movedHere = false;
+    AM_Clipboard::DragImage picture; // none unless a test sets one
 };
 
 class DragSourceTest : public ::testing::Test {
@@ -186,6 +191,57 @@ TEST_F(DragSourceTest, NothingToDragIsLogged) {
     EXPECT_FALSE(editor.core.startDragSession(window->getHandle(), 0, &editor));
     EXPECT_TRUE(log.contains("ERROR[startDragSession]: couldn't create items on clipboard."));
     EXPECT_EQ(editor.core.state, AM_DragDrop::SessionCore::kPlatformDrag) << "the core keeps its state";
+}
+
+// The initiator's picture follows the pointer beside it while the drag runs, drawn (a dark shade,
+// light text), and is gone when the drag ends.
+TEST_F(DragSourceTest, ThePictureFollowsThePointerAndGoesWhenTheDragEnds) {
+    ktest::WindowFont font;
+    *initiator.item = AM_GuiClipboard::Item(file, AM_FileKind::Tuning);
+    initiator.picture.width = 60.0f;
+    initiator.picture.height = 16.0f;
+    initiator.picture.text = "Bass";
+    initiator.picture.textRect = {4.0f, 0.0f, 56.0f, 16.0f};
+    initiator.picture.fontSize = 11.0f;
+    AM_X11::Backend* backend = AM_X11::Backend::instance();
+    Display* dpy = backend->display();
+    Window shown = 0;
+    int x = -1, y = -1, width = 0, height = 0, light = 0;
+    bool viewable = false;
+    unsigned long shade = 0xFFFFFFu;
+    const int filter = backend->addEventFilter([&](XEvent& e) {
+        XWindowAttributes a{};
+        if (e.type == Expose && !shown && XGetWindowAttributes(dpy, e.xexpose.window, &a) && a.override_redirect) {
+            shown = e.xexpose.window; // the button comes up once the picture is on the screen
+            queueRelease(450, 350);
+        } else if (e.type == ButtonRelease && shown && XGetWindowAttributes(dpy, shown, &a)) {
+            Window child = 0;
+            XTranslateCoordinates(dpy, shown, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
+            width = a.width, height = a.height, viewable = a.map_state == IsViewable;
+            if (XImage* image = XGetImage(dpy, shown, 0, 0, 60, 16, AllPlanes, ZPixmap)) {
+                shade = XGetPixel(image, 1, 1) & 0xFFFFFFu;
+                for (int py = 0; py < 16; ++py)
+                    for (int px = 0; px < 60; ++px) light += (XGetPixel(image, px, py) & 0xFFu) > 0x80u;
+                XDestroyImage(image);
+            }
+        }
+        return false;
+    });
+    queueMove(450, 350);
+    ASSERT_TRUE(startDrag());
+    backend->removeEventFilter(filter);
+    ASSERT_NE(shown, 0u) << "no picture was shown";
+    EXPECT_TRUE(viewable);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(462, 362)) << "beside the pointer, not under it";
+    EXPECT_EQ(std::make_pair(width, height), std::make_pair(60, 16));
+    EXPECT_LT(shade, 0x404040u) << std::hex << shade;
+    EXPECT_GT(light, 4) << "the text";
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count);
+    const bool stillThere = std::find(children, children + count, shown) != children + count;
+    if (children) XFree(children);
+    EXPECT_FALSE(stillThere);
 }
 
 } // namespace

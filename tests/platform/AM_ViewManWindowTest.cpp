@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "XHost.h"
+#include "controls/AM_View_EncoderRGB.h"
 #include "graphics/AM_Context.h"
 #include "graphics/PngWriter.h"
 #include "gui/AM_AGG_ViewMan.h"
@@ -12,6 +13,7 @@
 #include "platform/AM_WindowsWindow.h"
 #include "platform/x11/AM_X11Backend.h"
 #include "sdk/win32/Timers.h"
+#include "support/LogCapture.h"
 
 #include <filesystem>
 #include <functional>
@@ -39,6 +41,15 @@ public:
     uint32_t fill, pressedFill;
 };
 
+// The manager's top view: a dark container as large as the window.
+ColourControl* addTop(AM_AGG_ViewMan& manager, int w, int h) {
+    manager.initialize(AM_Rect{0, 0, static_cast<float>(w), static_cast<float>(h)});
+    auto* top = new ColourControl(&manager, {0, 0, static_cast<float>(w), static_cast<float>(h)}, 0x203040FFu, 0x203040FFu);
+    top->setContainer(true);
+    manager.registerControl(top, nullptr);
+    return top;
+}
+
 TEST(ViewManWindow, AClickRepaintsTheControlInTheWindowAndClosingLeavesNothing) {
     std::string why;
     ASSERT_TRUE(ktest::ensureXvfb(&why)) << why;
@@ -50,11 +61,7 @@ TEST(ViewManWindow, AClickRepaintsTheControlInTheWindowAndClosingLeavesNothing) 
     AM_View_Interface vi;
     {
         auto manager = std::make_unique<AM_AGG_ViewMan>(&vi, AM_X11::toHandle(parent), nullptr);
-        manager->initialize(AM_Rect{0, 0, static_cast<float>(w), static_cast<float>(h)});
-        auto* top = new ColourControl(manager.get(), {0, 0, static_cast<float>(w), static_cast<float>(h)},
-                                      0x203040FFu, 0x203040FFu);
-        top->setContainer(true);
-        manager->registerControl(top, nullptr);
+        ColourControl* top = addTop(*manager, w, h);
         auto* red = new ColourControl(manager.get(), {20, 20, 60, 40}, 0xFF0000FFu, 0x00FF00FFu);
         auto* blue = new ColourControl(manager.get(), {120, 80, 80, 50}, 0x0000FFFFu, 0xFFFF00FFu);
         top->addChild(red, AM_ViewControl::kAllLayers, false);
@@ -99,6 +106,59 @@ TEST(ViewManWindow, AClickRepaintsTheControlInTheWindowAndClosingLeavesNothing) 
     EXPECT_EQ(AM_WindowsWindow::windowCount(), 0);
     EXPECT_EQ(win32::timerCount(), 0);
     EXPECT_EQ(ktest::threadCount(), threads) << "the image loader is gone too";
+    XDestroyWindow(host.dpy, parent);
+}
+
+// The window asks the manager before a press takes the keyboard focus: over the encoder the
+// answer is "NO" and the keys stay with the host, though the encoder is pressed; a press on
+// another control takes them.
+TEST(ViewManWindow, APressOnTheEncoderLeavesTheKeysWithTheHostAndOthersTakeThem) {
+    std::string why;
+    ASSERT_TRUE(ktest::ensureXvfb(&why)) << why;
+    ktest::XHost host;
+    ASSERT_NE(host.dpy, nullptr);
+    const int w = 200, h = 100;
+    const Window parent = host.makeWindow(w, h);
+    AM_View_Interface vi;
+    {
+        auto manager = std::make_unique<AM_AGG_ViewMan>(&vi, AM_X11::toHandle(parent), nullptr);
+        ColourControl* top = addTop(*manager, w, h);
+        auto* encoder = new AM_View_EncoderRGB(manager.get(), {10, 10, 64, 64});
+        auto* other = new ColourControl(manager.get(), {120, 20, 60, 40}, 0xFF0000FFu, 0x00FF00FFu);
+        top->addChild(encoder, AM_ViewControl::kAllLayers, false);
+        top->addChild(other, AM_ViewControl::kAllLayers, false);
+        top->setVisible(true, AM_ViewControl::kAllLayers, false);
+        top->setScriptPersistent(false);
+        ASSERT_TRUE(manager->openWindow());
+        const Window xid = AM_X11::toWindow(manager->getWindow()->getHandle());
+        AM_X11::Backend* backend = AM_X11::Backend::instance();
+        ASSERT_TRUE(backend->waitUntil([&] { return host.viewable(xid); }, 3000));
+        const auto focus = [&] {
+            Window f = 0;
+            int revert = 0;
+            XGetInputFocus(backend->display(), &f, &revert);
+            return f;
+        };
+        XSetInputFocus(host.dpy, parent, RevertToParent, CurrentTime);
+        XSync(host.dpy, False);
+        ASSERT_TRUE(backend->waitUntil([&] { return focus() == parent; }, 3000));
+
+        ktest::LogCapture log;
+        host.sendButton(xid, ButtonPress, Button1, 40, 40);
+        ASSERT_TRUE(backend->waitUntil([&] { return encoder->isPressed(); }, 3000)) << "the press still reaches it";
+        host.sendButton(xid, ButtonRelease, Button1, 40, 40);
+        XSync(backend->display(), False);
+        EXPECT_EQ(focus(), parent) << "the encoder said no";
+        EXPECT_TRUE(log.contains("NO"));
+
+        host.sendButton(xid, ButtonPress, Button1, 150, 40);
+        host.sendButton(xid, ButtonRelease, Button1, 150, 40);
+        ASSERT_TRUE(backend->waitUntil([&] { return other->fill == 0x00FF00FFu; }, 3000));
+        EXPECT_TRUE(backend->waitUntil([&] { return focus() == xid; }, 3000)) << "another control takes the keys";
+
+        manager->beforeDelete();
+        manager.reset();
+    }
     XDestroyWindow(host.dpy, parent);
 }
 

@@ -2,6 +2,7 @@
 
 #include "foundation/AM_Log.h"
 #include "platform/AM_DragDropWin.h"
+#include "platform/x11/AM_X11DragPicture.h"
 #include "platform/x11/AM_X11Selection.h"
 
 #include <X11/Xatom.h>
@@ -16,7 +17,8 @@ namespace {
 
 class Loop {
 public:
-    Loop(Backend& b, Window g, uint32_t e) : backend(b), grab(g), effects(e), source(b.service<Selection>().window()) {}
+    Loop(Backend& b, Window g, uint32_t e, DragPicture* p)
+        : backend(b), grab(g), effects(e), source(b.service<Selection>().window()), picture(p) {}
 
     long xdndVersion(Window w) {
         Atom type = None;
@@ -111,9 +113,13 @@ public:
         if ((e.type == MotionNotify || e.type == ButtonRelease || e.type == ButtonPress) && e.xany.window == grab) {
             if (e.type == MotionNotify) {
                 x = e.xmotion.x_root, y = e.xmotion.y_root, time = e.xmotion.time;
-                if (!released) moved(types);
+                if (!released) {
+                    if (picture) picture->follow(x, y);
+                    moved(types);
+                }
             } else if (e.type == ButtonRelease && !released) {
                 x = e.xbutton.x_root, y = e.xbutton.y_root, time = e.xbutton.time;
+                if (picture) picture->hide();
                 moved(types);
                 released = true;
                 if (!waitingStatus) drop();
@@ -148,6 +154,7 @@ public:
     Window grab;
     uint32_t effects;
     Window source;
+    DragPicture* picture;
     Window target = 0;
     long targetVersion = 0;
     bool accepted = false, waitingStatus = false, positionPending = false;
@@ -161,7 +168,7 @@ public:
 } // namespace
 
 DragResult runDragLoop(Backend& backend, Window grabWindow, const AM_Win::DataObject& data, uint32_t effects,
-                       int timeoutMs) {
+                       int timeoutMs, DragPicture* picture) {
     Display* dpy = backend.display();
     Selection& selection = backend.service<Selection>();
     const Atom xdndSelection = backend.atom("XdndSelection");
@@ -174,7 +181,7 @@ DragResult runDragLoop(Backend& backend, Window grabWindow, const AM_Win::DataOb
         if (effects & e) actions.push_back(backend.atom(AM_Win::effectActionName(e)));
     XChangeProperty(dpy, selection.window(), backend.atom("XdndActionList"), XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(actions.data()), static_cast<int>(actions.size()));
-    Loop loop(backend, grabWindow, effects);
+    Loop loop(backend, grabWindow, effects, picture);
     if (!selection.own(xdndSelection, data)) {
         AM_printMessage("ERROR[startDragSession]: the drag selection could not be owned");
         return loop.result;
@@ -182,6 +189,12 @@ DragResult runDragLoop(Backend& backend, Window grabWindow, const AM_Win::DataOb
     const bool grabbed = XGrabPointer(dpy, grabWindow, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
                                       GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
     const int filterId = backend.addEventFilter([&](XEvent& e) { return loop.filter(e, types); });
+    if (picture) {
+        Window root = 0, child = 0;
+        int px = 0, py = 0, wx = 0, wy = 0;
+        unsigned mask = 0;
+        if (XQueryPointer(dpy, backend.root(), &root, &child, &px, &py, &wx, &wy, &mask)) picture->follow(px, py);
+    }
     backend.waitUntil(
         [&] {
             const auto idle = std::chrono::steady_clock::now() - loop.lastEvent;
@@ -189,6 +202,7 @@ DragResult runDragLoop(Backend& backend, Window grabWindow, const AM_Win::DataOb
         },
         timeoutMs * 4);
     if (!loop.finished) loop.leave(); // the target stopped answering
+    if (picture) picture->hide();
     backend.removeEventFilter(filterId);
     if (grabbed) XUngrabPointer(dpy, CurrentTime);
     selection.disown(xdndSelection);

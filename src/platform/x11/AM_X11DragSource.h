@@ -12,6 +12,8 @@
 
 namespace AM_X11 {
 
+class DragPicture;
+
 struct DragResult {
     bool dropped = false;        // a target accepted the drop and finished
     uint32_t performed = 0;      // the effect it reported (AM_Win::kEffect...)
@@ -19,7 +21,8 @@ struct DragResult {
 };
 
 // effects: the AM_Win effects offered. Ends at the release, or when no event came for timeoutMs.
+// A picture follows the pointer until the release.
 DragResult runDragLoop(Backend& backend, Window grabWindow, const AM_Win::DataObject& data, uint32_t effects,
-                       int timeoutMs = 10000);
+                       int timeoutMs = 10000, DragPicture* picture = nullptr);
 
 } // namespace AM_X11
