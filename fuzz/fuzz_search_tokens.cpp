@@ -7,6 +7,11 @@
 #include <cstdint>
 #include <string_view>
 
+// Each input compiles two regular expressions and tries them at every position: many small blocks,
+// which AddressSanitizer's default quarantine (256 MB of them) held as close to 1 GB of memory.
+// 16 MB still holds every block that one input frees.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // A search text is a line typed into a field: longer inputs only make the regular expressions'
     // recursion (and the run's memory) grow, not the paths taken.

@@ -7,8 +7,8 @@
 
 class AM_AudioObject;
 class AM_MainLoopCircuit;
-class AM_NoteCounter;
-class ParameterInfo;
+struct AM_NoteCounter;
+struct ParameterInfo;
 
 class AM_IEngineRoot {
 public:

@@ -82,31 +82,21 @@ void AM_InterComObject::send(const char* addressees, const char* subject, const 
 }
 
 bool AM_InterComObject::post(const char* addressees, const char* subject, const char* body) {
-    std::unique_lock<std::mutex> guard(ringMutex(), std::defer_lock);
-    const bool audio = AM_AudioThread::isCurrent();
-    if (audio) {
-        AM_AudioThread::tried("AM_InterComObject::post");
-        if (!guard.try_lock()) {
+    if (!ring) return false;
+    // A place first: with at most 63 places taken, ticket t's slot was read at ticket t - 64,
+    // since readers go in ticket order, so the slot is free without looking.
+    std::int32_t taken = reserved.load(std::memory_order_relaxed);
+    do {
+        if (taken >= kMaxQueued) {
+            // The new message is dropped rather than written over an unread slot; the editor
+            // still reads the 63 that wait.
             dropped.fetch_add(1, std::memory_order_relaxed);
+            if (!AM_AudioThread::isCurrent()) AM_printMessage("Too many messages queued");
             return false;
         }
-    } else {
-        guard.lock();
-    }
-    return postLocked(addressees, subject, body, !audio);
-}
-
-bool AM_InterComObject::postLocked(const char* addressees, const char* subject, const char* body, bool mayLog) {
-    if (!ring) return false;
-    if (queued >= static_cast<float>(kMaxQueued)) {
-        // The new message is dropped rather than written over an unread slot; the editor still
-        // reads the 63 that wait.
-        dropped.fetch_add(1, std::memory_order_relaxed);
-        if (mayLog) AM_printMessage("Too many messages queued");
-        return false;
-    }
-    writeIndex = (writeIndex + 1) % kSlotCount;
-    char* slot = ring + writeIndex * kSlotSize;
+    } while (!reserved.compare_exchange_weak(taken, taken + 1, std::memory_order_acquire, std::memory_order_relaxed));
+    const std::uint32_t ticket = writeTicket.fetch_add(1, std::memory_order_relaxed);
+    char* slot = ring + slotOf(ticket) * kSlotSize;
     const char* end = slot + kSlotSize;
     char* at = appendCut(slot, end, "\\@");
     at = appendCut(at, end, addressees);
@@ -114,16 +104,22 @@ bool AM_InterComObject::postLocked(const char* addressees, const char* subject, 
     at = appendCut(at, end, subject);
     at = appendCut(at, end, "\\+");
     appendCut(at, end, body);
-    AM_Relaxed::store(queued, queued + 1.0f);
+    // Counted before it is marked full, so "MSGqd" never falls below what a reader took out.
+    std::atomic_ref<float>(queued).fetch_add(1.0f, std::memory_order_relaxed);
+    full[slotOf(ticket)].store(ticket + 1u, std::memory_order_release);
     return true;
 }
 
 bool AM_InterComObject::readNextLocked(char* out) {
-    if (!ring || !(queued > 0.5f)) return false;
-    readIndex = (readIndex + 1) % kSlotCount;
-    AM_Relaxed::store(queued, queued - 1.0f < 0.0f ? 0.0f : queued - 1.0f);
-    std::memcpy(out, ring + readIndex * kSlotSize, kSlotSize);
+    if (!ring) return false;
+    const std::int32_t slot = slotOf(readTicket);
+    // A sender still writing the next slot holds the ones after it back: they come next time.
+    if (full[slot].load(std::memory_order_acquire) != readTicket + 1u) return false;
+    std::memcpy(out, ring + slot * kSlotSize, kSlotSize);
     out[kSlotSize - 1] = '\0';
+    ++readTicket; // the slot's mark stays: the mark of the ticket 64 later differs from it
+    std::atomic_ref<float>(queued).fetch_sub(1.0f, std::memory_order_relaxed);
+    reserved.fetch_sub(1, std::memory_order_release);
     return true;
 }
 
@@ -138,25 +134,20 @@ void* AM_InterComObject::getParameterData(std::int32_t index, std::int32_t* size
 
 std::int32_t AM_InterComObject::takeMessages(char (*out)[kSlotSize], std::int32_t max) {
     std::lock_guard<std::mutex> guard(ringMutex());
-    const std::int32_t waiting = static_cast<std::int32_t>(queued + 0.5f);
     std::int32_t n = 0;
-    while (n < waiting && n < max && readNextLocked(out[n])) ++n;
+    while (n < max && readNextLocked(out[n])) ++n;
     return n;
 }
 
 std::int32_t AM_InterComObject::getQueuedCount() const {
-    std::lock_guard<std::mutex> guard(ringMutex());
-    return static_cast<std::int32_t>(queued + 0.5f);
+    return static_cast<std::int32_t>(AM_Relaxed::load(queued) + 0.5f);
 }
 
-std::int32_t AM_InterComObject::getWriteIndex() const {
-    std::lock_guard<std::mutex> guard(ringMutex());
-    return writeIndex;
-}
+std::int32_t AM_InterComObject::getWriteIndex() const { return slotOf(writeTicket.load(std::memory_order_relaxed) - 1u); }
 
 std::int32_t AM_InterComObject::getReadIndex() const {
     std::lock_guard<std::mutex> guard(ringMutex());
-    return readIndex;
+    return slotOf(readTicket - 1u);
 }
 
 // ---------------------------------------------------------------- editor -> engine

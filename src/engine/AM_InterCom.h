@@ -6,11 +6,12 @@
 //   editor -> engine: a text written to "iMSG" is parsed at once and delivered to the engine-side
 //   addressees: object classes through the object host, modules by name, "Preferences".
 //
-// Threads. One process-wide mutex guards every ring. Senders on a thread marked as audio thread
-// (AM_AudioThread) only try it: a message that would wait is dropped and counted, never blocking
-// the audio thread behind an editor. Polls copy the texts out under the mutex and deliver them
-// after releasing it, so a handler may answer through "iMSG" or send at once. Delivery of "iMSG"
-// runs on the writing thread without the mutex.
+// Threads. Senders of any thread, the audio thread and voice workers too, take no lock: a sender
+// reserves one of the 63 places and a ticket with atomics, writes its slot and marks it full, so
+// the editor reads in ticket order and the audio thread never waits behind it. Readers (the
+// editor's polls) are serialised by one process-wide mutex; they copy the texts out and deliver
+// them after releasing it, so a handler may answer through "iMSG" or send at once. Delivery of
+// "iMSG" runs on the writing thread without the mutex.
 #pragma once
 
 #include "engine/AM_InterComText.h"
@@ -75,8 +76,8 @@ public:
     void sendToHost(std::uint32_t mask, std::int32_t kind, std::int32_t index, void* data) override {
         AM_AudioObject::sendToHost(mask, kind, index, data);
     }
-    // As send; false when the message was not queued (ring full, or the audio thread found the
-    // mutex taken). Texts longer than a slot are cut at a character boundary.
+    // As send, on any thread without a lock; false when the message was not queued (63 wait).
+    // Texts longer than a slot are cut at a character boundary.
     bool post(const char* addressees, const char* subject, const char* body);
 
     // The editor's poll: copies up to max waiting texts into out under the mutex and returns the
@@ -98,22 +99,25 @@ public:
     std::int32_t getReadIndex() const;
     // Text of a slot (tests).
     const char* slotText(std::int32_t slot) const { return ring + slot * kSlotSize; }
-    // Messages not queued: the audio thread found the mutex taken, or the ring was full.
+    // Messages not queued because the ring was full.
     std::uint32_t getDroppedCount() const { return dropped.load(std::memory_order_relaxed); }
 
-    // The one mutex of every InterCom ring in the process.
+    // The one mutex of every InterCom ring's readers in the process.
     static std::mutex& ringMutex();
 
 private:
     using Parsed = AM_InterComParts<kNameField, kNameField, kSlotSize, kMaxAddressees>;
     static void parse(const char* text, Parsed& out);
-    bool postLocked(const char* addressees, const char* subject, const char* body, bool mayLog);
+    // Ticket t writes the slot after the last one written: the first message goes to slot 1.
+    static std::int32_t slotOf(std::uint32_t ticket) { return static_cast<std::int32_t>((ticket + 1u) % kSlotCount); }
     bool readNextLocked(char* out);
 
     AM_InterComHost* engineHost = nullptr;
-    float queued = 0.0f;            // the storage of "MSGqd"
-    std::int32_t readIndex = 0;     // slot of the last message read
-    std::int32_t writeIndex = 0;    // slot of the last message written
+    float queued = 0.0f;            // the storage of "MSGqd"; changed by atomic adds only
+    std::atomic<std::int32_t> reserved{0};     // places taken and not yet read (at most kMaxQueued)
+    std::atomic<std::uint32_t> writeTicket{0}; // the next sender's ticket
+    std::uint32_t readTicket = 0;              // the next ticket to read (readers hold the mutex)
+    std::atomic<std::uint32_t> full[kSlotCount] = {}; // ticket + 1 once the slot's text is written
     char* ring = nullptr;           // kSlotCount x kSlotSize, tracked
     const char* currentSubject = nullptr;
     const char* currentBody = nullptr;

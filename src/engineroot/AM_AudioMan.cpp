@@ -509,13 +509,35 @@ void AM_AudioMan::beforeDelete() {
 }
 
 void AM_AudioMan::idle() {
-    std::unique_lock<std::recursive_mutex> exclusive(idleMutex, std::defer_lock);
+    // One thread in the idle work at a time. The audio thread (an offline render's first block)
+    // claims it with one exchange and never waits: when a host thread is in it, that one covers
+    // this tick. Host threads hold the mutex among themselves (a nested call runs on) and leave
+    // the tick to the audio thread when it has the claim.
+    struct Claim {
+        std::atomic<bool>& claimed;
+        const bool mine = !claimed.exchange(true, std::memory_order_acquire);
+        ~Claim() {
+            if (mine) claimed.store(false, std::memory_order_release);
+        }
+    };
     if (AM_AudioThread::isCurrent()) {
-        AM_AudioThread::tried("AM_AudioMan::idle");
-        if (!exclusive.try_lock()) return; // the timer is in the idle work right now; it covers this tick
-    } else {
-        exclusive.lock();
+        const Claim claim{idleClaimed};
+        if (claim.mine) idleWork();
+        return;
     }
+    std::lock_guard<std::recursive_mutex> exclusive(idleMutex);
+    if (idleDepth > 0) { // a nested call of the host thread that has the claim
+        idleWork();
+        return;
+    }
+    const Claim claim{idleClaimed};
+    if (!claim.mine) return;
+    ++idleDepth;
+    idleWork();
+    --idleDepth;
+}
+
+void AM_AudioMan::idleWork() {
     if (latencyReportMode & kEveryTick) idleHook();
     if (--tickCountdown <= 0) {
         tickCountdown = kTicksPerSecond;

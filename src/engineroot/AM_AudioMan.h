@@ -517,8 +517,12 @@ private:
 
     std::uintptr_t timerId = 0;
     // idle() runs on the timer's thread, the adapter's main-thread callback and once on the first
-    // block; this keeps two of them from running at once (the audio thread only tries it).
+    // block of an offline render: the claim keeps two of them from running at once (the audio
+    // thread only exchanges it), the mutex orders the host threads among themselves.
+    void idleWork();
     std::recursive_mutex idleMutex;
+    std::atomic<bool> idleClaimed{false};
+    std::int32_t idleDepth = 0; // host threads' calls in the idle work (guarded by idleMutex)
     std::int64_t lastTickTicks = 0;
     std::int32_t tickCountdown = kTicksPerSecond;
     std::atomic<bool> latencyChanged{false};

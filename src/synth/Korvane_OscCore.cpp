@@ -117,7 +117,7 @@ Selectors selectorsOf(const Korvane_OscParams& block, const Korvane_OscVoice& vo
         // Records without a window (p8 = p9 = 0, p10 = 1) give w = 1.
         for (int half = 0; half < 2; ++half) {
             const auto at = [&](int i) { return voice.waveFirst[i][lane] + (half ? voice.waveDelta[i][lane] : 0.0f); };
-            window |= (at(8) != 0.0f) | (at(9) != 0.0f) | (at(10) != 1.0f);
+            window |= (at(8) != 0.0f) || (at(9) != 0.0f) || (at(10) != 1.0f);
         }
         for (const Korvane_Ramp4* r : {&voice.pmDepth, &voice.fmDepth, &voice.pdValue, &voice.pdDepth, &voice.volume,
                                        &voice.volumeDepth, &voice.fractalValue, &voice.fractalDepth})

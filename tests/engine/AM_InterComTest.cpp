@@ -3,13 +3,17 @@
 #include "EngineRig.h"
 #include "foundation/AM_AudioThread.h"
 #include "params/AM_ParaMan.h"
+#include "support/AudioThreadChecker.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 using ktest::TestEngine;
 
@@ -71,27 +75,63 @@ TEST(AM_InterCom, LongTextsAreCutInsideTheSlotAtACharacterBoundary) {
     EXPECT_EQ((cut.size() - std::strlen("\\@ViewMan\\#S\\+")) % 2, 0u); // whole characters only
 }
 
-TEST(AM_InterComThreads, AudioThreadNeverWaitsForTheRing) {
+TEST(AM_InterComThreads, TheAudioThreadPostsWithoutALockWhileTheEditorReadsAndOrderIsKept) {
     NoEngine host;
     AM_InterComObject ic(nullptr, &host);
-    bool queued = true;
+    ic.send("ViewMan", "METER", "0");
+    bool queued = false;
+    int tries = -1;
     {
+        // The editor is in the ring: the audio thread neither waits nor drops.
         std::lock_guard<std::mutex> editor(AM_InterComObject::ringMutex());
         std::thread audio([&] {
-            AM_AudioThread::Scope scope;
-            queued = ic.post("ViewMan", "METER", "1");
+            ktest::AudioThreadChecker check;
+            queued = ic.post("ViewMan", "METER", "1") && ic.post("ViewMan", "METER", "2");
+            check.finish();
+            tries = check.tryCount();
         });
         audio.join();
     }
-    EXPECT_FALSE(queued);
-    EXPECT_EQ(ic.getDroppedCount(), 1u);
-    std::thread audio([&] {
-        AM_AudioThread::Scope scope;
-        queued = ic.post("ViewMan", "METER", "2");
-    });
-    audio.join();
     EXPECT_TRUE(queued);
-    EXPECT_EQ(next(ic), "\\@ViewMan\\#METER\\+2");
+    EXPECT_EQ(tries, 0);
+    EXPECT_EQ(ic.getDroppedCount(), 0u);
+    ic.send("ViewMan", "METER", "3");
+    EXPECT_EQ(ic.getQueuedCount(), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(next(ic), "\\@ViewMan\\#METER\\+" + std::to_string(i));
+    EXPECT_EQ(next(ic), "<none>");
+}
+
+TEST(AM_InterComThreads, SendersOnFourThreadsAndAPollingEditorLoseNothingAndKeepEachSendersOrder) {
+    NoEngine host;
+    AM_InterComObject ic(nullptr, &host);
+    constexpr int kSenders = 4, kEach = 2000;
+    std::atomic<int> running{kSenders};
+    std::vector<std::thread> senders;
+    for (int s = 0; s < kSenders; ++s)
+        senders.emplace_back([&, s] {
+            AM_AudioThread::Scope audio; // audio threads and workers alike
+            for (int i = 0; i < kEach;)
+                if (ic.post("ViewMan", std::to_string(s).c_str(), std::to_string(i).c_str())) ++i;
+            running.fetch_sub(1);
+        });
+    std::vector<int> nextOf(kSenders, 0);
+    int wrong = 0, total = 0;
+    char texts[AM_InterComObject::kMaxQueued][AM_InterComObject::kSlotSize];
+    while (running.load() > 0 || ic.getQueuedCount() > 0) {
+        const std::int32_t n = ic.takeMessages(texts, AM_InterComObject::kMaxQueued);
+        for (std::int32_t k = 0; k < n; ++k) {
+            int sender = -1, value = -1;
+            if (std::sscanf(texts[k], "\\@ViewMan\\#%d\\+%d", &sender, &value) != 2 || sender < 0 ||
+                sender >= kSenders || value != nextOf[static_cast<std::size_t>(sender)]++)
+                ++wrong;
+            ++total;
+        }
+    }
+    for (auto& t : senders) t.join();
+    total += ic.takeMessages(texts, AM_InterComObject::kMaxQueued);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(total, kSenders * kEach);
+    EXPECT_EQ(ic.getQueuedCount(), 0);
 }
 
 TEST(AM_InterCom, ParsesFieldsWithinTheirLimits) {

@@ -1,11 +1,13 @@
-// What a host delivers on its audio thread between and inside blocks (automation, controllers
-// through the user's assignments, controllers, pedal, bend and pressure, program changes, the
-// transport's start): none of it tries a lock, and a burst ends at its last value. A block with
-// nothing waiting and no ramp running tries none either.
+// What a host delivers on its audio thread between and inside blocks (an offline render's first
+// block with its idle work, automation, controllers through the user's assignments, controllers,
+// pedal, bend and pressure, program changes, the transport's start, a message to the editor):
+// none of it tries a lock, and a burst ends at its last value. A block with nothing waiting and
+// no ramp running tries none either.
 #include "engine/EngineRig.h"
 #include "engine/KorvaneRig.h"
 #include "foundation/AM_AudioThread.h"
 #include "engine/AM_HostBlock.h"
+#include "engine/AM_InterCom.h"
 #include "engine/AM_MidiEvent.h"
 #include "engineroot/ControllerEventListener.h"
 #include "params/AM_ParaMan.h"
@@ -106,12 +108,19 @@ TEST(AM_AudioThreadEntries, ChangesDeliveredOnTheAudioThreadTryNoLockAndTheLastV
     deliveriestest::EntriesRig rig;
     KorvaneEngine& engine = *rig.engine;
     std::vector<float> sentBend, sentPressure, sentPedal, sentController;
+    int idles = 0;
+    engine.setIdleCallback([](void* user) { ++*static_cast<int*>(user); }, &idles);
+    engine.renderModeChanged(1); // offline: the first block runs the idle work
     const struct Phase {
         const char* name;
         std::function<void()> deliver; // on the audio thread, checked
         std::function<void()> settle;  // what runs after: a block, the idle work
         std::function<void()> verify;
     } phases[] = {
+        {"an offline render's first block, which runs the idle work",
+         [&] { rig.block(); },
+         [] {},
+         [&] { EXPECT_EQ(idles, 1); }},
         {"automation, a burst longer than the waiting ring, and a value set back within the block",
          [&] {
              for (int i = 0; i < 700; ++i) {
@@ -184,6 +193,14 @@ TEST(AM_AudioThreadEntries, ChangesDeliveredOnTheAudioThreadTryNoLockAndTheLastV
          },
          [&] { rig.block(); },
          [&] { EXPECT_GE(rig.recorder->resets, 1); }},
+        {"a message to the editor",
+         [&] { engine.messageToInterCom("ViewMan", "METER", "1"); },
+         [] {},
+         [&] {
+             std::string last;
+             engine.getInterCom()->poll([&](const char* text) { last = text; });
+             EXPECT_EQ(last, "\\@ViewMan\\#METER\\+1");
+         }},
     };
     for (const Phase& phase : phases) {
         SCOPED_TRACE(phase.name);

@@ -4,6 +4,7 @@
 #include "Vst3TestHost.h"
 #include "engineroot/Korvane_AudioMan.h"
 #include "params/ParameterInfo.h"
+#include "support/AudioThreadChecker.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,31 @@ TEST(AM_VST3_Threads, CallsFromAnotherThreadAnswerAsFromTheCreatingOne) {
         }
     }).join();
     EXPECT_EQ(restored, compared);
+}
+
+// A host that asks for and sets values on its audio thread: the controller calls take no lock,
+// not even a try (the parameter table's own is another matter), and a burst of sets ends at its
+// last value.
+TEST(AM_AudioThreadEntries, Vst3ControllerCallsOnTheAudioThreadTryNoLockAndTheLastSetWins) {
+    Instance p;
+    const ParamID attack = publishedId(p, "ENV1", "Atk");
+    ASSERT_EQ(p.run(64), kResultOk);
+    std::vector<std::string> tries;
+    int32 count = 0;
+    std::thread audio([&] {
+        ktest::AudioThreadChecker check;
+        for (int i = 0; i <= 20; ++i) p.controller->setParamNormalized(attack, 0.5 * i / 20.0);
+        count = p.controller->getParameterCount();
+        p.controller->getParamNormalized(attack);
+        check.finish();
+        tries = check.tries();
+    });
+    audio.join();
+    for (const std::string& tried : tries)
+        if (tried != "AM_ParaManLock::tryLock") ADD_FAILURE() << "tried " << tried;
+    EXPECT_GT(count, 100);
+    ASSERT_EQ(p.run(64), kResultOk);
+    EXPECT_NEAR(p.controller->getParamNormalized(attack), 0.5, 1e-4);
 }
 
 // Every point of a queue counts, in the chunk it falls in: a level that rises at frame 512 of a

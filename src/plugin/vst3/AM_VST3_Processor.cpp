@@ -68,13 +68,13 @@ uint32 AM_VST3_Processor::release() {
 AM_VST3_Processor::ControllerCall::ControllerCall(AM_VST3_Processor& p, const char* call, bool needsEngine)
     : lock(p.controllerMutex, std::defer_lock) {
     const std::thread::id self = std::this_thread::get_id();
-    // The audio thread never waits: a call it makes goes on without the lock when it is taken.
-    if (AM_AudioThread::isCurrent() || self == p.audioThread.load(std::memory_order_relaxed)) {
-        AM_AudioThread::tried("AM_VST3_Processor::ControllerCall");
-        lock.try_lock();
-    } else {
-        lock.lock();
-    }
+    // The audio thread neither takes nor tries the lock: its calls read and set what is safe
+    // without it, and the timer pump and restart flags wait for another thread's call. A host
+    // that processes on the thread that created us is served as from the main thread between
+    // its blocks.
+    const bool audio = AM_AudioThread::isCurrent() ||
+                       (self == p.audioThread.load(std::memory_order_relaxed) && self != p.creatingThread);
+    if (!audio) lock.lock();
     if (self != p.creatingThread && !p.otherThreadLogged.exchange(true))
         AM_printMessage("VST3 %s called from a thread other than the creating one; answered as from it", call);
     if (needsEngine && !p.engine) {

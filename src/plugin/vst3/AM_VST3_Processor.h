@@ -149,8 +149,8 @@ private:
     void createAudioMan();
     void deleteAudioMan();
     void tellHostName();
-    // A call other than process, held for its whole run: the controller lock (tried only, on the
-    // audio thread), the timer pump and pending restart flags; false (logged with the call's
+    // A call other than process, held for its whole run: the controller lock (none on the audio
+    // thread), the timer pump and pending restart flags; false (logged with the call's
     // name) when the call must not run because the engine it needs is missing.
     class ControllerCall {
     public:
