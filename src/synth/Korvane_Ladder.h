@@ -215,15 +215,21 @@ template <bool SideOutputs = true>
 
 // input and resonanceMod: the step's filter input and resonance modulation (the voice keeps them
 // as well); passed in registers, not read back from where they were just stored.
+// v: the feedback coefficient, q: outputScale(drive), for a caller that keeps them through steps.
 template <bool SideOutputs = true>
-[[gnu::always_inline]] inline void stepWithCoefficient(V G, V drive, V resonance, V input, V resonanceMod,
+[[gnu::always_inline]] inline void stepWithCoefficient(V G, V drive, V resonance, V input, V resonanceMod, V v, V q,
                                                        Korvane_OscVoice& voice) {
     V s[6];
     for (int i = 0; i < 6; ++i) s[i] = V::load(voice.filterS[i]);
     StepOutputs<V> o;
-    stepMath<V, SideOutputs>(G, drive, resonance, input, resonanceMod, noiseOf(voice),
-                             V::splat(voice.feedbackCoefficient), outputScale(drive), s, o);
+    stepMath<V, SideOutputs>(G, drive, resonance, input, resonanceMod, noiseOf(voice), v, q, s, o);
     storeStep<SideOutputs>(s, o, G, voice);
+}
+template <bool SideOutputs = true>
+[[gnu::always_inline]] inline void stepWithCoefficient(V G, V drive, V resonance, V input, V resonanceMod,
+                                                       Korvane_OscVoice& voice) {
+    stepWithCoefficient<SideOutputs>(G, drive, resonance, input, resonanceMod, V::splat(voice.feedbackCoefficient),
+                                     outputScale(drive), voice);
 }
 
 // The same step for two voices at once, each with its own coefficient, drive, resonance, input

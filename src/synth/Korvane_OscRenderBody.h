@@ -913,6 +913,40 @@ inline bool unitImportsMove(const VoiceRun& run) {
     return run.importsHeard && importsMove(run.voice->sourceValues, run.voice->importSteps);
 }
 
+// Whether source s holds one value through a unit's steps: the constants, the values the set-up
+// takes once per chunk, and the imports where the unit does not move them (importsMoving false).
+inline bool holdsThroughUnit(std::int32_t s, bool importsMoving) {
+    switch (s) {
+    case M::kNone:
+    case M::kCurrent:
+    case M::kVelocity:
+    case M::kRandom:
+    case M::kAlternate:
+    case M::kStackIndex:
+    case M::kUnused:
+    case M::kNotOffered: return true;
+    default: break;
+    }
+    if (!importsMoving)
+        for (std::int32_t i : kImportSources)
+            if (s == i) return true;
+    return false;
+}
+
+// Whether the filters' coefficient and resonance modulation stand through a unit: their ramps stand
+// and every source they read holds, so each step would make them anew with the same bits. Such a
+// unit makes them once, and the ladder's terms of the coefficient and resonance alone (its
+// divisions among them) are then made once too, outside the loop.
+inline bool coefficientStands(const VoiceRun& run, bool importsMoving) {
+    if (!run.runFilters || run.filterRampsMove) return false;
+    const Korvane_Ladder::Selectors& sel = *run.filterSelectors;
+    for (int lane = 0; lane < 2; ++lane)
+        if (!holdsThroughUnit(sel.fm1[lane], importsMoving) || !holdsThroughUnit(sel.fm2[lane], importsMoving) ||
+            !holdsThroughUnit(sel.resonanceCv[lane], importsMoving))
+            return false;
+    return true;
+}
+
 // Whether step n (of the chunk) makes the filters' side outputs.
 [[gnu::always_inline]] inline bool sideOutputsAt(const VoiceRun& run, std::int32_t n) {
     return run.filterSideOutputsHeard || n == run.steps - 1;
@@ -936,12 +970,23 @@ template <bool Calibrated> [[gnu::always_inline]] inline void filterStepOf(Voice
 
 // A unit's steps, frame by frame, F steps each: no division in the step.
 // The filters' coefficient is made before the oscillators where its sources allow (off the
-// step's chain, as in the pair step).
-template <bool Calibrated> [[gnu::always_inline]] inline void unitSteps(VoiceRun& run, std::int32_t u) {
+// step's chain, as in the pair step); Stands: once for the unit (coefficientStands).
+template <bool Calibrated, bool Stands>
+[[gnu::always_inline]] inline void unitStepsOf(VoiceRun& run, std::int32_t u, bool importsMoving) {
     const std::int32_t F = run.F;
     const std::int32_t stepsPerUnit = kUnitFrames * F;
-    const bool coefficientFirst = run.runFilters && Korvane_Ladder::coefficientReadsNoLaterSection(*run.filterSelectors);
-    const bool importsMoving = unitImportsMove(run);
+    const bool coefficientFirst =
+        Stands || (run.runFilters && Korvane_Ladder::coefficientReadsNoLaterSection(*run.filterSelectors));
+    // Stands: what the steps would make or read anew, with the same bits, at every step.
+    Korvane_Ladder::FilterStepCoefficient standing{};
+    V drive{}, resonance{}, feedback{}, scale{};
+    if constexpr (Stands) {
+        standing = Korvane_Ladder::filterStepCoefficient<Calibrated>(*run.voice, *run.filterSelectors, run.cutoffTable);
+        drive = V::load(run.voice->drive.value);
+        resonance = V::load(run.voice->resonance.value);
+        feedback = V::splat(run.voice->feedbackCoefficient);
+        scale = Korvane_Ladder::outputScale(drive);
+    }
     for (std::int32_t k = 0, f = 0; f < kUnitFrames; ++f)
         for (std::int32_t sub = 0; sub < F; ++sub, ++k) {
             const std::int32_t n = u * stepsPerUnit + k;
@@ -952,18 +997,36 @@ template <bool Calibrated> [[gnu::always_inline]] inline void unitSteps(VoiceRun
                 continue;
             }
             stepBeforeOscillators(run, u, f, sub, importsMoving);
-            const Korvane_Ladder::FilterStepCoefficient coefficient =
-                Korvane_Ladder::filterStepCoefficient<Calibrated>(*run.voice, *run.filterSelectors, run.cutoffTable);
+            Korvane_Ladder::FilterStepCoefficient coefficient;
+            if constexpr (Stands)
+                coefficient = standing;
+            else
+                coefficient =
+                    Korvane_Ladder::filterStepCoefficient<Calibrated>(*run.voice, *run.filterSelectors, run.cutoffTable);
             stepOscillators(run, k);
             stepAfterOscillators(run);
             const Korvane_Ladder::FilterStepInputs inputs = {
                 coefficient.G, Korvane_Ladder::filterStepInput(*run.voice, *run.filterSelectors), coefficient.resonanceMod};
-            if (sideOutputsAt(run, n))
+            if constexpr (Stands) {
+                if (sideOutputsAt(run, n))
+                    Korvane_Ladder::stepWithCoefficient<true>(inputs.G, drive, resonance, inputs.input, inputs.resonanceMod,
+                                                              feedback, scale, *run.voice);
+                else
+                    Korvane_Ladder::stepWithCoefficient<false>(inputs.G, drive, resonance, inputs.input,
+                                                               inputs.resonanceMod, feedback, scale, *run.voice);
+            } else if (sideOutputsAt(run, n))
                 Korvane_Ladder::stepFromInputs<true>(inputs, *run.voice);
             else
                 Korvane_Ladder::stepFromInputs<false>(inputs, *run.voice);
             stepOutputs(run, n);
         }
+}
+template <bool Calibrated> [[gnu::always_inline]] inline void unitSteps(VoiceRun& run, std::int32_t u) {
+    const bool importsMoving = unitImportsMove(run);
+    if (coefficientStands(run, importsMoving))
+        unitStepsOf<Calibrated, true>(run, u, importsMoving);
+    else
+        unitStepsOf<Calibrated, false>(run, u, importsMoving);
 }
 
 // 10. The DC blockers and the decimation into the work buffers, after the steps: inside the

@@ -22,28 +22,27 @@ inline bool coefficientsFirstOf(const VoiceRun& a, const VoiceRun& b) {
            Korvane_Ladder::coefficientReadsNoLaterSection(*b.filterSelectors);
 }
 
-// A unit's steps of two voices, the filters of both in one pair of chains: neither voice's chain
-// waits on the other's. Each part of a step (the sections before the oscillators, the
-// oscillators, the sections after them, the filter inputs) runs for the first voice and then
-// the second before the next part, so that both voices' chains are in flight at once (one whole
-// voice's part before the other's would not fit the processor's window). Each voice's work keeps
-// the order of its single step (sections, filter inputs, ladder, outputs). No optimize attribute:
-// GCC builds such a function with its default options, contraction among them, and the pair's
-// multiply-adds would fuse where the single render's do not.
-template <bool Calibrated>
-[[gnu::noinline]] void unitStepsPaired(VoiceRun& a, VoiceRun& b, std::int32_t u) {
+// Stands: both voices' coefficients stand through the unit (coefficientStands), made once before
+// its steps; their drives and resonances stand too, so the ladder's terms of the coefficient and
+// resonance alone are made once as well.
+template <bool Calibrated, bool Stands>
+[[gnu::always_inline]] inline void unitStepsPairedOf(VoiceRun& a, VoiceRun& b, std::int32_t u, bool importsA, bool importsB) {
     const std::int32_t F = a.F;
     const std::int32_t stepsPerUnit = kUnitFrames * F;
-    const bool pairFilters = filtersPaired(a, b);
-    const bool coefficientsFirst = coefficientsFirstOf(a, b);
+    const bool pairFilters = Stands || filtersPaired(a, b);
+    const bool coefficientsFirst = Stands || coefficientsFirstOf(a, b);
     // The ladders' output scale, made once where neither voice's drive moves.
-    const bool drivesMove = a.filterRampsMove || b.filterRampsMove;
+    const bool drivesMove = !Stands && (a.filterRampsMove || b.filterRampsMove);
     const Korvane_Ladder::Pair unitScale = pairFilters && !drivesMove ? Korvane_Ladder::pairScale(*a.voice, *b.voice)
                                                                       : Korvane_Ladder::Pair{};
-    const bool importsA = unitImportsMove(a), importsB = unitImportsMove(b);
     // The filters' states beside the voices through the unit (stored back after it).
     Korvane_Ladder::PairChains chains = pairFilters ? Korvane_Ladder::PairChains::of(*a.voice, *b.voice)
                                                     : Korvane_Ladder::PairChains{};
+    Korvane_Ladder::FilterStepCoefficient standingA{}, standingB{};
+    if constexpr (Stands) {
+        standingA = Korvane_Ladder::filterStepCoefficient<Calibrated>(*a.voice, *a.filterSelectors, a.cutoffTable);
+        standingB = Korvane_Ladder::filterStepCoefficient<Calibrated>(*b.voice, *b.filterSelectors, b.cutoffTable);
+    }
     for (std::int32_t k = 0, f = 0; f < kUnitFrames; ++f)
         for (std::int32_t sub = 0; sub < F; ++sub, ++k) {
             const std::int32_t n = u * stepsPerUnit + k;
@@ -61,7 +60,12 @@ template <bool Calibrated>
             stepBeforeOscillators(a, u, f, sub, importsA);
             stepBeforeOscillators(b, u, f, sub, importsB);
             Korvane_Ladder::FilterStepInputs inputsA, inputsB;
-            if (coefficientsFirst) {
+            if constexpr (Stands) {
+                inputsA.G = standingA.G;
+                inputsA.resonanceMod = standingA.resonanceMod;
+                inputsB.G = standingB.G;
+                inputsB.resonanceMod = standingB.resonanceMod;
+            } else if (coefficientsFirst) {
                 const bool lastStep = k == stepsPerUnit - 1;
                 const auto coefficientA = filterStepCoefficient<Calibrated>(*a.voice, *a.filterSelectors,
                                                                                    a.cutoffTable, lastStep);
@@ -95,6 +99,23 @@ template <bool Calibrated>
                                           outputsB);
         }
     if (pairFilters) chains.storeTo(*a.voice, *b.voice);
+}
+
+// A unit's steps of two voices, the filters of both in one pair of chains: neither voice's chain
+// waits on the other's. Each part of a step (the sections before the oscillators, the
+// oscillators, the sections after them, the filter inputs) runs for the first voice and then
+// the second before the next part, so that both voices' chains are in flight at once (one whole
+// voice's part before the other's would not fit the processor's window). Each voice's work keeps
+// the order of its single step (sections, filter inputs, ladder, outputs). No optimize attribute:
+// GCC builds such a function with its default options, contraction among them, and the pair's
+// multiply-adds would fuse where the single render's do not.
+template <bool Calibrated>
+[[gnu::noinline]] void unitStepsPaired(VoiceRun& a, VoiceRun& b, std::int32_t u) {
+    const bool importsA = unitImportsMove(a), importsB = unitImportsMove(b);
+    if (filtersPaired(a, b) && coefficientStands(a, importsA) && coefficientStands(b, importsB))
+        unitStepsPairedOf<Calibrated, true>(a, b, u, importsA, importsB);
+    else
+        unitStepsPairedOf<Calibrated, false>(a, b, u, importsA, importsB);
 }
 
 #if KORVANE_VEC4_AVX2_FMA

@@ -181,6 +181,26 @@ TEST_P(OscRenderPairTest, APairRendersAsTheTwoVoicesOneAfterTheOther) {
                                                    changed == 5 ? M::kMultiple + 3 - j : M::kMultiple + j;
                                            }
                                        }},
+                              // The filters' coefficients standing through units (made once for
+                              // a unit), their cutoffs moving now and then.
+                              PairCase{"busy Good, the filters' coefficients standing", true, 0, -1,
+                                       [](Korvane_OscParams& p, int chunk) {
+                                           p.selectors[S::kFilterFreqModSrc1] = M::kVelocity;
+                                           p.selectors[S::kFilterFreqModSrc2 + 1] = M::kAdsr + 2;
+                                           p.selectors[S::kResCVSrc] = M::kNone;
+                                           p.selectors[S::kResCVSrc + 1] = M::kModWheel;
+                                           if (chunk % 4 == 2) p.cutoff[1] = 75.0f + static_cast<float>(chunk % 3);
+                                       }},
+                              PairCase{"default High, the filters' coefficients standing", false, 1, -1,
+                                       [](Korvane_OscParams& p, int chunk) {
+                                           p.selectors[S::kFilterInput] = M::kOsc;
+                                           p.selectors[S::kFilterInput + 1] = M::kOsc;
+                                           p.selectors[S::kOutputSource2] = M::kLowpass1;
+                                           p.selectors[S::kOutputSource2B] = chunk % 8 < 4 ? M::kHighpass2 : M::kLowpass2;
+                                           p.selectors[S::kFilterFreqModSrc1 + 1] = M::kVelocity;
+                                           p.resonance[0] = 80.0f;
+                                           if (chunk % 5 == 1) p.cutoff[0] = 50.0f + static_cast<float>(chunk % 7);
+                                       }},
                               // One section's ramps moving at a time.
                               PairCase{"busy Good, PD, cutoff or gains moving", true, 0, -1,
                                        [](Korvane_OscParams& p, int chunk) {
