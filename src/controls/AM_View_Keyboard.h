@@ -38,6 +38,8 @@ public:
     void onDoubleClick(float x, float y, uint32_t modifiers) override { mouseDown(x, y, modifiers); }
     bool mouseDown(float x, float y, uint32_t modifiers) override;
     void timer() override;
+    // The held notes and meters are the engine's: a set (a key played here) or a block moves them.
+    bool timerFollowsEngine() const override { return true; }
     bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
     void buildEditMenu(float x, float y, bool open) override;
     void paint(AM_Context& context) override;

@@ -425,6 +425,10 @@ public:
     // a meter) is left out of the timer chain while hidden, so a page not shown costs an idle tick
     // nothing, and gets one timer call the moment it is shown again.
     virtual bool needsTimerWhileHidden() const { return true; }
+    // Whether timer() only reads what the engine answers (a value box, a meter). Such controls
+    // come last in the timer chain, and the tick walks them only when the engine's values or
+    // blocks moved, so a quiet tick touches none of them.
+    virtual bool timerFollowsEngine() const { return false; }
     // Whether a parameter change matters while the control is hidden. One that answers false (a
     // knob, a slider, a value box: it only draws the value) is left out of the editor's idle sweep
     // while hidden and shows the engine's value the moment it is shown again.
@@ -432,8 +436,11 @@ public:
     bool wantsValuesNow() const override { return visible || needsValuesWhileHidden(); }
     // Appends the controls that want timer calls (without the edit flag, and shown unless they
     // need the timer while hidden), depth first from this control over its subtree and following
-    // siblings; the display chain likewise.
+    // siblings, those that follow the engine after the others; the display chain likewise.
     void collectTimerChain(AM_ViewControl*& head, AM_ViewControl*& tail);
+    // The walk behind collectTimerChain: the engine's followers in a list of their own.
+    void collectTimerLinks(AM_ViewControl*& head, AM_ViewControl*& tail, AM_ViewControl*& followHead,
+                           AM_ViewControl*& followTail);
     void collectDisplayChain(AM_ViewControl*& head, AM_ViewControl*& tail);
     // Calls timer on this control and the rest of the chain; a control met twice stops the walk.
     void runTimerChain();

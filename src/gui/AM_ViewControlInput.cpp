@@ -437,14 +437,28 @@ void AM_ViewControl::paintMidiAssignMark(AM_Context& context) {
 // ---------------------------------------------------------------- chains
 
 void AM_ViewControl::collectTimerChain(AM_ViewControl*& head, AM_ViewControl*& tail) {
+    AM_ViewControl* followHead = nullptr;
+    AM_ViewControl* followTail = nullptr;
+    collectTimerLinks(head, tail, followHead, followTail);
+    if (!followHead) return;
+    if (tail) tail->nextInTimerChain = followHead;
+    else head = followHead;
+    tail = followTail;
+}
+
+void AM_ViewControl::collectTimerLinks(AM_ViewControl*& head, AM_ViewControl*& tail, AM_ViewControl*& followHead,
+                                       AM_ViewControl*& followTail) {
     if ((messageMask & kStateWantsTimer) && !hasEditFlag() && (visible || needsTimerWhileHidden())) {
+        const bool follows = timerFollowsEngine();
+        AM_ViewControl*& first = follows ? followHead : head;
+        AM_ViewControl*& last = follows ? followTail : tail;
         nextInTimerChain = nullptr;
-        if (tail) tail->nextInTimerChain = this;
-        else head = this;
-        tail = this;
+        if (last) last->nextInTimerChain = this;
+        else first = this;
+        last = this;
     }
-    if (AM_ViewControl* child = getFirstChildControl()) child->collectTimerChain(head, tail);
-    if (AM_ViewControl* next = getNextSiblingControl()) next->collectTimerChain(head, tail);
+    if (AM_ViewControl* child = getFirstChildControl()) child->collectTimerLinks(head, tail, followHead, followTail);
+    if (AM_ViewControl* next = getNextSiblingControl()) next->collectTimerLinks(head, tail, followHead, followTail);
 }
 
 void AM_ViewControl::collectDisplayChain(AM_ViewControl*& head, AM_ViewControl*& tail) {

@@ -115,7 +115,7 @@ void AM_ViewMan::beforeDelete() {
     delete colourRoot;
     colourRoot = nullptr;
     dirtySlots.reset();
-    timerChainHead = displayChainHead = nullptr;
+    timerChainHead = firstEngineFollower = displayChainHead = nullptr;
     zLayers.reset();
     zLayerCompanions.reset();
     hoveredControl = wheelTarget = keyReceiver = navigationAnchor = nullptr;

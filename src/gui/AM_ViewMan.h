@@ -955,7 +955,8 @@ private:
     float inverseGuiScale = 1.0f;
     float lastPointer[2] = {0.0f, 0.0f};
     // ---- tick, paint, pointer and keys ----
-    void runTimerChainFrom(AM_ViewControl* head);
+    // Walks the chain from head up to stop (not included).
+    void runTimerChainFrom(AM_ViewControl* head, AM_ViewControl* stop);
     // ---- image loader (AM_ViewManImageLoader.cpp) ----
     // The loader decodes the files of graphics still to load into the process-wide image cache and
     // holds one use of each decoded map; the graphics themselves are touched on the GUI thread
@@ -985,6 +986,9 @@ private:
     AM_DragDrop::Receiver* archiveDropReceiver() const;
 
     AM_ViewControl* timerChainHead = nullptr;
+    AM_ViewControl* firstEngineFollower = nullptr; // in the timer chain, the rest follows the engine
+    std::uint64_t followerStamp = 0;              // valuesMovedSince as the followers were last walked
+    bool followersDue = true;                     // a new chain: its followers are walked next tick
     AM_ViewControl* displayChainHead = nullptr;
     std::deque<std::unique_ptr<AM_View_IModalMessageBox>> messageBoxQueue;
     std::unique_ptr<AM_View_IModalMessageBox> currentMessageBox;

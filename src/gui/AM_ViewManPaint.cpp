@@ -333,7 +333,7 @@ void AM_ViewMan::controlDestroyed(AM_ViewControl* control) {
     }
     // The chains are rebuilt before they are walked again.
     if (control->getMessageMask() & AM_ViewControl::kStateWantsTimer) {
-        timerChainHead = nullptr;
+        timerChainHead = firstEngineFollower = nullptr;
         timerChainRequested = true;
     }
     if (control->getMessageMask() & AM_ViewControl::kStateDisplayChain) displayChainHead = nullptr;

@@ -96,7 +96,15 @@ void AM_ViewMan::onTimer() {
         idleRemovals.clear();
         retiredArchiveReceiver.reset();
 
-        if (timerChainHead) runTimerChainFrom(timerChainHead);
+        if (timerChainHead) {
+            runTimerChainFrom(timerChainHead, firstEngineFollower);
+            // Value boxes and meters: only when what they show may have moved.
+            const bool moved = viewInterface->valuesMovedSince(followerStamp, true);
+            if (firstEngineFollower && (moved || followersDue)) {
+                followersDue = false;
+                runTimerChainFrom(firstEngineFollower, nullptr);
+            }
+        }
     }
 
     updateHoverTip();
@@ -121,9 +129,9 @@ void AM_ViewMan::onTimer() {
     viewInterface->timerDone();
 }
 
-void AM_ViewMan::runTimerChainFrom(AM_ViewControl* head) {
+void AM_ViewMan::runTimerChainFrom(AM_ViewControl* head, AM_ViewControl* stop) {
     // Iterative over the chain; each control's busy byte catches a walk that comes back to it.
-    for (AM_ViewControl* c = head; c; c = c->getNextInTimerChain()) {
+    for (AM_ViewControl* c = head; c && c != stop; c = c->getNextInTimerChain()) {
         if (!c->beginTimerVisit()) {
             AM_printMessage("circular timer!");
             // The controls marked so far are cleared by the walks that marked them.
@@ -132,7 +140,7 @@ void AM_ViewMan::runTimerChainFrom(AM_ViewControl* head) {
         }
         c->timer();
     }
-    for (AM_ViewControl* c = head; c; c = c->getNextInTimerChain()) c->endTimerVisit();
+    for (AM_ViewControl* c = head; c && c != stop; c = c->getNextInTimerChain()) c->endTimerVisit();
 }
 
 void AM_ViewMan::updateTimerChain() {
@@ -140,6 +148,10 @@ void AM_ViewMan::updateTimerChain() {
     AM_ViewControl* tail = nullptr;
     if (AM_ViewControl* top = topControl()) top->collectTimerChain(head, tail);
     timerChainHead = head;
+    firstEngineFollower = head;
+    while (firstEngineFollower && !firstEngineFollower->timerFollowsEngine())
+        firstEngineFollower = firstEngineFollower->getNextInTimerChain();
+    followersDue = true; // a new chain is walked whole once
 }
 
 void AM_ViewMan::updateDisplayChain() {

@@ -104,6 +104,7 @@ const AM_ViewModuleRecord* AM_View_Interface::getModuleRecord(std::int32_t numbe
 
 void AM_View_Interface::setViewMan(AM_IViewInterfaceHost* manager) {
     viewMan = manager;
+    comQueueId = -1;
     const std::int32_t n = getNumParametersDefault();
     connections.assign(static_cast<std::size_t>(std::max(0, n)) * CONNECTIONS_PER_PARAMETER, nullptr);
 
@@ -247,8 +248,23 @@ void AM_View_Interface::extern_setParameter(std::int32_t index, const void* valu
     if (watchesValues && AM_ShownValues::isNumeric(*info)) shownValues.remember(id, getParameterFloat(id));
 }
 
+bool AM_View_Interface::valuesMovedSince(std::uint64_t& stamp, bool withBlocks) {
+    const AM_AudioMan* engine = watchesValues ? getAudioMan() : nullptr;
+    const AM_ParaMan* table = engine ? engine->getParameterManager() : nullptr;
+    std::uint64_t now = ++unstampedReads;
+    if (table) {
+        now = static_cast<std::uint32_t>(table->getValueChangeCount() + localValueChanges);
+        if (withBlocks) now |= static_cast<std::uint64_t>(table->getBlockCount()) << 32;
+    }
+    const bool moved = now != stamp;
+    stamp = now;
+    return moved;
+}
+
 std::int32_t AM_View_Interface::showMovedValues() {
     if (!watchesValues || !viewMan || viewMan->isAboutToBeDeleted()) return 0;
+    // Taken before the reads: a change made during the sweep moves it again for the next one.
+    if (!valuesMovedSince(sweptStamp, false) && !shownValues.isStale()) return 0;
     auto read = [this](std::int32_t id) { return getParameterFloat(id); };
     if (shownValues.isStale()) {
         std::vector<std::int32_t> ids;

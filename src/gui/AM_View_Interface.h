@@ -85,6 +85,10 @@ public:
     // The tick's sweep (formats that set watchesValues): every numeric parameter with a control
     // whose value moved since its controls last showed it, shown now; the number shown.
     std::int32_t showMovedValues();
+    // Whether a value the engine answers may have moved since `stamp` was taken, which it then
+    // holds: a set from anywhere, the format's own value in flight, and with blocks also the audio
+    // side's rendering (meters, held notes). Always true where the engine is not in this process.
+    bool valuesMovedSince(std::uint64_t& stamp, bool withBlocks);
     // A control bound to id was shown or hidden: the sweep's list follows at the next tick, and a
     // value that moved while it was hidden is shown now, before it is painted.
     void portShownChanged(std::int32_t id, bool shown);
@@ -233,6 +237,8 @@ protected:
 
     bool ready = true; // a format may hold the tick off until its engine is up
     bool watchesValues = false; // reading every value each tick is cheap for this format
+    // A value this format answers moved without the engine's count moving (a value in flight).
+    void noteValuesMoved() { ++localValueChanges; }
     AM_IViewInterfaceHost* viewMan = nullptr;
     std::vector<AM_ViewPort*> connections; // 8 per parameter, parameter-major
     std::vector<std::unique_ptr<AM_IModulePresetList>> presetLists;
@@ -254,6 +260,7 @@ protected:
     std::int32_t automatableCount = 0;
     std::vector<std::int32_t> automatableTable; // host automation index to parameter id
     std::int32_t ledId = -1, pageId = -1, pagesOnId = -1;
+    std::int32_t comQueueId = -1; // the InterCom queue's count, found at the first poll
     const char* currentSubject = nullptr;
     const char* currentBody = nullptr;
 
@@ -264,6 +271,9 @@ private:
     };
     std::unique_ptr<MatrixProvider, MatrixCacheDeleter> matrixCache;
     AM_ShownValues shownValues;
+    std::uint64_t sweptStamp = 0;        // valuesMovedSince as the last sweep began
+    std::uint32_t localValueChanges = 0; // noteValuesMoved
+    std::uint64_t unstampedReads = 0;    // without an engine here every stamp is new
     // Whether the sweep reads id: a control bound to it is shown or needs its value while hidden.
     bool wantsValueNow(std::int32_t id) const;
 

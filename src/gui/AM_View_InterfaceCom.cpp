@@ -48,12 +48,16 @@ void AM_View_Interface::sendInterComMessage(const char* addressees, const char* 
 }
 
 void AM_View_Interface::pollInterCom() {
-    const ParameterInfo* queue = findParameterByName("iCom", "MSGqd");
-    if (!queue) {
-        AM_printMessage("can't find InterCom message queue parameter");
-        return;
+    if (comQueueId < 0) {
+        // Looked up by name once: every tick polls it.
+        const ParameterInfo* queue = findParameterByName("iCom", "MSGqd");
+        if (!queue) {
+            AM_printMessage("can't find InterCom message queue parameter");
+            return;
+        }
+        comQueueId = static_cast<std::int32_t>(queue->ParamID);
     }
-    const void* count = getParameterValue(static_cast<std::int32_t>(queue->ParamID));
+    const void* count = getParameterValue(comQueueId);
     if (!count) {
         AM_printMessage("can't get InterCom message queue value");
         return;

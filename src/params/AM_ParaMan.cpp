@@ -309,6 +309,7 @@ void AM_ParaMan::collectParameters(AM_ProcessContext& processContext) {
         }
     }
     prepareMeters();
+    noteValueChange(); // a new table: every value may read differently
 }
 
 void AM_ParaMan::buildPublishedOrder() {
@@ -362,6 +363,7 @@ void AM_ParaMan::prepareMeters() {
 }
 
 void AM_ParaMan::pollMeters(std::int32_t samples) {
+    blocksFinished.fetch_add(1, std::memory_order_release); // called once at the end of every block
     meterAccumulator += samples;
     if (meterInterval <= 0 || meterAccumulator < meterInterval) return;
     for (std::size_t k = 0; k < meterIds.size(); ++k) {

@@ -178,6 +178,11 @@ public:
     // before it returns.
     void applyWaitingSets();
     std::int32_t getSelectedModule() const { return selectedModule; }
+    // Moves with every change of a value getParameterValue answers, from any source and thread:
+    // a reader that finds it where it was knows no value moved. Acquire: what moved is visible.
+    std::uint32_t getValueChangeCount() const { return valueChanges.load(std::memory_order_acquire); }
+    // Moves with every block the engine finished (meters and held notes change only then).
+    std::uint32_t getBlockCount() const { return blocksFinished.load(std::memory_order_acquire); }
 
     // ---- scripts (AM_ParaManScript.cpp) ----
     // The keyword manager through which scripts reach modules and parameters; lives as long as the
@@ -251,6 +256,10 @@ private:
     // chunk does not touch the lock.
     std::atomic<bool> chunkWork{true};
     void markChunkWork() { chunkWork.store(true, std::memory_order_release); }
+    // Lock-free counters for readers on other threads (see getValueChangeCount, getBlockCount).
+    std::atomic<std::uint32_t> valueChanges{0};
+    std::atomic<std::uint32_t> blocksFinished{0};
+    void noteValueChange() { valueChanges.fetch_add(1, std::memory_order_release); }
 
     // Counts.
     std::int32_t metaCount = 0, targetsPerMeta = 0, matrixCount = 0;

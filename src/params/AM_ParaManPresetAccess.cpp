@@ -29,6 +29,7 @@ void AM_ParaMan::stopRamps() {
         }
     }
     if (table->activeRampCount > 0) table->activeRampCount = 0;
+    noteValueChange();
     tableLock.unlock();
 }
 

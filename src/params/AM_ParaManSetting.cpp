@@ -184,6 +184,7 @@ void AM_ParaMan::setParamLocked(std::int32_t id, float value, bool immediate) {
     }
     if (module && (info.flags & AM_ParamFlag::kAnnounce))
         module->sendToHost(0, AM_ModuleMessage::kAnnounce, module->moduleIndex, module->sharedState);
+    noteValueChange(); // after the stores and the module's own changes
 }
 
 float AM_ParaMan::getParameterValue(std::int32_t index, bool byPublishedIndex) {
@@ -208,6 +209,7 @@ void AM_ParaMan::setValuePointer(std::int32_t id, void* pointer) {
     if (!table || id < 0 || id >= count) return;
     TableGuard guard(tableLock);
     table->valuePointers[id] = pointer;
+    noteValueChange();
 }
 
 // ---------------------------------------------------------------- processChunk
@@ -507,6 +509,7 @@ void AM_ParaMan::rebuildModUsage(bool resetUnused, bool selectionsOnly) {
             } else if (resetUnused) {
                 AM_Relaxed::store(table->values[id], info.defaultValue);
                 AM_Relaxed::storeInt(variable, static_cast<std::int32_t>(info.defaultValue));
+                noteValueChange();
             }
         }
     }
@@ -569,6 +572,7 @@ void AM_ParaMan::setParameterValueComplex(std::int32_t id, const void* data, std
         float value = 0.0f, extra = 0.0f;
         module->parameterChanged(local, value, extra);
     }
+    noteValueChange(); // a module told of a block may move values of its own
 }
 
 void AM_ParaMan::collectChangedComplex(std::vector<std::uint8_t>& out) {

@@ -1,8 +1,12 @@
 // The view manager's timer tick against a recording view interface and painting test controls.
 #include "ViewManInputRig.h"
+#include "engine/EngineRig.h"
+#include "params/AM_ParaMan.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -117,6 +121,51 @@ TEST(ViewManTick, AControlWithNoTimerWorkWhileHiddenLeavesTheChainAndCatchesUpWh
     e.log.clear();
     box->setVisible(true, AM_ViewControl::kAllLayers, false);
     EXPECT_EQ(e.count("timer box"), 0);
+}
+
+// Value boxes and meters only show what the engine answers: they come last in the chain, and a
+// tick walks them only when a value was set, a block finished or the format has a value in
+// flight since the last walk. The other timer controls run every tick.
+TEST(ViewManTick, ControlsThatFollowTheEngineAreWalkedOnlyWhenItMoved) {
+    ktest::TestEngine engine;
+    engine.build = [](ktest::TestEngine& en) {
+        en.addModule(new ktest::TestModule(&en, "Flt: Filter", {ktest::floatParam("Cut", "Cutoff", 0, 100, 50)}));
+    };
+    engine.engage();
+    const std::int32_t cutoff = engine.getParameter("Flt", "Cut");
+    ASSERT_GE(cutoff, 0);
+    Editor e;
+    e.vi.followEngine(&engine);
+    PaintControl* box = e.add("box", {0, 0, 20, 20}, 0xFF0000FFu);
+    PaintControl* busy = e.add("busy", {30, 0, 20, 20}, 0xFF0000FFu);
+    box->followsEngine = true;
+    for (PaintControl* c : {box, busy}) c->setWantsTimer(true);
+    e.show();
+    e.manager->onTimer();
+    EXPECT_EQ(e.log, (Log{"timer busy", "timer box"})) << "followers last; a new chain is walked whole";
+    e.log.clear();
+    for (int tick = 0; tick < 3; ++tick) e.manager->onTimer();
+    EXPECT_EQ(e.count("timer box"), 0) << "a quiet tick walks no follower";
+    EXPECT_EQ(e.count("timer busy"), 3);
+
+    struct Case {
+        const char* what;
+        std::function<void()> move;
+    };
+    const Case cases[] = {
+        {"a set", [&] { engine.setParameterValue(cutoff, 20.0f, false); }},
+        {"a finished block", [&] { engine.getParameterManager()->pollMeters(64); }},
+        {"a value in flight", [&] { e.vi.noteValuesMoved(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        e.log.clear();
+        c.move();
+        e.manager->onTimer();
+        e.manager->onTimer();
+        EXPECT_EQ(e.count("timer box"), 1);
+        EXPECT_EQ(e.count("timer busy"), 2);
+    }
 }
 
 TEST(ViewManTick, AControlThatReentersTheChainLogsCircularTimer) {

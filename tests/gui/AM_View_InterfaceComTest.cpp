@@ -162,6 +162,17 @@ TEST_F(ViewInterfaceCom, AFullRingIsDeliveredInOrderInOnePoll) {
     EXPECT_EQ(rig.engine.getInterCom()->getQueuedCount(), 0);
 }
 
+// Every tick polls the ring: its count is found by name once, not on every poll.
+TEST_F(ViewInterfaceCom, AnEmptyRingIsPolledWithoutLookingUpItsCountByName) {
+    rig.vi.pollInterCom();
+    rig.vi.nameLookups = 0;
+    for (int tick = 0; tick < 3; ++tick) rig.vi.pollInterCom();
+    EXPECT_EQ(rig.vi.nameLookups, 0);
+    fromEngine("ViewMan", "after", "quiet");
+    rig.vi.pollInterCom();
+    EXPECT_EQ(rig.viewMan.coms, std::vector<std::string>{"after|quiet"});
+}
+
 TEST(ViewInterfaceComMissing, WithoutAnEngineNothingIsSentOrPolled) {
     kgui::RecordingViewMan manager;
     AM_View_Interface bare;

@@ -1,5 +1,7 @@
 #include "gui/AM_View_Interface.h"
 
+#include "foundation/AM_AudioThread.h"
+
 #include "ViewInterfaceRig.h"
 #include "support/LogCapture.h"
 
@@ -425,6 +427,46 @@ TEST_F(ViewInterfaceRouting, TheSweepLeavesOutHiddenControlsAndShowingOneCatches
     vi.portShownChanged(cutoff, true);
     EXPECT_EQ(vi.showMovedValues(), 0);
     EXPECT_TRUE(received.empty());
+}
+
+// A tick with nothing changed reads no value; a change from any source moves the engine's count,
+// so the next sweep finds it and shows it.
+TEST_F(ViewInterfaceRouting, AQuietSweepReadsNoValueAndAChangeFromAnySourceIsShownByTheNext) {
+    vi.watchValues();
+    ASSERT_TRUE(bind(makePort(), cutoff));
+    AM_ParaMan& table = *rig.engine.getParameterManager();
+    std::int32_t size = 0;
+    const auto* state = table.getBinaryParameterState(size);
+    ASSERT_GT(size, 0);
+    const std::vector<std::uint8_t> saved(state, state + size); // cutoff at its default, 50
+    EXPECT_EQ(vi.showMovedValues(), 0); // the first sweep learns what is shown
+    struct Case {
+        const char* source;
+        std::function<void()> change;
+        float shown;
+    };
+    const Case cases[] = {
+        {"the host", [&] { rig.engine.setParameterValue(cutoff, 80.0f, false); }, 80.0f},
+        {"the host, normalized by its published index",
+         [&] { rig.engine.setParameterNormalized(rig.engine.getPublishedIndex(cutoff), 0.25f, true); }, 25.0f},
+        {"automation on the audio thread",
+         [&] {
+             AM_AudioThread::Scope audio;
+             rig.engine.setParameterValue(cutoff, 60.0f, false);
+         },
+         60.0f},
+        {"a state load", [&] { ASSERT_TRUE(table.setBinaryParameterState(saved.data(), size)); }, 50.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        vi.reads = 0;
+        EXPECT_EQ(vi.showMovedValues(), 0);
+        EXPECT_EQ(vi.reads, 0) << "a quiet tick reads nothing";
+        received.clear();
+        c.change();
+        EXPECT_EQ(vi.showMovedValues(), 1);
+        EXPECT_EQ(received, (std::vector<std::string>{"p0:0=" + std::to_string(c.shown)}));
+    }
 }
 
 TEST_F(ViewInterfaceRouting, TextParametersAreSentCutToTheirCapacity) {

@@ -179,6 +179,7 @@ public:
         const ParameterInfo* info = getParameterInfo(id, false);
         if (!info) return nullptr;
         if (info->kind() == AM_ParamKind::kComplex) return engine.getParameterValueComplex(id, false);
+        ++reads;
         values[static_cast<std::size_t>(id)] = engine.getParameterValue(id, false);
         return &values[static_cast<std::size_t>(id)];
     }
@@ -221,6 +222,7 @@ public:
     }
     std::vector<ExportRow> getExportRows() const override { return rows; }
     ParameterInfo* findParameterByName(const char* moduleName, const char* parameterName) override {
+        ++nameLookups;
         if (hidden == std::string(parameterName ? parameterName : "")) return nullptr;
         return AM_View_Interface::findParameterByName(moduleName, parameterName);
     }
@@ -242,6 +244,8 @@ public:
     bool listsCanBeMade = true;
     std::uint64_t lastCount = 0;
     int sets = 0;
+    int reads = 0; // numeric values read
+    int nameLookups = 0;
 };
 
 // Binary blocks travel whole, their declared size (the plain interface measures complex values as

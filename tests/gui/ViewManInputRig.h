@@ -46,6 +46,14 @@ public:
         return std::string(name) == "Presets" ? const_cast<RecordingPresetList*>(&presets) : nullptr;
     }
     void view_setParameter(std::int32_t id, const void*) override { sent.push_back(id); }
+    // Answers with an engine in this process, as the formats that watch values do.
+    void followEngine(AM_AudioMan* e) {
+        engine = e;
+        watchesValues = true;
+    }
+    AM_AudioMan* getAudioMan() override { return engine; }
+    using AM_View_Interface::noteValuesMoved;
+    AM_AudioMan* engine = nullptr;
     int polls = 0, refreshes = 0, ticksDone = 0;
     bool hostTakesClicks = false;
     std::vector<std::int32_t> clicked, sent;
@@ -87,6 +95,7 @@ public:
         if (onTimer) onTimer();
     }
     bool needsTimerWhileHidden() const override { return timerWhileHidden; }
+    bool timerFollowsEngine() const override { return followsEngine; }
     bool mouseDown(float x, float y, std::uint32_t) override {
         note(at("down", x, y));
         if (onDown) onDown();
@@ -137,6 +146,7 @@ public:
     bool covers = false, takesMouse = true, takesKeys = false, navigable = false, keyReceiver = false;
     bool wantsMoves = true;
     bool timerWhileHidden = true;
+    bool followsEngine = false;
     float wheelValue = 0.0f;
     const ParameterInfo* parameter = nullptr;
     std::function<void()> onTimer, onDown;

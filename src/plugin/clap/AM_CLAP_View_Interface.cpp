@@ -45,6 +45,7 @@ void AM_CLAP_View_Interface::view_setParameter(std::int32_t id, const void* valu
         } else if (const float current = engine->getParameterValue(id, false); current != v) {
             engineValues[id] = current;
             guiValues[id] = v;
+            noteValuesMoved();
         }
         if ((info->flags & AM_ParamFlag::kRefreshesBrowser) && viewMan) viewMan->requestFullRefresh();
     }
@@ -69,12 +70,14 @@ void AM_CLAP_View_Interface::flushGestures() {
         if (engineIt == engineValues.end()) {
             AM_printMessage("Gesturing value from view not found in hashmap from audio man!");
             it = guiValues.erase(it);
+            noteValuesMoved();
             continue;
         }
         // The audio side took the edit once the engine's value moved away from what it was.
         if (engine && engine->getParameterValue(it->first, false) != engineIt->second) {
             engineValues.erase(engineIt);
             it = guiValues.erase(it);
+            noteValuesMoved(); // the engine's value is answered again
         } else {
             ++it;
         }
