@@ -154,7 +154,11 @@ void AM_ViewMan::initialize(AM_Rect& windowRect) {
         // black window.
         if (AM_ViewControl* root = getRootView(); root && !root->getFirstChildControl() && !script.empty()) {
             AM_printMessage("ALERT the layout script %s yields no control to show", script.c_str());
-            writeFallbackScript((std::string(kInitNoGuiResources) + " (" + script + ")").c_str(), 0);
+            std::string text = kInitNoGuiResources;
+            text += " (";
+            text += script;
+            text += ')';
+            writeFallbackScript(text.c_str(), 0);
         }
         fitWindowToLayout(windowRect);
     }

@@ -110,6 +110,7 @@ TEST(AM_AudioThreadEntries, ChangesDeliveredOnTheAudioThreadTryNoLockAndTheLastV
     std::vector<float> sentBend, sentPressure, sentPedal, sentController;
     int idles = 0;
     engine.setIdleCallback([](void* user) { ++*static_cast<int*>(user); }, &idles);
+    rig.block(); // the table's own first work (the assignments' refresh) is not what is checked
     engine.renderModeChanged(1); // offline: the first block runs the idle work
     const struct Phase {
         const char* name;

@@ -15,9 +15,11 @@
 #include "sdk/win32/Timers.h"
 #include "support/LogCapture.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -105,6 +107,8 @@ TEST(ViewManWindow, AClickRepaintsTheControlInTheWindowAndClosingLeavesNothing) 
     EXPECT_TRUE(host.children(parent).empty());
     EXPECT_EQ(AM_WindowsWindow::windowCount(), 0);
     EXPECT_EQ(win32::timerCount(), 0);
+    // A finished thread leaves the process list a moment after it was joined.
+    for (int i = 0; i < 300 && ktest::threadCount() != threads; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(ktest::threadCount(), threads) << "the image loader is gone too";
     XDestroyWindow(host.dpy, parent);
 }

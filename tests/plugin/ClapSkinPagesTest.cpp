@@ -758,14 +758,19 @@ TEST_F(ClapSkinPages, TheLevelLampsStayDarkInSilenceAndLightWithSound) {
         editor->render();
         if (i % 8 == 0) editor->pump();
     }
-    for (int i = 0; i < 4; ++i) editor->pumpAndRender();
-    std::vector<std::uint32_t> dark;
-    for (AM_View_Meter* lamp : lamps) {
+    for (AM_View_Meter* lamp : lamps)
         EXPECT_FALSE(lamp->inWindow(lamp->getValue())) << lamp->getName() << " lit at " << lamp->getValue();
-        const auto [x, y] = editor->centre(*lamp);
-        dark.push_back(editor->parent.pixel(editor->window(), x, y));
-    }
-    EXPECT_EQ(std::count(dark.begin(), dark.end(), dark[0]), static_cast<long>(dark.size())) << "dark lamps look alike";
+    // What the window shows follows with the next paints, later on a loaded machine.
+    std::vector<std::uint32_t> dark;
+    const auto darkAlike = [&] {
+        dark.clear();
+        for (AM_View_Meter* lamp : lamps) {
+            const auto [x, y] = editor->centre(*lamp);
+            dark.push_back(editor->parent.pixel(editor->window(), x, y));
+        }
+        return std::count(dark.begin(), dark.end(), dark[0]) == static_cast<long>(dark.size());
+    };
+    EXPECT_TRUE(keditor::pollUntil([&] { editor->pumpAndRender(); }, darkAlike)) << "dark lamps look alike";
     ctest::InputEvents on;
     on.note(CLAP_EVENT_NOTE_ON, 0, 0, 57, 0.9);
     float peak = editor->render(&on);

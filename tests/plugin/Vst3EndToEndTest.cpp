@@ -92,8 +92,12 @@ INSTANTIATE_TEST_SUITE_P(Rates, Vst3EndToEndRates, ::testing::Values(44100.0, 48
 TEST(Vst3EndToEnd, TheToolRendersTheBundleToAWavFile) {
     ktest::TempDir dir;
     const std::filesystem::path wav = dir.path() / "vst3.wav";
-    const std::string command = std::string(KORVANE_HOST_TOOL) + " '" + kVst3Bundle + "' --out '" + wav.string() +
-                                "' --notes 0:60:0.8:0.3 >/dev/null 2>&1";
+    std::string command = KORVANE_HOST_TOOL;
+    command += " '";
+    command += kVst3Bundle;
+    command += "' --out '";
+    command += wav.string();
+    command += "' --notes 0:60:0.8:0.3 >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0);
     ASSERT_TRUE(std::filesystem::exists(wav));
     EXPECT_GT(std::filesystem::file_size(wav), 44u + 4u * 48000u);

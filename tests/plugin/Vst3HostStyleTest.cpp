@@ -14,7 +14,8 @@
 using namespace vtest;
 
 TEST(Vst3HostStyle, Vst3ThroughGetPluginFactory) {
-    const std::string binary = std::string(KORVANE_VST3_BUNDLE) + "/Contents/x86_64-linux/Korvane.so";
+    std::string binary = KORVANE_VST3_BUNDLE;
+    binary += "/Contents/x86_64-linux/Korvane.so";
     void* library = dlopen(binary.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();
     using EntryFn = bool (*)(void*);

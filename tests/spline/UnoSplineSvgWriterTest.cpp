@@ -15,7 +15,10 @@ using UnoSpline::Array;
 namespace {
 
 std::string svgWriterFixture(const char* name) {
-    std::ifstream in(std::string(KORVANE_FIXTURES_DIR) + "/spline/" + name, std::ios::binary);
+    std::string path = KORVANE_FIXTURES_DIR;
+    path += "/spline/";
+    path += name;
+    std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
