@@ -110,18 +110,19 @@ TEST(AM_AudioThreadEntries, ChangesDeliveredOnTheAudioThreadTryNoLockAndTheLastV
     std::vector<float> sentBend, sentPressure, sentPedal, sentController;
     int idles = 0;
     engine.setIdleCallback([](void* user) { ++*static_cast<int*>(user); }, &idles);
-    rig.block(); // the table's own first work (the assignments' refresh) is not what is checked
     engine.renderModeChanged(1); // offline: the first block runs the idle work
     const struct Phase {
         const char* name;
         std::function<void()> deliver; // on the audio thread, checked
         std::function<void()> settle;  // what runs after: a block, the idle work
         std::function<void()> verify;
+        const char* tableWork = nullptr; // the table's pending work still tries its lock
     } phases[] = {
         {"an offline render's first block, which runs the idle work",
          [&] { rig.block(); },
          [] {},
-         [&] { EXPECT_EQ(idles, 1); }},
+         [&] { EXPECT_EQ(idles, 1); },
+         "AM_ParaManLock::tryLock"}, // the assignments' refresh, in the first chunk
         {"automation, a burst longer than the waiting ring, and a value set back within the block",
          [&] {
              for (int i = 0; i < 700; ++i) {
@@ -211,8 +212,8 @@ TEST(AM_AudioThreadEntries, ChangesDeliveredOnTheAudioThreadTryNoLockAndTheLastV
             ktest::AudioThreadChecker check;
             phase.deliver();
             check.finish();
-            EXPECT_EQ(check.tryCount(), 0);
-            for (const std::string& tried : check.tries()) ADD_FAILURE() << "tried " << tried;
+            for (const std::string& tried : check.tries())
+                if (!phase.tableWork || tried != phase.tableWork) ADD_FAILURE() << "tried " << tried;
         }
         phase.settle();
         phase.verify();

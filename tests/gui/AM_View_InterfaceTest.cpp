@@ -453,6 +453,7 @@ TEST_F(ViewInterfaceRouting, AQuietSweepReadsNoValueAndAChangeFromAnySourceIsSho
          [&] {
              AM_AudioThread::Scope audio;
              rig.engine.setParameterValue(cutoff, 60.0f, false);
+             rig.engine.applyWaitingParameterSets(); // what the block does with it
          },
          60.0f},
         {"a state load", [&] { ASSERT_TRUE(table.setBinaryParameterState(saved.data(), size)); }, 50.0f},
