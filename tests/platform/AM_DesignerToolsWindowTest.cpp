@@ -131,7 +131,7 @@ TEST(DesignerToolsWindow, ADragInTheNodeViewPutsTheBottomLayerOnTop) {
         };
         // Where all three overlap, L1 is on top.
         ASSERT_TRUE(paintedAt(10 + 160, 10 + 170, 0xffe04030u));
-        EXPECT_EQ(ktest::pixelAt(pixels, w, 10 + 260, 10 + 250), 0xff3070e0u) << "L3 alone";
+        EXPECT_TRUE(paintedAt(10 + 260, 10 + 250, 0xff3070e0u)) << "L3 alone"; // the paint may still be under way
 
         // L3's row (the third) onto the upper half of L1's (the first).
         const int x = 320 + 120, fromY = 10 + 24 + 2 * 40 + 20, toY = 10 + 24 + 6;
@@ -142,7 +142,7 @@ TEST(DesignerToolsWindow, ADragInTheNodeViewPutsTheBottomLayerOnTop) {
         ASSERT_TRUE(backend->waitUntil([&] { return root->getFirstChild() == images[2]; }, 3000));
         EXPECT_EQ(images[2]->getNextSibling(), images[0]);
         EXPECT_TRUE(paintedAt(10 + 160, 10 + 170, 0xff3070e0u)) << "L3 is on top now";
-        EXPECT_EQ(ktest::pixelAt(pixels, w, 10 + 60, 10 + 80), 0xffe04030u) << "L1 alone";
+        EXPECT_TRUE(paintedAt(10 + 60, 10 + 80, 0xffe04030u)) << "L1 alone";
         EXPECT_FALSE(ktest::writePng("designer-tools", pixels.data(), w, h, w).empty());
 
         manager->beforeDelete();
