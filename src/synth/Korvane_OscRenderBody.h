@@ -961,15 +961,21 @@ inline int coefficientHold(const VoiceRun& run, bool importsMoving) {
     return hold;
 }
 
-// The steps of a unit (body(k, f, sub) for step k, frame f, sub-step sub) in its four control
-// values, each value's steps after atValue(q): the same steps in the same order.
-template <class AtValue, class Body>
-[[gnu::always_inline]] inline void stepsByValue(std::int32_t F, AtValue atValue, Body body) {
+// The steps of a unit, body(k, f, sub) for step k, frame f, sub-step sub: frame after frame, or
+// where the coefficient holds (Hold) value after value, perValue(q) before the steps of each
+// control value q where it holds only so long. The same steps in the same order.
+template <int Hold, class PerValue, class Body>
+[[gnu::always_inline]] inline void unitStepsBy(std::int32_t F, PerValue perValue, Body body) {
     static_assert(kUnitFrames == 16);
-    for (std::int32_t q = 0, k = 0; q < 4; ++q) {
-        atValue(q);
-        for (std::int32_t f = 4 * q; f < 4 * q + 4; ++f)
+    if constexpr (Hold == kHoldsNot) {
+        for (std::int32_t k = 0, f = 0; f < kUnitFrames; ++f)
             for (std::int32_t sub = 0; sub < F; ++sub, ++k) body(k, f, sub);
+    } else {
+        for (std::int32_t q = 0, k = 0; q < 4; ++q) {
+            if constexpr (Hold == kHoldsThroughValue) perValue(q);
+            for (std::int32_t f = 4 * q; f < 4 * q + 4; ++f)
+                for (std::int32_t sub = 0; sub < F; ++sub, ++k) body(k, f, sub);
+        }
     }
 }
 
@@ -1048,21 +1054,15 @@ template <bool Calibrated, int Hold>
             Korvane_Ladder::stepFromInputs<false>(inputs, *run.voice);
         stepOutputs(run, n);
     };
-    if constexpr (Hold == kHoldsNot) {
-        for (std::int32_t k = 0, f = 0; f < kUnitFrames; ++f)
-            for (std::int32_t sub = 0; sub < F; ++sub, ++k) step(k, f, sub);
-    } else {
-        // Per value: the value's sources taken as its first step takes them (again there, the same
-        // bits), then the coefficient from them; nothing else it reads moves at that step.
-        stepsByValue(
-            F,
-            [&](std::int32_t q) __attribute__((always_inline)) {
-                if (Hold != kHoldsThroughValue) return;
-                takeControlValues(run, u, q);
-                makeStanding();
-            },
-            step);
-    }
+    // Per value: the value's sources taken as its first step takes them (again there, the same
+    // bits), then the coefficient from them; nothing else it reads moves at that step.
+    unitStepsBy<Hold>(
+        F,
+        [&](std::int32_t q) __attribute__((always_inline)) {
+            takeControlValues(run, u, q);
+            makeStanding();
+        },
+        step);
 }
 template <bool Calibrated> [[gnu::always_inline]] inline void unitSteps(VoiceRun& run, std::int32_t u) {
     const bool importsMoving = unitImportsMove(run);

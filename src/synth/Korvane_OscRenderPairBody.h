@@ -95,22 +95,16 @@ template <bool Calibrated, int Hold>
         else
             stepPairFromInputs<false>(G, inputsA, inputsB, scale, chains, !drivesMove, *a.voice, *b.voice, outputsA, outputsB);
     };
-    if constexpr (!held) {
-        for (std::int32_t k = 0, f = 0; f < kUnitFrames; ++f)
-            for (std::int32_t sub = 0; sub < F; ++sub, ++k) step(k, f, sub);
-    } else {
-        // Per value: each voice's value sources taken as its first step takes them, then the
-        // coefficients (see unitStepsOf).
-        stepsByValue(
-            F,
-            [&](std::int32_t q) __attribute__((always_inline)) {
-                if (Hold != kHoldsThroughValue) return;
-                if (a.controlsHeard) takeControlValues(a, u, q);
-                if (b.controlsHeard) takeControlValues(b, u, q);
-                makeStanding();
-            },
-            step);
-    }
+    // Per value: each voice's value sources taken as its first step takes them, then the
+    // coefficients (see unitStepsOf).
+    unitStepsBy<Hold>(
+        F,
+        [&](std::int32_t q) __attribute__((always_inline)) {
+            if (a.controlsHeard) takeControlValues(a, u, q);
+            if (b.controlsHeard) takeControlValues(b, u, q);
+            makeStanding();
+        },
+        step);
     if (pairFilters) chains.storeTo(*a.voice, *b.voice);
 }
 
