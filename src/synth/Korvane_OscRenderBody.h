@@ -825,6 +825,13 @@ inline bool chunkAhead(const VoiceRun& run) {
     return run.runOscillators && !run.oscillatorsAhead;
 }
 
+// The per-value sources (LFOs, mappers) at the unit's control value q: they change every four frames.
+[[gnu::always_inline]] inline void takeControlValues(VoiceRun& run, std::int32_t u, std::int32_t q) {
+    float* values = run.voice->sourceValues;
+    const std::int32_t v = 4 * (run.start + u) + q;
+    for (int i = 0; i < kControlSources; ++i) values[run.controls[i].source] = run.controlWindows[i][v];
+}
+
 // One step's work before the filters, in three parts (two voices side by side run each part of
 // both before the next, so that both voices' oscillators are in flight together): ramps and
 // imports, noise and per-value buffers, lags; the oscillators; the small sections, multiples.
@@ -847,10 +854,7 @@ inline bool chunkAhead(const VoiceRun& run) {
             values[M::kWhite] = voice.white[frame];
             values[M::kPink] = voice.pink[frame];
         }
-        if (run.controlsHeard && (f & 3) == 0) {
-            const std::int32_t v = 4 * (run.start + u) + (f >> 2);
-            for (int i = 0; i < kControlSources; ++i) values[run.controls[i].source] = run.controlWindows[i][v];
-        }
+        if (run.controlsHeard && (f & 3) == 0) takeControlValues(run, u, f >> 2);
     }
     // The sections.
     if (run.runLags) Korvane_VoiceUtilities::lagStep(voice, *run.smallSelectors);
@@ -933,18 +937,46 @@ inline bool holdsThroughUnit(std::int32_t s, bool importsMoving) {
     return false;
 }
 
-// Whether the filters' coefficient and resonance modulation stand through a unit: their ramps stand
-// and every source they read holds, so each step would make them anew with the same bits. Such a
-// unit makes them once, and the ladder's terms of the coefficient and resonance alone (its
-// divisions among them) are then made once too, outside the loop.
-inline bool coefficientStands(const VoiceRun& run, bool importsMoving) {
-    if (!run.runFilters || run.filterRampsMove) return false;
+// How long the filters' coefficient and resonance modulation hold: their ramps stand and every
+// source they read holds through the unit, or through each of its control values (a per-value
+// source among them), so each step would make them anew with the same bits. Such a unit makes
+// them once (or once per value), and the ladder's terms of the coefficient and resonance alone
+// (its divisions among them) are then made once too, outside the steps' loop.
+enum CoefficientHold : int { kHoldsNot = 0, kHoldsThroughUnit = 1, kHoldsThroughValue = 2 };
+inline int coefficientHold(const VoiceRun& run, bool importsMoving) {
+    if (!run.runFilters || run.filterRampsMove) return kHoldsNot;
     const Korvane_Ladder::Selectors& sel = *run.filterSelectors;
+    int hold = kHoldsThroughUnit;
+    const auto take = [&](std::int32_t s) {
+        if (holdsThroughUnit(s, importsMoving)) return true;
+        for (int i = 0; i < kControlSources; ++i)
+            if (run.controlsHeard && s == run.controls[i].source) {
+                hold = kHoldsThroughValue;
+                return true;
+            }
+        return false;
+    };
     for (int lane = 0; lane < 2; ++lane)
-        if (!holdsThroughUnit(sel.fm1[lane], importsMoving) || !holdsThroughUnit(sel.fm2[lane], importsMoving) ||
-            !holdsThroughUnit(sel.resonanceCv[lane], importsMoving))
-            return false;
-    return true;
+        if (!take(sel.fm1[lane]) || !take(sel.fm2[lane]) || !take(sel.resonanceCv[lane])) return kHoldsNot;
+    return hold;
+}
+
+// The steps of a unit, body(k, f, sub) for step k, frame f, sub-step sub: frame after frame, or
+// where the coefficient holds (Hold) value after value, perValue(q) before the steps of each
+// control value q where it holds only so long. The same steps in the same order.
+template <int Hold, class PerValue, class Body>
+[[gnu::always_inline]] inline void unitStepsBy(std::int32_t F, PerValue perValue, Body body) {
+    static_assert(kUnitFrames == 16);
+    if constexpr (Hold == kHoldsNot) {
+        for (std::int32_t k = 0, f = 0; f < kUnitFrames; ++f)
+            for (std::int32_t sub = 0; sub < F; ++sub, ++k) body(k, f, sub);
+    } else {
+        for (std::int32_t q = 0, k = 0; q < 4; ++q) {
+            if constexpr (Hold == kHoldsThroughValue) perValue(q);
+            for (std::int32_t f = 4 * q; f < 4 * q + 4; ++f)
+                for (std::int32_t sub = 0; sub < F; ++sub, ++k) body(k, f, sub);
+        }
+    }
 }
 
 // Whether step n (of the chunk) makes the filters' side outputs.
@@ -970,63 +1002,75 @@ template <bool Calibrated> [[gnu::always_inline]] inline void filterStepOf(Voice
 
 // A unit's steps, frame by frame, F steps each: no division in the step.
 // The filters' coefficient is made before the oscillators where its sources allow (off the
-// step's chain, as in the pair step); Stands: once for the unit (coefficientStands).
-template <bool Calibrated, bool Stands>
+// step's chain, as in the pair step); where it holds (Hold, coefficientHold), once for the unit
+// or for each of its control values.
+template <bool Calibrated, int Hold>
 [[gnu::always_inline]] inline void unitStepsOf(VoiceRun& run, std::int32_t u, bool importsMoving) {
     const std::int32_t F = run.F;
     const std::int32_t stepsPerUnit = kUnitFrames * F;
     const bool coefficientFirst =
-        Stands || (run.runFilters && Korvane_Ladder::coefficientReadsNoLaterSection(*run.filterSelectors));
-    // Stands: what the steps would make or read anew, with the same bits, at every step.
+        Hold != kHoldsNot || (run.runFilters && Korvane_Ladder::coefficientReadsNoLaterSection(*run.filterSelectors));
+    // Held: what the steps would make or read anew, with the same bits, at every step.
     Korvane_Ladder::FilterStepCoefficient standing{};
     V drive{}, resonance{}, feedback{}, scale{};
-    if constexpr (Stands) {
+    const auto makeStanding = [&] {
         standing = Korvane_Ladder::filterStepCoefficient<Calibrated>(*run.voice, *run.filterSelectors, run.cutoffTable);
+    };
+    if constexpr (Hold != kHoldsNot) {
+        if (Hold == kHoldsThroughUnit) makeStanding();
         drive = V::load(run.voice->drive.value);
         resonance = V::load(run.voice->resonance.value);
         feedback = V::splat(run.voice->feedbackCoefficient);
         scale = Korvane_Ladder::outputScale(drive);
     }
-    for (std::int32_t k = 0, f = 0; f < kUnitFrames; ++f)
-        for (std::int32_t sub = 0; sub < F; ++sub, ++k) {
-            const std::int32_t n = u * stepsPerUnit + k;
-            if (!coefficientFirst) {
-                stepBeforeFilters(run, u, k, f, sub, importsMoving);
-                filterStepOf<Calibrated>(run, n);
-                stepOutputs(run, n);
-                continue;
-            }
-            stepBeforeOscillators(run, u, f, sub, importsMoving);
-            Korvane_Ladder::FilterStepCoefficient coefficient;
-            if constexpr (Stands)
-                coefficient = standing;
-            else
-                coefficient =
-                    Korvane_Ladder::filterStepCoefficient<Calibrated>(*run.voice, *run.filterSelectors, run.cutoffTable);
-            stepOscillators(run, k);
-            stepAfterOscillators(run);
-            const Korvane_Ladder::FilterStepInputs inputs = {
-                coefficient.G, Korvane_Ladder::filterStepInput(*run.voice, *run.filterSelectors), coefficient.resonanceMod};
-            if constexpr (Stands) {
-                if (sideOutputsAt(run, n))
-                    Korvane_Ladder::stepWithCoefficient<true>(inputs.G, drive, resonance, inputs.input, inputs.resonanceMod,
-                                                              feedback, scale, *run.voice);
-                else
-                    Korvane_Ladder::stepWithCoefficient<false>(inputs.G, drive, resonance, inputs.input,
-                                                               inputs.resonanceMod, feedback, scale, *run.voice);
-            } else if (sideOutputsAt(run, n))
-                Korvane_Ladder::stepFromInputs<true>(inputs, *run.voice);
-            else
-                Korvane_Ladder::stepFromInputs<false>(inputs, *run.voice);
+    const auto step = [&](std::int32_t k, std::int32_t f, std::int32_t sub) __attribute__((always_inline)) {
+        const std::int32_t n = u * stepsPerUnit + k;
+        if (!coefficientFirst) {
+            stepBeforeFilters(run, u, k, f, sub, importsMoving);
+            filterStepOf<Calibrated>(run, n);
             stepOutputs(run, n);
+            return;
         }
+        stepBeforeOscillators(run, u, f, sub, importsMoving);
+        Korvane_Ladder::FilterStepCoefficient coefficient;
+        if constexpr (Hold != kHoldsNot)
+            coefficient = standing;
+        else
+            coefficient = Korvane_Ladder::filterStepCoefficient<Calibrated>(*run.voice, *run.filterSelectors, run.cutoffTable);
+        stepOscillators(run, k);
+        stepAfterOscillators(run);
+        const Korvane_Ladder::FilterStepInputs inputs = {
+            coefficient.G, Korvane_Ladder::filterStepInput(*run.voice, *run.filterSelectors), coefficient.resonanceMod};
+        if constexpr (Hold != kHoldsNot) {
+            if (sideOutputsAt(run, n))
+                Korvane_Ladder::stepWithCoefficient<true>(inputs.G, drive, resonance, inputs.input, inputs.resonanceMod,
+                                                          feedback, scale, *run.voice);
+            else
+                Korvane_Ladder::stepWithCoefficient<false>(inputs.G, drive, resonance, inputs.input, inputs.resonanceMod,
+                                                           feedback, scale, *run.voice);
+        } else if (sideOutputsAt(run, n))
+            Korvane_Ladder::stepFromInputs<true>(inputs, *run.voice);
+        else
+            Korvane_Ladder::stepFromInputs<false>(inputs, *run.voice);
+        stepOutputs(run, n);
+    };
+    // Per value: the value's sources taken as its first step takes them (again there, the same
+    // bits), then the coefficient from them; nothing else it reads moves at that step.
+    unitStepsBy<Hold>(
+        F,
+        [&](std::int32_t q) __attribute__((always_inline)) {
+            takeControlValues(run, u, q);
+            makeStanding();
+        },
+        step);
 }
 template <bool Calibrated> [[gnu::always_inline]] inline void unitSteps(VoiceRun& run, std::int32_t u) {
     const bool importsMoving = unitImportsMove(run);
-    if (coefficientStands(run, importsMoving))
-        unitStepsOf<Calibrated, true>(run, u, importsMoving);
-    else
-        unitStepsOf<Calibrated, false>(run, u, importsMoving);
+    switch (coefficientHold(run, importsMoving)) {
+    case kHoldsThroughUnit: unitStepsOf<Calibrated, kHoldsThroughUnit>(run, u, importsMoving); break;
+    case kHoldsThroughValue: unitStepsOf<Calibrated, kHoldsThroughValue>(run, u, importsMoving); break;
+    default: unitStepsOf<Calibrated, kHoldsNot>(run, u, importsMoving); break;
+    }
 }
 
 // 10. The DC blockers and the decimation into the work buffers, after the steps: inside the

@@ -22,82 +22,89 @@ inline bool coefficientsFirstOf(const VoiceRun& a, const VoiceRun& b) {
            Korvane_Ladder::coefficientReadsNoLaterSection(*b.filterSelectors);
 }
 
-// Stands: both voices' coefficients stand through the unit (coefficientStands), made once before
-// its steps; their drives and resonances stand too, so the ladder's terms of the coefficient and
-// resonance alone are made once as well.
-template <bool Calibrated, bool Stands>
+// Hold: both voices' coefficients hold (coefficientHold) through the unit or through each of its
+// control values, made once for it or for each value; their drives and resonances stand too, so
+// the ladder's terms of the coefficient and resonance alone are made as seldom.
+template <bool Calibrated, int Hold>
 [[gnu::always_inline]] inline void unitStepsPairedOf(VoiceRun& a, VoiceRun& b, std::int32_t u, bool importsA, bool importsB) {
+    constexpr bool held = Hold != kHoldsNot;
     const std::int32_t F = a.F;
     const std::int32_t stepsPerUnit = kUnitFrames * F;
-    const bool pairFilters = Stands || filtersPaired(a, b);
-    const bool coefficientsFirst = Stands || coefficientsFirstOf(a, b);
+    const bool pairFilters = held || filtersPaired(a, b);
+    const bool coefficientsFirst = held || coefficientsFirstOf(a, b);
     // The ladders' output scale, made once where neither voice's drive moves.
-    const bool drivesMove = !Stands && (a.filterRampsMove || b.filterRampsMove);
+    const bool drivesMove = !held && (a.filterRampsMove || b.filterRampsMove);
     const Korvane_Ladder::Pair unitScale = pairFilters && !drivesMove ? Korvane_Ladder::pairScale(*a.voice, *b.voice)
                                                                       : Korvane_Ladder::Pair{};
     // The filters' states beside the voices through the unit (stored back after it).
     Korvane_Ladder::PairChains chains = pairFilters ? Korvane_Ladder::PairChains::of(*a.voice, *b.voice)
                                                     : Korvane_Ladder::PairChains{};
     Korvane_Ladder::FilterStepCoefficient standingA{}, standingB{};
-    if constexpr (Stands) {
+    const auto makeStanding = [&] {
         standingA = Korvane_Ladder::filterStepCoefficient<Calibrated>(*a.voice, *a.filterSelectors, a.cutoffTable);
         standingB = Korvane_Ladder::filterStepCoefficient<Calibrated>(*b.voice, *b.filterSelectors, b.cutoffTable);
-    }
-    for (std::int32_t k = 0, f = 0; f < kUnitFrames; ++f)
-        for (std::int32_t sub = 0; sub < F; ++sub, ++k) {
-            const std::int32_t n = u * stepsPerUnit + k;
-            if (!pairFilters) {
-                stepBeforeFilters(a, u, k, f, sub, importsA);
-                filterStepOf<Calibrated>(a, n);
-                stepOutputs(a, n);
-                stepBeforeFilters(b, u, k, f, sub, importsB);
-                filterStepOf<Calibrated>(b, n);
-                stepOutputs(b, n);
-                continue;
-            }
-            using Korvane_Ladder::filterStepCoefficient;
-            using Korvane_Ladder::filterStepInput;
-            stepBeforeOscillators(a, u, f, sub, importsA);
-            stepBeforeOscillators(b, u, f, sub, importsB);
-            Korvane_Ladder::FilterStepInputs inputsA, inputsB;
-            if constexpr (Stands) {
-                inputsA.G = standingA.G;
-                inputsA.resonanceMod = standingA.resonanceMod;
-                inputsB.G = standingB.G;
-                inputsB.resonanceMod = standingB.resonanceMod;
-            } else if (coefficientsFirst) {
-                const bool lastStep = k == stepsPerUnit - 1;
-                const auto coefficientA = filterStepCoefficient<Calibrated>(*a.voice, *a.filterSelectors,
-                                                                                   a.cutoffTable, lastStep);
-                const auto coefficientB = filterStepCoefficient<Calibrated>(*b.voice, *b.filterSelectors,
-                                                                                   b.cutoffTable, lastStep);
-                inputsA.G = coefficientA.G;
-                inputsA.resonanceMod = coefficientA.resonanceMod;
-                inputsB.G = coefficientB.G;
-                inputsB.resonanceMod = coefficientB.resonanceMod;
-            }
-            stepOscillatorsPair(a, b, k);
-            stepAfterOscillators(a);
-            stepAfterOscillators(b);
-            if (coefficientsFirst) {
-                inputsA.input = filterStepInput(*a.voice, *a.filterSelectors);
-                inputsB.input = filterStepInput(*b.voice, *b.filterSelectors);
-            } else {
-                inputsA = Korvane_Ladder::filterStepInputs<Calibrated>(*a.voice, *a.filterSelectors, a.cutoffTable);
-                inputsB = Korvane_Ladder::filterStepInputs<Calibrated>(*b.voice, *b.filterSelectors, b.cutoffTable);
-            }
-            const auto outputsA = [&] { stepOutputs(a, n); };
-            const auto outputsB = [&] { stepOutputs(b, n); };
-            const Korvane_Ladder::Pair scale = drivesMove ? Korvane_Ladder::pairScale(*a.voice, *b.voice) : unitScale;
-            using Korvane_Ladder::stepPairFromInputs;
-            const Korvane_Ladder::Pair G = Korvane_Ladder::Pair::of(inputsA.G, inputsB.G);
-            if (sideOutputsAt(a, n))
-                stepPairFromInputs<true>(G, inputsA, inputsB, scale, chains, !drivesMove, *a.voice, *b.voice, outputsA,
-                                         outputsB);
-            else
-                stepPairFromInputs<false>(G, inputsA, inputsB, scale, chains, !drivesMove, *a.voice, *b.voice, outputsA,
-                                          outputsB);
+    };
+    if constexpr (Hold == kHoldsThroughUnit) makeStanding();
+    const auto step = [&](std::int32_t k, std::int32_t f, std::int32_t sub) __attribute__((always_inline)) {
+        const std::int32_t n = u * stepsPerUnit + k;
+        if (!pairFilters) {
+            stepBeforeFilters(a, u, k, f, sub, importsA);
+            filterStepOf<Calibrated>(a, n);
+            stepOutputs(a, n);
+            stepBeforeFilters(b, u, k, f, sub, importsB);
+            filterStepOf<Calibrated>(b, n);
+            stepOutputs(b, n);
+            return;
         }
+        using Korvane_Ladder::filterStepCoefficient;
+        using Korvane_Ladder::filterStepInput;
+        stepBeforeOscillators(a, u, f, sub, importsA);
+        stepBeforeOscillators(b, u, f, sub, importsB);
+        Korvane_Ladder::FilterStepInputs inputsA, inputsB;
+        if constexpr (held) {
+            inputsA.G = standingA.G;
+            inputsA.resonanceMod = standingA.resonanceMod;
+            inputsB.G = standingB.G;
+            inputsB.resonanceMod = standingB.resonanceMod;
+        } else if (coefficientsFirst) {
+            const bool lastStep = k == stepsPerUnit - 1;
+            const auto coefficientA = filterStepCoefficient<Calibrated>(*a.voice, *a.filterSelectors, a.cutoffTable, lastStep);
+            const auto coefficientB = filterStepCoefficient<Calibrated>(*b.voice, *b.filterSelectors, b.cutoffTable, lastStep);
+            inputsA.G = coefficientA.G;
+            inputsA.resonanceMod = coefficientA.resonanceMod;
+            inputsB.G = coefficientB.G;
+            inputsB.resonanceMod = coefficientB.resonanceMod;
+        }
+        stepOscillatorsPair(a, b, k);
+        stepAfterOscillators(a);
+        stepAfterOscillators(b);
+        if (coefficientsFirst) {
+            inputsA.input = filterStepInput(*a.voice, *a.filterSelectors);
+            inputsB.input = filterStepInput(*b.voice, *b.filterSelectors);
+        } else {
+            inputsA = Korvane_Ladder::filterStepInputs<Calibrated>(*a.voice, *a.filterSelectors, a.cutoffTable);
+            inputsB = Korvane_Ladder::filterStepInputs<Calibrated>(*b.voice, *b.filterSelectors, b.cutoffTable);
+        }
+        const auto outputsA = [&] { stepOutputs(a, n); };
+        const auto outputsB = [&] { stepOutputs(b, n); };
+        const Korvane_Ladder::Pair scale = drivesMove ? Korvane_Ladder::pairScale(*a.voice, *b.voice) : unitScale;
+        using Korvane_Ladder::stepPairFromInputs;
+        const Korvane_Ladder::Pair G = Korvane_Ladder::Pair::of(inputsA.G, inputsB.G);
+        if (sideOutputsAt(a, n))
+            stepPairFromInputs<true>(G, inputsA, inputsB, scale, chains, !drivesMove, *a.voice, *b.voice, outputsA, outputsB);
+        else
+            stepPairFromInputs<false>(G, inputsA, inputsB, scale, chains, !drivesMove, *a.voice, *b.voice, outputsA, outputsB);
+    };
+    // Per value: each voice's value sources taken as its first step takes them, then the
+    // coefficients (see unitStepsOf).
+    unitStepsBy<Hold>(
+        F,
+        [&](std::int32_t q) __attribute__((always_inline)) {
+            if (a.controlsHeard) takeControlValues(a, u, q);
+            if (b.controlsHeard) takeControlValues(b, u, q);
+            makeStanding();
+        },
+        step);
     if (pairFilters) chains.storeTo(*a.voice, *b.voice);
 }
 
@@ -112,10 +119,15 @@ template <bool Calibrated, bool Stands>
 template <bool Calibrated>
 [[gnu::noinline]] void unitStepsPaired(VoiceRun& a, VoiceRun& b, std::int32_t u) {
     const bool importsA = unitImportsMove(a), importsB = unitImportsMove(b);
-    if (filtersPaired(a, b) && coefficientStands(a, importsA) && coefficientStands(b, importsB))
-        unitStepsPairedOf<Calibrated, true>(a, b, u, importsA, importsB);
+    const int holdA = filtersPaired(a, b) ? coefficientHold(a, importsA) : kHoldsNot;
+    const int holdB = holdA != kHoldsNot ? coefficientHold(b, importsB) : kHoldsNot;
+    // Both held: per value where either voice's holds only so long.
+    if (holdA == kHoldsThroughUnit && holdB == kHoldsThroughUnit)
+        unitStepsPairedOf<Calibrated, kHoldsThroughUnit>(a, b, u, importsA, importsB);
+    else if (holdA != kHoldsNot && holdB != kHoldsNot)
+        unitStepsPairedOf<Calibrated, kHoldsThroughValue>(a, b, u, importsA, importsB);
     else
-        unitStepsPairedOf<Calibrated, false>(a, b, u, importsA, importsB);
+        unitStepsPairedOf<Calibrated, kHoldsNot>(a, b, u, importsA, importsB);
 }
 
 #if KORVANE_VEC4_AVX2_FMA

@@ -1,7 +1,8 @@
 // The filters' coefficient made once for a unit whose cutoff and resonance sources hold their
-// value through it (constants, per-chunk values, imports that stand): the voice renders bit for
-// bit as when the same values come through sources read anew at every step, on both instruction
-// sets, in both qualities, with and without the side outputs heard.
+// value through it (constants, per-chunk values, imports that stand), or once per control value
+// for LFOs: the voice renders bit for bit as when the same values come through sources read anew
+// at every step, on both instruction sets, in both qualities, with and without the side outputs
+// heard.
 #include "KorvaneRenderRig.h"
 #include "engine/AM_FloatingPointGuard.h"
 #include "synth/Korvane_OscRenderPath.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -120,6 +122,61 @@ TEST_P(OscFilterStandTest, ACoefficientMadeOnceForAUnitIsTheOneEveryStepWouldMak
         ASSERT_EQ(moving.size(), holding.size());
         EXPECT_EQ(std::memcmp(moving.data(), holding.data(), moving.size() * sizeof(float)), 0);
     }
+}
+
+// A coefficient read from LFOs holds through each control value (four frames): made once per
+// value, it is the one made at every step, here where the step reads a silent oscillator as well
+// (which holds nothing) and so makes it anew.
+TEST_P(OscFilterStandTest, ACoefficientMadeOncePerControlValueIsTheOneEveryStepWouldMake) {
+    const auto render = [](std::int32_t quality, std::int32_t heard, bool perValue) {
+        Korvane_Osc::whiteNoiseState(true).store(999u);
+        KorvaneRenderRig r(48000.0f, quality);
+        Korvane_OscParams& p = r.params();
+        p.outputBuffer = ktest::kTestBuffer;
+        for (int i = 0; i < AM_CircuitContext::kWindowValues; ++i) {
+            r.context().modWindows[kLfo1TriBuffer][i] = 0.8f * std::sin(0.7f * static_cast<float>(i));
+            r.context().modWindows[kLfo2TriBuffer][i] = 0.1f * static_cast<float>(i % 5) - 0.2f;
+        }
+        p.volume[3] = 0.0f; // oscillator 4 reads 0
+        for (int j = 0; j < 2; ++j) {
+            p.selectors[S::kFilterInput + j] = M::kOsc + j;
+            p.cutoff[j] = 65.0f + 10.0f * j;
+            p.resonance[j] = 75.0f;
+            p.filterFreqModDepth1[j] = 36.0f;
+            p.filterFreqModDepth2[j] = 12.0f;
+            p.resModDepth[j] = 30.0f;
+        }
+        p.selectors[S::kFilterFreqModSrc1] = M::kLfo1Tri;
+        p.selectors[S::kFilterFreqModSrc1 + 1] = M::kVelocity;
+        p.selectors[S::kFilterFreqModSrc2] = perValue ? M::kNone : M::kOsc + 3;
+        p.selectors[S::kResCVSrc + 1] = M::kLfo2Tri;
+        p.selectors[S::kOutputSource1] = heard;
+        p.selectors[S::kOutputSource1B] = M::kLowpass2;
+        std::vector<float> out;
+        AM_FloatingPointGuard guard;
+        for (int chunk = 0; chunk < 16; ++chunk) {
+            r.chunk(chunk % 4 == 1 ? 1 : 0, chunk % 4 == 1 ? 3 : 4);
+            const Korvane_OscVoice& v = r.voice();
+            out.insert(out.end(), &v.filterS[0][0], &v.filterS[0][0] + sizeof v.filterS / sizeof(float));
+            // FM 2's copy is left out: the oscillator's 0 may be -0.
+            out.insert(out.end(), v.filterFm[0], v.filterFm[0] + 4);
+            out.insert(out.end(), v.resonanceMod, v.resonanceMod + 4);
+            out.push_back(v.ladderCoefficient);
+            out.push_back(v.latestFilter1Pitch);
+        }
+        EXPECT_GT(ktest::renderRmsDb(r.left, r.left.size() / 2), -60.0) << "the case shows nothing";
+        out.insert(out.end(), r.left.begin(), r.left.end());
+        return out;
+    };
+    for (std::int32_t quality : {0, 1})
+        for (std::int32_t heard : {M::kLowpass1, M::kHighpass1}) {
+            SCOPED_TRACE(testing::Message() << "quality " << quality << ", output " << heard);
+            const std::vector<float> everyStep = render(quality, heard, false), perValue = render(quality, heard, true);
+            ASSERT_EQ(everyStep.size(), perValue.size());
+            std::size_t first = 0;
+            while (first < everyStep.size() && std::memcmp(&everyStep[first], &perValue[first], sizeof(float)) == 0) ++first;
+            EXPECT_EQ(first, everyStep.size()) << "first difference at " << first;
+        }
 }
 
 // An envelope that moves through the units is read anew at every step: the filter's FM copy is

@@ -191,6 +191,14 @@ TEST_P(OscRenderPairTest, APairRendersAsTheTwoVoicesOneAfterTheOther) {
                                            p.selectors[S::kResCVSrc + 1] = M::kModWheel;
                                            if (chunk % 4 == 2) p.cutoff[1] = 75.0f + static_cast<float>(chunk % 3);
                                        }},
+                              PairCase{"busy High, the filters' coefficients held per control value", true, 1, -1,
+                                       [](Korvane_OscParams& p, int chunk) {
+                                           p.selectors[S::kFilterFreqModSrc1] = M::kLfo1Tri;
+                                           p.selectors[S::kFilterFreqModSrc1 + 1] = chunk % 6 < 3 ? M::kVelocity : M::kAdsr;
+                                           p.selectors[S::kFilterFreqModSrc2] = M::kNone;
+                                           p.selectors[S::kFilterFreqModSrc2 + 1] = M::kLfo2Tri;
+                                           p.selectors[S::kResCVSrc + 1] = M::kNone;
+                                       }},
                               PairCase{"default High, the filters' coefficients standing", false, 1, -1,
                                        [](Korvane_OscParams& p, int chunk) {
                                            p.selectors[S::kFilterInput] = M::kOsc;
