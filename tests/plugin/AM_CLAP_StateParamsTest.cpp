@@ -180,13 +180,14 @@ TEST(AM_CLAP_State, LoadRefusesWhatThisPlugInDidNotWrite) {
         EXPECT_EQ(engine.getParameterValue(index, false), current) << b.what;
         EXPECT_EQ(fileName(engine), "Current") << b.what;
     }
-    // Cut after every tenth byte: only a cut into the zeros before the seal leaves the state whole (a
-    // state without its seal is read on its structure); a cut into the seal is damage.
+    // Cut after every tenth byte: only a cut into the zeros before the seal that keeps one of them
+    // leaves the state whole (a state without its seal is read on its structure, a text without its
+    // zero was cut off); a cut into the seal is damage.
     const std::size_t sealAt = AM_HostStateCheck::withoutSeal(good).size();
     ASSERT_LT(sealAt, good.size());
     int refused = 0;
     for (std::size_t cut = 10; cut < good.size(); cut += 10) {
-        const bool whole = cut <= sealAt && good.find_first_not_of('\0', cut) == sealAt;
+        const bool whole = cut <= sealAt && good[cut - 1] == '\0' && good.find_first_not_of('\0', cut) == sealAt;
         EXPECT_EQ(load(host, good.substr(0, cut)), whole) << "cut at " << cut << " of " << good.size();
         if (whole) {
             makeCurrent();
@@ -205,6 +206,9 @@ TEST(AM_CLAP_State, LoadRefusesWhatThisPlugInDidNotWrite) {
     // Cut at its last line feed, the text stops inside its last line (its data section's).
     ASSERT_NE(good.find("$$$$"), std::string::npos);
     EXPECT_FALSE(load(host, good.substr(0, good.rfind('\n', sealAt))));
+    EXPECT_EQ(engine.getParameterValue(index, false), current);
+    // Cut just after it, the text has lost its zero: cut off too.
+    EXPECT_FALSE(load(host, good.substr(0, good.rfind('\n', sealAt) + 1)));
     EXPECT_EQ(engine.getParameterValue(index, false), current);
 
     // What this plug-in wrote loads, with or without its program line.
