@@ -7,8 +7,10 @@
 #include "presetdb/AM_PresetDatabaseImpl.h"
 
 #include <algorithm>
+#include <chrono>
 #include <sqlite3.h>
 #include <string>
+#include <thread>
 
 namespace AM_Presets {
 
@@ -101,8 +103,19 @@ void Database::Impl::configure(const AM_Sqlite::Connection& connection) {
     AM_Sqlite::exec(connection, "PRAGMA foreign_keys=OFF");
     AM_Sqlite::exec(connection, ("PRAGMA synchronous=" + std::to_string(3)).c_str());
     // A file SQLite could open for reading only keeps its journal mode: changing it is a write.
-    if (sqlite3_db_readonly(connection.get(), "main") != 1 && AM_Sqlite::journalMode(connection) != AM_Sqlite::Wal)
-        AM_Sqlite::exec(connection, "PRAGMA journal_mode = WAL");
+    // Two processes opening one new file at once: the switch needs the file alone, and SQLite
+    // answers busy at once where waiting could deadlock, so it is tried again for a while.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            if (sqlite3_db_readonly(connection.get(), "main") != 1 && AM_Sqlite::journalMode(connection) != AM_Sqlite::Wal)
+                AM_Sqlite::exec(connection, "PRAGMA journal_mode = WAL");
+            break;
+        } catch (const std::exception& e) {
+            if (attempt == 40) throw;
+            AM_printMessage("AM_Presets::Database: the journal mode waits (%s)", e.what());
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+    }
     // Searches read every preset row; a library of 100,000 presets is some 28 MB of pages, which
     // the default 2 MB page cache would read from the file system again on every search.
     AM_Sqlite::exec(connection, "PRAGMA cache_size=-32768");
