@@ -83,19 +83,20 @@ void AM_InterComObject::send(const char* addressees, const char* subject, const 
 
 bool AM_InterComObject::post(const char* addressees, const char* subject, const char* body) {
     if (!ring) return false;
-    // A place first: with at most 63 places taken, ticket t's slot was read at ticket t - 64,
-    // since readers go in ticket order, so the slot is free without looking.
-    std::int32_t taken = reserved.load(std::memory_order_relaxed);
+    // A place and a ticket in one step: ticket t is taken with at most 62 others unread, so
+    // ticket t - 64 was read and released before this step, which the acquire makes visible.
+    std::uint64_t seen = places.load(std::memory_order_relaxed);
     do {
-        if (taken >= kMaxQueued) {
+        if (static_cast<std::uint32_t>(seen) >= static_cast<std::uint32_t>(kMaxQueued)) {
             // The new message is dropped rather than written over an unread slot; the editor
             // still reads the 63 that wait.
             dropped.fetch_add(1, std::memory_order_relaxed);
             if (!AM_AudioThread::isCurrent()) AM_printMessage("Too many messages queued");
             return false;
         }
-    } while (!reserved.compare_exchange_weak(taken, taken + 1, std::memory_order_acquire, std::memory_order_relaxed));
-    const std::uint32_t ticket = writeTicket.fetch_add(1, std::memory_order_relaxed);
+    } while (!places.compare_exchange_weak(seen, seen + kOneTicket + 1u, std::memory_order_acquire,
+                                           std::memory_order_relaxed));
+    const auto ticket = static_cast<std::uint32_t>(seen >> 32);
     char* slot = ring + slotOf(ticket) * kSlotSize;
     const char* end = slot + kSlotSize;
     char* at = appendCut(slot, end, "\\@");
@@ -119,7 +120,7 @@ bool AM_InterComObject::readNextLocked(char* out) {
     out[kSlotSize - 1] = '\0';
     ++readTicket; // the slot's mark stays: the mark of the ticket 64 later differs from it
     std::atomic_ref<float>(queued).fetch_sub(1.0f, std::memory_order_relaxed);
-    reserved.fetch_sub(1, std::memory_order_release);
+    places.fetch_sub(1u, std::memory_order_release);
     return true;
 }
 
@@ -143,7 +144,7 @@ std::int32_t AM_InterComObject::getQueuedCount() const {
     return static_cast<std::int32_t>(AM_Relaxed::load(queued) + 0.5f);
 }
 
-std::int32_t AM_InterComObject::getWriteIndex() const { return slotOf(writeTicket.load(std::memory_order_relaxed) - 1u); }
+std::int32_t AM_InterComObject::getWriteIndex() const { return slotOf(static_cast<std::uint32_t>(places.load(std::memory_order_relaxed) >> 32) - 1u); }
 
 std::int32_t AM_InterComObject::getReadIndex() const {
     std::lock_guard<std::mutex> guard(ringMutex());

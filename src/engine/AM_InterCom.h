@@ -7,7 +7,7 @@
 //   addressees: object classes through the object host, modules by name, "Preferences".
 //
 // Threads. Senders of any thread, the audio thread and voice workers too, take no lock: a sender
-// reserves one of the 63 places and a ticket with atomics, writes its slot and marks it full, so
+// reserves one of the 63 places and a ticket in one atomic step, writes its slot and marks it full, so
 // the editor reads in ticket order and the audio thread never waits behind it. Readers (the
 // editor's polls) are serialised by one process-wide mutex; they copy the texts out and deliver
 // them after releasing it, so a handler may answer through "iMSG" or send at once. Delivery of
@@ -114,8 +114,10 @@ private:
 
     AM_InterComHost* engineHost = nullptr;
     float queued = 0.0f;            // the storage of "MSGqd"; changed by atomic adds only
-    std::atomic<std::int32_t> reserved{0};     // places taken and not yet read (at most kMaxQueued)
-    std::atomic<std::uint32_t> writeTicket{0}; // the next sender's ticket
+    // High half: the next sender's ticket; low half: places taken and not yet read (at most
+    // kMaxQueued). One word, so a sender's ticket and place are taken against the same reads.
+    static constexpr std::uint64_t kOneTicket = std::uint64_t{1} << 32;
+    std::atomic<std::uint64_t> places{0};
     std::uint32_t readTicket = 0;              // the next ticket to read (readers hold the mutex)
     std::atomic<std::uint32_t> full[kSlotCount] = {}; // ticket + 1 once the slot's text is written
     char* ring = nullptr;           // kSlotCount x kSlotSize, tracked
