@@ -7,6 +7,8 @@
 #include "foundation/AM_CpuFeatures.h"
 #include "foundation/AM_KernelPath.h"
 
+#include <cstring>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -83,6 +85,21 @@ AM_NO_MEMSET_PATTERN void clear(float* to, std::int32_t count) {
 #endif
     for (; k < count; ++k)
         to[k] = 0.0f;
+}
+
+void clearUnlessZero(float* to, std::int32_t count) {
+    if (onAvx2()) return AM_BlockKernelsAvx2::clearUnlessZero(to, count);
+    std::int32_t k = 0;
+    for (; k + kRowFloats <= count; k += kRowFloats) {
+        std::uint32_t bits = 0;
+        for (std::int32_t j = 0; j < kRowFloats; ++j) {
+            std::uint32_t b;
+            std::memcpy(&b, to + k + j, sizeof b);
+            bits |= b;
+        }
+        if (bits != 0) clear(to + k, kRowFloats);
+    }
+    clear(to + k, count - k);
 }
 
 AM_NO_MEMSET_PATTERN void copy(float* to, const float* from, std::int32_t count) {

@@ -32,6 +32,11 @@ void writeMonoRamp(float* w0, float* w1, const float* gains, float* to, std::int
 // count floats at to set to +0 with vector stores (the string instructions a memset of
 // unknown length becomes cost far more here, above all for the few frames of small blocks).
 void clear(float* to, std::int32_t count);
+// The same result, but each stretch of kRowFloats floats (a work row) whose bits are all zero
+// already is read and left as it is: loads cost less than stores, and the rows a quiet chunk
+// leaves unused are the common case.
+constexpr std::int32_t kRowFloats = 64;
+void clearUnlessZero(float* to, std::int32_t count);
 // count floats copied from one row to another (the two do not overlap), with vector loads and
 // stores for the same reason.
 void copy(float* to, const float* from, std::int32_t count);

@@ -49,8 +49,17 @@ AM_AVX2_TARGET AM_NO_MEMSET_PATTERN void clear(float* to, std::int32_t count) {
 #if AM_BLOCK_AVX2
     const __m256 zero = _mm256_setzero_ps();
     // A whole work row a step: the clears of several rows at once are the long ones.
-    for (; k + 64 <= count; k += 64)
-        for (std::int32_t j = 0; j < 64; j += 8) _mm256_storeu_ps(to + k + j, zero);
+    for (; k + 64 <= count; k += 64) {
+        // Written out: the compiler keeps a loop of single stores here, three more steps each.
+        _mm256_storeu_ps(to + k, zero);
+        _mm256_storeu_ps(to + k + 8, zero);
+        _mm256_storeu_ps(to + k + 16, zero);
+        _mm256_storeu_ps(to + k + 24, zero);
+        _mm256_storeu_ps(to + k + 32, zero);
+        _mm256_storeu_ps(to + k + 40, zero);
+        _mm256_storeu_ps(to + k + 48, zero);
+        _mm256_storeu_ps(to + k + 56, zero);
+    }
     for (; k + 32 <= count; k += 32) {
         _mm256_storeu_ps(to + k, zero);
         _mm256_storeu_ps(to + k + 8, zero);
@@ -66,6 +75,23 @@ AM_AVX2_TARGET AM_NO_MEMSET_PATTERN void clear(float* to, std::int32_t count) {
 #endif
     for (; k < count; ++k)
         to[k] = 0.0f;
+}
+
+AM_AVX2_TARGET AM_NO_MEMSET_PATTERN void clearUnlessZero(float* to, std::int32_t count) {
+    std::int32_t k = 0;
+#if AM_BLOCK_AVX2
+    constexpr std::int32_t kRow = AM_BlockKernels::kRowFloats;
+    for (; k + kRow <= count; k += kRow) {
+        const float* r = to + k;
+        const __m256 a = _mm256_or_ps(_mm256_or_ps(_mm256_loadu_ps(r), _mm256_loadu_ps(r + 8)),
+                                      _mm256_or_ps(_mm256_loadu_ps(r + 16), _mm256_loadu_ps(r + 24)));
+        const __m256 b = _mm256_or_ps(_mm256_or_ps(_mm256_loadu_ps(r + 32), _mm256_loadu_ps(r + 40)),
+                                      _mm256_or_ps(_mm256_loadu_ps(r + 48), _mm256_loadu_ps(r + 56)));
+        const __m256i bits = _mm256_castps_si256(_mm256_or_ps(a, b));
+        if (!_mm256_testz_si256(bits, bits)) clear(to + k, kRow);
+    }
+#endif
+    clear(to + k, count - k);
 }
 
 AM_AVX2_TARGET bool noBits(const float* x, const float* y, std::int32_t count, std::uint32_t mask) {

@@ -18,6 +18,7 @@ void writeMono(float* w0, float* w1, float gain, float* to, std::int32_t count, 
 void writeMonoRamp(float* w0, float* w1, const float* gains, float* to, std::int32_t count,
                    std::uint32_t& bits);
 void clear(float* to, std::int32_t count);
+void clearUnlessZero(float* to, std::int32_t count);
 void copy(float* to, const float* from, std::int32_t count);
 // Whether no value of either row has a bit of mask set.
 bool noBits(const float* x, const float* y, std::int32_t count, std::uint32_t mask);

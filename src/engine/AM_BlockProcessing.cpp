@@ -294,10 +294,12 @@ void AM_BlockProcessor::processLatency() {
             }
             carryRead += fromCarry;
             inPos += chunk - fromCarry;
-            // The unused rows lie back to back: one clear serves them all.
+            // The unused rows lie back to back: one clear serves them all, and rows no module wrote
+            // since are only read.
             const std::int32_t rows = std::min(internalChannels, AM_CircuitContext::kWorkChannels);
+            static_assert(AM_CircuitContext::kChunkFrames == AM_BlockKernels::kRowFloats);
             if (rows > filledRows)
-                AM_BlockKernels::clear(context->work[filledRows], AM_CircuitContext::kChunkFrames * (rows - filledRows));
+                AM_BlockKernels::clearUnlessZero(context->work[filledRows], AM_CircuitContext::kChunkFrames * (rows - filledRows));
             // c. MIDI of this chunk.
             renderChunk(record, rendered, chunk);
             rendered += chunk;

@@ -153,3 +153,33 @@ TEST(AM_BlockKernels, SilenceTestsSeeEveryFrameOnBothPaths) {
                     }
     }
 }
+
+// clearUnlessZero, which passes over rows of +0 alone, leaves what clear leaves on both paths: every
+// asked frame +0 and the frames around it as they were, whichever stretch holds the one other value
+// (a -0 and a denormal too, whose rows are not +0), for counts of whole rows and not.
+TEST(AM_BlockKernels, AClearThatPassesOverZeroRowsLeavesWhatAClearLeaves) {
+    PathScope scope;
+    constexpr int kRow = AM_BlockKernels::kRowFloats;
+    const float others[] = {-0.0f, std::numeric_limits<float>::denorm_min(), 1.0f, std::numeric_limits<float>::quiet_NaN()};
+    for (const AM_BlockPath path : {AM_BlockPath::kBaseline, AM_BlockPath::kAvx2}) {
+        if (!AM_BlockKernels::use(path)) continue;
+        for (const int count : {0, 1, 8, kRow - 1, kRow, kRow + 4, 3 * kRow, 3 * kRow + 9})
+            for (int at = -1; at <= count; at += at < 2 * kRow ? 1 : 7)
+                for (const float other : others) {
+                    SCOPED_TRACE(testing::Message() << "path " << static_cast<int>(path) << " count " << count << " at " << at
+                                                    << " value " << other);
+                    // Frame 0 and the frames past count are a neighbour's: they keep their values.
+                    std::vector<float> row(static_cast<std::size_t>(count) + 2, 0.0f);
+                    row.front() = 5.0f;
+                    row.back() = -3.0f;
+                    if (at >= 0) row[static_cast<std::size_t>(at) + 1] = other;
+                    const std::vector<float> before = row;
+                    AM_BlockKernels::clearUnlessZero(row.data() + 1, count);
+                    for (int k = 0; k < count + 2; ++k) {
+                        const bool asked = k >= 1 && k <= count;
+                        ASSERT_EQ(bitsOf(row[static_cast<std::size_t>(k)]), asked ? 0u : bitsOf(before[static_cast<std::size_t>(k)]))
+                            << "frame " << k;
+                    }
+                }
+    }
+}
