@@ -1,7 +1,7 @@
 #include "effects/AM_Distortion.h"
 
+#include "engine/AM_BlockKernels.h"
 #include "engine/AM_CircuitContext.h"
-#include "engine/AM_Silence.h"
 #include "params/AM_RelaxedAccess.h"
 #include "params/ParameterInfo.h"
 
@@ -341,7 +341,7 @@ void AM_Distortion::DistortionVoice::process(std::int32_t& chunkStart, std::int3
     float* outL = ctx.work[record.outputChannel] + offset;
     float* outR = ctx.work[record.outputChannel + 1] + offset;
 
-    const bool silent = restsOnSilence && AM_allPositiveZero(inL, inR, n);
+    const bool silent = restsOnSilence && AM_BlockKernels::allPositiveZero(inL, inR, n);
     if (silent && resting && ctx.sampleRate == restingRate && std::memcmp(&p, &restingParameters, sizeof p) == 0) {
         std::memset(outL, 0, sizeof(float) * static_cast<std::size_t>(n));
         std::memset(outR, 0, sizeof(float) * static_cast<std::size_t>(n));
@@ -376,7 +376,7 @@ void AM_Distortion::DistortionVoice::process(std::int32_t& chunkStart, std::int3
         }
         break;
     }
-    if (silent && AM_allPositiveZero(outL, outR, n) &&
+    if (silent && AM_BlockKernels::allPositiveZero(outL, outR, n) &&
         std::memcmp(before, stateBegin(*this), stateBytes(*this)) == 0) {
         resting = true;
         restingParameters = p;

@@ -1,7 +1,7 @@
 #include "effects/AM_SpringReverb.h"
 
+#include "engine/AM_BlockKernels.h"
 #include "engine/AM_CircuitContext.h"
-#include "engine/AM_Silence.h"
 #include "foundation/AM_FastRandom.h"
 #include "foundation/AM_Log.h"
 #include "foundation/AM_Memory.h"
@@ -433,7 +433,7 @@ void AM_SpringReverb::SpringReverbVoice::process(std::int32_t& chunkStart, std::
     // Kept up to date while resting too (cheap when nothing moved).
     setCoefficients(s, fs, D, owner_->value(kTension), owner_->value(kDecay), owner_->value(kTone), owner_->value(kDrive));
 
-    const bool silentInput = AM_allZero(in[0], in[1], n);
+    const bool silentInput = AM_BlockKernels::allZero(in[0], in[1], n);
     if (resting) {
         // Cleared and silent: the output is the silent input, until sound or a moving Shake.
         if (silentInput && S == lastShake) {

@@ -2,6 +2,7 @@
 #include "effects/Mirel_Delay.h"
 
 #include "effects/Mirel_FastExp2.h"
+#include "engine/AM_BlockKernels.h"
 #include "engine/AM_CircuitContext.h"
 #include "engine/AM_RepeatedSum.h"
 #include "engine/AM_Silence.h"
@@ -82,7 +83,7 @@ template <class State> bool isZero(const State& state) {
 bool restsThisChunk(const Mirel_Delay::VoiceState& v, const Mirel_Delay::Line& line, const float* left, const float* right,
                     std::int32_t n) {
     return !v.processesSilence && !v.needsReset && v.quietWrites >= line.length && v.lowpass == 0.0f && v.highpassX1 == 0.0f &&
-           v.highpassY1 == 0.0f && AM_allZero(left, right, n) && isZero(v.up[0]) && isZero(v.down[0]);
+           v.highpassY1 == 0.0f && AM_BlockKernels::allZero(left, right, n) && isZero(v.up[0]) && isZero(v.down[0]);
 }
 
 // Both filters take their coefficients from the host rate and run at twice it: their corners lie
