@@ -318,7 +318,8 @@ void AM_View_PresetManager::timer() {
     } else if (list && list->sharedDatabase() && databaseUsable() && list->sharedDatabase()->impl().takeUpdateFailure()) {
         if (list->viewMan()) list->viewMan()->queueMessageBox("Refresh failed", "Preset database was not updated.");
     }
-    if (list && !buttonDown && list->updateFolderCounts(onScreen())) invalidate();
+    // The climb to the top is made only while counts wait (most ticks have none).
+    if (list && !buttonDown && list->countState() != 0 && list->updateFolderCounts(onScreen())) invalidate();
     setWantsTimer(true);
 }
 

@@ -67,6 +67,8 @@ public:
     bool mouseDown(float x, float y, uint32_t modifiers) override;
     void mouseWheel(float x, float y, uint32_t modifiers, float step) override;
     void timer() override;
+    // Its timer has nothing to do while it is hidden; shown, it catches up at once.
+    bool needsTimerWhileHidden() const override { return false; }
     bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
     bool canAssignModule(int32_t kind, const char* sourceName, const int32_t* indexRecord) override;
     void handleMidiLearnMessage(int32_t kind, const char* sourceName, const int32_t* indexRecord) override;

@@ -62,6 +62,8 @@ public:
     void mouseMoved(float x, float y) override;
     void mouseExited() override;
     void timer() override;
+    // Its timer has nothing to do while it is hidden; shown, it catches up at once.
+    bool needsTimerWhileHidden() const override { return false; }
     bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
     void paint(AM_Context& context) override;
     int listProperties(AM_ViewProperty* out, int capacity) override;

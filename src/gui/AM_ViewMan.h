@@ -882,6 +882,8 @@ protected:
     virtual void drawNow();
     // Whether a dirty rectangle waits for the next paint.
     bool hasDirtyRegion() const { return dirtyRegion; }
+    // Whether a dirty slot holds more than a pixel (what draw(nullptr) paints).
+    bool anySlotDirty() const;
 
     bool shuttingDown = false;
     bool dirtyRegion = false;

@@ -113,7 +113,19 @@ bool AM_ViewMan::addDirtyRect(const AM_Rect& area) {
     return taken;
 }
 
+bool AM_ViewMan::anySlotDirty() const {
+    if (!dirtySlots) return false;
+    for (int i = 0; i < kDirtySlots; ++i)
+        if (areaOf(dirtySlots[i]) > 1.0f) return true;
+    return false;
+}
+
 void AM_ViewMan::draw(const AM_Rect* rect) {
+    // An idle tick: nothing to paint, so nothing to prepare.
+    if (!rect && !firstDrawPending && dirtySlots && !anySlotDirty()) {
+        std::fill(dirtySlots.get(), dirtySlots.get() + kDirtySlots, AM_Rect{});
+        return;
+    }
     AM_Context* context = getContext();
     if (context) {
         if (firstDrawPending)

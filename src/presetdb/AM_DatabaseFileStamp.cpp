@@ -1,4 +1,4 @@
-// Looks at a database file and its "-wal" file with stat().
+// Follows a database file and its "-wal" file by a kernel watch, or else with stat().
 #include "presetdb/AM_DatabaseFileStamp.h"
 
 #include <cerrno>
@@ -7,11 +7,12 @@
 
 namespace AM_Presets {
 
-DatabaseFileStamp::DatabaseFileStamp(const std::filesystem::path& database)
-    : database_(database), wal_(database.string() + "-wal") {}
+DatabaseFileStamp::DatabaseFileStamp(const std::filesystem::path& database, bool mayWatch)
+    : database_(database), wal_(database.string() + "-wal"), mayWatch_(mayWatch) {}
 
 bool DatabaseFileStamp::look(const std::filesystem::path& file, Look& out) {
     struct stat st {};
+    ++fileLooks_;
     out = Look{};
     if (::stat(file.c_str(), &st) != 0) return errno == ENOENT; // a missing log is an answer
     out.found = true;
@@ -34,6 +35,28 @@ bool DatabaseFileStamp::fresh(const Look& file) {
 }
 
 bool DatabaseFileStamp::mayHaveChanged() {
+    if (watch_.active()) {
+        const DatabaseFileWatch::Answer answer = watch_.take();
+        if (answer == DatabaseFileWatch::Answer::kQuiet && valid_) return false;
+        if (answer != DatabaseFileWatch::Answer::kLost) {
+            valid_ = true;
+            return true;
+        }
+        // The watch can no longer tell: the files are looked at from here on.
+        mayWatch_ = false;
+        valid_ = false;
+    } else if (mayWatch_ && databaseLook_.found) {
+        // Tried once, when the file is there; what happened before the watch is not known.
+        mayWatch_ = false;
+        if (watch_.start(database_)) {
+            valid_ = true;
+            return true;
+        }
+    }
+    return lookAtFiles();
+}
+
+bool DatabaseFileStamp::lookAtFiles() {
     Look database, wal;
     const bool looked = look(database_, database) && database.found && look(wal_, wal);
     const bool moved = !valid_ || !looked || !(database == databaseLook_) || !(wal == walLook_);

@@ -283,6 +283,7 @@ public:
     bool hasUpdateFailure() const { return updateFailure_; }
     bool takeUpdateFailure() { return updateFailure_.exchange(false); }
     int publishedState() const { return publishedState_; }
+    const DatabaseFileStamp& fileStamp() const { return fileStamp_; }
     bool holdsLock() const { return lock_.held(); }
     AM_FileLock& lock() { return lock_; }
     bool tagsAttached() const { return tagsAttached_; }

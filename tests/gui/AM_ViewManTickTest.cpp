@@ -168,6 +168,26 @@ TEST(ViewManTick, ControlsThatFollowTheEngineAreWalkedOnlyWhenItMoved) {
     }
 }
 
+// With nothing dirty a tick prepares no paint (no preference read, nothing painted); a control
+// marked dirty is painted by the next tick.
+TEST(ViewManTick, AQuietTickPreparesNoPaintAndADirtyControlIsPaintedByTheNext) {
+    Editor e;
+    PaintControl* a = e.add("a", {10, 10, 20, 20}, 0xFF0000FFu);
+    e.show();
+    e.manager->onTimer();
+    e.log.clear();
+    e.manager->preferenceReads = 0;
+    for (int tick = 0; tick < 3; ++tick) e.manager->onTimer();
+    EXPECT_EQ(e.manager->preferenceReads, 0) << "a quiet tick read a preference";
+    EXPECT_EQ(e.count("paint"), 0);
+    a->invalidate();
+    e.manager->onTimer();
+    const int painted = e.count("paint a");
+    EXPECT_GE(painted, 1) << "not painted by the next tick";
+    e.manager->onTimer();
+    EXPECT_EQ(e.count("paint a"), painted) << "painted again";
+}
+
 TEST(ViewManTick, AControlThatReentersTheChainLogsCircularTimer) {
     ktest::LogCapture capture;
     Editor e;

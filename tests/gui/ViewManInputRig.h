@@ -248,8 +248,12 @@ public:
             if (e.label == text) return e.id;
         return 0;
     }
+    const char* readPreference(const char* group, const char* name, int32_t id) override {
+        ++preferenceReads;
+        return AM_AGG_ViewMan::readPreference(group, name, id);
+    }
     std::function<int32_t(const AM_PopupMenuDescription&)> chooser;
-    int scaleChanges = 0, fullRedraws = 0;
+    int scaleChanges = 0, fullRedraws = 0, preferenceReads = 0;
 };
 
 // An editor of width x height layout units: a top view with a background colour and the manager,

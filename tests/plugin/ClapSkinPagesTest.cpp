@@ -10,6 +10,8 @@
 #include "controls/AM_View_Knob.h"
 #include "controls/AM_View_Meter.h"
 #include "controls/AM_View_ValueDisplay.h"
+#include "editors/AM_View_DataGraph.h"
+#include "editors/AM_View_GenericStep.h"
 #include "engineroot/Korvane_AudioMan.h"
 #include "foundation/AM_Tree.h"
 #include "graphics/AM_AGG_Context.h"
@@ -378,6 +380,17 @@ TEST_F(ClapSkinPages, HiddenValueBoxesLeaveTheTimerAndShowTheValueWhenTheirPageI
     EXPECT_GT(hiddenBoxes, 50);
     for (AM_ViewControl* c : chain())
         EXPECT_TRUE(c->isVisible(false) || c->needsTimerWhileHidden()) << c->getName() << " ticks while hidden";
+    // Step editors and graphs have nothing to do hidden either.
+    const auto isGraph = [](AM_ViewControl& c) {
+        return dynamic_cast<AM_View_GenericStep*>(&c) != nullptr || dynamic_cast<AM_View_DataGraph*>(&c) != nullptr;
+    };
+    int hiddenGraphs = 0;
+    forEachControl(editor->manager().getTopView(), [&](AM_ViewControl& c) {
+        hiddenGraphs += !c.isVisible(false) && c.wantsTimer() && isGraph(c);
+    });
+    EXPECT_GT(hiddenGraphs, 0);
+    for (AM_ViewControl* c : chain())
+        EXPECT_FALSE(!c->isVisible(false) && isGraph(*c)) << c->getName() << " ticks while hidden";
 
     Korvane_AudioMan& engine = editor->engine();
     const std::int32_t id = engine.getParameter("Filt1", "Res");

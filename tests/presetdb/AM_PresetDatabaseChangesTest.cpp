@@ -149,6 +149,25 @@ TEST_F(DatabaseChanges, AQuietDatabaseIsNotReadUntilAnotherConnectionWrites) {
     EXPECT_EQ(impl().scanState(), Impl::kWait);
 }
 
+// A quiet tick neither runs SQL nor looks at the database's files; another connection's write is
+// still seen by the next tick.
+TEST_F(DatabaseChanges, AQuietTickLooksAtNoDatabaseFileAndTheNextTickSeesAWrite) {
+    const AM_Sqlite::Connection other = AM_Sqlite::open(dbPath.string());
+    for (int i = 0; i < 3; ++i) impl().onTimer(); // publishes the opened state, starts the watch
+    ASSERT_TRUE(impl().fileStamp().watching());
+    const std::uint64_t looks = impl().fileStamp().fileLooks();
+    int statements = 0;
+    sqlite3_trace_v2(c().get(), SQLITE_TRACE_STMT, &countStatement, &statements);
+    for (int i = 0; i < 5; ++i) impl().onTimer();
+    EXPECT_EQ(statements, 0) << "a quiet tick ran SQL";
+    EXPECT_EQ(impl().fileStamp().fileLooks(), looks) << "a quiet tick looked at the database files";
+    ktest::execSql(other, "UPDATE main.globals SET scan=2;");
+    impl().onTimer();
+    sqlite3_trace_v2(c().get(), 0, nullptr, nullptr);
+    EXPECT_GE(statements, 1);
+    EXPECT_EQ(impl().scanState(), Impl::kWait);
+}
+
 TEST_F(DatabaseChanges, PublishingReadyReloadsTheStoredDirectoryCache) {
     Database::DirectoryCache tree;
     tree.children.emplace_back("/presets/Factory", "tavr.com\\Factory");
