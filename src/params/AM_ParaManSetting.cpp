@@ -702,13 +702,17 @@ void AM_ParaMan::lockParameter(const char* command, const char* argument) {
     char* end = nullptr;
     const long id = std::strtol(argument, &end, 10);
     if (end == argument || id < 0 || id >= count) return;
-    if (!AM_AudioThread::isCurrent() && handsToAudio()) {
+    if (handsToAudio()) {
         // The flags are the audio thread's while it owns the table: it sets them in turn.
         PendingSet set;
         set.id = static_cast<std::int32_t>(id);
         set.ticket = nextTicket();
         set.command = lock ? PendingSet::kLock : PendingSet::kUnlock;
         if (pending.tryPush(set)) return;
+        if (AM_AudioThread::isCurrent()) {
+            AM_printMessage("ALERT! %s %d dropped: the parameter ring is full", command, static_cast<int>(id));
+            return;
+        }
     }
     HostTable hold(*this);
     setLockFlag(static_cast<std::int32_t>(id), lock);
