@@ -1,4 +1,6 @@
-// Search text from the browser's field: the tokenizer, the regular-expression split and the SQL escapes.
+// Search text from the browser's field: the tokenizer, the regular-expression split and the SQL escapes;
+// and a saved search's id list as another process may leave it.
+#include "presetdb/AM_SearchList.h"
 #include "presetdb/AM_SearchTokens.h"
 #include "presetdb/AM_SplitByRegex.h"
 #include "presetdb/AM_Sqlite.h"
@@ -27,6 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A plain set is split without an expression; it must split as the expression would.
     if (AM_STD::splitByRegex(text, "[:=]") != AM_STD::splitByRegex(text, "(?:[:=])")) __builtin_trap();
     AM_STD::splitByRegex(text, "\\s*,\\s*");
+    // Whatever an id list holds, what is kept writes back as a list that reads as the same ids.
+    const auto ids = AM_Presets::parseIdList(text);
+    if (AM_Presets::parseIdList(AM_Presets::joinIdList(ids)) != ids) __builtin_trap();
     // Escaped text never ends a literal early: its quotes come in pairs.
     for (const auto& escaped : {AM_Sqlite::escapeQuotes(text), AM_Sqlite::escapeGlob(text)}) {
         std::size_t quotes = 0;

@@ -294,6 +294,10 @@ public:
     // that rendered none) are applied now, so the host reads back what it set. A block's start
     // applies those made before it.
     void applyWaitingParameterSets();
+    // The host's activation (true) and deactivation (false), on a thread that runs no block at the
+    // same time: while active the audio thread alone writes the parameter table, and the sets of
+    // other threads wait for its next block (they read back at once).
+    void setProcessingActive(bool active);
     virtual void measureLevels(int which, int channels, int frames);
     virtual void rebuildModulationTables();
     void presetFade();

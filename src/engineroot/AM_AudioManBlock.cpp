@@ -73,6 +73,10 @@ void AM_AudioMan::applyWaitingParameterSets() {
     if (paraMan) paraMan->applyWaitingSets();
 }
 
+void AM_AudioMan::setProcessingActive(bool active) {
+    if (paraMan) paraMan->setEngineActive(active);
+}
+
 void AM_AudioMan::processChunks16() {
     if (!enterBlock()) return;
     prepareBlock();

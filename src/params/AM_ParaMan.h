@@ -8,14 +8,17 @@
 // advancing the 50-chunk ramps of smoothed parameters and applying the meta controls.
 //
 // Threads: setParam, getParameterValue and the state calls may come from the audio thread and
-// from host and editor threads at once. The shared table state is guarded by AM_ParaManLock:
-// other threads wait for it. The audio thread's sets never touch it: they wait, in the order made,
-// in a fixed ring (and, once it is full, in one slot per id holding the newest value) and are
-// applied at the start of the next block (before its events), by the next chunk, or at the end
-// of a block or flush; every other set and a state load apply the waiting sets first, so a later
-// set always wins. Only those appliers and a chunk with table work (waiting sets, running ramps,
-// meta controls) try the lock; one that finds it taken leaves the work for the next chunk.
-// Stored values are read without the lock.
+// from host and editor threads at once. The audio thread's sets never touch the table lock: they
+// wait, in the order made, in a fixed ring (and, once it is full, in one slot per id holding the
+// newest value) and are applied at the start of the next block (before its events), by the next
+// chunk, or at the end of a block or flush.
+// While the engine is active (setEngineActive, between a host's activation and deactivation) the
+// audio thread owns the table: sets of host and editor threads join the same ring, with their
+// value readable at once through a per-id read-back slot, and only the audio thread applies them
+// (modules hear of them there); a state load, which holds the blocks off through the state gate,
+// writes directly. While it is not active, other threads write the table under AM_ParaManLock,
+// applying the waiting sets first so a later set always wins, and the audio thread's chunk work
+// only tries that lock. Stored values are read without the lock.
 #pragma once
 
 #include "foundation/AM_FixedQueue.h"
@@ -131,6 +134,9 @@ public:
 
     // Advances ramps and applies the meta controls; the manager's process routine (audio thread).
     void processChunk();
+    // The host's activation and deactivation, on a thread that runs no block at the same time:
+    // while active the audio thread owns the table (see Threads above). Both apply what waits.
+    void setEngineActive(bool active);
 
     // ---- lookups ----
     std::int32_t getParameterCount() const { return count; }
@@ -211,9 +217,12 @@ public:
 
 private:
     struct PendingSet {
+        enum Command : std::uint8_t { kSet, kLock, kUnlock };
         std::int32_t id = 0;
         float value = 0.0f;
+        std::uint32_t ticket = 0; // the set's place in time, for the read-back slots
         bool immediate = false;
+        Command command = kSet;
     };
     struct MatrixSlot {
         std::int32_t source = 0;
@@ -228,7 +237,21 @@ private:
     void setParamLocked(std::int32_t id, float value, bool immediate);
     void processChunkLocked();
     void drainPending();
+    void applyPending(const PendingSet& set);
     void queueSet(std::int32_t id, float value, bool immediate);
+    void queueHostSet(std::int32_t id, float value, bool immediate);
+    void pushPending(std::int32_t id, float value, bool immediate, std::uint32_t ticket);
+    std::uint32_t nextTicket() { return (tickets.fetch_add(1, std::memory_order_relaxed) + 1) & kTicketMask; }
+    void clearHostSet(std::int32_t id, std::uint32_t ticket);
+    // A host set's value while it waits for the audio thread (false when none waits).
+    bool waitingHostValue(std::int32_t id, float& value) const;
+    void setLockFlag(std::int32_t id, bool lock);
+    // Whether this thread must hand table work to the audio thread: the engine is active and
+    // the thread holds no load of its own.
+    bool handsToAudio() const { return audioOwned.load(std::memory_order_acquire) && !stateLoadGate.heldHere(); }
+    // The table to this host thread alone: the lock, and while the audio thread owns the table
+    // the blocks held off (a load of this thread already holds them).
+    class HostTable;
     void layOutTable();
     void buildSourceLists();
     void adjustSelector(ParameterInfo& info, AM_AudioObject* module);
@@ -251,6 +274,13 @@ private:
     // after the ring, so a burst longer than the ring still ends at its last value.
     std::unique_ptr<std::atomic<std::uint64_t>[]> overflowSets;
     std::atomic<bool> overflowWaiting{false};
+    // While the engine is active: the audio thread owns the table (see Threads above).
+    std::atomic<bool> audioOwned{false};
+    // Per id, a host set waiting in the ring: bit 63, its ticket in bits 32..61, the value the
+    // table will answer below; cleared by the apply of that set or a later one of the id.
+    std::unique_ptr<std::atomic<std::uint64_t>[]> hostSets;
+    static constexpr std::uint32_t kTicketMask = 0x3fffffffu;
+    std::atomic<std::uint32_t> tickets{0};
     // Whether the next chunk has table work (a running ramp, a new ramp list, meta controls):
     // raised inside the lock by every change, lowered by a chunk that leaves none, so a quiet
     // chunk does not touch the lock.

@@ -1,8 +1,10 @@
 // The guard of the parameter manager's shared table state (ramp list, meta slots, stored values).
 //
 // A recursive spin lock with two ways in: host and editor threads wait for it (spinning, then
-// yielding), the audio thread only ever tries it and defers its work when it is taken, so the
-// audio thread never waits for another thread. Holders keep it for a bounded table update.
+// yielding); the audio thread only tries it, and only while the engine is not active (an engine
+// never activated, as in tests), deferring its work when it is taken. While the engine is active
+// the audio thread owns the table and never touches this lock. Holders keep it for a bounded
+// table update.
 #pragma once
 
 #include "foundation/AM_AudioThread.h"

@@ -2,6 +2,7 @@
 // module table and the ramp list around a state load. Called on the thread that applies or
 // writes the state.
 #include "params/AM_ParaMan.h"
+#include "params/AM_ParaManHostTable.h"
 
 #include "params/AM_RelaxedAccess.h"
 
@@ -12,7 +13,7 @@ AM_AudioObject* AM_ParaMan::getModuleByIndex(std::int32_t index) const {
 
 void AM_ParaMan::stopRamps() {
     if (!table) return;
-    tableLock.lock();
+    HostTable hold(*this);
     drainPending(); // the audio thread's waiting sets come before the state
     for (std::int32_t k = 0; k < table->activeRampCount; ++k) {
         ParameterRamp& ramp = table->ramps[table->activeRamps[k]];
@@ -30,7 +31,6 @@ void AM_ParaMan::stopRamps() {
     }
     if (table->activeRampCount > 0) table->activeRampCount = 0;
     noteValueChange();
-    tableLock.unlock();
 }
 
 void AM_ParaMan::restartRamps() {
@@ -38,8 +38,7 @@ void AM_ParaMan::restartRamps() {
     // A module may have set a smoothed value while it was told of the load (message 89): that
     // ramp would be dropped with the list, leaving its variable behind its value. Finish it.
     stopRamps();
-    tableLock.lock();
+    HostTable hold(*this);
     table->activeRampCount = -1;
     markChunkWork();
-    tableLock.unlock();
 }

@@ -1,6 +1,7 @@
 // AM_ParaMan: setting values with smoothing, the per-chunk ramps and meta controls, modulation
 // usage, complex values, locks, programs and the binary parameter state.
 #include "params/AM_ParaMan.h"
+#include "params/AM_ParaManHostTable.h"
 
 #include "foundation/AM_AudioThread.h"
 #include "foundation/AM_Log.h"
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -53,30 +55,90 @@ void AM_ParaMan::setParam(std::int32_t id, float value, float /*sampleRate*/, bo
         return;
     }
     tableLock.lock();
+    if (handsToAudio()) {
+        // Queued inside the lock, where the activation changes: the audio thread applies it, or
+        // the deactivation does.
+        queueHostSet(id, value, immediate);
+        tableLock.unlock();
+        return;
+    }
     drainPending(); // the audio thread's earlier sets first: this later one wins
     setParamLocked(id, value, immediate);
     tableLock.unlock();
 }
 
-void AM_ParaMan::queueSet(std::int32_t id, float value, bool immediate) {
+void AM_ParaMan::setEngineActive(bool active) {
+    TableGuard guard(tableLock);
+    drainPending(); // no block runs now: what waits is applied here
+    audioOwned.store(active, std::memory_order_release);
+}
+
+void AM_ParaMan::queueSet(std::int32_t id, float value, bool immediate) { pushPending(id, value, immediate, nextTicket()); }
+
+void AM_ParaMan::queueHostSet(std::int32_t id, float value, bool immediate) {
+    const ParameterInfo* info = getInfo(id);
+    const std::uint32_t ticket = nextTicket();
+    if (hostSets && info && !std::isnan(value) && isNumeric(info->kind())) {
+        // What the table will answer once the set is applied: the value in range, whole for
+        // integers and references.
+        float shown = std::clamp(value, info->minValue, info->maxValue);
+        const std::uint32_t kind = info->kind();
+        if (kind == AM_ParamKind::kInteger || kind == AM_ParamKind::kReference) shown = roundHalfUp(shown);
+        hostSets[id].store((std::uint64_t{1} << 63) | std::uint64_t{ticket} << 32 | std::bit_cast<std::uint32_t>(shown),
+                           std::memory_order_release);
+    }
+    pushPending(id, value, immediate, ticket);
+    noteValueChange(); // the value read back has moved already
+}
+
+void AM_ParaMan::pushPending(std::int32_t id, float value, bool immediate, std::uint32_t ticket) {
     if (!overflowSets || id < 0 || id >= count) {
-        if (!pending.tryPush({id, value, immediate})) pendingDropped.fetch_add(1, std::memory_order_relaxed);
+        if (!pending.tryPush({id, value, ticket, immediate})) pendingDropped.fetch_add(1, std::memory_order_relaxed);
         return;
     }
     std::atomic<std::uint64_t>& newest = overflowSets[id];
-    if (newest.load(std::memory_order_acquire) == 0 && pending.tryPush({id, value, immediate})) return;
-    const std::uint64_t packed = (std::uint64_t{1} << 63) | (immediate ? std::uint64_t{1} << 32 : 0) |
-                                 std::bit_cast<std::uint32_t>(value);
+    if (newest.load(std::memory_order_acquire) == 0 && pending.tryPush({id, value, ticket, immediate})) return;
+    const std::uint64_t packed = (std::uint64_t{1} << 63) | std::uint64_t{ticket} << 33 |
+                                 (immediate ? std::uint64_t{1} << 32 : 0) | std::bit_cast<std::uint32_t>(value);
     newest.store(packed, std::memory_order_release);
     overflowWaiting.store(true, std::memory_order_release);
+}
+
+bool AM_ParaMan::waitingHostValue(std::int32_t id, float& value) const {
+    if (!hostSets || id < 0 || id >= count) return false;
+    const std::uint64_t packed = hostSets[id].load(std::memory_order_acquire);
+    if (packed == 0) return false;
+    value = std::bit_cast<float>(static_cast<std::uint32_t>(packed));
+    return true;
+}
+
+void AM_ParaMan::clearHostSet(std::int32_t id, std::uint32_t ticket) {
+    if (!hostSets || id < 0 || id >= count) return;
+    std::atomic<std::uint64_t>& slot = hostSets[id];
+    std::uint64_t packed = slot.load(std::memory_order_acquire);
+    // Cleared when the applied set is that one or later (tickets wrap: compared as a distance).
+    while (packed != 0) {
+        const std::uint32_t waiting = static_cast<std::uint32_t>(packed >> 32) & kTicketMask;
+        if (((ticket - waiting) & kTicketMask) >= (kTicketMask >> 1)) return; // a newer set waits
+        if (slot.compare_exchange_weak(packed, 0, std::memory_order_acq_rel, std::memory_order_acquire)) return;
+    }
 }
 
 void AM_ParaMan::applyWaitingSets() {
     if (!table || !hasWaitingSets()) return;
     if (AM_AudioThread::isCurrent()) {
+        if (audioOwned.load(std::memory_order_acquire)) {
+            // The owner: inside the state gate, which a load on another thread holds closed.
+            if (!stateLoadGate.enterBlock()) return;
+            drainPending();
+            stateLoadGate.leaveBlock();
+            return;
+        }
         if (!tableLock.tryLock()) return; // the next chunk applies them
     } else {
-        tableLock.lock();
+        HostTable hold(*this);
+        drainPending();
+        return;
     }
     drainPending();
     tableLock.unlock();
@@ -194,6 +256,8 @@ float AM_ParaMan::getParameterValue(std::int32_t index, bool byPublishedIndex) {
         index = table->publishedList[index];
     }
     if (index < 0 || index >= count) return 0.0f;
+    float waiting = 0.0f;
+    if (waitingHostValue(index, waiting)) return waiting; // a host's own set reads back before its block
     const ParameterInfo& info = infos[index];
     const void* variable = table->valuePointers[index];
     if ((info.flags & AM_ParamFlag::kSmoothed) && table->rampSlot[index] >= 0)
@@ -207,7 +271,7 @@ void* AM_ParaMan::getValuePointer(std::int32_t id) { return table && id >= 0 && 
 
 void AM_ParaMan::setValuePointer(std::int32_t id, void* pointer) {
     if (!table || id < 0 || id >= count) return;
-    TableGuard guard(tableLock);
+    HostTable hold(*this);
     table->valuePointers[id] = pointer;
     noteValueChange();
 }
@@ -224,13 +288,28 @@ void AM_ParaMan::processChunk() {
     if (!table) return;
     // Nothing waits, no ramp runs, no meta control: the chunk leaves the table alone.
     if (!hasWaitingSets() && !chunkWork.load(std::memory_order_acquire)) return;
+    const auto work = [this] {
+        drainPending();
+        processChunkLocked();
+        // Cleared only by the table's holder, as every setter marks it there.
+        if (table->activeRampCount == 0 && !table->refreshLearnable && metaCount == 0)
+            chunkWork.store(false, std::memory_order_release);
+    };
+    if (!AM_AudioThread::isCurrent()) {
+        HostTable hold(*this);
+        work();
+        return;
+    }
+    if (audioOwned.load(std::memory_order_acquire)) {
+        // The owner takes no lock; a load on another thread holds the gate and does this itself.
+        if (!stateLoadGate.enterBlock()) return;
+        work();
+        stateLoadGate.leaveBlock();
+        return;
+    }
     // The table is busy on another thread: ramps and waiting sets wait for the next chunk.
     if (!tableLock.tryLock()) return;
-    drainPending();
-    processChunkLocked();
-    // Cleared only while the lock is held, as every setter marks it inside the lock.
-    if (table->activeRampCount == 0 && !table->refreshLearnable && metaCount == 0)
-        chunkWork.store(false, std::memory_order_release);
+    work();
     tableLock.unlock();
 }
 
@@ -238,12 +317,26 @@ void AM_ParaMan::drainPending() {
     // In the order they were made, so the last set of an id wins; the newest-value slots hold sets
     // made after everything of their id in the ring.
     PendingSet set;
-    while (pending.tryPop(set)) setParamLocked(set.id, set.value, set.immediate);
+    while (pending.tryPop(set)) applyPending(set);
     if (!overflowSets || !overflowWaiting.exchange(false, std::memory_order_acq_rel)) return;
     for (std::int32_t id = 0; id < count; ++id) {
         const std::uint64_t packed = overflowSets[id].exchange(0, std::memory_order_acq_rel);
         if (packed == 0) continue;
-        setParamLocked(id, std::bit_cast<float>(static_cast<std::uint32_t>(packed)), (packed >> 32 & 1) != 0);
+        PendingSet newest;
+        newest.id = id;
+        newest.value = std::bit_cast<float>(static_cast<std::uint32_t>(packed));
+        newest.immediate = (packed >> 32 & 1) != 0;
+        newest.ticket = static_cast<std::uint32_t>(packed >> 33) & kTicketMask;
+        applyPending(newest);
+    }
+}
+
+void AM_ParaMan::applyPending(const PendingSet& set) {
+    if (set.command == PendingSet::kSet) {
+        setParamLocked(set.id, set.value, set.immediate);
+        clearHostSet(set.id, set.ticket);
+    } else {
+        setLockFlag(set.id, set.command == PendingSet::kLock);
     }
 }
 
@@ -323,7 +416,9 @@ void AM_ParaMan::processChunkLocked() {
 
 void AM_ParaMan::setMetaTarget(std::int32_t meta, std::int32_t slotIndex, std::int32_t g) {
     if (!table || meta < 0 || meta >= metaCount || slotIndex < 0 || slotIndex >= targetsPerMeta) return;
-    TableGuard guard(tableLock);
+    // The owner's own apply (a meta slot's value told on the audio thread) has the table already.
+    std::optional<HostTable> hold;
+    if (!AM_AudioThread::isCurrent() || !audioOwned.load(std::memory_order_acquire)) hold.emplace(*this);
     const std::int32_t metaId = table->metaControls[meta];
     const float a = getParameterValue(metaId, false);
     const std::int32_t s = meta * targetsPerMeta + slotIndex;
@@ -607,7 +702,24 @@ void AM_ParaMan::lockParameter(const char* command, const char* argument) {
     char* end = nullptr;
     const long id = std::strtol(argument, &end, 10);
     if (end == argument || id < 0 || id >= count) return;
-    TableGuard guard(tableLock);
+    if (handsToAudio()) {
+        // The flags are the audio thread's while it owns the table: it sets them in turn.
+        PendingSet set;
+        set.id = static_cast<std::int32_t>(id);
+        set.ticket = nextTicket();
+        set.command = lock ? PendingSet::kLock : PendingSet::kUnlock;
+        if (pending.tryPush(set)) return;
+        if (AM_AudioThread::isCurrent()) {
+            AM_printMessage("ALERT! %s %d dropped: the parameter ring is full", command, static_cast<int>(id));
+            return;
+        }
+    }
+    HostTable hold(*this);
+    setLockFlag(static_cast<std::int32_t>(id), lock);
+}
+
+void AM_ParaMan::setLockFlag(std::int32_t id, bool lock) {
+    if (id < 0 || id >= count) return;
     ParameterInfo& info = infos[id];
     if (lock) {
         info.flags |= AM_ParamFlag::kLocked;
@@ -668,7 +780,8 @@ const std::uint8_t* AM_ParaMan::getBinaryParameterState(std::int32_t& size) {
                 continue;
             if (data) std::memcpy(buffer + at + 4, data, static_cast<std::size_t>(std::clamp(available, 0, cap)));
         } else {
-            const float value = kind == AM_ParamKind::kInteger ? table->values[id] : getParameterValue(id, false);
+            float value = kind == AM_ParamKind::kInteger ? table->values[id] : getParameterValue(id, false);
+            waitingHostValue(id, value); // a host's set still waiting for its block is its value
             AM_BinaryState::appendRecord(buffer, capacity, position, static_cast<std::uint16_t>(id), &value, 4);
         }
     }

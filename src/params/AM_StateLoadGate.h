@@ -47,11 +47,22 @@ public:
         if (AM_AudioThread::isCurrent()) return;
         for (std::uint32_t spins = 0; inBlock.load(std::memory_order_seq_cst); ++spins)
             if (spins >= 64) std::this_thread::yield();
+        hold(true);
     }
     // After the last value changed: the next block renders the loaded state.
-    void endLoad() { loads.fetch_sub(1, std::memory_order_release); }
+    void endLoad() {
+        if (!AM_AudioThread::isCurrent()) hold(false);
+        loads.fetch_sub(1, std::memory_order_release);
+    }
 
     bool isLoading() const { return loads.load(std::memory_order_relaxed) != 0; }
+    // Whether this (non-audio) thread holds the blocks off through a load of its own: no block
+    // runs until it ends, so the thread may write what the blocks own.
+    bool heldHere() const {
+        for (int k = 0; k < heldCount(); ++k)
+            if (heldGates()[k] == this) return true;
+        return false;
+    }
 
     // A load for the length of a scope.
     class Scope {
@@ -66,6 +77,31 @@ public:
     };
 
 private:
+    static constexpr int kHeldMax = 8;
+    static const AM_StateLoadGate** heldGates() {
+        thread_local const AM_StateLoadGate* gates[kHeldMax] __attribute__((tls_model("initial-exec"))) = {};
+        return gates;
+    }
+    static int& heldCount() {
+        thread_local int n __attribute__((tls_model("initial-exec"))) = 0;
+        return n;
+    }
+    // Loads nest: one entry per begun load, removed by its end. Deeper nesting than the list
+    // holds only loses the mark, and a thread without it hands its sets to the blocks.
+    void hold(bool on) {
+        int& n = heldCount();
+        if (on) {
+            if (n < kHeldMax) heldGates()[n++] = this;
+            return;
+        }
+        for (int k = n - 1; k >= 0; --k)
+            if (heldGates()[k] == this) {
+                for (int j = k; j + 1 < n; ++j) heldGates()[j] = heldGates()[j + 1];
+                --n;
+                return;
+            }
+    }
+
     std::atomic<bool> inBlock{false};
     std::atomic<std::int32_t> loads{0};
     std::int32_t depth = 0; // audio thread only

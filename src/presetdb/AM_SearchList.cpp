@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <ctime>
 
@@ -38,7 +39,21 @@ std::string joinIdList(const std::vector<std::int64_t>& ids) {
 std::vector<std::int64_t> parseIdList(std::string_view text) {
     std::vector<std::int64_t> ids;
     if (text.empty()) return ids;
-    for (const std::string& piece : AM_STD::splitByRegex(text, "[,]")) ids.push_back(std::stoll(piece));
+    // A row read while another process writes it may hold anything: what is no whole id is skipped.
+    int skipped = 0;
+    for (const std::string& piece : AM_STD::splitByRegex(text, "[,]")) {
+        const std::string_view digits(piece); // trimmed by the split
+        std::int64_t id = 0;
+        const char* end = digits.data() + digits.size();
+        const auto [stop, error] = std::from_chars(digits.data(), end, id);
+        if (digits.empty() || error != std::errc() || stop != end) {
+            ++skipped;
+            continue;
+        }
+        ids.push_back(id);
+    }
+    if (skipped > 0)
+        AM_printMessage("search list: %d malformed id(s) skipped in '%s'", skipped, std::string(text.substr(0, 64)).c_str());
     return ids;
 }
 

@@ -118,7 +118,7 @@ public:
 
 // "10003,10007"; an empty list gives an empty text.
 std::string joinIdList(const std::vector<std::int64_t>& ids);
-// Raises std::invalid_argument or std::out_of_range for a piece that is not a number.
+// Never throws: a piece that is not a whole id is skipped, with one log line for the list.
 std::vector<std::int64_t> parseIdList(std::string_view text);
 
 } // namespace AM_Presets

@@ -1,6 +1,7 @@
 // What a host delivers on its audio thread between and inside blocks (an offline render's first
-// block with its idle work, automation, controllers through the user's assignments, controllers,
-// pedal, bend and pressure, program changes, the transport's start, a message to the editor):
+// block with its idle work, automation, a smoothed value's ramp, controllers through the user's
+// assignments and a change of them, controllers, pedal, bend and pressure, program changes, the
+// transport's start, a message to the editor) and an editor's edits while the engine is active:
 // none of it tries a lock, and a burst ends at its last value. A block with nothing waiting and
 // no ramp running tries none either.
 #include "engine/EngineRig.h"
@@ -19,9 +20,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using ktest::KorvaneEngine;
@@ -42,7 +46,7 @@ struct EntriesRig {
     ktest::KorvaneDataFolder folder;
     std::unique_ptr<KorvaneEngine> engine;
     ktest::ControllerEventListener* recorder = nullptr;
-    std::int32_t knob = -1, pitch = -1, count = -1;
+    std::int32_t knob = -1, pitch = -1, count = -1, cut = -1;
 
     EntriesRig() {
         // Two shipped presets, the programs 0 and 1 (in name order), each with its transpose.
@@ -61,7 +65,8 @@ struct EntriesRig {
             e.addModule(new QuietModule(&e, "Tst: Test",
                                         {ktest::floatParam("Knob", "Knob", 0, 1, 0, kLearnable),
                                          ktest::floatParam("Pitch", "Pitch", -24, 24, 0, kLearnable),
-                                         ktest::intParam("Count", "Count", 0, 7, 0, kLearnable)}));
+                                         ktest::intParam("Count", "Count", 0, 7, 0, kLearnable),
+                                         ktest::floatParam("Cut", "Cut", 0, 100, 0, kLearnable | AM_ParamFlag::kSmoothed)}));
             recorder = new ktest::ControllerEventListener(&e);
             e.addModule(recorder);
         };
@@ -71,6 +76,7 @@ struct EntriesRig {
         knob = engine->id("Tst", "Knob");
         pitch = engine->id("Tst", "Pitch");
         count = engine->id("Tst", "Count");
+        cut = engine->id("Tst", "Cut");
         MidiAssignment row;
         row.channel = 1;
         row.controller = 20;
@@ -78,8 +84,11 @@ struct EntriesRig {
         row.mode = 1;
         row.type = 2; // absolute 7-bit
         EXPECT_TRUE(engine->getMidiAssignMap()->appendAssignment(row));
+        engine->setProcessingActive(true); // as a host activates the plug-in before its blocks
     }
     float value(std::int32_t id) { return engine->getParameterValue(id, false); }
+    // What the module itself reads (its variable), apart from what the table answers.
+    float variable(std::int32_t id) { return *static_cast<const float*>(engine->getParameterManager()->getValuePointer(id)); }
     // The key (times 1000) plus the value of every event of that type the recorder got, in order.
     std::vector<float> received(std::int32_t type) const {
         std::vector<float> out;
@@ -116,13 +125,44 @@ TEST(AM_AudioThreadEntries, ChangesDeliveredOnTheAudioThreadTryNoLockAndTheLastV
         std::function<void()> deliver; // on the audio thread, checked
         std::function<void()> settle;  // what runs after: a block, the idle work
         std::function<void()> verify;
-        const char* tableWork = nullptr; // the table's pending work still tries its lock
+        std::function<void()> before = [] {}; // on this (editor) thread, before the check
     } phases[] = {
         {"an offline render's first block, which runs the idle work",
          [&] { rig.block(); },
          [] {},
-         [&] { EXPECT_EQ(idles, 1); },
-         "AM_ParaManLock::tryLock"}, // the assignments' refresh, in the first chunk
+         [&] { EXPECT_EQ(idles, 1); }},
+        {"a smoothed value set as automation, its ramp running over the blocks",
+         [&] {
+             engine.setParameterValue(rig.cut, 80.0f, false);
+             for (int i = 0; i < 3; ++i) rig.block();
+         },
+         [&] {
+             for (int i = 0; i < 40; ++i) rig.block(); // past the 50 chunks of the ramp
+         },
+         [&] { EXPECT_FLOAT_EQ(rig.variable(rig.cut), 80.0f); }},
+        {"an editor's edits while the engine is active, applied by the next blocks",
+         [&] {
+             for (int i = 0; i < 3; ++i) rig.block();
+         },
+         [&] {
+             for (int i = 0; i < 40; ++i) rig.block(); // past the 50 chunks of the ramp
+         },
+         [&] {
+             EXPECT_FLOAT_EQ(rig.variable(rig.knob), 0.75f);
+             EXPECT_FLOAT_EQ(rig.variable(rig.cut), 20.0f);
+             EXPECT_FLOAT_EQ(rig.value(rig.count), 7.0f);
+         },
+         [&] {
+             engine.setParameterValue(rig.knob, 0.5f, false);
+             engine.setParameterValue(rig.cut, 20.0f, false);
+             engine.setParameterValue(rig.knob, 0.75f, false);
+             engine.setParameterValue(rig.count, 9.0f, false); // above the range: the table's answer
+             // Read back at once, before any block applied them; the modules still have the old ones.
+             EXPECT_FLOAT_EQ(rig.value(rig.knob), 0.75f);
+             EXPECT_FLOAT_EQ(rig.value(rig.cut), 20.0f);
+             EXPECT_FLOAT_EQ(rig.value(rig.count), 7.0f);
+             EXPECT_FLOAT_EQ(rig.variable(rig.knob), 0.0f);
+         }},
         {"automation, a burst longer than the waiting ring, and a value set back within the block",
          [&] {
              for (int i = 0; i < 700; ++i) {
@@ -150,6 +190,27 @@ TEST(AM_AudioThreadEntries, ChangesDeliveredOnTheAudioThreadTryNoLockAndTheLastV
              engine.runQueuedMidiWork();
          },
          [&] { EXPECT_NEAR(rig.value(rig.knob), 64.0f * 128.0f / 16128.0f, 1e-4); }},
+        {"a controller assigned anew between blocks, then moved",
+         [&] {
+             rig.block();
+             for (int i = 0; i < 100; ++i) rig.midi(0xB0, 21, static_cast<std::uint8_t>(i));
+             rig.midi(0xB0, 21, 127);
+             rig.block();
+         },
+         [&] {
+             rig.block();
+             engine.runQueuedMidiWork();
+         },
+         [&] { EXPECT_NEAR(rig.value(rig.cut), 100.0f, 1e-3); },
+         [&] {
+             MidiAssignment row;
+             row.channel = 1;
+             row.controller = 21;
+             row.parameter = rig.cut;
+             row.mode = 1;
+             row.type = 2;
+             EXPECT_TRUE(engine.getMidiAssignMap()->appendAssignment(row));
+         }},
         {"controllers, pedal, bend and pressure",
          [&] {
              for (int i = 0; i < 150; ++i) {
@@ -208,12 +269,12 @@ TEST(AM_AudioThreadEntries, ChangesDeliveredOnTheAudioThreadTryNoLockAndTheLastV
         SCOPED_TRACE(phase.name);
         rig.recorder->events.clear();
         rig.recorder->resets = 0;
+        phase.before();
         {
             ktest::AudioThreadChecker check;
             phase.deliver();
             check.finish();
-            for (const std::string& tried : check.tries())
-                if (!phase.tableWork || tried != phase.tableWork) ADD_FAILURE() << "tried " << tried;
+            for (const std::string& tried : check.tries()) ADD_FAILURE() << "tried " << tried;
         }
         phase.settle();
         phase.verify();
@@ -264,4 +325,38 @@ TEST(AM_AudioThreadEntries, AMappersRebuildOnTheAudioThreadTriesNoLock) {
     EXPECT_GT(mapper->getChangeCount(), changes);
     EXPECT_EQ(mapper->getBuiltCount(), mapper->getChangeCount());
     EXPECT_FLOAT_EQ(engine.value("MMap1", "Num"), 3.0f);
+}
+
+// While the engine is active an editor's set reaches its module on the audio thread, in the next
+// block: every parameter of the product set from this thread, then one checked block, which must
+// neither allocate nor wait nor write a file, and every value the table answers is the one set.
+TEST(AM_AudioThreadEntries, AnEditorsSetOfEveryParameterIsAppliedByTheNextBlockWithoutAllocating) {
+    deliveriestest::EntriesRig rig;
+    KorvaneEngine& engine = *rig.engine;
+    AM_ParaMan& manager = *engine.getParameterManager();
+    rig.block();
+    rig.block();
+    std::vector<std::pair<std::int32_t, float>> sets;
+    for (std::int32_t id = 0; id < manager.getParameterCount(); ++id) {
+        const ParameterInfo* info = manager.getInfo(id);
+        const std::uint32_t kind = info->kind();
+        if (kind != AM_ParamKind::kFloat && kind != AM_ParamKind::kInteger) continue;
+        if (info->flags & (AM_ParamFlag::kHidden | AM_ParamFlag::kDisplayOnly)) continue;
+        if (info->maxValue <= info->minValue) continue;
+        const float now = manager.getParameterValue(id, false);
+        const float to = now < info->maxValue ? std::floor(now) + 1.0f : info->minValue;
+        const float set = std::min(to, info->maxValue);
+        engine.setParameterValue(id, set, false);
+        sets.emplace_back(id, set);
+    }
+    ASSERT_GT(sets.size(), 100u);
+    {
+        ktest::AudioThreadChecker check;
+        rig.block();
+        check.finish();
+        for (const std::string& tried : check.tries()) ADD_FAILURE() << "tried " << tried;
+    }
+    EXPECT_FALSE(manager.hasWaitingSets());
+    for (const auto& [id, set] : sets)
+        EXPECT_FLOAT_EQ(manager.getParameterValue(id, false), set) << manager.getInfo(id)->longName;
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
@@ -215,11 +216,40 @@ TEST_F(SearchLists, TheHistoryMenuClearsIt) {
     EXPECT_EQ(saved.name(), "Saved Searches");
 }
 
-TEST_F(SearchLists, ABadIdListStopsTheLoadWithoutThrowing) {
-    historic("a", 1);
-    ktest::execSql(owner.db, "INSERT INTO searchHistory VALUES(5, 9, NULL, NULL, NULL, 'x,1', NULL, NULL, 'b');");
-    history.load();
-    EXPECT_TRUE(history.items.empty());
+// A row another process is writing may hold a damaged id list: the load keeps every search and
+// every whole id, skips the rest and says so once per list.
+TEST_F(SearchLists, AMalformedIdListKeepsTheSearchAndSkipsOnlyWhatIsNoId) {
+    struct Case {
+        const char* text;
+        Ids ids;
+        int logged;
+    };
+    const Case cases[] = {
+        {"x,1", {1}, 1},
+        {"10003,10007", {10003, 10007}, 0},
+        {"12abc,7", {7}, 1},
+        {"99999999999999999999,5", {5}, 1},
+        {",4,", {4}, 1},
+        {" 6 ,-2", {6, -2}, 0},
+        {"1,2", {1, 2}, 0},
+        {"a,b,c", {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ktest::execSql(owner.db, "DELETE FROM searchHistory;");
+        historic("a", 1);
+        ktest::execSql(owner.db, std::string("INSERT INTO searchHistory VALUES(5, 9, NULL, NULL, NULL, '") + c.text +
+                                     "', NULL, NULL, 'b');");
+        ktest::LogCapture log;
+        history.load();
+        EXPECT_EQ(names(history), (std::vector<std::string>{"b", "a"}));
+        const auto loaded = std::find_if(history.items.begin(), history.items.end(),
+                                         [](const auto& item) { return item->userInput == "b"; });
+        ASSERT_NE(loaded, history.items.end());
+        EXPECT_EQ((*loaded)->tagsIncluded, c.ids);
+        EXPECT_EQ(log.count("malformed id"), c.logged);
+        EXPECT_EQ(log.count("sqlite error"), 0);
+    }
 }
 
 } // namespace

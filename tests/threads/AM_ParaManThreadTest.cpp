@@ -7,6 +7,7 @@
 #include "../params/ParaManHarness.h"
 
 #include <atomic>
+#include <string>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -30,6 +31,18 @@ public:
     }
     std::atomic<bool> armed{false}, inside{false}, release{false};
 };
+
+// A module of n smoothed floats "P0".. (0 to 100) and an integer "Step" (0 to 1000) after them.
+TestModule* smoothedModule(const char* name, int n) {
+    static char names[16][16];
+    std::vector<ParameterInfo> records;
+    for (int i = 0; i < n && i < 16; ++i) {
+        std::snprintf(names[i], sizeof names[i], "P%d", i);
+        records.push_back(floatParam(names[i], 0, 100, 0, AM_ParamFlag::kSmoothed));
+    }
+    records.push_back(intParam("Step", 0, 1000, 0));
+    return new TestModule(nullptr, name, records);
+}
 
 } // namespace
 
@@ -123,14 +136,7 @@ TEST(AM_ParaManThreads, AudioThreadSetsTryNoLockKeepTheirOrderAndTheLastSetWins)
 }
 
 TEST(AM_ParaManThreads, HostAndEditorSetsWhileRampsRunKeepTheTableConsistent) {
-    std::vector<ParameterInfo> records;
-    static char names[16][16];
-    for (int i = 0; i < 16; ++i) {
-        std::snprintf(names[i], sizeof names[i], "P%d", i);
-        records.push_back(floatParam(names[i], 0, 100, 0, AM_ParamFlag::kSmoothed));
-    }
-    records.push_back(intParam("Step", 0, 1000, 0));
-    auto* m = new TestModule(nullptr, "Many: Many", records);
+    auto* m = smoothedModule("Many: Many", 16);
     ParaManRig rig(0, 0, {m});
     AM_ParaMan& pm = *rig.manager;
     const std::int32_t first = rig.id(m, 0);
@@ -221,4 +227,66 @@ TEST(AM_ParaManThreads, PresetLoadsOnAHostThreadWhileTheAudioThreadSets) {
     EXPECT_EQ(ktest::variableFloat(m, 0), 30.0f);
     EXPECT_EQ(ktest::variableInt(m, 1), 3);
     EXPECT_EQ(pm.getLoadNesting(), -1);
+}
+
+// While the engine is active the audio thread owns the table: host and editor sets, a lock
+// command and state loads on other threads meet its chunks without it ever trying the lock; each
+// host reads its own last set back at once, and once the chunks have run the last sets win.
+TEST(AM_ParaManThreads, WhileActiveTheAudioThreadAloneWritesTheTableAndTriesNoLock) {
+    auto* m = smoothedModule("Own: Own", 8);
+    ParaManRig rig(0, 0, {m});
+    AM_ParaMan& pm = *rig.manager;
+    OneValueReader reader;
+    reader.id = rig.id(m, 7);
+    pm.setPresetTextHandler(&reader);
+    const std::int32_t first = rig.id(m, 0);
+    pm.setEngineActive(true);
+
+    static std::atomic<int> tries{0};
+    tries.store(0);
+    AM_AudioThread::setTryHook([](const char*) { tries.fetch_add(1); });
+    std::atomic<bool> stop{false}, readBackFailed{false};
+    std::thread audio([&] {
+        AM_AudioThread::Scope audioThread; // as the block entry opens it
+        do {
+            pm.processChunk();
+            pm.setParam(first + 8, 5.0f, 48000.0f, false); // MIDI from the audio thread
+            pm.applyWaitingSets();
+        } while (!stop.load());
+    });
+    auto setter = [&](int offset) {
+        for (int round = 0; round < 1500; ++round)
+            for (int p = offset; p < 6; p += 2) {
+                const float v = static_cast<float>((round * 7 + p) % 101);
+                pm.setParam(first + p, v, 48000.0f, false);
+                if (pm.getParameterValue(first + p, false) != v) readBackFailed.store(true);
+            }
+    };
+    std::thread host(setter, 0), editor(setter, 1);
+    std::thread loader([&] {
+        for (int i = 0; i < 100; ++i) EXPECT_TRUE(pm.setStateInfo("x", 1, 1));
+        pm.lockParameter("lock Parameter", std::to_string(first + 6).c_str());
+    });
+    host.join();
+    editor.join();
+    loader.join();
+    for (int p = 0; p < 6; ++p) pm.setParam(first + p, 42.0f, 48000.0f, false);
+    for (int p = 0; p < 6; ++p) EXPECT_EQ(pm.getParameterValue(first + p, false), 42.0f) << p;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    stop.store(true);
+    audio.join();
+    std::thread finish([&] {
+        AM_AudioThread::Scope audioThread;
+        for (int i = 0; i < 60; ++i) pm.processChunk();
+    });
+    finish.join();
+    AM_AudioThread::setTryHook(nullptr);
+    EXPECT_EQ(tries.load(), 0);
+    EXPECT_FALSE(readBackFailed.load()); // each setter is alone on its parameters
+    for (int p = 0; p < 6; ++p) EXPECT_EQ(ktest::variableFloat(m, p), 42.0f) << p;
+    EXPECT_EQ(ktest::variableFloat(m, 7), 30.0f);
+    EXPECT_EQ(ktest::variableInt(m, 8), 5);
+    EXPECT_NE(pm.getInfo(first + 6)->flags & AM_ParamFlag::kLocked, 0u);
+    EXPECT_FALSE(pm.hasWaitingSets());
+    pm.setEngineActive(false);
 }

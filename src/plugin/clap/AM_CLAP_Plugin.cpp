@@ -112,10 +112,12 @@ bool AM_CLAP_Plugin::activate(double sampleRate, std::uint32_t /*minFrames*/, st
         if (hostLatency != nullptr) hostLatency->changed(host);
     }
     restartRequested = false;
+    engine->setProcessingActive(true);
     return true;
 }
 
 void AM_CLAP_Plugin::deactivate() {
+    if (engine) engine->setProcessingActive(false);
     if (timerRegistered && hostTimerSupport != nullptr) hostTimerSupport->unregister_timer(host, timerId);
     timerRegistered = false;
     timerId = CLAP_INVALID_ID;

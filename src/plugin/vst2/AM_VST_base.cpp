@@ -210,6 +210,7 @@ const char* AM_VST_base::getDllFolderTail() {
 
 void AM_VST_base::suspend() {
     AM_printMessage("%s", "AM_VST_base::suspend ()");
+    if (engine) engine->setProcessingActive(false);
     renderModeCheck.store(true);
     AM_printMessage("%s", "done AM_VST_base::suspend ()");
 }
@@ -218,6 +219,7 @@ void AM_VST_base::resume() {
     if (synth || canDo(const_cast<char*>("receiveVstMidiEvent")) == 1) wantEvents(1);
     AM_printMessage("%s", "AM_VST_base::resume ()");
     if (engine) engine->reset();
+    if (engine) engine->setProcessingActive(true);
     renderModeCheck.store(true);
     AM_printMessage("%s", "done AM_VST_base::resume ()");
 }

@@ -199,6 +199,7 @@ tresult AM_VST3_Processor::setActive(TBool state) {
     const ControllerCall call(*this, "setActive", true);
     if (!call) return kNotInitialized;
     active = state != 0;
+    if (engine) engine->setProcessingActive(active);
     return kResultOk;
 }
 
