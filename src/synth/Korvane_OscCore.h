@@ -355,11 +355,14 @@ inline void stepsAhead(Korvane_OscVoice& voice, const Selectors& sel, Korvane_Ve
                 psi = V::splat(2.0f) * phi;
             }
             const V h = halfCycle(psi);
-            V p[kRecordValues];
-            if (sel.anyBlend)
-                for (int i = 0; i < kRecordValues; ++i) p[i] = first[i] + h * delta[i];
-            else
-                for (int i = 0; i < kRecordValues; ++i) p[i] = first[i];
+            // The record's values, read only by a shape made per step or by the window (no copy
+            // of them for every group whatever its use).
+            const V* p = first;
+            V blended[kRecordValues];
+            if (sel.anyBlend && (!sel.fixedShape || sel.anyWindow)) {
+                for (int i = 0; i < kRecordValues; ++i) blended[i] = first[i] + h * delta[i];
+                p = blended;
+            }
             const V y = sel.fixedShape ? lookup(tables, transfer(psi, shape))
                                        : lookup(tables, transfer(psi, shapeOf(p, shapeParameter(d, p[12]))));
             V raw = y + one;

@@ -279,11 +279,15 @@ template <class Flags>
         h = maskToOne(greaterEqual(psi, V::splat(1.0f)));
         psi = psi - h;
     }
-    V p[kRecordValues];
-    if (flags.blend)
-        for (int i = 0; i < kRecordValues; ++i) p[i] = w.first[i] + h * w.delta[i];
-    else
-        for (int i = 0; i < kRecordValues; ++i) p[i] = w.first[i];
+    // The record's values, read only by a shape made per step or by the window: the flags are
+    // known only at run time, and a copy of them made for every group whatever its use was a
+    // large part of the loop.
+    const V* p = w.first;
+    V blended[kRecordValues];
+    if (flags.blend && (!flags.fixedShape || flags.window)) {
+        for (int i = 0; i < kRecordValues; ++i) blended[i] = w.first[i] + h * w.delta[i];
+        p = blended;
+    }
     const V y = flags.fixedShape ? lookup8(w.table, transfer8(psi, w.shape))
                                  : lookup8(w.table, transfer8(psi, shapeOf8(p, shapeParameter8(w.d, p[12]))));
     V raw = y + one;

@@ -6,7 +6,7 @@
 
 #include "synth/Korvane_OscRenderBody.h"
 
-#include <utility>
+#include <initializer_list>
 
 namespace Korvane_OscRenderBody {
 inline namespace KORVANE_SIMD_NAMESPACE {
@@ -149,8 +149,9 @@ inline void stepsAheadOfPair(VoiceRun& a, VoiceRun& b) {
 #endif
 
 // Whether two voices' renders of a chunk can run side by side: the same module and parameter
-// block, each in a context of its own, both heard, neither the displayed voice, neither starting
-// nor restarting a section (their set-up reads the catch phases that the other's tail leaves).
+// block, each in a context of its own, both heard, neither starting nor restarting a section
+// (their set-up reads the catch phases that the other's tail leaves). The displayed voice may be
+// either: its tail refreshes the editor's data in its turn, as its single render's does.
 // Asked before either set-up; the section use it finds is the one the set-up keeps.
 inline bool pairable(std::int32_t start, std::int32_t units, const AM_RunRecord& first, const AM_ProcessContext& firstContext,
                      const AM_RunRecord& second, const AM_ProcessContext& secondContext) {
@@ -161,10 +162,9 @@ inline bool pairable(std::int32_t start, std::int32_t units, const AM_RunRecord&
     if (((first.flags | second.flags) & AM_RunFlag::kSilentVoice) != 0) return false;
     if (firstContext.sampleRate != secondContext.sampleRate) return false;
     const auto& block = *static_cast<const Korvane_OscParams*>(first.parameterBlock);
-    for (const auto& [record, context] : {std::pair{&first, &firstContext}, std::pair{&second, &secondContext}}) {
+    for (const AM_RunRecord* record : {&first, &second}) {
         auto& voice = *static_cast<Korvane_OscVoice*>(record->voiceState);
         if (voice.needsInit != 0) return false;
-        if (static_cast<const AM_CircuitContext*>(context)->currentVoice == record->voiceNumber) return false;
         if ((sectionsInUseKept(voice, block, true).sections & ~voice.sectionsRunning) != 0) return false;
     }
     return true;

@@ -347,7 +347,7 @@ private:
 
     // Two voices in one call of the voice module's pair routine (renderPair beside renderCluster,
     // the rest in AM_VoiceCircuitPairs.cpp): in a chunk that renders voice by voice, two consecutive
-    // sounding voices, neither the current one, each without an event in the chunk. The first
+    // sounding voices, the current one among them or not, each without an event in the chunk. The first
     // renders in the circuit's context, the second in pairContext (prepared from it as a cluster's
     // is), whose children after the module mix onto the circuit's channels as the first voice left
     // them: the same samples as one voice after the other.
@@ -356,9 +356,10 @@ private:
         AM_PairRoutine routine = nullptr;
     };
     PairPlan planPairs(std::int32_t length, AM_CircuitContext& context);
-    bool pairsWith(const voiceData& v, std::int32_t index, std::int32_t length, std::int32_t current);
+    bool pairsWith(const voiceData& v, std::int32_t length);
+    // current: the current voice's index (its records written back as its single render does).
     void renderPair(voiceData& a, voiceData& b, const PairPlan& plan, std::int32_t start, std::int32_t length,
-                    AM_RunRecord& record, AM_CircuitContext& context);
+                    AM_RunRecord& record, AM_CircuitContext& context, std::int32_t current);
     // Whether voices may render apart: no per-note modulation, no modulation slots of the circuit.
     bool voicesRenderApart(AM_CircuitContext& context);
     // Its answer for the connections (the circuit's and its children's), kept while the plan and

@@ -38,9 +38,9 @@ AM_VoiceCircuit::PairPlan AM_VoiceCircuit::planPairs(std::int32_t /*length*/, AM
     return plan;
 }
 
-bool AM_VoiceCircuit::pairsWith(const voiceData& v, std::int32_t index, std::int32_t length, std::int32_t current) {
+bool AM_VoiceCircuit::pairsWith(const voiceData& v, std::int32_t length) {
     // Sounding through the whole chunk: no event, no release taken now, no fast release.
-    return index != current && v.playing > 0 && v.state != AM_VoiceState::kIdle &&
+    return v.playing > 0 && v.state != AM_VoiceState::kIdle &&
            v.state != AM_VoiceState::kScheduleFastRelease && std::max(0, v.chunksTillNextEvent) >= length &&
            !releaseActs(v);
 }

@@ -165,8 +165,9 @@ void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_Ru
             pending[pendingCount++] = i;
         }
     }
-    // Pairs are looked for only among two or more sounding voices besides the current one.
-    const bool pairable = listed >= 2;
+    // Pairs are looked for only among two or more sounding voices, the current one among them: it
+    // renders after the others, so it may pair with the last of them.
+    const bool pairable = listed + (myVoiceData[current].playing > 0 ? 1 : 0) >= 2;
     order[listed++] = current;
     for (std::int32_t p = 0; p < pendingCount; ++p)
         if (p != latest) order[listed++] = pending[p];
@@ -177,12 +178,11 @@ void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_Ru
     for (std::int32_t o = 0; o < listed; ++o) {
         const std::int32_t index = order[o];
         voiceData& v = myVoiceData[index];
-        if (pairs.routine != nullptr && o + 1 < listed && pairsWith(v, index, length, current) &&
-            pairsWith(myVoiceData[order[o + 1]], order[o + 1], length, current)) {
+        if (pairs.routine != nullptr && o + 1 < listed && pairsWith(v, length) && pairsWith(myVoiceData[order[o + 1]], length)) {
             voiceData& w = myVoiceData[order[o + 1]];
             v.index = index;
             w.index = order[o + 1];
-            renderPair(v, w, pairs, start, length, record, ctx);
+            renderPair(v, w, pairs, start, length, record, ctx, current);
             // As the single path's: no event, no release, so the next event only moves closer.
             for (voiceData* p : {&v, &w})
                 if (p->chunksTillNextEvent < AM_VoiceMarker::kNoEvent) p->chunksTillNextEvent -= length;
@@ -929,10 +929,11 @@ float AM_VoiceCircuit::getTunedInterval(std::int32_t interval, std::int32_t voic
 // The pair of a chunk (see AM_VoiceCircuitPairs.cpp), here beside the pieces it shares with the
 // single render, which inline into both.
 void AM_VoiceCircuit::renderPair(voiceData& a, voiceData& b, const PairPlan& plan, std::int32_t start,
-                                 std::int32_t length, AM_RunRecord& record, AM_CircuitContext& ctx) {
+                                 std::int32_t length, AM_RunRecord& record, AM_CircuitContext& ctx, std::int32_t current) {
     SharedState* shared = getCircuitState();
     AM_CircuitContext& second = *pairContext;
     ++pairsRendered;
+    const bool currentA = a.index == current, currentB = b.index == current;
     endStand(a.index);
     endStand(b.index);
     const std::int32_t firstRow = std::clamp(baseChannel, 0, AM_CircuitContext::kWorkChannels);
@@ -942,14 +943,14 @@ void AM_VoiceCircuit::renderPair(voiceData& a, voiceData& b, const PairPlan& pla
     record.voiceNumber = static_cast<std::uint8_t>(a.index);
     const VoiceSetUp upA = setUpVoice(a, start, length, record, ctx, false);
     std::int32_t sA = start, nA = length, endedA = 0;
-    runChainPart(a, sA, nA, ctx, false, false, 0, plan.modulePos, endedA);
+    runChainPart(a, sA, nA, ctx, false, currentA, 0, plan.modulePos, endedA);
 
     AM_VoiceClusters::copyForVoice(second, ctx, firstRow, 0, start, length);
     AM_RunRecord recordB = record;
     recordB.voiceNumber = static_cast<std::uint8_t>(b.index);
     const VoiceSetUp upB = setUpVoice(b, start, length, recordB, second, false);
     std::int32_t sB = start, nB = length, endedB = 0;
-    runChainPart(b, sB, nB, second, false, false, 0, plan.modulePos, endedB);
+    runChainPart(b, sB, nB, second, false, currentB, 0, plan.modulePos, endedB);
 
     // The module, both voices in one call.
     const std::int32_t moduleIndex = shared->runOrder[plan.modulePos];
@@ -965,19 +966,19 @@ void AM_VoiceCircuit::renderPair(voiceData& a, voiceData& b, const PairPlan& pla
         copyB.routine(sB, nB, copyB, second);
     }
     storeModulationOutputs(copyA.module, ctx, sA, nA);
-    childRan(copyA, moduleIndex, false, endedA);
+    childRan(copyA, moduleIndex, currentA, endedA);
     storeModulationOutputs(copyB.module, second, sB, nB);
-    childRan(copyB, moduleIndex, false, endedB);
+    childRan(copyB, moduleIndex, currentB, endedB);
 
     // The rest of each chain, the first voice's wholly before the second's.
-    runChainPart(a, sA, nA, ctx, false, false, plan.modulePos + 1, shared->runOrderLength, endedA);
+    runChainPart(a, sA, nA, ctx, false, currentA, plan.modulePos + 1, shared->runOrderLength, endedA);
     endVoiceChain(a, endedA);
     finishVoice(a, record, ctx, upA);
     // The children after the module mix into the circuit's channels, one after the other (two mixers
     // add to the same frames): the second voice's mix goes onto the first's, as voice by voice.
     const std::size_t first = static_cast<std::size_t>(16 * start), bytes = static_cast<std::size_t>(16 * length) * sizeof(float);
     for (std::int32_t r = firstRow; r < firstRow + rows; ++r) std::memcpy(second.work[r] + first, ctx.work[r] + first, bytes);
-    runChainPart(b, sB, nB, second, false, false, plan.modulePos + 1, shared->runOrderLength, endedB);
+    runChainPart(b, sB, nB, second, false, currentB, plan.modulePos + 1, shared->runOrderLength, endedB);
     endVoiceChain(b, endedB);
     finishVoice(b, recordB, second, upB);
     record.voiceNumber = recordB.voiceNumber;

@@ -41,6 +41,10 @@ void applyBusyPatch(Korvane_OscParams& target) {
 struct Take {
     std::vector<float> left, right;
     std::int64_t pairs = 0;
+    // What the current voice leaves beyond the samples: the editor's sequencer data and the
+    // circuit's shared run records (its single render writes them back).
+    Korvane_SequencerData::Shown shown;
+    std::vector<std::int32_t> recordFlags;
 };
 
 Take renderHeldNotes(bool busy, AM_VoiceCircuit::VoicePairing pairing) {
@@ -74,6 +78,9 @@ Take renderHeldNotes(bool busy, AM_VoiceCircuit::VoicePairing pairing) {
         take.right.insert(take.right.end(), right.begin(), right.end());
     }
     take.pairs = circuit->voicePairsRendered();
+    take.shown = osc->sequencer.shown;
+    for (std::int32_t i = 0; i < circuit->getRunRecordCount(); ++i)
+        if (const AM_RunRecord* r = circuit->getRunRecord(i)) take.recordFlags.push_back(static_cast<std::int32_t>(r->flags));
     return take;
 }
 
@@ -90,13 +97,23 @@ TEST_P(VoicePairRenderTest, HeldNotesSoundAsVoiceByVoice) {
         const Take alone = renderHeldNotes(busy, Mode::kOff);
         const Take paired = renderHeldNotes(busy, Mode::kOn);
         EXPECT_EQ(alone.pairs, 0);
-        // Most chunks pair the fifteen sounding voices other than the current one.
-        EXPECT_GT(paired.pairs, 7 * kBlocks);
+        // Every chunk after the first pairs all sixteen sounding voices, the current one too.
+        constexpr std::int64_t kChunks = kBlocks * kBlock / 64;
+        EXPECT_GE(paired.pairs, 8 * (kChunks - 1));
         float peak = 0.0f;
         for (float x : alone.left) peak = std::max(peak, std::fabs(x));
         EXPECT_GT(peak, 0.01f);
         EXPECT_TRUE(sameBits(alone.left, paired.left));
         EXPECT_TRUE(sameBits(alone.right, paired.right));
+        EXPECT_EQ(paired.shown.valid, 1);
+        EXPECT_EQ(alone.shown.valid, paired.shown.valid);
+        EXPECT_EQ(alone.shown.a, paired.shown.a);
+        EXPECT_EQ(alone.shown.b, paired.shown.b);
+        EXPECT_EQ(alone.shown.fractionBits, paired.shown.fractionBits);
+        EXPECT_EQ(alone.shown.steps, paired.shown.steps);
+        EXPECT_EQ(alone.shown.mark, paired.shown.mark);
+        EXPECT_EQ(std::memcmp(alone.shown.rows, paired.shown.rows, sizeof alone.shown.rows), 0);
+        EXPECT_EQ(alone.recordFlags, paired.recordFlags);
     }
 }
 
