@@ -56,7 +56,12 @@ TEST_F(WindowTest, EmbedsIntoTheHostParentPaintsAndClosesWithoutTrace) {
         EXPECT_EQ(host.parentOf(xid(window)), parent);
         ASSERT_TRUE(pumpUntil([&] { return host.viewable(xid(window)); }));
         ASSERT_TRUE(pumpUntil([&] { return editor.countdown == 10; })) << "no expose was painted";
-        const auto pixels = host.pixels(xid(window), w, h);
+        // The painted frame reaches the window a moment after the paint: wait for its centre.
+        std::vector<std::uint32_t> pixels;
+        EXPECT_TRUE(pumpUntil([&] {
+            pixels = host.pixels(xid(window), w, h);
+            return pixels.size() == static_cast<std::size_t>(w * h) && ktest::pixelAt(pixels, w, w / 2, h / 2) == 0xFF203040u;
+        }));
         ASSERT_EQ(pixels.size(), static_cast<std::size_t>(w * h));
         EXPECT_EQ(ktest::pixelAt(pixels, w, 20, 20), 0xFFFF0000u);
         EXPECT_EQ(ktest::pixelAt(pixels, w, w - 20, 20), 0xFF00FF00u);
