@@ -190,7 +190,7 @@ TEST(Vst2EndToEnd, TheDynamicSymbolTableHoldsExactlyTheExportTable) {
 
 TEST(Vst2Scanner, ArdoursScannerFindsAndCachesTheInstrument) {
     const std::filesystem::path scanner = findVst2Scanner();
-    if (scanner.empty()) GTEST_SKIP() << "ardour-vst-scanner is not installed";
+    ASSERT_FALSE(scanner.empty()) << "ardour-vst-scanner is not installed (scripts/setup installs ardour)";
     ktest::TempDir dir;
     // The scanner has no sanitizers: their runtime is preloaded for a sanitized build.
     const bool preloaded = std::string(KORVANE_SCANNER_PRELOAD).find_first_not_of(' ') != std::string::npos;

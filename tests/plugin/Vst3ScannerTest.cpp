@@ -34,7 +34,7 @@ std::string fileText(const std::filesystem::path& path) {
 
 TEST(Vst3Scanner, ArdoursScannerFindsAndCachesTheInstrument) {
     const std::filesystem::path scanner = findScanner();
-    if (scanner.empty()) GTEST_SKIP() << "ardour-vst3-scanner is not installed";
+    ASSERT_FALSE(scanner.empty()) << "ardour-vst3-scanner is not installed (scripts/setup installs ardour)";
     ktest::TempDir dir;
     // With the sanitizers' runtime preloaded the scanner finishes its work, then hangs in a system
     // library's exit handler (freelocale in p11-kit); a plain build exits cleanly.
