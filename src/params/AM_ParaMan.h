@@ -56,7 +56,7 @@ public:
 
 class AM_ParaMan : public AM_AudioObject {
 public:
-    static constexpr std::int32_t kPendingMax = 256; // audio-thread sets deferred within one chunk
+    static constexpr std::int32_t kPendingMax = 256; // sets waiting for the audio thread to apply them
     static constexpr std::int32_t kRampSteps = 50;
     static constexpr std::int32_t kDefaultMeterInterval = 2048; // samples
     static constexpr std::int32_t kComplexQueueSize = 32;

@@ -3,11 +3,13 @@
 // an incoming parameter queue.
 #include "Vst3TestHost.h"
 #include "engineroot/Korvane_AudioMan.h"
+#include "params/AM_ParaMan.h"
 #include "params/ParameterInfo.h"
 #include "support/AudioThreadChecker.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -165,8 +167,7 @@ TEST(AM_VST3_Threads, CallsFromAnotherThreadAnswerAsFromTheCreatingOne) {
 }
 
 // A host that asks for and sets values on its audio thread: the controller calls take no lock,
-// not even a try (the parameter table's own is another matter), and a burst of sets ends at its
-// last value.
+// not even a try, and a burst of sets ends at its last value.
 TEST(AM_AudioThreadEntries, Vst3ControllerCallsOnTheAudioThreadTryNoLockAndTheLastSetWins) {
     Instance p;
     const ParamID attack = publishedId(p, "ENV1", "Atk");
@@ -182,11 +183,38 @@ TEST(AM_AudioThreadEntries, Vst3ControllerCallsOnTheAudioThreadTryNoLockAndTheLa
         tries = check.tries();
     });
     audio.join();
-    for (const std::string& tried : tries)
-        if (tried != "AM_ParaManLock::tryLock") ADD_FAILURE() << "tried " << tried;
+    for (const std::string& tried : tries) ADD_FAILURE() << "tried " << tried;
     EXPECT_GT(count, 100);
     ASSERT_EQ(p.run(64), kResultOk);
     EXPECT_NEAR(p.controller->getParamNormalized(attack), 0.5, 1e-4);
+}
+
+// The blocks of an active processor, while a smoothed value ramps after the controller set it
+// from the host's main thread: none of them tries the parameter table's lock, and the ramp ends
+// at the value set.
+TEST(AM_AudioThreadEntries, Vst3BlocksOfAnActiveProcessorTryNoLockWhileARampRuns) {
+    Instance p;
+    ASSERT_EQ(p.run(64), kResultOk);
+    Korvane_AudioMan& engine = *p.object().getEngine();
+    AM_ParaMan& manager = *engine.getParameterManager();
+    std::int32_t smoothed = -1;
+    for (std::int32_t id = 0; id < manager.getParameterCount() && smoothed < 0; ++id) {
+        const ::ParameterInfo* info = manager.getInfo(id);
+        if ((info->flags & AM_ParamFlag::kSmoothed) && info->publishedIndex >= 0 && info->kind() == AM_ParamKind::kFloat)
+            smoothed = id;
+    }
+    ASSERT_GE(smoothed, 0);
+    const auto published = static_cast<ParamID>(engine.getPublishedIndex(smoothed));
+    const double target = p.controller->getParamNormalized(published) < 0.5 ? 0.9 : 0.1;
+    p.controller->setParamNormalized(published, target);
+    static std::atomic<int> tries{0};
+    tries.store(0);
+    AM_AudioThread::setTryHook([](const char*) { tries.fetch_add(1); });
+    for (int b = 0; b < 60; ++b) ASSERT_EQ(p.run(64), kResultOk); // past the 50 chunks of the ramp
+    AM_AudioThread::setTryHook(nullptr);
+    EXPECT_EQ(tries.load(), 0);
+    EXPECT_NEAR(p.controller->getParamNormalized(published), target, 1e-4);
+    EXPECT_EQ(manager.getTable()->activeRampCount, 0);
 }
 
 // Every point of a queue counts, in the chunk it falls in: a level that rises at frame 512 of a
