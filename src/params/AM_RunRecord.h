@@ -17,11 +17,6 @@ using AM_ProcessRoutine = void (*)(std::int32_t& chunkStart, std::int32_t& chunk
 using AM_PairRoutine = void (*)(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& first,
                                 AM_ProcessContext& firstContext, AM_RunRecord& second, AM_ProcessContext& secondContext);
 
-// Four voices of the same child for one chunk, records[i] in contexts[i], leaving what the
-// record's routine on each in turn would leave.
-using AM_QuadRoutine = void (*)(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord* const records[4],
-                                AM_ProcessContext* const contexts[4]);
-
 struct AM_RunRecord {
     void* voiceState = nullptr;          // the child's per-voice state for the voice or group run
     void* parameterBlock = nullptr;      // the child's shared state

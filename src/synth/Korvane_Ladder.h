@@ -284,10 +284,13 @@ struct PairChains {
 // step's states): each voice's outputs come out as from its own step. SideOutputs as in stepMath,
 // for both voices; afterFirst runs once the first voice's outputs are stored, before the second's
 // are, as the code after a single step would run. scale: outputScale of both drives.
-// A pair's step outputs into both voices, afterFirst between them (see stepPairKept).
 template <bool SideOutputs, class AfterFirst, class AfterSecond>
-[[gnu::always_inline]] inline void storePairOutputs(const StepOutputs<Pair>& o, Pair G, Korvane_OscVoice& first,
-                                                    Korvane_OscVoice& second, AfterFirst afterFirst, AfterSecond afterSecond) {
+[[gnu::always_inline]] inline void stepPairKept(Pair G, Pair drive, Pair resonance, Pair input, Pair resonanceMod,
+                                                Pair scale, PairChains& chains, Korvane_OscVoice& first,
+                                                Korvane_OscVoice& second, AfterFirst afterFirst, AfterSecond afterSecond) {
+    StepOutputs<Pair> o;
+    stepMath<Pair, SideOutputs>(G, drive, resonance, input, resonanceMod, Pair::of(noiseOf(first), noiseOf(second)), chains.v, scale,
+                                chains.s, o);
     namespace M = Korvane_ModSource;
     if constexpr (!SideOutputs) {
         // storeOutputs<false> of both halves, each lane move made once for the pair.
@@ -309,59 +312,6 @@ template <bool SideOutputs, class AfterFirst, class AfterSecond>
     afterFirst();
     storeOutputs<true>(half(o, true), G.second(), second);
     afterSecond();
-}
-template <bool SideOutputs, class AfterFirst, class AfterSecond>
-[[gnu::always_inline]] inline void stepPairKept(Pair G, Pair drive, Pair resonance, Pair input, Pair resonanceMod,
-                                                Pair scale, PairChains& chains, Korvane_OscVoice& first,
-                                                Korvane_OscVoice& second, AfterFirst afterFirst, AfterSecond afterSecond) {
-    StepOutputs<Pair> o;
-    stepMath<Pair, SideOutputs>(G, drive, resonance, input, resonanceMod, Pair::of(noiseOf(first), noiseOf(second)), chains.v, scale,
-                                chains.s, o);
-    storePairOutputs<SideOutputs>(o, G, first, second, afterFirst, afterSecond);
-}
-
-// What one pair hands the four-voice step: its voices, chains and the step's values (as
-// stepPairKept takes them), and what runs after each voice's outputs are stored.
-template <class AfterFirst, class AfterSecond> struct PairStepIn {
-    Pair G, drive, resonance, input, resonanceMod, scale;
-    PairChains& chains;
-    Korvane_OscVoice& first;
-    Korvane_OscVoice& second;
-    AfterFirst afterFirst;
-    AfterSecond afterSecond;
-};
-
-// stepPairKept of two pairs at once: their chains side by side (one pair's chain leaves the
-// processor waiting), every lane's operations those of its own step, so each voice's states and
-// outputs come out as from its pair's step; the first pair's stores before the second's.
-template <bool SideOutputs, class P, class R>
-[[gnu::always_inline]] inline void stepPairsKept(P&& p, R&& r) {
-    using Q = Korvane_Vec4Quad;
-    Q s[6];
-    PairChains::eachState([&](auto i) { s[i] = Q{p.chains.s[i], r.chains.s[i]}; });
-    StepOutputs<Q> o;
-    stepMath<Q, SideOutputs>(Q{p.G, r.G}, Q{p.drive, r.drive}, Q{p.resonance, r.resonance}, Q{p.input, r.input},
-                             Q{p.resonanceMod, r.resonanceMod},
-                             Q{Pair::of(noiseOf(p.first), noiseOf(p.second)), Pair::of(noiseOf(r.first), noiseOf(r.second))},
-                             Q{p.chains.v, r.chains.v}, Q{p.scale, r.scale}, s, o);
-    PairChains::eachState([&](auto i) {
-        p.chains.s[i] = s[i].a;
-        r.chains.s[i] = s[i].b;
-    });
-    // Each pair's half, by names (a call to pick the halves took them through memory).
-    StepOutputs<Pair> first, second;
-    first.lp = o.lp.a;
-    second.lp = o.lp.b;
-    if constexpr (SideOutputs) {
-        for (int i = 0; i < 4; ++i) {
-            first.y[i] = o.y[i].a;
-            second.y[i] = o.y[i].b;
-        }
-        first.h = o.h.a, first.bp = o.bp.a, first.lp6 = o.lp6.a, first.lp12 = o.lp12.a, first.lp18 = o.lp18.a;
-        second.h = o.h.b, second.bp = o.bp.b, second.lp6 = o.lp6.b, second.lp12 = o.lp12.b, second.lp18 = o.lp18.b;
-    }
-    storePairOutputs<SideOutputs>(first, p.G, p.first, p.second, p.afterFirst, p.afterSecond);
-    storePairOutputs<SideOutputs>(second, r.G, r.first, r.second, r.afterFirst, r.afterSecond);
 }
 
 // The same step for two voices at once, each with its own coefficient, drive, resonance, input

@@ -78,18 +78,6 @@ void renderPair(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecor
                                                     cosine, white);
 }
 
-void renderQuad(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord* const records[4],
-                AM_ProcessContext* const contexts[4]) {
-    AM_FloatingPointGuard guard;
-    const float* cosine = RoutineState<true>::cosine.entries;
-    std::atomic<std::uint32_t>& white = RoutineState<true>::white;
-    if (activePath() == Korvane_RenderPath::kAvx2Fma) {
-        Korvane_OscRenderAvx2Fma::renderVoiceQuadCalibrated(chunkStart, chunkLength, records, contexts, cosine, white);
-        return;
-    }
-    Korvane_OscRenderPair::renderQuadBaselineCalibrated(chunkStart, chunkLength, records, contexts, cosine, white);
-}
-
 } // namespace
 
 namespace Korvane_OscRenderPath {
@@ -97,10 +85,6 @@ namespace Korvane_OscRenderPath {
 AM_PairRoutine pairRoutineOf(AM_ProcessRoutine routine) {
     // Only the calibrated routine pairs: the other runs only until the rate is known.
     return routine == &Korvane_Osc::renderVoicesCalibrated ? &renderPair : nullptr;
-}
-
-AM_QuadRoutine quadRoutineOf(AM_ProcessRoutine routine) {
-    return routine == &Korvane_Osc::renderVoicesCalibrated ? &renderQuad : nullptr;
 }
 
 bool available(Korvane_RenderPath path) { return renderPath.available(path); }

@@ -1,4 +1,4 @@
-// The voice module's two- and four-voice renders on baseline x86-64 (the AVX2 + FMA build is
+// The voice module's two-voice render on baseline x86-64 (the AVX2 + FMA build is
 // Korvane_OscRenderPairAvx2.cpp), in a file of its own for the reason given there.
 #include "synth/Korvane_OscRenderPairBody.h"
 #include "synth/Korvane_OscRenderPath.h"
@@ -12,16 +12,6 @@ void renderBaselineCalibrated(std::int32_t& chunkStart, std::int32_t& chunkLengt
         chunkStart, chunkLength, first, firstContext, second, secondContext, cosine, white,
         [cosine, &white](std::int32_t& s, std::int32_t& n, AM_RunRecord& record, AM_ProcessContext& context) {
             renderSingleBaselineCalibrated(s, n, record, context, cosine, white);
-        });
-}
-
-void renderQuadBaselineCalibrated(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord* const records[4],
-                                  AM_ProcessContext* const contexts[4], const float* cosine, std::atomic<std::uint32_t>& white) {
-    Korvane_OscRenderBody::renderVoiceQuad<true>(
-        chunkStart, chunkLength, records, contexts, cosine, white,
-        [cosine, &white](std::int32_t& s, std::int32_t& n, AM_RunRecord& first, AM_ProcessContext& firstContext,
-                         AM_RunRecord& second, AM_ProcessContext& secondContext) {
-            renderBaselineCalibrated(s, n, first, firstContext, second, secondContext, cosine, white);
         });
 }
 

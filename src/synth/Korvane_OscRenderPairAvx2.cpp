@@ -1,4 +1,4 @@
-// The voice module's two- and four-voice renders built for AVX2 + FMA, as Korvane_OscRenderAvx2.cpp builds
+// The voice module's two-voice render built for AVX2 + FMA, as Korvane_OscRenderAvx2.cpp builds
 // the single one (the same target pragma, no contraction), in a file of its own: beside the
 // single render its inlined copies would change what the compiler inlines there.
 #include "synth/Korvane_OscRenderPath.h"
@@ -23,23 +23,11 @@ void renderVoicePairCalibrated(std::int32_t& chunkStart, std::int32_t& chunkLeng
         });
 }
 
-void renderVoiceQuadCalibrated(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord* const records[4],
-                               AM_ProcessContext* const contexts[4], const float* cosine, std::atomic<std::uint32_t>& white) {
-    Korvane_OscRenderBody::renderVoiceQuad<true>(
-        chunkStart, chunkLength, records, contexts, cosine, white,
-        [cosine, &white](std::int32_t& s, std::int32_t& n, AM_RunRecord& first, AM_ProcessContext& firstContext,
-                         AM_RunRecord& second, AM_ProcessContext& secondContext) {
-            renderVoicePairCalibrated(s, n, first, firstContext, second, secondContext, cosine, white);
-        });
-}
-
 #else
 
 // Never chosen (see Korvane_OscRenderAvx2.cpp).
 void renderVoicePairCalibrated(std::int32_t&, std::int32_t&, AM_RunRecord&, AM_ProcessContext&, AM_RunRecord&,
                                AM_ProcessContext&, const float*, std::atomic<std::uint32_t>&) {}
-void renderVoiceQuadCalibrated(std::int32_t&, std::int32_t&, AM_RunRecord* const[4], AM_ProcessContext* const[4], const float*,
-                               std::atomic<std::uint32_t>&) {}
 
 #endif
 

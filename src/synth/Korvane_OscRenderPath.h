@@ -24,8 +24,6 @@ bool use(Korvane_RenderPath path);
 // The two-voice routine of the voice module's calibrated process routine (null for any other
 // routine): the same render, two voices side by side where their work is the same.
 AM_PairRoutine pairRoutineOf(AM_ProcessRoutine routine);
-// Its four-voice routine (null for any other routine): two pairs side by side.
-AM_QuadRoutine quadRoutineOf(AM_ProcessRoutine routine);
 
 } // namespace Korvane_OscRenderPath
 
@@ -43,8 +41,6 @@ void renderVoicesCalibrated(std::int32_t& chunkStart, std::int32_t& chunkLength,
 void renderVoicePairCalibrated(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& first,
                                AM_ProcessContext& firstContext, AM_RunRecord& second, AM_ProcessContext& secondContext,
                                const float* cosine, std::atomic<std::uint32_t>& white);
-void renderVoiceQuadCalibrated(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord* const records[4],
-                               AM_ProcessContext* const contexts[4], const float* cosine, std::atomic<std::uint32_t>& white);
 
 } // namespace Korvane_OscRenderAvx2Fma
 
@@ -54,8 +50,6 @@ namespace Korvane_OscRenderPair {
 void renderBaselineCalibrated(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& first,
                               AM_ProcessContext& firstContext, AM_RunRecord& second, AM_ProcessContext& secondContext,
                               const float* cosine, std::atomic<std::uint32_t>& white);
-void renderQuadBaselineCalibrated(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord* const records[4],
-                                  AM_ProcessContext* const contexts[4], const float* cosine, std::atomic<std::uint32_t>& white);
 // The single render on baseline x86-64, from Korvane_OscRender.cpp: for voices that do not pair.
 void renderSingleBaselineCalibrated(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
                                     AM_ProcessContext& context, const float* cosine, std::atomic<std::uint32_t>& white);

@@ -67,20 +67,4 @@ inline Korvane_Vec4Pair interleaveLow(Korvane_Vec4Pair x, Korvane_Vec4Pair y) { 
 inline Korvane_Vec4Pair highHalves(Korvane_Vec4Pair x, Korvane_Vec4Pair y) { return {highHalves(x.a, y.a), highHalves(x.b, y.b)}; }
 #endif
 
-// Two Korvane_Vec4Pair values handled as one, operation by operation: two pairs' chains side by
-// side, each lane's operations those of its own pair.
-struct Korvane_Vec4Quad {
-    Korvane_Vec4Pair a, b;
-    static Korvane_Vec4Quad splat(float x) { return {Korvane_Vec4Pair::splat(x), Korvane_Vec4Pair::splat(x)}; }
-};
-inline Korvane_Vec4Quad operator+(Korvane_Vec4Quad x, Korvane_Vec4Quad y) { return {x.a + y.a, x.b + y.b}; }
-inline Korvane_Vec4Quad operator-(Korvane_Vec4Quad x, Korvane_Vec4Quad y) { return {x.a - y.a, x.b - y.b}; }
-inline Korvane_Vec4Quad operator*(Korvane_Vec4Quad x, Korvane_Vec4Quad y) { return {x.a * y.a, x.b * y.b}; }
-inline Korvane_Vec4Quad operator/(Korvane_Vec4Quad x, Korvane_Vec4Quad y) { return {x.a / y.a, x.b / y.b}; }
-inline Korvane_Vec4Quad vmax(Korvane_Vec4Quad x, Korvane_Vec4Quad y) { return {vmax(x.a, y.a), vmax(x.b, y.b)}; }
-inline Korvane_Vec4Quad rsqrt(Korvane_Vec4Quad x) { return {rsqrt(x.a), rsqrt(x.b)}; }
-inline Korvane_Vec4Quad mulAdd(Korvane_Vec4Quad x, Korvane_Vec4Quad y, Korvane_Vec4Quad z) {
-    return {mulAdd(x.a, y.a, z.a), mulAdd(x.b, y.b, z.b)};
-}
-
 } // inline namespace KORVANE_SIMD_NAMESPACE

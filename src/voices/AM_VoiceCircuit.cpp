@@ -64,7 +64,6 @@ AM_VoiceCircuit::AM_VoiceCircuit(AM_AudioObjectOwner* owner_)
     mtsClient = MTS_RegisterClient();
     clusterSet = std::make_unique<AM_VoiceClusters>(*this, engineRoot);
     pairContext = std::make_unique<AM_CircuitContext>();
-    for (auto& context : quadContexts) context = std::make_unique<AM_CircuitContext>();
 }
 
 AM_VoiceCircuit::~AM_VoiceCircuit() {

@@ -159,9 +159,8 @@ public:
     // default); kOff renders every voice alone (for tests: the output is the same).
     enum class VoicePairing : std::uint8_t { kOff, kOn };
     void setVoicePairing(VoicePairing mode) { voicePairing = mode; }
-    // Pairs rendered so far, those of fours among them, and fours (inspection).
+    // Pairs rendered so far (inspection).
     std::int64_t voicePairsRendered() const { return pairsRendered; }
-    std::int64_t voiceQuadsRendered() const { return quadsRendered; }
     // The silent current voice's render is left out while all it reads stands (kOn, the default;
     // AM_VoiceCircuitStand.cpp); kOff renders it every chunk (for tests: the output is the same).
     enum class VoiceStanding : std::uint8_t { kOff, kOn };
@@ -352,19 +351,15 @@ private:
     // renders in the circuit's context, the second in pairContext (prepared from it as a cluster's
     // is), whose children after the module mix onto the circuit's channels as the first voice left
     // them: the same samples as one voice after the other.
-    // Four such voices in a row go through the module's four-voice routine (quad), the third and
-    // fourth in contexts of their own as the second is.
     struct PairPlan {
         std::int32_t modulePos = -1; // run order position of the child with a pair routine
         AM_PairRoutine routine = nullptr;
-        AM_QuadRoutine quad = nullptr;
     };
     PairPlan planPairs(std::int32_t length, AM_CircuitContext& context);
     bool pairsWith(const voiceData& v, std::int32_t length);
-    // count (2 or 4) voices through the plan's routine for that many; current: the current
-    // voice's index (its records written back as its single render does).
-    void renderPair(voiceData* const voices[], std::int32_t count, const PairPlan& plan, std::int32_t start,
-                    std::int32_t length, AM_RunRecord& record, AM_CircuitContext& context, std::int32_t current);
+    // current: the current voice's index (its records written back as its single render does).
+    void renderPair(voiceData& a, voiceData& b, const PairPlan& plan, std::int32_t start, std::int32_t length,
+                    AM_RunRecord& record, AM_CircuitContext& context, std::int32_t current);
     // Whether voices may render apart: no per-note modulation, no modulation slots of the circuit.
     bool voicesRenderApart(AM_CircuitContext& context);
     // Its answer for the connections (the circuit's and its children's), kept while the plan and
@@ -372,9 +367,8 @@ private:
     bool apartKept = false, apartConnected = false;
     std::uint32_t apartPlan = 0, apartConnections = 0;
     std::unique_ptr<AM_CircuitContext> pairContext;
-    std::unique_ptr<AM_CircuitContext> quadContexts[2]; // the third and fourth voice's
     VoicePairing voicePairing = VoicePairing::kOn;
-    std::int64_t pairsRendered = 0, quadsRendered = 0;
+    std::int64_t pairsRendered = 0;
 
     // The silent current voice's stand: the bytes its last render read and left as they were, the
     // children it ran (their counts and clocks), and how long to wait after a stand that failed.

@@ -33,7 +33,6 @@ AM_VoiceCircuit::PairPlan AM_VoiceCircuit::planPairs(std::int32_t /*length*/, AM
         if (base.outputChannel + 1 >= baseChannel && base.outputChannel < baseChannel + channelCount) return plan;
         plan.modulePos = pos;
         plan.routine = pair;
-        plan.quad = Korvane_OscRenderPath::quadRoutineOf(base.routine);
         return plan;
     }
     return plan;

@@ -178,28 +178,15 @@ void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_Ru
     for (std::int32_t o = 0; o < listed; ++o) {
         const std::int32_t index = order[o];
         voiceData& v = myVoiceData[index];
-        // Four voices that pair in a row, else two.
-        std::int32_t group = 0;
-        if (pairs.routine != nullptr && pairsWith(v, length)) {
-            const auto pairsFrom = [&](std::int32_t from, std::int32_t to) {
-                for (std::int32_t g = from; g < to; ++g)
-                    if (g >= listed || !pairsWith(myVoiceData[order[g]], length)) return false;
-                return true;
-            };
-            if (pairs.quad != nullptr && pairsFrom(o + 1, o + 4)) group = 4;
-            else if (pairsFrom(o + 1, o + 2)) group = 2;
-        }
-        if (group > 0) {
-            voiceData* voices[4];
-            for (std::int32_t g = 0; g < group; ++g) {
-                voices[g] = &myVoiceData[order[o + g]];
-                voices[g]->index = order[o + g];
-            }
-            renderPair(voices, group, pairs, start, length, record, ctx, current);
+        if (pairs.routine != nullptr && o + 1 < listed && pairsWith(v, length) && pairsWith(myVoiceData[order[o + 1]], length)) {
+            voiceData& w = myVoiceData[order[o + 1]];
+            v.index = index;
+            w.index = order[o + 1];
+            renderPair(v, w, pairs, start, length, record, ctx, current);
             // As the single path's: no event, no release, so the next event only moves closer.
-            for (std::int32_t g = 0; g < group; ++g)
-                if (voices[g]->chunksTillNextEvent < AM_VoiceMarker::kNoEvent) voices[g]->chunksTillNextEvent -= length;
-            o += group - 1;
+            for (voiceData* p : {&v, &w})
+                if (p->chunksTillNextEvent < AM_VoiceMarker::kNoEvent) p->chunksTillNextEvent -= length;
+            ++o;
             continue;
         }
         v.index = index;
@@ -941,78 +928,59 @@ float AM_VoiceCircuit::getTunedInterval(std::int32_t interval, std::int32_t voic
 
 // The pair of a chunk (see AM_VoiceCircuitPairs.cpp), here beside the pieces it shares with the
 // single render, which inline into both.
-void AM_VoiceCircuit::renderPair(voiceData* const voices[], std::int32_t count, const PairPlan& plan, std::int32_t start,
+void AM_VoiceCircuit::renderPair(voiceData& a, voiceData& b, const PairPlan& plan, std::int32_t start,
                                  std::int32_t length, AM_RunRecord& record, AM_CircuitContext& ctx, std::int32_t current) {
     SharedState* shared = getCircuitState();
-    count = count == 4 && plan.quad != nullptr ? 4 : 2;
-    AM_CircuitContext* contexts[4] = {&ctx, pairContext.get(), quadContexts[0].get(), quadContexts[1].get()};
-    pairsRendered += count / 2;
-    quadsRendered += count / 4;
-    for (std::int32_t i = 0; i < count; ++i) endStand(voices[i]->index);
+    AM_CircuitContext& second = *pairContext;
+    ++pairsRendered;
+    const bool currentA = a.index == current, currentB = b.index == current;
+    endStand(a.index);
+    endStand(b.index);
     const std::int32_t firstRow = std::clamp(baseChannel, 0, AM_CircuitContext::kWorkChannels);
     const std::int32_t rows = std::clamp(channelCount, 0, AM_CircuitContext::kWorkChannels - firstRow);
 
-    // Each voice's set-up and children before the module, the first in the circuit's context,
-    // each next one in a context prepared from the one before it.
-    AM_RunRecord records[4];
-    VoiceSetUp setUps[4];
-    std::int32_t s[4], n[4], ended[4];
-    bool isCurrent[4];
-    for (std::int32_t i = 0; i < count; ++i) {
-        voiceData& v = *voices[i];
-        if (i > 0) AM_VoiceClusters::copyForVoice(*contexts[i], *contexts[i - 1], firstRow, 0, start, length);
-        records[i] = record;
-        records[i].voiceNumber = static_cast<std::uint8_t>(v.index);
-        isCurrent[i] = v.index == current;
-        setUps[i] = setUpVoice(v, start, length, records[i], *contexts[i], false);
-        s[i] = start;
-        n[i] = length;
-        ended[i] = 0;
-        runChainPart(v, s[i], n[i], *contexts[i], false, isCurrent[i], 0, plan.modulePos, ended[i]);
-    }
+    // Each voice's set-up and children before the module, the first in the circuit's context.
+    record.voiceNumber = static_cast<std::uint8_t>(a.index);
+    const VoiceSetUp upA = setUpVoice(a, start, length, record, ctx, false);
+    std::int32_t sA = start, nA = length, endedA = 0;
+    runChainPart(a, sA, nA, ctx, false, currentA, 0, plan.modulePos, endedA);
 
-    // The module, all the voices in one call.
+    AM_VoiceClusters::copyForVoice(second, ctx, firstRow, 0, start, length);
+    AM_RunRecord recordB = record;
+    recordB.voiceNumber = static_cast<std::uint8_t>(b.index);
+    const VoiceSetUp upB = setUpVoice(b, start, length, recordB, second, false);
+    std::int32_t sB = start, nB = length, endedB = 0;
+    runChainPart(b, sB, nB, second, false, currentB, 0, plan.modulePos, endedB);
+
+    // The module, both voices in one call.
     const std::int32_t moduleIndex = shared->runOrder[plan.modulePos];
-    AM_RunRecord copies[4];
-    bool together = true;
-    for (std::int32_t i = 0; i < count; ++i) {
-        childRecordFor(*voices[i], moduleIndex, false, ended[i], copies[i]);
-        together = together && s[i] == s[0] && n[i] == n[0];
-    }
-    if (together) {
-        if (count == 4) {
-            AM_RunRecord* const quadRecords[4] = {&copies[0], &copies[1], &copies[2], &copies[3]};
-            AM_ProcessContext* const moduleContexts[4] = {contexts[0], contexts[1], contexts[2], contexts[3]};
-            plan.quad(s[0], n[0], quadRecords, moduleContexts);
-        } else {
-            plan.routine(s[0], n[0], copies[0], *contexts[0], copies[1], *contexts[1]);
-        }
-        for (std::int32_t i = 1; i < count; ++i) {
-            s[i] = s[0];
-            n[i] = n[0];
-        }
+    AM_RunRecord copyA, copyB;
+    childRecordFor(a, moduleIndex, false, endedA, copyA);
+    childRecordFor(b, moduleIndex, false, endedB, copyB);
+    if (sA == sB && nA == nB) {
+        plan.routine(sA, nA, copyA, ctx, copyB, second);
+        sB = sA;
+        nB = nA;
     } else {
-        for (std::int32_t i = 0; i < count; ++i) copies[i].routine(s[i], n[i], copies[i], *contexts[i]);
+        copyA.routine(sA, nA, copyA, ctx);
+        copyB.routine(sB, nB, copyB, second);
     }
-    for (std::int32_t i = 0; i < count; ++i) {
-        storeModulationOutputs(copies[i].module, *contexts[i], s[i], n[i]);
-        childRan(copies[i], moduleIndex, isCurrent[i], ended[i]);
-    }
+    storeModulationOutputs(copyA.module, ctx, sA, nA);
+    childRan(copyA, moduleIndex, currentA, endedA);
+    storeModulationOutputs(copyB.module, second, sB, nB);
+    childRan(copyB, moduleIndex, currentB, endedB);
 
-    // The rest of each chain, one voice's wholly before the next one's. The children after the
-    // module mix into the circuit's channels, one after the other (two mixers add to the same
-    // frames): each voice's mix goes onto the one before it, as voice by voice.
+    // The rest of each chain, the first voice's wholly before the second's.
+    runChainPart(a, sA, nA, ctx, false, currentA, plan.modulePos + 1, shared->runOrderLength, endedA);
+    endVoiceChain(a, endedA);
+    finishVoice(a, record, ctx, upA);
+    // The children after the module mix into the circuit's channels, one after the other (two mixers
+    // add to the same frames): the second voice's mix goes onto the first's, as voice by voice.
     const std::size_t first = static_cast<std::size_t>(16 * start), bytes = static_cast<std::size_t>(16 * length) * sizeof(float);
-    for (std::int32_t i = 0; i < count; ++i) {
-        if (i > 0)
-            for (std::int32_t r = firstRow; r < firstRow + rows; ++r)
-                std::memcpy(contexts[i]->work[r] + first, contexts[i - 1]->work[r] + first, bytes);
-        runChainPart(*voices[i], s[i], n[i], *contexts[i], false, isCurrent[i], plan.modulePos + 1, shared->runOrderLength,
-                     ended[i]);
-        endVoiceChain(*voices[i], ended[i]);
-        finishVoice(*voices[i], records[i], *contexts[i], setUps[i]);
-    }
-    record.voiceNumber = records[count - 1].voiceNumber;
-    for (std::int32_t r = firstRow; r < firstRow + rows; ++r)
-        std::memcpy(ctx.work[r] + first, contexts[count - 1]->work[r] + first, bytes);
+    for (std::int32_t r = firstRow; r < firstRow + rows; ++r) std::memcpy(second.work[r] + first, ctx.work[r] + first, bytes);
+    runChainPart(b, sB, nB, second, false, currentB, plan.modulePos + 1, shared->runOrderLength, endedB);
+    endVoiceChain(b, endedB);
+    finishVoice(b, recordB, second, upB);
+    record.voiceNumber = recordB.voiceNumber;
+    for (std::int32_t r = firstRow; r < firstRow + rows; ++r) std::memcpy(ctx.work[r] + first, second.work[r] + first, bytes);
 }

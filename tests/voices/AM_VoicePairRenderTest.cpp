@@ -1,6 +1,6 @@
-// Pairs and fours of voices through the voice module's two- and four-voice routines: sixteen held
-// notes of the product's default patch and of a busy voice sound, bit for bit, as with every voice
-// rendered alone, on both instruction sets.
+// Pairs of voices through the voice module's two-voice routine: sixteen held notes of the product's
+// default patch and of a busy voice sound, bit for bit, as with every voice rendered alone, on
+// both instruction sets.
 #include "engine/AM_HostBlock.h"
 #include "engine/AM_MidiEvent.h"
 #include "engine/KorvaneRig.h"
@@ -40,14 +40,14 @@ void applyBusyPatch(Korvane_OscParams& target) {
 
 struct Take {
     std::vector<float> left, right;
-    std::int64_t pairs = 0, quads = 0;
+    std::int64_t pairs = 0;
     // What the current voice leaves beyond the samples: the editor's sequencer data and the
     // circuit's shared run records (its single render writes them back).
     Korvane_SequencerData::Shown shown;
     std::vector<std::int32_t> recordFlags;
 };
 
-Take renderHeldNotes(bool busy, AM_VoiceCircuit::VoicePairing pairing, int notes = kNotes) {
+Take renderHeldNotes(bool busy, AM_VoiceCircuit::VoicePairing pairing) {
     // The noise generators are process-wide: each take starts them alike.
     AM_STD::setFastRandomState(1, 2);
     for (const bool calibrated : {false, true}) Korvane_Osc::whiteNoiseState(calibrated).store(0x12345678u);
@@ -71,14 +71,13 @@ Take renderHeldNotes(bool busy, AM_VoiceCircuit::VoicePairing pairing, int notes
     Take take;
     for (int block = 0; block < kBlocks; ++block) {
         if (block == 0)
-            for (int v = 0; v < notes; ++v)
+            for (int v = 0; v < kNotes; ++v)
                 engine.receiveMidiEvent(AM_MidiEventType::kNote, 0, static_cast<float>(36 + (7 * v) % 60), 100.0f, 0);
         engine.process();
         take.left.insert(take.left.end(), left.begin(), left.end());
         take.right.insert(take.right.end(), right.begin(), right.end());
     }
     take.pairs = circuit->voicePairsRendered();
-    take.quads = circuit->voiceQuadsRendered();
     take.shown = osc->sequencer.shown;
     for (std::int32_t i = 0; i < circuit->getRunRecordCount(); ++i)
         if (const AM_RunRecord* r = circuit->getRunRecord(i)) take.recordFlags.push_back(static_cast<std::int32_t>(r->flags));
@@ -98,12 +97,9 @@ TEST_P(VoicePairRenderTest, HeldNotesSoundAsVoiceByVoice) {
         const Take alone = renderHeldNotes(busy, Mode::kOff);
         const Take paired = renderHeldNotes(busy, Mode::kOn);
         EXPECT_EQ(alone.pairs, 0);
-        EXPECT_EQ(alone.quads, 0);
-        // Every chunk after the first pairs all sixteen sounding voices, the current one too, as
-        // four fours.
+        // Every chunk after the first pairs all sixteen sounding voices, the current one too.
         constexpr std::int64_t kChunks = kBlocks * kBlock / 64;
         EXPECT_GE(paired.pairs, 8 * (kChunks - 1));
-        EXPECT_GE(paired.quads, 4 * (kChunks - 1));
         float peak = 0.0f;
         for (float x : alone.left) peak = std::max(peak, std::fabs(x));
         EXPECT_GT(peak, 0.01f);
@@ -117,22 +113,6 @@ TEST_P(VoicePairRenderTest, HeldNotesSoundAsVoiceByVoice) {
         EXPECT_EQ(alone.shown.steps, paired.shown.steps);
         EXPECT_EQ(alone.shown.mark, paired.shown.mark);
         EXPECT_EQ(std::memcmp(alone.shown.rows, paired.shown.rows, sizeof alone.shown.rows), 0);
-        EXPECT_EQ(alone.recordFlags, paired.recordFlags);
-    }
-}
-
-// Seven held notes: a four, a pair and one voice alone in every chunk, as voice by voice.
-TEST_P(VoicePairRenderTest, AFourAPairAndOneAloneSoundAsVoiceByVoice) {
-    for (const bool busy : {false, true}) {
-        SCOPED_TRACE(busy ? "busy" : "default");
-        using Mode = AM_VoiceCircuit::VoicePairing;
-        const Take alone = renderHeldNotes(busy, Mode::kOff, 7);
-        const Take paired = renderHeldNotes(busy, Mode::kOn, 7);
-        constexpr std::int64_t kChunks = kBlocks * kBlock / 64;
-        EXPECT_GE(paired.quads, kChunks - 1);
-        EXPECT_GE(paired.pairs, 3 * (kChunks - 1));
-        EXPECT_TRUE(sameBits(alone.left, paired.left));
-        EXPECT_TRUE(sameBits(alone.right, paired.right));
         EXPECT_EQ(alone.recordFlags, paired.recordFlags);
     }
 }
