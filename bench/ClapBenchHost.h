@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -37,6 +38,12 @@ struct BenchHost {
                     return true;
                 },
                 [](const clap_host_t* h, clap_id id) { return static_cast<BenchHost*>(h->host_data)->periods.erase(id) == 1; }};
+            // As a host does while it is not processing: the flush the plug-in asks for is made on
+            // the main thread (at the next tick here).
+            static const clap_host_params_t params = {
+                [](const clap_host_t*, std::uint32_t) {}, [](const clap_host_t*, clap_id, std::uint32_t) {},
+                [](const clap_host_t* h) { static_cast<BenchHost*>(h->host_data)->flushWanted = true; }};
+            if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &params;
             return std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0 ? &timers : nullptr;
         };
         record.request_restart = record.request_process = record.request_callback = [](const clap_host_t*) {};
@@ -46,6 +53,7 @@ struct BenchHost {
         plugin->init(plugin);
         gui = static_cast<const clap_plugin_gui_t*>(plugin->get_extension(plugin, CLAP_EXT_GUI));
         timer = static_cast<const clap_plugin_timer_support_t*>(plugin->get_extension(plugin, CLAP_EXT_TIMER_SUPPORT));
+        params = static_cast<const clap_plugin_params_t*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
     }
     ~BenchHost() {
         plugin->destroy(plugin);
@@ -56,13 +64,29 @@ struct BenchHost {
         window.x11 = parent;
         return gui->create(plugin, CLAP_WINDOW_API_X11, false) && gui->set_parent(plugin, &window);
     }
+    // The ids are copied first (a timer may register or drop one), onto the stack: a host's own
+    // allocation would count as the editor's.
     void tick() {
-        for (const auto& [id, period] : std::map<clap_id, std::uint32_t>(periods)) timer->on_timer(plugin, id);
+        clap_id ids[8];
+        std::size_t n = 0;
+        for (auto it = periods.begin(); it != periods.end() && n < std::size(ids); ++it) ids[n++] = it->first;
+        for (std::size_t i = 0; i < n; ++i) timer->on_timer(plugin, ids[i]);
+        if (flushWanted && params) {
+            flushWanted = false;
+            static const clap_input_events_t none = {
+                nullptr, [](const clap_input_events_t*) -> std::uint32_t { return 0; },
+                [](const clap_input_events_t*, std::uint32_t) -> const clap_event_header_t* { return nullptr; }};
+            static const clap_output_events_t dropped = {
+                nullptr, [](const clap_output_events_t*, const clap_event_header_t*) { return true; }};
+            params->flush(plugin, &none, &dropped);
+        }
     }
     clap_host_t record{};
     const clap_plugin_t* plugin = nullptr;
     const clap_plugin_gui_t* gui = nullptr;
     const clap_plugin_timer_support_t* timer = nullptr;
+    const clap_plugin_params_t* params = nullptr;
+    bool flushWanted = false;
     std::map<clap_id, std::uint32_t> periods;
     clap_id next = 1;
 };

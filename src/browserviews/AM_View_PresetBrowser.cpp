@@ -119,8 +119,9 @@ AM_View_PresetSelector* AM_View_PresetBrowser::selectorView() const {
 }
 AM_View_TagFilter* AM_View_PresetBrowser::tagFilter() const { return childAs<AM_View_TagFilter>(kTagFilterView); }
 AM_View_TextInput* AM_View_PresetBrowser::searchField() const { return childAs<AM_View_TextInput>(kSearchTextInput); }
+// The binding checked the type: every tick asks for the indicator.
 AM_StateButton::Control* AM_View_PresetBrowser::indicator() const {
-    return childAs<AM_StateButton::Control>(kDatabaseUpdateIndicator);
+    return static_cast<AM_StateButton::Control*>(child(kDatabaseUpdateIndicator));
 }
 
 ModulePresetList* AM_View_PresetBrowser::findList() const { return PresetViewText::findList(getViewInterface(), "Presets"); }

@@ -109,7 +109,7 @@ bool AM_View_PresetBrowser::mouseDown(float x, float y, uint32_t modifiers) {
 float AM_View_PresetBrowser::scanProgress() const {
     ModulePresetList* list = findList();
     if (!list) return 0.0f;
-    if (AM_Presets::Database* db = usableDatabase()) return db->impl().progress();
+    if (AM_Presets::Database* db = list->database(0)) return db->impl().progress();
     return 1.0f;
 }
 

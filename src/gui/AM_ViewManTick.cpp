@@ -64,7 +64,7 @@ void AM_ViewMan::onTimer() {
         }
     }
 
-    if (updateComplexParameter > 0) {
+    if (updateComplexParameter > 0 && viewInterface->complexUpdateWaiting()) {
         const int32_t m = readIntegerValue(viewInterface->getParameterValue(updateComplexParameter));
         if (m > 0) viewInterface->extern_setParameter(m, viewInterface->getParameterValue(m), false);
     }
@@ -216,6 +216,8 @@ std::string AM_ViewMan::hoverTipText(AM_ViewControl& control) {
 void AM_ViewMan::updateHoverTip() {
     AM_ViewControl* subject = tracking ? activeViewControl() : (pointerInside ? hoveredControl : nullptr);
     if (editMode || textInputMode != 0 || nativeDialogOpen || currentMessageBox) subject = nullptr;
+    // No subject before or now and no tip: nothing to time, measure or hide.
+    if (!subject && !hoverTip.getSubject() && !hoverTip.isShown()) return;
     const double now = hoverClock();
     hoverTip.setSubject(subject, now);
     const AM_ViewControl* top = topControl();

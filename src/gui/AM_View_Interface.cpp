@@ -392,6 +392,12 @@ void AM_View_Interface::reportUnconnectedParameters() {
 
 // ---------------------------------------------------------------- lookups
 
+bool AM_View_Interface::complexUpdateWaiting() {
+    AM_AudioMan* engine = getAudioMan();
+    AM_ParaMan* table = engine ? engine->getParameterManager() : nullptr;
+    return !table || table->complexUpdateWaiting();
+}
+
 ParameterInfo* AM_View_Interface::findParameterByName(const char* moduleName, const char* parameterName) {
     if (!moduleName || !parameterName) return nullptr;
     const std::int32_t modulesHere = getNumModules();

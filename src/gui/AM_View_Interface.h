@@ -61,6 +61,8 @@ public:
     // Valid until the next call. nullptr in the base.
     virtual const void* getParameterValue(std::int32_t id);
     virtual float getParameterFloat(std::int32_t id);
+    // Whether "updCplx" may name a module: without an engine in process, always.
+    bool complexUpdateWaiting();
 
     // ---- modules ----
     virtual const AM_ViewModuleRecord* findModuleByName(const char* name);
@@ -260,6 +262,7 @@ protected:
     std::int32_t automatableCount = 0;
     std::vector<std::int32_t> automatableTable; // host automation index to parameter id
     std::int32_t ledId = -1, pageId = -1, pagesOnId = -1;
+    float queuedComCount();
     std::int32_t comQueueId = -1; // the InterCom queue's count, found at the first poll
     const char* currentSubject = nullptr;
     const char* currentBody = nullptr;

@@ -3,9 +3,12 @@
 #include "gui/AM_View_Interface.h"
 
 #include "engine/AM_InterComText.h"
+#include "engineroot/AM_AudioMan.h"
 #include "foundation/AM_Log.h"
 #include "guibase/AM_GuiObject.h"
 #include "gui/AM_IViewInterfaceHost.h"
+#include "params/AM_ParaMan.h"
+#include "params/AM_RelaxedAccess.h"
 #include "params/ParameterInfo.h"
 
 #include <cstdio>
@@ -47,6 +50,22 @@ void AM_View_Interface::sendInterComMessage(const char* addressees, const char* 
     view_setParameter(static_cast<std::int32_t>(message->ParamID), text);
 }
 
+float AM_View_Interface::queuedComCount() {
+    // The count's own storage, read as the engine's meters are (no lock, no parameter lookup):
+    // every tick reads it.
+    AM_AudioMan* engine = getAudioMan();
+    AM_ParaMan* table = engine ? engine->getParameterManager() : nullptr;
+    if (const void* storage = table ? table->getValuePointer(comQueueId) : nullptr) return AM_Relaxed::loadFloat(storage);
+    const void* count = getParameterValue(comQueueId);
+    if (!count) {
+        AM_printMessage("can't get InterCom message queue value");
+        return 0.0f;
+    }
+    float value = 0.0f;
+    std::memcpy(&value, count, sizeof value);
+    return value;
+}
+
 void AM_View_Interface::pollInterCom() {
     if (comQueueId < 0) {
         // Looked up by name once: every tick polls it.
@@ -57,14 +76,7 @@ void AM_View_Interface::pollInterCom() {
         }
         comQueueId = static_cast<std::int32_t>(queue->ParamID);
     }
-    const void* count = getParameterValue(comQueueId);
-    if (!count) {
-        AM_printMessage("can't get InterCom message queue value");
-        return;
-    }
-    float waitingValue = 0.0f;
-    std::memcpy(&waitingValue, count, sizeof waitingValue);
-    const std::int32_t waiting = static_cast<std::int32_t>(waitingValue);
+    const std::int32_t waiting = static_cast<std::int32_t>(queuedComCount());
     if (waiting <= 0) return;
 
     // Every text is copied out first: each read takes and releases the ring's mutex, so nothing is

@@ -99,6 +99,8 @@ public:
     AM_StateLoadGate& getStateLoadGate() { return stateLoadGate; }
     void setParam(std::int32_t id, float value, float sampleRate, bool immediate);
     void queueComplexUpdate(std::int32_t id);
+    // Whether "updCplx" has a module to answer: the editor's tick reads it only then.
+    bool complexUpdateWaiting() const { return complexQueued.load(std::memory_order_acquire) > 0; }
     using AM_AudioObject::getParameterValue; // the module-local form stays visible
     float getParameterValue(std::int32_t index, bool byPublishedIndex);
     void* getValuePointer(std::int32_t id);
@@ -355,6 +357,7 @@ private:
     std::vector<char> metaText[AM_Core::kMetaTextCount]; // author, description, usage, categories, features, character, bank
     AM_NameSlot apiName = {}, archName = {}, branchName = {}, commitHash = {};
     std::int32_t complexQueue[kComplexQueueSize] = {};
+    std::atomic<std::int32_t> complexQueued{0}; // entries of complexQueue that are not 0
     std::int32_t presetRevision = AM_Core::kPresetRevision;
     bool projectNoticeSent = false;
     std::uint8_t levels[16] = {};

@@ -208,6 +208,7 @@ void* AM_ParaMan::getParameterData(std::int32_t index, std::int32_t* size) {
         if (lowest >= 0) {
             updCplxOut = complexQueue[lowest];
             complexQueue[lowest] = 0;
+            complexQueued.fetch_sub(1, std::memory_order_relaxed);
         }
         if (size) *size = 4;
         return &updCplxOut;
@@ -218,11 +219,13 @@ void* AM_ParaMan::getParameterData(std::int32_t index, std::int32_t* size) {
 }
 
 void AM_ParaMan::queueComplexUpdate(std::int32_t id) {
+    if (id == 0) return; // 0 marks a free entry
     for (std::int32_t queued : complexQueue)
         if (queued == id) return;
     for (std::int32_t& entry : complexQueue)
         if (entry == 0) {
             entry = id;
+            complexQueued.fetch_add(1, std::memory_order_release);
             return;
         }
     complexQueue[0] = id;

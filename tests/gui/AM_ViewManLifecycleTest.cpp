@@ -4,6 +4,7 @@
 #include "foundation/AM_PreferencesView.h"
 #include "gui/AM_ViewInstanceRecord.h"
 #include "gui/AM_View_ControlsRegistrar.h"
+#include "params/AM_ParaMan.h"
 #include "params/ParameterInfo.h"
 #include "support/LogCapture.h"
 #include "EditorInitRig.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -310,6 +312,30 @@ TEST(AM_ViewManLifecycle, TheGuiOpensCounterIsReadAndAdvancedAtConstruction) {
     EXPECT_STREQ(context->getModuleName(record->moduleIndex), "PCore");
     EXPECT_EQ(context->getModuleName(9999), nullptr);
     EXPECT_FALSE(context->isFineDisplay());
+    closeEditor(manager);
+    rig.vi.setViewMan(&rig.viewMan);
+}
+
+// "updCplx" hands out a queued module once: a tick reads it only while one waits.
+TEST(AM_ViewManLifecycle, ATickReadsTheComplexUpdateOnlyWhileOneWaits) {
+    kgui::ViewRig rig([](ktest::TestEngine&) {});
+    auto* manager = new TestViewMan(&rig.vi, "Complex");
+    const std::int32_t update = manager->getUpdateComplexParameter();
+    ASSERT_GT(update, 0);
+    const auto readsOfUpdate = [&] {
+        return std::count(rig.vi.complexReads.begin(), rig.vi.complexReads.end(), update);
+    };
+    for (int tick = 0; tick < 3; ++tick) manager->onTimer();
+    EXPECT_EQ(readsOfUpdate(), 0) << "a quiet tick read the queue";
+    AM_ParaMan* table = rig.engine.getParameterManager();
+    table->queueComplexUpdate(5);
+    table->queueComplexUpdate(5); // already waiting
+    EXPECT_TRUE(table->complexUpdateWaiting());
+    manager->onTimer();
+    EXPECT_EQ(readsOfUpdate(), 1);
+    EXPECT_FALSE(table->complexUpdateWaiting());
+    manager->onTimer();
+    EXPECT_EQ(readsOfUpdate(), 1);
     closeEditor(manager);
     rig.vi.setViewMan(&rig.viewMan);
 }

@@ -162,15 +162,21 @@ TEST_F(ViewInterfaceCom, AFullRingIsDeliveredInOrderInOnePoll) {
     EXPECT_EQ(rig.engine.getInterCom()->getQueuedCount(), 0);
 }
 
-// Every tick polls the ring: its count is found by name once, not on every poll.
-TEST_F(ViewInterfaceCom, AnEmptyRingIsPolledWithoutLookingUpItsCountByName) {
+// Every tick polls the ring: its count is found by name once, and read from its storage, not
+// through the parameter reads (a lookup of the parameter and of the engine's tables each time).
+TEST_F(ViewInterfaceCom, AnEmptyRingIsPolledWithoutLookingUpItsCountByNameOrReadingAParameter) {
     rig.vi.pollInterCom();
     rig.vi.nameLookups = 0;
+    rig.vi.reads = 0;
     for (int tick = 0; tick < 3; ++tick) rig.vi.pollInterCom();
     EXPECT_EQ(rig.vi.nameLookups, 0);
-    fromEngine("ViewMan", "after", "quiet");
-    rig.vi.pollInterCom();
-    EXPECT_EQ(rig.viewMan.coms, std::vector<std::string>{"after|quiet"});
+    EXPECT_EQ(rig.vi.reads, 0);
+    for (const char* body : {"quiet", "again"}) {
+        fromEngine("ViewMan", "after", body);
+        rig.vi.pollInterCom();
+    }
+    EXPECT_EQ(rig.viewMan.coms, (std::vector<std::string>{"after|quiet", "after|again"}));
+    EXPECT_EQ(rig.engine.getInterCom()->getQueuedCount(), 0);
 }
 
 TEST(ViewInterfaceComMissing, WithoutAnEngineNothingIsSentOrPolled) {

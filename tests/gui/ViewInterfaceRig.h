@@ -178,7 +178,10 @@ public:
     const void* getParameterValue(std::int32_t id) override {
         const ParameterInfo* info = getParameterInfo(id, false);
         if (!info) return nullptr;
-        if (info->kind() == AM_ParamKind::kComplex) return engine.getParameterValueComplex(id, false);
+        if (info->kind() == AM_ParamKind::kComplex) {
+            complexReads.push_back(id);
+            return engine.getParameterValueComplex(id, false);
+        }
         ++reads;
         values[static_cast<std::size_t>(id)] = engine.getParameterValue(id, false);
         return &values[static_cast<std::size_t>(id)];
@@ -245,6 +248,7 @@ public:
     std::uint64_t lastCount = 0;
     int sets = 0;
     int reads = 0; // numeric values read
+    std::vector<std::int32_t> complexReads; // the complex values read, in order
     int nameLookups = 0;
 };
 

@@ -530,10 +530,15 @@ TEST(AM_ParaMan, CoreParametersReactToTheirChanges) {
     ASSERT_EQ(rig.engine.midiCommands.size(), 1u);
     EXPECT_EQ(rig.engine.midiCommands[0], 1017);
 
-    for (std::int32_t id : {7, 5, 7}) pm.queueComplexUpdate(id);
+    EXPECT_FALSE(pm.complexUpdateWaiting());
+    for (std::int32_t id : {7, 5, 7, 0}) pm.queueComplexUpdate(id);
     const std::int32_t updCplx = 2 + AM_Core::kUpdCplx;
     std::int32_t size = 0;
-    for (std::int32_t expected : {7, 5, 0}) EXPECT_EQ(*static_cast<std::int32_t*>(pm.getParameterData(updCplx, &size)), expected);
+    for (std::int32_t expected : {7, 5, 0}) {
+        EXPECT_EQ(pm.complexUpdateWaiting(), expected != 0) << expected;
+        EXPECT_EQ(*static_cast<std::int32_t*>(pm.getParameterData(updCplx, &size)), expected);
+    }
+    EXPECT_FALSE(pm.complexUpdateWaiting());
 
     pm.resetPresetName();
     EXPECT_STREQ(static_cast<char*>(pm.getParameterPointer(2 + AM_Core::kPFile)), "initialize.vkp");

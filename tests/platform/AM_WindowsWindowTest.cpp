@@ -14,6 +14,7 @@
 
 #include <X11/keysym.h>
 #include <filesystem>
+#include <poll.h>
 
 namespace {
 
@@ -175,6 +176,49 @@ TEST_F(WindowTest, MovementWithAButtonHeldTicksAtOnce) {
     EXPECT_EQ(editor.ticks, ticks + 1);
     EXPECT_EQ(editor.last("move")->x, 31.0f);
     EXPECT_EQ(AM_WindowsWindow::movementLatch(), 0);
+}
+
+// An idle pump reads nothing from the connection (one poll of its socket), yet every event gets
+// through: one another client sends, one our own round trip has already taken off the socket into
+// the library's queue, and one behind a request of ours not yet flushed.
+TEST_F(WindowTest, AQuietConnectionIsNotReadAndEveryEventStillArrives) {
+    TestEditor editor(100, 100);
+    AM_WindowsWindow window(100, 100, nullptr, &editor);
+    ASSERT_TRUE(window.isOpen());
+    settle();
+    AM_X11::Backend* backend = AM_X11::Backend::instance();
+    Display* ours = backend->display();
+    const auto quietPumps = [&] {
+        for (int i = 0; i < 2; ++i) AM_WindowsWindow::pumpEvents(); // what the last events asked for
+        const uint64_t reads = backend->fullReads();
+        for (int i = 0; i < 5; ++i) AM_WindowsWindow::pumpEvents();
+        return backend->fullReads() - reads;
+    };
+    EXPECT_EQ(quietPumps(), 0u);
+
+    host.sendMotion(xid(window), 30, 40);
+    ASSERT_TRUE(pumpUntil([&] { return editor.count("move") == 1; }));
+    EXPECT_EQ(quietPumps(), 0u);
+
+    host.sendMotion(xid(window), 31, 41);
+    XSync(ours, False); // the round trip reads the motion off the socket
+    pollfd p{ConnectionNumber(ours), POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 0), 0) << "the motion is still on the socket";
+    AM_WindowsWindow::pumpEvents();
+    EXPECT_EQ(editor.count("move"), 2) << "an event already taken off the socket waits for the next real event";
+    EXPECT_EQ(quietPumps(), 0u);
+
+    // A request waiting in our output buffer: the pump flushes it, and its answer gets through.
+    XEvent e{};
+    e.xmotion.type = MotionNotify;
+    e.xmotion.window = xid(window);
+    e.xmotion.root = DefaultRootWindow(ours);
+    e.xmotion.x = 32, e.xmotion.y = 42;
+    e.xmotion.same_screen = True;
+    XSendEvent(ours, xid(window), False, PointerMotionMask, &e);
+    ASSERT_TRUE(pumpUntil([&] { return editor.count("move") == 3; }));
+    EXPECT_EQ(editor.last("move")->x, 32.0f);
+    EXPECT_EQ(quietPumps(), 0u);
 }
 
 TEST_F(WindowTest, WheelButtonsGiveSteps) {

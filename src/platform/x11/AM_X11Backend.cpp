@@ -186,9 +186,19 @@ void Backend::route(XEvent& event) {
     if (it != handlers.end() && !gone.count(event.xany.window)) it->second->handleEvent(event);
 }
 
+bool Backend::mayHaveEvents() {
+    // Xlib's own queue, or a request since the last full read (it may wait to be flushed, and a
+    // reply's wait may have read events off the socket into the library's queue).
+    if (XQLength(dpy) > 0 || NextRequest(dpy) != requestAfterRead) return true;
+    pollfd p{ConnectionNumber(dpy), POLLIN, 0};
+    return poll(&p, 1, 0) != 0;
+}
+
 int Backend::dispatchPending() {
     int n = 0;
     handleGone();
+    if (!mayHaveEvents()) return 0;
+    ++fullReadCount;
     while (XPending(dpy) > 0) {
         XEvent event;
         XNextEvent(dpy, &event);
@@ -196,6 +206,7 @@ int Backend::dispatchPending() {
         ++n;
         handleGone();
     }
+    requestAfterRead = NextRequest(dpy);
     handleGone();
     return n;
 }

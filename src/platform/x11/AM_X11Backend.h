@@ -9,6 +9,7 @@
 
 #include <X11/Xlib.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -50,8 +51,12 @@ public:
 
     void addHandler(Window window, EventHandler* handler);
     void removeHandler(Window window);
-    // Handles every queued event; the number handled.
+    // Handles every queued event; the number handled. The connection is read only when something
+    // may be there (its own queue, a request since the last read, or a readable socket), so a
+    // quiet call makes one poll and no read.
     int dispatchPending();
+    // The calls of dispatchPending that read the connection (tests).
+    uint64_t fullReads() const { return fullReadCount; }
     // Handles events until done() answers true or timeoutMs pass; false on time-out.
     bool waitUntil(const std::function<bool()>& done, int timeoutMs);
     // Every event goes through the filters first (the clipboard owner, the drag source); a filter
@@ -92,6 +97,7 @@ private:
     ~Backend() override;
     static int onError(Display* dpy, XErrorEvent* error);
     void handleGone();
+    bool mayHaveEvents();
     bool hasRender();
     Cursor makeColourCursor(const AM_WindowCursorPicture& picture);
     Cursor makeTwoColourCursor(const AM_WindowCursorPicture& picture);
@@ -115,6 +121,8 @@ private:
     Time lastEventTime = CurrentTime;
     int resources = 0;
     int errors = 0;
+    unsigned long requestAfterRead = 0; // NextRequest after the last full read
+    uint64_t fullReadCount = 0;
     AM_IWindowDevice* previousDevice = nullptr;
     int (*previousHandler)(Display*, XErrorEvent*) = nullptr;
 };
