@@ -298,6 +298,12 @@ private:
     std::int32_t idleChain[kMaxRunRecords] = {};
     std::int32_t idleChainLength = 0;
     bool idleChainStale = true;
+    // Found with it, for a sounding voice: the run-order positions of the children that may run (a
+    // module, not skipped as unheard), and for each position the first of them at or after it, so
+    // that a chain's part walks only those (a skipped child's record is not even read).
+    std::int32_t soundChain[kMaxRunRecords] = {};
+    std::int32_t soundChainFrom[kMaxRunRecords + 1] = {};
+    std::int32_t soundOrderLength = -1; // the run order's length when found
     // Chains found: the chain, the unheard marks and the routes are as found while this count
     // stands and the chain is not stale (every change of a mark or route makes it stale).
     std::uint32_t idleChainsFound = 0;

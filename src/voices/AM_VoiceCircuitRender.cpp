@@ -352,13 +352,19 @@ void AM_VoiceCircuit::markChildRoutesAgain(std::uint32_t connections) {
 
 void AM_VoiceCircuit::findIdleChain() {
     SharedState* shared = getCircuitState();
-    if (shared == nullptr || shared->runOrderLength > kMaxRunRecords) return; // stays stale: the whole order is walked
+    if (shared == nullptr || shared->runOrderLength < 0 || shared->runOrderLength > kMaxRunRecords)
+        return; // stays stale: the whole order is walked
     idleChainLength = 0;
+    std::int32_t sounding = 0;
     for (std::int32_t pos = 0; pos < shared->runOrderLength; ++pos) {
         const std::int32_t index = shared->runOrder[pos];
         if ((childRoute[index] & kRouteModulationOutputs) && unheardSource[index] != kSkipUnheard)
             idleChain[idleChainLength++] = index;
+        soundChainFrom[pos] = sounding;
+        if (shared->runRecords[index].module != nullptr && unheardSource[index] != kSkipUnheard) soundChain[sounding++] = pos;
     }
+    soundChainFrom[shared->runOrderLength] = sounding;
+    soundOrderLength = shared->runOrderLength;
     idleChainStale = false;
     ++idleChainsFound;
 }
@@ -869,6 +875,12 @@ void AM_VoiceCircuit::runVoiceChain(voiceData& v, std::int32_t& s, std::int32_t&
 [[gnu::always_inline]] inline void AM_VoiceCircuit::runChainPart(voiceData& v, std::int32_t& s, std::int32_t& n, AM_CircuitContext& ctx, bool idle,
                                    bool current, std::int32_t from, std::int32_t to, std::int32_t& ended) {
     SharedState* shared = getCircuitState();
+    // The children that may run, as found with the chains (each still asked as below when it runs).
+    if (!idleChainStale && soundOrderLength == shared->runOrderLength && from >= 0 && from <= to && to <= soundOrderLength) {
+        for (std::int32_t k = soundChainFrom[from]; k < soundChainFrom[to]; ++k)
+            runChild(v, s, n, ctx, idle, current, shared->runOrder[soundChain[k]], ended);
+        return;
+    }
     for (std::int32_t pos = from; pos < to; ++pos) runChild(v, s, n, ctx, idle, current, shared->runOrder[pos], ended);
 }
 
