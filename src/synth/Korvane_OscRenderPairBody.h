@@ -22,23 +22,21 @@ inline bool coefficientsFirstOf(const VoiceRun& a, const VoiceRun& b) {
            Korvane_Ladder::coefficientReadsNoLaterSection(*b.filterSelectors);
 }
 
-// Hold: both voices' coefficients hold (coefficientHold) through the unit or through each of its
-// control values, made once for it or for each value; their drives and resonances stand too, so
-// the ladder's terms of the coefficient and resonance alone are made as seldom.
+// A unit's steps of two voices whose filters pair (filtersPaired). Hold: both voices' coefficients
+// hold (coefficientHold) through the unit or through each of its control values, made once for it
+// or for each value; their drives and resonances stand too, so the ladder's terms of the
+// coefficient and resonance alone are made as seldom.
 template <bool Calibrated, int Hold>
 [[gnu::always_inline]] inline void unitStepsPairedOf(VoiceRun& a, VoiceRun& b, std::int32_t u, bool importsA, bool importsB) {
     constexpr bool held = Hold != kHoldsNot;
     const std::int32_t F = a.F;
     const std::int32_t stepsPerUnit = kUnitFrames * F;
-    const bool pairFilters = held || filtersPaired(a, b);
     const bool coefficientsFirst = held || coefficientsFirstOf(a, b);
     // The ladders' output scale, made once where neither voice's drive moves.
     const bool drivesMove = !held && (a.filterRampsMove || b.filterRampsMove);
-    const Korvane_Ladder::Pair unitScale = pairFilters && !drivesMove ? Korvane_Ladder::pairScale(*a.voice, *b.voice)
-                                                                      : Korvane_Ladder::Pair{};
+    const Korvane_Ladder::Pair unitScale = !drivesMove ? Korvane_Ladder::pairScale(*a.voice, *b.voice) : Korvane_Ladder::Pair{};
     // The filters' states beside the voices through the unit (stored back after it).
-    Korvane_Ladder::PairChains chains = pairFilters ? Korvane_Ladder::PairChains::of(*a.voice, *b.voice)
-                                                    : Korvane_Ladder::PairChains{};
+    Korvane_Ladder::PairChains chains = Korvane_Ladder::PairChains::of(*a.voice, *b.voice);
     Korvane_Ladder::FilterStepCoefficient standingA{}, standingB{};
     const auto makeStanding = [&] {
         standingA = Korvane_Ladder::filterStepCoefficient<Calibrated>(*a.voice, *a.filterSelectors, a.cutoffTable);
@@ -47,15 +45,6 @@ template <bool Calibrated, int Hold>
     if constexpr (Hold == kHoldsThroughUnit) makeStanding();
     const auto step = [&](std::int32_t k, std::int32_t f, std::int32_t sub) __attribute__((always_inline)) {
         const std::int32_t n = u * stepsPerUnit + k;
-        if (!pairFilters) {
-            stepBeforeFilters(a, u, k, f, sub, importsA);
-            filterStepOf<Calibrated>(a, n);
-            stepOutputs(a, n);
-            stepBeforeFilters(b, u, k, f, sub, importsB);
-            filterStepOf<Calibrated>(b, n);
-            stepOutputs(b, n);
-            return;
-        }
         using Korvane_Ladder::filterStepCoefficient;
         using Korvane_Ladder::filterStepInput;
         stepBeforeOscillators(a, u, f, sub, importsA);
@@ -105,7 +94,30 @@ template <bool Calibrated, int Hold>
             makeStanding();
         },
         step);
-    if (pairFilters) chains.storeTo(*a.voice, *b.voice);
+    chains.storeTo(*a.voice, *b.voice);
+}
+
+// A unit's steps of two voices whose filters do not pair (most often neither runs them): each
+// part of a step up to the filters for both voices in turn, the oscillators of both in flight
+// together, then each voice's filters and outputs. Each voice's work keeps its single step's order.
+template <bool Calibrated>
+[[gnu::noinline]] void unitStepsSideBySide(VoiceRun& a, VoiceRun& b, std::int32_t u, bool importsA, bool importsB) {
+    const std::int32_t stepsPerUnit = kUnitFrames * a.F;
+    a.module->unitsSideBySide.fetch_add(1, std::memory_order_relaxed);
+    unitStepsBy<kHoldsNot>(
+        a.F, [](std::int32_t) {},
+        [&](std::int32_t k, std::int32_t f, std::int32_t sub) __attribute__((always_inline)) {
+            const std::int32_t n = u * stepsPerUnit + k;
+            stepBeforeOscillators(a, u, f, sub, importsA);
+            stepBeforeOscillators(b, u, f, sub, importsB);
+            stepOscillatorsPair(a, b, k);
+            stepAfterOscillators(a);
+            stepAfterOscillators(b);
+            filterStepOf<Calibrated>(a, n);
+            stepOutputs(a, n);
+            filterStepOf<Calibrated>(b, n);
+            stepOutputs(b, n);
+        });
 }
 
 // A unit's steps of two voices, the filters of both in one pair of chains: neither voice's chain
@@ -119,7 +131,8 @@ template <bool Calibrated, int Hold>
 template <bool Calibrated>
 [[gnu::noinline]] void unitStepsPaired(VoiceRun& a, VoiceRun& b, std::int32_t u) {
     const bool importsA = unitImportsMove(a), importsB = unitImportsMove(b);
-    const int holdA = filtersPaired(a, b) ? coefficientHold(a, importsA) : kHoldsNot;
+    if (!filtersPaired(a, b)) return unitStepsSideBySide<Calibrated>(a, b, u, importsA, importsB);
+    const int holdA = coefficientHold(a, importsA);
     const int holdB = holdA != kHoldsNot ? coefficientHold(b, importsB) : kHoldsNot;
     // Both held: per value where either voice's holds only so long.
     if (holdA == kHoldsThroughUnit && holdB == kHoldsThroughUnit)

@@ -28,6 +28,9 @@ struct PairCase {
     // A change to the patch before each chunk, or none: the busy pair's step knows some of the
     // patch's switches for a chunk and reads the others.
     void (*edit)(Korvane_OscParams&, int chunk) = nullptr;
+    // The outputs and CVs from the oscillators and multiples: no filter is heard, the pair's steps
+    // run side by side without them.
+    bool noFilters = false;
 };
 
 // What a chunk does to the two voices of each side (the same on both sides).
@@ -89,6 +92,15 @@ void checkPairs(const PairCase& c) {
     if (c.filter2Fm >= 0) p.selectors[S::kFilterFreqModSrc1 + 1] = c.filter2Fm;
     // Both CVs heard: their windows are compared too.
     p.selectors[S::kCVSource1] = c.busy ? M::kLowpass1 : M::kOsc;
+    if (c.noFilters) {
+        p.selectors[S::kCVSource1] = M::kOsc;
+        p.selectors[S::kCVSource1 + 1] = M::kOsc + 1;
+        p.selectors[S::kOutputSource1] = M::kMultiple;
+        p.selectors[S::kOutputSource1B] = M::kOsc + 1;
+        p.selectors[S::kOutputSource2] = M::kMultiple + 1;
+        p.selectors[S::kOutputSource2B] = M::kOsc + 3;
+        for (int j = 0; j < 4; ++j) p.selectors[S::kPhaseModSrc + j] = M::kLag + j;
+    }
     const AM_PairRoutine pair = Korvane_OscRenderPath::pairRoutineOf(r.routine);
     ASSERT_NE(pair, nullptr);
     const bool calibrated = p.uncalibrated == 0;
@@ -140,6 +152,9 @@ void checkPairs(const PairCase& c) {
         for (int v = 0; v < 2; ++v)
             EXPECT_EQ(std::memcmp(&r.voice(v), &r.voice(v + 2), sizeof(Korvane_OscVoice)), 0) << "voice " << v;
         if (testing::Test::HasFailure()) return;
+    }
+    if (c.noFilters) {
+        EXPECT_GT(r.rig.osc->unitsSideBySide.load(), 0);
     }
 }
 
@@ -209,6 +224,12 @@ TEST_P(OscRenderPairTest, APairRendersAsTheTwoVoicesOneAfterTheOther) {
                                            p.resonance[0] = 80.0f;
                                            if (chunk % 5 == 1) p.cutoff[0] = 50.0f + static_cast<float>(chunk % 7);
                                        }},
+                              PairCase{"busy High, no filter heard", true, 1, -1, nullptr, true},
+                              PairCase{"busy Good, no filter heard, gains moving", true, 0, -1,
+                                       [](Korvane_OscParams& p, int chunk) {
+                                           if (chunk % 3 == 2) p.gain12[3] = 0.1f * static_cast<float>(chunk % 5);
+                                       },
+                                       true},
                               // One section's ramps moving at a time.
                               PairCase{"busy Good, PD, cutoff or gains moving", true, 0, -1,
                                        [](Korvane_OscParams& p, int chunk) {
