@@ -326,8 +326,22 @@ void AM_View_PresetManager::timer() {
 // Asked on every tick without side effects: isShown() would have a layered pane bring the hidden
 // tree's layer to the front, and the user could never leave the browser's page.
 bool AM_View_PresetManager::onScreen() const {
+    // While counts wait on a hidden page this runs on every tick; the casts of the walk are its cost.
+    if (hiddenNode) {
+        for (const AM_Tree* t = this; t; t = t->getParent())
+            if (t == hiddenNode) {
+                if (!hiddenAbove->isVisible(false)) return false;
+                break;
+            }
+        hiddenAbove = nullptr;
+        hiddenNode = nullptr;
+    }
     for (const AM_ViewControl* c = this; c; c = c->getParentControl())
-        if (!c->isVisible(false)) return false;
+        if (!c->isVisible(false)) {
+            hiddenAbove = c;
+            hiddenNode = c;
+            return false;
+        }
     return true;
 }
 

@@ -136,10 +136,13 @@ private:
     void paintScrollBar(AM_Context& context, float rowWidth);
     bool openContextMenu(float x, float y, uint32_t modifiers, PresetFolder* folder);
     void recomputeVisibleRows() { visibleRows = static_cast<int32_t>(bounds.height * 0.0625f); }
-    // The tree and every control above it visible.
+    // The tree and every control above it visible. The hidden control the last walk stopped at
+    // answers again, without the walk's casts, while it is still above the tree and still hidden.
     bool onScreen() const;
 
     ModulePresetList* list = nullptr;
+    mutable const AM_ViewControl* hiddenAbove = nullptr; // compared as hiddenNode until found above
+    mutable const AM_Tree* hiddenNode = nullptr;
     bool databaseWasBusy = false;
     PresetViewLabelSettings label; // labelTextAlignment ... labelTextVOffset in the script
     int32_t rowCount = 0;
