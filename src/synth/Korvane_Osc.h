@@ -173,8 +173,6 @@ public:
     // One phase per oscillator in [0, 1) for the "catch" phase reset; written by every voice's
     // render (last writer wins), seeded by reset.
     std::atomic<float> catchPhases[kLanes];
-    // Units whose two voices' filters did not pair and whose steps ran side by side up to them.
-    std::atomic<std::int64_t> unitsSideBySide{0};
     Korvane_SequencerData sequencer;
     char wireSequence[kEditorBlockBytes] = {};  // editor data; the render does not read it
     char wireColorMap[kEditorBlockBytes] = {};  // editor data
@@ -202,4 +200,9 @@ private:
     alignas(16) float cutoffTables[2][Korvane_OscParams::kCutoffTableSize] = {};
     std::atomic<std::int32_t> publishedTable{0};
     std::atomic<bool> calibrating{false};
+
+public:
+    // Units whose two voices' filters did not pair and whose steps ran side by side up to them
+    // (last, so that the render's members keep their places).
+    std::atomic<std::int64_t> unitsSideBySide{0};
 };
