@@ -2,6 +2,7 @@
 
 #include "engine/AM_CircuitContext.h"
 #include "foundation/AM_Log.h"
+#include "params/AM_ParaMan.h"
 
 #include <algorithm>
 #include <array>
@@ -168,7 +169,7 @@ void AM_MainLoopCircuit::processStandard(std::int32_t& start, std::int32_t& leng
         v->chunkLength = length;
         v->chunkStart = start;
     }
-    self->takePublishedPlan();
+    bool breaks = self->takePublishedPlan();
     SharedState* s = self->getCircuitState();
     MainShared* shared = self->mainShared();
     Controller* cs = self->controllers();
@@ -196,7 +197,11 @@ void AM_MainLoopCircuit::processStandard(std::int32_t& start, std::int32_t& leng
             for (std::int32_t j = 0; j < kControllerSources; ++j) fillWindow(ctx.modWindows[firstSource + j], first, end, values[j]);
         }
         for (std::int32_t j = 0; j < kControllerSources; ++j) ctx.modLastValues[firstSource + j] = values[j];
+        breaks = breaks || !self->controllersSettled; // the windows take new values once
+        self->controllersSettled = true;
     } else if (cs && length > 0) {
+        breaks = true;
+        self->controllersSettled = false;
         for (std::int32_t j = 0; j < kControllerSources; ++j) {
             Controller& c = cs[j];
             const float m = c.target - c.current;
@@ -225,28 +230,53 @@ void AM_MainLoopCircuit::processStandard(std::int32_t& start, std::int32_t& leng
 
     const bool modulated = ctx.hasModulationSlots();
     if (modulated) ctx.applySlots(s->circuitRow, start, length);
+    if (breaks || modulated) ++self->standBreaks;
     // The children run with the main record's mode; no child routine writes the main record.
     const auto mode = record.mode;
     AM_RunRecord* const records = s->runRecords;
     for (std::int32_t k = 0; k < kActiveListSize && s->activeList[k] != kActiveListEnd; ++k) {
         AM_RunRecord& child = records[s->activeList[k]];
         child.mode = mode;
+        // The standing child learns of the values moved before it (the manager's chunk runs first).
+        const bool standing = child.module != nullptr && child.module == self->standingChild;
+        if (standing) self->noteValueChanges();
         if (s->needsRunModule[k]) {
             self->runModule(start, length, child, context_);
+            ++self->standBreaks;
             continue;
         }
-        if (child.crossfading) self->runModuleChunked(start, length, child, context_);
+        const bool crossfading = child.crossfading;
+        if (crossfading) self->runModuleChunked(start, length, child, context_);
         else if ((child.flags & 1) && child.routine) child.routine(start, length, child, context_);
         // Most children publish no modulation source: nothing to store, so no call.
         if (s->publishesSources[k]) storeModulationOutputs(child.module, ctx, start, length);
+        // Looked at after the child ran: also a plan it took in its own routine counts.
+        if (!standing && (crossfading || s->publishesSources[k] || !leavesStandAlone(child.module))) ++self->standBreaks;
     }
+    self->noteValueChanges();
     if (modulated) ctx.restoreSlots(s->circuitRow);
+}
+
+void AM_MainLoopCircuit::noteValueChanges() {
+    if (valueManager == nullptr) return;
+    const std::uint32_t changes = valueManager->getValueChangeCount();
+    if (changes == valueChangesSeen) return;
+    valueChangesSeen = changes;
+    ++standBreaks;
+}
+
+bool AM_MainLoopCircuit::leavesStandAlone(AM_AudioObject* module) {
+    if (module == nullptr || !module->isCircuit()) return true;
+    // A circuit whose children all rest (an effects grid with no effect on).
+    const auto* state = static_cast<const SharedState*>(module->getSharedState());
+    return state != nullptr && state->activeList[0] == kActiveListEnd;
 }
 
 void AM_MainLoopCircuit::processSimple(std::int32_t& start, std::int32_t& length, AM_RunRecord& record,
                                        AM_ProcessContext& context_) {
     auto* self = static_cast<AM_MainLoopCircuit*>(record.module);
     auto& ctx = static_cast<AM_CircuitContext&>(context_);
+    ++self->standBreaks; // this path keeps no watch
     MainShared* shared = self->mainShared();
     if (Controller* cs = self->controllers(); cs && shared && length > 0) {
         for (std::int32_t j = 0; j < kControllerSources; ++j) {

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+class AM_ParaMan;
+
 class AM_MainLoopCircuit : public AM_CircuitObject {
 public:
     static constexpr std::int32_t kOwnParameters = 3;
@@ -73,6 +75,17 @@ public:
         return s ? static_cast<MainShared*>(s->subclassData) : nullptr;
     }
 
+    // Between two chunks of a standing child (a voice circuit whose silent voice stands), whether
+    // anything else may have written what its stand compares: the count moves with every chunk in
+    // which the controllers moved, a modulation slot ran, a plan was taken, a value changed (the
+    // manager's count) or another child ran that publishes sources, writes all of them, runs
+    // modulated or crossfading, or is a circuit with children running. Audio thread alone.
+    std::uint32_t standBreakCount() const { return standBreaks; }
+    // The child left out of that count (audio thread; the last caller wins).
+    void setStandingChild(const AM_AudioObject* child) { standingChild = child; }
+    // The engine's parameter manager, whose value count the chunk watches (start-up thread).
+    void watchValueChanges(const AM_ParaMan* manager) { valueManager = manager; }
+
     static void processStandard(std::int32_t& start, std::int32_t& length, AM_RunRecord& record, AM_ProcessContext& context);
     static void processSimple(std::int32_t& start, std::int32_t& length, AM_RunRecord& record, AM_ProcessContext& context);
 
@@ -81,4 +94,12 @@ private:
     std::int32_t routineSelector = 1;
     bool fullLevelOverride = false;
     ModulatorRegistry registry;
+    // See standBreakCount.
+    static bool leavesStandAlone(AM_AudioObject* module);
+    void noteValueChanges();
+    std::uint32_t standBreaks = 0;
+    std::uint32_t valueChangesSeen = 0;
+    const AM_AudioObject* standingChild = nullptr;
+    const AM_ParaMan* valueManager = nullptr;
+    bool controllersSettled = false; // the last chunk's windows held the controllers' targets
 };

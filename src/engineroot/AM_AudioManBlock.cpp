@@ -11,6 +11,7 @@
 void AM_AudioMan::attachBlockProcessing() {
     block.attach(*context, *mainCircuit);
     block.setMidiChain(nextMidiLink);
+    mainCircuit->watchValueChanges(paraMan);
     const std::int32_t fixed = paraMan->getFixedFirstLocal();
     channelLayoutValue = static_cast<const std::int32_t*>(paraMan->getParameterPointer(fixed + AM_Core::kChLay));
     surroundOptionValue = static_cast<const std::int32_t*>(paraMan->getParameterPointer(fixed + AM_Core::kSurrO));

@@ -4,6 +4,7 @@
 #include "engine/AM_IEngineRoot.h"
 #include "params/AM_AudioObjectOwner.h"
 #include "engine/AM_CircuitContext.h"
+#include "engine/AM_MainLoopCircuit.h"
 #include "engine/AM_MidiEvent.h"
 #include "foundation/AM_AudioThread.h"
 #include "foundation/AM_Log.h"
@@ -99,6 +100,8 @@ voiceData* AM_VoiceCircuit::getVoice(std::int32_t voice) {
 
 void AM_VoiceCircuit::prepare(AM_ProcessContext& context_) {
     standReady.store(false, std::memory_order_relaxed);
+    standNextUnit = -1;
+    standWatch = dynamic_cast<AM_MainLoopCircuit*>(parentModule());
     AM_CircuitObject::prepare(context_);
     SharedState* s = getCircuitState();
     auto* v = static_cast<VoiceState*>(voiceState);

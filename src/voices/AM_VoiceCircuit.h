@@ -42,6 +42,7 @@
 #include <vector>
 
 class AM_IEngineRoot;
+class AM_MainLoopCircuit;
 class AM_SourceReader;
 class AM_StandingChild;
 class AM_VoiceClusters;
@@ -173,6 +174,11 @@ public:
     std::int64_t chunksStood() const { return stoodChunks; }
     std::int64_t standsTaken() const { return standsTakenCount; }
     bool standing() const { return standReady.load(std::memory_order_relaxed); }
+    // Of the chunks stood, those that followed a stood chunk of the same block with nothing
+    // between that could move what the stand compares, so the compare was left out (inspection);
+    // setStandCompareEveryChunk(true) compares in every chunk (for tests: the output is the same).
+    std::int64_t chunksStoodUncompared() const { return uncomparedStands; }
+    void setStandCompareEveryChunk(bool on) { compareEveryChunk = on; }
 
     // ---- activity and counts ----
     virtual void updateActivity(bool starting);
@@ -384,13 +390,24 @@ private:
     // After a render of n units from the stand's bytes: whether it left them whole (the stand
     // then holds for that length too), or the stand ends.
     void keepStand(const voiceData& v, std::int32_t n, const AM_CircuitContext& context);
-    bool standHolds();
+    bool standHolds() { return standHoldsButTheCompare() && stand->same(); }
+    bool standHoldsButTheCompare();
+    // Whether the stand holds for this chunk: compared, or left so since the last stood chunk.
+    bool standStillHolds(const AM_CircuitContext& context);
+    void noteStoodChunk(std::int32_t n, const AM_CircuitContext& context);
     // Voice's render, start, release or reset by any other path than the stand's: the stand, which
     // no longer compares what only those paths write, ends. Cluster workers end voices too, hence
     // the atomics (relaxed: a clustered chunk never stands).
     void endStand(std::int32_t voice) {
         if (voice == standVoice.load(std::memory_order_relaxed)) standReady.store(false, std::memory_order_relaxed);
     }
+    // The unit at which the chunk after the last stood one starts (-1: none), and the main
+    // circuit's break count and the action count then (standStillHolds).
+    AM_MainLoopCircuit* standWatch = nullptr;
+    std::int64_t standNextUnit = -1;
+    std::uint32_t standBreaksSeen = 0, standActionsSeen = 0;
+    std::int64_t uncomparedStands = 0;
+    bool compareEveryChunk = false;
     static constexpr std::int32_t kMaxStandChildren = 16;
     struct StandChild {
         AM_StandingChild* child;

@@ -10,6 +10,7 @@
 // reset) write is compared once, after the render that takes the stand: each of those paths ends
 // the stand (endStand).
 #include "engine/AM_CircuitContext.h"
+#include "engine/AM_MainLoopCircuit.h"
 #include "params/AM_RunFlags.h"
 #include "params/AM_StandingChild.h"
 #include "voices/AM_VoiceCircuit.h"
@@ -60,7 +61,7 @@ void AM_VoiceCircuit::renderSilentCurrent(voiceData& v, std::int32_t s, std::int
     // only input the stand does not hold (the windows past it keep what they held).
     const bool may = voiceStanding == VoiceStanding::kOn && !clusters && s == 0 && n >= 1 && n <= kStandLengths;
     if (may && standReady.load(std::memory_order_relaxed) && standVoice.load(std::memory_order_relaxed) == v.index &&
-        standHolds()) {
+        standStillHolds(ctx)) {
         if (standLengths & (1u << (n - 1))) {
             // The values the render writes without reading them first (others move them between chunks).
             copyRuns(ctx.modLastValues, standValues[n - 1], standValueSources, standValueCount);
@@ -69,6 +70,7 @@ void AM_VoiceCircuit::renderSilentCurrent(voiceData& v, std::int32_t s, std::int
                 c.child->moveClock(s, n, c.record, ctx);
             }
             ++stoodChunks;
+            noteStoodChunk(n, ctx);
             return;
         }
         // A length the stand has not seen: its render from the same bytes, left as they were,
@@ -78,6 +80,7 @@ void AM_VoiceCircuit::renderSilentCurrent(voiceData& v, std::int32_t s, std::int
         return;
     }
     standReady.store(false, std::memory_order_relaxed);
+    standNextUnit = -1;
     if (!may || (standWait > 0 && --standWait > 0) || !gatherStand(v, ctx)) {
         renderSpan(s, n, record, ctx, true, true, clusters);
         return;
@@ -106,7 +109,30 @@ void AM_VoiceCircuit::keepStand(const voiceData& v, std::int32_t n, const AM_Cir
     standReady.store(stands, std::memory_order_relaxed);
 }
 
-bool AM_VoiceCircuit::standHolds() {
+bool AM_VoiceCircuit::standStillHolds(const AM_CircuitContext& ctx) {
+    // The block's first chunk compares: between blocks other threads' sets land and the host
+    // moves the tempo. Inside a block the circuit's own note input moves the action count, the
+    // controllers their count, and the main circuit's count everything else its chunk may write.
+    const bool left = !compareEveryChunk && standNextUnit == ctx.unitCounter && ctx.blockStart == 0 && standWatch != nullptr &&
+                      standWatch->standBreakCount() == standBreaksSeen &&
+                      std::atomic_ref<std::uint32_t>(actionCounter).load(std::memory_order_relaxed) == standActionsSeen &&
+                      noteState->soundingVoices == 0;
+    standNextUnit = -1;
+    if (!standHoldsButTheCompare()) return false;
+    if (!left) return stand->same();
+    ++uncomparedStands;
+    return true;
+}
+
+void AM_VoiceCircuit::noteStoodChunk(std::int32_t n, const AM_CircuitContext& ctx) {
+    if (standWatch == nullptr) return;
+    standWatch->setStandingChild(this);
+    standNextUnit = ctx.unitCounter + n;
+    standBreaksSeen = standWatch->standBreakCount();
+    standActionsSeen = std::atomic_ref<std::uint32_t>(actionCounter).load(std::memory_order_relaxed);
+}
+
+bool AM_VoiceCircuit::standHoldsButTheCompare() {
     if (idleChainStale || idleChainsFound != standChainsFound || controllerChangeCount() != standControllerChanges)
         return false;
     for (std::int32_t k = 0; k < standMarkedCount; ++k) {
@@ -118,7 +144,7 @@ bool AM_VoiceCircuit::standHolds() {
         for (std::int32_t w = 0; w < c.markCount && w < 4; ++w) differ |= marks[w] ^ c.marks[w];
         if (differ != 0) return false;
     }
-    return stand->same();
+    return true;
 }
 
 bool AM_VoiceCircuit::gatherStand(voiceData& v, AM_CircuitContext& ctx) {
