@@ -175,9 +175,11 @@ public:
     std::int64_t standsTaken() const { return standsTakenCount; }
     bool standing() const { return standReady.load(std::memory_order_relaxed); }
     // Of the chunks stood, those that followed a stood chunk of the same block with nothing
-    // between that could move what the stand compares, so the compare was left out (inspection);
+    // between that could move what the stand compares, so the compare was left out, and of those
+    // the chunks that ran nothing else of the circuit (restChunk) (inspection);
     // setStandCompareEveryChunk(true) compares in every chunk (for tests: the output is the same).
     std::int64_t chunksStoodUncompared() const { return uncomparedStands; }
+    std::int64_t chunksRested() const { return restedChunks; }
     void setStandCompareEveryChunk(bool on) { compareEveryChunk = on; }
 
     // ---- activity and counts ----
@@ -394,6 +396,11 @@ private:
     bool standHoldsButTheCompare();
     // Whether the stand holds for this chunk: compared, or left so since the last stood chunk.
     bool standStillHolds(const AM_CircuitContext& context);
+    bool standLeftSince(const AM_CircuitContext& context) const;
+    // A chunk in which the stand goes on as it stood in the last chunk and no voice sounds or
+    // meets an event: the stood chunk's work and the counts the whole path would move, nothing
+    // else. False: the whole path renders the chunk.
+    bool restChunk(std::int32_t start, std::int32_t length, AM_RunRecord& record, AM_CircuitContext& context);
     void noteStoodChunk(std::int32_t n, const AM_CircuitContext& context);
     // Voice's render, start, release or reset by any other path than the stand's: the stand, which
     // no longer compares what only those paths write, ends. Cluster workers end voices too, hence
@@ -406,7 +413,7 @@ private:
     AM_MainLoopCircuit* standWatch = nullptr;
     std::int64_t standNextUnit = -1;
     std::uint32_t standBreaksSeen = 0, standActionsSeen = 0;
-    std::int64_t uncomparedStands = 0;
+    std::int64_t uncomparedStands = 0, restedChunks = 0;
     bool compareEveryChunk = false;
     static constexpr std::int32_t kMaxStandChildren = 16;
     struct StandChild {

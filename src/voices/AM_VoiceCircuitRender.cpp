@@ -133,6 +133,7 @@ void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_Ru
     }
     applyPendingChanges();
     const bool planChanged = takePublishedPlan();
+    if (!planChanged && restChunk(start, length, record, ctx)) return;
     markUnheardSources(ctx, planChanged);
     markChildRoutes();
     if (idleChainStale) findIdleChain();

@@ -16,6 +16,7 @@
 #include "voices/AM_VoiceCircuit.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstring>
 
@@ -109,18 +110,68 @@ void AM_VoiceCircuit::keepStand(const voiceData& v, std::int32_t n, const AM_Cir
     standReady.store(stands, std::memory_order_relaxed);
 }
 
-bool AM_VoiceCircuit::standStillHolds(const AM_CircuitContext& ctx) {
+bool AM_VoiceCircuit::standLeftSince(const AM_CircuitContext& ctx) const {
     // The block's first chunk compares: between blocks other threads' sets land and the host
     // moves the tempo. Inside a block the circuit's own note input moves the action count, the
     // controllers their count, and the main circuit's count everything else its chunk may write.
-    const bool left = !compareEveryChunk && standNextUnit == ctx.unitCounter && ctx.blockStart == 0 && standWatch != nullptr &&
-                      standWatch->standBreakCount() == standBreaksSeen &&
-                      std::atomic_ref<std::uint32_t>(actionCounter).load(std::memory_order_relaxed) == standActionsSeen &&
-                      noteState->soundingVoices == 0;
+    return !compareEveryChunk && standNextUnit == ctx.unitCounter && ctx.blockStart == 0 && standWatch != nullptr &&
+           standWatch->standBreakCount() == standBreaksSeen &&
+           std::atomic_ref<std::uint32_t>(const_cast<std::uint32_t&>(actionCounter)).load(std::memory_order_relaxed) ==
+               standActionsSeen &&
+           noteState->soundingVoices == 0;
+}
+
+bool AM_VoiceCircuit::standStillHolds(const AM_CircuitContext& ctx) {
+    const bool left = standLeftSince(ctx);
     standNextUnit = -1;
     if (!standHoldsButTheCompare()) return false;
     if (!left) return stand->same();
     ++uncomparedStands;
+    return true;
+}
+
+bool AM_VoiceCircuit::restChunk(std::int32_t start, std::int32_t length, AM_RunRecord& record, AM_CircuitContext& ctx) {
+    // What renderSilentCurrent's stood chunk asks, and what the whole path's steps before it
+    // would find unchanged: no plan or connection moved (the unheard marks and routes stand), no
+    // clusters. Changes made elsewhere move the counts standLeftSince reads.
+    const std::int32_t count = std::clamp(settings->maxVoices, 1, kMaxVoices);
+    const std::int32_t current = std::clamp(ctx.currentVoice, 0, count - 1);
+    if (start != 0 || length < 1 || length > kStandLengths || (standLengths & (1u << (length - 1))) == 0 ||
+        voiceStanding != VoiceStanding::kOn || settings->multiCore != 0 || !standLeftSince(ctx) ||
+        !standReady.load(std::memory_order_relaxed) || standVoice.load(std::memory_order_relaxed) != current ||
+        sourceReaderCount < 0 || markedPlan != plansTaken() || !routesMarked || routedPlan != plansTaken() || routedConnections != connectionChangeCount())
+        return false;
+    // No voice sounds, starts or ends in the chunk; the current one is the only one the whole
+    // path would take up.
+    for (std::int32_t i = 0; i < kMaxVoices; ++i) {
+        const voiceData& v = myVoiceData[i];
+        if (v.playing != AM_VoicePlaying::kSilent || v.noteStarted != 0 || (i < count && v.chunksTillNextEvent < length))
+            return false;
+    }
+    voiceData& v = myVoiceData[current];
+    if (v.state == AM_VoiceState::kFastReleasing || v.state == AM_VoiceState::kScheduleFastRelease || !standHoldsButTheCompare())
+        return false;
+    standNextUnit = -1;
+    deferRecordWriteBack = false;
+    v.index = current;
+    record.voiceNumber = static_cast<std::uint8_t>(current);
+    copyRuns(ctx.modLastValues, standValues[length - 1], standValueSources, standValueCount);
+    for (std::int32_t k = 0; k < standClockCount; ++k) {
+        StandChild& c = standChildren[standClocks[k]];
+        c.child->moveClock(start, length, c.record, ctx);
+    }
+    ++stoodChunks;
+    ++uncomparedStands;
+    ++restedChunks;
+    noteStoodChunk(length, ctx);
+    if (v.chunksTillNextEvent < AM_VoiceMarker::kNoEvent) v.chunksTillNextEvent -= length;
+    for (std::int32_t i = 0; i < kMaxVoices; ++i) {
+        voiceData& w = myVoiceData[i];
+        w.unitsSinceEnd = w.unitsSinceEnd > INT32_MAX - length ? INT32_MAX : w.unitsSinceEnd + length;
+    }
+    ctx.currentVoice = current;
+    // The monophonic reuse marks are clear (only note input sets them); note ends go out as ever.
+    reportNoteEnds();
     return true;
 }
 

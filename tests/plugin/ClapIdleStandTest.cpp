@@ -64,7 +64,7 @@ clap_id paramId(TestHost& host, const char* name) {
 
 struct Render {
     std::vector<float> left, right;
-    std::int64_t stood = 0, uncompared = 0;
+    std::int64_t stood = 0, uncompared = 0, rested = 0;
     // Frames at the end of each phase that were exact silence (the rest's own blocks).
     std::vector<std::size_t> silentTail;
     float peak = 0.0f;
@@ -161,6 +161,7 @@ Render play(const Case& c, bool compareEveryChunk) {
     }
     out.stood = voices->chunksStood();
     out.uncompared = voices->chunksStoodUncompared();
+    out.rested = voices->chunksRested();
     return out;
 }
 
@@ -188,12 +189,14 @@ TEST_P(ClapIdleStand, RendersBitForBitAsWhenTheStandIsComparedInEveryChunk) {
     EXPECT_EQ(left.stood, compared.stood);
     EXPECT_GT(left.stood, 0);
     EXPECT_EQ(compared.uncompared, 0);
+    EXPECT_EQ(compared.rested, 0);
     // Blocks of one chunk compare at every chunk; longer ones leave the compare out inside them,
     // while the effects' grid runs nothing (it does here: its delay and reverb are on).
     if (c.effects) {
         EXPECT_EQ(left.uncompared, 0);
     } else if (c.block > 64) {
         EXPECT_GT(left.uncompared, left.stood / 3) << "stood " << left.stood;
+        EXPECT_GT(left.rested, left.uncompared / 2) << "uncompared " << left.uncompared; // most ran nothing else
     } else {
         EXPECT_EQ(left.uncompared, 0);
     }
