@@ -259,9 +259,11 @@ void AM_MainLoopCircuit::processStandard(std::int32_t& start, std::int32_t& leng
 
 void AM_MainLoopCircuit::noteValueChanges() {
     if (valueManager == nullptr) return;
-    const std::uint32_t changes = valueManager->getValueChangeCount();
-    if (changes == valueChangesSeen) return;
+    // A block's end counts too: between blocks other threads write and the host moves the tempo.
+    const std::uint32_t changes = valueManager->getValueChangeCount(), blocks = valueManager->getBlockCount();
+    if (changes == valueChangesSeen && blocks == blocksSeen) return;
     valueChangesSeen = changes;
+    blocksSeen = blocks;
     ++standBreaks;
 }
 

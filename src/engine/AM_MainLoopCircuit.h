@@ -77,13 +77,13 @@ public:
 
     // Between two chunks of a standing child (a voice circuit whose silent voice stands), whether
     // anything else may have written what its stand compares: the count moves with every chunk in
-    // which the controllers moved, a modulation slot ran, a plan was taken, a value changed (the
-    // manager's count) or another child ran that publishes sources, writes all of them, runs
+    // which the controllers moved, a modulation slot ran, a plan was taken, a value changed or a
+    // block ended (the manager's counts) or another child ran that publishes sources, writes all of them, runs
     // modulated or crossfading, or is a circuit with children running. Audio thread alone.
     std::uint32_t standBreakCount() const { return standBreaks; }
     // The child left out of that count (audio thread; the last caller wins).
     void setStandingChild(const AM_AudioObject* child) { standingChild = child; }
-    // The engine's parameter manager, whose value count the chunk watches (start-up thread).
+    // The engine's parameter manager, whose value and block counts the chunk watches (start-up thread).
     void watchValueChanges(const AM_ParaMan* manager) { valueManager = manager; }
 
     static void processStandard(std::int32_t& start, std::int32_t& length, AM_RunRecord& record, AM_ProcessContext& context);
@@ -98,7 +98,7 @@ private:
     static bool leavesStandAlone(AM_AudioObject* module);
     void noteValueChanges();
     std::uint32_t standBreaks = 0;
-    std::uint32_t valueChangesSeen = 0;
+    std::uint32_t valueChangesSeen = 0, blocksSeen = 0;
     const AM_AudioObject* standingChild = nullptr;
     const AM_ParaMan* valueManager = nullptr;
     bool controllersSettled = false; // the last chunk's windows held the controllers' targets

@@ -8,7 +8,9 @@
 // (the sequencer's phases) may move meanwhile, moved alone, as long as it changes nothing the
 // others read and sends no gate. What only the voice's other paths (a render, a start, a gate, a
 // reset) write is compared once, after the render that takes the stand: each of those paths ends
-// the stand (endStand).
+// the stand (endStand). Inside a block, a chunk after a stood one with nothing between that could
+// move those bytes is not compared again (standLeftSince), and where no voice needs taking up it
+// runs the stood chunk's work alone (restChunk).
 #include "engine/AM_CircuitContext.h"
 #include "engine/AM_MainLoopCircuit.h"
 #include "params/AM_RunFlags.h"
@@ -111,9 +113,10 @@ void AM_VoiceCircuit::keepStand(const voiceData& v, std::int32_t n, const AM_Cir
 }
 
 bool AM_VoiceCircuit::standLeftSince(const AM_CircuitContext& ctx) const {
-    // The block's first chunk compares: between blocks other threads' sets land and the host
-    // moves the tempo. Inside a block the circuit's own note input moves the action count, the
-    // controllers their count, and the main circuit's count everything else its chunk may write.
+    // The block's first chunk compares (the main circuit's count also moves with each block's
+    // end): between blocks other threads' sets land and the host moves the tempo. Inside a block
+    // the circuit's own note input moves the action count, the controllers their count, and the
+    // main circuit's count everything else its chunk may write.
     return !compareEveryChunk && standNextUnit == ctx.unitCounter && ctx.blockStart == 0 && standWatch != nullptr &&
            standWatch->standBreakCount() == standBreaksSeen &&
            std::atomic_ref<std::uint32_t>(const_cast<std::uint32_t&>(actionCounter)).load(std::memory_order_relaxed) ==
