@@ -322,6 +322,8 @@ template <class Flags>
 // The accumulators' next eight steps, one eight-step vector per lane.
 [[gnu::always_inline]] inline void accumulate8(Korvane_Vec4& acc, Korvane_Vec4 stepIncrement, Korvane_Vec8 accumulated[4]) {
     Korvane_Vec4 a[8];
+    // Unrolled: as a loop its steps went through memory, on the accumulators' chain.
+#pragma GCC unroll 8
     for (int i = 0; i < 8; ++i) {
         acc = acc + stepIncrement;
         a[i] = acc;
@@ -521,6 +523,7 @@ struct LeftOfFirst {
     // Eight steps of both: lane 0 of each voice as an eight-step vector, as stepsToLanes has it.
     const auto accumulate = [&acc, increment](Korvane_Vec8x2& phases) __attribute__((always_inline)) {
         __m256 s[8];
+#pragma GCC unroll 8
         for (int i = 0; i < 8; ++i) {
             acc = _mm256_add_ps(acc, increment);
             s[i] = acc;
