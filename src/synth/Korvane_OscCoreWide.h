@@ -298,19 +298,28 @@ template <class Flags>
     scaledOut = raw * w.level;
 }
 
-// laneSteps8 of the plain fixed shape for one group of eight steps of each of two oscillators.
-[[gnu::always_inline]] inline void plainLaneStepsPair(const WideLane& wa, const WideLane& wb, Korvane_Vec8x2 phi,
-                                                      Korvane_Vec8x2& rawOut, Korvane_Vec8x2& scaledOut) {
+// laneSteps8 of the plain fixed shape for one group of eight steps of each of two oscillators, in
+// two halves: the table phases from the accumulated phases, then the waves from those.
+[[gnu::always_inline]] inline Korvane_Vec8x2 plainTablePhasesPair(const WideLane& wa, const WideLane& wb, Korvane_Vec8x2 phi) {
     using V = Korvane_Vec8x2;
-    const V one = V::splat(1.0f);
     phi = wrappedPhase8(phi + V{wa.offset, wb.offset});
     V psi = V::splat(2.0f) * phi;
     const V h = maskToOne(greaterEqual(psi, V::splat(1.0f)));
     psi = psi - h;
-    V raw = lookup8(wa.table, wb.table, transfer8(psi, wa.shape, wb.shape)) + one;
+    return transfer8(psi, wa.shape, wb.shape);
+}
+[[gnu::always_inline]] inline void plainWavesPair(const WideLane& wa, const WideLane& wb, Korvane_Vec8x2 tablePhases,
+                                                  Korvane_Vec8x2& rawOut, Korvane_Vec8x2& scaledOut) {
+    using V = Korvane_Vec8x2;
+    const V one = V::splat(1.0f);
+    V raw = lookup8(wa.table, wb.table, tablePhases) + one;
     raw = raw - one;
     rawOut = raw;
     scaledOut = raw * V{wa.level, wb.level};
+}
+[[gnu::always_inline]] inline void plainLaneStepsPair(const WideLane& wa, const WideLane& wb, Korvane_Vec8x2 phi,
+                                                      Korvane_Vec8x2& rawOut, Korvane_Vec8x2& scaledOut) {
+    plainWavesPair(wa, wb, plainTablePhasesPair(wa, wb, phi), rawOut, scaledOut);
 }
 
 // The same for two groups of eight steps of one oscillator.
@@ -322,6 +331,8 @@ template <class Flags>
 // The accumulators' next eight steps, one eight-step vector per lane.
 [[gnu::always_inline]] inline void accumulate8(Korvane_Vec4& acc, Korvane_Vec4 stepIncrement, Korvane_Vec8 accumulated[4]) {
     Korvane_Vec4 a[8];
+    // Unrolled: as a loop its steps went through memory, on the accumulators' chain.
+#pragma GCC unroll 8
     for (int i = 0; i < 8; ++i) {
         acc = acc + stepIncrement;
         a[i] = acc;
@@ -521,6 +532,7 @@ struct LeftOfFirst {
     // Eight steps of both: lane 0 of each voice as an eight-step vector, as stepsToLanes has it.
     const auto accumulate = [&acc, increment](Korvane_Vec8x2& phases) __attribute__((always_inline)) {
         __m256 s[8];
+#pragma GCC unroll 8
         for (int i = 0; i < 8; ++i) {
             acc = _mm256_add_ps(acc, increment);
             s[i] = acc;
@@ -532,16 +544,23 @@ struct LeftOfFirst {
         phases.a.v = _mm256_permute2f128_ps(q0, q1, 0x20);
         phases.b.v = _mm256_permute2f128_ps(q0, q1, 0x31);
     };
-    // The accumulators run one group ahead of the lanes that read them.
+    // The accumulators run two groups ahead of the waves that read them, the table phases one:
+    // each group's table reads wait on a long chain, and the next group's phases, made before
+    // them in the program's order, fill that wait. The groups past the last are made and dropped.
     __m256 end = acc;
     Korvane_Vec8x2 phases;
     accumulate(phases);
+    __m256 afterNow = acc;
+    Korvane_Vec8x2 tablePhases = plainTablePhasesPair(wa, wb, phases);
+    accumulate(phases);
     for (std::int32_t k = 0; k < steps; k += 8) {
-        const Korvane_Vec8x2 now = phases;
-        end = acc;
+        const Korvane_Vec8x2 now = tablePhases;
+        end = afterNow;
+        afterNow = acc;
+        tablePhases = plainTablePhasesPair(wa, wb, phases);
         accumulate(phases);
         Korvane_Vec8x2 raw, scaled;
-        plainLaneStepsPair(wa, wb, now, raw, scaled);
+        plainWavesPair(wa, wb, now, raw, scaled);
         a.keep(k, raw.a, scaled.a);
         b.keep(k, raw.b, scaled.b);
     }

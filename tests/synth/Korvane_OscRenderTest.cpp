@@ -564,12 +564,18 @@ TEST_P(Korvane_OscPipeline, CvOutputsRampAcrossTheChunkAndStartOnTheirValue) {
     }
     r.fill(ktest::kTestBuffer, 0.8f);
     r.chunk();
-    for (int i = 0; i < 16; ++i) EXPECT_NEAR(r.cv(0, i), 0.4f + 0.4f * (i + 1) / 16.0f, 1e-6f) << i;
+    // Each value one step above the one before, to the bit, on every path.
+    const auto ramp = [](float from, float to, int values, int i) {
+        const float step = (to - from) / static_cast<float>(values);
+        return from + step * static_cast<float>(i + 1);
+    };
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(r.cv(0, i), ramp(0.4f, 0.8f, 16, i)) << i;
     EXPECT_EQ(r.cv(0, 15), 0.8f);
     // A chunk of two units from unit 1 ramps over its 8 values.
     r.fill(ktest::kTestBuffer, 0.0f);
     r.chunk(1, 2);
-    for (int i = 0; i < 8; ++i) EXPECT_NEAR(r.cv(0, 4 + i), 0.8f - 0.8f * (i + 1) / 8.0f, 1e-6f) << i;
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(r.cv(0, 4 + i), ramp(0.8f, 0.0f, 8, i)) << i;
+    EXPECT_EQ(r.cv(0, 11), 0.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, Korvane_OscPipeline, testing::ValuesIn(kRenderModes), renderModeName);
