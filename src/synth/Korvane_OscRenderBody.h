@@ -53,23 +53,31 @@ constexpr std::array<std::int32_t, kImports> kImportSources = {
     M::kPressure, M::kBreath,   M::kGate,     M::kXPress,   M::kRamp1,    M::kRamp2,      M::kKey2,
 };
 
-inline void importsOf(const Korvane_OscParams& b, Import out[kImports]) {
-    const std::int32_t buffers[kImports] = {
+// The imports' source buffers, in the list's order.
+inline void importBuffersOf(const Korvane_OscParams& b, std::int32_t buffers[kImports]) {
+    const std::int32_t list[kImports] = {
         b.adsr1Buffer,    b.adsr1Buffer + 1, b.adsr1Buffer + 2, b.adsr1Buffer + 3, b.modWheelBuffer,
         b.pitchWheelBuffer, b.keySource,     b.pressureBuffer,  b.breathBuffer,    b.gateBuffer,
         b.xpressBuffer,   b.ramp1Source,     b.ramp2Source,     b.keySource + 1,
     };
+    std::copy(list, list + kImports, buffers);
+}
+
+inline void importsOf(const Korvane_OscParams& b, Import out[kImports]) {
+    std::int32_t buffers[kImports];
+    importBuffersOf(b, buffers);
     for (int i = 0; i < kImports; ++i) out[i] = {kImportSources[i], buffers[i]};
 }
 
-// Each import's window for the chunk (controlValue's: a buffer out of range reads 0).
+// Each import's window for the chunk (controlValue's: a buffer out of range reads 0). Straight
+// from the buffers: every voice's set-up of every chunk takes it.
 inline void importWindowsOf(const Korvane_OscParams& b, const AM_CircuitContext& c, const float* out[kImports]) {
     static constexpr float kNoWindow[AM_CircuitContext::kWindowValues] = {};
-    Import list[kImports];
-    importsOf(b, list);
+    std::int32_t buffers[kImports];
+    importBuffersOf(b, buffers);
     for (int i = 0; i < kImports; ++i) {
-        const std::int32_t buffer = list[i].buffer;
-        out[i] = buffer >= 0 && buffer < AM_CircuitContext::kMaxSources ? c.modWindows[buffer] : kNoWindow;
+        const std::uint32_t buffer = static_cast<std::uint32_t>(buffers[i]);
+        out[i] = buffer < static_cast<std::uint32_t>(AM_CircuitContext::kMaxSources) ? c.modWindows[buffer] : kNoWindow;
     }
 }
 
@@ -487,11 +495,13 @@ struct VoiceRun {
 
 constexpr std::int32_t kUnitFrames = 16;
 
-// Steps 2 to 8 and the loop's set-up: false when the record cannot be rendered.
+// Steps 2 to 8 and the loop's set-up: false when the record cannot be rendered. knownUse, where
+// given, is sectionsInUseKept's answer for this voice, block and hearing, asked with nothing
+// written in between (the pair's check asks it first): not asked twice.
 template <bool Calibrated>
 [[gnu::always_inline]] inline bool setUpVoice(VoiceRun& run, std::int32_t chunkStart, std::int32_t chunkLength,
                                               const AM_RunRecord& record, AM_ProcessContext& context, const float* cosine,
-                                              std::atomic<std::uint32_t>& white) {
+                                              std::atomic<std::uint32_t>& white, const SectionUse* knownUse = nullptr) {
     auto* voicePointer = static_cast<Korvane_OscVoice*>(record.voiceState);
     const auto* blockPointer = static_cast<const Korvane_OscParams*>(record.parameterBlock);
     auto* module = static_cast<Korvane_Osc*>(record.module);
@@ -544,7 +554,8 @@ template <bool Calibrated>
     // 4. Voice start; sections heard again after a skip start likewise.
     // With the section use, the counts of the selectors naming sources (which only the
     // sequencer's row set-up reads).
-    const SectionUse sectionUse = sectionsInUseKept(voice, block, !silent);
+    // knownUse: what the caller's sectionsInUseKept found for this voice and block just before.
+    const SectionUse sectionUse = knownUse != nullptr ? *knownUse : sectionsInUseKept(voice, block, !silent);
     const std::uint32_t use = sectionUse.sections;
     const std::uint32_t restarted = starting ? 0u : use & ~voice.sectionsRunning;
     if (starting || restarted) {

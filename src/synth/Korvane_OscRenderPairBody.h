@@ -165,9 +165,10 @@ inline void stepsAheadOfPair(VoiceRun& a, VoiceRun& b) {
 // block, each in a context of its own, both heard, neither starting nor restarting a section
 // (their set-up reads the catch phases that the other's tail leaves). The displayed voice may be
 // either: its tail refreshes the editor's data in its turn, as its single render's does.
-// Asked before either set-up; the section use it finds is the one the set-up keeps.
+// Asked before either set-up; the section use it finds (uses, first and second) is the one the
+// set-up keeps.
 inline bool pairable(std::int32_t start, std::int32_t units, const AM_RunRecord& first, const AM_ProcessContext& firstContext,
-                     const AM_RunRecord& second, const AM_ProcessContext& secondContext) {
+                     const AM_RunRecord& second, const AM_ProcessContext& secondContext, SectionUse uses[2]) {
     if (start < 0 || units < 1 || start + units > 4 || &firstContext == &secondContext) return false;
     if (!first.voiceState || !second.voiceState || first.voiceState == second.voiceState || !first.module ||
         first.module != second.module || !first.parameterBlock || first.parameterBlock != second.parameterBlock)
@@ -175,10 +176,11 @@ inline bool pairable(std::int32_t start, std::int32_t units, const AM_RunRecord&
     if (((first.flags | second.flags) & AM_RunFlag::kSilentVoice) != 0) return false;
     if (firstContext.sampleRate != secondContext.sampleRate) return false;
     const auto& block = *static_cast<const Korvane_OscParams*>(first.parameterBlock);
-    for (const AM_RunRecord* record : {&first, &second}) {
-        auto& voice = *static_cast<Korvane_OscVoice*>(record->voiceState);
+    for (int i = 0; i < 2; ++i) {
+        auto& voice = *static_cast<Korvane_OscVoice*>((i == 0 ? first : second).voiceState);
         if (voice.needsInit != 0) return false;
-        if ((sectionsInUseKept(voice, block, true).sections & ~voice.sectionsRunning) != 0) return false;
+        uses[i] = sectionsInUseKept(voice, block, true);
+        if ((uses[i].sections & ~voice.sectionsRunning) != 0) return false;
     }
     return true;
 }
@@ -192,7 +194,8 @@ template <bool Calibrated, class Single>
 void renderVoicePair(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& first, AM_ProcessContext& firstContext,
                      AM_RunRecord& second, AM_ProcessContext& secondContext, const float* cosine,
                      std::atomic<std::uint32_t>& white, Single single) {
-    if (!pairable(chunkStart, chunkLength, first, firstContext, second, secondContext)) {
+    SectionUse uses[2];
+    if (!pairable(chunkStart, chunkLength, first, firstContext, second, secondContext, uses)) {
         single(chunkStart, chunkLength, first, firstContext);
         single(chunkStart, chunkLength, second, secondContext);
         return;
@@ -200,8 +203,8 @@ void renderVoicePair(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_Run
     // Neither voice's set-up reads what the other's units or tail write (pairable); the set-ups
     // take the noise generator's values in the order of the single renders.
     VoiceRun a, b;
-    setUpVoice<Calibrated>(a, chunkStart, chunkLength, first, firstContext, cosine, white);
-    setUpVoice<Calibrated>(b, chunkStart, chunkLength, second, secondContext, cosine, white);
+    setUpVoice<Calibrated>(a, chunkStart, chunkLength, first, firstContext, cosine, white, &uses[0]);
+    setUpVoice<Calibrated>(b, chunkStart, chunkLength, second, secondContext, cosine, white, &uses[1]);
 #if KORVANE_VEC4_AVX2_FMA
     stepsAheadOfPair(a, b);
 #endif

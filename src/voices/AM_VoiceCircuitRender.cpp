@@ -43,26 +43,16 @@ AM_CircuitContext& vrContext(AM_ProcessContext& context) { return static_cast<AM
 // Control values [from, to) of a window, whole units of four: a store a unit, not a loop of the
 // unknown length.
 [[gnu::always_inline]] inline void vrFillValues(float* window, std::int32_t from, std::int32_t to, float x) {
+    static_assert(AM_CircuitContext::kWindowValues == 16);
     const float four[4] = {x, x, x, x};
-    // A chunk's values, one to four units of them: unrolled; the whole window (a host block of a
-    // chunk or more) first.
-    if (from == 0 && to == AM_CircuitContext::kWindowValues) {
-        static_assert(AM_CircuitContext::kWindowValues == 16);
-        std::memcpy(window, four, sizeof four);
-        std::memcpy(window + 4, four, sizeof four);
-        std::memcpy(window + 8, four, sizeof four);
-        std::memcpy(window + 12, four, sizeof four);
-        return;
-    }
-    if ((to - from) % 4 == 0) {
-        float* w = window + from;
-        switch ((to - from) / 4) {
-        case 4: std::memcpy(w + 12, four, sizeof four); [[fallthrough]];
-        case 3: std::memcpy(w + 8, four, sizeof four); [[fallthrough]];
-        case 2: std::memcpy(w + 4, four, sizeof four); [[fallthrough]];
-        case 1: std::memcpy(w, four, sizeof four); return;
-        default: break;
-        }
+    float* w = window + from;
+    // The spans chunks fill, by their length alone (every voice fills a dozen windows a chunk):
+    // the whole window (host blocks of a chunk or more), two units (blocks of 32 frames), one.
+    switch (to - from) {
+    case 16: std::memcpy(w + 12, four, sizeof four); std::memcpy(w + 8, four, sizeof four); [[fallthrough]];
+    case 8: std::memcpy(w + 4, four, sizeof four); [[fallthrough]];
+    case 4: std::memcpy(w, four, sizeof four); return;
+    default: break;
     }
     for (std::int32_t i = from; i < to; i += 4) std::memcpy(window + i, four, sizeof four);
 }
