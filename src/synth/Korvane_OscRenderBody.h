@@ -1161,7 +1161,7 @@ inline void loadBlockers(const Korvane_OscVoice& voice, float dc[4]) {
                 const float four[4] = {same, same, same, same};
                 for (std::int32_t i = 0; i < valueCount; i += 4) std::memcpy(window + i, four, sizeof four);
             } else {
-                // Four values a vector, each the product and sum it takes alone (valueCount is 4 units).
+                // Four values a vector (four per unit), each the product and sum it takes alone.
                 const V from = V::splat(before), by = V::splat(stepSize);
                 for (std::int32_t i = 0; i < valueCount; i += 4) {
                     const float n = static_cast<float>(i + 1);
