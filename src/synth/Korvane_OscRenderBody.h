@@ -236,18 +236,21 @@ inline SectionUse sectionsInUse(const Korvane_OscParams& block, bool audioHeard 
     return {use, named};
 }
 
-// Whether the N bytes at a and b are equal, every word compared (no call, no early exit: they
-// are short and mostly equal).
+// Whether the N bytes at a and b are equal, every byte compared (no call, no early exit: they
+// are short and mostly equal), sixteen at a time: every voice asks it each chunk.
 template <std::size_t N> inline bool sameBytes(const void* a, const void* b) {
     static_assert(N % 8 == 0);
-    std::uint64_t differ = 0;
-    for (std::size_t i = 0; i < N; i += 8) {
-        std::uint64_t x, y;
-        std::memcpy(&x, static_cast<const char*>(a) + i, 8);
-        std::memcpy(&y, static_cast<const char*>(b) + i, 8);
-        differ |= x ^ y;
-    }
-    return differ == 0;
+    const char* x = static_cast<const char*>(a);
+    const char* y = static_cast<const char*>(b);
+    __m128i differ = _mm_setzero_si128();
+#pragma GCC unroll 4
+    for (std::size_t i = 0; i + 16 <= N; i += 16)
+        differ = _mm_or_si128(differ, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i)),
+                                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + i))));
+    if constexpr (N % 16 != 0)
+        differ = _mm_or_si128(differ, _mm_xor_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(x + N - 8)),
+                                                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(y + N - 8))));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xFFFF;
 }
 
 // sectionsInUse and countSourceUse, or what they found last time for the same selectors.
