@@ -401,7 +401,9 @@ private:
     // meets an event: the stood chunk's work and the counts the whole path would move, nothing
     // else. False: the whole path renders the chunk.
     bool restChunk(std::int32_t start, std::int32_t length, AM_RunRecord& record, AM_CircuitContext& context);
-    void noteStoodChunk(std::int32_t n, const AM_CircuitContext& context);
+    // A stood chunk of n units from s: the values the stand kept, the clocks moved alone, and
+    // what the next chunk's standLeftSince compares against.
+    void runStoodChunk(std::int32_t s, std::int32_t n, AM_CircuitContext& context);
     // Voice's render, start, release or reset by any other path than the stand's: the stand, which
     // no longer compares what only those paths write, ends. Cluster workers end voices too, hence
     // the atomics (relaxed: a clustered chunk never stands).

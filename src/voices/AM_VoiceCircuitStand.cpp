@@ -66,14 +66,7 @@ void AM_VoiceCircuit::renderSilentCurrent(voiceData& v, std::int32_t s, std::int
     if (may && standReady.load(std::memory_order_relaxed) && standVoice.load(std::memory_order_relaxed) == v.index &&
         standStillHolds(ctx)) {
         if (standLengths & (1u << (n - 1))) {
-            // The values the render writes without reading them first (others move them between chunks).
-            copyRuns(ctx.modLastValues, standValues[n - 1], standValueSources, standValueCount);
-            for (std::int32_t k = 0; k < standClockCount; ++k) {
-                StandChild& c = standChildren[standClocks[k]];
-                c.child->moveClock(s, n, c.record, ctx);
-            }
-            ++stoodChunks;
-            noteStoodChunk(n, ctx);
+            runStoodChunk(s, n, ctx);
             return;
         }
         // A length the stand has not seen: its render from the same bytes, left as they were,
@@ -158,15 +151,9 @@ bool AM_VoiceCircuit::restChunk(std::int32_t start, std::int32_t length, AM_RunR
     deferRecordWriteBack = false;
     v.index = current;
     record.voiceNumber = static_cast<std::uint8_t>(current);
-    copyRuns(ctx.modLastValues, standValues[length - 1], standValueSources, standValueCount);
-    for (std::int32_t k = 0; k < standClockCount; ++k) {
-        StandChild& c = standChildren[standClocks[k]];
-        c.child->moveClock(start, length, c.record, ctx);
-    }
-    ++stoodChunks;
+    runStoodChunk(start, length, ctx);
     ++uncomparedStands;
     ++restedChunks;
-    noteStoodChunk(length, ctx);
     if (v.chunksTillNextEvent < AM_VoiceMarker::kNoEvent) v.chunksTillNextEvent -= length;
     for (std::int32_t i = 0; i < kMaxVoices; ++i) {
         voiceData& w = myVoiceData[i];
@@ -178,7 +165,14 @@ bool AM_VoiceCircuit::restChunk(std::int32_t start, std::int32_t length, AM_RunR
     return true;
 }
 
-void AM_VoiceCircuit::noteStoodChunk(std::int32_t n, const AM_CircuitContext& ctx) {
+void AM_VoiceCircuit::runStoodChunk(std::int32_t s, std::int32_t n, AM_CircuitContext& ctx) {
+    // The values the render writes without reading them first (others move them between chunks).
+    copyRuns(ctx.modLastValues, standValues[n - 1], standValueSources, standValueCount);
+    for (std::int32_t k = 0; k < standClockCount; ++k) {
+        StandChild& c = standChildren[standClocks[k]];
+        c.child->moveClock(s, n, c.record, ctx);
+    }
+    ++stoodChunks;
     if (standWatch == nullptr) return;
     standWatch->setStandingChild(this);
     standNextUnit = ctx.unitCounter + n;
