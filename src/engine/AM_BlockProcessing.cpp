@@ -103,6 +103,7 @@ void AM_BlockProcessor::process() {
         return;
     }
     if (firstBlock) {
+        zeroWorkRows = 0;
         if (renderMode == 1) host.runIdleOnce();
         fade.putAtRest();
     }
@@ -287,8 +288,13 @@ void AM_BlockProcessor::processLatency() {
             const std::int32_t fromCarry = std::clamp(carriedInputFrames - carryRead, 0, chunk);
             const std::int32_t fromHost = std::clamp(n - inPos, 0, chunk - fromCarry);
             // The clear of the unused rows below would overwrite whatever input rows it covers.
-            const std::int32_t inputRows =
-                resting ? 0 : std::min(internalChannels, AM_CircuitContext::kWorkChannels) >= 4 ? filledRows : 4;
+            const std::int32_t rows = std::min(internalChannels, AM_CircuitContext::kWorkChannels);
+            const std::int32_t fillRows = rows >= 4 ? filledRows : 4;
+            // With silent carries and no host rows, the rows filled and cleared here hold +0: they
+            // still do after chunks at rest (this block's, or the last block's last ones).
+            const std::int32_t cleared = std::max(rows, std::min(fillRows, AM_CircuitContext::kWorkChannels));
+            const bool rowsKnown = resting || (carriesStand && zeroWorkRows >= cleared);
+            const std::int32_t inputRows = rowsKnown ? 0 : fillRows;
             for (int row = 0; row < inputRows; ++row) {
                 float* w = context->work[row];
                 AM_BlockKernels::copy(w, carryRows[row] + carryRead, fromCarry);
@@ -303,16 +309,13 @@ void AM_BlockProcessor::processLatency() {
             inPos += chunk - fromCarry;
             // The unused rows lie back to back: one clear serves them all, and rows no module wrote
             // since are only read.
-            const std::int32_t rows = std::min(internalChannels, AM_CircuitContext::kWorkChannels);
             static_assert(AM_CircuitContext::kChunkFrames == AM_BlockKernels::kRowFloats);
-            if (rows > filledRows && !resting)
+            if (rows > filledRows && !rowsKnown)
                 AM_BlockKernels::clearUnlessZero(context->work[filledRows], AM_CircuitContext::kChunkFrames * (rows - filledRows));
             if (mayRest && !restAsked && rendered > 0) {
                 // The later chunks are no longer than this one: its silent rows serve them all.
                 restAsked = true;
                 const std::int32_t chunks = (toRender + AM_CircuitContext::kChunkFrames - 1) / AM_CircuitContext::kChunkFrames;
-                // Silent carries and no host rows: the rows filled and cleared above hold +0.
-                const std::int32_t cleared = std::max(rows, std::min(inputRows, AM_CircuitContext::kWorkChannels));
                 static_assert(AM_CircuitContext::kWorkChannels < 32);
                 const AM_RestRun run{chunks, latencyChunk(toRender - (chunks - 1) * AM_CircuitContext::kChunkFrames) / 16,
                                      (1u << cleared) - 1};
@@ -325,6 +328,7 @@ void AM_BlockProcessor::processLatency() {
             // c. MIDI of this chunk.
             if (resting) dispatchMidiEvents(static_cast<std::uint32_t>(rendered), static_cast<std::uint32_t>(rendered + chunk));
             else renderChunk(record, rendered, chunk);
+            zeroWorkRows = resting ? cleared : 0;
             rendered += chunk;
             // e. flush (in the output loops below, which store the flushed rows back) and
             // f. output: fresh frames scaled by the ramping gain; what does not fit waits in the carry.
@@ -479,6 +483,7 @@ void AM_BlockProcessor::processChunks16() {
         io.frames = n;
     }
     AM_StopWatch* watch = startBlock(outputCount, n);
+    zeroWorkRows = 0; // the other paths keep no count
 
     computeLayout();
     const AM_ChannelLayout& map = channelLayout;
@@ -542,6 +547,7 @@ void AM_BlockProcessor::reset() {
         return;
     }
     resetCount = 1;
+    zeroWorkRows = 0;
     std::memset(outputCarry, 0, sizeof(outputCarry));
     std::memset(inputCarry, 0, sizeof(inputCarry));
     std::memset(sideChainCarry, 0, sizeof(sideChainCarry));
@@ -618,6 +624,7 @@ void AM_BlockProcessor::processMultiOut() {
     const std::int32_t n = std::max(io.frames, 0);
     const std::int32_t channels = std::clamp(outputCount, 1, AM_HostBlock::kChannels);
     AM_StopWatch* watch = startBlock(channels, n);
+    zeroWorkRows = 0;
     computeLayout();
     const AM_ChannelLayout& map = channelLayout;
 
@@ -761,6 +768,7 @@ void AM_BlockProcessor::processMultiChannel() {
     resetCount = 0;
     if (rebuildModulationPending) rebuildModulationTables();
     AM_StopWatch* watch = startBlock(2, n);
+    zeroWorkRows = 0;
     const AM_RunRecord record = mainRunRecord();
     renderer.runRecord.voiceState = record.voiceState;
     renderer.runRecord.parameterBlock = record.parameterBlock;
