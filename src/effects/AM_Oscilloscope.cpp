@@ -206,6 +206,36 @@ void AM_Oscilloscope::gateEvent(std::int32_t voiceIndex, std::int32_t kind) {
     if (VoiceState* v = voice(voiceIndex)) v->restart = 1;
 }
 
+bool AM_Oscilloscope::restsThrough(const AM_RunRecord& record, const AM_RestRun& run, const AM_ProcessContext& context) {
+    // The rows stay as they are over the chunks: no module that rests writes them.
+    const auto* v = static_cast<const VoiceState*>(record.voiceState);
+    const auto* b = static_cast<const Block*>(record.parameterBlock);
+    if (record.routine != &AM_Oscilloscope::processScope || !v || !b || v->restart || b->pitchCrossings > 0 || b->input == 3 ||
+        v->column < kColumns)
+        return false;
+    const auto& ctx = static_cast<const AM_CircuitContext&>(context);
+    const std::int32_t l = record.inputChannel, r = std::min<std::int32_t>(l + 1, AM_CircuitContext::kWorkChannels - 1);
+    const float* left = ctx.work[l];
+    const float* right = ctx.work[r];
+    const std::uint32_t rows = 1u << l | 1u << r;
+    if ((run.zeroRows & rows) != rows && !scopeSilentInput(b->input, left, right, nullptr, 16 * run.length(0))) return false;
+    float previous = v->previous;
+    for (std::int32_t c = 0; c < run.chunks; ++c) {
+        if (zeroFires(v->armed, previous, b->crossing1 * 0.01f, b->crossing2 * 0.01f)) return false;
+        previous = inputSample(b->input, left, right, nullptr, 16 * run.length(c) - 1);
+    }
+    return true;
+}
+
+void AM_Oscilloscope::restChunks(AM_RunRecord& record, const AM_RestRun& run, AM_ProcessContext& context) {
+    auto* v = static_cast<VoiceState*>(record.voiceState);
+    const auto* b = static_cast<const Block*>(record.parameterBlock);
+    const auto& ctx = static_cast<const AM_CircuitContext&>(context);
+    const float* left = ctx.work[record.inputChannel];
+    const float* right = ctx.work[std::min<std::int32_t>(record.inputChannel + 1, AM_CircuitContext::kWorkChannels - 1)];
+    v->previous = inputSample(b->input, left, right, nullptr, 16 * run.last - 1);
+}
+
 void AM_Oscilloscope::processScope(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
                                    AM_ProcessContext& context) {
     // Waiting for the trigger on silence, as an idle instance's scope does every chunk: the same

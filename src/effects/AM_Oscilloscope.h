@@ -69,6 +69,10 @@ public:
 
     static void processScope(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
                              AM_ProcessContext& context);
+    // Waiting for the trigger on an input that stays silent over the chunks: only the last
+    // sample is kept.
+    bool restsThrough(const AM_RunRecord& record, const AM_RestRun& run, const AM_ProcessContext& context) override;
+    void restChunks(AM_RunRecord& record, const AM_RestRun& run, AM_ProcessContext& context) override;
 
 private:
     std::int32_t voiceCount() const;

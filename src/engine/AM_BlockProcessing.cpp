@@ -103,6 +103,7 @@ void AM_BlockProcessor::process() {
         return;
     }
     if (firstBlock) {
+        zeroWorkRows = 0;
         if (renderMode == 1) host.runIdleOnce();
         fade.putAtRest();
     }
@@ -265,6 +266,12 @@ void AM_BlockProcessor::processLatency() {
         // Silent chunks' host frames are cleared together, from silentFrom up to outPos, when a
         // chunk with sound follows or the block ends (their input was taken before, as it must).
         std::int32_t silentFrom = -1;
+        // A block at rest: after its first chunk, where the modules answer for the others at once
+        // (AM_MainLoopCircuit::restBlock), those leave the work rows as they are and stay silent.
+        const bool mayRest = carriesStand && step == 0.0f && !std::signbit(gain) && std::isfinite(gain) &&
+                             !fade.rendersShortChunks() && midiQueue.readCount() == 0;
+        bool resting = false, restAsked = false;
+        static_assert(AM_RestRun::kFullUnits * 16 == AM_CircuitContext::kChunkFrames);
         const auto clearSilentRun = [&] {
             if (silentFrom < 0) return;
             if (outL != nullptr) {
@@ -281,7 +288,13 @@ void AM_BlockProcessor::processLatency() {
             const std::int32_t fromCarry = std::clamp(carriedInputFrames - carryRead, 0, chunk);
             const std::int32_t fromHost = std::clamp(n - inPos, 0, chunk - fromCarry);
             // The clear of the unused rows below would overwrite whatever input rows it covers.
-            const std::int32_t inputRows = std::min(internalChannels, AM_CircuitContext::kWorkChannels) >= 4 ? filledRows : 4;
+            const std::int32_t rows = std::min(internalChannels, AM_CircuitContext::kWorkChannels);
+            const std::int32_t fillRows = rows >= 4 ? filledRows : 4;
+            // With silent carries and no host rows, the rows filled and cleared here hold +0: they
+            // still do after chunks at rest (this block's, or the last block's last ones).
+            const std::int32_t cleared = std::max(rows, std::min(fillRows, AM_CircuitContext::kWorkChannels));
+            const bool rowsKnown = resting || (carriesStand && zeroWorkRows >= cleared);
+            const std::int32_t inputRows = rowsKnown ? 0 : fillRows;
             for (int row = 0; row < inputRows; ++row) {
                 float* w = context->work[row];
                 AM_BlockKernels::copy(w, carryRows[row] + carryRead, fromCarry);
@@ -296,12 +309,26 @@ void AM_BlockProcessor::processLatency() {
             inPos += chunk - fromCarry;
             // The unused rows lie back to back: one clear serves them all, and rows no module wrote
             // since are only read.
-            const std::int32_t rows = std::min(internalChannels, AM_CircuitContext::kWorkChannels);
             static_assert(AM_CircuitContext::kChunkFrames == AM_BlockKernels::kRowFloats);
-            if (rows > filledRows)
+            if (rows > filledRows && !rowsKnown)
                 AM_BlockKernels::clearUnlessZero(context->work[filledRows], AM_CircuitContext::kChunkFrames * (rows - filledRows));
+            if (mayRest && !restAsked && rendered > 0) {
+                // The later chunks are no longer than this one: its silent rows serve them all.
+                restAsked = true;
+                const std::int32_t chunks = (toRender + AM_CircuitContext::kChunkFrames - 1) / AM_CircuitContext::kChunkFrames;
+                static_assert(AM_CircuitContext::kWorkChannels < 32);
+                const AM_RestRun run{chunks, latencyChunk(toRender - (chunks - 1) * AM_CircuitContext::kChunkFrames) / 16,
+                                     (1u << cleared) - 1};
+                const AM_MidiDispatchListener* listener = midiInput.getDispatchListener();
+                const auto end = static_cast<std::uint32_t>(rendered + 16 * run.units());
+                resting = (listener == nullptr || listener->quietUntil(end)) &&
+                          ((run.zeroRows & 3u) == 3u || AM_BlockKernels::allPositiveZero(context->work[0], context->work[1], chunk)) &&
+                          main->restBlock(record, run, *context);
+            }
             // c. MIDI of this chunk.
-            renderChunk(record, rendered, chunk);
+            if (resting) dispatchMidiEvents(static_cast<std::uint32_t>(rendered), static_cast<std::uint32_t>(rendered + chunk));
+            else renderChunk(record, rendered, chunk);
+            zeroWorkRows = resting ? cleared : 0;
             rendered += chunk;
             // e. flush (in the output loops below, which store the flushed rows back) and
             // f. output: fresh frames scaled by the ramping gain; what does not fit waits in the carry.
@@ -335,7 +362,7 @@ void AM_BlockProcessor::processLatency() {
             };
             if (step == 0.0f && !std::signbit(gain)) {
                 // A steady gain: adding 0 would leave every value as it is (only -0 would change).
-                if (std::isfinite(gain) && AM_BlockKernels::allPositiveZero(w0, w1, chunk)) {
+                if (resting || (std::isfinite(gain) && AM_BlockKernels::allPositiveZero(w0, w1, chunk))) {
                     // Rows of +0 alone: the flush keeps them and the gain scales them to +0.
                     if (silentFrom < 0) silentFrom = outPos;
                     for (std::int32_t k = toHost; k < chunk; ++k)
@@ -456,6 +483,7 @@ void AM_BlockProcessor::processChunks16() {
         io.frames = n;
     }
     AM_StopWatch* watch = startBlock(outputCount, n);
+    zeroWorkRows = 0; // the other paths keep no count
 
     computeLayout();
     const AM_ChannelLayout& map = channelLayout;
@@ -519,6 +547,7 @@ void AM_BlockProcessor::reset() {
         return;
     }
     resetCount = 1;
+    zeroWorkRows = 0;
     std::memset(outputCarry, 0, sizeof(outputCarry));
     std::memset(inputCarry, 0, sizeof(inputCarry));
     std::memset(sideChainCarry, 0, sizeof(sideChainCarry));
@@ -595,6 +624,7 @@ void AM_BlockProcessor::processMultiOut() {
     const std::int32_t n = std::max(io.frames, 0);
     const std::int32_t channels = std::clamp(outputCount, 1, AM_HostBlock::kChannels);
     AM_StopWatch* watch = startBlock(channels, n);
+    zeroWorkRows = 0;
     computeLayout();
     const AM_ChannelLayout& map = channelLayout;
 
@@ -738,6 +768,7 @@ void AM_BlockProcessor::processMultiChannel() {
     resetCount = 0;
     if (rebuildModulationPending) rebuildModulationTables();
     AM_StopWatch* watch = startBlock(2, n);
+    zeroWorkRows = 0;
     const AM_RunRecord record = mainRunRecord();
     renderer.runRecord.voiceState = record.voiceState;
     renderer.runRecord.parameterBlock = record.parameterBlock;

@@ -162,6 +162,8 @@ private:
     // Host outputs (bit per channel) the block path found all zero while writing them, for the
     // output meters of the block's end; 0 otherwise.
     std::uint32_t silentOutputs = 0;
+    // Work rows [0, zeroWorkRows) hold +0: the latency path's last chunk rendered rested.
+    std::int32_t zeroWorkRows = 0;
     AM_BlockHost& host;
     AM_CircuitContext* context = nullptr;
     AM_MainLoopCircuit* main = nullptr;

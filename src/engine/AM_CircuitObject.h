@@ -142,7 +142,9 @@ protected:
 
     // Audio thread: takes and applies the newest published plan. Returns true when one was taken.
     // Most chunks find neither a plan nor an audio-thread request: then no call.
-    bool takePublishedPlan() { return exchange.fresh() || !audioRequests.empty() ? takeNewPlan() : false; }
+    bool takePublishedPlan() { return planWaiting() ? takeNewPlan() : false; }
+    // Whether takePublishedPlan would take one (audio thread).
+    bool planWaiting() { return exchange.fresh() || !audioRequests.empty(); }
     // Plans taken so far (audio thread): whoever took one, a reader of the run order sees the change.
     std::uint32_t plansTaken() const { return planCount; }
     // Copies the end-of-chunk values of the child's modulation outputs into the last values.

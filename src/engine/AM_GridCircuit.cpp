@@ -520,6 +520,21 @@ void AM_GridCircuit::processPlain(std::int32_t& start, std::int32_t& length, AM_
     run(false, start, length, record, context_);
 }
 
+bool AM_GridCircuit::restsThrough(const AM_RunRecord& record, const AM_RestRun&, const AM_ProcessContext&) {
+    if (record.routine != &AM_GridCircuit::processPlain || record.module != this || planWaiting()) return false;
+    const SharedState* s = getCircuitState();
+    return s != nullptr && s->activeList[0] == kActiveListEnd;
+}
+
+void AM_GridCircuit::restChunks(AM_RunRecord& record, const AM_RestRun& run, AM_ProcessContext&) {
+    if (auto* v = static_cast<VoiceState*>(record.voiceState)) {
+        v->chunkLength = run.last;
+        v->chunkStart = 0;
+    }
+    if (const std::int32_t* bypass = bypassValue(); bypass && *bypass != 0) return;
+    record.flags &= ~0x20;
+}
+
 void AM_GridCircuit::run(bool modulated, std::int32_t& start, std::int32_t& length, AM_RunRecord& record,
                          AM_ProcessContext& context_) {
     auto* self = static_cast<AM_GridCircuit*>(record.module);

@@ -63,6 +63,9 @@ public:
 
     static void processModulated(std::int32_t& start, std::int32_t& length, AM_RunRecord& record, AM_ProcessContext& context);
     static void processPlain(std::int32_t& start, std::int32_t& length, AM_RunRecord& record, AM_ProcessContext& context);
+    // No effect running, no plan waiting: its chunks only mark the record.
+    bool restsThrough(const AM_RunRecord& record, const AM_RestRun& run, const AM_ProcessContext& context) override;
+    void restChunks(AM_RunRecord& record, const AM_RestRun& run, AM_ProcessContext& context) override;
 
 protected:
     bool isBypassable(AM_AudioObject* child) override;

@@ -257,6 +257,54 @@ void AM_MainLoopCircuit::processStandard(std::int32_t& start, std::int32_t& leng
     if (modulated) ctx.restoreSlots(s->circuitRow);
 }
 
+bool AM_MainLoopCircuit::ownChunkRests(const AM_CircuitContext& ctx) {
+    // No plan, no modulation, controllers settled on their targets (their windows hold them), no
+    // value changed since the last chunk looked: nothing that moves the break count.
+    const Controller* cs = controllers();
+    const MainShared* shared = mainShared();
+    if (!blockRest || cs == nullptr || shared == nullptr || !controllersSettled || ctx.hasModulationSlots() || planWaiting())
+        return false;
+    if (shared->firstSource < 0 || shared->firstSource + kControllerSources > AM_CircuitContext::kMaxSources) return false;
+    for (std::int32_t j = 0; j < kControllerSources; ++j)
+        if (cs[j].target - cs[j].current != 0.0f || cs[j].slope != 0.0f) return false;
+    return valueManager == nullptr ||
+           (valueManager->getValueChangeCount() == valueChangesSeen && valueManager->getBlockCount() == blocksSeen);
+}
+
+bool AM_MainLoopCircuit::restBlock(AM_RunRecord& record, const AM_RestRun& run, AM_CircuitContext& ctx) {
+    if (record.module != this || record.routine != &AM_MainLoopCircuit::processStandard || run.chunks < 1 ||
+        standingChild == nullptr || !ownChunkRests(ctx))
+        return false;
+    SharedState* s = getCircuitState();
+    if (s == nullptr) return false;
+    AM_RunRecord* const records = s->runRecords;
+    bool standingRuns = false;
+    for (std::int32_t k = 0; k < kActiveListSize && s->activeList[k] != kActiveListEnd; ++k) {
+        const AM_RunRecord& child = records[s->activeList[k]];
+        if (s->needsRunModule[k] || child.crossfading || child.mode != record.mode) return false;
+        const bool standing = child.module != nullptr && child.module == standingChild;
+        // As processStandard's count: only the standing child may publish sources.
+        if (!standing && (s->publishesSources[k] || !leavesStandAlone(child.module))) return false;
+        if (!(child.flags & 1) || child.routine == nullptr) continue;
+        if (child.module == nullptr || !child.module->restsThrough(child, run, ctx)) return false;
+        standingRuns = standingRuns || standing;
+    }
+    if (!standingRuns) return false;
+    if (auto* v = static_cast<VoiceState*>(record.voiceState)) {
+        v->chunkLength = run.last;
+        v->chunkStart = 0;
+    }
+    for (std::int32_t k = 0; k < kActiveListSize && s->activeList[k] != kActiveListEnd; ++k) {
+        AM_RunRecord& child = records[s->activeList[k]];
+        if ((child.flags & 1) && child.routine) child.module->restChunks(child, run, ctx);
+        // A chunk's store reads the window value at its end: each in turn, as the chunks would.
+        if (s->publishesSources[k])
+            for (std::int32_t c = 0; c < run.chunks; ++c) storeModulationOutputs(child.module, ctx, 0, run.length(c));
+    }
+    blockRestedChunks += run.chunks;
+    return true;
+}
+
 void AM_MainLoopCircuit::noteValueChanges() {
     if (valueManager == nullptr) return;
     // A block's end counts too: between blocks other threads write and the host moves the tempo.

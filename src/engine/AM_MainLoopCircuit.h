@@ -86,6 +86,14 @@ public:
     // The engine's parameter manager, whose value and block counts the chunk watches (start-up thread).
     void watchValueChanges(const AM_ParaMan* manager) { valueManager = manager; }
 
+    // After a block's first chunk (audio thread): where every child that runs rests through the
+    // block's other chunks (run) and nothing of this circuit's own chunk would move, each child
+    // answers for them at once and true is returned; false: nothing was done, the chunks run.
+    bool restBlock(AM_RunRecord& record, const AM_RestRun& run, AM_CircuitContext& context);
+    // Off: every chunk runs (for tests: the output is the same). Chunks rested so (inspection).
+    void setBlockRest(bool on) { blockRest = on; }
+    std::int64_t chunksRestedInBlocks() const { return blockRestedChunks; }
+
     static void processStandard(std::int32_t& start, std::int32_t& length, AM_RunRecord& record, AM_ProcessContext& context);
     static void processSimple(std::int32_t& start, std::int32_t& length, AM_RunRecord& record, AM_ProcessContext& context);
 
@@ -101,5 +109,9 @@ private:
     std::uint32_t valueChangesSeen = 0, blocksSeen = 0;
     const AM_AudioObject* standingChild = nullptr;
     const AM_ParaMan* valueManager = nullptr;
+    bool blockRest = true;
+    std::int64_t blockRestedChunks = 0;
+    // What processStandard's own part of a chunk would leave as it is (restBlock).
+    bool ownChunkRests(const AM_CircuitContext& context);
     bool controllersSettled = false; // the last chunk's windows held the controllers' targets
 };

@@ -36,6 +36,9 @@ class AM_MidiDispatchListener {
 public:
     virtual ~AM_MidiDispatchListener() = default;
     virtual void midiDispatched(std::uint32_t start, std::uint32_t end, std::uint32_t delay, std::int32_t eventCount) = 0;
+    // Whether the dispatches of the block's frames before end would apply nothing (false: perhaps
+    // something), asked after the block's first dispatch.
+    virtual bool quietUntil(std::uint32_t /*end*/) const { return false; }
 };
 
 class AM_MidiQueue {

@@ -23,6 +23,7 @@
 #include "foundation/AM_NameSlot.h"
 #include "foundation/AM_Tree.h"
 #include "params/AM_EventChains.h"
+#include "params/AM_RestRun.h"
 #include "params/AM_RunRecord.h"
 
 #include <atomic>
@@ -186,6 +187,13 @@ public:
     virtual void process(std::int32_t& /*chunkStart*/, std::int32_t& /*chunkLength*/, AM_RunRecord& /*record*/,
                          AM_ProcessContext& /*context*/) {}
     virtual bool checkRestartMode() { return false; }
+    // A block at rest, after its first chunk: whether record's routine over the block's other
+    // chunks would do nothing but what restChunks does at once. Asks and changes nothing.
+    virtual bool restsThrough(const AM_RunRecord& /*record*/, const AM_RestRun& /*run*/, const AM_ProcessContext& /*context*/) {
+        return false;
+    }
+    // Leaves what the routine over those chunks would leave (only after restsThrough said so).
+    virtual void restChunks(AM_RunRecord& /*record*/, const AM_RestRun& /*run*/, AM_ProcessContext& /*context*/) {}
     virtual bool hasModulationOutputs() { return numOutputs > 0; }
     virtual void reset() {}
 

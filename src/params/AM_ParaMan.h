@@ -136,6 +136,8 @@ public:
 
     // Advances ramps and applies the meta controls; the manager's process routine (audio thread).
     void processChunk();
+    // Nothing waits and no ramp runs: its chunks leave the table alone.
+    bool restsThrough(const AM_RunRecord& record, const AM_RestRun& run, const AM_ProcessContext& context) override;
     // The host's activation and deactivation, on a thread that runs no block at the same time:
     // while active the audio thread owns the table (see Threads above). Both apply what waits.
     void setEngineActive(bool active);

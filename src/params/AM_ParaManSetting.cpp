@@ -284,6 +284,12 @@ void AM_ParaMan::processRoutine(std::int32_t&, std::int32_t&, AM_RunRecord& reco
     if (record.module) static_cast<AM_ParaMan*>(record.module)->processChunk();
 }
 
+bool AM_ParaMan::restsThrough(const AM_RunRecord& record, const AM_RestRun&, const AM_ProcessContext&) {
+    // A set from another thread meanwhile waits for the next block's first chunk.
+    return record.routine == &AM_ParaMan::processRoutine &&
+           (!table || (!hasWaitingSets() && !chunkWork.load(std::memory_order_acquire)));
+}
+
 void AM_ParaMan::processChunk() {
     if (!table) return;
     // Nothing waits, no ramp runs, no meta control: the chunk leaves the table alone.

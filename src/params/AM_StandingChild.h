@@ -51,7 +51,8 @@ public:
     // After a render: whether moving the clock alone over a chunk leaves every byte of the voice
     // state outside the clock spans as it is, and sends nothing.
     virtual bool clockStands(const AM_RunRecord& /*record*/) const { return true; }
-    // Moves the clock of record's voice over the chunk as the render would.
+    // Moves the clock of record's voice over length units from start as the render of those
+    // units would: one chunk, or the chunks of a block at rest in one run.
     virtual void moveClock(std::int32_t /*start*/, std::int32_t /*length*/, const AM_RunRecord& /*record*/,
                            AM_ProcessContext& /*context*/) {}
 

@@ -125,6 +125,17 @@ void Korvane_Sequencer::reset() {
     if (sharedState) std::memcpy(sharedState, &ownerModule, sizeof ownerModule);
 }
 
+bool Korvane_Sequencer::restsThrough(const AM_RunRecord& record, const AM_RestRun&, const AM_ProcessContext& context) {
+    Korvane_Osc* owner = nullptr;
+    if (record.routine != &Korvane_Sequencer::processSnapshots || record.parameterBlock == nullptr) return false;
+    std::memcpy(&owner, record.parameterBlock, sizeof owner);
+    if (!owner) return false;
+    // The chunks start at unit 0 and the position stands in a block; the mark only ever rises.
+    const std::int64_t position = context.samplePosition;
+    const std::uint64_t mark = position > 8 ? static_cast<std::uint64_t>(position - 8) : 0;
+    return owner->sequencer.morphMark.load(std::memory_order_relaxed) >= mark;
+}
+
 void Korvane_Sequencer::processSnapshots(std::int32_t& chunkStart, std::int32_t&, AM_RunRecord& record,
                                          AM_ProcessContext& context) {
     Korvane_Osc* owner = nullptr;

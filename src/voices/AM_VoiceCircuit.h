@@ -181,6 +181,9 @@ public:
     std::int64_t chunksStoodUncompared() const { return uncomparedStands; }
     std::int64_t chunksRested() const { return restedChunks; }
     void setStandCompareEveryChunk(bool on) { compareEveryChunk = on; }
+    // A block at rest: the rest chunks of the block as restChunk would run them one by one.
+    bool restsThrough(const AM_RunRecord& record, const AM_RestRun& run, const AM_ProcessContext& context) override;
+    void restChunks(AM_RunRecord& record, const AM_RestRun& run, AM_ProcessContext& context) override;
 
     // ---- activity and counts ----
     virtual void updateActivity(bool starting);
@@ -401,9 +404,15 @@ private:
     // meets an event: the stood chunk's work and the counts the whole path would move, nothing
     // else. False: the whole path renders the chunk.
     bool restChunk(std::int32_t start, std::int32_t length, AM_RunRecord& record, AM_CircuitContext& context);
-    // A stood chunk of n units from s: the values the stand kept, the clocks moved alone, and
-    // what the next chunk's standLeftSince compares against.
-    void runStoodChunk(std::int32_t s, std::int32_t n, AM_CircuitContext& context);
+    // The voice such chunks from unit 0 of the lengths in lengthBits (bit n - 1: length n), units
+    // in all, run for, or -1 where the whole path must render them.
+    std::int32_t restVoice(std::uint32_t lengthBits, std::int32_t units, const AM_CircuitContext& context);
+    // Those chunks' work and counts, the last of last units.
+    void restUnits(std::int32_t current, std::int32_t last, std::int32_t units, std::int32_t chunks, AM_RunRecord& record,
+                   AM_CircuitContext& context);
+    // Stood chunks from unit 0, units in all, the last of last units: the values the stand kept,
+    // the clocks moved alone, and what the next chunk's standLeftSince compares against.
+    void runStoodChunks(std::int32_t last, std::int32_t units, std::int32_t chunks, AM_CircuitContext& context);
     // Voice's render, start, release or reset by any other path than the stand's: the stand, which
     // no longer compares what only those paths write, ends. Cluster workers end voices too, hence
     // the atomics (relaxed: a clustered chunk never stands).

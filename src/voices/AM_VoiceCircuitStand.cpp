@@ -66,7 +66,7 @@ void AM_VoiceCircuit::renderSilentCurrent(voiceData& v, std::int32_t s, std::int
     if (may && standReady.load(std::memory_order_relaxed) && standVoice.load(std::memory_order_relaxed) == v.index &&
         standStillHolds(ctx)) {
         if (standLengths & (1u << (n - 1))) {
-            runStoodChunk(s, n, ctx);
+            runStoodChunks(n, n, 1, ctx);
             return;
         }
         // A length the stand has not seen: its render from the same bytes, left as they were,
@@ -126,56 +126,91 @@ bool AM_VoiceCircuit::standStillHolds(const AM_CircuitContext& ctx) {
     return true;
 }
 
-bool AM_VoiceCircuit::restChunk(std::int32_t start, std::int32_t length, AM_RunRecord& record, AM_CircuitContext& ctx) {
+std::int32_t AM_VoiceCircuit::restVoice(std::uint32_t lengthBits, std::int32_t units, const AM_CircuitContext& ctx) {
     // What renderSilentCurrent's stood chunk asks, and what the whole path's steps before it
     // would find unchanged: no plan or connection moved (the unheard marks and routes stand), no
-    // clusters. Changes made elsewhere move the counts standLeftSince reads.
+    // clusters. Changes made elsewhere move the counts standLeftSince reads. Chunks start at 0.
     const std::int32_t count = std::clamp(settings->maxVoices, 1, kMaxVoices);
     const std::int32_t current = std::clamp(ctx.currentVoice, 0, count - 1);
-    if (start != 0 || length < 1 || length > kStandLengths || (standLengths & (1u << (length - 1))) == 0 ||
-        voiceStanding != VoiceStanding::kOn || settings->multiCore != 0 || !standLeftSince(ctx) ||
-        !standReady.load(std::memory_order_relaxed) || standVoice.load(std::memory_order_relaxed) != current ||
-        sourceReaderCount < 0 || markedPlan != plansTaken() || !routesMarked || routedPlan != plansTaken() || routedConnections != connectionChangeCount())
-        return false;
-    // No voice sounds, starts or ends in the chunk; the current one is the only one the whole
-    // path would take up.
+    if (lengthBits == 0 || (lengthBits & ~static_cast<std::uint32_t>(standLengths)) != 0 || voiceStanding != VoiceStanding::kOn ||
+        settings->multiCore != 0 || !standLeftSince(ctx) || !standReady.load(std::memory_order_relaxed) ||
+        standVoice.load(std::memory_order_relaxed) != current || sourceReaderCount < 0 || markedPlan != plansTaken() ||
+        !routesMarked || routedPlan != plansTaken() || routedConnections != connectionChangeCount())
+        return -1;
+    // No voice sounds, starts or ends in the units; the current one is the only one the whole
+    // path would take up (its next event comes no nearer than the units' end).
     for (std::int32_t i = 0; i < kMaxVoices; ++i) {
         const voiceData& v = myVoiceData[i];
-        if (v.playing != AM_VoicePlaying::kSilent || v.noteStarted != 0 || (i < count && v.chunksTillNextEvent < length))
-            return false;
+        if (v.playing != AM_VoicePlaying::kSilent || v.noteStarted != 0 || (i < count && v.chunksTillNextEvent < units))
+            return -1;
     }
-    voiceData& v = myVoiceData[current];
+    const voiceData& v = myVoiceData[current];
     if (v.state == AM_VoiceState::kFastReleasing || v.state == AM_VoiceState::kScheduleFastRelease || !standHoldsButTheCompare())
-        return false;
+        return -1;
+    return current;
+}
+
+void AM_VoiceCircuit::restUnits(std::int32_t current, std::int32_t last, std::int32_t units, std::int32_t chunks,
+                                AM_RunRecord& record, AM_CircuitContext& ctx) {
+    voiceData& v = myVoiceData[current];
     standNextUnit = -1;
     deferRecordWriteBack = false;
     v.index = current;
     record.voiceNumber = static_cast<std::uint8_t>(current);
-    runStoodChunk(start, length, ctx);
-    ++uncomparedStands;
-    ++restedChunks;
-    if (v.chunksTillNextEvent < AM_VoiceMarker::kNoEvent) v.chunksTillNextEvent -= length;
+    runStoodChunks(last, units, chunks, ctx);
+    uncomparedStands += chunks;
+    restedChunks += chunks;
+    if (v.chunksTillNextEvent < AM_VoiceMarker::kNoEvent) v.chunksTillNextEvent -= units;
+    // Saturating, as chunk by chunk.
     for (std::int32_t i = 0; i < kMaxVoices; ++i) {
         voiceData& w = myVoiceData[i];
-        w.unitsSinceEnd = w.unitsSinceEnd > INT32_MAX - length ? INT32_MAX : w.unitsSinceEnd + length;
+        w.unitsSinceEnd = w.unitsSinceEnd > INT32_MAX - units ? INT32_MAX : w.unitsSinceEnd + units;
     }
     ctx.currentVoice = current;
     // The monophonic reuse marks are clear (only note input sets them); note ends go out as ever.
     reportNoteEnds();
+}
+
+bool AM_VoiceCircuit::restChunk(std::int32_t start, std::int32_t length, AM_RunRecord& record, AM_CircuitContext& ctx) {
+    if (start != 0 || length < 1 || length > kStandLengths) return false;
+    const std::int32_t current = restVoice(1u << (length - 1), length, ctx);
+    if (current < 0) return false;
+    restUnits(current, length, length, 1, record, ctx);
     return true;
 }
 
-void AM_VoiceCircuit::runStoodChunk(std::int32_t s, std::int32_t n, AM_CircuitContext& ctx) {
-    // The values the render writes without reading them first (others move them between chunks).
-    copyRuns(ctx.modLastValues, standValues[n - 1], standValueSources, standValueCount);
+bool AM_VoiceCircuit::restsThrough(const AM_RunRecord& record, const AM_RestRun& run, const AM_ProcessContext& context) {
+    // As renderChunk's steps before its restChunk: no reconfiguration, no plan waiting.
+    if (record.routine != &AM_VoiceCircuit::processChunk || record.module != this || myVoiceData == nullptr ||
+        settings == nullptr || run.chunks < 1 || run.last < 1 || run.last > kStandLengths ||
+        AM_RestRun::kFullUnits > kStandLengths || reconfigurePending.load(std::memory_order_acquire) || planWaiting())
+        return false;
+    return restVoice(run.lengthBits(), run.units(), static_cast<const AM_CircuitContext&>(context)) >= 0;
+}
+
+void AM_VoiceCircuit::restChunks(AM_RunRecord& record, const AM_RestRun& run, AM_ProcessContext& context) {
+    auto& ctx = static_cast<AM_CircuitContext&>(context);
+    if (auto* own = static_cast<VoiceState*>(voiceState)) {
+        own->chunkLength = run.last;
+        own->chunkStart = 0;
+    }
+    restUnits(std::clamp(ctx.currentVoice, 0, std::clamp(settings->maxVoices, 1, kMaxVoices) - 1), run.last, run.units(),
+              run.chunks, record, ctx);
+}
+
+void AM_VoiceCircuit::runStoodChunks(std::int32_t last, std::int32_t units, std::int32_t chunks, AM_CircuitContext& ctx) {
+    // The values the render writes without reading them first (others move them between chunks):
+    // every chunk writes the same ones, and the last chunk's length's stay.
+    copyRuns(ctx.modLastValues, standValues[last - 1], standValueSources, standValueCount);
+    // The clocks move unit by unit: the chunks' units as one run.
     for (std::int32_t k = 0; k < standClockCount; ++k) {
         StandChild& c = standChildren[standClocks[k]];
-        c.child->moveClock(s, n, c.record, ctx);
+        c.child->moveClock(0, units, c.record, ctx);
     }
-    ++stoodChunks;
+    stoodChunks += chunks;
     if (standWatch == nullptr) return;
     standWatch->setStandingChild(this);
-    standNextUnit = ctx.unitCounter + n;
+    standNextUnit = ctx.unitCounter + units;
     standBreaksSeen = standWatch->standBreakCount();
     standActionsSeen = std::atomic_ref<std::uint32_t>(actionCounter).load(std::memory_order_relaxed);
 }

@@ -1,9 +1,13 @@
 // An instance at rest through the CLAP entry: the silent current voice's stand, compared once at
 // the start of each block and left so inside it while nothing moves, renders bit for bit as when
-// it is compared in every chunk, over notes, tails, rests and everything a host changes meanwhile.
+// it is compared in every chunk, over notes, tails, rests and everything a host changes meanwhile;
+// and a block whose modules answer for its other chunks at once renders, shows and counts as when
+// every chunk runs.
 #include "ClapTestHost.h"
+#include "engine/AM_MainLoopCircuit.h"
 #include "engineroot/Korvane_AudioMan.h"
 #include "plugin/clap/AM_CLAP_Plugin.h"
+#include "synth/Korvane_Osc.h"
 #include "voices/AM_VoiceCircuit.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +68,10 @@ clap_id paramId(TestHost& host, const char* name) {
 
 struct Render {
     std::vector<float> left, right;
-    std::int64_t stood = 0, uncompared = 0, rested = 0;
+    // Every parameter's value and display text at each phase's end (meters and displays too).
+    std::vector<double> values;
+    std::vector<std::string> texts;
+    std::int64_t stood = 0, uncompared = 0, rested = 0, blockRested = 0;
     // Frames at the end of each phase that were exact silence (the rest's own blocks).
     std::vector<std::size_t> silentTail;
     float peak = 0.0f;
@@ -76,8 +83,28 @@ struct Case {
     bool effects;
 };
 
+enum class Path { kAsBuilt, kCompareEveryChunk, kEveryChunkRuns };
+
+// The parameters, and the sequencer's display the oscillator section's clock writes.
+void readDisplays(TestHost& host, const Korvane_Osc* section, Render& out) {
+    const Korvane_SequencerData& d = section->sequencer;
+    for (const float x : d.morphedSteps) out.values.push_back(x);
+    for (const float x : d.stepIndicators) out.values.push_back(x);
+    out.values.push_back(d.snapshotMeter);
+    out.values.push_back(static_cast<double>(d.morphMark.load()));
+    const auto* params = host.ext<clap_plugin_params_t>(CLAP_EXT_PARAMS);
+    for (std::uint32_t i = 0; params != nullptr && i < params->count(host.plugin); ++i) {
+        clap_param_info_t info{};
+        double value = 0.0;
+        char text[256] = {};
+        if (!params->get_info(host.plugin, i, &info) || !params->get_value(host.plugin, info.id, &value)) continue;
+        out.values.push_back(value);
+        if (params->value_to_text(host.plugin, info.id, value, text, sizeof text)) out.texts.emplace_back(text);
+    }
+}
+
 // The script: at each phase's first block its events, then blocks up to the phase's length.
-Render play(const Case& c, bool compareEveryChunk) {
+Render play(const Case& c, Path path) {
     Render out;
     TestHost host;
     host.create();
@@ -90,7 +117,13 @@ Render play(const Case& c, bool compareEveryChunk) {
     auto* voices = dynamic_cast<AM_VoiceCircuit*>(engine->findModule("VCC"));
     EXPECT_NE(voices, nullptr);
     if (voices == nullptr) return out;
-    voices->setStandCompareEveryChunk(compareEveryChunk);
+    AM_MainLoopCircuit* main = engine->getMainLoopCircuit();
+    const auto* section = dynamic_cast<const Korvane_Osc*>(engine->findModule("PhsIV"));
+    EXPECT_NE(main, nullptr);
+    EXPECT_NE(section, nullptr);
+    if (main == nullptr || section == nullptr) return out;
+    voices->setStandCompareEveryChunk(path == Path::kCompareEveryChunk);
+    main->setBlockRest(path != Path::kEveryChunkRuns);
     const clap_id cutoff = paramId(host, "Filt1: Cutoff");
     const clap_id output = paramId(host, "main: Output");
     const clap_id count = paramId(host, "VCC: Voices");
@@ -158,34 +191,56 @@ Render play(const Case& c, bool compareEveryChunk) {
             done += c.block;
         }
         out.silentTail.push_back(silentRun);
+        readDisplays(host, section, out);
     }
     out.stood = voices->chunksStood();
     out.uncompared = voices->chunksStoodUncompared();
     out.rested = voices->chunksRested();
+    out.blockRested = main->chunksRestedInBlocks();
     return out;
 }
 
 class ClapIdleStand : public ::testing::TestWithParam<Case> {};
 
+// How many of count places differ (differs(i)), the first of them in first.
+template <typename Differs>
+std::size_t countDiffering(std::size_t count, Differs differs, std::size_t& first) {
+    std::size_t differ = 0;
+    for (std::size_t i = count; i-- > 0;)
+        if (differs(i)) {
+            ++differ;
+            first = i;
+        }
+    return differ;
+}
+
+std::size_t framesThatDiffer(const Render& a, const Render& b, std::size_t& first) {
+    return countDiffering(
+        a.left.size(),
+        [&](std::size_t i) {
+            return std::memcmp(&a.left[i], &b.left[i], sizeof(float)) != 0 || std::memcmp(&a.right[i], &b.right[i], sizeof(float)) != 0;
+        },
+        first);
+}
+
+// The notes sound, and b's every frame has a's bits.
+void expectSameSound(const Render& a, const Render& b) {
+    EXPECT_GT(a.peak, 0.01f) << "the notes sound";
+    ASSERT_EQ(a.left.size(), b.left.size());
+    std::size_t firstDiffer = 0;
+    EXPECT_EQ(framesThatDiffer(a, b, firstDiffer), 0u) << "first at frame " << firstDiffer;
+}
+
 TEST_P(ClapIdleStand, RendersBitForBitAsWhenTheStandIsComparedInEveryChunk) {
     const Case& c = GetParam();
-    const Render left = play(c, false);
-    const Render compared = play(c, true);
-    ASSERT_EQ(left.left.size(), compared.left.size());
-    ASSERT_GT(left.peak, 0.01f) << "the notes sound";
+    const Render left = play(c, Path::kAsBuilt);
+    const Render compared = play(c, Path::kCompareEveryChunk);
+    expectSameSound(left, compared);
     ASSERT_GE(left.silentTail.size(), 3u);
     if (!c.effects) { // the releases reach exact silence well before each rest's end
         EXPECT_GT(left.silentTail[2], static_cast<std::size_t>(0.5 * kRate));
         EXPECT_GT(left.silentTail.back(), static_cast<std::size_t>(0.5 * kRate));
     }
-    std::size_t differ = 0, firstDiffer = 0;
-    for (std::size_t i = left.left.size(); i-- > 0;)
-        if (std::memcmp(&left.left[i], &compared.left[i], sizeof(float)) != 0 ||
-            std::memcmp(&left.right[i], &compared.right[i], sizeof(float)) != 0) {
-            ++differ;
-            firstDiffer = i;
-        }
-    EXPECT_EQ(differ, 0u) << "first at frame " << firstDiffer;
     EXPECT_EQ(left.stood, compared.stood);
     EXPECT_GT(left.stood, 0);
     EXPECT_EQ(compared.uncompared, 0);
@@ -199,6 +254,30 @@ TEST_P(ClapIdleStand, RendersBitForBitAsWhenTheStandIsComparedInEveryChunk) {
         EXPECT_GT(left.rested, left.uncompared / 2) << "uncompared " << left.uncompared; // most ran nothing else
     } else {
         EXPECT_EQ(left.uncompared, 0);
+    }
+}
+
+TEST_P(ClapIdleStand, BlocksAtRestRenderShowAndCountAsWhenEveryChunkRuns) {
+    const Case& c = GetParam();
+    const Render rested = play(c, Path::kAsBuilt);
+    const Render run = play(c, Path::kEveryChunkRuns);
+    expectSameSound(rested, run);
+    ASSERT_EQ(rested.values.size(), run.values.size());
+    std::size_t firstValue = 0;
+    const std::size_t valuesDiffer = countDiffering(
+        rested.values.size(), [&](std::size_t i) { return std::memcmp(&rested.values[i], &run.values[i], sizeof(double)) != 0; },
+        firstValue);
+    EXPECT_EQ(valuesDiffer, 0u) << "first: value " << firstValue << " of " << rested.values.size();
+    EXPECT_EQ(rested.texts, run.texts);
+    EXPECT_EQ(rested.stood, run.stood);
+    EXPECT_EQ(rested.uncompared, run.uncompared);
+    EXPECT_EQ(rested.rested, run.rested);
+    EXPECT_EQ(run.blockRested, 0);
+    // Blocks of more than one chunk rest where nothing runs but the stand (not with the effects on).
+    if (!c.effects && c.block > 64) {
+        EXPECT_GT(rested.blockRested, rested.rested / 2) << "rested " << rested.rested;
+    } else {
+        EXPECT_EQ(rested.blockRested, 0);
     }
 }
 

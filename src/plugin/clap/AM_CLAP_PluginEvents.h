@@ -22,6 +22,7 @@ public:
     // Audio thread, while the engine renders: the events that fall before end on the rendered
     // timeline (a host frame t falls on t + delay).
     void midiDispatched(std::uint32_t start, std::uint32_t end, std::uint32_t delay, std::int32_t eventCount) override;
+    bool quietUntil(std::uint32_t end) const override;
     // The events left after the block (blocks shorter than a chunk render none), kept by the engine
     // for its next block at their place on the rendered timeline, in the host's order; a time past
     // the block counts as its last frame. After a block of no frames, at the next block's start.

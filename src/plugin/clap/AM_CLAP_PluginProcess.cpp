@@ -47,6 +47,12 @@ void AM_CLAP_Plugin::EventQueue::midiDispatched(std::uint32_t start, std::uint32
     }
 }
 
+bool AM_CLAP_Plugin::EventQueue::quietUntil(std::uint32_t end) const {
+    if (in == nullptr || handled >= total) return true;
+    const clap_event_header_t* e = in->get(in, handled);
+    return e != nullptr && rendered(e->time) >= end;
+}
+
 void AM_CLAP_Plugin::EventQueue::applyRest(bool afterBlock) {
     // Without the listener the engine queues these.
     plugin.engine->setMidiDispatchListener(nullptr);
