@@ -967,6 +967,29 @@ TEST(Korvane_OscRender, ASilentVoicesImportsFollowTheirRampBitForBit) {
     Korvane_OscRenderPath::use(Korvane_OscRenderPath::best());
 }
 
+// An import from a buffer past the source list reads 0, not the window its number wraps to.
+TEST(Korvane_OscRender, AnImportFromABufferOutOfRangeReadsZero) {
+    for (Korvane_RenderPath path : ktest::availableRenderPaths()) {
+        ASSERT_TRUE(Korvane_OscRenderPath::use(path));
+        SCOPED_TRACE(path == Korvane_RenderPath::kAvx2Fma ? "AVX2+FMA" : "baseline");
+        KorvaneRenderRig r(48000.0f, 0);
+        r.silent = true;
+        Korvane_OscParams& p = r.params();
+        const std::int32_t last = AM_CircuitContext::kMaxSources - 1;
+        p.adsr1Buffer = last - 1; // its four outputs: the last two buffers and two past them
+        p.selectors[S::kCVSource1] = M::kSeq + 3; // nothing the voice steps
+        p.selectors[S::kCVSource2] = M::kNone;
+        for (std::int32_t b : {last - 1, last, 0, 1})
+            for (float& x : r.context().modWindows[b]) x = 0.5f;
+        for (int k = 0; k < 3; ++k) r.chunk(0, 2);
+        EXPECT_NE(r.voice().sourceValues[M::kAdsr], 0.0f);
+        EXPECT_NE(r.voice().sourceValues[M::kAdsr + 1], 0.0f);
+        EXPECT_EQ(r.voice().sourceValues[M::kAdsr + 2], 0.0f);
+        EXPECT_EQ(r.voice().sourceValues[M::kAdsr + 3], 0.0f);
+    }
+    Korvane_OscRenderPath::use(Korvane_OscRenderPath::best());
+}
+
 // An import nobody reads moves once per unit instead of once per step: heard again, it stands
 // where it would have stood.
 // Within a running section an oscillator nobody hears is not computed, but its phase runs on: heard
