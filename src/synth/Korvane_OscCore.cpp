@@ -5,7 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Korvane_OscCore {
 
@@ -35,11 +39,15 @@ constexpr float kFreqModOctaves[3] = {1.0f / 600.0f, 1.0f / 120.0f, 1.0f / 12.0f
 // FractalType 0..3: the window (a, b, c).
 constexpr float kFractalWindows[4][3] = {{0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 1.0f}, {1.0f, 2.0f, -1.0f}, {0.0f, 1.0f, 2.0f}};
 
+// A buffer's value at the chunk's first control value, 0 for a buffer or value out of range. The
+// masked indices are always in range, so the choice is a select, not a branch: every voice's
+// set-up of every chunk asks it.
 float firstControlValue(const AM_CircuitContext& context, std::int32_t buffer, std::int32_t chunkStart) {
-    const std::int32_t v = 4 * chunkStart;
-    if (buffer < 0 || buffer >= AM_CircuitContext::kMaxSources || v < 0 || v >= AM_CircuitContext::kWindowValues)
-        return 0.0f;
-    return context.modWindows[buffer][v];
+    constexpr std::uint32_t kSources = AM_CircuitContext::kMaxSources, kValues = AM_CircuitContext::kWindowValues;
+    static_assert((kSources & (kSources - 1)) == 0 && (kValues & (kValues - 1)) == 0);
+    const std::uint32_t b = static_cast<std::uint32_t>(buffer), v = static_cast<std::uint32_t>(4 * chunkStart);
+    const float x = context.modWindows[b & (kSources - 1)][v & (kValues - 1)];
+    return b < kSources && v < kValues ? x : 0.0f;
 }
 
 const float* tableOf(const Korvane_OscParams& block, int lane, float previousIncrement, const float* cosine) {
@@ -165,11 +173,11 @@ float setUp(Korvane_OscVoice& voice, const Korvane_OscParams& block, const AM_Ci
             std::int32_t chunkStart, std::int32_t chunkLength, int F, float sampleRate, const float* cosine) {
     const bool starting = voice.needsInit != 0;
     const float vibrato = firstControlValue(context, block.vibratoSource, chunkStart);
+    // Key1 for lanes 0 and 2, Key2 for 1 and 3.
+    const float keys[2] = {firstControlValue(context, block.keySource, chunkStart),
+                           firstControlValue(context, block.keySource + 1, chunkStart)};
     float pitches[4];
-    for (int lane = 0; lane < 4; ++lane) {
-        const float key = firstControlValue(context, block.keySource + (lane & 1), chunkStart);
-        pitches[lane] = 64.0f + 64.0f * key + block.vibrato * 0.01f * vibrato;
-    }
+    for (int lane = 0; lane < 4; ++lane) pitches[lane] = 64.0f + 64.0f * keys[lane & 1] + block.vibrato * 0.01f * vibrato;
     // The inputs compared by their bits: the same bits give the same set-up, NaN included.
     Korvane_OscVoice::OscSetUpInputs& from = voice.setUpFrom;
     const bool same = std::memcmp(from.params, &block, sizeof from.params) == 0 &&
@@ -272,6 +280,12 @@ void resetPhases(Korvane_OscVoice& voice, const Korvane_OscParams& block, const 
 }
 
 void reduceAccumulators(Korvane_OscVoice& voice) {
+#if defined(__SSE2__)
+    // Mostly all four lie in [0, 1), none at -0 (no sign bit): one test for the four.
+    const __m128 a = _mm_loadu_ps(voice.phaseAccumulator);
+    const __m128 inside = _mm_and_ps(_mm_cmpge_ps(a, _mm_setzero_ps()), _mm_cmplt_ps(a, _mm_set1_ps(1.0f)));
+    if (_mm_movemask_ps(inside) == 0xF && _mm_movemask_ps(a) == 0) return;
+#endif
     for (float& acc : voice.phaseAccumulator) {
         // Floor 0 (not for -0, which becomes +0): as it is; a voice that steps nothing keeps them so.
         if (acc >= 0.0f && acc < 1.0f && !std::signbit(acc)) continue;

@@ -69,16 +69,23 @@ inline void importsOf(const Korvane_OscParams& b, Import out[kImports]) {
     for (int i = 0; i < kImports; ++i) out[i] = {kImportSources[i], buffers[i]};
 }
 
-// Each import's window for the chunk (controlValue's: a buffer out of range reads 0). Straight
-// from the buffers: every voice's set-up of every chunk takes it.
-inline void importWindowsOf(const Korvane_OscParams& b, const AM_CircuitContext& c, const float* out[kImports]) {
+// A buffer's window, or zeros for a buffer out of range (controlValue's 0). The masked index is
+// always in range, so the choice is a select, not a branch: every voice's set-up of every chunk
+// finds a score of windows.
+inline const float* windowOrZeros(const AM_CircuitContext& c, std::int32_t buffer) {
     static constexpr float kNoWindow[AM_CircuitContext::kWindowValues] = {};
+    static_assert((AM_CircuitContext::kMaxSources & (AM_CircuitContext::kMaxSources - 1)) == 0);
+    const std::uint32_t index = static_cast<std::uint32_t>(buffer);
+    const float* window = c.modWindows[index & (AM_CircuitContext::kMaxSources - 1)];
+    return index < static_cast<std::uint32_t>(AM_CircuitContext::kMaxSources) ? window : kNoWindow;
+}
+
+// Each import's window for the chunk, straight from the buffers.
+inline void importWindowsOf(const Korvane_OscParams& b, const AM_CircuitContext& c, const float* out[kImports]) {
     std::int32_t buffers[kImports];
     importBuffersOf(b, buffers);
-    for (int i = 0; i < kImports; ++i) {
-        const std::uint32_t buffer = static_cast<std::uint32_t>(buffers[i]);
-        out[i] = buffer < static_cast<std::uint32_t>(AM_CircuitContext::kMaxSources) ? c.modWindows[buffer] : kNoWindow;
-    }
+#pragma GCC unroll 14
+    for (int i = 0; i < kImports; ++i) out[i] = windowOrZeros(c, buffers[i]);
 }
 
 // One step of the imports' ramps. They lie in four runs of the source list (the ADSR outputs, the
@@ -237,14 +244,26 @@ inline SectionUse sectionsInUse(const Korvane_OscParams& block, bool audioHeard 
 }
 
 // Whether the N bytes at a and b are equal, every byte compared (no call, no early exit: they
-// are short and mostly equal), sixteen at a time: every voice asks it each chunk.
+// are short and mostly equal), thirty-two at a time on AVX2, then sixteen: every voice asks it
+// each chunk.
 template <std::size_t N> inline bool sameBytes(const void* a, const void* b) {
     static_assert(N % 8 == 0);
     const char* x = static_cast<const char*>(a);
     const char* y = static_cast<const char*>(b);
-    __m128i differ = _mm_setzero_si128();
+#if KORVANE_VEC4_AVX2_FMA
+    constexpr std::size_t kWide = N / 32 * 32;
+    __m256i wide = _mm256_setzero_si256();
 #pragma GCC unroll 4
-    for (std::size_t i = 0; i + 16 <= N; i += 16)
+    for (std::size_t i = 0; i < kWide; i += 32)
+        wide = _mm256_or_si256(wide, _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + i)),
+                                                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + i))));
+    __m128i differ = _mm_or_si128(_mm256_castsi256_si128(wide), _mm256_extracti128_si256(wide, 1));
+#else
+    constexpr std::size_t kWide = 0;
+    __m128i differ = _mm_setzero_si128();
+#endif
+#pragma GCC unroll 4
+    for (std::size_t i = kWide; i + 16 <= N; i += 16)
         differ = _mm_or_si128(differ, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i)),
                                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + i))));
     if constexpr (N % 16 != 0)
@@ -336,12 +355,15 @@ inline void startVoice(Korvane_OscVoice& voice, const Korvane_OscParams& block, 
 
 #if KORVANE_VEC4_AVX2_FMA
 // Whether the right channel's DC blocker and decimator states are all +0, as a voice whose right
-// channel has only ever been silent keeps them: fed +0 they stay so and give +0.
+// channel has only ever been silent keeps them: fed +0 they stay so and give +0. Every row's
+// bits ORed four lanes at once (each voice's tail asks it each chunk); the right's are 1 and 3.
 inline bool rightStatesAreZero(const Korvane_OscVoice& voice, const float dc[4]) {
-    std::uint32_t bits = std::bit_cast<std::uint32_t>(dc[1]) | std::bit_cast<std::uint32_t>(dc[3]);
+    const auto row = [](const float (&v)[4]) { return _mm_load_si128(reinterpret_cast<const __m128i*>(v)); };
+    __m128i bits = _mm_castps_si128(_mm_setr_ps(0.0f, dc[1], 0.0f, dc[3]));
     for (const AM_Polyphase::DownState* st : {&voice.decimatorHigh, &voice.decimatorLow})
-        for (const auto& v : st->v) bits |= std::bit_cast<std::uint32_t>(v[1]) | std::bit_cast<std::uint32_t>(v[3]);
-    return bits == 0;
+#pragma GCC unroll 8
+        for (const auto& v : st->v) bits = _mm_or_si128(bits, row(v));
+    return _mm_testz_si128(bits, _mm_setr_epi32(0, -1, 0, -1)) != 0;
 }
 #endif
 
@@ -658,12 +680,8 @@ template <bool Calibrated>
     };
     std::copy(controls, controls + kControlSources, run.controls);
     // The windows found once: every value the steps read lies inside one (see unitHead).
-    static constexpr float kNoWindow[AM_CircuitContext::kWindowValues] = {};
-    for (int i = 0; i < kControlSources; ++i) {
-        const std::int32_t buffer = controls[i].buffer;
-        const bool inList = buffer >= 0 && buffer < AM_CircuitContext::kMaxSources;
-        run.controlWindows[i] = inList ? ctx.modWindows[buffer] : kNoWindow;
-    }
+#pragma GCC unroll 8
+    for (int i = 0; i < kControlSources; ++i) run.controlWindows[i] = windowOrZeros(ctx, controls[i].buffer);
 
     const bool oscillatorsAhead = runOscillators && oscSelectors.readsNoSource;
     run.oscillatorsAhead = oscillatorsAhead;
@@ -703,26 +721,57 @@ template <bool Calibrated>
 }
 
 // The imports of a voice that steps nothing, unit by unit as unitHead moves them, but each
-// import through all of units in turn: the same values, kept in a register.
+// import through all of units in turn: the same values, kept in a register, four imports a
+// vector (each lane's operations those of its import alone), the vectors by the sources' runs.
 [[gnu::always_inline]] inline void moveImportsOver(VoiceRun& run, std::int32_t units) {
     Korvane_OscVoice& voice = *run.voice;
     float* values = voice.sourceValues;
-    const float importRate = 1.0f / 64.0f;
-    const float stepsPerUnit = static_cast<float>(kUnitFrames * run.F);
+    float* steps = voice.importSteps;
+    const V importRate = V::splat(1.0f / 64.0f);
+    const V stepsPerUnit = V::splat(static_cast<float>(kUnitFrames * run.F));
     const std::int32_t firstTarget = 4 * run.start + 3;
-    for (int i = 0; i < kImports; ++i) {
-        const std::int32_t source = kImportSources[i];
-        // The targets lie inside the window: start + units <= 4.
-        const float* window = run.importWindows[i] + firstTarget;
-        float value = run.starting ? window[0] : values[source];
-        float importStep = 0.0f;
+    // Four imports' ramps from their values through their windows' targets (a lane of no
+    // import reads zeros, and what it makes is dropped); importStep takes the last unit's steps.
+    // The targets lie inside the windows: start + units <= 4.
+    const auto ramp = [&](const float* w0, const float* w1, const float* w2, const float* w3, V value,
+                          V& importStep) __attribute__((always_inline)) {
+        const auto targets = [&](std::int32_t u) {
+            return V::set(w0[firstTarget + 4 * u], w1[firstTarget + 4 * u], w2[firstTarget + 4 * u], w3[firstTarget + 4 * u]);
+        };
+        if (run.starting) value = targets(0);
+        importStep = V::splat(0.0f);
         for (std::int32_t u = 0; u < units; ++u) {
-            importStep = (window[4 * u] - value) * importRate;
-            value += importStep * stepsPerUnit;
+            importStep = (targets(u) - value) * importRate;
+            value = value + importStep * stepsPerUnit;
         }
-        values[source] = value;
-        voice.importSteps[source] = importStep;
-    }
+        return value;
+    };
+    static constexpr float kZeros[AM_CircuitContext::kWindowValues] = {};
+    const float* const* w = run.importWindows;
+    // The ADSR outputs, Key1 to Gate and Ramp1 to Key2, four sources in a row each (Unused the
+    // fourth of the last, kept as it is), and the rest: kImportSources' order.
+    static_assert(kImportSources[0] == M::kAdsr && kImportSources[6] == M::kKey1 && kImportSources[11] == M::kRamp1 &&
+                  kImportSources[4] == M::kModWheel && kImportSources[5] == M::kPitchWheel && kImportSources[10] == M::kXPress);
+    V step;
+    ramp(w[0], w[1], w[2], w[3], V::load(values + M::kAdsr), step).store(values + M::kAdsr);
+    step.store(steps + M::kAdsr);
+    ramp(w[6], w[7], w[8], w[9], V::load(values + M::kKey1), step).store(values + M::kKey1);
+    step.store(steps + M::kKey1);
+    const float unusedValue = values[M::kUnused], unusedStep = steps[M::kUnused];
+    ramp(w[11], w[12], w[13], kZeros, V::load(values + M::kRamp1), step).store(values + M::kRamp1);
+    step.store(steps + M::kRamp1);
+    values[M::kUnused] = unusedValue;
+    steps[M::kUnused] = unusedStep;
+    alignas(16) float moved[4], stepped[4];
+    ramp(w[4], w[5], w[10], kZeros, V::set(values[M::kModWheel], values[M::kPitchWheel], values[M::kXPress], 0.0f), step)
+        .store(moved);
+    step.store(stepped);
+    values[M::kModWheel] = moved[0];
+    values[M::kPitchWheel] = moved[1];
+    values[M::kXPress] = moved[2];
+    steps[M::kModWheel] = stepped[0];
+    steps[M::kPitchWheel] = stepped[1];
+    steps[M::kXPress] = stepped[2];
 }
 
 // The whole chunk's imports; chunks of four and two units (host blocks of 64 frames or more, and

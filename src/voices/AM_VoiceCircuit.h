@@ -37,6 +37,7 @@
 #include "voices/note_scheduler.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -348,7 +349,15 @@ private:
     void finishVoice(voiceData& v, AM_RunRecord& record, AM_CircuitContext& context, const VoiceSetUp& up);
     void runChainPart(voiceData& v, std::int32_t& s, std::int32_t& n, AM_CircuitContext& context, bool idle, bool current,
                       std::int32_t from, std::int32_t to, std::int32_t& ended);
-    void runChild(voiceData& v, std::int32_t& s, std::int32_t& n, AM_CircuitContext& context, bool idle, bool current,
+    // Where a voice's copies of its children's states lie, the same for every child: found once
+    // for a voice's chain, not for each child it runs.
+    struct ChildVoice {
+        std::ptrdiff_t stateOffset; // bytes from the first voice's copy
+        std::int32_t voiceOffset;   // the same in floats
+        std::uint8_t number;
+    };
+    ChildVoice childVoiceOf(const voiceData& v) const;
+    void runChild(const ChildVoice& at, std::int32_t& s, std::int32_t& n, AM_CircuitContext& context, bool idle, bool current,
                   std::int32_t recordIndex, std::int32_t& ended);
     void endVoiceChain(voiceData& v, std::int32_t ended);
     // A child's run record for voice v (false: the voice skips the child), and the record's
@@ -357,7 +366,7 @@ private:
     bool childRecordFor(const voiceData& v, std::int32_t recordIndex, bool idle, std::int32_t ended,
                         AM_RunRecord& copy);
     const AM_RunRecord* childToRun(std::int32_t recordIndex, bool idle);
-    void recordForVoice(const voiceData& v, std::int32_t recordIndex, bool idle, std::int32_t ended, AM_RunRecord& copy);
+    void recordForVoice(const ChildVoice& at, std::int32_t recordIndex, bool idle, std::int32_t ended, AM_RunRecord& copy);
     void childRan(AM_RunRecord& copy, std::int32_t recordIndex, bool current, std::int32_t& ended);
     // Releases voice's note (releaseVoice) would change something now.
     bool releaseActs(const voiceData& v);

@@ -794,10 +794,20 @@ void AM_VoiceCircuit::renderCluster(std::int32_t& start, std::int32_t& length, A
     // 16. The voice's values of the sources its next set-up reads: those above the circuit's own.
     const std::int32_t keep = std::min(sourceTop, voiceData::kSourceValues);
     const std::int32_t lowest = std::max(1, settings->firstOutput + numOutputs);
-    // Unrolled, the loop's own steps no longer outnumber the copies.
+    if (lowest < keep) {
+        // Down the column of the windows' last values by a pointer, unrolled: a load and a store
+        // a source, the loop's own steps shared by four.
+        const float* from = &ctx.modWindows[lowest][last];
+        float* to = v.sourceValues + lowest;
 #pragma GCC unroll 4
-    for (std::int32_t l = lowest; l < keep; ++l) v.sourceValues[l] = ctx.modWindows[l][last];
+        for (std::int32_t k = keep - lowest; k > 0; --k, from += AM_CircuitContext::kWindowValues, ++to) *to = *from;
+    }
     v.sourcesCleared = 0;
+}
+
+[[gnu::always_inline]] inline AM_VoiceCircuit::ChildVoice AM_VoiceCircuit::childVoiceOf(const voiceData& v) const {
+    const std::int32_t stride = settings->childStride & ~3;
+    return {static_cast<std::ptrdiff_t>(v.index) * stride, v.index * stride / 4, static_cast<std::uint8_t>(v.index)};
 }
 
 void AM_VoiceCircuit::runVoiceChain(voiceData& v, std::int32_t& s, std::int32_t& n, AM_CircuitContext& ctx, bool idle,
@@ -805,9 +815,10 @@ void AM_VoiceCircuit::runVoiceChain(voiceData& v, std::int32_t& s, std::int32_t&
     SharedState* shared = getCircuitState();
     if (shared == nullptr) return;
     std::int32_t ended = 0;
-    if (idle && !idleChainStale)
-        for (std::int32_t i = 0; i < idleChainLength; ++i) runChild(v, s, n, ctx, true, current, idleChain[i], ended);
-    else
+    if (idle && !idleChainStale) {
+        const ChildVoice at = childVoiceOf(v);
+        for (std::int32_t i = 0; i < idleChainLength; ++i) runChild(at, s, n, ctx, true, current, idleChain[i], ended);
+    } else
         runChainPart(v, s, n, ctx, idle, current, 0, shared->runOrderLength, ended);
     endVoiceChain(v, ended);
 }
@@ -824,7 +835,7 @@ void AM_VoiceCircuit::runVoiceChain(voiceData& v, std::int32_t& s, std::int32_t&
     const AM_RunRecord* base = childToRun(recordIndex, idle);
     if (base == nullptr) return false;
     copy = *base;
-    recordForVoice(v, recordIndex, idle, ended, copy);
+    recordForVoice(childVoiceOf(v), recordIndex, idle, ended, copy);
     return true;
 }
 
@@ -835,13 +846,12 @@ void AM_VoiceCircuit::runVoiceChain(voiceData& v, std::int32_t& s, std::int32_t&
     return unheardSource[recordIndex] == kSkipUnheard ? nullptr : &base;
 }
 
-[[gnu::always_inline]] inline void AM_VoiceCircuit::recordForVoice(const voiceData& v, std::int32_t recordIndex, bool idle,
+[[gnu::always_inline]] inline void AM_VoiceCircuit::recordForVoice(const ChildVoice& at, std::int32_t recordIndex, bool idle,
                                                                    std::int32_t ended, AM_RunRecord& copy) {
     const std::uint8_t unheard = unheardSource[recordIndex];
-    const std::int32_t stride = settings->childStride & ~3;
-    if (copy.voiceState != nullptr) copy.voiceState = static_cast<char*>(copy.voiceState) + static_cast<std::ptrdiff_t>(v.index) * stride;
-    copy.voiceOffset = v.index * stride / 4;
-    copy.voiceNumber = static_cast<std::uint8_t>(v.index);
+    if (copy.voiceState != nullptr) copy.voiceState = static_cast<char*>(copy.voiceState) + at.stateOffset;
+    copy.voiceOffset = at.voiceOffset;
+    copy.voiceNumber = at.number;
     copy.flags = (copy.flags & ~(kVrEndedFlag | AM_RunFlag::kSilentVoice | AM_RunFlag::kUnheardOutputs)) | ended;
     // Only its modulation outputs are read: the child may leave its audio out.
     if (idle) copy.flags |= AM_RunFlag::kSilentVoice;
@@ -867,22 +877,23 @@ void AM_VoiceCircuit::runVoiceChain(voiceData& v, std::int32_t& s, std::int32_t&
                                    bool current, std::int32_t from, std::int32_t to, std::int32_t& ended) {
     SharedState* shared = getCircuitState();
     // The children that may run, as found with the chains (each still asked as below when it runs).
+    const ChildVoice at = childVoiceOf(v);
     if (!idleChainStale && soundOrderLength == shared->runOrderLength && from >= 0 && from <= to && to <= soundOrderLength) {
         for (std::int32_t k = soundChainFrom[from]; k < soundChainFrom[to]; ++k)
-            runChild(v, s, n, ctx, idle, current, shared->runOrder[soundChain[k]], ended);
+            runChild(at, s, n, ctx, idle, current, shared->runOrder[soundChain[k]], ended);
         return;
     }
-    for (std::int32_t pos = from; pos < to; ++pos) runChild(v, s, n, ctx, idle, current, shared->runOrder[pos], ended);
+    for (std::int32_t pos = from; pos < to; ++pos) runChild(at, s, n, ctx, idle, current, shared->runOrder[pos], ended);
 }
 
-[[gnu::always_inline]] inline void AM_VoiceCircuit::runChild(voiceData& v, std::int32_t& s, std::int32_t& n,
+[[gnu::always_inline]] inline void AM_VoiceCircuit::runChild(const ChildVoice& at, std::int32_t& s, std::int32_t& n,
                                                              AM_CircuitContext& ctx, bool idle, bool current,
                                                              std::int32_t recordIndex, std::int32_t& ended) {
     // Copied only for the children that run, without a default record first.
     const AM_RunRecord* base = childToRun(recordIndex, idle);
     if (base == nullptr) return;
     AM_RunRecord copy = *base;
-    recordForVoice(v, recordIndex, idle, ended, copy);
+    recordForVoice(at, recordIndex, idle, ended, copy);
     AM_AudioObject* child = copy.module;
     if (childRoute[recordIndex] & kRouteInputs) {
         runModule(s, n, copy, ctx);

@@ -19,6 +19,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <memory>
 #include <vector>
 
 using ktest::KorvaneRenderRig;
@@ -404,6 +405,39 @@ TEST(Korvane_OscCore, NoInputMovesTheTableIndexOutOfTheTable) {
     }
 }
 
+// The set-up takes the keys and the vibrato at the chunk's first control value of their buffers;
+// a buffer past the source list, or a first value past the window, reads 0.
+TEST(Korvane_OscCore, SetUpReadsKeysAtTheChunksFirstValueAndZeroOutOfRange) {
+    static const std::vector<float> table(2052, 0.5f);
+    const auto held = [](std::int32_t b, std::int32_t v) { return static_cast<float>(b + 1) / 256.0f + static_cast<float>(v) / 8192.0f; };
+    const auto context = std::make_unique<AM_CircuitContext>();
+    for (std::int32_t b = 0; b < AM_CircuitContext::kMaxSources; ++b)
+        for (std::int32_t v = 0; v < AM_CircuitContext::kWindowValues; ++v) context->modWindows[b][v] = held(b, v);
+    const auto read = [&](std::int32_t b, std::int32_t start) {
+        const std::int32_t v = 4 * start;
+        return b >= 0 && b < AM_CircuitContext::kMaxSources && v < AM_CircuitContext::kWindowValues ? held(b, v) : 0.0f;
+    };
+    struct Case {
+        std::int32_t keySource, vibratoSource, chunkStart;
+    };
+    const std::int32_t last = AM_CircuitContext::kMaxSources - 1;
+    for (const Case& c : {Case{last, 2, 1}, Case{-1, 200, 2}, Case{5, last, 3}, Case{5, 7, 4}}) {
+        SCOPED_TRACE(testing::Message() << "keys " << c.keySource << " vibrato " << c.vibratoSource << " start " << c.chunkStart);
+        Korvane_OscParams block{};
+        block.keySource = c.keySource;
+        block.vibratoSource = c.vibratoSource;
+        block.vibrato = 50.0f;
+        Korvane_OscVoice voice{};
+        voice.needsInit = 1;
+        Korvane_OscCore::setUp(voice, block, *context, c.chunkStart, 1, 2, 48000.0f, table.data());
+        const float vibrato = read(c.vibratoSource, c.chunkStart);
+        for (int lane = 0; lane < 4; ++lane) {
+            const float key = read(c.keySource + (lane & 1), c.chunkStart);
+            EXPECT_EQ(voice.tuned[lane].pitch, 64.0f + 64.0f * key + block.vibrato * 0.01f * vibrato) << "lane " << lane;
+        }
+    }
+}
+
 // The chunk's end keeps an accumulator inside (0, 1) as it is and reduces every other one to its
 // fraction, or to +0 (a -0 and any value past the finite ones too).
 TEST(Korvane_OscCore, AccumulatorsReduceToTheirFractionBitForBit) {
@@ -411,7 +445,10 @@ TEST(Korvane_OscCore, AccumulatorsReduceToTheirFractionBitForBit) {
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
     const float cases[][2] = {{0.0f, 0.0f},  {-0.0f, 0.0f},  {tiny, tiny},    {0.3f, 0.3f},  {below1, below1},
                               {1.0f, 0.0f},  {1.25f, 0.25f}, {-0.25f, 0.75f}, {-tiny, 0.0f}, {-3.5f, 0.5f},
-                              {1e20f, 0.0f}, {inf, 0.0f},    {-inf, 0.0f},    {nan, 0.0f},   {-nan, 0.0f}};
+                              {1e20f, 0.0f}, {inf, 0.0f},    {-inf, 0.0f},    {nan, 0.0f},   {-nan, 0.0f},
+                              // Four at a time: a lane at 1 or NaN beside three inside.
+                              {0.5f, 0.5f},  {0.5f, 0.5f},   {1.0f, 0.0f},    {0.25f, 0.25f}, {below1, below1},
+                              {0.375f, 0.375f}, {nan, 0.0f}, {0.625f, 0.625f}, {0.0f, 0.0f}};
     for (std::size_t i = 0; i < std::size(cases); i += 4) {
         Korvane_OscVoice voice{};
         for (std::size_t lane = 0; lane < 4; ++lane)
@@ -963,6 +1000,29 @@ TEST(Korvane_OscRender, ASilentVoicesImportsFollowTheirRampBitForBit) {
                 }
             }
         }
+    }
+    Korvane_OscRenderPath::use(Korvane_OscRenderPath::best());
+}
+
+// An import from a buffer past the source list reads 0, not the window its number wraps to.
+TEST(Korvane_OscRender, AnImportFromABufferOutOfRangeReadsZero) {
+    for (Korvane_RenderPath path : ktest::availableRenderPaths()) {
+        ASSERT_TRUE(Korvane_OscRenderPath::use(path));
+        SCOPED_TRACE(path == Korvane_RenderPath::kAvx2Fma ? "AVX2+FMA" : "baseline");
+        KorvaneRenderRig r(48000.0f, 0);
+        r.silent = true;
+        Korvane_OscParams& p = r.params();
+        const std::int32_t last = AM_CircuitContext::kMaxSources - 1;
+        p.adsr1Buffer = last - 1; // its four outputs: the last two buffers and two past them
+        p.selectors[S::kCVSource1] = M::kSeq + 3; // nothing the voice steps
+        p.selectors[S::kCVSource2] = M::kNone;
+        for (std::int32_t b : {last - 1, last, 0, 1})
+            for (float& x : r.context().modWindows[b]) x = 0.5f;
+        for (int k = 0; k < 3; ++k) r.chunk(0, 2);
+        EXPECT_NE(r.voice().sourceValues[M::kAdsr], 0.0f);
+        EXPECT_NE(r.voice().sourceValues[M::kAdsr + 1], 0.0f);
+        EXPECT_EQ(r.voice().sourceValues[M::kAdsr + 2], 0.0f);
+        EXPECT_EQ(r.voice().sourceValues[M::kAdsr + 3], 0.0f);
     }
     Korvane_OscRenderPath::use(Korvane_OscRenderPath::best());
 }

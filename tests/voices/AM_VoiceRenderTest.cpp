@@ -1078,6 +1078,43 @@ TEST(AM_VoiceRender, ATestProcessorModulatesTheCircuitVoiceByVoice) {
 
 // ---------------------------------------------------------------- audio thread
 
+// Each voice's children run with that voice's number, state copy and offset, sounding or idle
+// (the silent current voice), in whole chunks and in halves.
+TEST(AM_VoiceRender, EveryChildRunsWithItsOwnVoicesRecord) {
+    RenderRig rig;
+    rig.set(P::kVoices, 7); // 16 voices
+    for (std::int32_t k = 0; k < 6; ++k) rig.on(0, static_cast<float>(48 + 5 * k), 100.0f, 16 * (k % 3));
+    const std::int32_t stride = rig.vc->getSettings()->childStride & ~3;
+    ASSERT_GT(stride, 0);
+    for (int c = 0; c < 12; ++c) {
+        if (c == 8)
+            for (std::int32_t k = 0; k < 6; ++k) rig.off(0, static_cast<float>(48 + 5 * k));
+        rig.tap->runs.clear();
+        if (c % 2 == 0) {
+            rig.chunk();
+        } else {
+            AM_AudioThread::Scope audio;
+            for (std::int32_t start : {0, 2}) {
+                std::int32_t s = start, n = 2;
+                AM_VoiceCircuit::processChunk(s, n, *rig.record, rig.context());
+            }
+        }
+        ASSERT_FALSE(rig.tap->runs.empty());
+        const char* first = static_cast<const char*>(rig.tap->runs.front().state) - rig.tap->runs.front().voiceOffset * 4;
+        std::vector<std::pair<std::int32_t, std::int32_t>> spans; // voice, start: each at most once
+        for (const ktest::SourceTap::Run& run : rig.tap->runs) {
+            SCOPED_TRACE(testing::Message() << "chunk " << c << " voice " << run.voice);
+            EXPECT_EQ(run.voiceOffset, run.voice * stride / 4);
+            EXPECT_EQ(static_cast<const char*>(run.state), first + static_cast<std::ptrdiff_t>(run.voice) * stride);
+            EXPECT_EQ(std::count(spans.begin(), spans.end(), std::pair{run.voice, run.start}), 0);
+            spans.emplace_back(run.voice, run.start);
+        }
+        if (c < 8) {
+            EXPECT_GE(spans.size(), 6u);
+        }
+    }
+}
+
 TEST(AM_VoiceRender, SixteenSoundingVoicesRenderWithoutAllocating) {
     RenderRig rig;
     rig.set(P::kVoices, 7); // 16 voices

@@ -43,6 +43,8 @@ public:
         std::vector<std::vector<float>> values; // per watched source, the span's values
         std::int32_t key, velocity;
         std::int32_t flags; // of the record the circuit ran the tap with
+        const void* state;  // the record's voice state and offset
+        std::int32_t voiceOffset;
     };
     struct Gate {
         std::int32_t voice, kind;
@@ -70,7 +72,8 @@ public:
             for (std::int32_t i = 4 * start; i < 4 * (start + length); ++i) sum += ctx.modWindows[watchedQuiet][i];
             return;
         }
-        Run run{record.voiceNumber, start, length, {}, ctx.currentKey, ctx.currentVelocity, record.flags};
+        Run run{record.voiceNumber, start, length, {}, ctx.currentKey, ctx.currentVelocity, record.flags, record.voiceState,
+                record.voiceOffset};
         for (std::int32_t source : watched)
             run.values.emplace_back(ctx.modWindows[source] + 4 * start, ctx.modWindows[source] + 4 * (start + length));
         runs.push_back(std::move(run));
