@@ -2,6 +2,9 @@
 // (Korvane_OscRenderBody.h): in Korvane_OscRenderPair.cpp for baseline x86-64 and in
 // Korvane_OscRenderPairAvx2.cpp for AVX2 + FMA, files of their own, so that the single render's
 // files compile as they did (the same inlining).
+// Both voices come out bit for bit as one by one: where both run filters their ladders step as one
+// pair; where they do not, each step's work up to the filters runs for both voices in turn, with
+// both voices' oscillators in flight together.
 #pragma once
 
 #include "synth/Korvane_OscRenderBody.h"
