@@ -631,9 +631,11 @@ TEST(Korvane_OscRender, AFreedVoiceStateIsReportedBeforeTheBodyRuns) {
         SCOPED_TRACE(paired ? "second voice of a pair" : "single voice");
         AM_RunRecord first = r.recordFor(0), second = r.recordFor(1);
         AM_RunRecord& stale = paired ? second : first;
-        void* freed = std::malloc(sizeof(Korvane_OscVoice));
-        std::memcpy(freed, stale.voiceState, sizeof(Korvane_OscVoice));
-        std::free(freed);
+        void* copy = std::malloc(sizeof(Korvane_OscVoice));
+        std::memcpy(copy, stale.voiceState, sizeof(Korvane_OscVoice));
+        // Read back through a volatile: the compiler's use-after-free warning cannot follow it.
+        void* volatile freed = copy;
+        std::free(copy);
         stale.voiceState = freed;
         std::int32_t s = 0, n = 4;
         EXPECT_DEATH(paired ? pair(s, n, first, r.context(), second, r.context()) : r.routine(s, n, first, r.context()),
