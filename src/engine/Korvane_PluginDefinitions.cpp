@@ -2,11 +2,11 @@
 // is cleared, the rest stay empty.
 #include "engine/AM_PluginDefinition.h"
 
+#include "foundation/Korvane_Version.h"
+
 #include <cstring>
 
 namespace {
-
-constexpr std::int32_t kKorvaneVersion = 65794; // 1.1.2
 
 constexpr const char* kKorvaneFeatures[] = {"instrument", "synthesizer", "digital", "fm",
                                             "pm",         "modular",     "polyphonic", nullptr};

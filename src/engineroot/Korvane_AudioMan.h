@@ -11,6 +11,7 @@
 #pragma once
 
 #include "engineroot/AM_AudioMan.h"
+#include "foundation/Korvane_Version.h"
 
 #include <cstdint>
 #include <string>
@@ -21,7 +22,7 @@ class Korvane_ModuleSet;
 class Korvane_AudioMan : public AM_AudioMan {
 public:
     static constexpr std::int32_t kPluginId = 0x54705134; // "TpQ4"
-    static constexpr std::int32_t kVersion = 65794;       // 1.1.2
+    static constexpr std::int32_t kVersion = kKorvaneVersion;
     static constexpr std::int32_t kInternalChannels = 10;
 
     explicit Korvane_AudioMan(std::int32_t pluginId, const Korvane_ModuleSet* modules = nullptr);

@@ -9,7 +9,9 @@
 // at load (the state above stays here, in the baseline build, for both).
 #include "synth/Korvane_Osc.h"
 
+#include "engine/AM_CircuitContext.h"
 #include "engine/AM_FloatingPointGuard.h"
+#include "foundation/AM_Addressable.h"
 #include "foundation/AM_CpuFeatures.h"
 #include "foundation/AM_KernelPath.h"
 #include "synth/Korvane_FilterCalibration.h"
@@ -51,17 +53,30 @@ Korvane_RenderPath activePath() { return renderPath.current(); }
 // Chosen at load, not on some voice's first render.
 [[maybe_unused]] const Korvane_RenderPath kChosenAtLoad = activePath();
 
+// The bodies are built without AddressSanitizer's instrumentation in the sanitizer build (it
+// costs minutes of compiling each): what they are handed is checked here instead.
+// Only what a body goes on to use: it returns at once without a voice, block or module.
+void checkHandedMemory(const AM_RunRecord& record, const AM_ProcessContext& context) {
+    if (!record.voiceState || !record.parameterBlock || !record.module) return;
+    AM_checkAddressable(record.voiceState, sizeof(Korvane_OscVoice));
+    AM_checkAddressable(record.parameterBlock, sizeof(Korvane_OscParams));
+    AM_checkAddressable(record.module, sizeof(Korvane_Osc));
+    AM_checkAddressable(&context, sizeof(AM_CircuitContext));
+}
+
 template <bool Calibrated>
 void render(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record, AM_ProcessContext& context) {
     AM_FloatingPointGuard guard;
     const float* cosine = RoutineState<Calibrated>::cosine.entries;
     std::atomic<std::uint32_t>& white = RoutineState<Calibrated>::white;
+    checkHandedMemory(record, context);
     if (activePath() == Korvane_RenderPath::kAvx2Fma) {
         if (Calibrated) Korvane_OscRenderAvx2Fma::renderVoicesCalibrated(chunkStart, chunkLength, record, context, cosine, white);
         else Korvane_OscRenderAvx2Fma::renderVoices(chunkStart, chunkLength, record, context, cosine, white);
         return;
     }
-    Korvane_OscRenderBody::renderVoice<Calibrated>(chunkStart, chunkLength, record, context, cosine, white);
+    if (Calibrated) Korvane_OscRenderBaseline::renderVoicesCalibrated(chunkStart, chunkLength, record, context, cosine, white);
+    else Korvane_OscRenderBaseline::renderVoices(chunkStart, chunkLength, record, context, cosine, white);
 }
 
 void renderPair(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& first, AM_ProcessContext& firstContext,
@@ -69,6 +84,8 @@ void renderPair(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecor
     AM_FloatingPointGuard guard;
     const float* cosine = RoutineState<true>::cosine.entries;
     std::atomic<std::uint32_t>& white = RoutineState<true>::white;
+    checkHandedMemory(first, firstContext);
+    checkHandedMemory(second, secondContext);
     if (activePath() == Korvane_RenderPath::kAvx2Fma) {
         Korvane_OscRenderAvx2Fma::renderVoicePairCalibrated(chunkStart, chunkLength, first, firstContext, second, secondContext,
                                                             cosine, white);
@@ -96,12 +113,6 @@ bool use(Korvane_RenderPath path) { return renderPath.use(path); }
 Korvane_RenderPath best() { return renderPath.best(); }
 
 } // namespace Korvane_OscRenderPath
-
-void Korvane_OscRenderPair::renderSingleBaselineCalibrated(std::int32_t& chunkStart, std::int32_t& chunkLength,
-                                                           AM_RunRecord& record, AM_ProcessContext& context,
-                                                           const float* cosine, std::atomic<std::uint32_t>& white) {
-    Korvane_OscRenderBody::renderVoice<true>(chunkStart, chunkLength, record, context, cosine, white);
-}
 
 void Korvane_Osc::renderVoices(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
                                AM_ProcessContext& context) {

@@ -11,7 +11,7 @@ void renderBaselineCalibrated(std::int32_t& chunkStart, std::int32_t& chunkLengt
     Korvane_OscRenderBody::renderVoicePair<true>(
         chunkStart, chunkLength, first, firstContext, second, secondContext, cosine, white,
         [cosine, &white](std::int32_t& s, std::int32_t& n, AM_RunRecord& record, AM_ProcessContext& context) {
-            renderSingleBaselineCalibrated(s, n, record, context, cosine, white);
+            Korvane_OscRenderBaseline::renderVoicesCalibrated(s, n, record, context, cosine, white);
         });
 }
 

@@ -44,14 +44,21 @@ void renderVoicePairCalibrated(std::int32_t& chunkStart, std::int32_t& chunkLeng
 
 } // namespace Korvane_OscRenderAvx2Fma
 
+// The routines' body on baseline x86-64 (Korvane_OscRenderBaseline.cpp).
+namespace Korvane_OscRenderBaseline {
+
+void renderVoices(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record, AM_ProcessContext& context,
+                  const float* cosine, std::atomic<std::uint32_t>& white);
+void renderVoicesCalibrated(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
+                            AM_ProcessContext& context, const float* cosine, std::atomic<std::uint32_t>& white);
+
+} // namespace Korvane_OscRenderBaseline
+
 // The two-voice render on baseline x86-64 (Korvane_OscRenderPair.cpp).
 namespace Korvane_OscRenderPair {
 
 void renderBaselineCalibrated(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& first,
                               AM_ProcessContext& firstContext, AM_RunRecord& second, AM_ProcessContext& secondContext,
                               const float* cosine, std::atomic<std::uint32_t>& white);
-// The single render on baseline x86-64, from Korvane_OscRender.cpp: for voices that do not pair.
-void renderSingleBaselineCalibrated(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
-                                    AM_ProcessContext& context, const float* cosine, std::atomic<std::uint32_t>& white);
 
 } // namespace Korvane_OscRenderPair

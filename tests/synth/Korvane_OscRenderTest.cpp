@@ -13,6 +13,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -618,6 +619,30 @@ TEST_P(Korvane_OscPipeline, CvOutputsRampAcrossTheChunkAndStartOnTheirValue) {
 INSTANTIATE_TEST_SUITE_P(Rates, Korvane_OscPipeline, testing::ValuesIn(kRenderModes), renderModeName);
 
 // ---------------------------------------------------------------- robustness
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer build leaves the bodies uninstrumented: the routines check the memory they hand on.
+TEST(Korvane_OscRender, AFreedVoiceStateIsReportedBeforeTheBodyRuns) {
+    KorvaneRenderRig r(44100.0f);
+    soloOscillator(r);
+    const AM_PairRoutine pair = Korvane_OscRenderPath::pairRoutineOf(r.routine);
+    ASSERT_NE(pair, nullptr);
+    for (const bool paired : {false, true}) {
+        SCOPED_TRACE(paired ? "second voice of a pair" : "single voice");
+        AM_RunRecord first = r.recordFor(0), second = r.recordFor(1);
+        AM_RunRecord& stale = paired ? second : first;
+        void* copy = std::malloc(sizeof(Korvane_OscVoice));
+        std::memcpy(copy, stale.voiceState, sizeof(Korvane_OscVoice));
+        // Read back through a volatile: the compiler's use-after-free warning cannot follow it.
+        void* volatile freed = copy;
+        std::free(copy);
+        stale.voiceState = freed;
+        std::int32_t s = 0, n = 4;
+        EXPECT_DEATH(paired ? pair(s, n, first, r.context(), second, r.context()) : r.routine(s, n, first, r.context()),
+                     "heap-use-after-free");
+    }
+}
+#endif
 
 TEST(Korvane_OscRender, RandomPatchesStayFiniteAndAllocateNothing) {
     std::mt19937 random(27);
