@@ -5,6 +5,7 @@
 #include "patching/AM_WireLook.h"
 
 #include "editors/EditorRig.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -254,6 +255,46 @@ TEST_F(WireBoss, ACableThatCrossesANewCablesEndIsRaisedAboveIt) {
     // A cable far from every other is not raised: the order stays as it is.
     e.arrive(e.in1, 1);
     EXPECT_GT(e.r.viewMan.getZLayerIndex(e.in1), e.r.viewMan.getZLayerIndex(e.in3));
+}
+
+// Both jacks hand out the area their cable covers; a null rectangle is refused, not written.
+TEST_F(WireBoss, CopyBoundsGivesTheCableAreaAndRefusesNull) {
+    WireEditor e;
+    e.setUp();
+    e.arrive(e.in2, 1);
+    AM_Rect area{};
+    e.in2->copyBounds(&area);
+    EXPECT_LE(area.x, e.out1->getBounds().x + 12) << "reaches back to the output jack";
+    EXPECT_GE(area.x + area.width, e.in2->getBounds().x + 12);
+    AM_View_WireIn lone(&e.r.viewMan, {500, 300, 24, 24});
+    AM_Rect jack{};
+    lone.copyBounds(&jack);
+    EXPECT_EQ(jack.x, 500.0f) << "without a path: the jack's own bounds";
+    EXPECT_EQ(jack.width, 24.0f);
+    ktest::LogCapture log;
+    e.in2->copyBounds(nullptr);
+    e.out1->copyBounds(nullptr);
+    int refusals = 0;
+    for (const std::string& line : log.parts()) refusals += line.find("Not funny! Do not pass NULL please!") != std::string::npos;
+    EXPECT_EQ(refusals, 2);
+}
+
+// Leaving the z-layer list empties the list of raised jacks, so a later cascade starts afresh.
+TEST_F(WireBoss, LeavingTheZLayerListClearsTheRaisedJacks) {
+    WireEditor e;
+    e.in3->moveTo(540, 210, false);
+    e.out2->moveTo(100, 210, false);
+    e.in2->moveTo(310, 230, false);
+    e.setUp();
+    e.arrive(e.in3, 2);
+    e.arrive(e.in2, 1);
+    AM_ViewControl** raised = e.r.viewMan.getZLayerCompanions();
+    ASSERT_NE(raised, nullptr);
+    raised[0] = e.in3;
+    e.in2->zLayerChanged(e.r.viewMan.getZLayerList(), raised, true, false);
+    EXPECT_EQ(raised[0], e.in3) << "a jack raised before is not raised again";
+    e.arrive(e.in1, 0);
+    EXPECT_EQ(raised[0], nullptr);
 }
 
 // Two editors open at once raise their cables each in its own z-layer list, and the list of
