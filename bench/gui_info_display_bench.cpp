@@ -49,7 +49,7 @@ void BM_InfoDisplayPaintFittedName(benchmark::State& state) {
     kvc::ControlRig rig{kdisplay::buildModules};
     kvc::TestControl* root = rig.makeRoot();
     auto* info = static_cast<AM_View_InfoDisplay*>(AM_View_InfoDisplay::create(&rig.viewMan));
-    info->copyBounds({10, 10, 200, 24});
+    info->setBounds({10, 10, 200, 24});
     root->addChild(info, AM_ViewControl::kAllLayers, false);
     info->setScriptPersistent(false);
     info->setVisible(true, AM_ViewControl::kAllLayers, false);

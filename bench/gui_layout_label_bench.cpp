@@ -35,7 +35,7 @@ struct BenchRig {
     BenchRig() {
         useBenchFont();
         root = rig.makeRoot();
-        root->copyBounds({0, 0, 2000, 8000});
+        root->setBounds({0, 0, 2000, 8000});
     }
     template <typename T> T* add(AM_ViewControl* parent, T* child) {
         parent->addChild(child, AM_ViewControl::kAllLayers, false);

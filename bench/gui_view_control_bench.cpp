@@ -15,7 +15,7 @@ void buildBenchModules(ktest::TestEngine& e) {
 struct BenchTree {
     BenchTree() {
         top = rig.makeRoot();
-        top->copyBounds({0, 0, 1000, 800});
+        top->setBounds({0, 0, 1000, 800});
         for (int p = 0; p < 20; ++p) {
             const float px = static_cast<float>(p % 5) * 200.0f, py = static_cast<float>(p / 5) * 200.0f;
             kvc::TestControl* pane = rig.add(top, {px, py, 190, 190}, ("pane" + std::to_string(p)).c_str());

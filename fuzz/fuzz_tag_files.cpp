@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
     const AM_Sqlite::Connection& c = database();
-    AM_Sqlite::Transaction input(c);
+    AM_Sqlite::endTransaction input(c);
     if (!input.open()) __builtin_trap(); // an earlier input left one open
     if (data[0] & 1) {
         AM_Tags::NksNameCheck names;

@@ -248,7 +248,7 @@ void ModulePresetList::TransferPlan::copyAll(ConflictAnswer answer) {
         }
     }
     // One transaction for all the new rows; rows of files copied before an error are kept.
-    AM_Sqlite::Transaction transaction(db->impl().connection());
+    AM_Sqlite::endTransaction transaction(db->impl().connection());
     try {
         std::vector<std::size_t> aside;
         for (std::size_t i = 0; i < files.size(); ++i) {

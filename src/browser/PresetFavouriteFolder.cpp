@@ -113,6 +113,10 @@ void PresetFavouriteFolder::resetCache() {
     markCountStale();
 }
 
+void PresetFavouriteFolder::addDeleteMenuItem(AM_Presets::ActionMenu* menu) {
+    if (menu) addDeleteAction(*menu, deleteLabel(), owner() && canDelete());
+}
+
 void PresetFavouriteFolder::runCommand(const std::string& label, const std::vector<std::string>&) {
     if (label != deleteText_ || deleteText_.empty()) return;
     if (PresetFolderModel* model = folderModelOf(*this)) model->setMarkOfPaths(presetPaths(), -1);

@@ -51,6 +51,8 @@ public:
     std::optional<std::string> iconName(bool wanted) const override;
     bool canDelete() const override { return true; }
     std::string deleteLabel() const override;
+    // The delete label's entry; greyed without an owner or when the folder cannot be deleted.
+    void addDeleteMenuItem(AM_Presets::ActionMenu* menu) override;
     std::uint32_t presetCount() override;
     std::vector<PresetListItem> presetList() override;
     void resetCache() override;

@@ -211,6 +211,10 @@ void PresetFileFolder::rename(const std::string& newName) {
     if (ModulePresetList* list = owner()) list->renameFolder(this, newName);
 }
 
+void PresetFileFolder::addDeleteMenuItem(AM_Presets::ActionMenu* menu) {
+    if (menu) addDeleteAction(*menu, deleteLabel(), owner() && canDelete());
+}
+
 void PresetFileFolder::runCommand(const std::string& label, const std::vector<std::string>&) {
     if (label != deleteLabel()) return;
     if (ModulePresetList* list = owner()) list->deleteFolder(this, false);

@@ -33,6 +33,8 @@ public:
     // The owning list renames the directory, or deletes it for the delete label; nothing without one.
     void rename(const std::string& newName) override;
     void runCommand(const std::string& label, const std::vector<std::string>& arguments) override;
+    // The delete label's entry; greyed without an owner or when the folder cannot be deleted.
+    void addDeleteMenuItem(AM_Presets::ActionMenu* menu) override;
     // The directory as a zip archive at target, without configuration files and "__MACOSX".
     void pack(PresetDragItem& item, int kind, const std::filesystem::path& target) override;
     // Modes 0 and 1 offer the directory itself.

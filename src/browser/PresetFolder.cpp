@@ -5,6 +5,7 @@
 #include "browser/ModulePresetList.h"
 #include "browser/PresetFileFolder.h"
 #include "foundation/AM_Log.h"
+#include "presetdb/AM_SearchList.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -217,6 +218,17 @@ bool PresetFolder::hasPresetsBelow() {
 }
 
 ModulePresetList* PresetFolder::owner() const { return parent_ ? parent_->owner() : nullptr; }
+
+void PresetFolder::addDeleteMenuItem(AM_Presets::ActionMenu* menu) {
+    if (menu) menu->addEntry("Move to Trash", [] {}, false);
+}
+
+void PresetFolder::addDeleteAction(AM_Presets::ActionMenu& menu, const std::string& title, bool enabled) const {
+    menu.addEntry(title, [list = owner(), at = path()] {
+        PresetFolder* root = list ? list->rootFolder() : nullptr;
+        if (PresetFolder* folder = root ? root->findByPath(at, false) : nullptr) folder->runCommand(folder->deleteLabel(), {});
+    }, enabled);
+}
 
 // ---------------------------------------------------------------- grouping and root folders
 

@@ -32,6 +32,9 @@
 
 class ModulePresetList;
 class PresetFileFolder;
+namespace AM_Presets {
+class ActionMenu;
+}
 
 // The display name of a meta kind: 1 "Author" ... 7 "Bank", empty for any other kind.
 std::string metaKindName(int kind);
@@ -90,6 +93,9 @@ public:
     virtual bool canCreateSubfolder() const { return false; }
     virtual bool canDelete() const { return false; }
     virtual std::string deleteLabel() const { return "Move to Recycle Bin"; }
+    // The folder's delete entry of the context menu; base: a greyed "Move to Trash" that does
+    // nothing. Nothing without a menu.
+    virtual void addDeleteMenuItem(AM_Presets::ActionMenu* menu);
     virtual std::string removeLabel() const { return {}; }
     virtual void removeFromPresets(const std::vector<PresetListItem*>& /*presets*/) {}
     virtual bool canBeDisplayRoot() const { return false; }
@@ -166,6 +172,10 @@ public:
     virtual ModulePresetList* owner() const;
 
 protected:
+    // Adds the entry title, enabled as given; when chosen it finds this folder again by its tree
+    // path (the tree may have been rebuilt since) and runs the command of its delete label there.
+    void addDeleteAction(AM_Presets::ActionMenu& menu, const std::string& title, bool enabled) const;
+
     std::string name_;
     int depth_ = 0;
     bool expanded_ = false;

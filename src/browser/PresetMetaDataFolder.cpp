@@ -87,6 +87,10 @@ void PresetMetaDataFolder::rename(const std::string& newName) {
     if (PresetFolderModel* model = folderModelOf(*this)) model->renameMetaValue(metaKind_, name_, newName);
 }
 
+void PresetMetaDataFolder::addDeleteMenuItem(AM_Presets::ActionMenu* menu) {
+    if (menu) addDeleteAction(*menu, deleteLabel(), owner() && canDelete());
+}
+
 void PresetMetaDataFolder::runCommand(const std::string& label, const std::vector<std::string>&) {
     if (!canDelete() || label != deleteLabel()) return;
     if (PresetFolderModel* model = folderModelOf(*this)) model->setMetaOfPaths(presetPaths(), metaKind_, "");

@@ -30,6 +30,8 @@ public:
     bool canRename() const override { return !isPlaceholder(); }
     bool canDelete() const override { return !isPlaceholder(); }
     std::string deleteLabel() const override;
+    // The delete label's entry; greyed without an owner or when the folder cannot be deleted.
+    void addDeleteMenuItem(AM_Presets::ActionMenu* menu) override;
     std::uint32_t presetCount() override;
     std::vector<PresetListItem> presetList() override;
     void resetCache() override;

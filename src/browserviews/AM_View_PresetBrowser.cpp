@@ -253,7 +253,7 @@ void AM_View_PresetBrowser::layoutPanes() {
             shownAgain = true;
         }
         AM_Layout::Base::invalidateLayout(s);
-        s->copyBounds(*rects[i]);
+        s->setBounds(*rects[i]);
         s->invalidate();
     }
     // Showing a control shows everything inside it.

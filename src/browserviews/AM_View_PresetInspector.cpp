@@ -253,7 +253,7 @@ void AM_View_PresetInspector::paint(AM_Context& context) {
         const float wantedY = contentRect.y - scrollBar.offset;
         if (stack->getBounds().y != wantedY) {
             const AM_Rect b = stack->getBounds();
-            stack->copyBounds({b.x, wantedY, b.width, b.height});
+            stack->setBounds({b.x, wantedY, b.width, b.height});
             stack->measure();
             for (AM_ViewControl* c = stack->getFirstChildControl(); c; c = c->getNextSiblingControl())
                 if (auto* h = dynamic_cast<AM_View_Header*>(c)) h->measure();

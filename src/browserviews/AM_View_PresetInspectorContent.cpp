@@ -205,7 +205,7 @@ AM_StateButton::Control* AM_View_PresetInspector::makeTagButton(std::int64_t tag
         context->setFontSize(tagFontSize);
         width += std::ceil(context->getTextWidthInUnits(text));
     }
-    button->copyBounds({0.0f, 0.0f, width, tagItemHeight});
+    button->setBounds({0.0f, 0.0f, width, tagItemHeight});
     return button;
 }
 
@@ -313,7 +313,7 @@ void AM_View_PresetInspector::showText(AM_View_Header* header, const std::string
     label->setLongText(text);
     if (AM_Context* context = measuringContext()) label->splitLines(*context);
     const AM_Rect& b = label->getBounds();
-    label->copyBounds({b.x, b.y, b.width, static_cast<float>(label->getLines().size()) * layoutLineHeight});
+    label->setBounds({b.x, b.y, b.width, static_cast<float>(label->getLines().size()) * layoutLineHeight});
 }
 
 void AM_View_PresetInspector::showMeta(const AM_Presets::PresetMeta& record, AM_Presets::Database& db) {

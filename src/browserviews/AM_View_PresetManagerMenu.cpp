@@ -10,6 +10,7 @@
 #include "gui/AM_ViewMan.h"
 #include "presetdb/AM_PresetDatabase.h"
 #include "presetdb/AM_PresetDatabaseImpl.h"
+#include "presetdb/AM_SearchList.h"
 #include "sdk/win32/FileManager.h"
 
 #include <fmt/format.h>
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <optional>
 #include <cstring>
+#include <functional>
 
 namespace fs = std::filesystem;
 
@@ -36,6 +38,22 @@ std::string trimmed(const std::string& text) {
     auto end = std::find_if_not(text.rbegin(), text.rend(), blank).base();
     return begin < end ? std::string(begin, end) : std::string();
 }
+
+// The folder's own entries go into the context menu through this; while the database is busy
+// they are greyed.
+class PresetManagerFolderEntries final : public AM_Presets::ActionMenu {
+public:
+    PresetManagerFolderEntries(AM_Menu::Menu& menu, bool allowed) : menu_(menu), allowed_(allowed) {}
+    void addAction(const std::string& title, std::function<void()> callback) override { addEntry(title, std::move(callback), true); }
+    void addEntry(const std::string& title, std::function<void()> callback, bool enabled) override {
+        if (AM_Menu::Action* a = menu_.addAction(title, nullptr, std::move(callback)))
+            a->setEnabled(enabled && allowed_);
+    }
+
+private:
+    AM_Menu::Menu& menu_;
+    bool allowed_;
+};
 
 } // namespace
 
@@ -100,14 +118,9 @@ AM_Menu::Menu AM_View_PresetManager::buildContextMenu(float x, float y, uint32_t
         a->attachItem(std::move(reveal));
     }
     menu.addSeparator();
-    if (folder && folder->canDelete()) {
-        const std::string label = folder->deleteLabel();
-        if (AM_Menu::Action* a = menu.addAction(label, nullptr, [model, findAgain, label] {
-                PresetFolder* f = findAgain();
-                if (auto* files = dynamic_cast<PresetFileFolder*>(f)) model->deleteFolder(files, false);
-                else if (f) f->runCommand(label, {});
-            }))
-            a->setEnabled(allowed);
+    if (folder) {
+        PresetManagerFolderEntries entries(menu, allowed);
+        folder->addDeleteMenuItem(&entries);
     }
     menu.addSeparator();
     if (AM_Menu::Menu* levels = menu.addSubMenu("On Open Expand to")) {

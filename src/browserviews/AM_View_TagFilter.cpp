@@ -256,7 +256,7 @@ void AM_View_TagFilter::styleButton(AM_StateButton::Control& button, bool fiveSt
     AM_Rect r = button.getBounds();
     r.height = tagItemHeight;
     r.width = textWidth + 2.0f * tagTextMarginH + (withMark ? tagItemHeight : 0.0f);
-    button.copyBounds(r);
+    button.setBounds(r);
 }
 
 AM_Layout::LineFlow* AM_View_TagFilter::buildGroupSection(const AM_Tags::Description& model,

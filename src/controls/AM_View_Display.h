@@ -52,6 +52,8 @@ public:
     std::string valueText(float v);
     // The list a value menu and the wheel walk instead of the value names.
     void setValueList(std::vector<ValueEntry> entries) { valueList = std::move(entries); hasValueList = true; }
+    // The value list for kind 0 (when the display has one); nullptr for any other kind.
+    const std::vector<ValueEntry>* getValueList(int32_t kind) const { return kind == 0 && hasValueList ? &valueList : nullptr; }
 
     // ---- control operations ----
     void connectParameterPort(int port, const ParameterInfo* info) override;
@@ -74,6 +76,10 @@ public:
     const ParameterInfo* findPortForParameter(int32_t kind, const char* sourceName, const int32_t* indexRecord) override;
     void paint(AM_Context& context) override;
     void paintInZLayer(AM_Context& context) override;
+    // Where the beam is drawn: the beam rectangle shared by all displays.
+    void copyBounds(AM_Rect* out) const override {
+        if (out) *out = beamRect;
+    }
     void writeProperties(std::FILE* file) override;
     void readProperty(const char* propertyName, int32_t id, const char* value) override;
     int listProperties(AM_ViewProperty* out, int capacity) override;

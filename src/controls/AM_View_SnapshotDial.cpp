@@ -143,8 +143,7 @@ bool AM_View_SnapshotDial::mouseDown(float x, float y, uint32_t modifiers) {
             viewMan->addMenuItem(0, (kSnapLeft << 16) | kSnapCommand, "Interpolate <-", nullptr, 0);
             viewMan->addMenuItem(0, (kSnapRight << 16) | kSnapCommand, "Interpolate ->", nullptr, 0);
         }
-        viewMan->showPopupMenu();
-        return false;
+        return viewMan->showPopupMenu();
     }
     if (right) {
         if (!viewMan) return false;
@@ -152,8 +151,7 @@ bool AM_View_SnapshotDial::mouseDown(float x, float y, uint32_t modifiers) {
         viewMan->addMenuItem(0, (kSnapAutoSelect << 16) | kSnapCommand, "AutoSelect", nullptr, autoSelect ? 0x60000u : 0x20000u);
         addMidiLearnMenu(0);
         buildAssignMenu(0);
-        viewMan->showPopupMenu();
-        return false;
+        return viewMan->showPopupMenu();
     }
     lastY = y;
     sendPortValue(0, &value);

@@ -155,7 +155,7 @@ void* AM_Lfo::getParameterPointer(std::int32_t index) {
 
 AM_ProcessRoutine AM_Lfo::getProcessRoutine(AM_ProcessContext&) { return &AM_Lfo::processFourOutputs; }
 
-bool AM_Lfo::checkRestartMode() {
+bool AM_Lfo::needsPreRun() {
     const AM_LfoParams* p = params();
     return p && p->restart == kSingleRestart;
 }

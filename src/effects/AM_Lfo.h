@@ -8,7 +8,7 @@
 // phase is reported as gate messages 80 (rising part) and 81, only when it changes.
 //
 // Threads: voices may render on worker threads. Each voice's state belongs to its renderer, except
-// in "single" mode, where the current voice renders voice 0's state first (checkRestartMode asks
+// in "single" mode, where the current voice renders voice 0's state first (needsPreRun asks
 // for that pre-run) and the others copy its cache. Random values come from the engine's shared
 // multiply-with-carry pair by compare-exchange; the module's own counters are relaxed atomics.
 #pragma once
@@ -85,7 +85,7 @@ public:
     void* getParameterPointer(std::int32_t index) override;
     AM_ProcessRoutine getProcessRoutine(AM_ProcessContext& context) override;
     // The voice circuit's pre-run query: "single" renders the shared cycle for the current voice first.
-    bool checkRestartMode() override;
+    bool needsPreRun() override;
     void reset() override;
     void getOutputInfo(std::int32_t output, ModulationSourceName& out) override;
     void prepare(AM_ProcessContext& context) override;

@@ -277,6 +277,25 @@ AM_SpringReverb::SpringReverbVoice::~SpringReverbVoice() {
     }
 }
 
+bool AM_SpringReverb::createDelayLines(ReverbState& s) {
+    s.linesPresent = s.channels[0].createLines() && s.channels[1].createLines();
+    if (!s.linesPresent) {
+        s.channels[0].releaseLines();
+        s.channels[1].releaseLines();
+        return false;
+    }
+    for (SineOscillator& o : s.oscillators) o.fill();
+    return true;
+}
+
+void AM_SpringReverb::setTone(ReverbState& s, float frequency, float tone, float fs) {
+    for (int c = 0; c < 2; ++c) {
+        s.inputTone[c].setFrequency(frequency, fs);
+        s.outputTone[c].setFrequency(frequency, fs);
+    }
+    s.toneGain = dbGain(tone);
+}
+
 void AM_SpringReverb::SpringReverbVoice::initialize(AM_ProcessContext*) {
     AM_printMessage("void AM_SpringReverb::SpringReverbVoice::initialize");
     clearRequest.store(true, std::memory_order_release);
@@ -296,13 +315,7 @@ void AM_SpringReverb::SpringReverbVoice::allocate() {
         }
         state = new (memory) ReverbState();
     }
-    state->linesPresent = state->channels[0].createLines() && state->channels[1].createLines();
-    if (!state->linesPresent) {
-        state->channels[0].releaseLines();
-        state->channels[1].releaseLines();
-        return;
-    }
-    for (SineOscillator& o : state->oscillators) o.fill();
+    if (!createDelayLines(*state)) return;
     missingLogged = false;
 }
 
@@ -351,8 +364,6 @@ void AM_SpringReverb::SpringReverbVoice::setCoefficients(ReverbState& s, float f
     if (rateChanged) {
         setRates(s, fs, fr);
         for (int c = 0; c < 2; ++c) {
-            s.inputTone[c].setFrequency(5000.0f, fs);
-            s.outputTone[c].setFrequency(5000.0f, fs);
             s.inputBand[c].set(AM_Biquad::BandPass, 1000.0f, 1.0f, fs);
             s.outputBand[c].set(AM_Biquad::BandPass, 40.0f, 1.0f, fs);
         }
@@ -368,7 +379,7 @@ void AM_SpringReverb::SpringReverbVoice::setCoefficients(ReverbState& s, float f
     }
     const float t = 1.0f + tension / 100.0f;
     const float d = 0.7f + 0.29f * std::sqrt(std::fmax(decay, 0.0f) / 100.0f);
-    s.toneGain = dbGain(tone);
+    setTone(s, 5000.0f, tone, fs);
     s.drive = dbGain(drive);
     s.trim = dbGain(-0.9f * drive - 6.0f);
     s.outputGain = dbGain(12.0f) * s.trim;

@@ -157,7 +157,11 @@ public:
     static std::int32_t decimation(float fs);
 
     // Set-up of the processing state (public for the tests).
+    // Both channels' four delay lines; false (logged, none kept) when they could not be allocated.
+    static bool createDelayLines(ReverbState& s);
     static void setRates(ReverbState& s, float fs, float reducedRate);
+    // The four tone filters at frequency (at the full rate fs) and the tone gain of Tone dB.
+    static void setTone(ReverbState& s, float frequency, float tone, float fs);
     static void setSpringLengths(ReverbState& s, int channel, float l1, float l2, float tension);
     static void setDispersion(ReverbState& s, int channel, float frequency, float q, float factor);
     static void clearState(ReverbState& s);

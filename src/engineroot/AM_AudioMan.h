@@ -274,6 +274,8 @@ public:
     std::int32_t getOutputCount() override { return description.outputCount; }
     const char* getPluginApiName() override { return pluginApi; }
     const char* getProductName() override { return description.product.c_str(); }
+    const AM_ProductNames* getProductRecord() override { return &description; }
+    std::uint32_t getPluginVersion() override { return static_cast<std::uint32_t>(description.version); }
     void adjustParameters(ParameterInfo* infos, std::int32_t count) override;
     bool getPreferenceValue(const char* key, float& value) override;
 

@@ -279,8 +279,15 @@ public:
     // The mark of a drop target under a dragged beam: a filled circle in the bounds inset by 1,
     // in the context's current colour.
     virtual void paintTargetHighlight(AM_Context& context);
-    // Where the z-layer pass may draw for this control: a cable reaches far beyond its jack.
-    virtual AM_Rect getZLayerArea() const { return bounds; }
+    // Copies where the control draws into out (its bounds; a cable reaches far beyond its jack).
+    virtual void copyBounds(AM_Rect* out) const {
+        if (out) *out = bounds;
+    }
+    // Called when the control enters or leaves the z-layer list; raised collects the controls
+    // moved up during one cascade (both tables hold 128 entries, the first empty one ends them).
+    virtual void zLayerChanged(AM_ViewControl** list, AM_ViewControl** raised, bool entering, bool cascade) {
+        (void)list, (void)raised, (void)entering, (void)cascade;
+    }
     virtual bool coversRect(const AM_Rect& rect) const {
         (void)rect;
         return false;
@@ -355,7 +362,7 @@ public:
     virtual void translate(float ox, float oy);
     virtual const AM_Rect& getBounds() const { return bounds; }
     virtual AM_Rect getVisibleRect();
-    virtual void copyBounds(const AM_Rect& rect) { bounds = rect; }
+    virtual void setBounds(const AM_Rect& rect) { bounds = rect; }
     virtual float getRelativeX() const;
     virtual float getRelativeY() const;
     virtual void getExtent(AM_Rect& rect, bool accumulate);

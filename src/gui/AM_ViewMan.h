@@ -284,7 +284,7 @@ public:
         addGraphicMenu(menu, static_cast<int32_t>(identifier));
     }
     void preselectMenuItem(int32_t item) override { menuTable.setPreselected(item); }
-    void showPopupMenu() override { showPopupMenu(0, 0); }
+    bool showPopupMenu() override { return showPopupMenu(0, 0); }
     // Preferences of the instance record's store, addressed by section, name and id (kind).
     void storePreference(const char* section, const char* name, const char* value, int32_t kind, int32_t scope,
                          bool save) override;
@@ -490,6 +490,7 @@ public:
     bool removeFromZLayerTable(const AM_ViewControl* control);
     int32_t getZLayerIndex(const AM_ViewControl* control) const override;
     AM_ViewControl** getZLayerCompanions() override { return zLayerCompanions.get(); }
+    AM_ViewControl** getZLayerList() override { return zLayers.get(); }
     AM_ViewControl* getZLayerEntry(int i) const;
     virtual void setRedrawHold(bool hold);
     int32_t getRedrawHold() const { return redrawHold; }

@@ -49,8 +49,8 @@ void AM_ViewMan::fitWindowToLayout(AM_Rect& windowRect) {
     first->getExtent(extent, false);
     first->moveBy(-extent.x, -extent.y, false, false);
     const AM_Rect size{0.0f, 0.0f, extent.width, extent.height};
-    if (AM_ViewControl* pane = getEditRootPane()) pane->copyBounds({pane->getBounds().x, pane->getBounds().y, size.width, size.height});
-    root->copyBounds({root->getBounds().x, root->getBounds().y, size.width, size.height});
+    if (AM_ViewControl* pane = getEditRootPane()) pane->setBounds({pane->getBounds().x, pane->getBounds().y, size.width, size.height});
+    root->setBounds({root->getBounds().x, root->getBounds().y, size.width, size.height});
     windowRect.width = std::round(extent.width * guiScale);
     windowRect.height = std::round(extent.height * guiScale);
     setViewOrigin(0.0f, 0.0f);

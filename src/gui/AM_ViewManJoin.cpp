@@ -26,7 +26,7 @@ AM_ViewControl* AM_ViewMan::getSelectionHead() const { return dynamic_cast<AM_Vi
 void AM_ViewMan::setSelectionHead(AM_ViewControl* control) { selectionHead = control; }
 
 void AM_ViewMan::placeCreatedControl(AM_GuiObject* control, const AM_Rect& bounds) {
-    if (auto* c = dynamic_cast<AM_ViewControl*>(control)) c->copyBounds(bounds);
+    if (auto* c = dynamic_cast<AM_ViewControl*>(control)) c->setBounds(bounds);
 }
 
 bool AM_ViewMan::isControlSelected(AM_GuiObject* control) const {

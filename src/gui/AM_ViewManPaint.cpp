@@ -102,7 +102,9 @@ void AM_ViewMan::invalidateRect(const AM_Rect* given) {
 }
 
 bool AM_ViewMan::zEntryTouches(const AM_ViewControl* entry, const AM_Rect& rect) const {
-    return rectsTouch(entry->getZLayerArea(), rect) || entry->hasEditFlag();
+    AM_Rect area;
+    entry->copyBounds(&area);
+    return rectsTouch(area, rect) || entry->hasEditFlag();
 }
 
 bool AM_ViewMan::addDirtyRect(const AM_Rect& area) {

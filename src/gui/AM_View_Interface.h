@@ -138,6 +138,8 @@ public:
 
     // ---- preset lists, module state, selection, export ----
     virtual void presentPresetChanged();
+    // The host changed the preset (a state, a program): the open editor shows it; each format says how.
+    virtual void nativePresetChanged() {}
     // "PCore" "PFile" (at most 255 characters) without its extension.
     std::string getPresetnameFromState();
     // The engine's state text; for a list of one module's presets only that module's parameters.

@@ -134,7 +134,7 @@ void AM_View_Pane::applyCollapseRule(int index) {
             const AM_Rect& outer = up->getBounds();
             if (bottom - 5.0f < outer.y + outer.height) {
                 up->invalidate();
-                up->copyBounds({outer.x, outer.y, outer.width, outer.height - bounds.height});
+                up->setBounds({outer.x, outer.y, outer.width, outer.height - bounds.height});
             }
         }
         collapsed = true;
@@ -142,7 +142,7 @@ void AM_View_Pane::applyCollapseRule(int index) {
         if (collapsed && up) {
             const AM_Rect& outer = up->getBounds();
             if (bottom - 5.0f > outer.y + outer.height) {
-                up->copyBounds({outer.x, outer.y, outer.width, outer.height + bounds.height});
+                up->setBounds({outer.x, outer.y, outer.width, outer.height + bounds.height});
                 up->invalidate();
             }
         }

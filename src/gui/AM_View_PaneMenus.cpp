@@ -58,7 +58,7 @@ void integerizeFrom(AM_ViewControl* c) {
         r.width = std::trunc(r.width);
         r.height = std::trunc(r.height);
         if (std::fabs(r.width - r.height) <= 1.0f) r.width = r.height;
-        c->copyBounds(r);
+        c->setBounds(r);
         integerizeFrom(c->getFirstChildControl());
     }
 }

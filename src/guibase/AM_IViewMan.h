@@ -134,6 +134,8 @@ public:
     // empty entry ends what it holds); nullptr before a control first joined. A destroyed control
     // leaves it.
     virtual AM_ViewControl** getZLayerCompanions() { return nullptr; }
+    // The z-layer list itself (128 entries, the first empty one ends it); nullptr before the first join.
+    virtual AM_ViewControl** getZLayerList() { return nullptr; }
     // The timer chain is rebuilt at the next tick.
     virtual void requestTimerChainUpdate() {}
     // Panes over the overlays count themselves in (shown) and out (hidden) while visible.
@@ -203,8 +205,9 @@ public:
     // Sorts the items of every menu built since createMainMenu by their texts, each run between
     // separators on its own; the highlighted item stays highlighted.
     virtual void sortMenus() {}
-    // Shows the menu built since createMainMenu.
-    virtual void showPopupMenu() {}
+    // Shows the menu built since createMainMenu; the chosen item goes to the menu's control.
+    // Answers the window's result (false from the native menu).
+    virtual bool showPopupMenu() { return false; }
     // A text input over the control editing buffer in place (at most maxLength characters); when
     // it ends the control gets message 67 with the buffer.
     virtual void beginTextInput(AM_ViewControl* control, int32_t maxLength, char* buffer, const char* initialText,

@@ -22,7 +22,7 @@ void setChildBounds(AM_ViewControl* child, const AM_Rect& rect) {
     AM_Rect sized = child->getBounds();
     sized.width = rect.width;
     sized.height = rect.height;
-    child->copyBounds(sized);
+    child->setBounds(sized);
     child->boundsChanged();
     child->invalidate();
 }

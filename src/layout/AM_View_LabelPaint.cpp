@@ -179,7 +179,7 @@ void AM_View_Label::timer() {
     if (up) {
         AM_Rect grown = up->getBounds();
         grown.height += step;
-        up->copyBounds(grown);
+        up->setBounds(grown);
         up->boundsChanged();
         up->invalidate();
     }

@@ -186,7 +186,7 @@ public:
     virtual AM_ProcessRoutine getProcessRoutine(AM_ProcessContext& context);
     virtual void process(std::int32_t& /*chunkStart*/, std::int32_t& /*chunkLength*/, AM_RunRecord& /*record*/,
                          AM_ProcessContext& /*context*/) {}
-    virtual bool checkRestartMode() { return false; }
+    virtual bool needsPreRun() { return false; }
     // A block at rest, after its first chunk: whether record's routine over the block's other
     // chunks would do nothing but what restChunks does at once. Asks and changes nothing.
     virtual bool restsThrough(const AM_RunRecord& /*record*/, const AM_RestRun& /*run*/, const AM_ProcessContext& /*context*/) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class AM_AudioObject;
+struct AM_ProductNames;
 
 class AM_ParaManEngine : public AM_AudioObjectOwner {
 public:
@@ -23,6 +24,10 @@ public:
     virtual const char* getHostName() { return ""; }
     virtual const char* getPluginApiName() { return ""; }
     virtual const char* getProductName() { return "Korvane"; }
+    // The names the product's folders are found by, and the plug-in's version number; nullptr
+    // and 0 without a product definition.
+    virtual const AM_ProductNames* getProductRecord() { return nullptr; }
+    virtual std::uint32_t getPluginVersion() { return 0; }
     // The product hides parameters and makes parameters automatable here, once, during collection.
     virtual void adjustParameters(ParameterInfo* /*infos*/, std::int32_t /*count*/) {}
     // A stored preference ("Control A Default"); false when it does not exist.

@@ -93,10 +93,10 @@ void AM_View_ColourView::updateSliders() {
     const float relativeY = getRelativeY();
     if (parent) {
         const AM_Rect& p = parent->getBounds();
-        parent->copyBounds({p.x, p.y, w + 589.0f, std::max(relativeY + 515.0f, static_cast<float>(n) * w + 48.0f)});
+        parent->setBounds({p.x, p.y, w + 589.0f, std::max(relativeY + 515.0f, static_cast<float>(n) * w + 48.0f)});
     }
     if (!palette && !colourViewFind(viewMan, kColourPaletteName)) createColourPalette(w + 156.0f, relativeY, 421.0f, 515.0f);
-    copyBounds({bounds.x, bounds.y, w, static_cast<float>(n) * w});
+    setBounds({bounds.x, bounds.y, w, static_cast<float>(n) * w});
 
     AM_ViewControl* pattern = colourViewFind(viewMan, "*i*ColSlider_1_1");
     char sliderName[40];

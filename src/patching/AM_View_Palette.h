@@ -106,7 +106,9 @@ public:
     void paintInZLayer(AM_Context& context) override;
     // While the drag image is shown the z-layer pass paints and repaints its rectangle, which may
     // lie far outside the palette.
-    AM_Rect getZLayerArea() const override { return dragImageShown ? dragRect : bounds; }
+    void copyBounds(AM_Rect* out) const override {
+        if (out) *out = dragImageShown ? dragRect : bounds;
+    }
     int32_t getZLayer() const override { return kZLayerPriority; }
 
     // ---- script ----

@@ -205,10 +205,9 @@ void AM_View_WireIn::connectTo(int value) {
             setWireColour(c);
             if (!upstreamJack) sourceJack->setWireColour(c);
         }
-        if (viewMan) viewMan->setZLayer(this, false);
-        raiseCrossingCables(false);
+        setInZLayer(true, false);
     } else {
-        if (viewMan) viewMan->removeFromZLayers(this);
+        setInZLayer(false, false);
         upstreamJack = nullptr;
     }
     invalidateCable();

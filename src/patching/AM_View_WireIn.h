@@ -57,7 +57,9 @@ public:
     void buildEditMenu(float x, float y, bool open) override;
     void paint(AM_Context& context) override;
     void paintInZLayer(AM_Context& context) override;
-    AM_Rect getZLayerArea() const override { return cableBounds(); }
+    // The cable's cache rectangle; a null out is refused with a log line.
+    void copyBounds(AM_Rect* out) const override;
+    void zLayerChanged(AM_ViewControl** list, AM_ViewControl** raised, bool entering, bool cascade) override;
     void boundsChanged() override { updateCablePath(true); }
     void listPreferences(std::vector<const AM_ViewPreferenceItem*>& list) override;
     bool isListeningToPreference(const char* preference) const override;
@@ -72,8 +74,8 @@ public:
     AM_View_WireIn* findWireInByKey(const std::string& text) const;
     void reSequenceWires();
     void nextWireColour();
-    // Raises the cables crossing this one's ends above it (a cascade stops at a jack met before).
-    void raiseCrossingCables(bool cascade);
+    // Enters (raising the cables crossing this one's ends above it) or leaves the z-layer list.
+    void setInZLayer(bool in, bool cascade);
 
     void updateCablePath(bool recompute);
     void invalidateCable();

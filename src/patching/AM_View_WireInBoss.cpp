@@ -94,7 +94,7 @@ void AM_View_WireIn::setUp() {
         sourceUnresolved = false;
         updateCablePath(true);
         invalidateCable();
-        if (sourceValue != 0 && viewMan) viewMan->setZLayer(this, false);
+        if (sourceValue != 0) setInZLayer(true, false);
     }
     reSequenceWires();
 }

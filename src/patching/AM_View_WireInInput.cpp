@@ -24,7 +24,7 @@ uint32_t wireMenuId(uint32_t kind, uint32_t index) { return (index << 16) | kind
 // its z-layer list (the first empty entry ends it). Without one there is nothing to raise over.
 class RaisedList {
 public:
-    explicit RaisedList(AM_IViewMan* manager) : entries(manager ? manager->getZLayerCompanions() : nullptr) {}
+    explicit RaisedList(AM_ViewControl** table) : entries(table) {}
     bool exists() const { return entries != nullptr; }
     int size() const {
         int n = 0;
@@ -78,14 +78,14 @@ void AM_View_WireIn::forgetJack(const AM_ViewControl* gone) {
         upstreamJack = nullptr;
         sourceUnresolved = sourceValue != 0;
         pointCount = 0;
-        if (viewMan) viewMan->removeFromZLayers(this);
+        setInZLayer(false, false);
     }
 }
 
 void AM_View_WireIn::onDoubleClick(float, float, uint32_t) {
     if (!ports[kPortSource].parameter || !sourceJack) return;
     invalidateCable();
-    if (viewMan) viewMan->removeFromZLayers(this);
+    setInZLayer(false, false);
     sourceJack = nullptr;
     writeSource(0, false);
     applyWireColour(nullptr);
@@ -120,7 +120,7 @@ bool AM_View_WireIn::mouseDown(float x, float y, uint32_t modifiers) {
     }
     const AM_ViewControl* fixed = this;
     if (newFromInput) {
-        if (viewMan) viewMan->setZLayer(this, false);
+        setInZLayer(true, false);
     } else {
         fixed = upstreamJack ? static_cast<const AM_ViewControl*>(upstreamJack) : sourceJack;
         dragFromSource = true;
@@ -200,7 +200,7 @@ void AM_View_WireIn::mouseUp(float x, float y, uint32_t modifiers) {
             upstreamJack = nullptr;
             invalidateCable();
             pointCount = 0;
-            if (viewMan) viewMan->removeFromZLayers(this);
+            setInZLayer(false, false);
         }
     } else if (!containsPoint(x, y)) {
         AM_printMessage("we dragged the cable somewhere else... disconnecting");
@@ -326,9 +326,16 @@ void AM_View_WireIn::createWireSourceClones() {
     }
 }
 
-void AM_View_WireIn::raiseCrossingCables(bool cascade) {
-    RaisedList raised(viewMan);
-    if (!viewMan || viewMan->getZLayerIndex(this) < 0) {
+void AM_View_WireIn::setInZLayer(bool in, bool cascade) {
+    if (!viewMan) return;
+    if (in) viewMan->setZLayer(this, false);
+    else viewMan->removeFromZLayers(this);
+    zLayerChanged(viewMan->getZLayerList(), viewMan->getZLayerCompanions(), in, cascade);
+}
+
+void AM_View_WireIn::zLayerChanged(AM_ViewControl** list, AM_ViewControl** raisedEntries, bool entering, bool cascade) {
+    RaisedList raised(raisedEntries);
+    if (!entering || !viewMan || viewMan->getZLayerIndex(this) < 0) {
         raised.clear();
         return;
     }
@@ -336,20 +343,13 @@ void AM_View_WireIn::raiseCrossingCables(bool cascade) {
         raised.clear();
         return;
     }
-    if (pointCount < 2 || !raised.exists()) return;
-    // The cables in the z-layer list, in list order.
-    std::vector<std::pair<int32_t, AM_View_WireIn*>> listed;
-    for (AM_View_WireIn* j : liveInputJacks()) {
-        if (j == this || j->viewMan != viewMan || !j->sourceJack) continue;
-        const int32_t at = viewMan->getZLayerIndex(j);
-        if (at >= 0 && at < kRaisedListSize) listed.emplace_back(at, j);
-    }
-    std::sort(listed.begin(), listed.end());
+    if (pointCount < 2 || !raised.exists() || !list) return;
     const AM_Point ends[2] = {points[0], points[pointCount - 1]};
     AM_View_WireIn* found = nullptr;
-    for (const auto& [at, j] : listed) {
-        (void)at;
-        if (raised.contains(j)) continue;
+    int examined = 0;
+    for (; examined < kRaisedListSize && list[examined]; ++examined) {
+        auto* j = dynamic_cast<AM_View_WireIn*>(list[examined]);
+        if (!j || j == this || !j->sourceJack || raised.contains(j)) continue;
         if (AM_pathPassesNear(j->points, j->pointCount, ends[0], 20.0f) ||
             AM_pathPassesNear(j->points, j->pointCount, ends[1], 20.0f)) {
             found = j;
@@ -357,7 +357,7 @@ void AM_View_WireIn::raiseCrossingCables(bool cascade) {
         }
     }
     if (!found) {
-        if (listed.size() >= kRaisedListSize) raised.clear();
+        if (examined >= kRaisedListSize) raised.clear();
         return;
     }
     if (raised.size() >= kRaisedListSize - 1) {
@@ -368,7 +368,6 @@ void AM_View_WireIn::raiseCrossingCables(bool cascade) {
     raised.append(found);
     // The end of the list paints last, so on top.
     viewMan->removeFromZLayers(found);
-    viewMan->setZLayer(found, false);
     found->invalidateCable();
-    found->raiseCrossingCables(true);
+    found->setInZLayer(true, true);
 }

@@ -41,6 +41,14 @@ void AM_View_WireIn::invalidateCable() {
 
 AM_Rect AM_View_WireIn::cableBounds() const { return pointCount > 0 ? AM_cableRect(points, pointCount) : bounds; }
 
+void AM_View_WireIn::copyBounds(AM_Rect* out) const {
+    if (!out) {
+        AM_printMessage("Not funny! Do not pass NULL please!");
+        return;
+    }
+    *out = cableBounds();
+}
+
 void AM_View_WireIn::paint(AM_Context& context) { AM_paintWireJack(*this, context); }
 
 void AM_View_WireIn::paintCableShaded(AM_Context& context) {

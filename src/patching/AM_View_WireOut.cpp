@@ -202,8 +202,13 @@ bool AM_View_WireOut::handleEditCommand(float x, float y, int32_t mode, bool cho
 
 void AM_View_WireOut::paint(AM_Context& context) { AM_paintWireJack(*this, context); }
 
-AM_Rect AM_View_WireOut::getZLayerArea() const {
-    if (!AM_wireGesture().active) return bounds;
+void AM_View_WireOut::copyBounds(AM_Rect* out) const {
+    if (!out) {
+        AM_printMessage("Not funny! Do not pass NULL please!");
+        return;
+    }
+    *out = bounds;
+    if (!AM_wireGesture().active) return;
     AM_Rect area = bounds;
     const auto unite = [&area](const AM_Rect& r) {
         const float x0 = std::min(area.x, r.x), y0 = std::min(area.y, r.y);
@@ -212,7 +217,7 @@ AM_Rect AM_View_WireOut::getZLayerArea() const {
     };
     unite(lineBox());
     if (pointCount >= 2) unite(AM_cableRect(points, pointCount));
-    return area;
+    *out = area;
 }
 
 void AM_View_WireOut::paintInZLayer(AM_Context& context) {

@@ -21,7 +21,8 @@ public:
     void mouseUp(float x, float y, uint32_t modifiers) override;
     void paint(AM_Context& context) override;
     void paintInZLayer(AM_Context& context) override;
-    AM_Rect getZLayerArea() const override;
+    // The dragged cable's area, or the bounds; a null out is refused with a log line.
+    void copyBounds(AM_Rect* out) const override;
     bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
     // Rebinds as the base does; a clone of a prototype takes the module's name after "Wire@".
     void reassignPortsToModule(int32_t moduleIndex, bool withSiblings) override;

@@ -48,7 +48,7 @@ bool Database::DirectoryCache::containsResolvedPath(const std::filesystem::path&
 void Database::Impl::saveDirectoryCache(const DirectoryCache& root, const AM_Sqlite::Connection& connection,
                                         bool profile) {
     const StepTimer timer;
-    AM_Sqlite::Transaction transaction(connection);
+    AM_Sqlite::endTransaction transaction(connection);
     if (AM_Sqlite::tableExists(connection, "dirCache"))
         AM_Sqlite::exec(connection, "DELETE FROM dirCache;");
     else

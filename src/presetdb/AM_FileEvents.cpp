@@ -212,7 +212,7 @@ std::optional<std::int64_t> Database::Impl::readPresetFile(const fs::path& folde
 void Database::Impl::applyInTransaction(const std::vector<fs::path>& replacedFiles, const std::vector<fs::path>& newFiles,
                                         const std::function<void(int, int)>& progress) {
     const std::lock_guard<std::mutex> guard(mutex_);
-    AM_Sqlite::Transaction transaction(connection_);
+    AM_Sqlite::endTransaction transaction(connection_);
     const int last = static_cast<int>(replacedFiles.size() + newFiles.size()) - 1;
     int index = 0;
     try {

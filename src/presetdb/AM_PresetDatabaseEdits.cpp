@@ -50,7 +50,7 @@ void Database::Impl::bindFolder(AM_Sqlite::Statement& statement, const std::stri
 }
 
 void Database::Impl::renamePreset(std::int64_t presetID, const std::string& name) {
-    AM_Sqlite::Transaction transaction(connection_);
+    AM_Sqlite::endTransaction transaction(connection_);
     try {
         AM_Sqlite::Statement s(connection_, "UPDATE main.presets SET name=? WHERE presetID=?;");
         s.bindText(1, name);
@@ -132,7 +132,7 @@ void Database::Impl::removeFolder(const std::string& databaseFolder) {
                              folderCondition("path") + ");";
     const std::string presets = "DELETE FROM main.presets WHERE " + folderCondition("path") + ";";
     const std::string caches = "DELETE FROM main.dirCache WHERE " + folderCondition("dbPath") + ";";
-    AM_Sqlite::Transaction transaction(connection_);
+    AM_Sqlite::endTransaction transaction(connection_);
     try {
         for (const std::string* sql : {&tags, &presets, &caches}) {
             AM_Sqlite::Statement s(connection_, sql->c_str());

@@ -152,7 +152,7 @@ int Database::Impl::checkGlobals() {
     try {
         const char* file = sqlite3_db_filename(connection_.get(), "main");
         const std::int64_t now = secondsSince1970();
-        AM_Sqlite::Transaction transaction(connection_);
+        AM_Sqlite::endTransaction transaction(connection_);
         AM_Sqlite::exec(connection_, kCreateGlobalsSql);
         AM_Sqlite::Statement insert(connection_, kInsertGlobalsSql);
         insert.bindText(1, file ? file : "");

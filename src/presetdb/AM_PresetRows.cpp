@@ -92,7 +92,7 @@ bool Database::Impl::removePreset(std::int64_t presetID, bool keepMarks) {
 }
 
 bool Database::Impl::removePresetInTransaction(std::int64_t presetID, bool keepMarks) {
-    AM_Sqlite::Transaction transaction(connection_);
+    AM_Sqlite::endTransaction transaction(connection_);
     bool removed = false;
     try {
         removed = removePreset(presetID, keepMarks);

@@ -386,7 +386,7 @@ bool Database::Impl::scanPresets(std::vector<PresetRecord>& records, bool profil
 
 bool Database::Impl::insertPresets(const AM_Sqlite::Connection& connection, std::vector<PresetRecord>& records,
                                    bool profile, int mode) {
-    AM_Sqlite::Transaction transaction(connection);
+    AM_Sqlite::endTransaction transaction(connection);
     const char* stage = "preset";
     try {
         if (mode == 0) {

@@ -40,6 +40,10 @@ class ActionMenu {
 public:
     virtual ~ActionMenu() = default;
     virtual void addAction(const std::string& title, std::function<void()> callback) = 0;
+    // An entry that is greyed when not enabled; choosing a greyed entry does nothing.
+    virtual void addEntry(const std::string& title, std::function<void()> callback, bool enabled) {
+        addAction(title, enabled ? std::move(callback) : std::function<void()>([] {}));
+    }
 };
 
 using SearchItemPtr = std::shared_ptr<SearchItem>;

@@ -214,7 +214,7 @@ JournalMode journalMode(const Connection& connection) {
     return Off;
 }
 
-Transaction::Transaction(const Connection& connection) : connection_(connection.get()) {
+endTransaction::endTransaction(const Connection& connection) : connection_(connection.get()) {
     char* message = nullptr;
     const int rc = sqlite3_exec(connection_, "BEGIN TRANSACTION", nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {
@@ -227,12 +227,12 @@ Transaction::Transaction(const Connection& connection) : connection_(connection.
     }
 }
 
-Transaction::~Transaction() {
+endTransaction::~endTransaction() {
     // An exception is in flight: keep nothing of the block, and raise nothing over it.
     if (connection_) sqlite3_exec(connection_, "ROLLBACK TRANSACTION", nullptr, nullptr, nullptr);
 }
 
-void Transaction::commit() {
+void endTransaction::commit() {
     sqlite3* db = std::exchange(connection_, nullptr);
     const int rc = sqlite3_exec(db, "END TRANSACTION", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
@@ -241,7 +241,7 @@ void Transaction::commit() {
     }
 }
 
-void Transaction::rollback() {
+void endTransaction::rollback() {
     sqlite3* db = std::exchange(connection_, nullptr);
     const int rc = sqlite3_exec(db, "ROLLBACK TRANSACTION", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) throwOnError(rc);

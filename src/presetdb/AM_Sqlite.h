@@ -168,12 +168,12 @@ JournalMode journalMode(const Connection& connection);
 // One transaction. The constructor runs "BEGIN TRANSACTION" (a failure is logged and raised);
 // commit and rollback end it and raise on failure. A transaction still open when the guard is
 // destroyed - an exception left the block - is rolled back, so no partial work is kept.
-class Transaction {
+class endTransaction {
 public:
-    explicit Transaction(const Connection& connection);
-    ~Transaction();
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
+    explicit endTransaction(const Connection& connection);
+    ~endTransaction();
+    endTransaction(const endTransaction&) = delete;
+    endTransaction& operator=(const endTransaction&) = delete;
 
     void commit();
     void rollback();

@@ -58,7 +58,7 @@ void buildInto(const std::filesystem::path& target, const std::filesystem::path&
         return;
     }
     // One transaction: the rows of a whole file reach the disk in one write.
-    AM_Sqlite::Transaction transaction(connection);
+    AM_Sqlite::endTransaction transaction(connection);
     const AM_FileView::View view = AM_FileView::open(definitionFile);
     const std::string_view text(reinterpret_cast<const char*>(AM_FileView::getData(view)),
                                 static_cast<std::size_t>(AM_FileView::getSize(view)));

@@ -326,6 +326,8 @@ bool AM_decodeBinaryChunk(void* outVoid, std::string_view text, std::size_t maxB
         }
         if (!emit(item, itemSize, repeats + 1)) return false;
     }
+    // The items ended at the '=': the block is whole.
+    std::printf("EEEK! - We've read '?' at %d of %d/n", static_cast<int>(eq), static_cast<int>(end));
     return true;
 }
 

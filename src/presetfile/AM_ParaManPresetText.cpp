@@ -87,6 +87,16 @@ const char* AM_ParaManPresetText::productName() const {
     return name ? name : "";
 }
 
+const AM_ProductNames* AM_ParaManPresetText::productRecord() const {
+    AM_ParaManEngine* engine = const_cast<AM_ParaManEngine*>(manager_.getEngine());
+    return engine ? engine->getProductRecord() : nullptr;
+}
+
+std::uint32_t AM_ParaManPresetText::pluginVersion() const {
+    AM_ParaManEngine* engine = const_cast<AM_ParaManEngine*>(manager_.getEngine());
+    return engine ? engine->getPluginVersion() : 0;
+}
+
 // The engine's version number is the manager's program number (message 98 when it changes).
 std::uint32_t AM_ParaManPresetText::engineVersion() const { return static_cast<std::uint32_t>(manager_.getProgram()); }
 

@@ -79,6 +79,8 @@ public:
     bool developerSwitches() const override { return switches_; }
     void setOverride(int which, int value) override;
     int getOverride(int which) const override;
+    const AM_ProductNames* productRecord() const override;
+    std::uint32_t pluginVersion() const override;
     void setCurrentModule(int module) override { manager_.setCurrentModule(module); }
     void stopRamps() override { manager_.stopRamps(); }
     void restartRamps() override { manager_.restartRamps(); }

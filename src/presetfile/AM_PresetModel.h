@@ -17,6 +17,8 @@
 #include <memory>
 #include <string_view>
 
+struct AM_ProductNames;
+
 // A name-keyed translator of presets written by another product. This product registers none.
 class AM_PresetAdapter {
 public:
@@ -98,6 +100,10 @@ public:
     virtual bool developerSwitches() const { return false; }
     virtual void setOverride(int /*which*/, int /*value*/) {}
     virtual int getOverride(int /*which*/) const { return 0; }
+    // The product's folder names and the plug-in version (the state dump of override 3 is named
+    // and placed by them); nullptr and 0 when unknown.
+    virtual const AM_ProductNames* productRecord() const { return nullptr; }
+    virtual std::uint32_t pluginVersion() const { return 0; }
 
     // The module the reader or writer is at (-1 none), which scripts name "Current".
     virtual void setCurrentModule(int /*module*/) {}

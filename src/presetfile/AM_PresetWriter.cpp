@@ -1,6 +1,8 @@
 #include "presetfile/AM_PresetWriter.h"
 
+#include "foundation/AM_DataFolder.h"
 #include "foundation/AM_Log.h"
+#include "foundation/AM_ReplaceFile.h"
 #include "foundation/AM_STD_Print.h"
 #include "foundation/AM_STD_Text.h"
 #include "params/AM_RelaxedAccess.h"
@@ -14,11 +16,42 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
 
 namespace {
 
 constexpr int kLineSize = 512;
 constexpr int kMsgState = 88;
+constexpr int kOverridePrintBinaryState = 3;
+constexpr int kStateDumpFolderKind = 8; // the product's support folder
+constexpr int kStateDumpFolderDomain = 1;
+
+// The state as C source: its length, then every byte as a signed decimal, 32 to a line.
+std::string stateSource(const char* state, int length) {
+    std::string out = "int initStateSize = " + std::to_string(length) + ";\n\nchar init_state[] = {\n";
+    for (int i = 0; i < length; ++i) {
+        if (i % 32 == 0) out += '\n';
+        out += std::to_string(static_cast<int>(static_cast<signed char>(state[i])));
+        out += ',';
+    }
+    out += "\n};\n\n";
+    return out;
+}
+
+// The dump file inside the support folder, or nothing: a product name that is no plain file name
+// (a separator, a parent step) would place it elsewhere.
+std::optional<std::filesystem::path> stateDumpPath(const AM_ProductNames* record, const char* product,
+                                                   std::uint32_t version) {
+    const std::string_view name(product ? product : "");
+    if (!record || name.empty() || name.find_first_of("/\\:") != std::string_view::npos) return std::nullopt;
+    const auto folder = AM_findProductDirectory(kStateDumpFolderKind, kStateDumpFolderDomain, record, kAM_CreateFolder);
+    if (!folder) return std::nullopt;
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%X.state.h", static_cast<unsigned>(version));
+    return *folder / (std::string(name) + suffix);
+}
 
 constexpr const char* kMetaHeads[] = {"Bank:\n'",       "Author:\n'",   "Description:\n'", "Usage:\n'",
                                      "Categories:\n'", "Features:\n'", "Character:\n'"};
@@ -27,7 +60,8 @@ constexpr const char* kMetaHeads[] = {"Bank:\n'",       "Author:\n'",   "Descrip
 using AM_PresetNames::roundValue;
 
 // A float value with two decimals, independent of the C locale and complete at any magnitude
-// (the reader takes the same form back).
+// (the reader takes the same form back). Not the framework's "%.2f": that writes "beyond" for a
+// magnitude above 2147483647, and the value would be lost.
 void floatText(char (&text)[64], double v) {
     const auto r = std::to_chars(text, text + sizeof text - 1, v, std::chars_format::fixed, 2);
     *(r.ec == std::errc() ? r.ptr : text) = '\0';
@@ -374,6 +408,8 @@ const char* AM_PresetWriter::getStateInfo(int* length, bool /*projectSave*/, con
 
     int reported = static_cast<int>(P);
     if (withData) {
+        // The planned room after the header; the buffer holds the encoded form in any case.
+        if (2 * P < L - 1 + static_cast<std::size_t>(headerLength) + records.size()) AM_printMessage("WARNING! This may crash");
         char* at = state_.data() + L - 1;
         std::memcpy(at, header, static_cast<std::size_t>(headerLength));
         at += headerLength;
@@ -386,6 +422,17 @@ const char* AM_PresetWriter::getStateInfo(int* length, bool /*projectSave*/, con
         records.swap(scratch_); // keep the scratch block's capacity
     }
     if (length) *length = reported;
+    if (model_.getOverride(kOverridePrintBinaryState)) dumpState(state_.data(), reported);
     model_.sendToHost(kMsgState, 1, nullptr);
     return state_.data();
+}
+
+void AM_PresetWriter::dumpState(const char* state, int length) {
+    AM_printMessage("kAM_Override_PrintBinaryState");
+    const auto path = stateDumpPath(model_.productRecord(), model_.productName(), model_.pluginVersion());
+    if (!path || AM_replaceFile(*path, stateSource(state, length)) != AM_ReplaceResult::Replaced) {
+        AM_printMessage("can't do that file thing\n");
+        return;
+    }
+    AM_printMessage("\n\nBINARY STATE\n\n");
 }

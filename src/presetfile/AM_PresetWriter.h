@@ -51,6 +51,8 @@ private:
     void collectRecords(std::vector<std::uint8_t>& block);
     void markForData(int index);
     void clearDataMarks();
+    // Override 3: the state as C source in the product's support folder.
+    void dumpState(const char* state, int length);
 
     AM_PresetModel& model_;
     int dataSize_ = 0;

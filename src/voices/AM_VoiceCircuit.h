@@ -147,7 +147,7 @@ public:
     // processors that filed input records with the circuit; true when one of them applied.
     virtual bool applyVoiceParameterModulation(AM_RunRecord& record, std::int32_t lastStep, AM_ProcessContext& context);
     virtual void restoreVoiceParameterModulation(AM_RunRecord& record, AM_ProcessContext& context);
-    // Cluster mode, before any voice renders: the children that ask for it (checkRestartMode) run
+    // Cluster mode, before any voice renders: the children that ask for it (needsPreRun) run
     // once for the current voice.
     void preRunCurrentVoice(std::int32_t& start, std::int32_t& length, AM_RunRecord& record, AM_ProcessContext& context);
     // The workers or host-pool tasks of the cluster mode; nullptr never after construction.

@@ -108,7 +108,7 @@ void AM_VoiceCircuit::preRunCurrentVoice(std::int32_t& start, std::int32_t& leng
         AM_RunRecord copy = shared->runRecords[shared->runOrder[pos]];
         AM_AudioObject* child = copy.module;
         if (child == nullptr || copy.routine == nullptr || !(copy.flags & 1) || copy.crossfading ||
-            !child->checkRestartMode())
+            !child->needsPreRun())
             continue;
         if (copy.voiceState != nullptr) copy.voiceState = static_cast<char*>(copy.voiceState) + static_cast<std::ptrdiff_t>(voice) * stride;
         copy.voiceOffset = voice * stride / 4;

@@ -133,7 +133,11 @@ void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_Ru
     // Voice order: sounding voices, the current voice, then the silent voices whose start falls
     // in this chunk with the latest of them last.
     const std::int32_t count = std::clamp(settings->maxVoices, 1, kMaxVoices);
-    std::int32_t current = std::clamp(ctx.currentVoice, 0, count - 1);
+    // An index beyond the voices (the voice count just shrank) names no voice: this chunk lists
+    // none as current, the next one starts from the nearest voice.
+    const bool currentKnown = ctx.currentVoice >= 0 && ctx.currentVoice < count;
+    AM_CHECK_TEXT(currentKnown, "somehow no current voice available");
+    std::int32_t current = currentKnown ? ctx.currentVoice : -1;
     std::int32_t order[kMaxVoices + 1];
     std::int32_t listed = 0;
     // One pass over the voices (each its own cache lines): the pending ones wait in a list of their own.
@@ -147,8 +151,8 @@ void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_Ru
     for (std::int32_t i = 0; i < count; ++i) {
         voiceData& v = myVoiceData[i];
         if (v.chunksTillNextEvent >= quiet && v.playing <= 0) continue;
-        if (v.chunksTillNextEvent < 0) v.chunksTillNextEvent = 0;
         AM_CHECK_TEXT(v.chunksTillNextEvent >= 0, "Uh Oh, myVoiceData[ z ].chunksTillNextEvent < 0");
+        if (v.chunksTillNextEvent < 0) v.chunksTillNextEvent = 0;
         if (i == current) continue;
         if (v.playing > 0) order[listed++] = i;
         else if (v.chunksTillNextEvent < length && v.event.velocity > 0) {
@@ -158,12 +162,12 @@ void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_Ru
     }
     // Pairs are looked for only among two or more sounding voices, the current one among them: it
     // renders after the others, so it may pair with the last of them.
-    const bool pairable = listed + (myVoiceData[current].playing > 0 ? 1 : 0) >= 2;
-    order[listed++] = current;
+    const bool pairable = listed + (currentKnown && myVoiceData[current].playing > 0 ? 1 : 0) >= 2;
+    if (currentKnown) order[listed++] = current;
     for (std::int32_t p = 0; p < pendingCount; ++p)
         if (p != latest) order[listed++] = pending[p];
     if (latest >= 0) order[listed++] = pending[latest];
-    AM_CHECK_TEXT(listed > 0, "somehow no current voice available");
+    if (listed == 0) AM_printMessage("no current Voice %d", ctx.currentVoice);
 
     const PairPlan pairs = clusters || !pairable ? PairPlan{} : planPairs(length, ctx);
     for (std::int32_t o = 0; o < listed; ++o) {
@@ -239,7 +243,7 @@ void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_Ru
         v.unitsSinceEnd = v.noteStarted == 0 ? since : 0;
         sounding += v.playing != AM_VoicePlaying::kSilent;
     }
-    ctx.currentVoice = current;
+    ctx.currentVoice = current >= 0 ? current : std::clamp(ctx.currentVoice, 0, count - 1);
     // Indexed by channel: every entry, or legato and duo would reuse a stale voice.
     clearMonoVoices();
     if (sounding != noteState->soundingVoices && sounding == 0) sendToHost(0, kVrMessageAllEnded, 0, nullptr);

@@ -1,10 +1,12 @@
 // Deleting folders and files into the freedesktop Trash of the test's data folder, forgetting
 // files that left the disk, and duplicating presets under numbered names, on a real database.
 #include "PresetListRig.h"
+#include "presetdb/AM_SearchList.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -41,6 +43,26 @@ struct BrokenTrash {
     }
     ~BrokenTrash() { ::setenv("XDG_DATA_HOME", saved.c_str(), 1); }
 };
+
+// The entries a folder adds to its context menu, with their state.
+struct DeletingMenuEntries final : AM_Presets::ActionMenu {
+    struct Entry {
+        std::string title;
+        std::function<void()> callback;
+        bool enabled;
+    };
+    std::vector<Entry> entries;
+    void addAction(const std::string& title, std::function<void()> callback) override { addEntry(title, std::move(callback), true); }
+    void addEntry(const std::string& title, std::function<void()> callback, bool enabled) override {
+        entries.push_back({title, std::move(callback), enabled});
+    }
+};
+
+DeletingMenuEntries deleteEntriesOf(PresetFolder& folder) {
+    DeletingMenuEntries menu;
+    folder.addDeleteMenuItem(&menu);
+    return menu;
+}
 
 std::int64_t countOf(ktest::PresetListRig& rig, const std::string& sql) { return ktest::intOf(rig.impl().connection(), sql); }
 
@@ -231,4 +253,45 @@ TEST(PresetListDuplicating, NumberedNamesStayWithinTheNameLimit) {
     EXPECT_LE(made.size(), 7u);
     EXPECT_TRUE(fs::exists(rig.userDir / (made + ".vkp")));
     EXPECT_EQ(made.back(), '2');
+}
+
+// A file folder's delete entry moves its directory to the Trash through the list; it is greyed
+// without an owner or when the folder cannot be deleted. Other folders show a greyed
+// "Move to Trash" that does nothing.
+TEST(PresetListDeleting, FolderMenusOfferTheirOwnDeleteEntry) {
+    ktest::PresetListRig rig;
+    ktest::RigList& m = *rig.main;
+    m.root->addDeleteMenuItem(nullptr);
+    const DeletingMenuEntries base = deleteEntriesOf(*m.root);
+    ASSERT_EQ(base.entries.size(), 1u);
+    EXPECT_EQ(base.entries[0].title, "Move to Trash");
+    EXPECT_FALSE(base.entries[0].enabled);
+    base.entries[0].callback();
+    EXPECT_TRUE(fs::exists(rig.localDir / "Pads" / "Soft"));
+
+    PresetDBFolder alone("Soft", rig.localDir / "Pads" / "Soft");
+    const DeletingMenuEntries orphan = deleteEntriesOf(alone);
+    ASSERT_EQ(orphan.entries.size(), 1u);
+    EXPECT_EQ(orphan.entries[0].title, "Move to Recycle Bin");
+    EXPECT_FALSE(orphan.entries[0].enabled) << "no owner";
+
+    PresetFileFolder* top = m.fileFolder("\\Local");
+    ASSERT_NE(top, nullptr);
+    ASSERT_FALSE(top->canDelete());
+    EXPECT_FALSE(deleteEntriesOf(*top).entries.at(0).enabled) << "a top folder cannot be deleted";
+
+    PresetFileFolder* soft = m.fileFolder("\\Local\\Pads\\Soft");
+    ASSERT_NE(soft, nullptr);
+    ASSERT_TRUE(soft->canDelete());
+    const DeletingMenuEntries own = deleteEntriesOf(*soft);
+    ASSERT_EQ(own.entries.size(), 1u);
+    EXPECT_EQ(own.entries[0].title, "Move to Recycle Bin");
+    ASSERT_TRUE(own.entries[0].enabled);
+    own.entries[0].callback();
+    EXPECT_FALSE(fs::exists(rig.localDir / "Pads" / "Soft"));
+    EXPECT_FALSE(trashedNameOf(rig.localDir / "Pads" / "Soft").empty());
+    EXPECT_EQ(m.folder("\\Local\\Pads\\Soft"), nullptr);
+    // Chosen again after the folder went: nothing left to act on.
+    own.entries[0].callback();
+    EXPECT_TRUE(fs::exists(rig.localDir / "Pads"));
 }

@@ -28,7 +28,7 @@ TEST(AM_View_InfoDisplayViewDrag, WindowDragsFromTheListViewLoadAndOthersAreRefu
     ViewsRig r(&lib.list());
     AM_View_PresetSelector* s = r.selector({0, 0, 200, 100});
     auto* info = static_cast<AM_View_InfoDisplay*>(AM_View_InfoDisplay::create(&r.rig.viewMan));
-    info->copyBounds({0, 120, 200, 24});
+    info->setBounds({0, 120, 200, 24});
     r.root->addChild(info, AM_ViewControl::kAllLayers, false);
     info->setScriptPersistent(false);
     paintOf(*s);

@@ -28,9 +28,9 @@ TEST(AM_ButtonsScreenshot, TogglesMomentaryGroupPaneAndBitRows) {
     };
 
     AM_View_Button* off = r.button("Two");
-    off->copyBounds({10, 10, 40, 16});
+    off->setBounds({10, 10, 40, 16});
     AM_View_Button* on = r.button("Four", 2.0f);
-    on->copyBounds({60, 10, 40, 16});
+    on->setBounds({60, 10, 40, 16});
     dress(off)->paint(sheet);
     dress(on)->paint(sheet);
     EXPECT_EQ(pixel(80, 12), 0x303438u) << "off before the click";
@@ -40,7 +40,7 @@ TEST(AM_ButtonsScreenshot, TogglesMomentaryGroupPaneAndBitRows) {
     EXPECT_EQ(pixel(30, 12), 0x303438u) << "the other stays dark";
 
     AM_View_Button* push = r.button("One");
-    push->copyBounds({110, 10, 40, 16});
+    push->setBounds({110, 10, 40, 16});
     push->setPushOnly(true);
     push->mouseDown(120, 15, 0);
     dress(push)->paint(sheet);
@@ -49,7 +49,7 @@ TEST(AM_ButtonsScreenshot, TogglesMomentaryGroupPaneAndBitRows) {
     master->setMaster(true);
     for (int i = 0; i < 3; ++i) {
         AM_View_Button* member = r.button(nullptr, static_cast<float>(i + 1));
-        member->copyBounds({10.0f + 42.0f * static_cast<float>(i), 40, 40, 16});
+        member->setBounds({10.0f + 42.0f * static_cast<float>(i), 40, 40, 16});
         member->setMasterButton(master);
         if (i == 1) member->mouseDown(60, 45, 0);
     }
@@ -60,7 +60,7 @@ TEST(AM_ButtonsScreenshot, TogglesMomentaryGroupPaneAndBitRows) {
     auto* pane = r.add(new kvc::TestControl(&r.viewMan, {160, 40, 40, 40}, true));
     pane->setVisible(false, AM_ViewControl::kAllLayers, false);
     AM_View_Button* paneButton = r.button("Mirror");
-    paneButton->copyBounds({160, 10, 40, 16});
+    paneButton->setBounds({160, 10, 40, 16});
     paneButton->setClientPane(pane);
     paneButton->mouseDown(170, 15, 0);
     dress(paneButton)->paint(sheet);

@@ -21,7 +21,7 @@ TEST(AM_DisplayInfoBoxScreenshot, ADisplayTwoInfoDisplaysAndABox) {
     AM_ViewMan* vm = rig.manager;
     rig.top->setColour(vm->findColour("greyC0"), 0);
     auto place = [&](AM_ViewControl* c, const AM_Rect& r) {
-        c->copyBounds(r);
+        c->setBounds(r);
         rig.top->addChild(c, AM_ViewControl::kAllLayers, false);
         c->setScriptPersistent(false);
         c->setVisible(true, AM_ViewControl::kAllLayers, false);

@@ -95,7 +95,7 @@ TEST(AM_SlidersMetersScreenshot, SlidersAFaderBoxMetersAndARunningLight) {
     for (int row = 0; row < 3; ++row) {
         r.meter("Pos", values[row]);
         for (int i = 0; i < 4; ++i) {
-            chain[i]->copyBounds({10.0f + 26.0f * static_cast<float>(i) + 120.0f * static_cast<float>(row), 125, 22, 12});
+            chain[i]->setBounds({10.0f + 26.0f * static_cast<float>(i) + 120.0f * static_cast<float>(row), 125, 22, 12});
             chain[i]->timer();
             chain[i]->paint(sheet);
         }

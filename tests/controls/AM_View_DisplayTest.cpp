@@ -243,6 +243,12 @@ TEST(AM_View_Display, ABeamDroppedOnATargetDisplaySetsTheReference) {
     const AM_Rect& beam = AM_View_Display::getBeamRect();
     EXPECT_LE(beam.x, 10.0f);
     EXPECT_GE(beam.x + beam.width, 264.0f);
+    // The z-layer pass draws the beam where copyBounds says, far beyond the display itself.
+    AM_Rect drawn{};
+    source->copyBounds(&drawn);
+    EXPECT_EQ(drawn.x, beam.x);
+    EXPECT_EQ(drawn.width, beam.width);
+    EXPECT_GT(drawn.width, source->getBounds().width);
     // The drag layer marks the target: a disc in the target's middle, off the beam and its end mark.
     r.rig.viewMan.addNamedColour("ModMatrixBeamOver", 0x00ff00ffu);
     AM_AGG_Context layer(300, 200);
@@ -297,6 +303,13 @@ TEST(AM_View_Display, AWideSourceSelectorListsTheProductsModulationMenuAndOpensA
     AM_View_Display* plain = r.display("Mod", "Src", {10, 40, 64, 12});
     plain->mouseDown(20, 45, 0);
     EXPECT_EQ(r.rig.viewMan.itemsOf(0).size(), 29u);
+
+    // The value list is handed out for kind 0 only, and only by a display that has one.
+    ASSERT_NE(d->getValueList(0), nullptr);
+    EXPECT_EQ(d->getValueList(0)->size(), 7u);
+    EXPECT_EQ(d->getValueList(0)->front().value, 4);
+    EXPECT_EQ(d->getValueList(1), nullptr);
+    EXPECT_EQ(plain->getValueList(0), nullptr);
 }
 
 TEST(AM_View_Display, TheSortRequestComesAfterTheValuesAndBeforeTheLearnItems) {

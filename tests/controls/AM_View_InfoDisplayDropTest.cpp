@@ -41,7 +41,7 @@ struct DropRig {
         list.setDatabase(lib.shared);
         lib.db->addUpdatesDelegate(&list, list.idleTasks());
         if (withList) rig.vi.addList("Presets", 0)->model = &list;
-        info->copyBounds({10, 10, 200, 24});
+        info->setBounds({10, 10, 200, 24});
         root->addChild(info, AM_ViewControl::kAllLayers, false);
         info->setScriptPersistent(false);
     }

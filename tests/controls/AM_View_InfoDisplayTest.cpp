@@ -24,7 +24,7 @@ struct InfoRig {
 
     AM_View_InfoDisplay* add(const AM_Rect& rect = {10, 10, 200, 24}) {
         auto* d = static_cast<AM_View_InfoDisplay*>(AM_View_InfoDisplay::create(&rig.viewMan));
-        d->copyBounds(rect);
+        d->setBounds(rect);
         root->addChild(d, AM_ViewControl::kAllLayers, false);
         d->setScriptPersistent(false);
         d->setVisible(true, AM_ViewControl::kAllLayers, false);
@@ -274,7 +274,7 @@ TEST(AM_View_InfoDisplay, TheManagersVersionModuleBindsTheModePortWhenShown) {
         if (named) rig.viewMan.versionModule = "Ver";
         kvc::TestControl* root = rig.makeRoot();
         auto* info = static_cast<AM_View_InfoDisplay*>(AM_View_InfoDisplay::create(&rig.viewMan));
-        info->copyBounds(AM_Rect{10, 10, 200, 24});
+        info->setBounds(AM_Rect{10, 10, 200, 24});
         root->addChild(info, AM_ViewControl::kAllLayers, false);
         info->setScriptPersistent(false);
         info->setVisible(true, AM_ViewControl::kAllLayers, false);

@@ -67,7 +67,7 @@ TEST_F(Meter, AnUnchangedRecordIsReadOnlyEveryFifthTick) {
 
 TEST_F(Meter, DivisorZeroDrawsAtFullScaleTwoHundredFiftyFourAndLevel255DrawsNothing) {
     ktest::LogCapture log;
-    meter->copyBounds({0, 0, 255, 10});
+    meter->setBounds({0, 0, 255, 10});
     meter->connectParameterPort(1, r.p("Multi"));
     meter->setColour(r.viewMan.addNamedColour("v1", 0xFF0000FF), 2);
     meter->setColour(r.viewMan.addNamedColour("v2", 0x00FF00FF), 3);
@@ -170,7 +170,7 @@ TEST_F(Meter, ARunningLightChainMadeByCloningLightsOneLampAtATime) {
 TEST_F(Meter, TheSurroundGridShowsBothNibblesOfEachByte) {
     FrameGraphic strip(&r.viewMan, 10, 10);
     meter->setGraphic(&strip, 1);
-    meter->copyBounds({0, 0, 81, 20});
+    meter->setBounds({0, 0, 81, 20});
     meter->connectParameterPort(2, r.p("Surr"));
     const std::uint8_t levels[8] = {0xF0, 0x0F, 0x35, 0, 0, 0, 0, 0x77};
     r.arrive("Sld", "Surr", levels);

@@ -54,7 +54,7 @@ TEST_F(RangeSlider, HandlesBarAndValuesAtPointsInBothDirections) {
     } cases[] = {{16, 0}, {107, 100}, {61.5f, 50}, {10, -600.0f / 91}};
     for (const auto& c : cases) EXPECT_NEAR(slider->valueAtPoint(c.at, 0), c.value, 1e-4) << c.at;
     slider->setVertical(true);
-    slider->copyBounds({10, 20, 24, 103});
+    slider->setBounds({10, 20, 24, 103});
     EXPECT_EQ(box(slider->lowHandle()), (std::vector<float>{10, 26 + 0.75f * 91, 24, 6}));
     EXPECT_EQ(box(slider->highHandle()), (std::vector<float>{10, 20 + 0.25f * 91, 24, 6}));
     EXPECT_EQ(box(slider->middleBar()), (std::vector<float>{10, 26 + 0.25f * 91, 24, 0.5f * 91}));
@@ -209,7 +209,7 @@ TEST_F(RangeSlider, InspectorPropertiesAreReadAndWritten) {
 }
 
 TEST_F(RangeSlider, TrianglesFollowTheCornerTable) {
-    slider->copyBounds({0, 0, 60, 20});
+    slider->setBounds({0, 0, 60, 20});
     slider->setTriangleHeight(10);
     slider->setColour(r.viewMan.addNamedColour("ink", 0xFF0000FF), 2);
     for (bool flip : {false, true}) {

@@ -26,7 +26,7 @@ protected:
     void bind(const char* name) { slider->connectParameterPort(0, r.p(name)); }
     void horizontal(float width, float height = 24) {
         slider->setVertical(false);
-        slider->copyBounds({20, 20, width, height});
+        slider->setBounds({20, 20, width, height});
     }
     // A press, drags and a release through the entries the manager calls.
     void gesture(float x, float y, std::uint32_t modifiers, std::initializer_list<std::pair<float, float>> drags = {}) {
@@ -47,7 +47,7 @@ TEST(SliderDragScale, LadderOverATravelOfOneHundred) {
 }
 
 TEST_F(Slider, TravelAndHandleFollowTheInsetsAndTheHandleGraphic) {
-    slider->copyBounds({10, 10, 20, 100});
+    slider->setBounds({10, 10, 20, 100});
     slider->setInsets(2, 4, 2, 6);
     const AM_Rect travel = slider->travelRect();
     EXPECT_EQ((std::vector<float>{travel.x, travel.y, travel.width, travel.height}), (std::vector<float>{12, 14, 16, 90}));
@@ -61,7 +61,7 @@ TEST_F(Slider, TravelAndHandleFollowTheInsetsAndTheHandleGraphic) {
     const AM_Rect h = slider->getHandleRect();
     EXPECT_EQ((std::vector<float>{h.x, h.y, h.width, h.height}), (std::vector<float>{12, 75.5f, 16, 8}));
     slider->setVertical(false);
-    slider->copyBounds({10, 10, 100, 20});
+    slider->setBounds({10, 10, 100, 20});
     slider->setInsets(0, 0, 0, 0);
     FrameGraphic wide(&r.viewMan, 10, 20);
     slider->setGraphic(&wide, 2);
@@ -74,7 +74,7 @@ TEST_F(Slider, TravelAndHandleFollowTheInsetsAndTheHandleGraphic) {
 }
 
 TEST_F(Slider, ValueAtPointSteppedAndContinuousUprightAndUpsideDown) {
-    slider->copyBounds({10, 10, 20, 100});
+    slider->setBounds({10, 10, 20, 100});
     FrameGraphic handle(&r.viewMan, 20, 10), square(&r.viewMan, 20, 100);
     const struct {
         const char* parameter;
@@ -97,13 +97,13 @@ TEST_F(Slider, ValueAtPointSteppedAndContinuousUprightAndUpsideDown) {
     slider->setGraphic(nullptr, 2);
     slider->setUpsideDown(false);
     slider->setVertical(false);
-    slider->copyBounds({10, 10, 100, 20});
+    slider->setBounds({10, 10, 100, 20});
     EXPECT_FLOAT_EQ(slider->valueAtPoint(35, 20), 1) << "stepped horizontal: trunc(4 x 0.25)";
 }
 
 TEST_F(Slider, DragScaleUsesTheTravelLessTheHandle) {
     bind("Wide");
-    slider->copyBounds({20, 20, 24, 100});
+    slider->setBounds({20, 20, 24, 100});
     EXPECT_FLOAT_EQ(slider->dragScale(), 2);
     FrameGraphic handle(&r.viewMan, 24, 24);
     slider->setGraphic(&handle, 2);
@@ -384,7 +384,7 @@ TEST_F(Slider, TheValueBarRunsFromZeroToTheValue) {
     EXPECT_EQ(kslider::rgb(context, 70, 25), 0x00FF00u);
     EXPECT_EQ(kslider::rgb(context, 71, 25), 0u);
     slider->setVertical(true);
-    slider->copyBounds({20, 0, 10, 102});
+    slider->setBounds({20, 0, 10, 102});
     r.set("Bip", 0.5f);
     AM_AGG_Context upright(40, 110);
     slider->paint(upright);
@@ -408,7 +408,7 @@ TEST_F(Slider, TheFeedbackBarFollowsTheFeedbackMeterPolledEachTick) {
     r.viewMan.redraws.clear();
     slider->timer();
     EXPECT_TRUE(r.viewMan.redraws.empty()) << "unchanged";
-    slider->copyBounds({0, 0, 10, 102});
+    slider->setBounds({0, 0, 10, 102});
     AM_AGG_Context context(20, 110);
     slider->paint(context);
     EXPECT_EQ(kslider::rgb(context, 5, 52), 0x00FF00u) << "half of the feedback range, whatever the value";
@@ -416,7 +416,7 @@ TEST_F(Slider, TheFeedbackBarFollowsTheFeedbackMeterPolledEachTick) {
 }
 
 TEST_F(Slider, EditModeStrokesTheTravelInOrange) {
-    slider->copyBounds({0, 0, 20, 40});
+    slider->setBounds({0, 0, 20, 40});
     slider->setInsets(4, 4, 4, 4);
     AM_AGG_Context context(30, 50);
     slider->paint(context);
@@ -429,7 +429,7 @@ TEST_F(Slider, EditModeStrokesTheTravelInOrange) {
 }
 
 TEST_F(Slider, TheModulationBeamIsThreeWideWithAThinCore) {
-    slider->copyBounds({0, 0, 25, 103});
+    slider->setBounds({0, 0, 25, 103});
     const float half = 0.5f;
     slider->setPortValue(0, &half);
     AM_Colour* outer = r.viewMan.addNamedColour("outer", 0xFF0000FF);

@@ -199,6 +199,20 @@ TEST_F(SnapshotDial, StepsBeyondThePluginsParametersAreSkipped) {
     EXPECT_FALSE(log.contains("scrapBook[ 0 ]"));
 }
 
+// Both popups answer what the manager's menu answered.
+TEST_F(SnapshotDial, BothPopupsAnswerTheMenusResult) {
+    for (const bool result : {true, false}) {
+        r.viewMan.menuResult = result;
+        const int before = r.viewMan.menusShown;
+        auto [x, y] = ringPoint(2);
+        EXPECT_EQ(dial->mouseDown(x, y, AM_View_SnapshotDial::kRightButton), result) << "ring menu";
+        EXPECT_EQ(r.viewMan.items.front().text, "Copy");
+        EXPECT_EQ(dial->mouseDown(64.5f, 64.5f, AM_View_SnapshotDial::kRightButton), result) << "centre menu";
+        EXPECT_EQ(r.viewMan.items.front().text, "AutoSelect");
+        EXPECT_EQ(r.viewMan.menusShown, before + 2);
+    }
+}
+
 // The dial's popups through the window's manager: the chosen item reaches the dial (the
 // AutoSelect switch inside the ring, an interpolation on the ring), and a dial freed while its
 // menu is open is not told the choice (ASan).

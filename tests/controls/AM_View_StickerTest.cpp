@@ -192,7 +192,7 @@ TEST_F(AM_View_StickerTest, AnUnplacedMovableStickerStaysHiddenUntilTheTimerPlac
         s->connectParameterPort(3, r.rig.param("Val", "PosY"));
         r.setFloat("Val", "PosX", c.x);
         r.setFloat("Val", "PosY", c.y);
-        s->copyBounds({300, 100, 64, 64});
+        s->setBounds({300, 100, 64, 64});
         s->setVisible(true, AM_ViewControl::kAllLayers, false);
         EXPECT_FALSE(s->isVisible(false)) << "refused before placing";
         s->timer();

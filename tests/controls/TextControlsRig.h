@@ -77,7 +77,7 @@ struct Rig {
     kvc::TestControl* root = rig.makeRoot();
 
     template <typename T> T* place(T* control, const AM_Rect& rect, AM_ViewControl* parent = nullptr) {
-        control->copyBounds(rect);
+        control->setBounds(rect);
         (parent ? parent : root)->addChild(control, AM_ViewControl::kAllLayers, false);
         control->setScriptPersistent(false);
         return control;

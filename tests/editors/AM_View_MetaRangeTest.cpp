@@ -205,7 +205,7 @@ TEST_F(MetaRange, HoveringAHandleSendsItsValueAndTheTimerRedrawsOnlyOnChange) {
 }
 
 TEST_F(MetaRange, TheScaleIsChosenByPolarityAndPlacedOnWholeDevicePixels) {
-    m->copyBounds({0, 0, 107, 21});
+    m->setBounds({0, 0, 107, 21});
     kmeta::FlatGraphic uni(&r.viewMan, 40.3f, 9, 0x30A050), bi(&r.viewMan, 60, 9, 0xA05030);
     m->setGraphic(&uni, AM_View_MetaRange::kUniPolar);
     m->setGraphic(&bi, AM_View_MetaRange::kBiPolar);
@@ -260,7 +260,7 @@ TEST_F(MetaRange, TheScaleIsChosenByPolarityAndPlacedOnWholeDevicePixels) {
 }
 
 TEST_F(MetaRange, HandlesAndTheAxisLineInPixels) {
-    m->copyBounds({0, 0, 107, 21});
+    m->setBounds({0, 0, 107, 21});
     m->setColour(r.colour("handles", 0xFFFFFFFF), AM_View_MetaRange::kValue);
     m->setColour(r.colour("axis", 0xFF0000FF), AM_View_MetaRange::kMetaLine);
     bind(m, 1, 1);
@@ -318,7 +318,7 @@ TEST_F(MetaRange, ATargetWithoutRangeShowsHandlesAtTheStartAndTakesNoDrag) {
 }
 
 TEST_F(MetaRange, TheSlidingScaleStaysInsideTheStrip) {
-    m->copyBounds({10, 0, 107, 21});
+    m->setBounds({10, 0, 107, 21});
     kmeta::FlatGraphic wide(&r.viewMan, 300, 9, 0x30A050);
     m->setGraphic(&wide, AM_View_MetaRange::kBiPolar);
     bind(m, 1, 1);

@@ -196,7 +196,7 @@ TEST_F(MetaXY, AParameterWithoutRangeTakesNoDragAndShowsNoPan) {
 }
 
 TEST_F(MetaXY, PanWidthDrawsTheBandWithinThePadding) {
-    pad->copyBounds({0, 0, 100, 40});
+    pad->setBounds({0, 0, 100, 40});
     pad->setColour(r.colour("band", 0x40C0FFFF), 0);
     pad->readProperty("displayPaddingSides", 0, "10");
     pad->readProperty("displayPaddingHigh", 0, "5");
@@ -243,7 +243,7 @@ TEST_F(MetaXY, PanWidthDrawsTheBandWithinThePadding) {
 }
 
 TEST_F(MetaXY, GrabFeedbackTakesPressesNearTheCentreAndFadesTheKnobBackIn) {
-    pad->copyBounds({0, 0, 200, 200});
+    pad->setBounds({0, 0, 200, 200});
     pad->setDisplayMode(AM_View_MetaXY::kGrabFeedback);
     bindCore();
     EXPECT_FALSE(pad->mouseDown(100, 135, 0)); // beyond 30 without the knob graphic
@@ -280,7 +280,7 @@ TEST_F(MetaXY, GrabFeedbackTakesPressesNearTheCentreAndFadesTheKnobBackIn) {
 }
 
 TEST_F(MetaXY, CornerIndicatorsLightByTheLargestDeflections) {
-    pad->copyBounds({0, 0, 100, 100});
+    pad->setBounds({0, 0, 100, 100});
     pad->setDisplayMode(AM_View_MetaXY::kGrabFeedback);
     bindCore();
     std::vector<std::unique_ptr<kmeta::FlatGraphic>> corners;

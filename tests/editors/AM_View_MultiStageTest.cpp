@@ -338,7 +338,7 @@ TEST_F(MultiStage, ZoomAndScrollStayInRangeAndDoubleClickFits) {
     EXPECT_EQ(ms->getTargetSpan(), 21.0f);
     EXPECT_EQ(ms->getTargetOffset(), 0.0f);
     // One layout unit per time unit at the least: a narrow area never divides by zero.
-    ms->copyBounds({0, 0, 40, 100});
+    ms->setBounds({0, 0, 40, 100});
     ms->setView(128, 0);
     EXPECT_TRUE(std::isfinite(ms->getViewSpan()));
     EXPECT_FLOAT_EQ(ms->getViewSpan(), 30.0f);

@@ -149,7 +149,7 @@ TEST(AM_LfoRestart, SyncAtTempoZeroStaysAtPhaseZeroWithoutNaN) {
 
 TEST(AM_LfoRestart, SingleSharesTheFirstNotesCycleWithOverlappingNotes) {
     RestartRig r(AM_Lfo::kSingleRestart);
-    EXPECT_TRUE(r.lfo->checkRestartMode());
+    EXPECT_TRUE(r.lfo->needsPreRun());
     r.set(AM_Lfo::kSync, -3);
     // The voice circuit reports the first voice after silence, then starts voice 2.
     r.lfo->receiveMessage(nullptr, AM_VoiceMessage::kFirstVoiceStarted, 0, nullptr);
@@ -182,7 +182,7 @@ TEST(AM_LfoRestart, SingleSharesTheFirstNotesCycleWithOverlappingNotes) {
     ASSERT_FALSE(r.counter->messages.empty());
     for (const auto& m : r.counter->messages) EXPECT_EQ(m.voice, -1);
     r.set(AM_Lfo::kRestart, AM_Lfo::kGateRestart);
-    EXPECT_FALSE(r.lfo->checkRestartMode());
+    EXPECT_FALSE(r.lfo->needsPreRun());
 }
 
 TEST(AM_LfoRestart, AnEnvelopeTriggeredByTheLfoFollowsItsSquare) {

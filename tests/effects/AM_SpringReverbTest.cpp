@@ -290,6 +290,26 @@ TEST(AM_SpringReverb, WithoutItsDelayLinesItPassesTheInputAndLogsOnce) {
     EXPECT_GT(ktest::rmsDb(rig.run(ktest::bothSides(x)).left), -60.0);
 }
 
+// The set-up operations on their own: the tone filters and gain, and the delay lines made again
+// after a release.
+TEST(AM_SpringReverb, SetToneAndCreateDelayLinesSetUpTheProcessingState) {
+    GridEffectRig rig(reverb(), 48000.0f);
+    AM_SpringReverb& r = reverbOf(rig);
+    AM_SpringReverb::ReverbState& s = *r.voice->state;
+    AM_SpringReverb::setTone(s, 2000.0f, -6.0f, 96000.0f);
+    const float expected = 1.0f - std::exp(-6.2831853f * 2000.0f / 96000.0f);
+    for (int c = 0; c < 2; ++c) {
+        EXPECT_FLOAT_EQ(s.inputTone[c].coefficient, expected);
+        EXPECT_FLOAT_EQ(s.outputTone[c].coefficient, expected);
+    }
+    EXPECT_NEAR(s.toneGain, std::pow(10.0f, -6.0f / 20.0f), 1e-5f);
+    r.voice->release();
+    ASSERT_FALSE(s.linesPresent);
+    EXPECT_TRUE(AM_SpringReverb::createDelayLines(s));
+    EXPECT_TRUE(s.linesPresent);
+    EXPECT_TRUE(s.channels[0].hasLines() && s.channels[1].hasLines());
+}
+
 TEST_P(SpringReverbAtRate, SmoothedParameterChangesMakeNoClick) {
     struct Change {
         const char* name;

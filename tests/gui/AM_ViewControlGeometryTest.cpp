@@ -62,7 +62,7 @@ void readTree(ControlRig& rig, const std::string& text) {
             control->setName(a["name"]);
             AM_Rect r;
             std::sscanf(a["bounds"].c_str(), "%f %f %f %f", &r.x, &r.y, &r.width, &r.height);
-            control->copyBounds(r);
+            control->setBounds(r);
             unsigned mask = 0;
             std::sscanf(a["layerMask"].c_str(), "%x", &mask);
             find(a["parent"])->addChild(control, mask, true);

@@ -239,7 +239,7 @@ TEST_F(ViewControlInput, ALockedParameterWithoutLockGraphicShowsLockedInOrange) 
     ktest::TempDir fonts;
     std::filesystem::copy_file(font, fonts.path() / "Vera.ttf");
     AM_AGG_Context::setFontFolder(fonts.path());
-    knob->copyBounds({0, 0, 60, 30});
+    knob->setBounds({0, 0, 60, 30});
     AM_AGG_Context context(60, 30);
     context.setClipRect({0, 0, 60, 30});
     knob->paintLockedMark(context, knob->getBounds());

@@ -212,7 +212,7 @@ TEST(AM_ViewManInit, TheFallbackPaneCentresInTheRoot) {
     AM_Rect window{0, 0, 1000, 600};
     editor.manager->initialize(window);
     editor.manager->createRootControl();
-    editor.manager->getRootView()->copyBounds({0, 0, 1000, 600});
+    editor.manager->getRootView()->setBounds({0, 0, 1000, 600});
     editor.manager->writeFallbackScript("Something else", 1);
     AM_ViewControl* pane = control(*editor.manager, "MsgPane");
     ASSERT_NE(pane, nullptr);

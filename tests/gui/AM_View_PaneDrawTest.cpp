@@ -298,7 +298,7 @@ TEST(ViewPaneDraw, EditorOfNestedPanesPicture) {
     layers->createLayer();
     e.child("page2", {20, 20, 40, 20}, 0xffcc00ffu, layers);
     auto* rounded = static_cast<AM_View_Pane*>(AM_View_Pane::createRounded(e.manager.get()));
-    rounded->copyBounds({170, 10, 140, 80});
+    rounded->setBounds({170, 10, 140, 80});
     root->addChild(rounded, AM_ViewControl::kAllLayers, false);
     rounded->setColour(colour(e, "grey60"), AM_View_Pane::kColourBackground);
     rounded->setColour(colour(e, "orange"), AM_View_Pane::kColourBorder);

@@ -219,7 +219,7 @@ TEST(ViewPane, CollapsiblePaneCollapsesItsParentAndExpandsAgain) {
     PaneEditor e;
     AM_View_Pane* outer = e.pane({0, 0, 200, 200});
     auto* coll = static_cast<AM_View_Pane*>(AM_View_Pane::createCollapsible(e.manager.get()));
-    coll->copyBounds({0, 150, 200, 50}); // at the parent's bottom, as in a stack
+    coll->setBounds({0, 150, 200, 50}); // at the parent's bottom, as in a stack
     outer->addChild(coll, AM_ViewControl::kAllLayers, false);
     EXPECT_STREQ(coll->getTypeName(), "CollPane");
     EXPECT_TRUE(coll->wantsTimer());
@@ -486,7 +486,7 @@ TEST(ViewPane, CloneCopiesLayersRackMemberAndCollapsible) {
     PaneEditor e;
     AM_View_Pane* outer = e.pane({0, 0, 300, 300});
     auto* p = static_cast<AM_View_Pane*>(AM_View_Pane::createCollapsible(e.manager.get()));
-    p->copyBounds({0, 0, 100, 100});
+    p->setBounds({0, 0, 100, 100});
     outer->addChild(p, AM_ViewControl::kAllLayers, false);
     p->createLayer();
     p->createLayer();

@@ -15,6 +15,7 @@
 #include "params/AM_ValueToStringObject.h"
 #include "voices/AM_MidiAssignMap.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <map>
@@ -205,6 +206,12 @@ public:
     }
     void removeFromZLayers(AM_ViewControl* control) override { std::erase(zLayers, control); }
     AM_ViewControl** getZLayerCompanions() override { return zLayerCompanions.data(); }
+    // The list as the manager hands it out: 128 entries, the first empty one ends it.
+    AM_ViewControl** getZLayerList() override {
+        zLayerTable.fill(nullptr);
+        std::copy_n(zLayers.begin(), std::min<std::size_t>(zLayers.size(), zLayerTable.size()), zLayerTable.begin());
+        return zLayerTable.data();
+    }
     void requestTimerChainUpdate() override { ++timerChainRequests; }
 
     // ---- undo ----
@@ -296,7 +303,10 @@ public:
     }
     void preselectMenuItem(std::int32_t item) override { preselected = item; }
     void sortMenus() override { sortedAtItem = static_cast<std::int32_t>(items.size()); }
-    void showPopupMenu() override { ++menusShown; }
+    bool showPopupMenu() override {
+        ++menusShown;
+        return menuResult;
+    }
     // The submenu reached by the titles from the top menu; -1 when missing.
     std::int32_t submenu(const std::vector<std::string>& path) const {
         std::int32_t at = 0;
@@ -362,7 +372,9 @@ public:
     std::vector<AM_Rect> redraws;
     std::vector<AM_ViewControl*> zLayers;
     std::array<AM_ViewControl*, 128> zLayerCompanions{};
+    std::array<AM_ViewControl*, 128> zLayerTable{};
     int registrations = 0, timerChainRequests = 0, menusShown = 0, guiInfos = 0;
+    bool menuResult = false; // what showPopupMenu answers
     AM_UndoObject* pending = nullptr;
     std::vector<std::unique_ptr<AM_UndoObject>> history;
     std::size_t cursor = 0;

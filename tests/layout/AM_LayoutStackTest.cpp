@@ -151,7 +151,7 @@ TEST_F(AM_LayoutStack, MeasurePlacesAtCurrentSizesAndAnswersZeroWithoutVisibleCh
     FlexBox* a = rig.box(stack, {0, 0, 10, 5}, 0, 1);
     rig.box(stack, {0, 0, 10, 30});
     stack->setMargins(0, 3);
-    a->copyBounds({40, 40, 10, 12}); // sized by someone else: kept, not redistributed
+    a->setBounds({40, 40, 10, 12}); // sized by someone else: kept, not redistributed
     EXPECT_FLOAT_EQ(stack->measure(), 3 + 12 + 30 + 3);
     expectRect(a->getBounds(), {45, 3, 10, 12}, "measured");
 }

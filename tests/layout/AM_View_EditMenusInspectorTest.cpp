@@ -44,14 +44,14 @@ struct InspectorRig : keditmenus::FieldRig {
         auto* title = new keditmenus::PaintedLabel(&rig.viewMan);
         title->setText(riderName + 3);
         rider->addChild(title, AM_ViewControl::kAllLayers, true);
-        title->copyBounds({pane->getBounds().x + 4, pane->getBounds().y + y + 4, 200, 12});
+        title->setBounds({pane->getBounds().x + 4, pane->getBounds().y + y + 4, 200, 12});
         title->setVisible(true, AM_ViewControl::kAllLayers, false);
         auto* panel = pane_(pane, panelName, {0, y + 20, 220, 20}, 0x282c34ffu);
         auto* row = new AM_View_EditMenus(&rig.viewMan, {80, 4, 130, 12});
         row->setName(rowName);
         panel->addChild(row, AM_ViewControl::kAllLayers, true);
         auto* label = new keditmenus::PaintedLabel(&rig.viewMan);
-        label->copyBounds({row->getBounds().x - 74, row->getBounds().y, 70, 12});
+        label->setBounds({row->getBounds().x - 74, row->getBounds().y, 70, 12});
         row->addChild(label, AM_ViewControl::kAllLayers, false);
         row->setColour(background, 0);
         row->setColour(border, 1);

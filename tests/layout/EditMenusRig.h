@@ -77,7 +77,7 @@ struct FieldRig {
         auto* field = new AM_View_EditMenus(&rig.viewMan, {x, y, width, 12});
         top->addChild(field, AM_ViewControl::kAllLayers, true);
         auto* label = new PaintedLabel(&rig.viewMan);
-        label->copyBounds({x - 60, y, 58, 12});
+        label->setBounds({x - 60, y, 58, 12});
         field->addChild(label, AM_ViewControl::kAllLayers, false);
         field->setScriptPersistent(false);
         field->setVisible(true, AM_ViewControl::kAllLayers, false);

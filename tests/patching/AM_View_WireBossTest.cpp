@@ -5,6 +5,7 @@
 #include "patching/AM_WireLook.h"
 
 #include "editors/EditorRig.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,14 @@ struct WireEditor {
         }
     }
     void setUp() { r.root->sendToHost(AM_ViewControl::kStateIsControl, AM_View_WireIn::kMsgSetUp, 0, nullptr); }
+    // Set up with in3's cable sagging across in2's jack (in2 not yet connected).
+    void crossCables() {
+        in3->moveTo(540, 210, false);
+        out2->moveTo(100, 210, false);
+        in2->moveTo(310, 230, false);
+        setUp();
+        arrive(in3, 2);
+    }
     float value(const char* name) { return r.engine.getParameterValue(r.id("Flt", name), false); }
     void arrive(AM_View_WireIn* jack, float v) { jack->setPortValue(AM_View_WireIn::kPortSource, &v); }
     // A selector value stored in the engine and delivered to its jack.
@@ -241,12 +250,8 @@ TEST_F(WireBoss, EditMenuClonesTheMissingOutputJacks) {
 
 TEST_F(WireBoss, ACableThatCrossesANewCablesEndIsRaisedAboveIt) {
     WireEditor e;
-    // in3's cable sags across in2's jack; in2 connects after it.
-    e.in3->moveTo(540, 210, false);
-    e.out2->moveTo(100, 210, false);
-    e.in2->moveTo(310, 230, false);
-    e.setUp();
-    e.arrive(e.in3, 2);
+    // in2 connects after the cable that sags across its jack.
+    e.crossCables();
     const AM_Point* path = nullptr;
     ASSERT_GT(e.in3->getCablePath(&path), 2);
     e.arrive(e.in2, 1);
@@ -256,17 +261,45 @@ TEST_F(WireBoss, ACableThatCrossesANewCablesEndIsRaisedAboveIt) {
     EXPECT_GT(e.r.viewMan.getZLayerIndex(e.in1), e.r.viewMan.getZLayerIndex(e.in3));
 }
 
+// Both jacks hand out the area their cable covers; a null rectangle is refused, not written.
+TEST_F(WireBoss, CopyBoundsGivesTheCableAreaAndRefusesNull) {
+    WireEditor e;
+    e.setUp();
+    e.arrive(e.in2, 1);
+    AM_Rect area{};
+    e.in2->copyBounds(&area);
+    EXPECT_LE(area.x, e.out1->getBounds().x + 12) << "reaches back to the output jack";
+    EXPECT_GE(area.x + area.width, e.in2->getBounds().x + 12);
+    AM_View_WireIn lone(&e.r.viewMan, {500, 300, 24, 24});
+    AM_Rect jack{};
+    lone.copyBounds(&jack);
+    EXPECT_EQ(jack.x, 500.0f) << "without a path: the jack's own bounds";
+    EXPECT_EQ(jack.width, 24.0f);
+    ktest::LogCapture log;
+    e.in2->copyBounds(nullptr);
+    e.out1->copyBounds(nullptr);
+    EXPECT_EQ(log.count("Not funny! Do not pass NULL please!"), 2);
+}
+
+// Leaving the z-layer list empties the list of raised jacks, so a later cascade starts afresh.
+TEST_F(WireBoss, LeavingTheZLayerListClearsTheRaisedJacks) {
+    WireEditor e;
+    e.crossCables();
+    e.arrive(e.in2, 1);
+    AM_ViewControl** raised = e.r.viewMan.getZLayerCompanions();
+    ASSERT_NE(raised, nullptr);
+    raised[0] = e.in3;
+    e.in2->zLayerChanged(e.r.viewMan.getZLayerList(), raised, true, false);
+    EXPECT_EQ(raised[0], e.in3) << "a jack raised before is not raised again";
+    e.arrive(e.in1, 0);
+    EXPECT_EQ(raised[0], nullptr);
+}
+
 // Two editors open at once raise their cables each in its own z-layer list, and the list of
 // raised jacks is the editor's own: what one editor raised is no part of the other's.
 TEST_F(WireBoss, TwoEditorsOpenAtOnceRaiseTheirOwnCables) {
     WireEditor a, b;
-    for (WireEditor* e : {&a, &b}) {
-        e->in3->moveTo(540, 210, false);
-        e->out2->moveTo(100, 210, false);
-        e->in2->moveTo(310, 230, false);
-        e->setUp();
-        e->arrive(e->in3, 2);
-    }
+    for (WireEditor* e : {&a, &b}) e->crossCables();
     a.arrive(a.in2, 1);
     EXPECT_GT(a.r.viewMan.getZLayerIndex(a.in3), a.r.viewMan.getZLayerIndex(a.in2));
     EXPECT_NE(a.r.viewMan.getZLayerCompanions(), b.r.viewMan.getZLayerCompanions());

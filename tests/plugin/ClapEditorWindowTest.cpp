@@ -216,3 +216,26 @@ TEST(ClapEditorWindow, HostChangesMoveTheDrawnControlsAndADragStartsFromThem) {
 }
 
 } // namespace
+
+// A preset the host changed: the view interface asks the open editor for a full refresh of its
+// controls (and the preset display); without an editor it does nothing.
+TEST(ClapEditorWindow, AHostPresetChangeRefreshesTheOpenEditor) {
+    std::string why;
+    ASSERT_TRUE(HostWindow::serverRunning(&why)) << why;
+    keditor::Scene scene;
+    ClapEditorRig rig;
+    AM_CLAP_Plugin& plugin = clapPluginOf(rig.host.plugin);
+    {
+        AM_CLAP_View_Interface closed(plugin);
+        closed.nativePresetChanged();
+    }
+    ASSERT_TRUE(rig.open(scene.parent));
+    AM_AGG_ViewMan* manager = plugin.getEditor()->getViewMan();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(runHostUntil(rig.host, [&] { return !manager->isFullRefreshPending(); }));
+    plugin.getViewInterface()->nativePresetChanged();
+    EXPECT_TRUE(manager->isFullRefreshPending());
+    EXPECT_TRUE(runHostUntil(rig.host, [&] { return !manager->isFullRefreshPending(); }));
+    rig.gui->destroy(rig.host.plugin);
+}
+

@@ -385,7 +385,7 @@ TEST_F(PresetDatabase, TheScanWritesThroughItsOwnConnection) {
     std::condition_variable cv;
     bool inTransaction = false;
     steps->scanBody = [&](Impl&, const AM_Presets::ScanRequest& request) {
-        AM_Sqlite::Transaction transaction(request.connection);
+        AM_Sqlite::endTransaction transaction(request.connection);
         ktest::execSql(request.connection, "INSERT INTO main.presets (presetID, name, format, path, last) "
                                            "VALUES(1, 'Scanned', 1, 'x', 0);");
         {
@@ -403,7 +403,7 @@ TEST_F(PresetDatabase, TheScanWritesThroughItsOwnConnection) {
         cv.wait(lock, [&] { return inTransaction; });
     }
     const auto& c = db->impl().connection();
-    AM_Sqlite::Transaction gui(c);
+    AM_Sqlite::endTransaction gui(c);
     ktest::execSql(c, "INSERT INTO main.tagMap (presetID, tagID) VALUES(9, 1);");
     gui.commit();
     db->impl().abortScan();

@@ -174,7 +174,7 @@ TEST_F(SqliteFile, StatementsKeepTheirConnectionAlive) {
 
 TEST_F(SqliteFile, TransactionCommitsOnTheNormalPath) {
     exec(db, "CREATE TABLE t(x);");
-    Transaction transaction(db);
+    endTransaction transaction(db);
     exec(db, "INSERT INTO t VALUES(1);");
     transaction.commit();
     EXPECT_FALSE(transaction.open());
@@ -185,7 +185,7 @@ TEST_F(SqliteFile, TransactionCommitsOnTheNormalPath) {
 TEST_F(SqliteFile, TransactionLeftByAnExceptionKeepsNoPartialWork) {
     exec(db, "CREATE TABLE t(x UNIQUE); INSERT INTO t VALUES(0);");
     try {
-        Transaction transaction(db);
+        endTransaction transaction(db);
         exec(db, "INSERT INTO t VALUES(1);");
         exec(db, "INSERT INTO t VALUES(0);"); // refused: the block ends with an exception
         transaction.commit();
@@ -199,7 +199,7 @@ TEST_F(SqliteFile, TransactionLeftByAnExceptionKeepsNoPartialWork) {
 TEST_F(SqliteFile, FailedBeginIsLoggedAndRaised) {
     ktest::LogCapture log;
     exec(db, "BEGIN TRANSACTION");
-    EXPECT_THROW(Transaction{db}, exceptions::error);
+    EXPECT_THROW(endTransaction{db}, exceptions::error);
     EXPECT_TRUE(log.contains("SQLlite error in BEGIN TRANSACTION: #1-cannot start a transaction within a transaction"))
         << log.joined();
     exec(db, "END TRANSACTION");

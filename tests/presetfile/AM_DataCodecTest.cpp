@@ -227,3 +227,20 @@ TEST(AM_DataCodec, CheckOnlyWithNullBufferAndFindsTheFirstText) {
     EXPECT_TRUE(AM_decodeBinaryChunk(back.data(), e.c_str(), 50));
     EXPECT_EQ(std::string(back.begin(), back.begin() + 9), "abcabcabc");
 }
+
+// A whole block reports where its items ended (the '=') and how long the text was; a failed
+// decode does not.
+TEST(AM_DataCodec, ASuccessfulDecodeReportsWhereItsItemsEnded) {
+    const std::string text = "prefix " + encode(bytesOf("abcabc"));
+    std::vector<std::uint8_t> out(6);
+    std::size_t produced = 0;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(AM_decodeBinaryChunk(out.data(), text, out.size(), &produced));
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(said, "EEEK! - We've read '?' at " + std::to_string(text.find('=')) + " of " + std::to_string(text.size()) + "/n");
+    std::string broken = text;
+    broken[broken.find('!') + 1] = '7';
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(AM_decodeBinaryChunk(out.data(), broken, out.size(), &produced));
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find("EEEK!"), std::string::npos);
+}

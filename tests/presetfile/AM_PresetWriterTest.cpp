@@ -1,8 +1,14 @@
 #include "PresetSmallEngine.h"
+#include "foundation/AM_DataFolder.h"
+#include "foundation/AM_DataFolderRelocation.h"
+#include "foundation/AM_STD_Print.h"
 #include "presetfile/AM_DataCodec.h"
 #include "presetfile/AM_DataRecords.h"
 #include "presetfile/AM_PresetWriter.h"
+#include "sdk/win32/ModulePath.h"
+#include "sdk/win32/SettingsStore.h"
 #include "support/LogCapture.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -173,4 +179,116 @@ TEST(AM_PresetWriter, NullReportWritesNothing) {
     w.createSetting(nullptr, nullptr);
     EXPECT_NE(testing::internal::GetCapturedStdout().find("AM_ParaMan::createSetting: inParamReportProc is NULL!"),
               std::string::npos);
+}
+
+// The framework's "%.2f" writes "beyond" above 2147483647; the value line keeps every digit, so
+// a large float value survives the text.
+TEST(AM_PresetWriter, LargeFloatValuesKeepTheirDigitsWhereTheFrameworksFormLosesThem) {
+    char framework[64];
+    AM_STD::sprint(framework, "%.2f", 3.0e9);
+    EXPECT_STREQ(framework, "beyond") << "the framework's form loses the value";
+    PresetFakeEngine e;
+    ktest::buildSmallEngine(e);
+    e.value("FX", "Hold") = 3.0e9f;
+    e.value("FX", "Mix") = -4294967296.0f; // -2^32, exact in a float
+    const std::string text = textOf(e);
+    EXPECT_NE(text.find("\nHold=3000000000.00\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nMix=-4294967296.00\n"), std::string::npos) << text;
+}
+
+namespace {
+
+// A plug-in file with its data folder in a temporary tree, so the support folder lies inside it.
+struct PresetWriterDumpTree {
+    ktest::TempDir dir;
+    win32::MemorySettingsStore store;
+    AM_ProductNames names{"tavr", "Korvane", "Korvane"};
+    PresetWriterDumpTree() {
+        ktest::writeFile(dir / "plug" / "Korvane.so", "not really a library");
+        std::filesystem::create_directories(dir / "plug" / "Korvane.data" / "Data");
+        win32::setModulePathOverride(dir / "plug" / "Korvane.so");
+        win32::setSettingsStore(&store);
+        win32::setPublicFoldersRoot(dir / "public");
+        AM_forgetDataFolderChoice();
+    }
+    ~PresetWriterDumpTree() {
+        win32::setModulePathOverride(std::nullopt);
+        win32::setSettingsStore(nullptr);
+        win32::setPublicFoldersRoot(std::nullopt);
+        AM_forgetDataFolderChoice();
+    }
+    int filesBelow() const {
+        int n = 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
+            n += entry.is_regular_file();
+        return n;
+    }
+};
+
+} // namespace
+
+// Override 3 dumps the state as C source into the support folder, named by product and version.
+TEST(AM_PresetWriter, PrintBinaryStateOverrideDumpsTheStateAsSource) {
+    PresetWriterDumpTree tree;
+    PresetFakeEngine e;
+    ktest::buildSmallEngine(e);
+    e.record = &tree.names;
+    e.pluginVersionNumber = 0x10203;
+    e.overrides[3] = 1;
+    ktest::LogCapture log;
+    AM_PresetWriter w(e);
+    int length = 0;
+    const char* state = w.getStateInfo(&length, false, nullptr);
+    ASSERT_GT(length, 64);
+    const std::filesystem::path file = tree.dir / "plug" / "Korvane.data" / "Support" / "Korvane.10203.state.h";
+    ASSERT_TRUE(std::filesystem::exists(file)) << log.joined();
+    std::string expected = "int initStateSize = " + std::to_string(length) + ";\n\nchar init_state[] = {\n";
+    for (int i = 0; i < length; ++i)
+        expected += (i % 32 == 0 ? "\n" : "") + std::to_string(static_cast<int>(static_cast<signed char>(state[i]))) + ",";
+    expected += "\n};\n\n";
+    EXPECT_EQ(ktest::readFile(file), expected);
+    EXPECT_TRUE(log.contains("kAM_Override_PrintBinaryState"));
+    EXPECT_TRUE(log.contains("BINARY STATE"));
+    EXPECT_FALSE(log.contains("can't do that file thing"));
+}
+
+// Without the support folder, or with a product name that would lead out of it, nothing is
+// written and the state is returned all the same.
+TEST(AM_PresetWriter, PrintBinaryStateWritesNothingOutsideTheSupportFolder) {
+    struct Case {
+        const char* product;
+        bool withRecord;
+    };
+    for (const Case& c : {Case{"Korvane", false}, Case{"../../Korvane", true}, Case{"a/b", true}, Case{"", true}}) {
+        PresetWriterDumpTree tree;
+        const int before = tree.filesBelow();
+        PresetFakeEngine e;
+        ktest::buildSmallEngine(e);
+        e.product = c.product;
+        e.record = c.withRecord ? &tree.names : nullptr;
+        e.overrides[3] = 1;
+        ktest::LogCapture log;
+        AM_PresetWriter w(e);
+        int length = 0;
+        const char* state = w.getStateInfo(&length, false, nullptr);
+        EXPECT_NE(std::string(state).find("#AM="), std::string::npos) << c.product;
+        EXPECT_TRUE(log.contains("can't do that file thing")) << c.product;
+        EXPECT_FALSE(log.contains("BINARY STATE")) << c.product;
+        EXPECT_EQ(tree.filesBelow(), before) << c.product;
+    }
+}
+
+// Without the override no file is written.
+TEST(AM_PresetWriter, StateIsNotDumpedWithoutTheOverride) {
+    PresetWriterDumpTree tree;
+    const int before = tree.filesBelow();
+    PresetFakeEngine e;
+    ktest::buildSmallEngine(e);
+    e.record = &tree.names;
+    ktest::LogCapture log;
+    AM_PresetWriter w(e);
+    int length = 0;
+    w.getStateInfo(&length, false, nullptr);
+    EXPECT_FALSE(log.contains("kAM_Override_PrintBinaryState"));
+    EXPECT_EQ(tree.filesBelow(), before);
 }

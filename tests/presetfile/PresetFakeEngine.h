@@ -153,6 +153,8 @@ public:
     bool developerSwitches() const override { return switches; }
     void setOverride(int which, int v) override { overrides[which] = v; }
     int getOverride(int which) const override { return overrides[which]; }
+    const AM_ProductNames* productRecord() const override { return record; }
+    std::uint32_t pluginVersion() const override { return pluginVersionNumber; }
     std::unique_ptr<AM_ScriptHandOver> createScriptHandOver() override {
         return scriptFactory ? scriptFactory() : nullptr;
     }
@@ -172,6 +174,8 @@ public:
     std::vector<int> changed;
     bool switches = false;
     int overrides[8] = {};
+    const AM_ProductNames* record = nullptr;
+    std::uint32_t pluginVersionNumber = 0;
     std::function<std::unique_ptr<AM_ScriptHandOver>()> scriptFactory;
 };
 

@@ -390,6 +390,53 @@ TEST(AM_VoiceRender, AnIdleVoiceMarkedPlayingIsLoggedAndRenderedIdle) {
     EXPECT_EQ(rig.tap->spans(), ""); // idle: the tap has no outputs
 }
 
+// The ordering's consistency checks, each reached by the state it guards: a negative event time
+// (logged, then taken as 0), and a context whose current voice is no voice of the circuit (the
+// voice count shrank): no voice is current for that chunk, an empty order says so with the index,
+// and the next chunk starts from the nearest voice.
+TEST(AM_VoiceRender, OrderingChecksSeeANegativeEventTimeAndAMissingCurrentVoice) {
+    const std::string negative = "Uh Oh, myVoiceData[ z ].chunksTillNextEvent < 0";
+    const std::string missing = "somehow no current voice available";
+    {
+        ktest::LogCapture log;
+        RenderRig rig;
+        rig.on(0, 60);
+        rig.chunk();
+        const std::int32_t v = voiceOf(rig, 60);
+        ASSERT_GE(v, 0);
+        rig.voice(v).chunksTillNextEvent = -3;
+        rig.chunk();
+        flushLog();
+        EXPECT_TRUE(log.contains(negative)) << log.joined();
+        EXPECT_GE(rig.voice(v).chunksTillNextEvent, 0);
+        EXPECT_FALSE(log.contains(missing));
+    }
+    {
+        ktest::LogCapture log;
+        RenderRig rig;
+        rig.context().currentVoice = 40;
+        rig.chunk();
+        flushLog();
+        EXPECT_TRUE(log.contains(missing)) << log.joined();
+        EXPECT_TRUE(log.contains("no current Voice 40")) << log.joined();
+        EXPECT_FALSE(log.contains(negative));
+        EXPECT_GE(rig.context().currentVoice, 0);
+        EXPECT_LT(rig.context().currentVoice, AM_VoiceCircuit::kMaxVoices);
+    }
+    {
+        // A sounding voice keeps the order from being empty.
+        ktest::LogCapture log;
+        RenderRig rig;
+        rig.on(0, 60);
+        rig.chunk();
+        rig.context().currentVoice = -2;
+        rig.chunk();
+        flushLog();
+        EXPECT_TRUE(log.contains(missing)) << log.joined();
+        EXPECT_FALSE(log.contains("no current Voice"));
+    }
+}
+
 // A voice found scheduled for a fast release: the alert names a playing value other than
 // sounding, and the 28-unit fade proceeds either way.
 struct FastReleaseCase {

@@ -55,7 +55,9 @@ void AM_CLAP_Plugin::markStateDirty() {
 }
 
 void AM_CLAP_Plugin::showPresetInEditor() {
-    if (editor && viewInterface) editor->showHostPreset(*viewInterface);
+    if (!editor || !editor->getViewMan() || !viewInterface) return;
+    viewInterface->presentPresetChanged();
+    viewInterface->nativePresetChanged();
 }
 
 bool AM_CLAP_Plugin::guiSetParent(const clap_window_t* window) {

@@ -2,8 +2,10 @@
 
 #include "engineroot/Korvane_AudioMan.h"
 #include "foundation/AM_Log.h"
+#include "gui/AM_AGG_ViewMan.h"
 #include "gui/AM_IViewInterfaceHost.h"
 #include "params/ParameterInfo.h"
+#include "plugin/AM_PluginEditor.h"
 
 #include <cstring>
 
@@ -109,6 +111,14 @@ void AM_CLAP_View_Interface::setWindowSize(std::int32_t width, std::int32_t heig
 void AM_CLAP_View_Interface::setStateInfo(const char* text, std::uint32_t bytes, const char* listName) {
     AM_Base_View_Interface::setStateInfo(text, bytes, listName);
     plugin.rescanParamValues();
+}
+
+void AM_CLAP_View_Interface::nativePresetChanged() {
+    AM_PluginEditor* editor = plugin.getEditor();
+    AM_AGG_ViewMan* manager = editor ? editor->getViewMan() : nullptr;
+    if (!manager) return;
+    manager->requestFullRefresh();
+    manager->announcePresetPath();
 }
 
 void AM_CLAP_View_Interface::presetLoadedInEditor(const char* name) {

@@ -30,6 +30,8 @@ public:
     void setStateInfo(const char* text, std::uint32_t bytes, const char* listName) override;
     // The state carries the preset's name: the host is told the state changed.
     void presetLoadedInEditor(const char* name) override;
+    // A full refresh of the controls, then the preset display shows the current preset.
+    void nativePresetChanged() override;
 
     // Puts the message into the GUI ring, asking the host to flush while it is full (at most 100
     // times), then asks for one more flush so that it reaches the audio side.
