@@ -3,6 +3,7 @@
 #include "sdk/win32/Clock.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -87,11 +88,14 @@ int advanceTimers(std::uint32_t ms) {
 
 int pumpTimers() {
     Service& s = service();
-    const std::int64_t ticks = highResolutionTicks();
     std::uint32_t ms = 0;
     {
         std::lock_guard<std::mutex> guard(s.lock);
-        if (s.lastPumpTicks >= 0) ms = static_cast<std::uint32_t>((ticks - s.lastPumpTicks) / 1'000'000);
+        // Read under the lock: a clock read before another thread's pump would count backwards,
+        // and the wrapped difference would run every timer for weeks of service time.
+        const std::int64_t ticks = highResolutionTicks();
+        if (s.lastPumpTicks >= 0 && ticks > s.lastPumpTicks)
+            ms = static_cast<std::uint32_t>(std::min<std::int64_t>((ticks - s.lastPumpTicks) / 1'000'000, UINT32_MAX));
         // Keep the remainder below a millisecond for the next pump.
         s.lastPumpTicks = s.lastPumpTicks < 0 ? ticks : s.lastPumpTicks + static_cast<std::int64_t>(ms) * 1'000'000;
     }
