@@ -1,5 +1,9 @@
 #include "engine/AM_InstanceRecs.h"
 
+#include "foundation/AM_Log.h"
+#include "foundation/AM_PreferencesAudio.h"
+#include "params/CustomParamTable.h"
+
 namespace AM_InstanceRecs {
 
 AM_InstanceRec& at(int i) {
@@ -14,7 +18,13 @@ AM_InstanceRec* find(std::int32_t pluginId) {
     return nullptr;
 }
 
+std::mutex& lock() {
+    static std::mutex m;
+    return m;
+}
+
 AM_InstanceRec* addInstance(std::int32_t pluginId) {
+    std::lock_guard<std::mutex> guard(lock());
     if (AM_InstanceRec* r = find(pluginId)) {
         ++r->instanceCount;
         return r;
@@ -28,6 +38,22 @@ AM_InstanceRec* addInstance(std::int32_t pluginId) {
         }
     }
     return nullptr;
+}
+
+bool releaseInstance(AM_InstanceRec& record) {
+    std::lock_guard<std::mutex> guard(lock());
+    if (--record.instanceCount > 0) return false;
+    record.instanceCount = 0;
+    AM_printMessage("AM_InstanceRecs[ i ].preferences == NULL: %d", record.preferences == nullptr ? 1 : 0);
+    record.clearLists_NoLock();
+    // The shared preferences stay for the next instance, their MIDI map does not.
+    if (record.preferences != nullptr) record.preferences->releaseMidiAssignMap();
+    return true;
+}
+
+std::int32_t instanceCount(const AM_InstanceRec& record) {
+    std::lock_guard<std::mutex> guard(lock());
+    return record.instanceCount;
 }
 
 } // namespace AM_InstanceRecs

@@ -24,6 +24,8 @@ bool AM_MidiInput::receiveMidiEvent(std::int32_t type, std::int32_t id, float fi
             noteCounter->count(id, static_cast<std::int32_t>(field1), on);
         }
     }
+    if (type == kAllNotesOff && noteCounter != nullptr && id >= 0 && id < AM_NoteCounter::kChannels)
+        noteCounter->countAllOff(id);
     if (type == 6 || (type >= 10 && type <= 16) || type > kControlB || type < 0) return false;
     if (type == kParameter) {
         if (handler != nullptr) handler->setParameterNow(id, field1);

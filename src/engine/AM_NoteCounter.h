@@ -67,4 +67,12 @@ struct AM_NoteCounter {
         store<std::uint8_t>(anyEndsPending, 1);
         if (left == 0 && load(r.disabled) == 0) store<std::uint8_t>(r.allReleased, 1);
     }
+
+    // All notes off (CC 123) on a channel (0 <= channel < 16): each of its note-ons not yet
+    // matched counts as ended by a note-off, so the host hears of every note it silences.
+    void countAllOff(std::int32_t channel) {
+        AM_NoteRecord& r = channels[channel];
+        for (std::int32_t key = 0; key < 128; ++key)
+            while (load(r.pendingEnd[key]) < load(r.pressed[key])) count(channel, key, false);
+    }
 };

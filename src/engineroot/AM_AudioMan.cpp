@@ -132,14 +132,7 @@ AM_AudioMan::~AM_AudioMan() {
 void AM_AudioMan::releaseInstanceRec() {
     if (!countedInRecord) return;
     countedInRecord = false;
-    if (AM_InstanceRec* rec = getInstanceRec()) {
-        if (--rec->instanceCount <= 0) {
-            rec->instanceCount = 0;
-            AM_printMessage("AM_InstanceRecs[ i ].preferences == NULL: %d", rec->preferences == nullptr ? 1 : 0);
-            rec->clearLists(); // the shared preferences stay for the next instance, their MIDI map does not
-            if (rec->preferences != nullptr) rec->preferences->releaseMidiAssignMap();
-        }
-    }
+    if (AM_InstanceRec* rec = getInstanceRec()) AM_InstanceRecs::releaseInstance(*rec);
 }
 
 void AM_AudioMan::setPluginId(std::int32_t id) {
@@ -183,7 +176,7 @@ AM_InstanceRec* AM_AudioMan::getInstanceRec() { return AM_InstanceRecs::find(plu
 
 std::int32_t AM_AudioMan::getInstanceCount() {
     const AM_InstanceRec* rec = getInstanceRec();
-    return rec ? rec->instanceCount : 0;
+    return rec ? AM_InstanceRecs::instanceCount(*rec) : 0;
 }
 
 AM_ProcessContext* AM_AudioMan::getProcessContext() { return context; }
@@ -322,9 +315,14 @@ void AM_AudioMan::engage() {
     // 12. The shared audio preferences of this product.
     AM_InstanceRec* rec = getInstanceRec();
     if (rec && !isPlaceholderProduct(description.product)) {
-        if (!rec->preferences) rec->preferences = AM_PreferencesAudioTable::shared().obtain(description);
-        if (rec->preferences) {
-            AudioPreferenceExtractor extractor(*rec->preferences);
+        AM_PreferencesAudio* prefs = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(AM_InstanceRecs::lock());
+            if (!rec->preferences) rec->preferences = AM_PreferencesAudioTable::shared().obtain(description);
+            prefs = rec->preferences;
+        }
+        if (prefs) {
+            AudioPreferenceExtractor extractor(*prefs);
             AM_Preferences::loadPreferences(description, extractor);
         }
     }

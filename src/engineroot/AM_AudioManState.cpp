@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -242,25 +243,42 @@ void AM_AudioMan::getPresetFolder(char* buffer, std::int32_t length) {
 
 // ---------------------------------------------------------------- start-up loading
 
+namespace {
+
+// The MIDI programs, the public parameter table and the MIDI assignment file, shared by every
+// instance of the record. Caller holds the records' lock.
+void buildSharedLists_NoLock(AM_AudioMan& engine, AM_InstanceRec& rec) {
+    rec.listsBuilt = true;
+    engine.createMidiPrograms();
+    const ProcessDescription& description = engine.getPluginInfo();
+    if (!rec.customParamTable) {
+        auto table = std::make_shared<CustomParamTable>();
+        table->build(engine);
+        table->createCrossReference(engine, description);
+        rec.customParamTable = table;
+    }
+    const auto path = MidiAssignMap::getFilePath(description.maker.c_str(), description.component.c_str(),
+                                                 description.product.c_str());
+    AM_printMessage("getMidiAssignPath(): '%s'", path ? path->string().c_str() : "");
+    std::error_code ec;
+    if (path && fs::exists(*path, ec)) {
+        if (MidiAssignMap* map = engine.getMidiAssignMap()) MidiAssignMap::readFile(*path, *map, &engine);
+    }
+}
+
+} // namespace
+
 void AM_AudioMan::loadPreferences() {
     if (description.product == "AM_Plugin") return;
     AM_printMessage("loadPreferences() - %s", description.product.c_str());
     AM_InstanceRec* rec = getInstanceRec();
-    if (rec && rec->instanceCount == 1) {
-        createMidiPrograms();
-        if (!rec->customParamTable) {
-            auto table = std::make_shared<CustomParamTable>();
-            table->build(*this);
-            table->createCrossReference(*this, description);
-            rec->customParamTable = table;
-        }
-        const auto path = MidiAssignMap::getFilePath(description.maker.c_str(), description.component.c_str(),
-                                                     description.product.c_str());
-        AM_printMessage("getMidiAssignPath(): '%s'", path ? path->string().c_str() : "");
-        std::error_code ec;
-        if (path && fs::exists(*path, ec)) {
-            if (MidiAssignMap* map = getMidiAssignMap()) MidiAssignMap::readFile(*path, *map, this);
-        }
+    // The shared lists are built by the first instance to engage; another that engages meanwhile
+    // waits for them, and holds the table so that the last instance's leaving cannot free it here.
+    std::shared_ptr<const CustomParamTable> customTable;
+    if (rec) {
+        std::lock_guard<std::mutex> guard(AM_InstanceRecs::lock());
+        if (!rec->listsBuilt) buildSharedLists_NoLock(*this, *rec);
+        customTable = rec->customParamTable;
     }
     // The shared map exists from here on: the audio thread never creates it.
     getMidiAssignMap();
@@ -270,8 +288,8 @@ void AM_AudioMan::loadPreferences() {
             setPreference(item->getKey(), item->getName());
         }
     }
-    if (rec && rec->customParamTable) {
-        if (paraMan) paraMan->getInternalIDFromPublished(*rec->customParamTable);
+    if (customTable) {
+        if (paraMan) paraMan->getInternalIDFromPublished(*customTable);
     } else {
         AM_printMessage("NO CParamTable in INSTANCE REC");
     }

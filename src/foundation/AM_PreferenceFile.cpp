@@ -1,5 +1,6 @@
 #include "foundation/AM_PreferenceFile.h"
 
+#include "foundation/AM_FileView.h"
 #include "foundation/AM_Log.h"
 #include "foundation/AM_ReplaceFile.h"
 #include "foundation/AM_STD_Print.h"
@@ -49,16 +50,29 @@ std::vector<std::string> splitLine(const std::string& line) {
     return tokens;
 }
 
-// A copy of a damaged file beside it, under the first free "<name>.unreadable[N]".
+// True when both files hold the same bytes (a "damaged" file is never empty: it has a line).
+bool sameBytes(const std::filesystem::path& a, const std::filesystem::path& b) {
+    const AM_FileView::View x = AM_FileView::open(a), y = AM_FileView::open(b);
+    return x && y && x->size() == y->size() && std::memcmp(x->data(), y->data(), static_cast<size_t>(x->size())) == 0;
+}
+
+// A copy of a damaged file beside it, under the first free "<name>.unreadable[N]"; none when one
+// of those already holds the same text (every engine and editor reads the file, and one copy of
+// each damaged text is what the user needs).
 void keepAside(const std::filesystem::path& path, int32_t unusable) {
     std::error_code ec;
     std::filesystem::path aside;
+    bool kept = false;
     for (int n = 0; n < 100; ++n) {
         aside = path;
         aside += n == 0 ? std::string(".unreadable") : fmt::format(".unreadable{}", n);
         if (!std::filesystem::exists(aside, ec)) break;
+        if (sameBytes(path, aside)) {
+            kept = true;
+            break;
+        }
     }
-    const bool kept = std::filesystem::copy_file(path, aside, std::filesystem::copy_options::none, ec);
+    if (!kept) kept = std::filesystem::copy_file(path, aside, std::filesystem::copy_options::none, ec);
     AM_printMessage("%s", kept ? fmt::format("WARNING: preferences file '{}' has {} lines that cannot be read; "
                                              "its text is kept as '{}'",
                                              path.string(), unusable, aside.string())

@@ -66,7 +66,8 @@ void AM_ViewMan::initialize(AM_Rect& windowRect) {
     // 2. Built-ins and preferences. The first editor of the record reads the preference file before
     // the defaults are registered: a default only fills a key the file does not hold.
     registerBuiltIns();
-    if (record && record->useCount == 1) loadPreferences();
+    const bool preferencesRead = record && record->useCount == 1;
+    if (preferencesRead) loadPreferences();
     setPreferenceUIInfos();
 
     auto core = [this](const char* name) -> const ParameterInfo* {
@@ -167,8 +168,9 @@ void AM_ViewMan::initialize(AM_Rect& windowRect) {
     // The skin being edited keeps its marks: the editor writes it back.
     if (!skinEditing) clearScriptFlags(editRoot);
 
-    // 14, 15. Preferences once more, then those of the controls.
-    if (getViewManCount() == 1) loadPreferences();
+    // 14, 15. The preferences of the process's only editor unless read above (the file is read
+    // once per opening: a damaged one is copied aside once), then those of the controls.
+    if (getViewManCount() == 1 && !preferencesRead) loadPreferences();
     AM_printMessage("AM_ViewMan::initialize after loadPreferences %f", elapsedMilliseconds());
     setPreferenceUIInfos();
     AM_printMessage("AM_ViewMan::initialize before collectPreferencesFromControls %f", elapsedMilliseconds());

@@ -7,8 +7,10 @@
 #include "foundation/AM_Log.h"
 #include "gui/AM_FontControl.h"
 #include "gui/AM_RootView.h"
+#include "gui/AM_ScriptLine.h"
 #include "gui/AM_ViewControl.h"
 #include "gui/AM_View_Interface.h"
+#include "gui/AM_ViewMessageBox.h"
 #include "params/ParameterInfo.h"
 
 #include <algorithm>
@@ -22,6 +24,10 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The attribute rows of the default file's two lines (AM_ScriptLine::kAttributes).
+constexpr int kIncludeFileRow = 38;
+constexpr int kThemeNameRow = 41;
 
 fs::path themePath(const std::string& text) {
     return fs::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
@@ -65,6 +71,28 @@ bool quotedValue(const std::string& line, const char* key, std::string& out) {
     if (to == std::string::npos || to == from) return false;
     out = line.substr(from, std::min<std::size_t>(to - from, 255));
     return true;
+}
+
+// "<command> <attribute of row>='<value>'\n" when the script reader reads value back from it, else
+// "": the reader has no escape, so a value with a single quote, a tab or '=', "//" or "/*", or a
+// line end cannot be written (blanks and double quotes can).
+std::string defaultFileLine(const char* command, int row, const std::string& value) {
+    const std::string line = std::string(command) + " " + AM_ScriptLine::kAttributes[row].name + "='" + value + "'";
+    AM_ScriptLine reader;
+    std::size_t end = 0;
+    reader.split(end, line.c_str(), line.size());
+    int count = 0;
+    const char* read = reader.getAttribute(row, count);
+    return end == line.size() && read != nullptr && value == read ? line + "\n" : std::string();
+}
+
+// Tells why the default stays as it was.
+void refuseDefault(const std::string& name) {
+    const std::string why = "'" + name +
+                            "' cannot be written in the default file: a name with a single quote, a tab, '=', "
+                            "'//' or '/*' does not read back. Rename it to make it the default.";
+    AM_printMessage("ERROR: %s", why.c_str());
+    AM_showMessageBoxWithCaption("Korvane", "Could not make default", why);
 }
 
 // Writes text beside the file and renames it over: a failed write keeps the old file.
@@ -264,7 +292,12 @@ void AM_ViewMan::makeDefaultTheme() {
             AM_printMessage("Not a valid script, can't make default");
             return;
         }
-        if (!replaceFile(defaultFile, "THEME name='" + theme->name + "'\n")) {
+        const std::string line = defaultFileLine("THEME", kThemeNameRow, theme->name);
+        if (line.empty()) {
+            refuseDefault(theme->name);
+            return;
+        }
+        if (!replaceFile(defaultFile, line)) {
             AM_printMessage("couldn't write: '%s'", themeText(defaultFile).c_str());
             return;
         }
@@ -280,7 +313,12 @@ void AM_ViewMan::makeDefaultTheme() {
         return;
     }
     const std::string fileName = fileNamePart(current);
-    if (!replaceFile(defaultFile, "INCLUDE filename='" + fileName + "'\n")) {
+    const std::string line = defaultFileLine("INCLUDE", kIncludeFileRow, fileName);
+    if (line.empty()) {
+        refuseDefault(fileName);
+        return;
+    }
+    if (!replaceFile(defaultFile, line)) {
         AM_printMessage("couldn't write: '%s'", themeText(defaultFile).c_str());
         return;
     }

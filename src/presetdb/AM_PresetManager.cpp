@@ -69,14 +69,19 @@ AM_PresetManagerImpl::AM_PresetManagerImpl() : stepsFactory_(&defaultSteps) {
 AM_PresetManagerImpl::~AM_PresetManagerImpl() { closeAll(); }
 
 void AM_PresetManagerImpl::closeAll() {
-    for (const auto& database : databases_) {
+    std::vector<std::shared_ptr<AM_Presets::Database>> closing;
+    {
+        std::lock_guard<std::mutex> guard(sharedLock_);
+        closing.swap(databases_);
+    }
+    for (const auto& database : closing) {
         const auto delegates = database->impl().delegates();
         for (auto* delegate : delegates) delegate->databaseClosing(database.get());
     }
-    databases_.clear();
 }
 
 void AM_PresetManagerImpl::registerModuleFolder(const std::string& folderName, const std::string& typeName) {
+    std::lock_guard<std::mutex> guard(sharedLock_);
     moduleFolders_.emplace(folderName, typeName);
 }
 
@@ -113,12 +118,20 @@ std::shared_ptr<AM_Presets::Database> AM_PresetManagerImpl::inMemoryInstead(cons
     return makeDatabase(":memory:");
 }
 
-std::shared_ptr<AM_Presets::Database> AM_PresetManagerImpl::findOpenDatabase(const fs::path& path) {
+std::shared_ptr<AM_Presets::Database> AM_PresetManagerImpl::findOpen_NoLock(const fs::path& path) {
     for (const auto& database : databases_) {
         const char* file = sqlite3_db_filename(database->impl().connection().get(), "main");
         if (!file || !*file) continue;
         std::error_code ec;
         if (fs::path(file) == path || fs::equivalent(fs::path(file), path, ec)) return database;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<AM_Presets::Database> AM_PresetManagerImpl::findOpenDatabase(const fs::path& path) {
+    {
+        std::lock_guard<std::mutex> guard(sharedLock_);
+        if (auto found = findOpen_NoLock(path)) return found;
     }
     std::shared_ptr<AM_Presets::Database> database;
     try {
@@ -126,6 +139,8 @@ std::shared_ptr<AM_Presets::Database> AM_PresetManagerImpl::findOpenDatabase(con
     } catch (const std::exception& e) {
         database = inMemoryInstead(path, e.what());
     }
+    std::lock_guard<std::mutex> guard(sharedLock_);
+    if (auto found = findOpen_NoLock(path)) return found; // another editor opened it meanwhile
     databases_.push_back(database);
     return database;
 }
@@ -139,12 +154,18 @@ std::shared_ptr<AM_Presets::Database> AM_PresetManagerImpl::openDatabase(std::sh
     } catch (const std::exception& e) {
         const fs::path path = database->impl().path();
         const auto roots = database->impl().scanRoots();
-        std::erase(databases_, database);
+        {
+            std::lock_guard<std::mutex> guard(sharedLock_);
+            std::erase(databases_, database);
+        }
         database.reset();
         auto memory = inMemoryInstead(path, e.what());
         // The stand-in lists the same folders for this run.
         for (const auto& [databaseRoot, fileSystemRoot] : roots) memory->addScanRoot(databaseRoot, fileSystemRoot);
-        databases_.push_back(memory);
+        {
+            std::lock_guard<std::mutex> guard(sharedLock_);
+            databases_.push_back(memory);
+        }
         // Nothing leaves the database layer: a stand-in that cannot open lists nothing.
         try {
             memory->open(files.tagDefinition, files.nksMap, profile, scanOnStartup, slowScan);

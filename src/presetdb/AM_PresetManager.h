@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,12 @@ private:
     std::shared_ptr<AM_Presets::Database> inMemoryInstead(const std::filesystem::path& path,
                                                           const char* what);
 
+    // The open database of that main file, or none. Caller holds sharedLock_.
+    std::shared_ptr<AM_Presets::Database> findOpen_NoLock(const std::filesystem::path& path);
+
+    // Editors of instances made on several threads open their lists at once: the two tables
+    // change only under this lock (a database's own work runs outside it).
+    std::mutex sharedLock_;
     std::vector<std::shared_ptr<AM_Presets::Database>> databases_;
     std::map<std::string, std::string> moduleFolders_;
     std::shared_ptr<AM_Presets::DatabaseSteps> (*stepsFactory_)() = nullptr;

@@ -99,19 +99,38 @@ TEST(AM_Preferences, ReadsStatementsAndLogsWhatItSkips) {
 }
 
 // The next save writes only what was understood, so the user's text is copied aside first: once per
-// damaged load, under a free name, and never for a file that reads cleanly.
+// damaged text (every engine and editor reads the file), under a free name, and never for a file that
+// reads cleanly.
 TEST(AM_Preferences, AFileWithUnusableLinesIsCopiedAsideBeforeItCanBeReplaced) {
     ktest::TempDir dir;
     const std::filesystem::path file = dir / "com.tavr.Korvane.Preferences.txt";
     const std::string damaged = ktest::readFile(kPrefsFixtures / "com.tavr.Korvane.Preferences.txt");
-    ktest::writeFile(file, damaged);
-    for (const char* aside : {"com.tavr.Korvane.Preferences.txt.unreadable", "com.tavr.Korvane.Preferences.txt.unreadable1"}) {
+    const std::string first = "com.tavr.Korvane.Preferences.txt.unreadable";
+    const std::string second = "com.tavr.Korvane.Preferences.txt.unreadable1";
+    const struct {
+        std::string text;
+        const char* keptAs;
+        bool secondExists;
+    } loads[] = {
+        {damaged, "unreadable'", false},
+        {damaged, "unreadable'", false}, // the same text again: no second copy
+        {damaged + "ANOTHER line\n", "unreadable1'", true},
+        {damaged + "ANOTHER line\n", "unreadable1'", true},
+    };
+    for (const auto& load : loads) {
+        ktest::writeFile(file, load.text);
         PrefsRecordingStorage storage;
         ktest::LogCapture log;
         AM_Preferences::loadPreferences(dir.path(), prefsProduct(), storage);
         EXPECT_EQ(storage.stored.size(), 4u);
-        EXPECT_EQ(ktest::readFile(dir / aside), damaged) << aside;
-        EXPECT_EQ(log.count("has 4 lines that cannot be read; its text is kept as '"), 1);
+        EXPECT_EQ(log.count("lines that cannot be read; its text is kept as '"), 1);
+        EXPECT_TRUE(log.contains(load.keptAs)) << load.keptAs;
+        EXPECT_EQ(ktest::readFile(dir / first), damaged);
+        EXPECT_EQ(std::filesystem::exists(dir / second), load.secondExists);
+        if (load.secondExists) {
+            EXPECT_EQ(ktest::readFile(dir / second), load.text);
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir / "com.tavr.Korvane.Preferences.txt.unreadable2"));
     }
     struct Case {
         const char* name;

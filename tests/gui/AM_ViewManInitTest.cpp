@@ -54,7 +54,7 @@ TEST(AM_ViewManInit, StepsRunInOrderAndTheEngineIsTold) {
     EXPECT_TRUE(editor.manager->isIndicatorRefreshRequested());
     EXPECT_TRUE(editor.manager->isIndicatorRefreshForced());
     EXPECT_TRUE(editor.manager->isImageReloadRequested());
-    EXPECT_EQ(editor.manager->preferenceLoads, 2); // the record's first editor, and the process's only one
+    EXPECT_EQ(editor.manager->preferenceLoads, 1); // the record's first editor reads the file once
 
     // The tree: editRootControl > root > MainPane, moved to the origin and sized to the layout.
     AM_ViewControl* top = dynamic_cast<AM_ViewControl*>(editor.manager->getTopView());
@@ -84,7 +84,7 @@ TEST(AM_ViewManInit, LaterEditorsNeitherReadThePreferencesNorLoadImages) {
     first.setSkinFolder(skin.path());
     AM_Rect window{0, 0, 800, 600};
     first.manager->initialize(window);
-    EXPECT_EQ(first.manager->preferenceLoads, 2);
+    EXPECT_EQ(first.manager->preferenceLoads, 1);
 
     kinit::CoreInterface vi;
     auto second = std::make_unique<kinit::InitViewMan>(&vi);

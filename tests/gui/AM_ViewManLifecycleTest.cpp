@@ -175,8 +175,11 @@ TEST(AM_ViewManLifecycle, ADamagedPreferencesFileIsKeptAsideBeforeDefaultsAreWri
                                 "\x01\x02garbage\nV_PROPERTY name='Preference' value\n";
     ktest::writeFile(editor.data.preferencesFile(), damaged);
     editor.setSkinFolder(skin.path());
+    ktest::LogCapture log;
     editor.start();
     EXPECT_EQ(ktest::readFile(editor.data.preferencesFile().string() + ".unreadable"), damaged);
+    EXPECT_FALSE(std::filesystem::exists(editor.data.preferencesFile().string() + ".unreadable1")); // one copy
+    EXPECT_EQ(log.count("lines that cannot be read; its text is kept as '"), 1);                  // one reading
     EXPECT_STREQ(editor.pref("AllViews", "KeyControl"), "YES");
     const std::string written = ktest::readFile(editor.data.preferencesFile());
     EXPECT_NE(written.find("AllViews:KeyControl:YES"), std::string::npos) << written;

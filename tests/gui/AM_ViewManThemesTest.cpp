@@ -2,6 +2,7 @@
 #include "EditorInitRig.h"
 #include "gui/AM_RootView.h"
 #include "support/LogCapture.h"
+#include "support/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +140,57 @@ TEST(AM_ViewManThemes, TheDefaultFileIsWrittenAndReadBack) {
     m.clearPath(3);
     m.makeDefaultTheme();
     EXPECT_TRUE(log.contains("Not a valid script path, can't make default"));
+}
+
+// The default file is read as a script line, which has no escape: a name with blanks and double
+// quotes is written so that it reads back and loads; one with a single quote would read back as
+// another name, so the default stays as it was and the user is told why.
+TEST(AM_ViewManThemes, TheDefaultThemeLineReadsBackOrIsNotWritten) {
+    const char* quoted = "Dark \"Blue\" Night";
+    const char* apostrophe = "Rock 'n' Roll";
+    const std::string written = std::string("THEME name='") + quoted + "'\n";
+    { // the editor that writes the file
+        ktest::ScriptedDialogs dialogs;
+        ktest::LogCapture log;
+        SkinFolder skin;
+        InitEditor editor;
+        editor.setSkinFolder(skin.path());
+        addTheme(editor.themes(), quoted, "101010ff");     // theme 1
+        addTheme(editor.themes(), apostrophe, "f0f0f0ff"); // theme 2
+        AM_Rect window{0, 0, 800, 600};
+        editor.manager->initialize(window);
+        AM_ViewMan& m = *editor.manager;
+        const fs::path defaultFile = skin.path() / "Scripts" / "Korvanedefault.txt";
+
+        m.setCurrentTheme(1);
+        m.makeDefaultTheme();
+        EXPECT_EQ(readAll(defaultFile), written);
+        std::string name;
+        EXPECT_TRUE(m.readDefaultThemeName(name));
+        EXPECT_EQ(name, quoted);
+        EXPECT_STREQ(editor.pref("AllViews", "DefaultSkin"), quoted);
+        EXPECT_TRUE(dialogs.labelledBoxes.empty());
+
+        m.setCurrentTheme(2);
+        m.makeDefaultTheme();
+        EXPECT_EQ(readAll(defaultFile), written);
+        EXPECT_STREQ(editor.pref("AllViews", "DefaultSkin"), quoted);
+        EXPECT_TRUE(log.contains("ERROR: 'Rock 'n' Roll' cannot be written in the default file"));
+        ASSERT_EQ(dialogs.labelledBoxes.size(), 1u);
+        EXPECT_NE(dialogs.labelledBoxes[0].text.find("Could not make default\n'Rock 'n' Roll'"), std::string::npos);
+    }
+
+    // The line written loads the theme it names.
+    SkinFolder next;
+    ktest::writeFile(next.path() / "Scripts" / "Korvane.txt", "INCLUDE filename='default'\n");
+    ktest::writeFile(next.path() / "Scripts" / "Korvanedefault.txt", written);
+    InitEditor reopened;
+    reopened.setSkinFolder(next.path());
+    addTheme(reopened.themes(), quoted, "101010ff");
+    AM_Rect again{0, 0, 800, 600};
+    reopened.manager->initialize(again);
+    EXPECT_EQ(reopened.manager->getCurrentTheme(), 1);
+    EXPECT_NE(AM_GuiObject::findDescendantByName(reopened.manager->getTopView(), "ThemePane"), nullptr);
 }
 
 TEST(AM_ViewManThemes, ADefaultScriptLoadsTheChosenTheme) {

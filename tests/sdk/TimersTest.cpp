@@ -39,3 +39,27 @@ TEST(Win32Timers, DueTimersRunInTimeOrderOnTheDrivingThread) {
     EXPECT_EQ(win32::advanceTimers(1000), 1); // it kills itself on its first call
     EXPECT_EQ(win32::timerCount(), before);
 }
+
+// As a thread timer is delivered by its own thread's loop: a pump runs only the timers its thread
+// set, and another thread's timer stays due until that thread drives the service.
+TEST(Win32Timers, OwnTimersOnlyLeavesOtherThreadsTimersDue) {
+    fired.clear();
+    killFromInside = 0;
+    std::uintptr_t other = 0;
+    std::thread([&] { other = win32::setTimer(30, &proc); }).join();
+    const std::uintptr_t mine = win32::setTimer(40, &proc);
+    EXPECT_EQ(win32::advanceTimers(100, true), 2); // mine at 40 and 80
+    EXPECT_EQ(fired, (std::vector<std::uintptr_t>{mine, mine}));
+    fired.clear();
+    std::thread::id ranOn;
+    int calls = 0;
+    std::thread([&] {
+        calls = win32::advanceTimers(0, true); // the other's 30, 60 and 90, now overdue
+        ranOn = firedOn;
+    }).join();
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(fired, (std::vector<std::uintptr_t>{other, other, other}));
+    EXPECT_NE(ranOn, std::this_thread::get_id());
+    EXPECT_TRUE(win32::killTimer(other));
+    EXPECT_TRUE(win32::killTimer(mine));
+}

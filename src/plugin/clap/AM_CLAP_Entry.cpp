@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -32,6 +33,13 @@ EntryTables& tables() {
     return t;
 }
 
+// Hosts scan and create on several threads at once: every look at the tables and every change of
+// the init count holds this lock. Plug-ins are made outside it (building an engine takes a while).
+std::mutex& tablesLock() {
+    static std::mutex m;
+    return m;
+}
+
 std::int32_t countDefinitions() {
     const PluginDefinition* table = AM_pluginDefinitions();
     std::int32_t n = 0;
@@ -39,9 +47,13 @@ std::int32_t countDefinitions() {
     return n;
 }
 
-std::uint32_t converterCountCall(const clap_vst2_converter_factory_t*) { return tables().converterCount; }
+std::uint32_t converterCountCall(const clap_vst2_converter_factory_t*) {
+    std::lock_guard<std::mutex> guard(tablesLock());
+    return tables().converterCount;
+}
 
 const clap_vst2_converter_t* converterGetCall(const clap_vst2_converter_factory_t*, std::uint32_t index) {
+    std::lock_guard<std::mutex> guard(tablesLock());
     return index < tables().converterCount ? &tables().converters[index] : nullptr;
 }
 
@@ -57,9 +69,13 @@ const void* entryFactoryCall(const char* id) { return AM_CLAP_getFactory(id); }
 extern "C" const clap_plugin_entry_t clap_entry = {
     {CLAP_VERSION_MAJOR, CLAP_VERSION_MINOR, CLAP_VERSION_REVISION}, &entryInitCall, &entryDeinitCall, &entryFactoryCall};
 
-const char* AM_CLAP_bundlePath() { return tables().bundlePath.c_str(); }
+const char* AM_CLAP_bundlePath() {
+    std::lock_guard<std::mutex> guard(tablesLock());
+    return tables().bundlePath.c_str();
+}
 
 bool AM_CLAP_entryInit(const char* bundlePath) {
+    std::lock_guard<std::mutex> guard(tablesLock());
     EntryTables& t = tables();
     // Hosts may init several times; the tables are built once and stay while any init is live.
     if (t.initCount++ > 0) return true;
@@ -96,6 +112,7 @@ bool AM_CLAP_entryInit(const char* bundlePath) {
 }
 
 void AM_CLAP_entryDeinit() {
+    std::lock_guard<std::mutex> guard(tablesLock());
     EntryTables& t = tables();
     if (t.initCount == 0) return; // deinit without init
     if (--t.initCount > 0) return;
@@ -117,17 +134,18 @@ const void* AM_CLAP_getFactory(const char* factoryId) {
 }
 
 std::uint32_t AM_CLAP_factoryCount(const clap_plugin_factory_t*) {
+    std::lock_guard<std::mutex> guard(tablesLock());
     return tables().definitionCount > 0 ? static_cast<std::uint32_t>(tables().definitionCount) : 0;
 }
 
 const clap_plugin_descriptor_t* AM_CLAP_factoryDescriptor(const clap_plugin_factory_t*, std::uint32_t index) {
+    std::lock_guard<std::mutex> guard(tablesLock());
     return index < tables().descriptorCount ? &tables().descriptors[index] : nullptr;
 }
 
 const clap_plugin_t* AM_CLAP_factoryCreate(const clap_plugin_factory_t*, const clap_host_t* host, const char* pluginId) {
     if (pluginId == nullptr || host == nullptr) return nullptr;
     if (std::strncmp(pluginId, kIdPrefix, kIdPrefixLength) != 0) return nullptr; // not ours: no line
-    EntryTables& t = tables();
     if (!clap_version_is_compatible(host->clap_version)) {
         AM_printMessage("%s is incompatible with %s due to incompatible versions: plugin:%d.%d.%d vs host:%d.%d.%d",
                         pluginId, host->name != nullptr ? host->name : "", static_cast<int>(CLAP_VERSION_MAJOR),
@@ -138,12 +156,22 @@ const clap_plugin_t* AM_CLAP_factoryCreate(const clap_plugin_factory_t*, const c
     }
     const PluginDefinition* defs = AM_pluginDefinitions();
     const char* rest = pluginId + kIdPrefixLength;
-    for (std::uint32_t i = 0; i < t.descriptorCount; ++i) {
-        if (std::strcmp(rest, defs[i].name) != 0) continue;
-        auto* plugin = new AM_CLAP_Plugin(static_cast<std::int32_t>(i), &t.descriptors[i], host);
-        return plugin->clapPlugin();
+    const clap_plugin_descriptor_t* descriptor = nullptr;
+    std::int32_t index = -1;
+    std::string bundle;
+    {
+        std::lock_guard<std::mutex> guard(tablesLock());
+        EntryTables& t = tables();
+        for (std::uint32_t i = 0; i < t.descriptorCount && descriptor == nullptr; ++i)
+            if (std::strcmp(rest, defs[i].name) == 0) {
+                descriptor = &t.descriptors[i];
+                index = static_cast<std::int32_t>(i);
+            }
+        if (descriptor == nullptr) bundle = t.bundlePath;
     }
-    AM_printMessage("%s not found within %s", pluginId, t.bundlePath.c_str());
+    // The descriptor stays valid while the calling host's init is live.
+    if (descriptor != nullptr) return (new AM_CLAP_Plugin(index, descriptor, host))->clapPlugin();
+    AM_printMessage("%s not found within %s", pluginId, bundle.c_str());
     return nullptr;
 }
 

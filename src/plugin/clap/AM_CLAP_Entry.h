@@ -3,7 +3,8 @@
 // twice never see them rebuilt under live plug-ins), the plug-in factory and the draft VST2
 // converter factory. One descriptor and one converter per plug-in definition.
 //
-// Threads: the host's main thread; the tables are not locked.
+// Threads: any; hosts may scan and create on several threads at once, so the tables and the init
+// count are locked.
 #pragma once
 
 #include "sdk/clap/clap.h"

@@ -3,8 +3,10 @@
 #include "sdk/win32/Clock.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace win32 {
@@ -14,6 +16,7 @@ struct Timer {
     std::uint32_t interval = 1;
     std::uint64_t due = 0; // service time of the next call
     TimerProc proc = nullptr;
+    std::thread::id owner; // the thread that set it
 };
 
 struct Service {
@@ -40,6 +43,7 @@ std::uintptr_t setTimer(std::uint32_t intervalMs, TimerProc proc) {
     t.interval = std::max<std::uint32_t>(1, intervalMs);
     t.due = s.now + t.interval;
     t.proc = proc;
+    t.owner = std::this_thread::get_id();
     s.timers[id] = t;
     return id;
 }
@@ -50,7 +54,8 @@ bool killTimer(std::uintptr_t id) {
     return s.timers.erase(id) > 0;
 }
 
-int advanceTimers(std::uint32_t ms) {
+int advanceTimers(std::uint32_t ms, bool ownTimersOnly) {
+    const std::thread::id self = std::this_thread::get_id();
     Service& s = service();
     std::uint64_t target = 0;
     {
@@ -68,7 +73,9 @@ int advanceTimers(std::uint32_t ms) {
             std::lock_guard<std::mutex> guard(s.lock);
             auto best = s.timers.end();
             for (auto it = s.timers.begin(); it != s.timers.end(); ++it)
-                if (it->second.due <= target && (best == s.timers.end() || it->second.due < best->second.due)) best = it;
+                if (it->second.due <= target && (!ownTimersOnly || it->second.owner == self) &&
+                    (best == s.timers.end() || it->second.due < best->second.due))
+                    best = it;
             if (best == s.timers.end()) {
                 s.now = target;
                 break;
@@ -87,15 +94,18 @@ int advanceTimers(std::uint32_t ms) {
 
 int pumpTimers() {
     Service& s = service();
-    const std::int64_t ticks = highResolutionTicks();
     std::uint32_t ms = 0;
     {
         std::lock_guard<std::mutex> guard(s.lock);
-        if (s.lastPumpTicks >= 0) ms = static_cast<std::uint32_t>((ticks - s.lastPumpTicks) / 1'000'000);
+        // Read under the lock: a clock read before another thread's pump would count backwards,
+        // and the wrapped difference would run every timer for weeks of service time.
+        const std::int64_t ticks = highResolutionTicks();
+        if (s.lastPumpTicks >= 0 && ticks > s.lastPumpTicks)
+            ms = static_cast<std::uint32_t>(std::min<std::int64_t>((ticks - s.lastPumpTicks) / 1'000'000, UINT32_MAX));
         // Keep the remainder below a millisecond for the next pump.
         s.lastPumpTicks = s.lastPumpTicks < 0 ? ticks : s.lastPumpTicks + static_cast<std::int64_t>(ms) * 1'000'000;
     }
-    return advanceTimers(ms);
+    return advanceTimers(ms, true);
 }
 
 int timerCount() {

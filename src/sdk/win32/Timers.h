@@ -1,7 +1,9 @@
 // Thread timers without a window, in place of SetTimer / KillTimer. A timer never fires on a
-// thread of its own: its procedure runs on whichever thread drives the service (pumpTimers from
-// a host's main loop, advanceTimers from tests and the command-line host), so it never races the
-// thread that created it when that thread is also the one that drives.
+// thread of its own: its procedure runs on a thread that drives the service. As a Windows thread
+// timer is delivered by its own thread's message loop, pumpTimers (a host's main-thread calls)
+// runs only the timers the calling thread set: instances made on other threads at the same time
+// never have their idle work run on this one. advanceTimers (tests, the command-line host) runs
+// every timer unless told otherwise.
 #pragma once
 
 #include <cstdint>
@@ -20,10 +22,12 @@ std::uintptr_t setTimer(std::uint32_t intervalMs, TimerProc proc);
 bool killTimer(std::uintptr_t id);
 
 // Advances the service time by ms and runs, on the calling thread, every procedure that fell due
-// (a timer whose interval passed several times fires once per interval, in time order). Returns
-// the number of procedure calls.
-int advanceTimers(std::uint32_t ms);
-// Advances the service time by the real (monotonic) time since the previous pump.
+// (a timer whose interval passed several times fires once per interval, in time order); with
+// ownTimersOnly, only those of timers the calling thread set (the others stay due). Returns the
+// number of procedure calls.
+int advanceTimers(std::uint32_t ms, bool ownTimersOnly = false);
+// Advances the service time by the real (monotonic) time since the previous pump (on any thread)
+// and runs the calling thread's own due timers.
 int pumpTimers();
 // Live timers (tests).
 int timerCount();
