@@ -402,3 +402,34 @@ TEST(AM_CLAP_Params, TheEditorsEditsMadeBeforeABlockComeBeforeItsEvents) {
     for (int i = 0; i < 4; ++i) host.process(512);
     EXPECT_FALSE(anyHeld()) << "the key sounds on after the all-notes-off that came after it";
 }
+
+// A host stream larger than any state the plug-in writes is refused once it passes the bound,
+// without reading the rest; the same state with a few blank lines loads.
+TEST(AM_CLAP_State, LoadRefusesAStateLargerThanAnyThisPlugInWritesWithoutReadingItAll) {
+    TestHost host;
+    host.create();
+    Korvane_AudioMan& engine = engineIn(host);
+    const std::int32_t index = engine.getParameter("ENV1", "Atk");
+    ASSERT_GE(index, 0);
+    const ParameterInfo* info = engine.getParameterInfo(index, false);
+    const float saved = info->minValue + 0.37f * (info->maxValue - info->minValue);
+    const float current = info->minValue + 0.81f * (info->maxValue - info->minValue);
+    engine.setParameterValue(index, saved, false);
+    const std::string good(AM_HostStateCheck::withoutSeal(save(host)));
+    const std::size_t secondLine = good.find('\n', good.find('\n') + 1) + 1;
+    auto padded = [&](std::size_t blankLines) {
+        return good.substr(0, secondLine) + std::string(blankLines, '\n') + good.substr(secondLine);
+    };
+    engine.setParameterValue(index, current, false);
+    {
+        Bytes big;
+        big.data = padded(AM_HostStateCheck::kMaxStateBytes + (1u << 20));
+        ktest::LogCapture log;
+        EXPECT_FALSE(host.ext<clap_plugin_state_t>(CLAP_EXT_STATE)->load(host.plugin, &big.in));
+        EXPECT_EQ(log.count("AM_CLAP_Plugin::stateLoad refused"), 1);
+        EXPECT_LE(big.at, AM_HostStateCheck::kMaxStateBytes + 4096);
+        EXPECT_EQ(engine.getParameterValue(index, false), current);
+    }
+    ASSERT_TRUE(load(host, padded(1000)));
+    EXPECT_NEAR(engine.getParameterValue(index, false), saved, 1e-4f * (info->maxValue - info->minValue));
+}
