@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -97,9 +98,14 @@ private:
     std::shared_ptr<AM_Presets::Database> makeDatabase(const std::filesystem::path& path);
     std::shared_ptr<AM_Presets::Database> inMemoryInstead(const std::filesystem::path& path,
                                                           const char* what);
+    // The stand-in for a file another program holds locked; the user is told once a run.
+    std::shared_ptr<AM_Presets::Database> lockedInstead(const std::filesystem::path& path, const std::string& what);
+    // Moves a damaged file aside (untouched) and tells the user; false when it could not be moved.
+    bool setDamagedAside(const std::filesystem::path& path, const std::string& what);
 
     std::vector<std::shared_ptr<AM_Presets::Database>> databases_;
     std::map<std::string, std::string> moduleFolders_;
+    std::set<std::string> toldLocked_; // files whose lock the user was told of
     std::shared_ptr<AM_Presets::DatabaseSteps> (*stepsFactory_)() = nullptr;
 };
 

@@ -73,6 +73,21 @@ clap_id floatParam(Korvane_AudioMan& engine, const char* module, const char* nam
     return index >= 0 ? static_cast<clap_id>(engine.getPublishedIndex(index)) : CLAP_INVALID_ID;
 }
 
+// The attack time of the first envelope at two points of its range: the value a state holds and
+// the one the engine has when a load is refused.
+struct AttackValues {
+    std::int32_t index = -1;
+    const ParameterInfo* info = nullptr;
+    float saved = 0, current = 0;
+    explicit AttackValues(Korvane_AudioMan& engine) : index(engine.getParameter("ENV1", "Atk")) {
+        if (index < 0) return;
+        info = engine.getParameterInfo(index, false);
+        saved = info->minValue + 0.37f * (info->maxValue - info->minValue);
+        current = info->minValue + 0.81f * (info->maxValue - info->minValue);
+    }
+    float tolerance() const { return 1e-4f * (info->maxValue - info->minValue); }
+};
+
 } // namespace
 
 TEST(AM_CLAP_State, IsTheProgramLineThenTheEngineState) {
@@ -409,12 +424,11 @@ TEST(AM_CLAP_State, LoadRefusesAStateLargerThanAnyThisPlugInWritesWithoutReading
     TestHost host;
     host.create();
     Korvane_AudioMan& engine = engineIn(host);
-    const std::int32_t index = engine.getParameter("ENV1", "Atk");
-    ASSERT_GE(index, 0);
-    const ParameterInfo* info = engine.getParameterInfo(index, false);
-    const float saved = info->minValue + 0.37f * (info->maxValue - info->minValue);
-    const float current = info->minValue + 0.81f * (info->maxValue - info->minValue);
-    engine.setParameterValue(index, saved, false);
+    const AttackValues attack(engine);
+    ASSERT_GE(attack.index, 0);
+    const std::int32_t index = attack.index;
+    const float current = attack.current;
+    engine.setParameterValue(index, attack.saved, false);
     const std::string good(AM_HostStateCheck::withoutSeal(save(host)));
     const std::size_t secondLine = good.find('\n', good.find('\n') + 1) + 1;
     auto padded = [&](std::size_t blankLines) {
@@ -431,5 +445,5 @@ TEST(AM_CLAP_State, LoadRefusesAStateLargerThanAnyThisPlugInWritesWithoutReading
         EXPECT_EQ(engine.getParameterValue(index, false), current);
     }
     ASSERT_TRUE(load(host, padded(1000)));
-    EXPECT_NEAR(engine.getParameterValue(index, false), saved, 1e-4f * (info->maxValue - info->minValue));
+    EXPECT_NEAR(engine.getParameterValue(index, false), attack.saved, attack.tolerance());
 }
