@@ -249,20 +249,34 @@ TEST_F(AM_InstallJob, NksContentFollowsTheConfigurationOrAnExistingNksFolder) {
     }
 }
 
-TEST_F(AM_InstallJob, ABadReceiptFailsTheJobBeforeAnyWrite) {
-    for (const char* bad : {"not json", "{\"LastInstallDateStarted\": \"yesterday\"}",
+// A damaged receipt (cut short, not JSON, dates that are not numbers) is kept aside with one line
+// and taken as none: the soundset installs and gets a new receipt.
+TEST_F(AM_InstallJob, ADamagedReceiptIsKeptAsideAndTheSoundsetInstalls) {
+    for (const char* bad : {"{\"LastInstallDateStarted\": 1700000000, \"LastInstallDateFin", "not json",
+                            "{\"LastInstallDateStarted\": \"yesterday\"}",
                             "{\"LastInstallDateStarted\": 5, \"LastInstallDateFinished\": [1]}"}) {
+        fs::remove_all(folder.data() / "UserPresets");
+        fs::remove_all(folder.data() / "Receipts");
         ktest::writeFile(receipt("Set A"), bad);
         ktest::LogCapture log;
         const ktest::InstallRun run = ktest::runInstall({archive("A.zip", "Set A")});
-        EXPECT_FALSE(fs::exists(presets())) << bad;
-        EXPECT_EQ(run.context->state.load(), ThreadContext::Done);
-        EXPECT_TRUE(run.progress->isFinished());
-        EXPECT_EQ(run.progress->messages(), (std::vector<std::string>{"preparing installation"})); // no final message
-        EXPECT_TRUE(run.hookThread.empty());
-        EXPECT_TRUE(log.contains("[json.exception.")) << bad;
-        EXPECT_EQ(ktest::readFile(receipt("Set A")), bad);
+        EXPECT_EQ(ktest::readFile(presets() / "Bank" / "a.vkp"), "preset a") << bad;
+        EXPECT_EQ(run.lastMessage(), "soundsets installed") << bad;
+        EXPECT_EQ(run.context->errorCount, 0) << bad;
+        EXPECT_EQ(log.count("WARNING: install receipt '"), 1) << bad;
+        EXPECT_EQ(ktest::readFile(receipt("Set A").string() + ".unreadable"), bad);
+        const auto written = nlohmann::json::parse(ktest::readFile(receipt("Set A")));
+        EXPECT_TRUE(written.at("LastInstallDateStarted").is_number()) << bad;
     }
+}
+
+// A job that ends false says why to the receiver, which shows the error box for any error count.
+TEST_F(AM_InstallJob, AJobThatFailsCountsItsReason) {
+    const ktest::InstallRun run = ktest::runInstall({archive("A.zip", "Set A", kSetA, "", "")});
+    EXPECT_FALSE(fs::exists(presets()));
+    EXPECT_TRUE(run.progress->isFinished());
+    EXPECT_EQ(run.context->errorCount, 1);
+    EXPECT_FALSE(run.context->firstError.empty());
 }
 
 TEST_F(AM_InstallJob, WithoutABackupsFolderReplacedFilesFailToCopy) {
@@ -321,6 +335,7 @@ TEST_F(AM_InstallJob, ArchivesThatCannotBeOpenedEndTheJobBeforePlanning) {
         EXPECT_TRUE(run.progress->messages().empty());
         EXPECT_EQ(run.finishes, 1);
         EXPECT_FALSE(fs::exists(presets()));
+        EXPECT_EQ(run.context->errorCount, 1) << "the user is told";
     }
 }
 
