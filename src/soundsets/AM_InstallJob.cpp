@@ -6,6 +6,7 @@
 #include "sdk/win32/Dialogs.h"
 #include "soundsets/AM_ArchiveLog.h"
 #include "soundsets/AM_ArchiveThreadContext.h"
+#include "soundsets/AM_EntryBounds.h"
 #include "soundsets/AM_FileArchive.h"
 #include "soundsets/AM_FileArchiveProgress.h"
 #include "soundsets/AM_InstallPlan.h"
@@ -130,6 +131,12 @@ bool install(std::vector<std::unique_ptr<Reader>> readers, bool quiet, std::shar
         std::vector<std::string> titles;
         int conflicts = 0, items = 0, toCopy = 0;
         for (const std::unique_ptr<Reader>& reader : archives) {
+            if (const std::optional<std::string> why = oversizedEntry(*reader)) {
+                archiveLog("ERROR: soundset installation refused: {}.", *why);
+                countFailure(ctx, *why);
+                postText(*progress, "soundset installation aborted");
+                return false;
+            }
             const auto subProducts = reader->getUserData<std::vector<std::string>>(kKeySubProduct);
             const FolderMap map = makeFolderMap(ctx.maker, ctx.product, subProducts);
             const bool nks = installsNksContent(*reader, map);

@@ -7,6 +7,7 @@
 #include "soundsets/AM_ArchiveJobSupport.h"
 #include "soundsets/AM_ArchiveLog.h"
 #include "soundsets/AM_ArchiveThreadContext.h"
+#include "soundsets/AM_EntryBounds.h"
 #include "soundsets/AM_FileArchive.h"
 #include "soundsets/AM_FileArchiveProgress.h"
 
@@ -156,6 +157,11 @@ bool unpackOne(const fs::path& archive, const fs::path& destination, bool quiet,
         return false;
     }
     if (!fitsFreeSpace(*reader, destination, "ERROR: ")) return false;
+    if (const std::optional<std::string> why = oversizedEntry(*reader)) {
+        archiveLog("ERROR: unpack refused: {}.", *why);
+        JobSupport::postText(progress, fmt::format("unpacking '{}' failed", stem));
+        return false;
+    }
 
     std::error_code ec;
     if (!destination.parent_path().empty()) fs::create_directories(destination.parent_path(), ec);
@@ -250,6 +256,10 @@ bool unpackSynced(const fs::path& archive, const fs::path& destination) {
         return false;
     }
     if (!fitsFreeSpace(*reader, destination, kPrefix)) return false;
+    if (const std::optional<std::string> why = oversizedEntry(*reader)) {
+        archiveLog("{}unpack refused: {}.", kPrefix, *why);
+        return false;
+    }
     std::error_code ec;
     fs::create_directories(destination, ec);
     if (ec) {

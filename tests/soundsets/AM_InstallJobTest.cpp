@@ -1,4 +1,5 @@
 #include "soundsets/AM_InstallJob.h"
+#include "soundsets/AM_EntryBounds.h"
 
 #include "InstallTestSupport.h"
 #include "support/LogCapture.h"
@@ -353,4 +354,43 @@ TEST_F(AM_InstallJob, TheBackupFolderTitleIsOneSafeName) {
     ASSERT_EQ(backups.size(), 1u);
     EXPECT_NE(backups[0].filename().string().find("-install-.._.._Evil"), std::string::npos);
     EXPECT_EQ(ktest::readFile(backups[0] / "Presets" / "SubA" / "Bank" / "a.vkp"), "edit a");
+}
+
+// A small archive whose entries unpack far beyond what their kind holds, or expand far beyond what
+// real files do, installs nothing and says which entry; an incompressible document of the same
+// size installs.
+TEST_F(AM_InstallJob, AZipBombInstallsNothingAndSaysWhy) {
+    std::string noise(2u << 20, '\0');
+    std::uint32_t x = 99;
+    for (char& c : noise) c = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
+    const struct {
+        const char* what;
+        ktest::ZipMember member;
+        bool installs;
+    } cases[] = {
+        {"a preset of blank lines past the bound",
+         {"Presets/SubA/Bank/blank.vkp", std::string(kMaxPresetEntryBytes + 1, '\n')}, false},
+        {"an image of zeros", {"Presets/SubA/Bank/zero.png", std::string(2u << 20, '\0')}, false},
+        {"an incompressible document", {"Documentation/Noise.txt", noise}, true},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(folder.data() / "UserPresets");
+        fs::remove_all(folder.data() / "Documentation");
+        std::vector<ktest::ZipMember> members = kSetA;
+        members.push_back(c.member);
+        const fs::path set = archive("A.zip", "Set A", members);
+        ASSERT_LT(fs::file_size(set), c.installs ? (3u << 20) : (1u << 20)) << c.what;
+        ktest::LogCapture log;
+        const ktest::InstallRun run = ktest::runInstall({set});
+        EXPECT_EQ(fs::exists(presets() / "Bank" / "a.vkp"), c.installs) << c.what;
+        if (c.installs) {
+            EXPECT_EQ(run.lastMessage(), "soundsets installed") << c.what;
+            continue;
+        }
+        EXPECT_FALSE(fs::exists(presets())) << c.what;
+        EXPECT_EQ(run.lastMessage(), "soundset installation aborted") << c.what;
+        EXPECT_EQ(run.context->errorCount, 1) << c.what;
+        EXPECT_NE(run.context->firstError.find(c.member.name), std::string::npos) << run.context->firstError;
+        EXPECT_EQ(log.count("ERROR: soundset installation refused: '" + c.member.name + "'"), 1) << log.joined();
+    }
 }

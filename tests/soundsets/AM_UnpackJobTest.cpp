@@ -1,5 +1,6 @@
 #include "ArchiveJobTestSupport.h"
 #include "soundsets/AM_UnpackJob.h"
+#include "soundsets/AM_EntryBounds.h"
 #include "support/LogCapture.h"
 #include "support/ScriptedDialogs.h"
 #include "sdk/win32/RecycleBin.h"
@@ -280,4 +281,28 @@ TEST(AM_UnpackSynced, TheFirstFailureEndsItAndKeepsWhatCameBefore) {
         << joined;
     for (std::size_t at = joined.find("ERROR"); at != std::string::npos; at = joined.find("ERROR", at + 1))
         EXPECT_EQ(joined.substr(at, kSyncedPrefix.size()), kSyncedPrefix) << joined.substr(at);
+}
+
+// A small archive holding a preset that unpacks past its kind's bound writes nothing, in the job
+// and in the synced unpack, and says which entry.
+TEST(AM_UnpackJob, AZipBombWritesNothing) {
+    ktest::TempDir dir;
+    const fs::path archive = dir / "bomb.zip";
+    ASSERT_TRUE(ktest::writeRawZip(archive, {{"Presets/a.vkp", "a"},
+                                             {"Presets/blank.vkp", std::string(kMaxPresetEntryBytes + 1, '\n')}}));
+    ASSERT_LT(fs::file_size(archive), 1u << 20);
+    {
+        ktest::LogCapture log;
+        const ktest::JobRun run = unpackPairs({{archive, dir / "job"}});
+        EXPECT_FALSE(run.result);
+        EXPECT_EQ(log.count("ERROR: unpack refused: 'Presets/blank.vkp' in '" + archive.string() + "'"), 1)
+            << log.joined();
+        EXPECT_EQ(run.progress->messages().back(), "unpacking 'bomb' failed");
+        EXPECT_FALSE(fs::exists(dir / "job"));
+        EXPECT_FALSE(fs::exists(unpackStagingPath(dir / "job")));
+    }
+    ktest::LogCapture log;
+    EXPECT_FALSE(unpackSynced(archive, dir / "synced"));
+    EXPECT_EQ(log.count("unpack refused: 'Presets/blank.vkp'"), 1) << log.joined();
+    EXPECT_FALSE(fs::exists(dir / "synced"));
 }
