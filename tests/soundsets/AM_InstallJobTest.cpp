@@ -394,3 +394,19 @@ TEST_F(AM_InstallJob, AZipBombInstallsNothingAndSaysWhy) {
         EXPECT_EQ(log.count("ERROR: soundset installation refused: '" + c.member.name + "'"), 1) << log.joined();
     }
 }
+
+// A folder soundset holding a link to a file outside it installs its own files and not the link's.
+TEST_F(AM_InstallJob, AFolderSoundsetsLinksAreNotInstalled) {
+    const fs::path set = folder.scratch("Set A");
+    ktest::writeFile(set / "config.json", "{\"type\": \"tavr-soundset\", \"manufacturer\": \"tavr\", \"main_product\": "
+                                          "\"Korvane\", \"title\": \"Set A\", \"sub_product\": [\"SubA\"]}");
+    ktest::writeFile(set / "Presets" / "SubA" / "Bank" / "a.vkp", "preset a");
+    ktest::writeFile(folder.scratch("private.txt"), "not for the install");
+    fs::create_symlink(folder.scratch("private.txt"), set / "Presets" / "SubA" / "Bank" / "b.vkp");
+    ktest::LogCapture log;
+    const ktest::InstallRun run = ktest::runInstall({set});
+    EXPECT_EQ(ktest::readFile(presets() / "Bank" / "a.vkp"), "preset a");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(presets() / "Bank" / "b.vkp")));
+    EXPECT_TRUE(log.contains("ERROR: Refusing entry Presets/SubA/Bank/b.vkp of folder `")) << log.joined();
+    EXPECT_EQ(run.lastMessage(), "soundsets installed");
+}
