@@ -1,6 +1,8 @@
-// Fuzzes the ZIP listing, entry loading and extraction, and config.json reading in both modes.
+// Fuzzes the ZIP listing and its size bounds, entry loading and extraction, and config.json
+// reading in both modes.
 // The input is tried as a whole ZIP file and, separately, as the text of a config.json.
 #include "sdk/win32/DebugOutput.h"
+#include "soundsets/AM_EntryBounds.h"
 #include "soundsets/AM_FileArchive.h"
 #include "soundsets/AM_SoundsetKeys.h"
 
@@ -74,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         VerifyReport report;
         reader->verifyConfig(report);
         (void)toSafePathElement(reader->getTitle());
+        (void)oversizedEntry(*reader); // any declared sizes, a compressed size of 0 among them
         int extracted = 0;
         for (const Entry& e : reader->getEntries()) {
             // Listed paths must stay inside the destination.

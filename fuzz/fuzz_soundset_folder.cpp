@@ -80,6 +80,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (e.path.is_absolute()) std::abort();
             for (const auto& part : e.path)
                 if (part == "..") std::abort();
+            // A link is never listed: it may point anywhere.
+            std::error_code linkError;
+            if (std::filesystem::is_symlink(std::filesystem::symlink_status(reader.getPath() / e.path, linkError)))
+                std::abort();
             if (++n > 64) break;
             (void)reader.loadFile(e.path, 1 << 20);
             reader.extractFile(e.path, out / e.path);

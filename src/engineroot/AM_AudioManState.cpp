@@ -147,6 +147,11 @@ bool AM_AudioMan::setStateInfo(const char* text, std::int32_t length, std::int32
         AM_printMessage("ERROR AM_AudioMan::setStateInfo without a text (%d bytes)", length);
         return false;
     }
+    if (static_cast<std::size_t>(length) > AM_HostStateCheck::kMaxStateBytes) {
+        AM_printMessage("ERROR AM_AudioMan::setStateInfo refused %d bytes: larger than any state this product writes",
+                        length);
+        return false;
+    }
     getPresetFade().beginLoad();
     if (stateLoading.load()) AM_printMessage("ALERT: setStateInfo interrupts setStateInfo");
     // A second host thread waits here: one reader at a time on the manager.
@@ -157,10 +162,9 @@ bool AM_AudioMan::setStateInfo(const char* text, std::int32_t length, std::int32
     if (block.rendering) AM_printMessage("ALERT PRESET INTERRUPTS RENDER");
     // A host state's seal was checked by the adapter; the reader gets the text before it.
     const std::string_view unsealed = AM_HostStateCheck::withoutSeal(std::string_view(text, static_cast<std::size_t>(length)));
-    length = static_cast<std::int32_t>(unsealed.size());
-    std::vector<char> copy(unsealed.begin(), unsealed.end());
-    copy.push_back('\0');
-    const bool applied = parameterInterface && parameterInterface->setStateInfo(copy.data(), length, readerFlag);
+    // The reader takes the one copy it changes in place.
+    const bool applied = parameterInterface && parameterInterface->setStateInfo(
+                                                   unsealed.data(), static_cast<std::int32_t>(unsealed.size()), readerFlag);
     if (!parameterInterface) AM_printMessage("ERROR AM_AudioMan::setStateInfo before engage");
     block.stateLoading = false;
     stateLoading.store(false);
@@ -174,6 +178,12 @@ bool AM_AudioMan::loadPreset(const fs::path& path) {
     AM_printMessage("%s", fmt::format("void AM_AudioMan::loadPreset({})", path.string()).c_str());
     try {
         const std::string extension = path.extension().string();
+        // Looked at before anything is read: an NKS container holds no more than the state.
+        std::error_code sizeError;
+        const std::uintmax_t fileBytes = fs::file_size(path, sizeError);
+        if (!sizeError && fileBytes > AM_HostStateCheck::kMaxStateBytes + kFxpHeader)
+            throw std::runtime_error(fmt::format("the file has {} bytes, more than any preset this product writes ({})",
+                                                 fileBytes, AM_HostStateCheck::kMaxStateBytes));
         if (extension == ".nksf" || extension == ".nksfx") {
             RIFF::File riff(path.string());
             NKS_Data data;
@@ -188,7 +198,6 @@ bool AM_AudioMan::loadPreset(const fs::path& path) {
         if (!view || !view->data()) throw std::runtime_error("the file could not be read");
         const auto* bytes = reinterpret_cast<const char*>(view->data());
         const std::uint64_t size = view->size();
-        if (size > 0x7fffffff) throw std::runtime_error("the file is too large");
         std::string_view state;
         if (extension == ".vkp") {
             state = std::string_view(bytes, static_cast<std::size_t>(size));

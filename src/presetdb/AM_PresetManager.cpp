@@ -1,6 +1,7 @@
 #include "presetdb/AM_PresetManager.h"
 
 #include "foundation/AM_Log.h"
+#include "presetdb/AM_DatabaseProbe.h"
 #include "presetdb/AM_PresetDatabase.h"
 #include "presetdb/AM_PresetDatabaseImpl.h"
 #include "presetdb/AM_DatabaseUpdatesDelegate.h"
@@ -30,6 +31,14 @@ std::string cutAndStrip(const std::string& text) {
 }
 
 std::shared_ptr<AM_Presets::DatabaseSteps> defaultSteps() { return std::make_shared<AM_Presets::PresetScanSteps>(); }
+
+// How long the caller's thread waits for another program's lock on the file before the stand-in
+// takes its place: a moment, never the seconds a write would wait.
+constexpr int kLockWaitMs = 250;
+
+bool isLockError(const std::exception& e) {
+    return dynamic_cast<const AM_Sqlite::exceptions::busy*>(&e) || dynamic_cast<const AM_Sqlite::exceptions::locked*>(&e);
+}
 
 } // namespace
 
@@ -118,6 +127,41 @@ std::shared_ptr<AM_Presets::Database> AM_PresetManagerImpl::inMemoryInstead(cons
     return makeDatabase(":memory:");
 }
 
+std::shared_ptr<AM_Presets::Database> AM_PresetManagerImpl::lockedInstead(const fs::path& path, const std::string& what) {
+    AM_printMessage("%s", fmt::format("WARNING: preset database {} is locked by another program ({}); presets are listed "
+                                      "from memory until it is free.",
+                                      path.string(), what));
+    // Said once a run: every later request tries the file again without a word.
+    bool first = false;
+    {
+        std::lock_guard<std::mutex> guard(sharedLock_);
+        first = toldLocked_.insert(path.string()).second;
+    }
+    if (first)
+        win32::dialogService().messageBox(
+            "Preset Database locked",
+            fmt::format("The preset database is in use by another program: {}. Until it is free, presets are listed "
+                        "without it; it is opened again the next time the preset browser opens.",
+                        path.string()),
+            win32::MessageButtons::Ok, win32::MessageIcon::None);
+    return makeDatabase(":memory:");
+}
+
+bool AM_PresetManagerImpl::setDamagedAside(const fs::path& path, const std::string& what) {
+    const std::optional<fs::path> aside = AM_Presets::keepDamagedAside(path);
+    if (!aside) return false;
+    AM_printMessage("%s", fmt::format("ERROR: preset database {} is damaged ({}); it is kept as {} and built again from "
+                                      "the preset files.",
+                                      path.string(), what, aside->string()));
+    win32::dialogService().messageBox(
+        "Preset Database damaged",
+        fmt::format("The preset database was damaged and is built again from the preset files. Marks and tags kept only "
+                    "in it may be missing. The damaged file is kept as {}.",
+                    aside->string()),
+        win32::MessageButtons::Ok, win32::MessageIcon::None);
+    return true;
+}
+
 std::shared_ptr<AM_Presets::Database> AM_PresetManagerImpl::findOpen_NoLock(const fs::path& path) {
     for (const auto& database : databases_) {
         const char* file = sqlite3_db_filename(database->impl().connection().get(), "main");
@@ -134,10 +178,17 @@ std::shared_ptr<AM_Presets::Database> AM_PresetManagerImpl::findOpenDatabase(con
         if (auto found = findOpen_NoLock(path)) return found;
     }
     std::shared_ptr<AM_Presets::Database> database;
-    try {
-        database = makeDatabase(path);
-    } catch (const std::exception& e) {
-        database = inMemoryInstead(path, e.what());
+    const AM_Presets::DatabaseProbe probe = AM_Presets::probeDatabase(path, kLockWaitMs);
+    if (probe.result == AM_Presets::DatabaseProbe::Result::kLocked) {
+        database = lockedInstead(path, probe.what);
+    } else if (probe.result == AM_Presets::DatabaseProbe::Result::kDamaged && !setDamagedAside(path, probe.what)) {
+        database = inMemoryInstead(path, ("the file is damaged (" + probe.what + ") and could not be moved aside").c_str());
+    } else {
+        try {
+            database = makeDatabase(path);
+        } catch (const std::exception& e) {
+            database = isLockError(e) ? lockedInstead(path, e.what()) : inMemoryInstead(path, e.what());
+        }
     }
     std::lock_guard<std::mutex> guard(sharedLock_);
     if (auto found = findOpen_NoLock(path)) return found; // another editor opened it meanwhile
@@ -159,7 +210,7 @@ std::shared_ptr<AM_Presets::Database> AM_PresetManagerImpl::openDatabase(std::sh
             std::erase(databases_, database);
         }
         database.reset();
-        auto memory = inMemoryInstead(path, e.what());
+        auto memory = isLockError(e) ? lockedInstead(path, e.what()) : inMemoryInstead(path, e.what());
         // The stand-in lists the same folders for this run.
         for (const auto& [databaseRoot, fileSystemRoot] : roots) memory->addScanRoot(databaseRoot, fileSystemRoot);
         {

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,10 @@ private:
     std::shared_ptr<AM_Presets::Database> makeDatabase(const std::filesystem::path& path);
     std::shared_ptr<AM_Presets::Database> inMemoryInstead(const std::filesystem::path& path,
                                                           const char* what);
+    // The stand-in for a file another program holds locked; the user is told once a run.
+    std::shared_ptr<AM_Presets::Database> lockedInstead(const std::filesystem::path& path, const std::string& what);
+    // Moves a damaged file aside (untouched) and tells the user; false when it could not be moved.
+    bool setDamagedAside(const std::filesystem::path& path, const std::string& what);
 
     // The open database of that main file, or none. Caller holds sharedLock_.
     std::shared_ptr<AM_Presets::Database> findOpen_NoLock(const std::filesystem::path& path);
@@ -107,6 +112,7 @@ private:
     std::mutex sharedLock_;
     std::vector<std::shared_ptr<AM_Presets::Database>> databases_;
     std::map<std::string, std::string> moduleFolders_;
+    std::set<std::string> toldLocked_; // files whose lock the user was told of
     std::shared_ptr<AM_Presets::DatabaseSteps> (*stepsFactory_)() = nullptr;
 };
 

@@ -134,6 +134,7 @@ bool AM_HostStateCheck::sealMatches(std::string_view text) {
 
 bool AM_HostStateCheck::isOwnState(std::string_view text, std::string_view productName, std::string* why) {
     if (text.empty()) return fail(why, "empty");
+    if (text.size() > kMaxStateBytes) return fail(why, "larger than any state this product writes");
     if (!sealMatches(text)) return fail(why, "its checksum does not match (damaged)");
     std::string_view body = withoutSeal(text);
     // The text ends at its first zero: anything but zeros behind it is a tail or a second state.

@@ -12,10 +12,17 @@
 // (written before states carried it) is taken on its structure alone.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace AM_HostStateCheck {
+
+// The largest state or preset file taken, checked before it is read whole. The largest factory
+// preset has 9.5 KB, a state with every parameter changed and every text value full under 25 KB,
+// and the reader refuses a data section above 1 MB. 16 MB is far above any state this product
+// writes, and keeps a damaged or hostile file from costing seconds and gigabytes.
+constexpr std::size_t kMaxStateBytes = std::size_t{16} << 20;
 
 // True when text is such a state of productName; otherwise false with why set to a short reason
 // for the log line.

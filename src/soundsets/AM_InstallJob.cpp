@@ -6,6 +6,7 @@
 #include "sdk/win32/Dialogs.h"
 #include "soundsets/AM_ArchiveLog.h"
 #include "soundsets/AM_ArchiveThreadContext.h"
+#include "soundsets/AM_EntryBounds.h"
 #include "soundsets/AM_FileArchive.h"
 #include "soundsets/AM_FileArchiveProgress.h"
 #include "soundsets/AM_InstallPlan.h"
@@ -46,19 +47,50 @@ bool installsNksContent(const Reader& reader, const FolderMap& map) {
     return false;
 }
 
+// A copy of a damaged receipt beside it, under the first free "<name>.unreadable[N]"; the next
+// receipt written replaces the file itself.
+void keepReceiptAside(const fs::path& file, const std::string& why) {
+    std::error_code ec;
+    fs::path aside;
+    for (int n = 0; n < 100; ++n) {
+        aside = file;
+        aside += n == 0 ? std::string(".unreadable") : fmt::format(".unreadable{}", n);
+        if (!fs::exists(aside, ec)) break;
+    }
+    if (fs::copy_file(file, aside, fs::copy_options::none, ec))
+        archiveLog("WARNING: install receipt '{}' cannot be read ({}); it is kept as '{}' and taken as no receipt.",
+                   file.string(), why, aside.string());
+    else
+        archiveLog("WARNING: install receipt '{}' cannot be read ({}) nor copied aside ({}); it is taken as no receipt.",
+                   file.string(), why, ec.message());
+}
+
 // The previous install's window from its receipt; 0 to 0 without one. Reading creates nothing.
-// A receipt that is not JSON or whose dates are not numbers throws.
+// A receipt that is not JSON or whose dates are not numbers is damaged: kept aside, and taken as
+// none, so it cannot block every later install of its soundset.
 InstallWindow previousInstall(const InstallThreadContext& context, const std::string& title) {
     const std::optional<fs::path> folder =
         SFindDirectory(kReceiptsFolder, kSharedDomain, context.maker, context.product, "", kAM_DoNotCreate);
     if (!folder || !folderExists(*folder)) return {0, 0};
-    const std::optional<nlohmann::json> receipt = readReceipt(*folder, title);
-    if (!receipt || !receipt->is_object() || !receipt->contains(kKeyLastInstallDateStarted)) return {0, 0};
-    const std::int64_t started = receipt->at(kKeyLastInstallDateStarted).get<std::int64_t>();
-    const std::int64_t finished = receipt->contains(kKeyLastInstallDateFinished)
-                                      ? receipt->at(kKeyLastInstallDateFinished).get<std::int64_t>()
-                                      : started;
-    return {started, finished};
+    try {
+        const std::optional<nlohmann::json> receipt = readReceipt(*folder, title);
+        if (!receipt || !receipt->is_object() || !receipt->contains(kKeyLastInstallDateStarted)) return {0, 0};
+        const std::int64_t started = receipt->at(kKeyLastInstallDateStarted).get<std::int64_t>();
+        const std::int64_t finished = receipt->contains(kKeyLastInstallDateFinished)
+                                          ? receipt->at(kKeyLastInstallDateFinished).get<std::int64_t>()
+                                          : started;
+        return {started, finished};
+    } catch (const nlohmann::json::exception& e) {
+        if (const std::optional<fs::path> file = getReceiptPath(*folder, title)) keepReceiptAside(*file, e.what());
+        return {0, 0};
+    }
+}
+
+// A job that ends false tells the user why through the receiver's error box.
+void countFailure(InstallThreadContext& context, const std::string& why) {
+    if (context.errorCount > 0) return;
+    context.errorCount = 1;
+    context.firstError = why;
 }
 
 template <typename T> T userDataOr(const Reader& reader, const char* key, T fallback) {
@@ -99,6 +131,12 @@ bool install(std::vector<std::unique_ptr<Reader>> readers, bool quiet, std::shar
         std::vector<std::string> titles;
         int conflicts = 0, items = 0, toCopy = 0;
         for (const std::unique_ptr<Reader>& reader : archives) {
+            if (const std::optional<std::string> why = oversizedEntry(*reader)) {
+                archiveLog("ERROR: soundset installation refused: {}.", *why);
+                countFailure(ctx, *why);
+                postText(*progress, "soundset installation aborted");
+                return false;
+            }
             const auto subProducts = reader->getUserData<std::vector<std::string>>(kKeySubProduct);
             const FolderMap map = makeFolderMap(ctx.maker, ctx.product, subProducts);
             const bool nks = installsNksContent(*reader, map);
@@ -122,6 +160,7 @@ bool install(std::vector<std::unique_ptr<Reader>> readers, bool quiet, std::shar
             }
         }
         if (!planFitsFreeSpace(plans, ctx.overwriteMode)) {
+            countFailure(ctx, "the soundset needs more space than the disk has free");
             postText(*progress, "soundset installation aborted");
             return false;
         }
@@ -158,6 +197,7 @@ bool install(std::vector<std::unique_ptr<Reader>> readers, bool quiet, std::shar
         return true;
     } catch (const std::exception& e) {
         archiveLog("{}", e.what());
+        countFailure(ctx, e.what());
         return false;
     }
 }
@@ -175,10 +215,12 @@ bool InstallTask::run(bool quiet, std::shared_ptr<Progress> progress, std::share
         std::unique_ptr<Reader> reader = createReader(path);
         if (!reader) {
             archiveLog("ERROR: install failed, archive path '{}' has no reader.", path.string());
+            countFailure(*context, fmt::format("'{}' is no soundset archive", path.filename().string()));
             return fail();
         }
         if (!reader->open(path, [](const fs::path&) { return false; })) {
             archiveLog("ERROR: install failed to load archive at path '{}'.", path.string());
+            countFailure(*context, fmt::format("the archive '{}' could not be read", path.filename().string()));
             return fail();
         }
         readers.push_back(std::move(reader));

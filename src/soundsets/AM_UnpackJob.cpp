@@ -7,6 +7,7 @@
 #include "soundsets/AM_ArchiveJobSupport.h"
 #include "soundsets/AM_ArchiveLog.h"
 #include "soundsets/AM_ArchiveThreadContext.h"
+#include "soundsets/AM_EntryBounds.h"
 #include "soundsets/AM_FileArchive.h"
 #include "soundsets/AM_FileArchiveProgress.h"
 
@@ -28,9 +29,25 @@ bool isFolderAt(const fs::path& path) {
 }
 
 
-// One level, as the folder entries of an archive are created: the parent must exist.
-// 0, or the errno value of the failure.
+// One level: the parent must exist. 0, or the errno value of the failure.
 int makeOneFolder(const fs::path& folder) { return ::mkdir(folder.c_str(), 0777) == 0 ? 0 : errno; }
+
+// The folders above an entry's target, which many archives list no entries for (as "zip -D" and
+// scripted tools write them); the target is inside the destination, so these are too.
+bool makeParentFolders(const fs::path& target) {
+    std::error_code ec;
+    fs::create_directories(target.parent_path(), ec);
+    return !ec && isFolderAt(target.parent_path());
+}
+
+// A folder entry: a folder there already (made for an earlier entry or listed twice) is the same
+// folder; 0, or the errno value of the failure.
+int makeEntryFolder(const fs::path& target) {
+    makeParentFolders(target);
+    if (isFolderAt(target)) return 0;
+    const int error = makeOneFolder(target);
+    return error == EEXIST && !isFolderAt(target) ? ENOTDIR : error;
+}
 
 std::string createDirectoryErrorText(const fs::path& folder, int error) {
     return bfs::filesystem_error("boost::filesystem::create_directory", bfs::path(folder.string()),
@@ -92,7 +109,7 @@ bool extractEntries(Reader& reader, const fs::path& archive, const fs::path& sta
                        shown.string());
             ok = false;
         } else if (entry.size != 0) {
-            if (reader.extractFile(entry.path, *target)) {
+            if (makeParentFolders(*target) && reader.extractFile(entry.path, *target)) {
                 if (!quiet)
                     archiveLog("unpack: copied archive file {} to {}.", entry.path.string(), shown.string());
             } else {
@@ -100,12 +117,9 @@ bool extractEntries(Reader& reader, const fs::path& archive, const fs::path& sta
                            shown.string());
                 ok = false;
             }
-        } else if (const int error = makeOneFolder(*target); error != 0) {
-            if (isFolderAt(*target))
-                archiveLog("ERROR: could not create directory {}:{}.", archive.string(), shown.string());
-            else
-                archiveLog("ERROR: could not create directory {}:{} - {}.", archive.string(), shown.string(),
-                           createDirectoryErrorText(shown, error));
+        } else if (const int error = makeEntryFolder(*target); error != 0) {
+            archiveLog("ERROR: could not create directory {}:{} - {}.", archive.string(), shown.string(),
+                       createDirectoryErrorText(shown, error));
             ok = false;
         }
         progress.setFraction(JobSupport::entryFraction(k, n));
@@ -143,6 +157,11 @@ bool unpackOne(const fs::path& archive, const fs::path& destination, bool quiet,
         return false;
     }
     if (!fitsFreeSpace(*reader, destination, "ERROR: ")) return false;
+    if (const std::optional<std::string> why = oversizedEntry(*reader)) {
+        archiveLog("ERROR: unpack refused: {}.", *why);
+        JobSupport::postText(progress, fmt::format("unpacking '{}' failed", stem));
+        return false;
+    }
 
     std::error_code ec;
     if (!destination.parent_path().empty()) fs::create_directories(destination.parent_path(), ec);
@@ -157,23 +176,24 @@ bool unpackOne(const fs::path& archive, const fs::path& destination, bool quiet,
     const bool ok = extractEntries(*reader, archive, staging, destination, quiet, progress);
     reader.reset();
 
-    // A folder being replaced stays unless the new one came through whole.
-    if (replacing) {
-        if (!ok) {
-            removeTree(staging);
-            return false;
-        }
-        AM_FilesystemSupport::moveToRecycleBin(destination); // a failure is logged there; the rename then fails
+    // Only a folder that came through whole takes the destination's place: a failed one leaves
+    // nothing behind, and a folder it would replace stays.
+    if (!ok) {
+        removeTree(staging);
+        JobSupport::postText(progress, fmt::format("unpacking '{}' failed", stem));
+        return false;
     }
+    if (replacing) AM_FilesystemSupport::moveToRecycleBin(destination); // a failure is logged there; the rename then fails
     fs::rename(staging, destination, ec);
     if (ec) {
         archiveLog("ERROR: unpack failed, could not rename '{}' to '{}' - {}.", staging.string(),
                    destination.string(), ec.message());
         removeTree(staging);
+        JobSupport::postText(progress, fmt::format("unpacking '{}' failed", stem));
         return false;
     }
     JobSupport::postText(progress, fmt::format("soundset '{}' unpacked", stem));
-    return ok;
+    return true;
 }
 
 } // namespace
@@ -236,6 +256,10 @@ bool unpackSynced(const fs::path& archive, const fs::path& destination) {
         return false;
     }
     if (!fitsFreeSpace(*reader, destination, kPrefix)) return false;
+    if (const std::optional<std::string> why = oversizedEntry(*reader)) {
+        archiveLog("{}unpack refused: {}.", kPrefix, *why);
+        return false;
+    }
     std::error_code ec;
     fs::create_directories(destination, ec);
     if (ec) {
@@ -252,15 +276,12 @@ bool unpackSynced(const fs::path& archive, const fs::path& destination) {
         const std::optional<fs::path> target = targetOf(destination, entry);
         const fs::path shown = destination / entry.path;
         if (target && entry.size == 0) {
-            if (const int error = makeOneFolder(*target); error != 0) {
-                if (isFolderAt(*target))
-                    archiveLog("{}could not create directory {}:{}.", kPrefix, archive.string(), shown.string());
-                else
-                    archiveLog("{}could not create directory {}:{} - {}.", kPrefix, archive.string(), shown.string(),
-                               createDirectoryErrorText(shown, error));
+            if (const int error = makeEntryFolder(*target); error != 0) {
+                archiveLog("{}could not create directory {}:{} - {}.", kPrefix, archive.string(), shown.string(),
+                           createDirectoryErrorText(shown, error));
                 return false;
             }
-        } else if (!target || !reader->extractFile(entry.path, *target)) {
+        } else if (!target || !makeParentFolders(*target) || !reader->extractFile(entry.path, *target)) {
             archiveLog("{}could not copy file {}:{} to {}.", kPrefix, archive.string(), entry.path.string(),
                        shown.string());
             return false;

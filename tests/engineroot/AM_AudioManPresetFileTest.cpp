@@ -110,3 +110,40 @@ TEST(AM_AudioManPresetFile, DamagedCopiesOfASavedStateAreRefused) {
     ASSERT_TRUE(other.setStateInfo(sealed.data(), static_cast<std::int32_t>(sealed.size()), 0));
     EXPECT_EQ(stateOf(other, false), stateOf(engine, false));
 }
+
+// Blank lines behind a state's first line keep its structure: a few load, a file or a host state
+// larger than any the product writes is refused before the reader sees it, with one line.
+TEST(AM_AudioManPresetFile, AStateOrFileLargerThanAnyThisProductWritesIsRefused) {
+    ktest::KorvaneDataFolder folder;
+    KorvaneEngine engine;
+    engine.engage();
+    const std::string state = stateOf(engine, false);
+    const std::size_t firstLine = state.find('\n') + 1;
+    auto padded = [&](std::size_t blankLines) {
+        return state.substr(0, firstLine) + std::string(blankLines, '\n') + state.substr(firstLine);
+    };
+    const std::string before = stateOf(engine, false);
+    const struct {
+        const char* file;
+        std::size_t blankLines;
+        bool loads;
+    } cases[] = {
+        {"a few blank lines.vkp", 1000, true},
+        {"blank lines past the bound.vkp", AM_HostStateCheck::kMaxStateBytes, false},
+        {"blank lines past the bound.fxp", AM_HostStateCheck::kMaxStateBytes, false},
+    };
+    for (const auto& c : cases) {
+        const std::filesystem::path path = folder.dir / c.file;
+        const std::string text = padded(c.blankLines);
+        ktest::writeFile(path, path.extension() == ".fxp" ? programFile(text) : text);
+        ktest::LogCapture log;
+        EXPECT_EQ(engine.loadPreset(path), c.loads) << c.file;
+        EXPECT_EQ(log.count("ERROR: Could not load preset at"), c.loads ? 0 : 1) << c.file;
+        EXPECT_EQ(stateOf(engine, false), before) << c.file;
+        std::filesystem::remove(path);
+        // The same text from a host.
+        ktest::LogCapture hostLog;
+        EXPECT_EQ(engine.setStateInfo(text.data(), static_cast<std::int32_t>(text.size()), 0), c.loads) << c.file;
+        EXPECT_EQ(hostLog.count("AM_AudioMan::setStateInfo refused"), c.loads ? 0 : 1) << c.file;
+    }
+}

@@ -73,6 +73,21 @@ clap_id floatParam(Korvane_AudioMan& engine, const char* module, const char* nam
     return index >= 0 ? static_cast<clap_id>(engine.getPublishedIndex(index)) : CLAP_INVALID_ID;
 }
 
+// The attack time of the first envelope at two points of its range: the value a state holds and
+// the one the engine has when a load is refused.
+struct AttackValues {
+    std::int32_t index = -1;
+    const ParameterInfo* info = nullptr;
+    float saved = 0, current = 0;
+    explicit AttackValues(Korvane_AudioMan& engine) : index(engine.getParameter("ENV1", "Atk")) {
+        if (index < 0) return;
+        info = engine.getParameterInfo(index, false);
+        saved = info->minValue + 0.37f * (info->maxValue - info->minValue);
+        current = info->minValue + 0.81f * (info->maxValue - info->minValue);
+    }
+    float tolerance() const { return 1e-4f * (info->maxValue - info->minValue); }
+};
+
 } // namespace
 
 TEST(AM_CLAP_State, IsTheProgramLineThenTheEngineState) {
@@ -401,4 +416,34 @@ TEST(AM_CLAP_Params, TheEditorsEditsMadeBeforeABlockComeBeforeItsEvents) {
     EXPECT_EQ(engine.getParameterValue(velocity, false), 90.0f);
     for (int i = 0; i < 4; ++i) host.process(512);
     EXPECT_FALSE(anyHeld()) << "the key sounds on after the all-notes-off that came after it";
+}
+
+// A host stream larger than any state the plug-in writes is refused once it passes the bound,
+// without reading the rest; the same state with a few blank lines loads.
+TEST(AM_CLAP_State, LoadRefusesAStateLargerThanAnyThisPlugInWritesWithoutReadingItAll) {
+    TestHost host;
+    host.create();
+    Korvane_AudioMan& engine = engineIn(host);
+    const AttackValues attack(engine);
+    ASSERT_GE(attack.index, 0);
+    const std::int32_t index = attack.index;
+    const float current = attack.current;
+    engine.setParameterValue(index, attack.saved, false);
+    const std::string good(AM_HostStateCheck::withoutSeal(save(host)));
+    const std::size_t secondLine = good.find('\n', good.find('\n') + 1) + 1;
+    auto padded = [&](std::size_t blankLines) {
+        return good.substr(0, secondLine) + std::string(blankLines, '\n') + good.substr(secondLine);
+    };
+    engine.setParameterValue(index, current, false);
+    {
+        Bytes big;
+        big.data = padded(AM_HostStateCheck::kMaxStateBytes + (1u << 20));
+        ktest::LogCapture log;
+        EXPECT_FALSE(host.ext<clap_plugin_state_t>(CLAP_EXT_STATE)->load(host.plugin, &big.in));
+        EXPECT_EQ(log.count("AM_CLAP_Plugin::stateLoad refused"), 1);
+        EXPECT_LE(big.at, AM_HostStateCheck::kMaxStateBytes + 4096);
+        EXPECT_EQ(engine.getParameterValue(index, false), current);
+    }
+    ASSERT_TRUE(load(host, padded(1000)));
+    EXPECT_NEAR(engine.getParameterValue(index, false), attack.saved, attack.tolerance());
 }

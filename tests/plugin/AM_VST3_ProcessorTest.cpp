@@ -450,7 +450,7 @@ TEST(AM_VST3_State, ALengthBeyondTheStreamCostsNoMoreThanTheBytesThatCame) {
     MemoryStream good;
     ASSERT_EQ(p.component->getState(&good), kResultOk);
     // A damaged length near the largest accepted, over a stream of a few bytes.
-    const std::uint32_t declared = 200u << 20;
+    const std::uint32_t declared = static_cast<std::uint32_t>(AM_VST3_Processor::kMaxStateBytes) - (1u << 20);
     MemoryStream in;
     in.bytes = std::string{0, 0, static_cast<char>(declared >> 16 & 0xFF), static_cast<char>(declared >> 24)} +
                good.bytes.substr(4, 100);

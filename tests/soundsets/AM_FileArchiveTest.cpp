@@ -344,3 +344,33 @@ TEST(AM_FileArchive, SafePathElementKeepsOrdinaryTitlesAndFlattensTheRest) {
     EXPECT_TRUE(isArchivePath(kFactorySet));
     EXPECT_FALSE(isArchivePath(kFactorySet / "Presets"));
 }
+
+// A folder soundset's symbolic links, to a file or a folder, inside or outside the folder, are
+// refused as ZIP entries that leave the archive are: not listed, not loaded, not copied.
+TEST(AM_FileArchive, FolderReaderRefusesSymbolicLinks) {
+    ktest::TempDir dir;
+    ktest::writeFile(dir / "secret.txt", "outside");
+    ktest::writeFile(dir / "Outside" / "x.vkp", "outside folder");
+    ktest::writeFile(dir / "Set" / "Presets" / "a.vkp", "a");
+    fs::create_symlink(dir / "secret.txt", dir / "Set" / "Presets" / "link.vkp");
+    fs::create_symlink(dir / "Outside", dir / "Set" / "Linked");
+    fs::create_symlink("a.vkp", dir / "Set" / "Presets" / "inside.vkp");
+    ktest::LogCapture log;
+    std::unique_ptr<Reader> reader = openReader(dir / "Set");
+    ASSERT_TRUE(reader);
+    std::vector<std::string> names;
+    for (const Entry& e : reader->getEntries()) names.push_back(e.path.generic_string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Presets", "Presets/a.vkp"}));
+    for (const char* link : {"Presets/link.vkp", "Linked", "Presets/inside.vkp"})
+        EXPECT_TRUE(log.contains(fmt::format("ERROR: Refusing entry {} of folder `{}' - it is a symbolic link.\n", link,
+                                             (dir / "Set").string())))
+            << link << "\n" << log.joined();
+    for (const char* name : {"Presets/link.vkp", "Linked/x.vkp", "Presets/inside.vkp"}) {
+        EXPECT_FALSE(reader->loadFile(name)) << name;
+        EXPECT_FALSE(reader->extractFile(name, dir / "out.vkp")) << name;
+        EXPECT_FALSE(fs::exists(dir / "out.vkp")) << name;
+    }
+    ASSERT_TRUE(reader->extractFile("Presets/a.vkp", dir / "out.vkp"));
+    EXPECT_EQ(ktest::readFile(dir / "out.vkp"), "a");
+}

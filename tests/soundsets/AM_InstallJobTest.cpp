@@ -1,4 +1,5 @@
 #include "soundsets/AM_InstallJob.h"
+#include "soundsets/AM_EntryBounds.h"
 
 #include "InstallTestSupport.h"
 #include "support/LogCapture.h"
@@ -249,20 +250,34 @@ TEST_F(AM_InstallJob, NksContentFollowsTheConfigurationOrAnExistingNksFolder) {
     }
 }
 
-TEST_F(AM_InstallJob, ABadReceiptFailsTheJobBeforeAnyWrite) {
-    for (const char* bad : {"not json", "{\"LastInstallDateStarted\": \"yesterday\"}",
+// A damaged receipt (cut short, not JSON, dates that are not numbers) is kept aside with one line
+// and taken as none: the soundset installs and gets a new receipt.
+TEST_F(AM_InstallJob, ADamagedReceiptIsKeptAsideAndTheSoundsetInstalls) {
+    for (const char* bad : {"{\"LastInstallDateStarted\": 1700000000, \"LastInstallDateFin", "not json",
+                            "{\"LastInstallDateStarted\": \"yesterday\"}",
                             "{\"LastInstallDateStarted\": 5, \"LastInstallDateFinished\": [1]}"}) {
+        fs::remove_all(folder.data() / "UserPresets");
+        fs::remove_all(folder.data() / "Receipts");
         ktest::writeFile(receipt("Set A"), bad);
         ktest::LogCapture log;
         const ktest::InstallRun run = ktest::runInstall({archive("A.zip", "Set A")});
-        EXPECT_FALSE(fs::exists(presets())) << bad;
-        EXPECT_EQ(run.context->state.load(), ThreadContext::Done);
-        EXPECT_TRUE(run.progress->isFinished());
-        EXPECT_EQ(run.progress->messages(), (std::vector<std::string>{"preparing installation"})); // no final message
-        EXPECT_TRUE(run.hookThread.empty());
-        EXPECT_TRUE(log.contains("[json.exception.")) << bad;
-        EXPECT_EQ(ktest::readFile(receipt("Set A")), bad);
+        EXPECT_EQ(ktest::readFile(presets() / "Bank" / "a.vkp"), "preset a") << bad;
+        EXPECT_EQ(run.lastMessage(), "soundsets installed") << bad;
+        EXPECT_EQ(run.context->errorCount, 0) << bad;
+        EXPECT_EQ(log.count("WARNING: install receipt '"), 1) << bad;
+        EXPECT_EQ(ktest::readFile(receipt("Set A").string() + ".unreadable"), bad);
+        const auto written = nlohmann::json::parse(ktest::readFile(receipt("Set A")));
+        EXPECT_TRUE(written.at("LastInstallDateStarted").is_number()) << bad;
     }
+}
+
+// A job that ends false says why to the receiver, which shows the error box for any error count.
+TEST_F(AM_InstallJob, AJobThatFailsCountsItsReason) {
+    const ktest::InstallRun run = ktest::runInstall({archive("A.zip", "Set A", kSetA, "", "")});
+    EXPECT_FALSE(fs::exists(presets()));
+    EXPECT_TRUE(run.progress->isFinished());
+    EXPECT_EQ(run.context->errorCount, 1);
+    EXPECT_FALSE(run.context->firstError.empty());
 }
 
 TEST_F(AM_InstallJob, WithoutABackupsFolderReplacedFilesFailToCopy) {
@@ -321,6 +336,7 @@ TEST_F(AM_InstallJob, ArchivesThatCannotBeOpenedEndTheJobBeforePlanning) {
         EXPECT_TRUE(run.progress->messages().empty());
         EXPECT_EQ(run.finishes, 1);
         EXPECT_FALSE(fs::exists(presets()));
+        EXPECT_EQ(run.context->errorCount, 1) << "the user is told";
     }
 }
 
@@ -338,4 +354,59 @@ TEST_F(AM_InstallJob, TheBackupFolderTitleIsOneSafeName) {
     ASSERT_EQ(backups.size(), 1u);
     EXPECT_NE(backups[0].filename().string().find("-install-.._.._Evil"), std::string::npos);
     EXPECT_EQ(ktest::readFile(backups[0] / "Presets" / "SubA" / "Bank" / "a.vkp"), "edit a");
+}
+
+// A small archive whose entries unpack far beyond what their kind holds, or expand far beyond what
+// real files do, installs nothing and says which entry; an incompressible document of the same
+// size installs.
+TEST_F(AM_InstallJob, AZipBombInstallsNothingAndSaysWhy) {
+    std::string noise(2u << 20, '\0');
+    std::uint32_t x = 99;
+    for (char& c : noise) c = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
+    const struct {
+        const char* what;
+        ktest::ZipMember member;
+        bool installs;
+    } cases[] = {
+        {"a preset of blank lines past the bound",
+         {"Presets/SubA/Bank/blank.vkp", std::string(kMaxPresetEntryBytes + 1, '\n')}, false},
+        {"an image of zeros", {"Presets/SubA/Bank/zero.png", std::string(2u << 20, '\0')}, false},
+        {"an incompressible document", {"Documentation/Noise.txt", noise}, true},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(folder.data() / "UserPresets");
+        fs::remove_all(folder.data() / "Documentation");
+        std::vector<ktest::ZipMember> members = kSetA;
+        members.push_back(c.member);
+        const fs::path set = archive("A.zip", "Set A", members);
+        ASSERT_LT(fs::file_size(set), c.installs ? (3u << 20) : (1u << 20)) << c.what;
+        ktest::LogCapture log;
+        const ktest::InstallRun run = ktest::runInstall({set});
+        EXPECT_EQ(fs::exists(presets() / "Bank" / "a.vkp"), c.installs) << c.what;
+        if (c.installs) {
+            EXPECT_EQ(run.lastMessage(), "soundsets installed") << c.what;
+            continue;
+        }
+        EXPECT_FALSE(fs::exists(presets())) << c.what;
+        EXPECT_EQ(run.lastMessage(), "soundset installation aborted") << c.what;
+        EXPECT_EQ(run.context->errorCount, 1) << c.what;
+        EXPECT_NE(run.context->firstError.find(c.member.name), std::string::npos) << run.context->firstError;
+        EXPECT_EQ(log.count("ERROR: soundset installation refused: '" + c.member.name + "'"), 1) << log.joined();
+    }
+}
+
+// A folder soundset holding a link to a file outside it installs its own files and not the link's.
+TEST_F(AM_InstallJob, AFolderSoundsetsLinksAreNotInstalled) {
+    const fs::path set = folder.scratch("Set A");
+    ktest::writeFile(set / "config.json", "{\"type\": \"tavr-soundset\", \"manufacturer\": \"tavr\", \"main_product\": "
+                                          "\"Korvane\", \"title\": \"Set A\", \"sub_product\": [\"SubA\"]}");
+    ktest::writeFile(set / "Presets" / "SubA" / "Bank" / "a.vkp", "preset a");
+    ktest::writeFile(folder.scratch("private.txt"), "not for the install");
+    fs::create_symlink(folder.scratch("private.txt"), set / "Presets" / "SubA" / "Bank" / "b.vkp");
+    ktest::LogCapture log;
+    const ktest::InstallRun run = ktest::runInstall({set});
+    EXPECT_EQ(ktest::readFile(presets() / "Bank" / "a.vkp"), "preset a");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(presets() / "Bank" / "b.vkp")));
+    EXPECT_TRUE(log.contains("ERROR: Refusing entry Presets/SubA/Bank/b.vkp of folder `")) << log.joined();
+    EXPECT_EQ(run.lastMessage(), "soundsets installed");
 }

@@ -1,5 +1,6 @@
 #include "ArchiveJobTestSupport.h"
 #include "soundsets/AM_UnpackJob.h"
+#include "soundsets/AM_EntryBounds.h"
 #include "support/LogCapture.h"
 #include "support/ScriptedDialogs.h"
 #include "sdk/win32/RecycleBin.h"
@@ -123,7 +124,7 @@ TEST(AM_UnpackJob, AnExistingFolderIsAskedAboutAndSkippedOrReplaced) {
 TEST(AM_UnpackJob, AFailedPairKeepsTheFolderItWouldReplace) {
     ktest::TempDir dir;
     const fs::path destination = dir / "Set";
-    ASSERT_TRUE(ktest::writeRawZip(dir / "Set.zip", {{"Dir/a.txt", "a"}, {"Dir/", ""}}));
+    ASSERT_TRUE(ktest::writeRawZip(dir / "Set.zip", {{"Dir/a.txt", "a"}, {"Dir/", ""}, {"x", "file"}, {"x/", ""}}));
     ktest::writeFile(destination / "keep.txt", "still here");
     const ktest::JobRun run = unpackPairs({{dir / "Set.zip", destination}}, OverwriteMode::Replace);
     EXPECT_FALSE(run.result);
@@ -132,22 +133,22 @@ TEST(AM_UnpackJob, AFailedPairKeepsTheFolderItWouldReplace) {
     EXPECT_FALSE(fs::exists(unpackStagingPath(destination)));
 }
 
-TEST(AM_UnpackJob, BadlyOrderedEntriesFailAloneAndTheUnpackGoesOn) {
+// Archives without folder entries (as "zip -D" writes them) or with them out of order or twice
+// unpack whole: the folders above a file are made as install makes them.
+TEST(AM_UnpackJob, EntriesWithoutTheirFolderEntriesUnpackWhole) {
     struct Case {
         const char* name;
         std::vector<ktest::ZipMember> members;
-        std::string expectedLog; // {0} archive, {1} destination
-        std::vector<std::string> present;
+        std::map<std::string, std::string> contents;
     };
     const std::vector<Case> cases = {
-        {"file before its folder",
-         {{"Dir/a.txt", "a"}, {"Dir/", ""}, {"b.txt", "b"}},
-         "ERROR: could not copy file {0}:Dir/a.txt to {1}/Dir/a.txt.\n",
-         {"Dir", "b.txt"}},
-        {"folder listed twice",
-         {{"Dir/", ""}, {"Dir/a.txt", "a"}, {"Dir//", ""}, {"c.txt", "c"}},
-         "ERROR: could not create directory {0}:{1}/Dir/.\n",
-         {"Dir/a.txt", "c.txt"}},
+        {"no folder entries",
+         {{"Presets/Bank/a.vkp", "a"}, {"Presets/b.vkp", "b"}, {"c.txt", "c"}},
+         {{"Presets", "/"}, {"Presets/Bank", "/"}, {"Presets/Bank/a.vkp", "a"}, {"Presets/b.vkp", "b"}, {"c.txt", "c"}}},
+        {"file before its folder", {{"Dir/a.txt", "a"}, {"Dir/", ""}, {"b.txt", "b"}},
+         {{"Dir", "/"}, {"Dir/a.txt", "a"}, {"b.txt", "b"}}},
+        {"folder listed twice", {{"Dir/", ""}, {"Dir/a.txt", "a"}, {"Dir//", ""}, {"c.txt", "c"}},
+         {{"Dir", "/"}, {"Dir/a.txt", "a"}, {"c.txt", "c"}}},
     };
     for (const Case& c : cases) {
         ktest::TempDir dir;
@@ -155,11 +156,46 @@ TEST(AM_UnpackJob, BadlyOrderedEntriesFailAloneAndTheUnpackGoesOn) {
         ASSERT_TRUE(ktest::writeRawZip(archive, c.members)) << c.name;
         ktest::LogCapture log;
         const ktest::JobRun run = unpackPairs({{archive, dir / "out"}});
+        EXPECT_TRUE(run.result) << c.name << "\n" << log.joined();
+        EXPECT_EQ(log.count("ERROR"), 0) << c.name << "\n" << log.joined();
+        EXPECT_EQ(ktest::archiveContents(dir / "out"), c.contents) << c.name;
+        EXPECT_EQ(run.progress->messages().back(), "soundset 'set' unpacked") << c.name;
+        EXPECT_TRUE(unpackSynced(archive, dir / "synced")) << c.name;
+        EXPECT_EQ(ktest::archiveContents(dir / "synced"), c.contents) << c.name;
+    }
+}
+
+// An entry that cannot be written (a file where its folder belongs) fails the archive: nothing of
+// it is left, the progress says it failed, and the next pair still unpacks.
+TEST(AM_UnpackJob, AFailedArchiveLeavesNothingAndIsNeverCalledUnpacked) {
+    struct Case {
+        const char* name;
+        std::vector<ktest::ZipMember> members;
+        std::string expectedLog; // {0} archive, {1} destination
+    };
+    const std::vector<Case> cases = {
+        {"a file where a file's folder belongs", {{"a.txt", "a"}, {"x", "file"}, {"x/b.txt", "b"}},
+         "ERROR: could not copy file {0}:x/b.txt to {1}/x/b.txt.\n"},
+        {"a file where a folder entry belongs", {{"a.txt", "a"}, {"x", "file"}, {"x/", ""}},
+         "ERROR: could not create directory {0}:{1}/x - "},
+    };
+    for (const Case& c : cases) {
+        ktest::TempDir dir;
+        const fs::path archive = dir / "set.zip";
+        ASSERT_TRUE(ktest::writeRawZip(archive, c.members)) << c.name;
+        ASSERT_TRUE(ktest::writeRawZip(dir / "good.zip", {{"Dir/a.txt", "a"}})) << c.name;
+        ktest::LogCapture log;
+        const ktest::JobRun run = unpackPairs({{archive, dir / "out"}, {dir / "good.zip", dir / "good"}});
         EXPECT_FALSE(run.result) << c.name;
         EXPECT_TRUE(log.contains(fmt::format(fmt::runtime(c.expectedLog), archive.string(), (dir / "out").string())))
             << c.name << "\n" << log.joined();
-        for (const std::string& p : c.present) EXPECT_TRUE(fs::exists(dir / "out" / p)) << c.name << " " << p;
-        EXPECT_EQ(run.progress->messages().back(), "soundset 'set' unpacked") << c.name;
+        EXPECT_FALSE(fs::exists(dir / "out")) << c.name;
+        EXPECT_FALSE(fs::exists(unpackStagingPath(dir / "out"))) << c.name;
+        const std::vector<std::string> messages = run.progress->messages();
+        EXPECT_NE(std::find(messages.begin(), messages.end(), "unpacking 'set' failed"), messages.end()) << c.name;
+        EXPECT_EQ(std::find(messages.begin(), messages.end(), "soundset 'set' unpacked"), messages.end()) << c.name;
+        EXPECT_EQ(messages.back(), "soundset 'good' unpacked") << c.name;
+        EXPECT_EQ(ktest::readFile(dir / "good" / "Dir" / "a.txt"), "a") << c.name;
     }
 }
 
@@ -233,16 +269,40 @@ TEST(AM_UnpackSynced, SkipsHiddenAndMacEntriesAndKeepsConfig) {
 TEST(AM_UnpackSynced, TheFirstFailureEndsItAndKeepsWhatCameBefore) {
     ktest::TempDir dir;
     const fs::path archive = dir / "a.zip";
-    ASSERT_TRUE(ktest::writeRawZip(archive, {{"first.txt", "1"}, {"Dir/late.txt", "2"}, {"Dir/", ""}, {"last.txt", "3"}}));
+    ASSERT_TRUE(ktest::writeRawZip(archive, {{"first.txt", "1"}, {"Dir", "f"}, {"Dir/late.txt", "2"}, {"last.txt", "3"}}));
     const std::string kSyncedPrefix = "ERROR[AM_FileArchive::unpackSynced]: ";
     ktest::LogCapture log;
     EXPECT_FALSE(unpackSynced(archive, dir / "out"));
     const std::string joined = log.joined();
-    EXPECT_EQ(ktest::archiveContents(dir / "out"), (std::map<std::string, std::string>{{"first.txt", "1"}}));
+    EXPECT_EQ(ktest::archiveContents(dir / "out"), (std::map<std::string, std::string>{{"first.txt", "1"}, {"Dir", "f"}}));
     EXPECT_NE(joined.find(fmt::format("ERROR[AM_FileArchive::unpackSynced]: could not copy file {}:Dir/late.txt to {}.\n",
                                       archive.string(), (dir / "out/Dir/late.txt").string())),
               std::string::npos)
         << joined;
     for (std::size_t at = joined.find("ERROR"); at != std::string::npos; at = joined.find("ERROR", at + 1))
         EXPECT_EQ(joined.substr(at, kSyncedPrefix.size()), kSyncedPrefix) << joined.substr(at);
+}
+
+// A small archive holding a preset that unpacks past its kind's bound writes nothing, in the job
+// and in the synced unpack, and says which entry.
+TEST(AM_UnpackJob, AZipBombWritesNothing) {
+    ktest::TempDir dir;
+    const fs::path archive = dir / "bomb.zip";
+    ASSERT_TRUE(ktest::writeRawZip(archive, {{"Presets/a.vkp", "a"},
+                                             {"Presets/blank.vkp", std::string(kMaxPresetEntryBytes + 1, '\n')}}));
+    ASSERT_LT(fs::file_size(archive), 1u << 20);
+    {
+        ktest::LogCapture log;
+        const ktest::JobRun run = unpackPairs({{archive, dir / "job"}});
+        EXPECT_FALSE(run.result);
+        EXPECT_EQ(log.count("ERROR: unpack refused: 'Presets/blank.vkp' in '" + archive.string() + "'"), 1)
+            << log.joined();
+        EXPECT_EQ(run.progress->messages().back(), "unpacking 'bomb' failed");
+        EXPECT_FALSE(fs::exists(dir / "job"));
+        EXPECT_FALSE(fs::exists(unpackStagingPath(dir / "job")));
+    }
+    ktest::LogCapture log;
+    EXPECT_FALSE(unpackSynced(archive, dir / "synced"));
+    EXPECT_EQ(log.count("unpack refused: 'Presets/blank.vkp'"), 1) << log.joined();
+    EXPECT_FALSE(fs::exists(dir / "synced"));
 }

@@ -70,8 +70,13 @@ bool AM_CLAP_Plugin::stateLoad(const clap_istream_t* stream) {
                 AM_printMessage("%s", "AM_CLAP_Plugin::stateLoad: reading the state failed; the sound stays");
                 return false;
             }
+            // Refused as soon as it passes the bound: the rest is not read.
+            if (text.size() + static_cast<std::size_t>(got) > AM_HostStateCheck::kMaxStateBytes) {
+                AM_printMessage("AM_CLAP_Plugin::stateLoad refused a state of more than %d bytes; the sound stays",
+                                static_cast<int>(AM_HostStateCheck::kMaxStateBytes));
+                return false;
+            }
             text.append(piece, static_cast<std::size_t>(got));
-            if (text.size() > 0x7FFFFFF0u) return false; // more than the engine's lengths can hold
         }
         // Refused before the engine reads any of it: the sound stays as it was.
         std::string why;

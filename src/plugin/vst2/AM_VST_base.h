@@ -17,6 +17,7 @@
 #pragma once
 
 #include "plugin/AM_EditorChangeFlags.h"
+#include "presetfile/AM_HostStateCheck.h"
 #include "sdk/vst2/AudioEffect.h"
 
 #include <array>
@@ -33,8 +34,8 @@ class AM_VST_base : public AudioEffectX {
 public:
     static constexpr VstInt32 kInternalBase = 10000;
     static constexpr std::int32_t kBuildNumber = 13510;
-    // Far above any real state text, well below what a bad size would make us copy.
-    static constexpr VstInt32 kMaxChunkBytes = 256 * 1024 * 1024;
+    // The largest chunk we accept (the reasons are the bound's).
+    static constexpr VstInt32 kMaxChunkBytes = static_cast<VstInt32>(AM_HostStateCheck::kMaxStateBytes);
 
     explicit AM_VST_base(audioMasterCallback audioMaster);
     ~AM_VST_base() override;

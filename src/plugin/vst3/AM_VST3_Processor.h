@@ -23,6 +23,7 @@
 #include "params/AM_ParaManEngine.h"
 #include "plugin/AM_EditorChangeFlags.h"
 #include "plugin/AM_HostParameters.h"
+#include "presetfile/AM_HostStateCheck.h"
 #include "sdk/vst3/AudioEffect.h"
 
 #include <array>
@@ -58,9 +59,8 @@ public:
     // Host parameter points one block may hold for the chunks they fall in; beyond, points apply
     // at the block's start.
     static constexpr int32 kPointSlots = 2048;
-    // The largest state we accept: far above any real state text, well below what a bad length
-    // would make us allocate.
-    static constexpr std::int64_t kMaxStateBytes = 256ll * 1024 * 1024;
+    // The largest state we accept, checked before anything is allocated (the reasons are the bound's).
+    static constexpr std::int64_t kMaxStateBytes = static_cast<std::int64_t>(AM_HostStateCheck::kMaxStateBytes);
 
     explicit AM_VST3_Processor(std::int32_t pluginId);
 
