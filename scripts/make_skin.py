@@ -415,7 +415,7 @@ def write_card(s, index, title, module, columns, items, x, y, w, h, mask, extra=
     cw = column_width(items)
     left, top = PAD, HEAD + PAD
     if is_step_grid(items):
-        left, top = step_grid_frame(s, card, module, columns, cw, len(items) // columns, mask)
+        left, top = step_grid_frame(s, card, module, columns, cw, len(items) // columns, "ffffffff")
     for (parameter, label, kind), col, y in layout_cells(items, columns)[0]:
         if isinstance(kind, Editor):
             name = f"Kv{module}_{parameter}"
@@ -690,7 +690,7 @@ def inside(inner, outer):
 def skin_faults(text):
     """What a user would read wrong on the module pages: a value box without the parameter's own
     text, a list value shown as a number, a toggle without a name, labels over each other, a
-    control outside its card."""
+    control outside its card or hidden by it."""
     controls = parse_skin(text)
     faults = []
     in_card = {n: c for n, c in controls.items() if c["parent"].startswith("KvCard") and not c["parent"].endswith("T")}
@@ -698,6 +698,8 @@ def skin_faults(text):
         card = controls[c["parent"]]
         if not inside(c["bounds"], (0, 0, card["bounds"][2], card["bounds"][3])):
             faults.append(f"{name} lies outside its card {c['parent']}")
+        if c["mask"] != 0xFFFFFFFF:  # a card has no layers: a page's mask would hide the control
+            faults.append(f"{name} is hidden by its card's layers")
         if c["type"] == "ValueDisplay":
             if not c["params"]:
                 faults.append(f"value box {name} shows no parameter")

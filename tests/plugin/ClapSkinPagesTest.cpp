@@ -440,7 +440,8 @@ TEST_F(ClapSkinPages, ListValuesShowTheirNames) {
 }
 
 // The step grid draws what a preset sets and edits the step: a step set to 80 % is redrawn, and a
-// step dragged up rises. The steps are not host parameters: the host sees nothing move.
+// step dragged up rises (the steps are not host parameters: the host sees nothing move). The lamp
+// over a step and the bar under it show the step playing and its value.
 TEST_F(ClapSkinPages, AStepOfTheSequencerShowsItsValueAndADragRaisesIt) {
     editor->showPage(4); // Sequencer
     AM_ViewControl* step = editor->find("KvSeq1_V3_5");
@@ -465,6 +466,41 @@ TEST_F(ClapSkinPages, AStepOfTheSequencerShowsItsValueAndADragRaisesIt) {
     ASSERT_TRUE(keditor::pollUntil([&] { editor->pumpAndRender(); }, [&] { return engine.getParameterValue(id, false) > 0.0f; }));
     EXPECT_EQ(editor->hostValues(), before);
     engine.setParameterValue(id, 0.0f, false);
+
+    // Under the step the value the snapshot morph plays there (snapshot 1 at morph 0).
+    AM_ViewControl* now = editor->find("KvSeq1_SVM5");
+    ASSERT_NE(now, nullptr);
+    ASSERT_TRUE(onScreen(*now));
+    const std::int32_t first = engine.getParameter("Seq1", "V1_5");
+    ASSERT_GE(first, 0);
+    const float firstBefore = engine.getParameterValue(first, false);
+    engine.setParameterValue(first, 0.0f, false);
+    for (int i = 0; i < 3; ++i) editor->pumpAndRender();
+    const auto still = editor->drawn(*now);
+    engine.setParameterValue(first, 80.0f, false);
+    EXPECT_TRUE(keditor::pollUntil([&] { editor->pumpAndRender(); }, [&] { return editor->drawn(*now) != still; }))
+        << "the value the morph plays is not drawn";
+    engine.setParameterValue(first, firstBefore, false);
+
+    // Over the steps a lamp follows the step a held note's sequencer plays.
+    std::vector<AM_ViewControl*> lamps;
+    for (int k = 1; k <= 16; ++k) lamps.push_back(editor->find(("KvSeq1_SRL" + std::to_string(k)).c_str()));
+    ASSERT_TRUE(std::all_of(lamps.begin(), lamps.end(), [](AM_ViewControl* l) { return l && onScreen(*l); }));
+    const auto lampPixels = [&] {
+        std::vector<std::vector<std::uint32_t>> out;
+        for (AM_ViewControl* l : lamps) out.push_back(editor->drawn(*l));
+        return out;
+    };
+    const auto dark = lampPixels();
+    ctest::InputEvents held;
+    held.note(CLAP_EVENT_NOTE_ON, 0, 0, 60, 0.9);
+    editor->render(&held);
+    EXPECT_TRUE(keditor::pollUntil([&] { editor->pumpAndRender(); }, [&] { return lampPixels() != dark; }))
+        << "no lamp shows the step playing";
+    ctest::InputEvents allOff;
+    allOff.midi(0, 0xB0, 123, 0);
+    editor->render(&allOff);
+    for (int i = 0; i < 2000 && editor->render() > 1e-4f; ++i) {}
 }
 
 // The effect grid tells running effects from idle ones, and a click switches one, in the engine as
