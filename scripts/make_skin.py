@@ -26,6 +26,7 @@ BOTTOM_Y = PAGE_Y + PAGE_H
 U = 48                    # one cell column
 CH = 54                   # one cell row
 GH = 40                   # one row of sequencer steps
+STEP_W = 46               # one column of sequencer steps: 16 of them and the lane names fill the page
 STEP_LEAD = 44            # the step grid's lane names, left of the steps
 STEP_TOP = 12             # the step grid's play-position lamps, above the steps
 STEP_NOW = 14             # the step grid's row of the values playing now, below the steps
@@ -91,9 +92,9 @@ VCA = [("Vol", "Volume", "k"), ("VCA", "VCA in", "j"), ("ModSrc", "Mod in", "j")
 
 PAGES = [
     ("Oscillators", [(f"OSCILLATOR {i}", f"Osc{i}", 8, OSC) for i in range(1, 5)]),
-    ("Filters", [(f"FILTER {i}", f"Filt{i}", 7, FILTER + (FILTER_RES if i < 3 else [])) for i in range(1, 5)]
-     + [("AMP 1", "VCA1", 3, VCA + [("AttS", "Smooth", "s")]), ("AMP 2", "VCA2", 3, VCA)]
-     + [(f"LAG {i}", f"Lag{i}", 2, LAG) for i in (1, 2)]),
+    ("Filters", [(f"FILTER {i}", f"Filt{i}", 8, FILTER + (FILTER_RES if i < 3 else [])) for i in range(1, 5)]
+     + [("AMP 1", "VCA1", 4, VCA + [("AttS", "Smooth", "s")]), ("AMP 2", "VCA2", 4, VCA)]
+     + [(f"LAG {i}", f"Lag{i}", 3, LAG) for i in (1, 2)]),
     ("Envelopes", [(f"ENVELOPE {i}", f"ENV{i}", 8, ENV) for i in range(1, 5)]
      + [(f"LFO {i}", f"LFO{i}", 5, LFO) for i in (1, 2)]
      + [(f"RAMP {i}", f"Ramp{i}", 2, RAMP) for i in (1, 2)]),
@@ -154,11 +155,11 @@ PAGES = [
                                        ("STrig", "Swing trig", "s"), ("CtrlA", "Control A", "m"),
                                        ("CtrlB", "Control B", "m")]),
                ("OUTPUT", "main", 3, [("CcOp", "Level", "k")]),
-               ("OUTPUT ROUTING", "PhsIV", 6, [("OutSrc1", "Out 1", "j"), ("Out1B", "Out 1 B", "j"),
+               ("OUTPUT ROUTING", "PhsIV", 7, [("OutSrc1", "Out 1", "j"), ("Out1B", "Out 1 B", "j"),
                                                ("OutSrc2", "Out 2", "j"), ("Out2B", "Out 2 B", "j"),
-                                               ("FiltLk", "Filter link", "m"),
+                                               ("FTTmp", "Flt tune", "k"), ("FiltLk", "Filter link", "m"),
                                                ("Qly", "Quality", "m"), ("FiltHP", "HP mode", "m"),
-                                               ("FiltPr", "Pre-shape", "m"), ("FTTmp", "Flt tune", "k")])]),
+                                               ("FiltPr", "Pre-shape", "m")])]),
     ("Settings", []),
     ("Browser", skin_browser.page),
 ]
@@ -286,7 +287,7 @@ def cell_span(kind, label):
 
 
 def cell_width(kind, label=""):
-    return U * cell_span(kind, label) if kind != "g" else U - 4
+    return U * cell_span(kind, label) if kind != "g" else STEP_W
 
 
 def cell(s, card, module, parameter, label, kind, x, y, arc, mask):
@@ -373,7 +374,7 @@ def row_height(kind):
 
 
 def column_width(items):
-    return U - 4 if items and items[0][2] == "g" else U
+    return STEP_W if items and items[0][2] == "g" else U
 
 
 def is_step_grid(items):

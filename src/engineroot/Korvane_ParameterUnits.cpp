@@ -30,6 +30,7 @@ const UnitRow kUnits[] = {
     {"Osc", 4, T::kPercent, {"Phase", "PMDpt", "FMDpt", "Vol", "VMDpt", "PDVal", "PDDpt"}},
     {"Filt", 4, T::kPitch, {"Cutoff"}},
     {"Filt", 4, T::kSemitones, {"FMDpt1", "FMDpt2"}},
+    {"Filt", 4, T::kHalfDecibel, {"FMDpt"}}, // the input drive is InputGain / 2 dB
     {"Filt", 4, T::kPercent, {"KeyFol", "Res"}},
     {"Filt", 2, T::kPercent, {"ResDpt"}}, // filters 3 and 4 have no resonance modulation
     {"VCA", 2, T::kPercent, {"Vol", "PanDpt"}},
@@ -69,8 +70,10 @@ void apply(AM_AudioMan& engine) {
     for (const UnitRow& row : kUnits) {
         for (int n = row.count ? 1 : 0; n <= row.count; ++n) {
             char module[32];
-            if (row.count) std::snprintf(module, sizeof module, "%s%d", row.family, n);
-            else std::snprintf(module, sizeof module, "%s", row.family);
+            if (row.count)
+                std::snprintf(module, sizeof module, "%s%d", row.family, n);
+            else
+                std::snprintf(module, sizeof module, "%s", row.family);
             for (const char* parameter : row.parameters)
                 if (parameter) setUnit(engine, module, parameter, row.unit);
         }

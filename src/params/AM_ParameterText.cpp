@@ -4,9 +4,9 @@
 #include "foundation/AM_NumberText.h"
 #include "params/ParameterInfo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <algorithm>
 #include <string>
 
 namespace AM_ParameterText {
@@ -25,19 +25,42 @@ struct Unit {
     double (*fromShown)(double);
 };
 
-double pitchToHertz(double v) { return 440.0 * std::exp2((v - 69.0) / 12.0); }
-double hertzToPitch(double f) { return f > 0.0 ? 69.0 + 12.0 * std::log2(f / 440.0) : NAN; }
-double pitchLowToHertz(double v) { return pitchToHertz(v - 24.0); }
-double hertzToPitchLow(double f) { return hertzToPitch(f) + 24.0; }
+double pitchToHertz(double v) {
+    return 440.0 * std::exp2((v - 69.0) / 12.0);
+}
+double hertzToPitch(double f) {
+    return f > 0.0 ? 69.0 + 12.0 * std::log2(f / 440.0) : NAN;
+}
+double pitchLowToHertz(double v) {
+    return pitchToHertz(v - 24.0);
+}
+double hertzToPitchLow(double f) {
+    return hertzToPitch(f) + 24.0;
+}
 // The envelope's stage time: the distance to the target shrinks to 1 % in 20 s x (v / 100)^3.
-double envelopeMillis(double v) { return 20000.0 * std::pow(std::max(v, 0.0) * 0.01, 3.0); }
-double envelopeValue(double ms) { return ms >= 0.0 ? 100.0 * std::cbrt(ms / 20000.0) : NAN; }
-double powerMillis(double v) { return 1000.0 * std::exp2(v); }
-double powerValue(double ms) { return ms > 0.0 ? std::log2(ms / 1000.0) : NAN; }
+double envelopeMillis(double v) {
+    return 20000.0 * std::pow(std::max(v, 0.0) * 0.01, 3.0);
+}
+double envelopeValue(double ms) {
+    return ms >= 0.0 ? 100.0 * std::cbrt(ms / 20000.0) : NAN;
+}
+double halfDecibels(double v) {
+    return 0.5 * v;
+}
+double doubleDecibels(double db) {
+    return 2.0 * db;
+}
+double powerMillis(double v) {
+    return 1000.0 * std::exp2(v);
+}
+double powerValue(double ms) {
+    return ms > 0.0 ? std::log2(ms / 1000.0) : NAN;
+}
 
 constexpr Unit kUnits[] = {
     {kPercent, Shown::kSuffix, "%", nullptr, nullptr},
     {kDecibel, Shown::kSuffix, "dB", nullptr, nullptr},
+    {kHalfDecibel, Shown::kSuffix, "dB", halfDecibels, doubleDecibels},
     {kHertz, Shown::kHertz, "Hz", nullptr, nullptr},
     {kMillis, Shown::kMillis, "ms", nullptr, nullptr},
     {kSemitones, Shown::kSuffix, "st", nullptr, nullptr},
@@ -73,7 +96,8 @@ void writeNumber(char* out, std::size_t size, double value, int decimals, const 
     AM_NumberText::format(number, sizeof number, "%.*f", decimals, value);
     std::string text(number);
     if (text.find('.') != std::string::npos) {
-        while (!text.empty() && text.back() == '0') text.pop_back();
+        while (!text.empty() && text.back() == '0')
+            text.pop_back();
         if (!text.empty() && text.back() == '.') text.pop_back();
     }
     if (text == "-0") text = "0";
@@ -81,7 +105,8 @@ void writeNumber(char* out, std::size_t size, double value, int decimals, const 
 }
 
 std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
         s.remove_suffix(1);
     return s;
@@ -89,7 +114,9 @@ std::string_view trimmed(std::string_view s) {
 
 } // namespace
 
-bool hasUnit(const ParameterInfo& record) { return unitOf(record) != nullptr; }
+bool hasUnit(const ParameterInfo& record) {
+    return unitOf(record) != nullptr;
+}
 
 void format(const ParameterInfo& record, double value, char* out, std::size_t size) {
     if (out == nullptr || size == 0) return;
@@ -127,7 +154,8 @@ bool parse(const ParameterInfo& record, std::string_view text, double& value) {
         return true;
     }
     const std::string_view suffix = trimmed(std::string_view(number).substr(used));
-    if (unit->shown == Shown::kHertz && (suffix.rfind("kHz", 0) == 0 || suffix.rfind("khz", 0) == 0 || suffix == "k"))
+    if (unit->shown == Shown::kHertz &&
+        (suffix.rfind("kHz", 0) == 0 || suffix.rfind("khz", 0) == 0 || suffix == "k"))
         read *= 1000.0;
     if (unit->shown == Shown::kMillis && (suffix == "s" || suffix == "sec")) read *= 1000.0;
     if (unit->fromShown) read = unit->fromShown(read);

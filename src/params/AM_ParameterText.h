@@ -16,16 +16,17 @@ namespace AM_ParameterText {
 // Unit codes for ParameterInfo::unit.
 inline constexpr const char* kPercent = "%";
 inline constexpr const char* kDecibel = "dB";
+inline constexpr const char* kHalfDecibel = "dB/2"; // half-decibel steps, shown in dB
 inline constexpr const char* kHertz = "Hz";
 inline constexpr const char* kMillis = "ms";
 inline constexpr const char* kSemitones = "st";
 inline constexpr const char* kCents = "ct";
 inline constexpr const char* kOctaves = "oct";
 inline constexpr const char* kSixteenths = "/16";
-inline constexpr const char* kPitch = "pitch";           // key number shown in Hz/kHz
-inline constexpr const char* kPitchLow = "pitch-24";     // the same two octaves down (69 = 110 Hz)
-inline constexpr const char* kEnvelopeTime = "envtime";  // envelope stage: 20 s x (v / 100)^3, in ms/s
-inline constexpr const char* kPowerSeconds = "2^s";      // 2^v seconds, in ms/s
+inline constexpr const char* kPitch = "pitch";          // key number shown in Hz/kHz
+inline constexpr const char* kPitchLow = "pitch-24";    // the same two octaves down (69 = 110 Hz)
+inline constexpr const char* kEnvelopeTime = "envtime"; // envelope stage: 20 s x (v / 100)^3, in ms/s
+inline constexpr const char* kPowerSeconds = "2^s";     // 2^v seconds, in ms/s
 
 // True when the record names a unit this table knows.
 bool hasUnit(const ParameterInfo& record);

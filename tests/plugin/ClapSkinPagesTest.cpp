@@ -372,7 +372,7 @@ TEST_F(ClapSkinPages, ValueBoxesShowTheirParametersUnits) {
         {"main", "CcOp", 150.0f, "150%"},    {"ENV1", "Atk", 50.0f, "2.5s"},      {"ENV2", "Rel", 10.0f, "20ms"},
         {"LFO1", "Rate", 2.5f, "2.5oct"},    {"Filt1", "Cutoff", 69.0f, "440Hz"}, {"Filt3", "Cutoff", 150.0f, "47.36kHz"},
         {"Osc1", "Tune", 7.0f, "7st"},       {"VCC", "FTun", -12.5f, "-12.5ct"},  {"Dist1", "CntFreq", 69.0f, "110Hz"},
-        {"Delay1", "LDel", 3.0f, "3/16"},    {"Scope1", "frq", -3.0f, "125ms"},
+        {"Delay1", "LDel", 3.0f, "3/16"},    {"Scope1", "frq", -3.0f, "125ms"},   {"Filt2", "FMDpt", -12.0f, "-6dB"},
     };
     Korvane_AudioMan& engine = editor->engine();
     for (const ShownCase& c : cases) {
@@ -412,11 +412,10 @@ TEST_F(ClapSkinPages, EveryValueBoxShowsTheTextTheHostShows) {
     });
     EXPECT_GT(compared, 100);
     // Amounts without a unit: depths of a fractal fold, a quantiser's steps, a snapshot position,
-    // the input gain's half-decibel scale, the lags' power-of-two time scale, the scope's gain.
+    // the lags' power-of-two time scale, the scope's gain.
     const std::set<std::string> unitless = {
         "KvOsc1_FValV", "KvOsc1_FDptV", "KvOsc2_FValV", "KvOsc2_FDptV", "KvOsc3_FValV", "KvOsc3_FDptV",
-        "KvOsc4_FValV", "KvOsc4_FDptV", "KvFilt1_FMDptV", "KvFilt2_FMDptV", "KvFilt3_FMDptV", "KvFilt4_FMDptV",
-        "KvLag1_AttackV", "KvLag1_ReleaseV", "KvLag2_AttackV", "KvLag2_ReleaseV", "KvPhsIV_Qtz1V", "KvSeq1_DivV",
+        "KvOsc4_FValV", "KvOsc4_FDptV", "KvLag1_AttackV", "KvLag1_ReleaseV", "KvLag2_AttackV", "KvLag2_ReleaseV", "KvPhsIV_Qtz1V", "KvSeq1_DivV",
         "KvSeq1_SnMoV", "KvSeq1_SnMDV", "KvSpRev1_ShakeV", "KvScope1_sclV"};
     for (const std::string& name : plain) EXPECT_EQ(unitless.count(name), 1u) << name << " shows no unit";
 }
@@ -486,17 +485,17 @@ TEST_F(ClapSkinPages, AStepOfTheSequencerShowsItsValueAndADragRaisesIt) {
     std::vector<AM_ViewControl*> lamps;
     for (int k = 1; k <= 16; ++k) lamps.push_back(editor->find(("KvSeq1_SRL" + std::to_string(k)).c_str()));
     ASSERT_TRUE(std::all_of(lamps.begin(), lamps.end(), [](AM_ViewControl* l) { return l && onScreen(*l); }));
-    const auto lampPixels = [&] {
-        std::vector<std::vector<std::uint32_t>> out;
-        for (AM_ViewControl* l : lamps) out.push_back(editor->drawn(*l));
-        return out;
+    // A lit lamp holds the accent colour (KvAccent).
+    const auto anyLit = [&] {
+        return std::any_of(lamps.begin(), lamps.end(), [&](AM_ViewControl* l) {
+            const auto p = editor->drawn(*l);
+            return std::find(p.begin(), p.end(), 0xFFE3A33Fu) != p.end();
+        });
     };
-    const auto dark = lampPixels();
     ctest::InputEvents held;
     held.note(CLAP_EVENT_NOTE_ON, 0, 0, 60, 0.9);
     editor->render(&held);
-    EXPECT_TRUE(keditor::pollUntil([&] { editor->pumpAndRender(); }, [&] { return lampPixels() != dark; }))
-        << "no lamp shows the step playing";
+    EXPECT_TRUE(keditor::pollUntil([&] { editor->pumpAndRender(); }, anyLit)) << "no lamp shows the step playing";
     ctest::InputEvents allOff;
     allOff.midi(0, 0xB0, 123, 0);
     editor->render(&allOff);
