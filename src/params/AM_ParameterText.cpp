@@ -87,6 +87,7 @@ const Unit* unitOf(const ParameterInfo& record) {
 int decimalsFor(double slope) {
     const double step = kResolution * std::fabs(slope);
     if (!(step > 0.0)) return kMostDecimals;
+    if (!std::isfinite(step) || step >= 1.0) return 0;
     return std::clamp(static_cast<int>(std::ceil(-std::log10(step) - 1e-9)), 0, kMostDecimals);
 }
 
@@ -132,6 +133,10 @@ void format(const ParameterInfo& record, double value, char* out, std::size_t si
         constexpr double h = 1e-3;
         shown = unit->toShown(value);
         slope = (unit->toShown(value + h) - unit->toShown(value - h)) / (2.0 * h);
+    }
+    if (!std::isfinite(shown)) { // a value far beyond any range: its plain number
+        AM_NumberText::format(out, size, "%.2f", value);
+        return;
     }
     const char* suffix = unit->suffix;
     if (unit->shown != Shown::kSuffix && std::fabs(shown) >= 1000.0) {
