@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           {"oct", -5, 5},      {"/16", 1, 16},   {"pitch", -150, 150}, {"pitch-24", 30, 150},
                           {"envtime", 0, 100}, {"2^s", -8, 8}};
     for (const Unit& unit : units) {
-        const ParameterInfo record("P", "Param", AM_ParamKind::kFloat, unit.lo, unit.hi, 0.0f, unit.code);
+        ParameterInfo record("P", "Param", AM_ParamKind::kFloat, unit.lo, unit.hi, 0.0f, "");
+        AM_ParameterText::setUnit(record, unit.code);
         double value = 0.0;
         if (!AM_ParameterText::parse(record, text, value)) continue;
         if (!std::isfinite(value)) std::abort();

@@ -7,7 +7,6 @@
 #include "params/ParameterInfo.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace Korvane_ParameterUnits {
 
@@ -58,10 +57,8 @@ const UnitRow kUnits[] = {
 };
 
 void setUnit(AM_AudioMan& engine, const char* module, const char* parameter, const char* unit) {
-    ParameterInfo* record = engine.findParameter(module, parameter);
-    if (!record) return;
-    std::memset(record->unit, 0, sizeof record->unit);
-    std::strncpy(record->unit, unit, sizeof record->unit - 1);
+    if (ParameterInfo* record = engine.findParameter(module, parameter))
+        AM_ParameterText::setUnit(*record, unit);
 }
 
 } // namespace

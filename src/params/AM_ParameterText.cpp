@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace AM_ParameterText {
 
@@ -78,9 +79,20 @@ constexpr Unit kUnits[] = {
 constexpr double kResolution = 0.01;
 constexpr int kMostDecimals = 6;
 
+// The unit field: the shown unit, and after its terminator the scale's name (empty without one).
+std::string_view shownUnitOf(const ParameterInfo& record) {
+    return std::string_view(record.unit, strnlen(record.unit, sizeof record.unit));
+}
+std::string_view scaleOf(const ParameterInfo& record) {
+    const std::size_t at = shownUnitOf(record).size() + 1;
+    if (at >= sizeof record.unit) return {};
+    return std::string_view(record.unit + at, strnlen(record.unit + at, sizeof record.unit - at));
+}
+
 const Unit* unitOf(const ParameterInfo& record) {
+    const std::string_view shown = shownUnitOf(record), scale = scaleOf(record);
     for (const Unit& u : kUnits)
-        if (std::strncmp(record.unit, u.code, sizeof record.unit) == 0) return &u;
+        if (shown == u.suffix && scale == (u.toShown ? u.code : "")) return &u;
     return nullptr;
 }
 
@@ -114,6 +126,19 @@ std::string_view trimmed(std::string_view s) {
 }
 
 } // namespace
+
+void setUnit(ParameterInfo& record, const char* code) {
+    std::memset(record.unit, 0, sizeof record.unit);
+    for (const Unit& u : kUnits) {
+        if (code == nullptr || std::strcmp(code, u.code) != 0) continue;
+        const std::size_t n = std::strlen(u.suffix);
+        std::memcpy(record.unit, u.suffix, n);
+        if (u.toShown)
+            std::memcpy(record.unit + n + 1, u.code,
+                        std::min(std::strlen(u.code), sizeof record.unit - n - 2));
+        return;
+    }
+}
 
 bool hasUnit(const ParameterInfo& record) {
     return unitOf(record) != nullptr;

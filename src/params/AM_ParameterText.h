@@ -1,9 +1,8 @@
-// A parameter's own text: its value with the unit its record names, the text the host shows and
-// the editor's value boxes show, so both agree. The record's unit field holds one of the unit
-// codes below; a record without one shows the plain number.
-//
-// Some codes are scales: the stored value is a position the module maps to a quantity, and the
-// text shows the quantity ("pitch": a key number, 69 = 440 Hz, shown as its frequency).
+// A parameter's own text: its value with its unit, the text the host shows and the editor's value
+// boxes show, so both agree. ParameterInfo::unit holds the shown unit ("Hz", "ms", "%"), what
+// every reader of the field takes as the unit; a scaled value adds, after the unit's terminator,
+// the name of its scale: the stored value is a position the module maps to the quantity shown
+// ("pitch": a key number, 69 = 440 Hz, shown as its frequency). setUnit writes both.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +12,7 @@ struct ParameterInfo;
 
 namespace AM_ParameterText {
 
-// Unit codes for ParameterInfo::unit.
+// Unit codes for setUnit: a unit, or a scale and the unit it shows.
 inline constexpr const char* kPercent = "%";
 inline constexpr const char* kDecibel = "dB";
 inline constexpr const char* kHalfDecibel = "dB/2"; // half-decibel steps, shown in dB
@@ -28,7 +27,10 @@ inline constexpr const char* kPitchLow = "pitch-24";    // the same two octaves 
 inline constexpr const char* kEnvelopeTime = "envtime"; // envelope stage: 20 s x (v / 100)^3, in ms/s
 inline constexpr const char* kPowerSeconds = "2^s";     // 2^v seconds, in ms/s
 
-// True when the record names a unit this table knows.
+// Writes code's unit (and scale) into the record's unit field; an unknown code clears it.
+void setUnit(ParameterInfo& record, const char* code);
+
+// True when the record's unit (and scale) is one this table knows.
 bool hasUnit(const ParameterInfo& record);
 
 // Writes the text of value (always terminated when size > 0): the shown quantity with as many

@@ -9,7 +9,9 @@
 namespace parametertext {
 
 ParameterInfo floatWithUnit(const char* unit) {
-    return ParameterInfo("P", "Param", AM_ParamKind::kFloat, -200, 200, 0, unit);
+    ParameterInfo record("P", "Param", AM_ParamKind::kFloat, -200, 200, 0, "");
+    AM_ParameterText::setUnit(record, unit);
+    return record;
 }
 
 std::string textOf(const char* unit, double value) {
@@ -40,10 +42,25 @@ TEST(AM_ParameterText, EachUnitShowsTheQuantityItsValueStandsFor) {
         EXPECT_EQ(textOf(c.unit, c.value), c.text) << c.unit << " " << c.value;
 }
 
-TEST(AM_ParameterText, OnlyKnownUnitsCount) {
+// Whoever reads the unit field as text (a VST2 host's label) reads the unit the text shows; the
+// scale behind it is only for this table.
+TEST(AM_ParameterText, TheUnitFieldNamesTheShownUnitFirst) {
+    EXPECT_STREQ(floatWithUnit("pitch").unit, "Hz");
+    EXPECT_STREQ(floatWithUnit("envtime").unit, "ms");
+    EXPECT_STREQ(floatWithUnit("dB/2").unit, "dB");
+    EXPECT_STREQ(floatWithUnit("%").unit, "%");
     EXPECT_TRUE(AM_ParameterText::hasUnit(floatWithUnit("envtime")));
     EXPECT_FALSE(AM_ParameterText::hasUnit(floatWithUnit("")));
     EXPECT_FALSE(AM_ParameterText::hasUnit(floatWithUnit("Hertz")));
+    EXPECT_STREQ(floatWithUnit("Hertz").unit, "");
+    // A unit a record was built with shows too; a name the table does not know stays a number.
+    const ParameterInfo built("P", "Param", AM_ParamKind::kFloat, 0, 100, 0, "Hz");
+    char out[32];
+    AM_ParameterText::format(built, 1500.0, out, sizeof out);
+    EXPECT_STREQ(out, "1.5kHz");
+    const ParameterInfo odd("P", "Param", AM_ParamKind::kFloat, 0, 100, 0, "pitch");
+    AM_ParameterText::format(odd, 69.0, out, sizeof out);
+    EXPECT_STREQ(out, "69.00");
 }
 
 struct ParseCase {
