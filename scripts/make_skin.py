@@ -43,7 +43,7 @@ COLOURS = [
     ("KvAccent", "e3a33fff"), ("KvAccent2", "6fb7d9ff"), ("KvField", "15181dff"), ("KvBorder", "4b5562ff"),
     ("KvTab", "2a333dff"), ("KvTabOn", "e3a33fff"), ("KvTabText", "1b1f25ff"), ("KvLearn", "10141acc"),
     ("KvMeter", "6fcf8fff"), ("KvMeterHot", "e3563fff"), ("KvJackRing", "8c98a6ff"), ("KvJackInner", "0e1115ff"),
-    ("KvBay", "20262dff"), ("KvKeyWhite", "d9dde3ff"), ("KvKeyBlack", "1e2329ff"), ("KvJackPlate", "38414cff"),
+    ("KvBay", "20262dff"), ("KvKeyWhite", "d9dde3ff"), ("KvKeyBlack", "1e2329ff"),
 ]
 # Cable colours the jacks cycle through: one hue per cable, readable over the dark panels.
 WIRE_COLOURS = ["e3a33fcc", "6fb7d9cc", "8fd16fcc", "d96fb7cc", "e3e36fcc", "b08fe3cc"]
@@ -267,7 +267,9 @@ def knob_graphics(s):
 
 
 def jack_graphics(s):
-    """Round jacks: a ring (inputs grey, outputs in the accent) round the socket's hole."""
+    """Round jacks: a ring (inputs grey, outputs in the accent) round the socket's hole, on a square
+    plate that tells a jack from a knob."""
+    s.add("COLOUR name='KvJackPlate' rgba='38414cff'")
     for name, ring in (("KvJackIn", "KvJackRing"), ("KvJackOut", "KvAccent2")):
         s.add(f"GRAPHIC type='circ' name='{name}'")
         for i, v in enumerate(("0.00", "360.00", "0.00", "360.00")):
