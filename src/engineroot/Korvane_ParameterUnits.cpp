@@ -78,7 +78,7 @@ void apply(AM_AudioMan& engine) {
     // The sequencer's step values: 8 snapshots of 16 steps, -100..100 percent.
     for (int lane = 1; lane <= 8; ++lane)
         for (int step = 1; step <= 16; ++step) {
-            char name[16];
+            char name[32];
             std::snprintf(name, sizeof name, "V%d_%d", lane, step);
             setUnit(engine, "Seq1", name, T::kPercent);
         }
