@@ -2,9 +2,11 @@
 """Writes Korvane's shipped editor (data/Korvane.data/Data/Scripts/Korvane.txt) from the compact
 description below. The files are committed; a test checks they equal this output.
 
-Usage: scripts/make_skin.py [--check]   (--check: exit 1 when a committed file differs)
+Usage: scripts/make_skin.py [--check]   (--check: exit 1 when a committed file differs or the
+written skin breaks a reading rule: see skin_faults)
 """
 import os
+import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -23,7 +25,11 @@ BAY_X = PAGE_W
 BOTTOM_Y = PAGE_Y + PAGE_H
 U = 48                    # one cell column
 CH = 54                   # one cell row
-GH = 44                   # one row of sequencer steps
+GH = 40                   # one row of sequencer steps
+STEP_W = 46               # one column of sequencer steps: 16 of them and the lane names fill the page
+STEP_LEAD = 44            # the step grid's lane names, left of the steps
+STEP_TOP = 12             # the step grid's play-position lamps, above the steps
+STEP_NOW = 14             # the step grid's row of the values playing now, below the steps
 GAP = 8                   # between cards and page edges
 HEAD = 18                 # card title height
 PAD = 2                   # inside a card
@@ -54,13 +60,13 @@ class Editor:
 # k knob, r rotary switch (whole numbers), m menu (two columns), t text display (two columns),
 # s switch, j input jack (source selector), g slider (a sequencer step).
 OSC = [("TMode", "Tune mode", "m"), ("Tune", "Tune", "k"), ("FineTy", "Fine mode", "m"), ("Fine", "Fine", "k"),
-       ("Phase", "Phase", "k"), ("Reset", "Reset", "s"),
-       ("Vol", "Level", "k"), ("VMSc", "Level in", "j"), ("VMDpt", "Lvl mod", "k"), ("PMSrc", "PM in", "j"),
-       ("PMDpt", "PM depth", "k"), ("PMRes", "PM res", "m"), ("FMSrc", "FM in", "j"),
-       ("FMDpt", "FM depth", "k"), ("FMRes", "FM res", "m"), ("PDWv1", "Wave A", "m"), ("PDWv2", "Wave B", "m"),
-       ("PDVal", "Shape", "k"),
-       ("PDSrc", "Shape in", "j"), ("PDDpt", "Shp mod", "k"), ("FType", "Fractal", "m"), ("FVal", "Amount", "k"),
-       ("FSrc", "Frac in", "j"), ("FDpt", "Frac mod", "k")]
+       ("Phase", "Phase", "k"), ("Vol", "Level", "k"),
+       ("Reset", "Phase reset", "m"), ("VMSc", "Level in", "j"), ("VMDpt", "Lvl mod", "k"), ("PMSrc", "PM in", "j"),
+       ("PMDpt", "PM depth", "k"), ("PMRes", "PM res", "m"),
+       ("FMSrc", "FM in", "j"), ("FMDpt", "FM depth", "k"), ("FMRes", "FM res", "m"), ("PDWv1", "Wave A", "m"),
+       ("PDWv2", "Wave B", "m"),
+       ("PDVal", "Shape", "k"), ("PDSrc", "Shape in", "j"), ("PDDpt", "Shp mod", "k"), ("FType", "Fractal", "m"),
+       ("FVal", "Amount", "k"), ("FSrc", "Frac in", "j"), ("FDpt", "Frac mod", "k")]
 FILTER = [("FMSrc", "Input", "j"), ("FBSrc", "Input B", "j"), ("FMDpt", "In gain", "k"), ("Cutoff", "Cutoff", "k"),
           ("Res", "Reso", "k"), ("KeyFol", "Key trk", "k"),
           ("FMSrc1", "Mod 1 in", "j"), ("FMDpt1", "Mod 1", "k"), ("FMSrc2", "Mod 2 in", "j"), ("FMDpt2", "Mod 2", "k")]
@@ -86,9 +92,9 @@ VCA = [("Vol", "Volume", "k"), ("VCA", "VCA in", "j"), ("ModSrc", "Mod in", "j")
 
 PAGES = [
     ("Oscillators", [(f"OSCILLATOR {i}", f"Osc{i}", 8, OSC) for i in range(1, 5)]),
-    ("Filters", [(f"FILTER {i}", f"Filt{i}", 7, FILTER + (FILTER_RES if i < 3 else [])) for i in range(1, 5)]
-     + [("AMP 1", "VCA1", 3, VCA + [("AttS", "Smooth", "s")]), ("AMP 2", "VCA2", 3, VCA)]
-     + [(f"LAG {i}", f"Lag{i}", 2, LAG) for i in (1, 2)]),
+    ("Filters", [(f"FILTER {i}", f"Filt{i}", 8, FILTER + (FILTER_RES if i < 3 else [])) for i in range(1, 5)]
+     + [("AMP 1", "VCA1", 4, VCA + [("AttS", "Smooth", "s")]), ("AMP 2", "VCA2", 4, VCA)]
+     + [(f"LAG {i}", f"Lag{i}", 3, LAG) for i in (1, 2)]),
     ("Envelopes", [(f"ENVELOPE {i}", f"ENV{i}", 8, ENV) for i in range(1, 5)]
      + [(f"LFO {i}", f"LFO{i}", 5, LFO) for i in (1, 2)]
      + [(f"RAMP {i}", f"Ramp{i}", 2, RAMP) for i in (1, 2)]),
@@ -111,7 +117,7 @@ PAGES = [
     ("Effects", [("DISTORTION", "Dist1", 6, [("Type", "Type", "m"), ("Input", "Drive", "k"), ("Output", "Output", "k"),
                                               ("PreTilt", "Pre tilt", "k"), ("PstTilt", "Post tilt", "k"),
                                               ("CntFreq", "Centre", "k"), ("Low", "Low", "k"), ("High", "High", "k"),
-                                              ("PostFlt", "Post flt", "s")]),
+                                              ("PostFlt", "Post filter", "m")]),
                  ("SPRING REVERB", "SpRev1", 4, [("Drive", "Drive", "k"), ("Tone", "Tone", "k"),
                                                   ("Tension", "Tension", "k"), ("Decay", "Decay", "k"),
                                                   ("Width", "Width", "k"), ("Dry", "Dry", "k"), ("Wet", "Wet", "k"),
@@ -133,63 +139,36 @@ PAGES = [
                                                               "KvDim", "KvTrack")))]),
                  ("EFFECT GRID", "FXGrid", 4, [("GByp", "Bypass", "s"),
                                                ("Grid", "", Editor("Grid", 5, [("Grid Structure", "FXGrid", "Grid")],
+                                                                   # an effect that runs is lit in the accent
                                                                    ("KvField", "KvBorder", "KvTrack", "KvAccent2",
-                                                                    "KvText", "KvHeader", "KvHeaderLine", "KvSection",
-                                                                    "KvAccent", "KvTabText", "KvDim", "KvTrack")))])]),
+                                                                    "KvTabText", "KvAccent", "KvHeaderLine", "KvSection",
+                                                                    "KvAccent2", "KvTabText", "KvDim", "KvTrack")))])]),
     ("Voice", [("VOICES", "VCC", 8, [("Voices", "Voices", "m"), ("Voicing", "Voicing", "m"), ("Mode", "Mode", "m"),
                                      ("Prior", "Priority", "m"), ("PortaM", "Glide mode", "m"), ("Porta", "Glide", "k"),
                                      ("Porta2", "Glide 2", "k"), ("PRange", "Glide rng", "k"),
-                                     ("Drft", "Drift", "s"), ("MuCore", "Multi-core", "s"), ("ContEn", "Cont. env", "s")]),
+                                     ("Drft", "Drift", "s"), ("MuCore", "Multicore", "s")]),
                ("TUNING", "VCC", 8, [("PB", "Bend up", "m"), ("PBD", "Bend down", "m"), ("Trsp", "Transp.", "r"),
                                      ("FTun", "Fine tune", "k"), ("MTunS", "Tuning", "m"), ("MTunN", "Tuning file", "p"),
-                                     ("QtzKeys", "Keys", "r")]),
+                                     ("QtzKeys", "Keys", "r"), ("ContEn", "Cont. env", "s")]),
                ("VOICE DETUNE", "VCC", 8, [(f"Vc{i}", f"Voice {i}", "k") for i in range(1, 9)]),
                ("GLOBAL", "PCore", 8, [("SBase", "Swing base", "m"), ("Swing", "Swing", "k"),
                                        ("STrig", "Swing trig", "s"), ("CtrlA", "Control A", "m"),
                                        ("CtrlB", "Control B", "m")]),
                ("OUTPUT", "main", 3, [("CcOp", "Level", "k")]),
-               ("OUTPUT ROUTING", "PhsIV", 6, [("OutSrc1", "Out 1", "j"), ("Out1B", "Out 1 B", "j"),
+               ("OUTPUT ROUTING", "PhsIV", 7, [("OutSrc1", "Out 1", "j"), ("Out1B", "Out 1 B", "j"),
                                                ("OutSrc2", "Out 2", "j"), ("Out2B", "Out 2 B", "j"),
-                                               ("FiltLk", "Filter link", "m"), ("FiltSat", "Saturation", "m"),
+                                               ("FTTmp", "Flt tune", "k"), ("FiltLk", "Filter link", "m"),
                                                ("Qly", "Quality", "m"), ("FiltHP", "HP mode", "m"),
-                                               ("FiltPr", "Pre-shape", "m"), ("FTTmp", "Flt tune", "k")])]),
+                                               ("FiltPr", "Pre-shape", "m")])]),
     ("Settings", []),
     ("Browser", skin_browser.page),
 ]
-
-# The formatter each value box names, by module family (the module's name without its number) and
-# parameter; a parameter not listed shows its plain number (a position on a curve, not a unit).
-PERCENT = "percent"
-DB = "dbval"
-UNITS = {
-    "Osc": {"Vol": PERCENT, "VMDpt": PERCENT, "PMDpt": PERCENT, "PDVal": PERCENT, "PDDpt": PERCENT,
-            "Phase": PERCENT},
-    "Filt": {"KeyFol": PERCENT, "Res": PERCENT, "ResDpt": PERCENT},
-    "VCA": {"Vol": PERCENT, "PanDpt": PERCENT},
-    "Multi": {"Gain12": PERCENT, "Gain34": PERCENT},
-    "ENV": {"Sus": PERCENT, "Vel": PERCENT, "FR": PERCENT, "FRRng": PERCENT, "RMod": PERCENT, "LMod": PERCENT},
-    "LFO": {"Sym": PERCENT, "Phse": PERCENT, "DMD1": PERCENT},
-    "PhsIV": {"VtoD": PERCENT, "FTTmp": PERCENT},
-    "Dist": {"Input": DB, "Output": DB, "PreTilt": DB, "PstTilt": DB, "Low": DB, "High": DB},
-    "SpRev": {"Drive": DB, "Tone": DB, "Tension": PERCENT, "Decay": PERCENT, "Width": PERCENT, "Dry": PERCENT,
-              "Wet": PERCENT},
-    "Phase": {"FB": PERCENT, "Wet": PERCENT, "Depth": PERCENT, "Center": PERCENT, "Phase": PERCENT},
-    "Delay": {"SVol": PERCENT, "CVol": PERCENT, "FeedB": PERCENT, "Dry": PERCENT, "Wow": PERCENT},
-    "Scope": {"cs1": PERCENT, "cs2": PERCENT},
-    "PCore": {"Swing": PERCENT},
-    "VCC": {"PRange": PERCENT},
-    "main": {"CcOp": PERCENT},
-}
-
-
-def unit_of(module, parameter):
-    return UNITS.get(module.rstrip("0123456789"), {}).get(parameter)
-
 
 # Parameters no control binds, with the reason (the coverage test reads these lines).
 LEFT_OUT = [
     ("*", "Label", "the module's display name, set by the engine"),
     ("VCC", "MTunT", "the tuning table the engine reads from the tuning file or MTS-ESP master"),
+    ("PhsIV", "FiltSat", "stored with the patch; the filters' render does not read it"),
 ]
 
 # Every source an input jack can take, in the selectors' value order ("none" and "n/a" have no jack).
@@ -205,13 +184,36 @@ SOURCES = [
     "ModWheel", "PitchWheel", "Velocity", "Key1", "Key2", "Pressure", "Breath", "Gate", "XPress",
     "Random", "Alternate", "StackIndex",
 ]
-# Short captions for the patch bay where the value name is too long for a jack's cell.
-SOURCE_CAPTIONS = {"Osc1 raw wave": "Osc1 raw", "Osc2 raw wave": "Osc2 raw", "Osc3 raw wave": "Osc3 raw",
-                   "Osc4 raw wave": "Osc4 raw", "Filter3 LP": "F3 LP", "Filter4 LP": "F4 LP", "Filter3 HP": "F3 HP",
-                   "Filter4 HP": "F4 HP", "Filter3 BP": "F3 BP", "Filter4 BP": "F4 BP", "Multiple1": "Multi1",
-                   "Multiple2": "Multi2", "Multiple3": "Multi3", "Multiple4": "Multi4", "Rectifier1": "Rect1",
-                   "Rectifier2": "Rect2", "Inverter1": "Inv1", "Inverter2": "Inv2", "Quantiser1": "Quant",
-                   "ModWheel": "ModWhl", "PitchWheel": "PitchWhl", "StackIndex": "Stack", "Alternate": "Altern"}
+# The patch bay: the outputs grouped by module, each jack captioned as a musician reads it (the
+# heading names the module, so "LP 6dB" under "FILTER 1" reads "Filter 1 LP 6 dB"). Display only:
+# the jacks keep the engine's source names ("Wire@LP6_1"), which states and presets store.
+BAY_GROUPS = [
+    ("OSCILLATORS", [("Osc1", "Osc 1"), ("Osc2", "Osc 2"), ("Osc3", "Osc 3"), ("Osc4", "Osc 4"),
+                     ("Osc1 raw wave", "1 raw"), ("Osc2 raw wave", "2 raw"), ("Osc3 raw wave", "3 raw"),
+                     ("Osc4 raw wave", "4 raw")]),
+    ("FILTER 1", [("Lowpass1", "LP"), ("Highpass1", "HP"), ("BP1", "BP"), ("LP6_1", "LP 6dB"),
+                  ("LP12_1", "LP 12dB"), ("LP18_1", "LP 18dB")]),
+    ("FILTER 2", [("Lowpass2", "LP"), ("Highpass2", "HP"), ("BP2", "BP"), ("LP6_2", "LP 6dB"),
+                  ("LP12_2", "LP 12dB"), ("LP18_2", "LP 18dB")]),
+    ("FILTERS 3 AND 4", [("Filter3 LP", "3 LP"), ("Filter3 HP", "3 HP"), ("Filter3 BP", "3 BP"),
+                         ("Filter4 LP", "4 LP"), ("Filter4 HP", "4 HP"), ("Filter4 BP", "4 BP")]),
+    ("ENVELOPES AND RAMPS", [("ADSR1", "Env 1"), ("ADSR2", "Env 2"), ("ADSR3", "Env 3"), ("ADSR4", "Env 4"),
+                             ("Ramp1", "Ramp 1"), ("Ramp2", "Ramp 2")]),
+    ("LFOS", [("LFO1 Tri", "1 Tri"), ("LFO1 Sqr", "1 Square"), ("LFO1 Rnd", "1 Rand"), ("LFO2 Tri", "2 Tri"),
+              ("LFO2 Sqr", "2 Square"), ("LFO2 Rnd", "2 Rand")]),
+    ("SEQUENCER AND LAGS", [("Seq4", "Row 4"), ("Seq8", "Row 8"), ("Seq12", "Row 12"), ("Seq16", "Row 16"),
+                            ("Lag1A", "Lag 1 A"), ("Lag1B", "Lag 1 B"), ("Lag2A", "Lag 2 A"), ("Lag2B", "Lag 2 B")]),
+    ("MOD TOOLS", [("Multiple1", "Multi 1"), ("Multiple2", "Multi 2"), ("Multiple3", "Multi 3"),
+                   ("Multiple4", "Multi 4"), ("Inverter1", "Invert 1"), ("Inverter2", "Invert 2"),
+                   ("Rectifier1", "Rectify 1"), ("Rectifier2", "Rectify 2"), ("Quantiser1", "Quantise"),
+                   ("S&H1", "S & H"), ("Map1", "Map 1"), ("Map2", "Map 2")]),
+    ("PLAYING", [("Velocity", "Velocity"), ("Key1", "Key 1"), ("Key2", "Key 2"), ("Gate", "Gate"),
+                 ("ModWheel", "Mod wheel"), ("PitchWheel", "Pitch bend"), ("Pressure", "Pressure"),
+                 ("Breath", "Breath"), ("XPress", "Expression")]),
+    ("VOICE AND NOISE", [("Random", "Random"), ("Alternate", "Alternate"), ("StackIndex", "Stack no."),
+                         ("Current", "Constant"), ("Pink", "Pink"), ("White", "White")]),
+]
+assert sorted(src for _, group in BAY_GROUPS for src, _ in group) == sorted(SOURCES), "patch bay misses a source"
 
 
 # ---------------------------------------------------------------- the writer
@@ -265,7 +267,9 @@ def knob_graphics(s):
 
 
 def jack_graphics(s):
-    """Round jacks: a ring (inputs grey, outputs in the accent) round the socket's hole."""
+    """Round jacks: a ring (inputs grey, outputs in the accent) round the socket's hole, on a square
+    plate that tells a jack from a knob."""
+    s.add("COLOUR name='KvJackPlate' rgba='38414cff'")
     for name, ring in (("KvJackIn", "KvJackRing"), ("KvJackOut", "KvAccent2")):
         s.add(f"GRAPHIC type='circ' name='{name}'")
         for i, v in enumerate(("0.00", "360.00", "0.00", "360.00")):
@@ -276,8 +280,16 @@ def jack_graphics(s):
             s.add(f"GR_PROPERTY graphic='{name}' name='colour' id='{i}' value='{ring}'")
 
 
-def cell_width(kind):
-    return 2 * U if kind in ("m", "p") else (U - 4 if kind == "g" else U)
+WIDE = ("m", "p")  # cells two columns wide: menus, file choosers (and toggles with a long name)
+SHORT_TOGGLE = 7   # the most characters a toggle's name has on a one-column button
+
+
+def cell_span(kind, label):
+    return 2 if kind in WIDE or (kind == "s" and len(label) > SHORT_TOGGLE) else 1
+
+
+def cell_width(kind, label=""):
+    return U * cell_span(kind, label) if kind != "g" else STEP_W
 
 
 def cell(s, card, module, parameter, label, kind, x, y, arc, mask):
@@ -287,9 +299,13 @@ def cell(s, card, module, parameter, label, kind, x, y, arc, mask):
         s.colours(base, "KvField", "KvBorder", "KvAccent" if arc == "KvKnobArc" else "KvAccent2")
         s.prop(base, "direction", "vertical")
         s.param(base, "Slider Value", module, parameter)
+        # The zero line the step's bar grows from, so a step at 0 reads as 0, not as empty.
+        s.label(base + "Z", "", x + 15, y + GH // 2 - 1, 14, 1, card, mask=mask, back="KvDim")
+        s.prop(base + "Z", "clickThrough", "yes")
         return
-    w = cell_width(kind)
-    s.label(base + "L", label, x, y, w, 11, card, mask=mask)
+    w = cell_width(kind, label)
+    if kind != "s":  # a toggle carries its name on itself
+        s.label(base + "L", label, x, y, w, 11, card, mask=mask)
     if kind in ("k", "r"):
         s.control("Knob" if kind == "k" else "Rotary Switch", base, x + 10, y + 11, 28, 28, card, mask)
         s.prop(base, "graphics", "KvKnobTrack", 0)
@@ -298,9 +314,9 @@ def cell(s, card, module, parameter, label, kind, x, y, arc, mask):
         s.param(base, "Knob Value", module, parameter)
         if kind == "k":
             s.control("ValueDisplay", base + "V", x + 1, y + 39, w - 2, 11, card, mask)
-            s.prop(base + "V", "Decimal Places", "1")
+            s.prop(base + "V", "Decimal Places", "2")  # a value without a unit: the host's two decimals
             s.colours(base + "V", "none", "none", "KvText")
-            s.param(base + "V", "meter / parameter", module, parameter, unit_of(module, parameter))
+            s.param(base + "V", "meter / parameter", module, parameter)  # the parameter's own text
         else:  # whole numbers: their text from a display
             s.control("Display", base + "V", x + 1, y + 39, w - 2, 11, card, mask)
             s.colours(base + "V", "none", "none", "KvText", "KvDim")
@@ -315,11 +331,15 @@ def cell(s, card, module, parameter, label, kind, x, y, arc, mask):
         s.control("PresetSaver", base, x + 4, y + 15, w - 8, 20, card, mask)
         s.colours(base, "KvField", "KvBorder", "KvText")
         s.param(base, "MPreset", module, parameter)
-    elif kind == "s":
-        s.control("Button On-Off", base, x + 10, y + 18, 28, 16, card, mask)
+    elif kind == "s":  # a toggle that says what it switches: its name on the button, lit when on
+        s.control("Button On-Off", base, x + 2, y + 15, w - 4, 20, card, mask)
         s.colours(base, "KvTrack", "KvBorder", "none", "KvAccent")
         s.param(base, "Button Value", module, parameter)
-    elif kind == "j":
+        s.label(base + "N", label, x + 2, y + 15, w - 4, 20, card, size=VALUE, colour="KvText", mask=mask)
+        s.prop(base + "N", "clickThrough", "yes")
+    elif kind == "j":  # a socket on a square plate: a jack, never mistaken for a knob
+        s.label(base + "P", "", x + 11, y + 12, 26, 26, card, mask=mask, back="KvJackPlate")
+        s.prop(base + "P", "clickThrough", "yes")
         s.control("Wire In", base, x + 12, y + 13, 24, 24, card, mask)
         s.prop(base, "graphics", "KvJackIn", 0)
         s.colours(base, "none", "none", "KvBorder")
@@ -340,7 +360,7 @@ def layout_cells(items, columns):
             out.append((item, 0, y))
             y += kind.rows * CH
             continue
-        span = 2 if kind in ("m", "p") else 1
+        span = cell_span(kind, item[1])
         if col + span > columns:
             col, y = 0, y + row_height(kind)
         out.append((item, col, y))
@@ -356,11 +376,17 @@ def row_height(kind):
 
 
 def column_width(items):
-    return U - 4 if items and items[0][2] == "g" else U
+    return STEP_W if items and items[0][2] == "g" else U
+
+
+def is_step_grid(items):
+    return bool(items) and items[0][2] == "g"
 
 
 def card_size(columns, items):
     _, height = layout_cells(items, columns)
+    if is_step_grid(items):
+        return STEP_LEAD + columns * column_width(items) + 2 * PAD, HEAD + PAD + STEP_TOP + height + STEP_NOW + PAD
     return columns * column_width(items) + 2 * PAD, HEAD + PAD + height + PAD
 
 
@@ -390,6 +416,9 @@ def write_card(s, index, title, module, columns, items, x, y, w, h, mask, extra=
     s.colours(card + "T", "KvHeader", "KvHeader", "KvText", "KvDim", "KvText", "KvHeaderLine")
     arc = "KvKnobArc" if index % 2 == 0 else "KvKnobArc2"
     cw = column_width(items)
+    left, top = PAD, HEAD + PAD
+    if is_step_grid(items):
+        left, top = step_grid_frame(s, card, module, columns, cw, len(items) // columns, "ffffffff")
     for (parameter, label, kind), col, y in layout_cells(items, columns)[0]:
         if isinstance(kind, Editor):
             name = f"Kv{module}_{parameter}"
@@ -398,7 +427,29 @@ def write_card(s, index, title, module, columns, items, x, y, w, h, mask, extra=
             for port, mod, par in kind.bindings:
                 s.param(name, port, mod, par)
             continue
-        cell(s, card, module, parameter, label, kind, PAD + col * cw, HEAD + PAD + y, arc, "ffffffff")
+        cell(s, card, module, parameter, label, kind, left + col * cw, top + y, arc, "ffffffff")
+
+
+def step_grid_frame(s, card, module, columns, cw, lanes, mask):
+    """Around the step sliders: the lane names, a lamp over the step each lane plays now, and the
+    values the morph plays now under the steps. Returns where the sliders start."""
+    left, top = PAD + STEP_LEAD, HEAD + PAD + STEP_TOP
+    for step in range(1, columns + 1):
+        x = left + (step - 1) * cw
+        lamp = f"Kv{module}_SRL{step}"
+        s.control("Meter", lamp, x + 14, HEAD + PAD + 3, 16, 6, card, mask)
+        s.colours(lamp, "KvTrack", "none", "KvAccent")
+        s.param(lamp, "Meter Value", module, f"SRL{step}")
+        now = f"Kv{module}_SVM{step}"
+        s.control("Meter", now, x + 8, top + lanes * GH + 2, 28, STEP_NOW - 4, card, mask)
+        s.colours(now, "KvField", "none", "KvAccent2")
+        s.param(now, "Meter Value", module, f"SVM{step}")
+    s.label(f"Kv{module}_PlayL", "Playing", PAD, HEAD + PAD, STEP_LEAD - 4, STEP_TOP, card, size=8, align=0)
+    for lane in range(1, lanes + 1):
+        s.label(f"Kv{module}_Lane{lane}L", f"Snap {lane}", PAD + 2, top + (lane - 1) * GH + GH // 2 - 6,
+                STEP_LEAD - 6, 12, card, size=LABEL, align=0, colour="KvText")
+    s.label(f"Kv{module}_NowL", "Morph", PAD, top + lanes * GH, STEP_LEAD - 4, STEP_NOW, card, size=8, align=0)
+    return left, top
 
 
 def frame(s):
@@ -483,15 +534,25 @@ def patch_bay(s):
     s.colours(bay, "KvBay")
     s.label("KvBayT", "OUTPUTS  -  drag to an input", 8, 6, W - BAY_X - 16, 14, bay, size=10, align=0,
             colour="KvDim")
-    cols, cw, rh = 5, (W - BAY_X - 8) // 5, 32
-    for i, source in enumerate(SOURCES):
-        x, y = 4 + (i % cols) * cw, TAB_H + 2 + (i // cols) * rh
-        name = f"Wire@{source}"
-        s.control("Wire Out", name, x + (cw - 18) // 2, y, 18, 18, bay)
-        s.prop(name, "graphics", "KvJackOut", 0)
-        s.colours(name, "none", "none")
-        s.label(f"KvSrc{i}L", SOURCE_CAPTIONS.get(source, source), x, y + 18, cw, 11, bay, size=8)
-    assert TAB_H + 2 + ((len(SOURCES) - 1) // cols + 1) * rh <= TAB_H + PAGE_H, "patch bay overflows"
+    cols, rh, head = 6, 27, 12
+    cw = (W - BAY_X - 8) // cols
+    y = TAB_H - 4
+    for g, (heading, group) in enumerate(BAY_GROUPS):
+        s.label(f"KvBayG{g}", heading, 6, y, W - BAY_X - 12, head - 1, bay, size=8, align=0, colour="KvHeaderLine")
+        y += head
+        for i, (source, caption) in enumerate(group):
+            x = 4 + (i % cols) * cw
+            if i and i % cols == 0:
+                y += rh
+            name = f"Wire@{source}"
+            s.label(f"KvSrc{g}_{i}P", "", x + (cw - 18) // 2, y - 1, 18, 17, bay, back="KvJackPlate")
+            s.prop(f"KvSrc{g}_{i}P", "clickThrough", "yes")
+            s.control("Wire Out", name, x + (cw - 16) // 2, y, 16, 16, bay)
+            s.prop(name, "graphics", "KvJackOut", 0)
+            s.colours(name, "none", "none")
+            s.label(f"KvSrc{g}_{i}L", caption, x, y + 16, cw, 10, bay, size=7, colour="KvText")
+        y += rh
+    assert y <= TAB_H + PAGE_H, f"patch bay overflows: {y}"
 
 
 def bottom(s):
@@ -600,6 +661,72 @@ def outputs():
     return {"Scripts/Korvane.txt": korvane(), "Scripts/PreferencesMenu.txt": preferences_page()}
 
 
+# ---------------------------------------------------------------- the checks of the written skin
+LINE = re.compile(r"(\w+)='([^']*)'")
+
+
+def parse_skin(text):
+    """Controls of a written script: name -> dict(type, bounds, parent, mask, props, params)."""
+    controls = {}
+    for line in text.splitlines():
+        fields = dict(LINE.findall(line))
+        if line.startswith("CONTROL "):
+            x, y, w, h = (float(v) for v in fields["bounds"].split())
+            controls[fields["name"]] = {"type": fields["type"], "bounds": (x, y, w, h), "parent": fields["parent"],
+                                        "mask": int(fields["layerMask"], 16), "props": {}, "params": []}
+        elif line.startswith("PROPERTY ") and fields.get("control") in controls:
+            controls[fields["control"]]["props"][fields["name"]] = fields["value"]
+        elif line.startswith("PARAMETER ") and fields.get("control") in controls:
+            controls[fields["control"]]["params"].append(fields)
+    return controls
+
+
+def overlaps(a, b):
+    return min(a[0] + a[2], b[0] + b[2]) - max(a[0], b[0]) > 0.01 and min(a[1] + a[3], b[1] + b[3]) - max(a[1], b[1]) > 0.01
+
+
+def inside(inner, outer):
+    return (inner[0] >= outer[0] - 0.01 and inner[1] >= outer[1] - 0.01 and inner[0] + inner[2] <= outer[0] + outer[2] + 0.01
+            and inner[1] + inner[3] <= outer[1] + outer[3] + 0.01)
+
+
+def skin_faults(text):
+    """What a user would read wrong on the module pages: a value box without the parameter's own
+    text, a list value shown as a number, a toggle without a name, labels over each other, a
+    control outside its card or hidden by it."""
+    controls = parse_skin(text)
+    faults = []
+    in_card = {n: c for n, c in controls.items() if c["parent"].startswith("KvCard") and not c["parent"].endswith("T")}
+    for name, c in in_card.items():
+        card = controls[c["parent"]]
+        if not inside(c["bounds"], (0, 0, card["bounds"][2], card["bounds"][3])):
+            faults.append(f"{name} lies outside its card {c['parent']}")
+        if c["mask"] != 0xFFFFFFFF:  # a card has no layers: a page's mask would hide the control
+            faults.append(f"{name} is hidden by its card's layers")
+        if c["type"] == "ValueDisplay":
+            if not c["params"]:
+                faults.append(f"value box {name} shows no parameter")
+            elif any(p.get("valuestring") == "generic" for p in c["params"]):
+                faults.append(f"value box {name} shows a bare number, not its parameter's text")
+        if c["type"] == "Display" and any(p["port"] != "integer" for p in c["params"]):
+            faults.append(f"list value {name} is not shown by its value names")
+        if c["type"] == "Button On-Off":
+            named = [n for n, o in in_card.items() if o["type"] == "Label" and o["parent"] == c["parent"]
+                     and o["props"].get("labeltext") and inside(o["bounds"], c["bounds"])]
+            if not named:
+                faults.append(f"toggle {name} has no name on it")
+    labels = [(n, c) for n, c in controls.items() if c["type"] == "Label" and c["props"].get("labeltext")]
+    by_parent = {}
+    for n, c in labels:
+        by_parent.setdefault(c["parent"], []).append((n, c))
+    for group in by_parent.values():
+        for i, (a, ca) in enumerate(group):
+            for b, cb in group[i + 1:]:
+                if ca["mask"] & cb["mask"] and overlaps(ca["bounds"], cb["bounds"]):
+                    faults.append(f"labels {a} and {b} overlap")
+    return faults
+
+
 def main(argv):
     check = "--check" in argv
     stale = []
@@ -613,10 +740,12 @@ def main(argv):
         else:
             with open(path, "w", encoding="utf-8") as f:
                 f.write(text)
+    faults = skin_faults(outputs()["Scripts/Korvane.txt"]) if check else []
+    for fault in faults:
+        print("skin: " + fault)
     if stale:
         print("out of date (run scripts/make_skin.py): " + ", ".join(stale))
-        return 1
-    return 0
+    return 1 if stale or faults else 0
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@
 #include "graphics/AM_Graphic.h"
 #include "guibase/AM_IViewMan.h"
 #include "guibase/AM_ViewProperty.h"
+#include "params/AM_ParameterText.h"
 #include "params/AM_ValueToStringObject.h"
 #include "params/ParameterInfo.h"
 
@@ -67,7 +68,14 @@ std::string AM_View_ValueDisplay::formatValue() {
     // The formatter the skin named for the parameter shows its unit; the plain number is the
     // generic formatter's place, with the display's own decimals.
     AM_ValueToStringObject* formatter = ports[0].formatter;
-    if (textFormat == kFormatNone && formatter && std::strcmp(formatter->getName(), "generic") != 0) {
+    const bool generic = !formatter || std::strcmp(formatter->getName(), "generic") == 0;
+    // Without a formatter of its own a parameter with a unit shows its own text, the host's.
+    if (textFormat == kFormatNone && generic && ports[0].parameter && AM_ParameterText::hasUnit(*ports[0].parameter)) {
+        char text[64] = {};
+        AM_ParameterText::format(*ports[0].parameter, value, text, sizeof text);
+        return text;
+    }
+    if (textFormat == kFormatNone && !generic) {
         char text[64] = {};
         formatter->format(viewMan ? viewMan->getFormatContext() : nullptr, ports[0].parameter, value, text, sizeof text);
         return text;

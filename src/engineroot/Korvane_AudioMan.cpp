@@ -6,6 +6,7 @@
 #include "engine/AM_PluginDefinition.h"
 #include "engineroot/Korvane_ModuleSet.h"
 #include "engineroot/Korvane_ModulationMenu.h"
+#include "engineroot/Korvane_ParameterUnits.h"
 #include "foundation/AM_Log.h"
 #include "foundation/AM_STD_Print.h"
 #include "params/AM_ParaMan.h"
@@ -180,6 +181,7 @@ void Korvane_AudioMan::adjustParameters() {
     }
 
     for (const ModuleParameter& p : kNotLearnable) hideParameterFromMIDILearn(p.module, p.parameter);
+    Korvane_ParameterUnits::apply(*this);
     markHostModulation();
     for (const ModuleParameter& p : kNotHostModulated) hideParameterFromHostModulation(p.module, p.parameter);
 }

@@ -2,7 +2,7 @@
 #include "plugin/AM_HostParameters.h"
 
 #include "engineroot/AM_AudioMan.h"
-#include "foundation/AM_NumberText.h"
+#include "params/AM_ParameterText.h"
 #include "params/ParameterInfo.h"
 
 #include <algorithm>
@@ -77,8 +77,7 @@ void valueToText(const ParameterInfo& record, const ValueNames& names, double va
     // A stepped parameter shows the step its value plays, so the text reads back to that step (a
     // value beyond the range keeps its own number).
     if (isStepped(record) && std::isfinite(value)) value = std::floor(value - record.minValue + 0.5) + record.minValue;
-    if (std::fabs(value) < 0.005) value = 0.0; // no "-0.00"
-    AM_NumberText::format(buffer, size, "%.2f", value);
+    AM_ParameterText::format(record, value, buffer, size);
 }
 
 bool textToValue(const ParameterInfo& record, const ValueNames& names, const char* text, double& value) {
@@ -88,10 +87,8 @@ bool textToValue(const ParameterInfo& record, const ValueNames& names, const cha
         value = clampToRecord(record, record.minValue + position);
         return true;
     }
-    std::string number(t);
-    std::replace(number.begin(), number.end(), ',', '.');
     double read = 0.0;
-    if (AM_NumberText::parseDouble(number, read) == 0 || !std::isfinite(read)) return false;
+    if (!AM_ParameterText::parse(record, t, read)) return false;
     value = clampToRecord(record, read);
     return true;
 }

@@ -19,14 +19,16 @@ struct ValueNames {
 };
 ValueNames valueNamesOf(AM_AudioMan& engine, const ParameterInfo& record, std::int32_t publishedIndex);
 
-// The display text: the value's name when it has one, else the value with two decimals (always
-// with a '.', whatever locale the host set): for a stepped parameter the step the value plays, and
-// never a negative zero. Writes at most size - 1 characters.
+// The display text: the value's name when it has one, else the parameter's own text (its unit,
+// AM_ParameterText; two decimals without one), always with a '.', whatever locale the host set: for
+// a stepped parameter the step the value plays, and never a negative zero. Writes at most size - 1
+// characters.
 void valueToText(const ParameterInfo& record, const ValueNames& names, double value, char* buffer,
                  std::uint32_t size);
 
 // The plain value a text stands for: one of the value names (blanks around it and letter case
-// aside), else a number ("0,5" and "1e3" read as 0.5 and 1000, a unit after it is ignored),
+// aside), else a number ("0,5" and "1e3" read as 0.5 and 1000) in the unit the text shows, a
+// "kHz" or "s" after it scaling it, any other text after it ignored,
 // clamped to the range and, for integer parameters, to a whole step. False for a text without a
 // number and for numbers that are no finite value.
 bool textToValue(const ParameterInfo& record, const ValueNames& names, const char* text, double& value);

@@ -22,6 +22,8 @@ struct OscTable {
     std::array<ParameterInfo, Korvane_Osc::kParameterCount> records;
     AM_NameSlot filterLink[3] = {};
     AM_NameSlot quality[2] = {};
+    AM_NameSlot filterHP[3] = {};
+    AM_NameSlot preShape[2] = {};
     AM_NameSlot tapMaps[3] = {};
 
     OscTable()
@@ -68,6 +70,11 @@ struct OscTable {
         for (int k = 0; k < 3; ++k) AM_fillNameSlot(filterLink[k], link[k]);
         AM_fillNameSlot(quality[0], "Good");
         AM_fillNameSlot(quality[1], "High");
+        // The corner of the filters' feedback high-pass that each FilterHP value picks.
+        const char* hp[] = {"20 Hz", "35 Hz", "50 Hz"};
+        for (int k = 0; k < 3; ++k) AM_fillNameSlot(filterHP[k], hp[k]);
+        AM_fillNameSlot(preShape[0], "Off");
+        AM_fillNameSlot(preShape[1], "On");
         const char* maps[] = {"Cosine", "TapMap1", "TapMap2"};
         for (int k = 0; k < 3; ++k) AM_fillNameSlot(tapMaps[k], maps[k]);
     }
@@ -87,23 +94,21 @@ const ParameterInfo* Korvane_OscTable::record(std::int32_t index) {
 
 std::int32_t Korvane_OscTable::valueNames(std::int32_t index, const AM_NameSlot*& names) {
     const OscTable& t = oscTable();
+    const auto list = [&names](const AM_NameSlot* first, std::int32_t count) {
+        names = first;
+        return count;
+    };
     names = nullptr;
     switch (index) {
     case 5: case 6: case 7: case 8: case 9:
     case 13: case 14: case 15: case 16:
     case 20: case 21: case 31: case 32:
-        names = Korvane_ModSource::names();
-        return Korvane_ModSource::kOffered;
-    case 10:
-        names = t.filterLink;
-        return 3;
-    case 12:
-        names = t.quality;
-        return 2;
-    case 23: case 24: case 25: case 26:
-        names = t.tapMaps;
-        return 3;
-    default:
-        return 0;
+        return list(Korvane_ModSource::names(), Korvane_ModSource::kOffered);
+    case 10: return list(t.filterLink, 3);
+    case 12: return list(t.quality, 2);
+    case 17: return list(t.filterHP, 3);
+    case 18: return list(t.preShape, 2);
+    case 23: case 24: case 25: case 26: return list(t.tapMaps, 3);
+    default: return 0;
     }
 }

@@ -83,6 +83,8 @@ const AM_NameSlot kVpModeNames[] = {"poly", "mono", "legato", "duo", "n|a"};
 const AM_NameSlot kVpModeNamesWithoutDuo[] = {"poly", "mono", "legato", "n|a"};
 const AM_NameSlot kVpGlideModeNames[] = {"time", "rate"};
 const AM_NameSlot kVpPriorityNames[] = {"last", "lowest", "highest"};
+// 0: the microtuning master when one runs (else equal temperament), 1: the table of a tuning file.
+const AM_NameSlot kVpTuningModeNames[] = {"MTS-ESP", "File"};
 
 const AM_NameSlot* vpPitchBendNames() {
     static const auto names = [] {
@@ -150,6 +152,7 @@ std::int32_t valueNames(std::int32_t j, bool voiceCountTable, bool minimalSet, b
     case AM_VoiceParam::kPitchBendUp:
     case AM_VoiceParam::kPitchBendDown: out = vpPitchBendNames(); return 27;
     case AM_VoiceParam::kNotePriority: out = kVpPriorityNames; return 3;
+    case AM_VoiceParam::kTuningMode: out = kVpTuningModeNames; return 2;
     default: return 0;
     }
 }

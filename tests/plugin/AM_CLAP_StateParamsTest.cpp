@@ -294,7 +294,7 @@ TEST(AM_CLAP_Params, ValuesAreClampedAndTextsConvertBothWays) {
     host.create();
     Korvane_AudioMan& engine = engineIn(host);
     const auto* params = host.ext<clap_plugin_params_t>(CLAP_EXT_PARAMS);
-    const clap_id id = floatParam(engine, "ENV1", "Atk");
+    const clap_id id = floatParam(engine, "Osc1", "Vol"); // a level in percent
     ASSERT_NE(id, CLAP_INVALID_ID);
     const ParameterInfo* r = engine.getParameterInfo(static_cast<std::int32_t>(id), true);
     double value = -1.0;
@@ -305,7 +305,7 @@ TEST(AM_CLAP_Params, ValuesAreClampedAndTextsConvertBothWays) {
 
     char text[64];
     EXPECT_TRUE(params->value_to_text(host.plugin, id, 0.5, text, sizeof text));
-    EXPECT_STREQ(text, "0.50");
+    EXPECT_STREQ(text, "0.5%");
     EXPECT_FALSE(params->value_to_text(host.plugin, id, 0.5, nullptr, 10));
     EXPECT_FALSE(params->value_to_text(host.plugin, id, 0.5, text, 0));
     const struct {
@@ -320,6 +320,16 @@ TEST(AM_CLAP_Params, ValuesAreClampedAndTextsConvertBothWays) {
         if (t.ok) {
             EXPECT_DOUBLE_EQ(v, t.value) << t.text;
         }
+    }
+    // A time on the envelope's curve shows and reads as the time it stands for.
+    const clap_id attack = floatParam(engine, "ENV1", "Atk");
+    ASSERT_NE(attack, CLAP_INVALID_ID);
+    EXPECT_TRUE(params->value_to_text(host.plugin, attack, 50.0, text, sizeof text));
+    EXPECT_STREQ(text, "2.5s");
+    for (const char* typed : {"2.5s", "2500ms", "2500"}) {
+        double v = 0.0;
+        EXPECT_TRUE(params->text_to_value(host.plugin, attack, typed, &v)) << typed;
+        EXPECT_NEAR(v, 50.0, 1e-9) << typed;
     }
 
     // An integer parameter with value names shows the name; beyond the list the number.

@@ -319,8 +319,10 @@ TEST(AM_VST2_Parameters, NamesLabelsAndDisplays) {
         sawAttack |= name == "ENV1: Attack";
 
         const std::string label = p.text(effGetParamLabel, i);
-        if (r->unit[0] != 0) EXPECT_EQ(label, r->unit) << name;
-        else if (r->maxValue == 100.0f && (r->minValue == 0.0f || r->minValue == -100.0f)) {
+        if (r->unit[0] != 0) {
+            EXPECT_EQ(label, r->unit) << name;
+            sawPercent = sawPercent || label == "%";
+        } else if (r->maxValue == 100.0f && (r->minValue == 0.0f || r->minValue == -100.0f)) {
             EXPECT_EQ(label, "%") << name;
             sawPercent = true;
         } else EXPECT_EQ(label, "") << name;

@@ -3,6 +3,7 @@
 #include "Vst3TestHost.h"
 #include "engine/KorvaneRig.h"
 #include "engineroot/Korvane_AudioMan.h"
+#include "params/AM_ParameterText.h"
 #include "params/ParameterInfo.h"
 
 #include <gtest/gtest.h>
@@ -95,8 +96,10 @@ TEST(AM_VST3_Parameters, ValueTextsAndConversions) {
     ASSERT_GE(f, 0);
     const ::ParameterInfo* record = p.object().getEngine()->getParameterInfo(f, true);
     ASSERT_EQ(p.controller->getParamStringByValue(static_cast<ParamID>(f), 0.25, text), kResultOk);
+    // The parameter's own text, its unit with it.
     char expected[64];
-    std::snprintf(expected, sizeof expected, "%.2f", record->minValue + 0.25 * (record->maxValue - record->minValue));
+    AM_ParameterText::format(*record, record->minValue + 0.25 * (record->maxValue - record->minValue), expected,
+                             sizeof expected);
     EXPECT_EQ(utf8Of(text), expected);
     std::u16string typed = utf16Of(expected);
     ASSERT_EQ(p.controller->getParamValueByString(static_cast<ParamID>(f), typed.data(), value), kResultOk);

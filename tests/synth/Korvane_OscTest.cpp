@@ -139,6 +139,12 @@ TEST(Korvane_Osc, ValueListsBelongOnlyToSelectorsAndSwitches) {
         } else if (i == 12) {
             ASSERT_EQ(count, 2);
             EXPECT_EQ(oscSlotText(names, 0) + "|" + oscSlotText(names, 1), "Good|High");
+        } else if (i == 17) { // the filters' feedback high-pass corner
+            ASSERT_EQ(count, 3);
+            EXPECT_EQ(oscSlotText(names, 0) + "|" + oscSlotText(names, 1) + "|" + oscSlotText(names, 2), "20 Hz|35 Hz|50 Hz");
+        } else if (i == 18) {
+            ASSERT_EQ(count, 2);
+            EXPECT_EQ(oscSlotText(names, 0) + "|" + oscSlotText(names, 1), "Off|On");
         } else if (i >= 23 && i <= 26) {
             ASSERT_EQ(count, 3) << i;
             EXPECT_EQ(oscSlotText(names, 0) + "|" + oscSlotText(names, 1) + "|" + oscSlotText(names, 2), "Cosine|TapMap1|TapMap2");

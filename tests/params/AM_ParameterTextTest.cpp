@@ -1,0 +1,111 @@
+#include "params/AM_ParameterText.h"
+
+#include "params/ParameterInfo.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace parametertext {
+
+ParameterInfo floatWithUnit(const char* unit) {
+    ParameterInfo record("P", "Param", AM_ParamKind::kFloat, -200, 200, 0, "");
+    AM_ParameterText::setUnit(record, unit);
+    return record;
+}
+
+std::string textOf(const char* unit, double value) {
+    char out[64];
+    AM_ParameterText::format(floatWithUnit(unit), value, out, sizeof out);
+    return out;
+}
+
+struct TextCase {
+    const char* unit;
+    double value;
+    const char* text;
+};
+
+TEST(AM_ParameterText, EachUnitShowsTheQuantityItsValueStandsFor) {
+    const TextCase cases[] = {
+        {"%", 50.0, "50%"},           {"%", -5.0, "-5%"},           {"%", 7.26, "7.26%"},
+        {"%", 12.6, "12.6%"},         {"dB", -6.0, "-6dB"},         {"dB/2", -12.0, "-6dB"},
+        {"Hz", 1500.0, "1.5kHz"},     {"ms", 12.34, "12.34ms"},     {"st", 7.0, "7st"},
+        {"st", -12.5, "-12.5st"},     {"ct", 12.5, "12.5ct"},       {"oct", 2.5, "2.5oct"},
+        {"/16", 4.0, "4/16"},         {"pitch", 69.0, "440Hz"},     {"pitch", 57.0, "220Hz"},
+        {"pitch", 150.0, "47.36kHz"}, {"pitch", 60.0, "261.6Hz"},   {"pitch-24", 69.0, "110Hz"},
+        {"envtime", 50.0, "2.5s"},    {"envtime", 10.0, "20ms"},    {"envtime", 100.0, "20s"},
+        {"envtime", 0.0, "0ms"},      {"2^s", -3.0, "125ms"},       {"2^s", 1.0, "2s"},
+        {"", 3.14159, "3.14"},        {"furlongs", -0.001, "0.00"},
+    };
+    for (const TextCase& c : cases)
+        EXPECT_EQ(textOf(c.unit, c.value), c.text) << c.unit << " " << c.value;
+}
+
+// Whoever reads the unit field as text (a VST2 host's label) reads the unit the text shows; the
+// scale behind it is only for this table.
+TEST(AM_ParameterText, TheUnitFieldNamesTheShownUnitFirst) {
+    EXPECT_STREQ(floatWithUnit("pitch").unit, "Hz");
+    EXPECT_STREQ(floatWithUnit("envtime").unit, "ms");
+    EXPECT_STREQ(floatWithUnit("dB/2").unit, "dB");
+    EXPECT_STREQ(floatWithUnit("%").unit, "%");
+    EXPECT_TRUE(AM_ParameterText::hasUnit(floatWithUnit("envtime")));
+    EXPECT_FALSE(AM_ParameterText::hasUnit(floatWithUnit("")));
+    EXPECT_FALSE(AM_ParameterText::hasUnit(floatWithUnit("Hertz")));
+    EXPECT_STREQ(floatWithUnit("Hertz").unit, "");
+    // A unit a record was built with shows too; a name the table does not know stays a number.
+    const ParameterInfo built("P", "Param", AM_ParamKind::kFloat, 0, 100, 0, "Hz");
+    char out[32];
+    AM_ParameterText::format(built, 1500.0, out, sizeof out);
+    EXPECT_STREQ(out, "1.5kHz");
+    const ParameterInfo odd("P", "Param", AM_ParamKind::kFloat, 0, 100, 0, "pitch");
+    AM_ParameterText::format(odd, 69.0, out, sizeof out);
+    EXPECT_STREQ(out, "69.00");
+}
+
+struct ParseCase {
+    const char* unit;
+    const char* text;
+    double value;
+};
+
+TEST(AM_ParameterText, ATypedTextReadsBackInTheUnitItShows) {
+    const ParseCase cases[] = {
+        {"pitch", "440Hz", 69.0},    {"pitch", " 1kHz ", 69.0 + 12.0 * std::log2(1000.0 / 440.0)},
+        {"pitch", "220", 57.0},      {"envtime", "2.5s", 50.0},
+        {"envtime", "2500ms", 50.0}, {"envtime", "2500", 50.0},
+        {"%", "12%", 12.0},          {"ct", "3,5", 3.5},
+        {"2^s", "125ms", -3.0},      {"", "1e3", 1000.0},
+    };
+    for (const ParseCase& c : cases) {
+        double value = -1.0;
+        ASSERT_TRUE(AM_ParameterText::parse(floatWithUnit(c.unit), c.text, value)) << c.unit << " " << c.text;
+        EXPECT_NEAR(value, c.value, 1e-9) << c.unit << " " << c.text;
+    }
+}
+
+TEST(AM_ParameterText, ATextWithoutANumberOrAQuantityOutsideTheScaleIsRefused) {
+    double value = 7.0;
+    EXPECT_FALSE(AM_ParameterText::parse(floatWithUnit("%"), "loud", value));
+    EXPECT_FALSE(AM_ParameterText::parse(floatWithUnit("pitch"), "0Hz", value));
+    EXPECT_FALSE(AM_ParameterText::parse(floatWithUnit("pitch"), "-5Hz", value));
+    EXPECT_FALSE(AM_ParameterText::parse(floatWithUnit("envtime"), "-1ms", value));
+    EXPECT_FALSE(AM_ParameterText::parse(floatWithUnit(""), "", value));
+    EXPECT_EQ(value, 7.0);
+}
+
+// What hosts rely on: a shown text typed back gives the value within half a hundredth, and shows
+// the same text again.
+TEST(AM_ParameterText, EveryShownTextReadsBackToItsValueAndItsText) {
+    for (const char* unit :
+         {"%", "dB", "dB/2", "Hz", "ms", "st", "ct", "pitch", "pitch-24", "envtime", "2^s"})
+        for (double v : {0.3, 1.0, 12.3456, 69.0, 99.99, 150.0}) {
+            const std::string text = textOf(unit, v);
+            double back = 0.0;
+            ASSERT_TRUE(AM_ParameterText::parse(floatWithUnit(unit), text, back)) << unit << " " << v;
+            EXPECT_NEAR(back, v, 0.005) << unit << " " << text;
+            EXPECT_EQ(textOf(unit, back), text) << unit << " " << v;
+        }
+}
+
+} // namespace parametertext
