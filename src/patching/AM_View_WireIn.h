@@ -59,6 +59,9 @@ public:
     void paintInZLayer(AM_Context& context) override;
     AM_Rect getZLayerArea() const override { return cableBounds(); }
     void boundsChanged() override { updateCablePath(true); }
+    // The cable reaches past the jack's page (over the patch bay): it is redrawn where it lies
+    // whenever the jack is shown or hidden.
+    void setVisible(bool visible, uint32_t layerMask, bool withSiblings) override;
     void listPreferences(std::vector<const AM_ViewPreferenceItem*>& list) override;
     bool isListeningToPreference(const char* preference) const override;
     int listProperties(AM_ViewProperty* out, int capacity) override;
