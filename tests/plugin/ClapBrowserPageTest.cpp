@@ -175,6 +175,18 @@ TEST_F(ClapBrowserPage, TheFactoryBankIsFoundAndADoubleClickLoadsAPreset) {
     ASSERT_EQ(categories.size(), 1u) << "one category per factory preset";
     EXPECT_EQ(categories.front().rfind("Bass", 0), 0u) << categories.front();
     EXPECT_FALSE(texts(inspector->getCharacterHeader()).empty());
+    // Chips of one line stand apart and keep room around their text, so they read as chips.
+    int pairs = 0;
+    for (AM_View_Header* header : {inspector->getFeaturesHeader(), inspector->getCharacterHeader()}) {
+        const std::vector<AM_StateButton::Control*> chips = inspector->tagButtons(header);
+        for (std::size_t i = 1; i < chips.size(); ++i) {
+            const AM_Rect &a = chips[i - 1]->getBounds(), &b = chips[i]->getBounds();
+            if (b.y != a.y) continue;
+            ++pairs;
+            EXPECT_GE(b.x - (a.x + a.width), 6.0f) << chips[i - 1]->getText() << " | " << chips[i]->getText();
+        }
+    }
+    EXPECT_GT(pairs, 0) << "two tags on one line";
 }
 
 TEST_F(ClapBrowserPage, ASearchTypedIntoTheFieldAndATagNarrowTheList) {
