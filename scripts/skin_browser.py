@@ -57,6 +57,8 @@ def left_pane(s, w):
               "KvBorder", "KvTab", "KvBorder", "KvText", "KvAccent", "KvAccent", "KvTabText", "KvMeterHot",
               "KvMeterHot", "KvText", "KvField", "KvBorder", "KvTrack", "KvSection", "KvSection", "KvBorder",
               "KvTabText", "KvAccent2")
+    s.prop("_TagFilterView Main", "tag item spacing", "8")
+    s.prop("_TagFilterView Main", "tag text marginH", "5")
     flex(s, "_TagFilterView Main")
     half = (w - 4) // 2
     stack(s, "KvBrowseModes", w, ROW, "_PresetManagerStack", horizontal=True, spacing=4)
@@ -101,6 +103,9 @@ def right_pane(s, w):
     s.colours("_PresetInspectorView", "KvField", "KvBorder", "KvHeader", "KvText", "KvHeader", "KvHeaderLine",
               "KvTab", "KvBorder", "KvText", "KvField", "KvText", "KvField", "KvDim", "KvField", "KvText",
               "KvField", "KvBorder", "KvTrack")
+    # Tag chips far enough apart, with room inside, to read as separate chips.
+    s.prop("_PresetInspectorView", "tag item spacing", "8")
+    s.prop("_PresetInspectorView", "tag text marginH", "5")
     flex(s, "_PresetInspectorView")
 
 

@@ -143,6 +143,7 @@ std::unique_ptr<PresetFileFolder> PresetFSFolder::makeChild(const std::string& n
 void PresetDBFolder::setPath(const std::string& path) {
     PresetFileFolder::setPath(path);
     sqlCondition_ = "p.path = '" + AM_Sqlite::escapeQuotes(path_) + "'";
+    subtreeCondition_ = AM_Presets::pathFilterClause(path_, "p.path");
 }
 
 std::uint32_t PresetDBFolder::presetCount() {
@@ -150,7 +151,7 @@ std::uint32_t PresetDBFolder::presetCount() {
     AM_Presets::Database* database = list ? list->database(0) : nullptr;
     if (!database) return 0;
     try {
-        const int count = database->count(AM_Presets::folderCountQuery(sqlCondition_, list->showJunk(), std::nullopt));
+        const int count = database->count(AM_Presets::folderCountQuery(listCondition(), list->showJunk(), std::nullopt));
         return count > 0 ? static_cast<std::uint32_t>(count) : 0;
     } catch (const std::exception& e) {
         AM_printMessage("sqlite error:%s\n", e.what());
@@ -165,7 +166,7 @@ std::vector<PresetListItem> PresetDBFolder::presetList() {
     std::vector<PresetRecord> records;
     try {
         records = database->impl().queryPresetList(
-            AM_Presets::folderListQuery(sqlCondition_, list->showJunk(), std::nullopt),
+            AM_Presets::folderListQuery(listCondition(), list->showJunk(), std::nullopt),
             [](const PresetRecord& a, const PresetRecord& b) { return AM_compareNatural(a.name, b.name) < 0; });
     } catch (const std::exception& e) {
         AM_printMessage("sqlite error:%s\n", e.what());

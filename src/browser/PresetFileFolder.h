@@ -83,6 +83,10 @@ public:
 
     // "p.path = '<path>'" with the path's quotes doubled; empty until the folder has a path.
     const std::string& sqlCondition() const { return sqlCondition_; }
+    // What the folder lists and counts: a domain folder right below the root ("Local", "User")
+    // takes every preset below it, so a domain that holds only sub-folders does not look empty;
+    // a deeper folder takes its own directory's presets (sqlCondition).
+    const std::string& listCondition() const { return depth() == 1 ? subtreeCondition_ : sqlCondition_; }
     void setPath(const std::string& path) override;
     std::uint32_t presetCount() override;
     std::vector<PresetListItem> presetList() override;
@@ -95,4 +99,5 @@ public:
 
 private:
     std::string sqlCondition_;
+    std::string subtreeCondition_;
 };

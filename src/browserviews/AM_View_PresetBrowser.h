@@ -146,6 +146,9 @@ public:
                           const std::vector<std::int64_t>& allInGroup) override;
     void textEntered(AM_View_TextInput& field, const char* text, bool accepted) override;
     void searchTextEntered(AM_View_TextInput& input, const std::string& text, bool cancelled);
+    // While the search field is being edited, each change of its text searches at the next tick,
+    // as a browser's search box filters as the user types.
+    void followSearchTyping();
     // The view menu of the two view-menu buttons; other buttons are left to themselves.
     std::pair<bool, bool> onMouseDown(AM_View_Button& button, float x, float y, uint32_t modifiers) override;
     float progress(AM_StateButton::Control& button) override;
@@ -229,6 +232,7 @@ private:
     int32_t searchBusy = 0;
     float rowHeight = kRowHeight;
     float lastProgress = -1.0f;
+    std::string typedSearch; // the field's text last searched while it was being edited
     int indicatorRedraws = 0;
     // Menus still open when the browser goes do nothing.
     std::shared_ptr<AM_View_PresetBrowser*> menuTarget = std::make_shared<AM_View_PresetBrowser*>(this);

@@ -119,6 +119,7 @@ float AM_View_PresetBrowser::progress(AM_StateButton::Control& button) {
 }
 
 void AM_View_PresetBrowser::timer() {
+    followSearchTyping();
     AM_StateButton::Control* light = indicator();
     if (!light) return;
     // Only a move by a whole unit of the indicator's width is worth a redraw.

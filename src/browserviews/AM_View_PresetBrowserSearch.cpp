@@ -6,6 +6,7 @@
 #include "browser/PresetFolder.h"
 #include "browser/PresetSearchFolder.h"
 #include "browserviews/AM_View_TagFilter.h"
+#include "gui/AM_AGG_ViewMan.h"
 #include "layout/AM_LayoutStack.h"
 #include "presetdb/AM_DatabaseSearchLists.h"
 #include "presetdb/AM_ListingQueries.h"
@@ -160,6 +161,21 @@ void AM_View_PresetBrowser::updateSearchText() {
 
 void AM_View_PresetBrowser::textEntered(AM_View_TextInput& field, const char* text, bool accepted) {
     searchTextEntered(field, text ? text : "", !accepted);
+}
+
+void AM_View_PresetBrowser::followSearchTyping() {
+    AM_View_TextInput* field = searchField();
+    auto* manager = dynamic_cast<AM_AGG_ViewMan*>(viewMan);
+    if (!field || !manager || !manager->isTextInputActive() || manager->getTextInputControl() != field) {
+        typedSearch.clear();
+        return;
+    }
+    const std::string typed = manager->getEditText();
+    if (typed == typedSearch) return;
+    // The first look only notes what the field opened with; a change after it searches.
+    const bool opened = typedSearch.empty() && typed == field->getText();
+    typedSearch = typed;
+    if (!opened) searchTextEntered(*field, typed, false);
 }
 
 void AM_View_PresetBrowser::searchTextEntered(AM_View_TextInput& input, const std::string& typed, bool cancelled) {

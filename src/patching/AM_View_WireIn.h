@@ -61,6 +61,9 @@ public:
     void copyBounds(AM_Rect* out) const override;
     void zLayerChanged(AM_ViewControl** list, AM_ViewControl** raised, bool entering, bool cascade) override;
     void boundsChanged() override { updateCablePath(true); }
+    // The cable reaches past the jack's page (over the patch bay): it is redrawn where it lies
+    // whenever the jack is shown or hidden.
+    void setVisible(bool visible, uint32_t layerMask, bool withSiblings) override;
     void listPreferences(std::vector<const AM_ViewPreferenceItem*>& list) override;
     bool isListeningToPreference(const char* preference) const override;
     int listProperties(AM_ViewProperty* out, int capacity) override;

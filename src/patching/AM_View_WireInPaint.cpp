@@ -35,6 +35,12 @@ void AM_View_WireIn::updateCablePath(bool recompute) {
     pointCount = AM_computeWirePath(points, cableStart, cableEnd);
 }
 
+void AM_View_WireIn::setVisible(bool on, uint32_t mask, bool withSiblings) {
+    const bool was = isVisible(false);
+    AM_ViewControl::setVisible(on, mask, withSiblings);
+    if (isVisible(false) != was) invalidateCable();
+}
+
 void AM_View_WireIn::invalidateCable() {
     if (sourceJack && viewMan && pointCount > 0) viewMan->redrawArea(cableBounds());
 }

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -204,13 +205,23 @@ TEST(PresetDBFolder, TheConditionDoublesQuotes) {
 }
 
 
-TEST(PresetDBFolder, CountsAndListsThroughTheScannedDatabase) {
+// The scanned test library as the domain folder "User" of a main list's tree.
+struct ScannedUserFolder {
+    ScannedUserFolder() {
+        list.setDatabase(lib.shared);
+        user->rebuildChildren();
+    }
     ktest::BrowserLibrary lib;
-    ModulePresetList list(nullptr, "Solo", "Presets", "main", 0);
-    auto* root = static_cast<PresetFolder*>(list.createRootFolder());
-    auto* user = static_cast<PresetDBFolder*>(root->adoptChild(std::make_unique<PresetDBFolder>("User", lib.library)));
-    list.setDatabase(lib.shared);
-    user->rebuildChildren();
+    ModulePresetList list{nullptr, "Solo", "Presets", "main", 0};
+    PresetFolder* root = static_cast<PresetFolder*>(list.createRootFolder());
+    PresetDBFolder* user =
+        static_cast<PresetDBFolder*>(root->adoptChild(std::make_unique<PresetDBFolder>("User", lib.library)));
+};
+
+TEST(PresetDBFolder, CountsAndListsThroughTheScannedDatabase) {
+    ScannedUserFolder t;
+    ktest::BrowserLibrary& lib = t.lib;
+    PresetFolder* root = t.root;
     struct Case {
         const char* path;
         std::vector<std::string> keys;
@@ -237,6 +248,21 @@ TEST(PresetDBFolder, CountsAndListsThroughTheScannedDatabase) {
     lib.impl().setScanState(4); // another instance scans: nothing to read
     EXPECT_EQ(root->findByPath("\\User\\Bass", true)->presetCount(), 0u);
     EXPECT_TRUE(root->findByPath("\\User\\Bass", true)->presetList().empty());
+}
+
+// A domain folder right below the root lists and counts every preset below it, each entry with
+// the folder it lies in; the folders below it keep to their own directory.
+TEST(PresetDBFolder, ADomainFolderListsEveryPresetBelowIt) {
+    ScannedUserFolder t;
+    PresetDBFolder* user = t.user;
+    PresetFolder* root = t.root;
+    const std::vector<PresetListItem> entries = user->presetList();
+    std::vector<std::string> keys = ktest::entryKeys(entries);
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<std::string>{"Favs", "Irish", "Legacy", "No Author", "Strings (VST)", "Warm Pad"}));
+    EXPECT_EQ(user->presetCount(), entries.size());
+    for (const auto& e : entries) EXPECT_TRUE(fs::is_regular_file(e.path())) << e.path();
+    EXPECT_EQ(ktest::entryKeys(root->findByPath("\\User\\Pads", true)->presetList()), std::vector<std::string>{"Warm Pad"});
 }
 
 TEST(PresetDBFolder, RebuildsFromTheDirectoryCacheWithoutTheDisk) {

@@ -4,6 +4,7 @@
 #include "BrowserViewsRig.h"
 
 #include "browser/ModulePresetList.h"
+#include "browser/PresetFileFolder.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,11 @@ TEST(AM_View_PresetSelector, GateEmptyFolderAndClickInEmptyList) {
 
     lib.select("\\Local\\Pads\\Soft");
     lib.list().addToSelection(&lib.list().entries().front(), false);
-    lib.list().selectFolder(lib.folder("\\Local"), false);
+    // A folder with nothing in it ("Local" lists everything below it).
+    fs::create_directories(lib.localDir / "Bass" / "Empty");
+    static_cast<PresetDBFolder*>(lib.folder("\\Local\\Bass"))->rebuildChildren();
+    ASSERT_NE(lib.folder("\\Local\\Bass\\Empty"), nullptr);
+    lib.list().selectFolder(lib.folder("\\Local\\Bass\\Empty"), false);
     ASSERT_TRUE(lib.list().entries().empty());
     lib.main->clearMessages();
     const std::string before = lib.list().currentName();

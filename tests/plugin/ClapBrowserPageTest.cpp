@@ -175,6 +175,18 @@ TEST_F(ClapBrowserPage, TheFactoryBankIsFoundAndADoubleClickLoadsAPreset) {
     ASSERT_EQ(categories.size(), 1u) << "one category per factory preset";
     EXPECT_EQ(categories.front().rfind("Bass", 0), 0u) << categories.front();
     EXPECT_FALSE(texts(inspector->getCharacterHeader()).empty());
+    // Chips of one line stand apart and keep room around their text, so they read as chips.
+    int pairs = 0;
+    for (AM_View_Header* header : {inspector->getFeaturesHeader(), inspector->getCharacterHeader()}) {
+        const std::vector<AM_StateButton::Control*> chips = inspector->tagButtons(header);
+        for (std::size_t i = 1; i < chips.size(); ++i) {
+            const AM_Rect &a = chips[i - 1]->getBounds(), &b = chips[i]->getBounds();
+            if (b.y != a.y) continue;
+            ++pairs;
+            EXPECT_GE(b.x - (a.x + a.width), 6.0f) << chips[i - 1]->getText() << " | " << chips[i]->getText();
+        }
+    }
+    EXPECT_GT(pairs, 0) << "two tags on one line";
 }
 
 TEST_F(ClapBrowserPage, ASearchTypedIntoTheFieldAndATagNarrowTheList) {
@@ -225,6 +237,26 @@ TEST_F(ClapBrowserPage, ASearchTypedIntoTheFieldAndATagNarrowTheList) {
     EXPECT_FALSE(editor->parent.screenshot("browser-page-tags-150").empty());
     editor->scale(1.0f);
     editor->click(editor->centre(*bassTag)); // off again
+}
+
+// The list follows the search field as the user types, before any Return; the field's Escape
+// then leaves the search as typed.
+TEST_F(ClapBrowserPage, TheListNarrowsAsTheSearchIsTypedWithoutReturn) {
+    folderMode();
+    auto* field = editor->find("_SearchTextInput");
+    ASSERT_NE(field, nullptr);
+    editor->click(editor->centre(*field));
+    const std::vector<keditor::XWindowId> fields = editor->parent.children(editor->window());
+    ASSERT_FALSE(fields.empty()) << "no edit field over the search box";
+    editor->parent.typeText(fields.back(), "tine");
+    EXPECT_TRUE(pollLong([&] { editor->pump(); }, [&] {
+        const auto names = editor->listed();
+        return !names.empty() && names.size() < 4 && std::count(names.begin(), names.end(), "Tine Piano") == 1;
+    })) << editor->listed().size() << " presets listed";
+    editor->parent.key(fields.back(), "Escape");
+    editor->settle();
+    browser()->searchTextEntered(*dynamic_cast<AM_View_TextInput*>(field), "", false);
+    editor->settle();
 }
 
 TEST_F(ClapBrowserPage, TheFrameSavesTheSoundIntoTheUsersFolderAndTheListShowsIt) {
@@ -541,8 +573,12 @@ TEST_F(ClapBrowserPage, PresetsDraggedFromTheListMoveOntoATreeFolderAndLoadOnThe
     EXPECT_TRUE(pollLong([&] { editor->pump(); }, [&] {
         return db.findPresetIDForFile(moved) == std::optional<std::int64_t>(id) && !db.findPresetIDForFile(from);
     })) << "the database row follows the file";
-    const std::vector<std::string> left = editor->listed();
-    EXPECT_EQ(std::count(left.begin(), left.end(), "Drag Me"), 0) << "gone from the user's top folder";
+    // "User" lists everything below it: the preset shows from its new folder only.
+    for (const PresetListItem& e : list.entries()) {
+        if (e.record().name == "Drag Me") {
+            EXPECT_EQ(e.path(), moved) << "gone from the user's top folder";
+        }
+    }
     ASSERT_TRUE(editor->openFolder("\\User\\Keepers"));
     EXPECT_EQ(editor->listed(), std::vector<std::string>{"Drag Me"});
 

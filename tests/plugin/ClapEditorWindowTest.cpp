@@ -130,7 +130,14 @@ TEST(ClapEditorWindow, OpensInTheHostWindowPaintsTakesAClickResizesAndLeavesNoth
         ASSERT_TRUE(rig.gui->adjust_size(rig.host.plugin, &aw, &ah));
         EXPECT_EQ(std::make_pair(aw, ah), std::make_pair(576u, 360u));
         const std::int32_t gScale = engine.getParameter("PCore", "GScale");
+        const std::size_t requestsBefore = rig.host.resizeRequests.size();
         EXPECT_TRUE(rig.gui->set_size(rig.host.plugin, 600, 380));
+        // A host that set a size without adjusting it first is asked for the size painted, at the
+        // next tick rather than from inside its set_size, so no empty band stays beside the editor.
+        EXPECT_EQ(rig.host.resizeRequests.size(), requestsBefore);
+        rig.host.runTimers();
+        ASSERT_EQ(rig.host.resizeRequests.size(), requestsBefore + 1);
+        EXPECT_EQ(rig.host.resizeRequests.back(), std::make_pair(576u, 360u));
         // The editor's connection sends the resize; the host's sees it once the server has it.
         EXPECT_TRUE(
             keditor::pollUntil([] {}, [&] { return parent.size(editor) == std::make_pair(576, 360); }));

@@ -40,6 +40,7 @@
 #include <memory>
 #include <regex>
 #include <set>
+#include <thread>
 
 // Named, not anonymous: a unity batch puts this file together with the other editor tests.
 namespace skinpages {
@@ -124,18 +125,46 @@ protected:
             host.create();
             host.activate(48000.0, 512);
             host.startProcessing();
+            // Opens on the Voice page, as a session saved there does: the start-up patch's cables
+            // from the bay are in the first paint.
+            engine().setParameterValue(engine().getParameter("PCore", "PAGE"), 6.0f, false);
             gui = host.ext<clap_plugin_gui_t>(CLAP_EXT_GUI);
             if (!gui || !gui->create(host.plugin, CLAP_WINDOW_API_X11, false)) return;
             clap_window_t window{CLAP_WINDOW_API_X11, {}};
             window.x11 = parent.id();
             open = gui->set_parent(host.plugin, &window) && gui->show(host.plugin);
             loadLog = log.joined();
+            // What the first paint leaves once the cables' images are done, before anything else.
+            if (open && keditor::pollUntil([&] { pump(); }, [&] { return parent.viewable(this->window()); })) {
+                firstPaint = settledShot();
+                firstRepainted = repaintedShot();
+            }
         }
         ~Editor() {
             if (gui) gui->destroy(host.plugin);
             host.stopProcessing();
             AM_AGG_Context::setFontFolder({});
         }
+        // The window's pixels once two pumps apart no longer differ (cable images come from a thread).
+        std::vector<std::uint32_t> settledShot() {
+            const float s = manager().getGuiScale();
+            const int w = static_cast<int>(std::lround(kWidth * s)), h = static_cast<int>(std::lround(kHeight * s));
+            std::vector<std::uint32_t> last;
+            for (int round = 0; round < 40; ++round) {
+                for (int i = 0; i < 3; ++i) pump();
+                std::vector<std::uint32_t> now = parent.pixels(window(), w, h);
+                if (!now.empty() && now == last) return now;
+                last = std::move(now);
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            }
+            return last;
+        }
+        // The same state drawn afresh, the whole window at once.
+        std::vector<std::uint32_t> repaintedShot() {
+            manager().redrawAll();
+            return settledShot();
+        }
+        std::vector<std::uint32_t> firstPaint, firstRepainted;
         AM_AGG_ViewMan& manager() { return *clapPluginOf(host.plugin).getEditor()->getViewMan(); }
         Korvane_AudioMan& engine() { return *clapPluginOf(host.plugin).getEngine(); }
         keditor::XWindowId window() {
@@ -769,6 +798,49 @@ TEST_F(ClapSkinPages, ACableFromAPageIsDrawnAcrossThePatchBay) {
     })) << differing(bare) << " of " << over.size() << " points of the cable over the bay drawn";
     engine.setParameterValue(id, old, false);
     for (int i = 0; i < 4; ++i) editor->pump();
+}
+
+// Pixels that differ between two shots of the window, with the box around them.
+struct ShotDifference {
+    int count = 0, left = 0, top = 0, right = -1, bottom = -1;
+};
+ShotDifference shotDifference(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b, int width) {
+    ShotDifference d;
+    if (a.size() != b.size() || width <= 0) return {static_cast<int>(std::max(a.size(), b.size())), 0, 0, 0, 0};
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] == b[i]) continue;
+        const int x = static_cast<int>(i % static_cast<std::size_t>(width)), y = static_cast<int>(i / static_cast<std::size_t>(width));
+        if (d.count++ == 0) d.left = d.right = x, d.top = d.bottom = y;
+        d.left = std::min(d.left, x), d.right = std::max(d.right, x);
+        d.top = std::min(d.top, y), d.bottom = std::max(d.bottom, y);
+    }
+    return d;
+}
+std::string describe(const ShotDifference& d) {
+    return std::to_string(d.count) + " pixels differ in x " + std::to_string(d.left) + ".." + std::to_string(d.right) +
+           ", y " + std::to_string(d.top) + ".." + std::to_string(d.bottom);
+}
+
+// The cables look the same however the window came to be drawn: the first paint of the start-up
+// patch on the Voice page, then pages without and with those cables shown in turn, each equal to a
+// full repaint of that state (a cable reaches from its page over the patch bay).
+TEST_F(ClapSkinPages, CablesAfterTheFirstPaintAndAfterPageSwitchesEqualAFullRepaint) {
+    ASSERT_FALSE(editor->firstPaint.empty());
+    const ShotDifference first = shotDifference(editor->firstPaint, editor->firstRepainted, kWidth);
+    EXPECT_EQ(first.count, 0) << "first paint: " << describe(first);
+
+    int settings = -1;
+    for (int i = 0; i < editor->pages().getLayerCount(); ++i)
+        if (const char* name = editor->pages().getLayerName(i); name && std::string(name) == "Settings") settings = i;
+    ASSERT_GE(settings, 0);
+    for (const int page : {0, 6, settings, 6}) {
+        editor->showPage(page);
+        const std::vector<std::uint32_t> shown = editor->settledShot();
+        EXPECT_FALSE(editor->parent.screenshot("cables-after-switch-to-page" + std::to_string(page)).empty());
+        const ShotDifference d = shotDifference(shown, editor->repaintedShot(), kWidth);
+        EXPECT_EQ(d.count, 0) << "page " << page << ": " << describe(d);
+    }
+    editor->showPage(0);
 }
 
 // Learn as a user does it: the toggle, a click on the knob under the overlay, a turn of a hardware

@@ -147,7 +147,15 @@ TEST(Vst3EditorWindow, AttachesInTheHostWindowPaintsEditsAClickAndLeavesNothingW
             EXPECT_EQ(view->checkSizeConstraint(&smaller), kResultOk);
             EXPECT_EQ(std::make_pair(smaller.getWidth(), smaller.getHeight()), std::make_pair(576, 360));
             smaller = ViewRect{0, 0, 600, 380};
+            const std::size_t resizesBefore = frame.resizes.size();
             EXPECT_EQ(view->onSize(&smaller), kResultOk);
+            // A host that sized the frame without asking first gets the size painted at the next
+            // tick (not from inside its onSize), so no empty band stays beside the editor.
+            EXPECT_EQ(frame.resizes.size(), resizesBefore);
+            frame.run();
+            ASSERT_EQ(frame.resizes.size(), resizesBefore + 1);
+            EXPECT_EQ(std::make_pair(frame.resizes.back().getWidth(), frame.resizes.back().getHeight()),
+                      std::make_pair(576, 360));
             // The editor's connection sends the resize; the host's sees it once the server has it.
             EXPECT_TRUE(
                 keditor::pollUntil([] {}, [&] { return parent.size(editor) == std::make_pair(576, 360); }));

@@ -121,6 +121,11 @@ void AM_VST3_ViewInterface::onTimer() {
     // Not from inside the host's own call for the descriptor.
     if (fdRegistered && inputWatch.spinning()) stopWatchingInput();
     if (ownResizeTicks > 0) --ownResizeTicks;
+    if (fitWidth > 0 && attachedFlag && frame != nullptr) {
+        ViewRect r{0, 0, fitWidth, fitHeight};
+        frame->resizeView(this, &r);
+    }
+    fitWidth = fitHeight = 0;
     if (attachedFlag) editor.tick();
 }
 
@@ -173,11 +178,18 @@ tresult AM_VST3_ViewInterface::onSize(ViewRect* r) {
         y = static_cast<float>(r->top);
         return kResultOk;
     }
-    // The size painted is the step's: getSize reports it.
+    // The size painted is the step's: getSize reports it, and the frame is asked for it.
+    fitWidth = fitHeight = 0;
     if (attachedFlag && editor.fitScale(w, h)) {
         hostSizing = true;
         editor.scaleToFit(asked.first, asked.second);
         hostSizing = false;
+        if (asked == std::make_pair(w, h)) {
+            fitAskedFor = {0, 0}; // the frame has the size painted
+        } else if (asked != fitAskedFor) {
+            fitWidth = static_cast<std::int32_t>(w), fitHeight = static_cast<std::int32_t>(h);
+            fitAskedFor = asked;
+        }
     }
     x = static_cast<float>(r->left);
     y = static_cast<float>(r->top);

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class AM_VST3_Processor;
@@ -101,6 +102,11 @@ private:
     static constexpr std::int32_t kOwnResizeTicks = 2;
     std::int32_t ownResizeTicks = 0;
     std::int32_t ownWidth = 0, ownHeight = 0;
+    // A host size the editor could not fill (off its aspect or between two scale steps): the
+    // frame is asked for the size painted at the next timer tick, outside the host's onSize, once
+    // per host size (a frame that keeps its size is not asked again and again).
+    std::int32_t fitWidth = 0, fitHeight = 0;
+    std::pair<std::uint32_t, std::uint32_t> fitAskedFor{0, 0};
     std::int32_t removals = 0;
     Steinberg::Vst::IContextMenu* hostMenu = nullptr; // the host's menu of the last right-click
     AM_PluginEditor editor;
