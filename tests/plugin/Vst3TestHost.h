@@ -5,6 +5,7 @@
 
 #include "plugin/vst3/AM_VST3_Factory.h"
 #include "plugin/vst3/AM_VST3_Processor.h"
+#include "sdk/vst3/vst3_gui.h"
 #include "sdk/vst3/vst3_vst.h"
 
 #include <algorithm>
@@ -227,6 +228,49 @@ public:
         restarts.push_back(flags);
         return kResultOk;
     }
+};
+
+// A handler whose host also answers a run loop (as Ardour's does) and that, like a host holding its
+// own lock inside its calls, counts a restart requested while one of its calls to the plug-in runs.
+class LoopHandler : public Handler, public Linux::IRunLoop {
+public:
+    tresult queryInterface(const TUID queriedIid, void** obj) override {
+        if (Linux::IRunLoop::iid.equals(queriedIid)) {
+            *obj = static_cast<Linux::IRunLoop*>(this);
+            return kResultOk;
+        }
+        return Handler::queryInterface(queriedIid, obj);
+    }
+    uint32 addRef() override { return 1; }
+    uint32 release() override { return 1; }
+    tresult restartComponent(int32 flags) override {
+        if (insideCalls > 0) ++reentrantRestarts;
+        return Handler::restartComponent(flags);
+    }
+    tresult registerEventHandler(Linux::IEventHandler*, Linux::FileDescriptor) override { return kResultFalse; }
+    tresult unregisterEventHandler(Linux::IEventHandler*) override { return kResultFalse; }
+    tresult registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval) override {
+        timers.push_back(handler);
+        return kResultOk;
+    }
+    tresult unregisterTimer(Linux::ITimerHandler* handler) override {
+        timers.erase(std::remove(timers.begin(), timers.end(), handler), timers.end());
+        return kResultOk;
+    }
+    // The host's loop fires its timers, outside every call to the plug-in.
+    void tick() {
+        const std::vector<Linux::ITimerHandler*> now = timers;
+        for (Linux::ITimerHandler* t : now) t->onTimer();
+    }
+    // One of the host's calls to the plug-in.
+    template <typename Call> auto call(Call&& c) {
+        ++insideCalls;
+        auto result = c();
+        --insideCalls;
+        return result;
+    }
+    std::vector<Linux::ITimerHandler*> timers;
+    int insideCalls = 0, reentrantRestarts = 0;
 };
 
 // One instance made through the factory, initialized with a host of that name, set up and active.

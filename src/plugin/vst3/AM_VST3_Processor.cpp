@@ -32,6 +32,7 @@ AM_VST3_Processor_TpQ4::AM_VST3_Processor_TpQ4() : AM_VST3_Processor(AM_fourChar
 AM_VST3_Processor::~AM_VST3_Processor() {
     AM_printMessage("%s", "AM_VST3_Processor::~AM_VST3_Processor");
     deleteAudioMan();
+    restartTimer.detach();
     if (componentHandler != nullptr) componentHandler->release();
     componentHandler = nullptr;
 }
@@ -66,7 +67,7 @@ uint32 AM_VST3_Processor::release() {
 // ---------------------------------------------------------------- checks
 
 AM_VST3_Processor::ControllerCall::ControllerCall(AM_VST3_Processor& p, const char* call, bool needsEngine)
-    : lock(p.controllerMutex, std::defer_lock) {
+    : processor(p), lock(p.controllerMutex, std::defer_lock) {
     const std::thread::id self = std::this_thread::get_id();
     // The audio thread neither takes nor tries the lock: its calls read and set what is safe
     // without it, and the timer pump and restart flags wait for another thread's call. A host
@@ -74,7 +75,10 @@ AM_VST3_Processor::ControllerCall::ControllerCall(AM_VST3_Processor& p, const ch
     // its blocks.
     const bool audio = AM_AudioThread::isCurrent() ||
                        (self == p.audioThread.load(std::memory_order_relaxed) && self != p.creatingThread);
-    if (!audio) lock.lock();
+    if (!audio) {
+        lock.lock();
+        ++p.controllerDepth;
+    }
     if (self != p.creatingThread && !p.otherThreadLogged.exchange(true))
         AM_printMessage("VST3 %s called from a thread other than the creating one; answered as from it", call);
     if (needsEngine && !p.engine) {
@@ -85,16 +89,28 @@ AM_VST3_Processor::ControllerCall::ControllerCall(AM_VST3_Processor& p, const ch
     if (!lock.owns_lock()) return;
     // No message loop drives the engine's timers: the host's controller calls do.
     if (p.engine) win32::pumpTimers();
-    p.passRestartFlags_NoLock();
+}
+
+AM_VST3_Processor::ControllerCall::~ControllerCall() {
+    if (!lock.owns_lock()) return;
+    if (--processor.controllerDepth == 0 && !processor.restartTimer.attached()) processor.passRestartFlags_NoLock();
 }
 
 void AM_VST3_Processor::requestRestart(std::int32_t flags) {
     pendingRestart.fetch_or(flags);
-    // From process the flags wait for the next controller call; from any other thread they go now
-    // unless a controller call of another thread is running (it passes them on its next call).
+    // From process, from inside a controller call (this thread then holds the recursive lock and
+    // the depth counts it) and whenever the host's tick serves us, the flags wait. Otherwise they
+    // go now, unless a call of another thread is running: its end passes them.
     if (AM_AudioThread::isCurrent()) return;
     std::unique_lock<std::recursive_mutex> lock(controllerMutex, std::try_to_lock);
-    if (lock.owns_lock()) passRestartFlags_NoLock();
+    if (lock.owns_lock() && controllerDepth == 0 && !restartTimer.attached()) passRestartFlags_NoLock();
+}
+
+void AM_VST3_Processor::restartTick(void* user) {
+    auto* self = static_cast<AM_VST3_Processor*>(user);
+    // A busy lock or a tick from inside one of our calls: the next tick.
+    std::unique_lock<std::recursive_mutex> lock(self->controllerMutex, std::try_to_lock);
+    if (lock.owns_lock() && self->controllerDepth == 0) self->passRestartFlags_NoLock();
 }
 
 void AM_VST3_Processor::passRestartFlags_NoLock() {
@@ -188,6 +204,7 @@ tresult AM_VST3_Processor::terminate() {
     const ControllerCall call(*this, "terminate", false);
     if (!call) return kResultFalse;
     AM_printMessage("%s", "AM_VST3_Processor::terminate");
+    restartTimer.detach();
     deleteAudioMan();
     initialized = false;
     active = false;
@@ -266,7 +283,9 @@ tresult AM_VST3_Processor::setComponentHandler(IComponentHandler* handler) {
     if (componentHandler != nullptr) componentHandler->release();
     componentHandler = handler;
     if (componentHandler != nullptr) componentHandler->addRef();
-    passRestartFlags_NoLock();
+    // Pending flags go at this call's end or on the host's tick.
+    if (componentHandler == nullptr) restartTimer.detach();
+    else restartTimer.attach(componentHandler, getHostContext());
     return kResultOk;
 }
 

@@ -7,9 +7,11 @@
 // those calls are answered the same from every thread and run one at a time under the
 // controller lock, which process never takes. A controller call that arrives on the audio thread
 // only tries the lock and goes on without it rather than wait. Each entry checks the life-cycle
-// state and logs a bad call with its name. Restart requests raised during process are collected
-// atomically and passed to the host at the next controller call; controller calls also pump the
-// engine's timer service, since no message loop drives it.
+// state and logs a bad call with its name. Restart requests are collected atomically and never
+// passed to the host from inside one of its calls: they wait for the tick on the host's run loop
+// (the component handler's or the host context's), or, without one, for the end of the outermost
+// controller call. Controller calls also pump the engine's timer service, since no message loop
+// drives it.
 //
 // Parameter ids: 0..99999 published index, 100000 + internal index, 200000 + controller x 16 +
 // channel for the MIDI mapping (controllers 0..129), 400000 bypass, 400001 program.
@@ -23,6 +25,7 @@
 #include "params/AM_ParaManEngine.h"
 #include "plugin/AM_EditorChangeFlags.h"
 #include "plugin/AM_HostParameters.h"
+#include "plugin/vst3/AM_VST3_RestartTimer.h"
 #include "sdk/vst3/AudioEffect.h"
 
 #include <array>
@@ -155,17 +158,22 @@ private:
     class ControllerCall {
     public:
         ControllerCall(AM_VST3_Processor& processor, const char* call, bool needsEngine);
+        // The outermost call of a host without a run loop passes the pending restart flags.
+        ~ControllerCall();
         ControllerCall(const ControllerCall&) = delete;
         ControllerCall& operator=(const ControllerCall&) = delete;
         explicit operator bool() const { return ok; }
 
     private:
+        AM_VST3_Processor& processor;
         std::unique_lock<std::recursive_mutex> lock;
         bool ok = true;
     };
     // Caller holds the controller lock.
     void passRestartFlags_NoLock();
     void requestRestart(std::int32_t flags);
+    // The host's run-loop tick (main thread): pending flags go to the host outside its calls.
+    static void restartTick(void* self);
 
     // ---- processing (AM_VST3_ProcessorProcess.cpp) ----
     void applyParameterChanges(Steinberg::Vst::ProcessData& data);
@@ -200,6 +208,8 @@ private:
     std::atomic<bool> active{false};
     std::atomic<bool> setUp{false};
     std::recursive_mutex controllerMutex;
+    std::int32_t controllerDepth = 0; // controller calls running (under the controller lock)
+    AM_VST3_RestartTimer restartTimer{&AM_VST3_Processor::restartTick, this};
     std::thread::id creatingThread;
     std::atomic<bool> otherThreadLogged{false};
     std::atomic<std::thread::id> audioThread{}; // the last thread in process

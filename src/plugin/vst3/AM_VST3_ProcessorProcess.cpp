@@ -65,7 +65,7 @@ tresult AM_VST3_Processor::VST3Process(ProcessData& data) {
     applyEvents(data);
     applyTransport(data);
     renderAudio(data);
-    // Restart flags wait for the next main-thread call: the host wants them on its UI thread.
+    // Restart flags wait for the host's tick or a main-thread call: the host wants them on its UI thread.
     return kResultOk;
 }
 
