@@ -110,7 +110,11 @@ void AM_VST3_Processor::restartTick(void* user) {
     auto* self = static_cast<AM_VST3_Processor*>(user);
     // A busy lock or a tick from inside one of our calls: the next tick.
     std::unique_lock<std::recursive_mutex> lock(self->controllerMutex, std::try_to_lock);
-    if (lock.owns_lock() && self->controllerDepth == 0) self->passRestartFlags_NoLock();
+    if (!lock.owns_lock() || self->controllerDepth > 0) return;
+    // The engine's idle work (learned controllers among it) runs on the host's loop too, not only
+    // when the host happens to call.
+    if (self->engine) win32::pumpTimers();
+    self->passRestartFlags_NoLock();
 }
 
 void AM_VST3_Processor::passRestartFlags_NoLock() {
@@ -169,6 +173,7 @@ void AM_VST3_Processor::createAudioMan() {
     startupValues.capture(*engine);
     creationTime = static_cast<std::int64_t>(std::time(nullptr));
     changedForEditor.resize(engine->getNumParameters(false));
+    changedForHost.resize(engine->getNumParameters(false));
     engine->setHostCallback(&AM_VST3_Processor::handleAudioManCallback, this);
     AM_printMessage("Created AudioMan at %d", static_cast<int>(creationTime));
     AM_printMessage("/ INIT AudioProcessor %d", pluginId);
@@ -315,6 +320,7 @@ void AM_VST3_Processor::handleAudioManCallback(std::int32_t kind, std::int32_t i
         self->changedForEditor.mark(index);
         const ::ParameterInfo* info = self->engine->getParameterInfo(index, false);
         if (info == nullptr || info->kind() == AM_ParamKind::kComplex) return;
+        if (info->flags & AM_ParamFlag::kAutomatable) self->changedForHost.mark(index);
         break;
     }
     case 2: self->requestRestart(kParamValuesChanged); break;

@@ -253,6 +253,9 @@ private:
     bool programsOff = false;
     bool bypassed = false;
     AM_EditorChangeFlags changedForEditor;
+    // Automatable values the engine set on its own (a learned controller): the next block reports
+    // them in its output parameter changes, so the host's view follows.
+    AM_EditorChangeFlags changedForHost;
     AM_VST3_ViewInterface* view = nullptr; // one reference is ours
 };
 
