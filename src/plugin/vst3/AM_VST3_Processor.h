@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 class AM_VST3_ViewInterface;
@@ -137,6 +138,9 @@ public:
     Steinberg::Vst::IComponentHandler* getComponentHandler() const { return componentHandler; }
     AM_EditorChangeFlags& editorChanges() { return changedForEditor; }
     AM_VST3_ViewInterface* getView() const { return view; }
+    // The editor loaded a preset (GUI thread): when it is one of the programs, that program becomes
+    // the current one and the host is told through an edit of the program parameter.
+    void presetLoadedInEditor(const char* name);
     // For tests and the bundle's own checks.
     Korvane_AudioMan* getEngine() const { return engine.get(); }
     bool areProgramsOff() const { return programsOff; }
@@ -192,6 +196,8 @@ private:
     std::int32_t programCount() const;
     std::int32_t programOfNormalized(double normalized) const;
     double normalizedOfProgram(std::int32_t program) const;
+    // The name the program list gives the program ("Program n" when it has none).
+    std::string programName(std::int32_t program) const;
     static bool isMidiMapId(ParamID id) { return id >= kMidiMapBase && id < kMidiMapBase + kMidiMapCount; }
     const ParameterInfo* publishedRecord(ParamID id) const;
     void applyMidiMapping(ParamID id, ParamValue normalized, int32 sampleOffset, bool fromProcess);
