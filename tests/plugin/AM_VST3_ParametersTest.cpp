@@ -260,6 +260,34 @@ TEST(AM_VST3_Parameters, TheProgramListNamesThePresetsAndTheProgramParameterLoad
     EXPECT_DOUBLE_EQ(p.controller->plainParamToNormalized(400001, 1.0), 0.5);
 }
 
+TEST(AM_VST3_Parameters, TheProgramListAlsoNamesTheUsersPresetsAfterTheFactoryOnes) {
+    ktest::KorvaneDataFolder folder;
+    writeTransposedPresets(folder);
+    {
+        Instance maker;
+        Korvane_AudioMan& engine = *maker.object().getEngine();
+        engine.setParameterValue(engine.getParameter("VCC", "Trsp"), 5.0f, false);
+        std::int32_t length = 0;
+        const char* text = engine.getStateInfo(&length, 0, nullptr);
+        ktest::writeFile(folder.data() / "UserPresets" / "Korvane" / "Mine.vkp", std::string(text, static_cast<std::size_t>(length)));
+    }
+    Instance p;
+    IUnitInfo* units = nullptr;
+    ASSERT_EQ(p.controller->queryInterface(IUnitInfo::iid.bytes, reinterpret_cast<void**>(&units)), kResultOk);
+    ProgramListInfo list{};
+    ASSERT_EQ(units->getProgramListInfo(0, list), kResultOk);
+    EXPECT_EQ(list.programCount, 4);
+    String128 name{};
+    ASSERT_EQ(units->getProgramName(list.id, 3, name), kResultOk);
+    EXPECT_EQ(utf8Of(name), "Mine");
+    ASSERT_EQ(units->getProgramName(list.id, 0, name), kResultOk);
+    EXPECT_EQ(utf8Of(name), kProgramNames[0]);
+    units->release();
+    ASSERT_EQ(p.controller->setParamNormalized(AM_VST3_Processor::kProgramId, 1.0), kResultOk);
+    Korvane_AudioMan& engine = *p.object().getEngine();
+    EXPECT_FLOAT_EQ(engine.getParameterValue(engine.getParameter("VCC", "Trsp"), false), 5.0f);
+}
+
 TEST(AM_VST3_Parameters, APresetLoadedInTheEditorBecomesTheHostsCurrentProgram) {
     ktest::KorvaneDataFolder folder;
     writeTransposedPresets(folder);
