@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 using namespace vtest;
 
@@ -34,12 +36,12 @@ TEST(AM_VST3_Restart, AProgramChangeFromTheHostRestartsOnItsTickNotInsideItsCall
     EXPECT_EQ(host.call([&] { return p.controller->setParamNormalized(AM_VST3_Processor::kProgramId, 5.0 / 7.0); }), kResultOk);
     host.call([&] { return p.controller->getParamNormalized(AM_VST3_Processor::kProgramId); });
     EXPECT_EQ(host.reentrantRestarts, 0);
-    EXPECT_TRUE(host.restarts.empty());
+    EXPECT_TRUE(host.restartsNow().empty());
     host.tick();
-    ASSERT_EQ(host.restarts.size(), 1u);
-    EXPECT_NE(host.restarts[0] & kParamValuesChanged, 0);
+    ASSERT_EQ(host.restartsNow().size(), 1u);
+    EXPECT_NE(host.restartsNow()[0] & kParamValuesChanged, 0);
     host.tick(); // once
-    EXPECT_EQ(host.restarts.size(), 1u);
+    EXPECT_EQ(host.restartsNow().size(), 1u);
     host.call([&] { return p.controller->setComponentHandler(nullptr); });
     EXPECT_TRUE(host.timers.empty());
 }
@@ -60,8 +62,8 @@ TEST(AM_VST3_Restart, AStateLoadRestartsOnTheHostsTick) {
     EXPECT_EQ(host.reentrantRestarts, 0);
     host.tick();
     EXPECT_EQ(host.reentrantRestarts, 0);
-    ASSERT_FALSE(host.restarts.empty());
-    EXPECT_NE(host.restarts[0] & kParamValuesChanged, 0);
+    ASSERT_FALSE(host.restartsNow().empty());
+    EXPECT_NE(host.restartsNow()[0] & kParamValuesChanged, 0);
     host.call([&] { return p.controller->setComponentHandler(nullptr); });
 }
 
@@ -83,36 +85,39 @@ TEST(AM_VST3_Restart, APresetChosenInTheEditorRestartsOnTheHostsTick) {
     EXPECT_EQ(host.reentrantRestarts, 0);
     host.tick();
     EXPECT_EQ(host.reentrantRestarts, 0);
-    ASSERT_FALSE(host.restarts.empty());
-    EXPECT_NE(host.restarts[0] & kParamValuesChanged, 0);
+    ASSERT_FALSE(host.restartsNow().empty());
+    EXPECT_NE(host.restartsNow()[0] & kParamValuesChanged, 0);
     plugView->release();
     host.call([&] { return p.controller->setComponentHandler(nullptr); });
 }
 
-TEST(AM_VST3_Restart, AHostWithoutARunLoopGetsTheFlagsAtTheEndOfTheOutermostCall) {
+// A host without a run loop (Ardour's luasession): the flags go from the plug-in's own thread,
+// after the host's call returned, never from inside it.
+TEST(AM_VST3_Restart, AHostWithoutARunLoopGetsTheFlagsAfterItsCallReturned) {
+    ktest::KorvaneDataFolder folder;
+    writeVst3RestartPresets(folder);
     Instance p;
-    Handler handler;
-    p.controller->setComponentHandler(&handler);
-    // A notification while a controller call of this thread runs waits for that call's end.
-    struct Nested : Fixed<IBStream> {
-        AM_VST3_Processor* processor = nullptr;
-        Handler* handler = nullptr;
-        std::size_t seenInside = 99;
-        tresult read(void*, int32, int32* got) override {
-            AM_VST3_Processor::handleAudioManCallback(2, 0, processor, 0);
-            seenInside = handler->restarts.size();
-            if (got != nullptr) *got = 0;
-            return kResultFalse;
-        }
-        tresult write(void*, int32, int32*) override { return kResultFalse; }
-        tresult seek(int64, int32, int64*) override { return kResultFalse; }
-        tresult tell(int64*) override { return kResultFalse; }
-    } stream;
-    stream.processor = &p.object();
-    stream.handler = &handler;
-    p.component->setState(&stream);
-    EXPECT_EQ(stream.seenInside, 0u);
-    ASSERT_EQ(handler.restarts.size(), 1u);
-    EXPECT_EQ(handler.restarts[0], kParamValuesChanged);
-    p.controller->setComponentHandler(nullptr);
+    LoopHandler host;
+    host.offerRunLoop = false;
+    host.call([&] { return p.controller->setComponentHandler(&host); });
+    EXPECT_TRUE(host.timers.empty());
+    // The host's call runs a while after ours returned, as a host's set_program does.
+    host.call([&] {
+        const tresult r = p.controller->setParamNormalized(AM_VST3_Processor::kProgramId, 5.0 / 7.0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return r;
+    });
+    ASSERT_TRUE(host.waitForRestarts(1));
+    EXPECT_EQ(host.reentrantRestarts.load(), 0);
+    EXPECT_NE(host.restartsNow()[0] & kParamValuesChanged, 0);
+    // Flags raised on the audio thread go the same way, without any call of the host.
+    host.clearRestarts();
+    std::thread audio([&] {
+        p.in.add(AM_VST3_Processor::kProgramId, 2.0 / 7.0);
+        p.run(64);
+    });
+    audio.join();
+    ASSERT_TRUE(host.waitForRestarts(1));
+    EXPECT_EQ(host.reentrantRestarts.load(), 0);
+    host.call([&] { return p.controller->setComponentHandler(nullptr); });
 }

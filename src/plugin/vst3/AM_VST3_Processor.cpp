@@ -31,6 +31,7 @@ AM_VST3_Processor_TpQ4::AM_VST3_Processor_TpQ4() : AM_VST3_Processor(AM_fourChar
 
 AM_VST3_Processor::~AM_VST3_Processor() {
     AM_printMessage("%s", "AM_VST3_Processor::~AM_VST3_Processor");
+    restartThread.stop();
     deleteAudioMan();
     restartTimer.detach();
     if (componentHandler != nullptr) componentHandler->release();
@@ -93,34 +94,33 @@ AM_VST3_Processor::ControllerCall::ControllerCall(AM_VST3_Processor& p, const ch
 
 AM_VST3_Processor::ControllerCall::~ControllerCall() {
     if (!lock.owns_lock()) return;
-    if (--processor.controllerDepth == 0 && !processor.restartTimer.attached()) processor.passRestartFlags_NoLock();
+    if (--processor.controllerDepth == 0 && processor.pendingRestart.load() != 0 && !processor.restartTimer.attached())
+        processor.restartThread.wake();
 }
 
 void AM_VST3_Processor::requestRestart(std::int32_t flags) {
     pendingRestart.fetch_or(flags);
-    // From process, from inside a controller call (this thread then holds the recursive lock and
-    // the depth counts it) and whenever the host's tick serves us, the flags wait. Otherwise they
-    // go now, unless a call of another thread is running: its end passes them.
-    if (AM_AudioThread::isCurrent()) return;
-    std::unique_lock<std::recursive_mutex> lock(controllerMutex, std::try_to_lock);
-    if (lock.owns_lock() && controllerDepth == 0 && !restartTimer.attached()) passRestartFlags_NoLock();
+    // Never from here: this may be inside one of the host's calls. The audio thread's flags wait
+    // for the tick or the thread's next round.
+    if (!AM_AudioThread::isCurrent() && !restartTimer.attached()) restartThread.wake();
 }
 
-void AM_VST3_Processor::restartTick(void* user) {
-    auto* self = static_cast<AM_VST3_Processor*>(user);
-    // A busy lock or a tick from inside one of our calls: the next tick.
-    std::unique_lock<std::recursive_mutex> lock(self->controllerMutex, std::try_to_lock);
-    if (!lock.owns_lock() || self->controllerDepth > 0) return;
-    // The engine's idle work (learned controllers among it) runs on the host's loop too, not only
-    // when the host happens to call.
-    if (self->engine) win32::pumpTimers();
-    self->passRestartFlags_NoLock();
-}
-
-void AM_VST3_Processor::passRestartFlags_NoLock() {
-    if (componentHandler == nullptr || AM_AudioThread::isCurrent()) return;
-    const std::int32_t flags = pendingRestart.exchange(0);
-    if (flags != 0) componentHandler->restartComponent(flags);
+void AM_VST3_Processor::deliverPendingRestart(bool pumpEngine) {
+    Steinberg::Vst::IComponentHandler* handler = nullptr;
+    std::int32_t flags = 0;
+    {
+        // A busy lock or a tick from inside one of our calls: the next round.
+        std::unique_lock<std::recursive_mutex> lock(controllerMutex, std::try_to_lock);
+        if (!lock.owns_lock() || controllerDepth > 0) return;
+        // The engine's idle work (learned controllers among it) runs here too, not only when the
+        // host happens to call.
+        if (pumpEngine && engine) win32::pumpTimers();
+        if (componentHandler == nullptr || (flags = pendingRestart.exchange(0)) == 0) return;
+        handler = componentHandler;
+        handler->addRef();
+    }
+    handler->restartComponent(flags);
+    handler->release();
 }
 
 // ---------------------------------------------------------------- life cycle
@@ -206,6 +206,8 @@ void AM_VST3_Processor::deleteAudioMan() {
 }
 
 tresult AM_VST3_Processor::terminate() {
+    // Before the lock: the thread may be inside the host, which may call us back.
+    restartThread.stop();
     const ControllerCall call(*this, "terminate", false);
     if (!call) return kResultFalse;
     AM_printMessage("%s", "AM_VST3_Processor::terminate");
@@ -288,9 +290,12 @@ tresult AM_VST3_Processor::setComponentHandler(IComponentHandler* handler) {
     if (componentHandler != nullptr) componentHandler->release();
     componentHandler = handler;
     if (componentHandler != nullptr) componentHandler->addRef();
-    // Pending flags go at this call's end or on the host's tick.
+    // Pending flags go on the host's tick, or from our own thread when the host has no run loop.
     if (componentHandler == nullptr) restartTimer.detach();
-    else restartTimer.attach(componentHandler, getHostContext());
+    else if (!restartTimer.attach(componentHandler, getHostContext()) && !restartThread.running()) {
+        AM_printMessage("VST3: the host offers no run loop; restart requests go from a thread of their own");
+        restartThread.start();
+    }
     return kResultOk;
 }
 

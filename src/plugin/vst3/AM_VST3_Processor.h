@@ -8,10 +8,11 @@
 // controller lock, which process never takes. A controller call that arrives on the audio thread
 // only tries the lock and goes on without it rather than wait. Each entry checks the life-cycle
 // state and logs a bad call with its name. Restart requests are collected atomically and never
-// passed to the host from inside one of its calls: they wait for the tick on the host's run loop
-// (the component handler's or the host context's), or, without one, for the end of the outermost
-// controller call. Controller calls also pump the engine's timer service, since no message loop
-// drives it.
+// passed to the host from inside one of its calls, nor while we hold the controller lock (a host
+// may hold its own lock there and wait for ours): they go on the tick of the host's run loop (the
+// component handler's or the host context's), or, without one, from a thread of our own once no
+// controller call runs. The host's calls, that tick and that thread also pump the engine's timer
+// service, since no message loop drives it.
 //
 // Parameter ids: 0..99999 published index, 100000 + internal index, 200000 + controller x 16 +
 // channel for the MIDI mapping (controllers 0..129), 400000 bypass, 400001 program.
@@ -25,6 +26,7 @@
 #include "params/AM_ParaManEngine.h"
 #include "plugin/AM_EditorChangeFlags.h"
 #include "plugin/AM_HostParameters.h"
+#include "plugin/vst3/AM_VST3_RestartThread.h"
 #include "plugin/vst3/AM_VST3_RestartTimer.h"
 #include "sdk/vst3/AudioEffect.h"
 
@@ -162,7 +164,7 @@ private:
     class ControllerCall {
     public:
         ControllerCall(AM_VST3_Processor& processor, const char* call, bool needsEngine);
-        // The outermost call of a host without a run loop passes the pending restart flags.
+        // The outermost call of a host without a run loop wakes the restart thread.
         ~ControllerCall();
         ControllerCall(const ControllerCall&) = delete;
         ControllerCall& operator=(const ControllerCall&) = delete;
@@ -173,11 +175,13 @@ private:
         std::unique_lock<std::recursive_mutex> lock;
         bool ok = true;
     };
-    // Caller holds the controller lock.
-    void passRestartFlags_NoLock();
     void requestRestart(std::int32_t flags);
-    // The host's run-loop tick (main thread): pending flags go to the host outside its calls.
-    static void restartTick(void* self);
+    // When no controller call runs: the engine's timers (pumpEngine, the host's main thread only),
+    // then the pending flags to the host, called without the controller lock. From the host's
+    // run-loop tick or the restart thread.
+    void deliverPendingRestart(bool pumpEngine);
+    static void restartTick(void* self) { static_cast<AM_VST3_Processor*>(self)->deliverPendingRestart(true); }
+    static void restartRound(void* self) { static_cast<AM_VST3_Processor*>(self)->deliverPendingRestart(false); }
 
     // ---- processing (AM_VST3_ProcessorProcess.cpp) ----
     void applyParameterChanges(Steinberg::Vst::ProcessData& data);
@@ -216,6 +220,7 @@ private:
     std::recursive_mutex controllerMutex;
     std::int32_t controllerDepth = 0; // controller calls running (under the controller lock)
     AM_VST3_RestartTimer restartTimer{&AM_VST3_Processor::restartTick, this};
+    AM_VST3_RestartThread restartThread{&AM_VST3_Processor::restartRound, this};
     std::thread::id creatingThread;
     std::atomic<bool> otherThreadLogged{false};
     std::atomic<std::thread::id> audioThread{}; // the last thread in process
