@@ -283,16 +283,24 @@ tresult AM_VST3_Processor::getProgramName(ProgramListID, int32 programIndex, Str
 }
 
 void AM_VST3_Processor::presetLoadedInEditor(const char* name) {
-    const ControllerCall call(*this, "presetLoadedInEditor", true);
-    if (!call || programsOff || engine->getMidiProgramCount() == 0) return;
-    std::int32_t program = 0;
-    while (program < programCount() && programName(program) != name) ++program;
-    if (program == programCount()) return;
-    currentProgram.store(program, std::memory_order_relaxed);
-    if (componentHandler == nullptr) return;
-    componentHandler->beginEdit(kProgramId);
-    componentHandler->performEdit(kProgramId, normalizedOfProgram(program));
-    componentHandler->endEdit(kProgramId);
+    IComponentHandler* handler = nullptr;
+    double normalized = 0.0;
+    {
+        const ControllerCall call(*this, "presetLoadedInEditor", true);
+        if (!call || programsOff || engine->getMidiProgramCount() == 0) return;
+        std::int32_t program = 0;
+        while (program < programCount() && programName(program) != name) ++program;
+        if (program == programCount()) return;
+        currentProgram.store(program, std::memory_order_relaxed);
+        normalized = normalizedOfProgram(program);
+        if ((handler = componentHandler) == nullptr) return;
+        handler->addRef();
+    }
+    // Without the controller lock: the host may hold its own while it waits for ours.
+    handler->beginEdit(kProgramId);
+    handler->performEdit(kProgramId, normalized);
+    handler->endEdit(kProgramId);
+    handler->release();
 }
 
 std::string AM_VST3_Processor::programName(std::int32_t programIndex) const {
