@@ -40,6 +40,7 @@ constexpr std::int32_t kFxpHeader = 60; // bytes of a program file's header befo
 constexpr int kMidiProgramsFolder = 24;
 constexpr int kPresetsFolder = 1;
 constexpr int kSharedDomain = 1;
+constexpr int kUserDomain = 0;
 
 std::uint32_t bigEndianWord(const char* p) {
     const auto* b = reinterpret_cast<const unsigned char*>(p);
@@ -372,27 +373,32 @@ void AM_AudioMan::createMidiPrograms() {
     if (!saved.empty()) setStateInfo(saved.data(), static_cast<std::int32_t>(saved.size()), 0);
 }
 
-// Without programs of the user's own, the shipped presets are the programs, so a host's program
-// list and program changes reach the factory bank. Listing only: each file loads when chosen.
+// Without programs of the user's own, the shipped presets and then the user's presets are the
+// programs, so a host's program list and program changes reach both. Listing only: each file loads
+// when chosen.
 void AM_AudioMan::addFactoryPrograms(std::vector<AM_MidiProgram>& programs) {
-    const auto presets = AM_findProductDirectory(kPresetsFolder, kSharedDomain, &description, kAM_FolderMustExist);
-    if (!presets) return;
     std::vector<fs::path> files;
-    std::vector<fs::path> pending{*presets};
-    while (!pending.empty()) {
-        const fs::path folder = pending.back();
-        pending.pop_back();
-        std::vector<fs::path> folders;
-        for (const fs::path& entry : listFolder(folder)) {
-            if (isFolder(entry)) {
-                if (entry.filename() != "MIDI Programs") folders.push_back(entry);
-                continue;
+    std::size_t factoryCount = 0;
+    for (const int domain : {kSharedDomain, kUserDomain}) {
+        const auto presets = AM_findProductDirectory(kPresetsFolder, domain, &description, kAM_FolderMustExist);
+        if (!presets) continue;
+        std::vector<fs::path> pending{*presets};
+        while (!pending.empty()) {
+            const fs::path folder = pending.back();
+            pending.pop_back();
+            std::vector<fs::path> folders;
+            for (const fs::path& entry : listFolder(folder)) {
+                if (isFolder(entry)) {
+                    if (entry.filename() != "MIDI Programs") folders.push_back(entry);
+                    continue;
+                }
+                const std::string extension = entry.extension().string();
+                if (extension == ".vkp" || extension == ".fxp") files.push_back(entry);
             }
-            const std::string extension = entry.extension().string();
-            if (extension == ".vkp" || extension == ".fxp") files.push_back(entry);
+            // Depth first, folders in name order.
+            pending.insert(pending.end(), folders.rbegin(), folders.rend());
         }
-        // Depth first, folders in name order.
-        pending.insert(pending.end(), folders.rbegin(), folders.rend());
+        if (domain == kSharedDomain) factoryCount = files.size();
     }
     for (std::size_t i = 0; i < files.size(); ++i) {
         AM_MidiProgram record;
@@ -403,7 +409,8 @@ void AM_AudioMan::addFactoryPrograms(std::vector<AM_MidiProgram>& programs) {
         record.name = withoutKnownExtension(files[i].filename().string()).substr(0, 63);
         programs.push_back(std::move(record));
     }
-    AM_printMessage("%d factory programs", static_cast<int>(files.size()));
+    AM_printMessage("%d factory programs, %d of the user's", static_cast<int>(factoryCount),
+                    static_cast<int>(files.size() - factoryCount));
 }
 
 void AM_AudioMan::applyProgramFile(const AM_MidiProgram& program) {

@@ -48,21 +48,38 @@ std::mutex searchMutex;
 std::mutex streamMutex;
 std::optional<std::filesystem::path> desktopOverride;
 
-// The log file is bounded: past the cap it becomes "<name>.1" (replacing the older one) and a new
-// file starts. Called under streamMutex.
+// The log file is bounded: past the cap, and at each process's first use, the file becomes
+// "<name>.1", an older "<name>.1" becomes "<name>.2" and so on, up to kOlderLogs (the oldest goes),
+// and a new file starts. So the log a user attaches survives the next start, a host's scan and its
+// export tool. Called under streamMutex.
 constexpr long kDefaultFileSizeCap = 4L << 20;
+constexpr int kOlderLogs = 9;
 std::atomic<long> fileSizeCap{kDefaultFileSizeCap};
 std::filesystem::path logPath;     // of the open file (under searchMutex)
+
+std::filesystem::path olderLog(const std::filesystem::path& path, int n) {
+    std::filesystem::path older = path;
+    older += "." + std::to_string(n);
+    return older;
+}
+
+// False when the file itself could not be moved aside.
+bool shiftOlderLogs(const std::filesystem::path& path) {
+    std::error_code ec;
+    for (int n = kOlderLogs; n > 1; --n) {
+        const std::filesystem::path from = olderLog(path, n - 1);
+        if (std::filesystem::exists(from, ec)) std::filesystem::rename(from, olderLog(path, n), ec);
+    }
+    if (!std::filesystem::exists(path, ec)) return true;
+    std::filesystem::rename(path, olderLog(path, 1), ec);
+    return !ec;
+}
 
 void rotateIfFull(std::FILE* file) {
     if (std::ftell(file) <= fileSizeCap.load(std::memory_order_relaxed)) return;
     std::lock_guard<std::mutex> lock(searchMutex);
     if (logFile.load() != file || logPath.empty()) return;
-    std::error_code ec;
-    std::filesystem::path older = logPath;
-    older += ".1";
-    std::filesystem::rename(logPath, older, ec);
-    std::FILE* fresh = ec ? nullptr : std::fopen(logPath.c_str(), "w");
+    std::FILE* fresh = shiftOlderLogs(logPath) ? std::fopen(logPath.c_str(), "w") : nullptr;
     if (fresh == nullptr) {
         // Nowhere to rotate to: the file starts again rather than grow.
         std::fflush(file);
@@ -145,6 +162,7 @@ void searchLogFile() {
         if (probe || (createFile && !inFolder)) {
             if (probe) std::fclose(probe);
             logPath = path;
+            shiftOlderLogs(path);
             logFile.store(std::fopen(path.c_str(), "w"));
             searchNote("deskTopFile found at: %s\n", path);
             if (!logFile.load()) searchNote("deskTopFile write protected%s\n", "");
@@ -152,6 +170,7 @@ void searchLogFile() {
             const std::filesystem::path insideFolder = *folder / kLogFolderName / kLogFileName;
             searchNote("log path:'%s'\n", insideFolder);
             logPath = insideFolder;
+            shiftOlderLogs(insideFolder);
             logFile.store(std::fopen(insideFolder.c_str(), "w"));
             searchNote("no deskTopFile found%s\n", "");
         }

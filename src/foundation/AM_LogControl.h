@@ -4,9 +4,9 @@
 // Where the log goes: at first use the sink opens "Korvane.data.log" in the user's state folder
 // ($XDG_STATE_HOME/Korvane, else ~/.local/state/Korvane; into its "tavr-log" folder when the user
 // made one). With KORVANE_LOG=stderr in the environment every line also goes to standard error;
-// otherwise nothing does. Past 4 MiB the file becomes "Korvane.data.log.1" (replacing an older
-// one) and a new file starts; a line from the audio thread that repeats the one before it is
-// written as a count.
+// otherwise nothing does. At each process's first use and past 4 MiB the file becomes
+// "Korvane.data.log.1" (older ones move up to ".9", the oldest goes) and a new file starts; a line
+// from the audio thread that repeats the one before it is written as a count.
 #pragma once
 
 #include <filesystem>
@@ -25,7 +25,7 @@ void useDebuggerOutputOnly();
 // Sets the message counter, so the cap can be reached without 100000 messages.
 void setMessageCount(int count);
 
-// The size past which the log file becomes "<name>.1" and a new one starts (4 MiB until reset).
+// The size past which the log file moves to "<name>.1" and a new one starts (4 MiB until reset).
 void setFileSizeCap(long bytes);
 
 // The number of messages counted so far.

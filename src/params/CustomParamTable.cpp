@@ -87,9 +87,10 @@ void CustomParamTable::assign(std::int32_t slot, std::int32_t published, std::in
 }
 
 void CustomParamTable::createCrossReference(AM_IParameterProvider& provider, const AM_ProductNames& product) {
-    const auto support = AM_findProductDirectory(kSupportFolder, 0, &product, kAM_CreateFolder);
+    // The table file is optional: without a support folder there is none, which is no error (and
+    // no folder is made for it).
+    const auto support = AM_findProductDirectory(kSupportFolder, 0, &product, kAM_FolderMustExist);
     if (!support) {
-        AM_printMessage("Error(CustomParamTable::createCrossReference): Could not get App Support Dir.");
         fillFreeSlots(provider);
         return;
     }

@@ -90,7 +90,9 @@ bool Database::Impl::open(const std::filesystem::path& tagDefinitionFile, const 
 
     bool scanNeeded = false;
     bool tagsStale = false;
-    switch (readScanFlag()) {
+    // Globals made just now (a new or rebuilt file) hold the flag of their own first scan, which
+    // follows below: no scan of an earlier process to recover.
+    switch (tableCheck == 2 ? readScanFlag() : 0) {
     case 1:
     case 2:
         AM_printMessage("ALERT! Recovering database from crash or misbehaving host...");

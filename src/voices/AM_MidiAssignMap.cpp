@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <system_error>
 
 namespace {
 
@@ -197,6 +198,12 @@ void MidiAssignMap::removeIf_NoLock(const MidiAssignment* only, int32_t paramete
 bool MidiAssignMap::readFile(const std::filesystem::path& path, MidiAssignMap& map, AM_IParameterProvider* provider) {
     std::lock_guard<std::mutex> fileGuard(fileMutex());
     AM_printMessage("READING midiAssignFile");
+    // No file yet is the normal state of a fresh install (nothing learned): no error for it.
+    std::error_code missing;
+    if (!std::filesystem::exists(path, missing)) {
+        AM_printMessage("No midiassign-file");
+        return false;
+    }
     AM_FileView::View view = AM_FileView::open(path);
     if (!view || AM_FileView::getSize(view) == 0) {
         AM_printMessage("No midiassign-file");

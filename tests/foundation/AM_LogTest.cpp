@@ -35,6 +35,21 @@ TEST(AM_Log, DesktopLogFileIsEmptiedAtFirstUseAndReceivesTheLines) {
     EXPECT_TRUE(log.parts().empty());
 }
 
+// Each process's first use (a new start, a host's scan, its export tool) starts a new file and
+// keeps the earlier ones: ".1" the newest of them, up to ".9", the oldest going.
+TEST(AM_Log, EachProcessStartKeepsTheEarlierLogs) {
+    ktest::LogCapture log;
+    ktest::writeFile(log.desktop() / kLogName, "");
+    const auto older = [&](int n) { return log.desktop() / (std::string(kLogName) + "." + std::to_string(n)); };
+    for (int process = 1; process <= 12; ++process) {
+        AM_LogControl::reset(log.desktop());
+        AM_printMessage("process %d", process);
+    }
+    EXPECT_EQ(ktest::readFile(log.desktop() / kLogName), "process 12\n");
+    for (int n = 1; n <= 9; ++n) EXPECT_EQ(ktest::readFile(older(n)), "process " + std::to_string(12 - n) + "\n") << n;
+    EXPECT_FALSE(fs::exists(older(10)));
+}
+
 TEST(AM_Log, TavrLogFolderOnTheDesktopGetsTheFile) {
     ktest::LogCapture log;
     fs::create_directories(log.desktop() / "tavr-log");

@@ -70,6 +70,7 @@ TEST(CustomParamTable, WithoutAFileEverySlotHoldsItsOwnParameter) {
     t.createCrossReference(d, names); // no data folder here: the support folder is missing
     EXPECT_EQ(slots(t), (std::vector<std::int32_t>{0, 1, 2, 3, 4, 5}));
     EXPECT_TRUE(log.contains("sorted 0 automatable parameters"));
+    EXPECT_FALSE(log.contains("Error")) << "no table file is the usual case: " << log.joined();
     EXPECT_STREQ(t.item(3).displayName, "Long P3");
     EXPECT_STREQ(t.item(3).moduleAndName, "Mod:P3");
     EXPECT_EQ(t.globalOfSlot(3), 3);

@@ -182,10 +182,13 @@ TEST(AM_CLAP_Plugin, TheBaseRefusesCallsOutOfOrderOrOnTheWrongThread) {
     EXPECT_FALSE(p->activate(p, 48000.0, 1, 512)) << "double activate";
     EXPECT_EQ(host.process(64), CLAP_PROCESS_ERROR) << "process before start";
     {
+        // The host's thread check is a hint: an offline render may start on any thread.
         ctest::AsRole other(ctest::Role::kMain);
-        EXPECT_FALSE(p->start_processing(p)) << "start on the main thread";
+        EXPECT_TRUE(p->start_processing(p)) << "start on a thread the host calls main";
+        p->stop_processing(p);
     }
-    EXPECT_EQ(host.misbehaviour, 3);
+    EXPECT_EQ(host.misbehaviour, 2);
+    EXPECT_TRUE(host.logged("is not on an audio thread"));
     ASSERT_TRUE(host.startProcessing());
     EXPECT_EQ(host.process(64), CLAP_PROCESS_CONTINUE);
 }

@@ -304,7 +304,7 @@ TEST(AM_VST2_Parameters, NamesLabelsAndDisplays) {
     ktest::LogCapture log;
     Vst2Instance p;
     Korvane_AudioMan& engine = p.engine();
-    bool sawShortForm = false, sawAttack = false, sawPercent = false, sawValueName = false, sawNumber = false;
+    bool sawShortForm = false, sawAttack = false, sawHundredWithoutUnit = false, sawValueName = false, sawNumber = false;
     for (VstInt32 i = 0; i < p.e()->numParams; ++i) {
         const ParameterInfo* r = engine.getParameterInfo(i, true);
         ASSERT_NE(r, nullptr);
@@ -319,13 +319,10 @@ TEST(AM_VST2_Parameters, NamesLabelsAndDisplays) {
         sawAttack |= name == "ENV1: Attack";
 
         const std::string label = p.text(effGetParamLabel, i);
-        if (r->unit[0] != 0) {
-            EXPECT_EQ(label, r->unit) << name;
-            sawPercent = sawPercent || label == "%";
-        } else if (r->maxValue == 100.0f && (r->minValue == 0.0f || r->minValue == -100.0f)) {
-            EXPECT_EQ(label, "%") << name;
-            sawPercent = true;
-        } else EXPECT_EQ(label, "") << name;
+        // The record's own unit, also for a range of 0..100 without one.
+        EXPECT_EQ(label, r->unit) << name;
+        const bool hundred = r->maxValue == 100.0f && (r->minValue == 0.0f || r->minValue == -100.0f);
+        sawHundredWithoutUnit |= hundred && r->unit[0] == 0;
 
         const std::string display = p.text(effGetParamDisplay, i);
         const AM_NameSlot* names = nullptr;
@@ -351,8 +348,8 @@ TEST(AM_VST2_Parameters, NamesLabelsAndDisplays) {
                   (std::string(m->shortName) + ": " + r->shortName).substr(0, 23));
         sawShortForm = true;
     }
-    EXPECT_TRUE(sawShortForm && sawAttack && sawPercent && sawValueName && sawNumber)
-        << sawShortForm << sawAttack << sawPercent << sawValueName << sawNumber;
+    EXPECT_TRUE(sawShortForm && sawAttack && sawHundredWithoutUnit && sawValueName && sawNumber)
+        << sawShortForm << sawAttack << sawHundredWithoutUnit << sawValueName << sawNumber;
     // A parameter without a record.
     EXPECT_EQ(p.text(effGetParamLabel, p.e()->numParams + 5), "unit");
     EXPECT_TRUE(log.contains("Warning: AM_VST_base::getParameterLabel paramInfo is null. That's unexpected!"));

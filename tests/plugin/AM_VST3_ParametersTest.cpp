@@ -5,6 +5,7 @@
 #include "engineroot/Korvane_AudioMan.h"
 #include "params/AM_ParameterText.h"
 #include "params/ParameterInfo.h"
+#include "plugin/vst3/AM_VST3_ViewInterface.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,22 @@ std::int32_t firstPublished(Instance& p, std::uint32_t kind) {
         if (info != nullptr && info->kind() == kind && info->maxValue > info->minValue) return i;
     }
     return -1;
+}
+
+const char* const kProgramNames[] = {"Acid", "Deep", "Warm"};
+
+// Three presets, transposed by 1, 2 and 3: "Acid" and "Deep" in Bass, "Warm" in Pad.
+void writeTransposedPresets(const ktest::KorvaneDataFolder& folder) {
+    Instance maker;
+    Korvane_AudioMan& engine = *maker.object().getEngine();
+    const std::int32_t transpose = engine.getParameter("VCC", "Trsp");
+    for (int i = 0; i < 3; ++i) {
+        engine.setParameterValue(transpose, static_cast<float>(i + 1), false);
+        std::int32_t length = 0;
+        const char* text = engine.getStateInfo(&length, 0, nullptr);
+        ktest::writeFile(folder.presets() / (i < 2 ? "Bass" : "Pad") / (std::string(kProgramNames[i]) + ".vkp"),
+                         std::string(text, static_cast<std::size_t>(length)));
+    }
 }
 
 } // namespace
@@ -74,10 +91,13 @@ TEST(AM_VST3_Parameters, TheListIsPublishedThenMappingThenProgram) {
 TEST(AM_VST3_Parameters, ValueTextsAndConversions) {
     Instance p;
     String128 text{};
-    // Without programs the program parameter has its one entry (the steps per program are in the
-    // program list test).
+    // Without programs the program parameter has its one entry, the current sound, shown by name
+    // (the steps per program are in the program list test).
     ASSERT_EQ(p.controller->getParamStringByValue(400001, 1.0, text), kResultOk);
-    EXPECT_EQ(utf8Of(text), "0");
+    char current[64] = {};
+    p.object().getEngine()->getPresetName(current, sizeof current);
+    ASSERT_NE(current[0], 0);
+    EXPECT_EQ(utf8Of(text), current);
     ASSERT_EQ(p.controller->getParamStringByValue(200000 + 5, 0.5, text), kResultOk);
     EXPECT_EQ(utf8Of(text), "64");
 
@@ -198,19 +218,8 @@ TEST(AM_VST3_Parameters, UnitsAndTheProgramList) {
 // the program parameter each, and choosing one loads it.
 TEST(AM_VST3_Parameters, TheProgramListNamesThePresetsAndTheProgramParameterLoadsThem) {
     ktest::KorvaneDataFolder folder;
-    const char* names[] = {"Acid", "Deep", "Warm"};
-    {
-        Instance maker;
-        Korvane_AudioMan& engine = *maker.object().getEngine();
-        const std::int32_t transpose = engine.getParameter("VCC", "Trsp");
-        for (int i = 0; i < 3; ++i) {
-            engine.setParameterValue(transpose, static_cast<float>(i + 1), false);
-            std::int32_t length = 0;
-            const char* text = engine.getStateInfo(&length, 0, nullptr);
-            ktest::writeFile(folder.presets() / (i < 2 ? "Bass" : "Pad") / (std::string(names[i]) + ".vkp"),
-                             std::string(text, static_cast<std::size_t>(length)));
-        }
-    }
+    const char* const* names = kProgramNames;
+    writeTransposedPresets(folder);
     Instance p;
     Korvane_AudioMan& engine = *p.object().getEngine();
     const std::int32_t transpose = engine.getParameter("VCC", "Trsp");
@@ -242,13 +251,73 @@ TEST(AM_VST3_Parameters, TheProgramListNamesThePresetsAndTheProgramParameterLoad
         EXPECT_DOUBLE_EQ(p.controller->getParamNormalized(400001), c.program / 2.0);
         String128 text{};
         ASSERT_EQ(p.controller->getParamStringByValue(400001, c.normalized, text), kResultOk);
-        EXPECT_EQ(utf8Of(text), std::to_string(c.program));
+        EXPECT_EQ(utf8Of(text), names[c.program]) << "the host shows the program's name";
     }
     ParamValue normalized = -1.0;
     ASSERT_EQ(p.controller->getParamValueByString(400001, const_cast<TChar*>(u"1"), normalized), kResultOk);
     EXPECT_DOUBLE_EQ(normalized, 0.5);
+    const std::u16string warm = u"Warm";
+    ASSERT_EQ(p.controller->getParamValueByString(400001, const_cast<TChar*>(warm.c_str()), normalized), kResultOk);
+    EXPECT_DOUBLE_EQ(normalized, 1.0);
     EXPECT_DOUBLE_EQ(p.controller->normalizedParamToPlain(400001, 1.0), 2.0);
     EXPECT_DOUBLE_EQ(p.controller->plainParamToNormalized(400001, 1.0), 0.5);
+}
+
+TEST(AM_VST3_Parameters, TheProgramListAlsoNamesTheUsersPresetsAfterTheFactoryOnes) {
+    ktest::KorvaneDataFolder folder;
+    writeTransposedPresets(folder);
+    {
+        Instance maker;
+        Korvane_AudioMan& engine = *maker.object().getEngine();
+        engine.setParameterValue(engine.getParameter("VCC", "Trsp"), 5.0f, false);
+        std::int32_t length = 0;
+        const char* text = engine.getStateInfo(&length, 0, nullptr);
+        ktest::writeFile(folder.data() / "UserPresets" / "Korvane" / "Mine.vkp", std::string(text, static_cast<std::size_t>(length)));
+    }
+    Instance p;
+    IUnitInfo* units = nullptr;
+    ASSERT_EQ(p.controller->queryInterface(IUnitInfo::iid.bytes, reinterpret_cast<void**>(&units)), kResultOk);
+    ProgramListInfo list{};
+    ASSERT_EQ(units->getProgramListInfo(0, list), kResultOk);
+    EXPECT_EQ(list.programCount, 4);
+    String128 name{};
+    ASSERT_EQ(units->getProgramName(list.id, 3, name), kResultOk);
+    EXPECT_EQ(utf8Of(name), "Mine");
+    ASSERT_EQ(units->getProgramName(list.id, 0, name), kResultOk);
+    EXPECT_EQ(utf8Of(name), kProgramNames[0]);
+    units->release();
+    ASSERT_EQ(p.controller->setParamNormalized(AM_VST3_Processor::kProgramId, 1.0), kResultOk);
+    Korvane_AudioMan& engine = *p.object().getEngine();
+    EXPECT_FLOAT_EQ(engine.getParameterValue(engine.getParameter("VCC", "Trsp"), false), 5.0f);
+}
+
+TEST(AM_VST3_Parameters, APresetLoadedInTheEditorBecomesTheHostsCurrentProgram) {
+    ktest::KorvaneDataFolder folder;
+    writeTransposedPresets(folder);
+    Instance p;
+    Handler handler;
+    p.controller->setComponentHandler(&handler);
+    IPlugView* plugView = p.controller->createView("editor");
+    ASSERT_NE(plugView, nullptr);
+    AM_VST3_ViewInterface* view = p.object().getView();
+    const ::ParameterInfo* file = view->getParameterInfo(p.object().getEngine()->getParameter("PCore", "PFile"), false);
+    // What the editor's preset list does when the user loads "Deep".
+    view->setStringParameter(file, "Deep.vkp");
+    view->presetLoadedInEditor("Deep");
+    std::vector<std::pair<char, double>> programEdits;
+    for (const Handler::Edit& e : handler.edits)
+        if (e.id == AM_VST3_Processor::kProgramId) programEdits.emplace_back(e.what, e.value);
+    const std::vector<std::pair<char, double>> wanted = {{'b', 0.0}, {'p', 0.5}, {'e', 0.0}};
+    EXPECT_EQ(programEdits, wanted);
+    EXPECT_EQ(p.object().getCurrentProgram(), 1);
+    EXPECT_DOUBLE_EQ(p.controller->getParamNormalized(AM_VST3_Processor::kProgramId), 0.5);
+    // A preset that is no program leaves the host's program as it is.
+    handler.edits.clear();
+    view->presetLoadedInEditor("Not A Program");
+    EXPECT_TRUE(handler.edits.empty());
+    EXPECT_EQ(p.object().getCurrentProgram(), 1);
+    plugView->release();
+    p.controller->setComponentHandler(nullptr);
 }
 
 TEST(AM_VST3_Parameters, ProgramsOffLeavesNoProgramList) {

@@ -336,10 +336,10 @@ TEST(AM_VST3_Processor, ProgramChangesWaitForTheMainThreadToRestartTheHost) {
     audio.join();
     EXPECT_NE(log.joined().find("Program 0 -> 5"), std::string::npos);
     EXPECT_EQ(p.object().getCurrentProgram(), 5);
-    EXPECT_TRUE(handler.restarts.empty()); // not from the audio thread
-    p.controller->getParameterCount();     // the next main-thread call passes them
-    ASSERT_EQ(handler.restarts.size(), 1u);
-    EXPECT_EQ(handler.restarts[0], kParamValuesChanged | kParamTitlesChanged);
+    EXPECT_TRUE(handler.restartsNow().empty()); // not from the audio thread
+    p.controller->getParameterCount();          // once a main-thread call has ended, they go
+    ASSERT_TRUE(handler.waitForRestarts(1));
+    EXPECT_EQ(handler.restartsNow(), std::vector<int32>{kParamValuesChanged | kParamTitlesChanged});
     p.controller->setComponentHandler(nullptr);
 }
 
@@ -351,10 +351,10 @@ TEST(AM_VST3_Processor, EngineNotificationsBecomeRestartFlags) {
         int32 kind, flags;
     } rows[] = {{2, kParamValuesChanged}, {3, kLatencyChanged}, {8, kMidiCCAssignmentChanged}};
     for (const auto& row : rows) {
-        handler.restarts.clear();
+        handler.clearRestarts();
         AM_VST3_Processor::handleAudioManCallback(row.kind, 0, &p.object(), 0);
-        ASSERT_EQ(handler.restarts.size(), 1u) << row.kind;
-        EXPECT_EQ(handler.restarts[0], row.flags);
+        ASSERT_TRUE(handler.waitForRestarts(1)) << row.kind;
+        EXPECT_EQ(handler.restartsNow(), std::vector<int32>{row.flags});
     }
     ktest::LogCapture log;
     p.processor->getLatencySamples();

@@ -180,12 +180,12 @@ public:
         return active;
     }
     bool startProcessing() {
-        AsRole audio(Role::kAudio);
+        AsRole audio(audioRole);
         processing = plugin->start_processing(plugin);
         return processing;
     }
     void stopProcessing() {
-        AsRole audio(Role::kAudio);
+        AsRole audio(audioRole);
         if (processing) plugin->stop_processing(plugin);
         processing = false;
     }
@@ -205,7 +205,7 @@ public:
     // One block on the "audio thread": frames of stereo output into left/right.
     clap_process_status process(std::uint32_t frames, const InputEvents* in = nullptr, OutputEvents* out = nullptr,
                                 const clap_event_transport_t* transport = nullptr) {
-        AsRole audio(Role::kAudio);
+        AsRole audio(audioRole);
         if (left.size() < frames) {
             left.resize(frames);
             right.resize(frames);
@@ -243,6 +243,8 @@ public:
     std::vector<clap_id> menusPopulated;
     std::vector<std::pair<clap_id, clap_id>> menuActionsRun; // parameter, action
     bool expectMisbehaviour = false;
+    // The role its audio-thread calls take: kOther for an offline render on a thread of its own.
+    Role audioRole = Role::kAudio;
     int misbehaviour = 0, restarts = 0, callbacks = 0, rescans = 0, dirty = 0, latencyChanges = 0, timers = 0,
         voiceInfoChanges = 0, flushRequests = 0;
     std::atomic<std::uint32_t> poolTasks{0}; // tasks the host's pool ran
@@ -259,7 +261,7 @@ public:
     }
     // The flush a host schedules after request_flush (main thread, not processing).
     void flushParams(OutputEvents* out = nullptr) {
-        AsRole audio(Role::kAudio);
+        AsRole audio(audioRole);
         const auto* params = ext<clap_plugin_params_t>(CLAP_EXT_PARAMS);
         static InputEvents none;
         params->flush(plugin, &none.record, out != nullptr ? &out->record : &discard.record);

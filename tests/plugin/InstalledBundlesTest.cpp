@@ -25,6 +25,52 @@ int run(const std::string& command) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A 64-bit ELF file's bytes and section headers; no sections when the file is no such file.
+struct ElfImage {
+    std::vector<char> bytes;
+    Elf64_Ehdr header{};
+    std::vector<Elf64_Shdr> sections;
+
+    bool fits(std::uint64_t offset, std::uint64_t size) const {
+        return offset <= bytes.size() && size <= bytes.size() - offset;
+    }
+    std::string textAt(const Elf64_Shdr& strings, std::uint64_t at) const {
+        if (!fits(strings.sh_offset, strings.sh_size) || at >= strings.sh_size) return std::string();
+        const char* start = bytes.data() + strings.sh_offset + at;
+        return std::string(start, strnlen(start, strings.sh_size - at));
+    }
+};
+
+ElfImage elfImageOf(const fs::path& file) {
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(file, error);
+    ElfImage image;
+    if (error) return image;
+    image.bytes.resize(static_cast<std::size_t>(size));
+    std::ifstream in(file, std::ios::binary);
+    if (!in.read(image.bytes.data(), static_cast<std::streamsize>(image.bytes.size()))) return image;
+    Elf64_Ehdr& header = image.header;
+    if (!image.fits(0, sizeof header)) return image;
+    std::memcpy(&header, image.bytes.data(), sizeof header);
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
+        header.e_shentsize != sizeof(Elf64_Shdr) ||
+        !image.fits(header.e_shoff, std::uint64_t{header.e_shnum} * sizeof(Elf64_Shdr)))
+        return image;
+    image.sections.resize(header.e_shnum);
+    std::memcpy(image.sections.data(), image.bytes.data() + header.e_shoff, image.sections.size() * sizeof(Elf64_Shdr));
+    return image;
+}
+
+// The names of a file's sections (".debug_info", ".gnu_debuglink", ...).
+std::set<std::string> sectionNamesOf(const fs::path& file) {
+    const ElfImage image = elfImageOf(file);
+    std::set<std::string> names;
+    if (image.header.e_shstrndx >= image.sections.size()) return names;
+    for (const Elf64_Shdr& section : image.sections)
+        names.insert(image.textAt(image.sections[image.header.e_shstrndx], section.sh_name));
+    return names;
+}
+
 // What the dynamic linker reads of a 64-bit ELF shared library: the libraries it needs and the
 // global symbols it defines. Empty sets when the file is no such library.
 struct DynamicView {
@@ -32,47 +78,27 @@ struct DynamicView {
 };
 
 DynamicView dynamicViewOf(const fs::path& file) {
-    std::error_code error;
-    const std::uintmax_t size = fs::file_size(file, error);
+    const ElfImage image = elfImageOf(file);
+    const std::vector<Elf64_Shdr>& sections = image.sections;
     DynamicView view;
-    if (error) return view;
-    std::vector<char> bytes(static_cast<std::size_t>(size));
-    std::ifstream in(file, std::ios::binary);
-    if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return view;
-    const auto fits = [&](std::uint64_t offset, std::uint64_t size) {
-        return offset <= bytes.size() && size <= bytes.size() - offset;
-    };
-    Elf64_Ehdr header{};
-    if (!fits(0, sizeof header)) return view;
-    std::memcpy(&header, bytes.data(), sizeof header);
-    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
-        header.e_shentsize != sizeof(Elf64_Shdr) || !fits(header.e_shoff, std::uint64_t{header.e_shnum} * sizeof(Elf64_Shdr)))
-        return view;
-    std::vector<Elf64_Shdr> sections(header.e_shnum);
-    std::memcpy(sections.data(), bytes.data() + header.e_shoff, sections.size() * sizeof(Elf64_Shdr));
-    const auto textAt = [&](const Elf64_Shdr& strings, std::uint64_t at) {
-        if (!fits(strings.sh_offset, strings.sh_size) || at >= strings.sh_size) return std::string();
-        const char* start = bytes.data() + strings.sh_offset + at;
-        return std::string(start, strnlen(start, strings.sh_size - at));
-    };
     for (const Elf64_Shdr& section : sections) {
         if ((section.sh_type != SHT_DYNAMIC && section.sh_type != SHT_DYNSYM) || section.sh_link >= sections.size() ||
-            !fits(section.sh_offset, section.sh_size))
+            !image.fits(section.sh_offset, section.sh_size))
             continue;
         const Elf64_Shdr& strings = sections[section.sh_link];
         if (section.sh_type == SHT_DYNAMIC) {
             for (std::uint64_t at = 0; at + sizeof(Elf64_Dyn) <= section.sh_size; at += sizeof(Elf64_Dyn)) {
                 Elf64_Dyn entry{};
-                std::memcpy(&entry, bytes.data() + section.sh_offset + at, sizeof entry);
-                if (entry.d_tag == DT_NEEDED) view.needed.insert(textAt(strings, entry.d_un.d_val));
+                std::memcpy(&entry, image.bytes.data() + section.sh_offset + at, sizeof entry);
+                if (entry.d_tag == DT_NEEDED) view.needed.insert(image.textAt(strings, entry.d_un.d_val));
             }
         } else {
             for (std::uint64_t at = 0; at + sizeof(Elf64_Sym) <= section.sh_size; at += sizeof(Elf64_Sym)) {
                 Elf64_Sym symbol{};
-                std::memcpy(&symbol, bytes.data() + section.sh_offset + at, sizeof symbol);
+                std::memcpy(&symbol, image.bytes.data() + section.sh_offset + at, sizeof symbol);
                 const unsigned bind = ELF64_ST_BIND(symbol.st_info);
                 if (symbol.st_shndx != SHN_UNDEF && (bind == STB_GLOBAL || bind == STB_WEAK))
-                    view.exported.insert(textAt(strings, symbol.st_name));
+                    view.exported.insert(image.textAt(strings, symbol.st_name));
             }
         }
     }
@@ -120,9 +146,18 @@ TEST(InstalledBundles, InstallIntoAPrefixGivesRealFilesThatTheHostLoads) {
     const fs::path vst3 = prefix / ".vst3" / "Korvane.vst3";
     const fs::path vst2 = prefix / ".vst" / "Korvane.so";
     const fs::path bundled = vst3 / "Contents" / "x86_64-linux" / "Korvane.so";
+    // The debug information stays beside the build; each stripped copy names it in its debug link.
+    const fs::path built = KORVANE_VST2_FILE;
+    fs::path debug = built;
+    debug += ".debug";
+    EXPECT_EQ(sectionNamesOf(debug).count(".debug_info"), 1u) << debug;
     for (const fs::path& file : {clap, bundled, vst2}) {
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file))) << file << " must be a file, not a link";
         EXPECT_GT(fs::file_size(file), 100000u) << file;
+        const std::set<std::string> sections = sectionNamesOf(file);
+        EXPECT_EQ(sections.count(".debug_info"), 0u) << file << " is installed stripped";
+        EXPECT_EQ(sections.count(".gnu_debuglink"), 1u) << file;
+        EXPECT_LT(fs::file_size(file), fs::file_size(built) / 4) << file;
         // The editor's skin and font beside each file; in the bundle, in its Contents/Resources.
         const fs::path folder = file == bundled ? vst3 / "Contents" / "Resources" : file.parent_path();
         const fs::path data = folder / "Korvane.data" / "Data";

@@ -5,11 +5,16 @@
 
 #include "plugin/vst3/AM_VST3_Factory.h"
 #include "plugin/vst3/AM_VST3_Processor.h"
+#include "sdk/vst3/vst3_gui.h"
 #include "sdk/vst3/vst3_vst.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vtest {
@@ -203,7 +208,24 @@ public:
 
 class Handler : public Fixed<IComponentHandler> {
 public:
-    std::vector<int32> restarts;
+    // The restarts so far; the plug-in may send them from a thread of its own.
+    std::vector<int32> restartsNow() {
+        const std::lock_guard<std::mutex> lock(restartMutex);
+        return restarts;
+    }
+    void clearRestarts() {
+        const std::lock_guard<std::mutex> lock(restartMutex);
+        restarts.clear();
+    }
+    // Waits (up to five seconds) until at least n restarts arrived.
+    bool waitForRestarts(std::size_t n) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (restartsNow().size() < n) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
     // Edits as the host saw them: 'b' begin, 'p' perform, 'e' end, with id and value.
     struct Edit {
         char what;
@@ -224,9 +246,69 @@ public:
         return kResultOk;
     }
     tresult restartComponent(int32 flags) override {
+        const std::lock_guard<std::mutex> lock(restartMutex);
         restarts.push_back(flags);
         return kResultOk;
     }
+
+private:
+    std::mutex restartMutex;
+    std::vector<int32> restarts;
+};
+
+// A handler whose host also answers a run loop (as Ardour's does), and that holds a lock of its own
+// for each of its calls to the plug-in, as a host's set_program does: a restart requested on the
+// thread of such a call counts as re-entrant (it would wait for ever), one from another thread
+// waits for the call to end.
+class LoopHandler : public Handler, public Linux::IRunLoop {
+public:
+    tresult queryInterface(const TUID queriedIid, void** obj) override {
+        if (offerRunLoop && Linux::IRunLoop::iid.equals(queriedIid)) {
+            *obj = static_cast<Linux::IRunLoop*>(this);
+            return kResultOk;
+        }
+        return Handler::queryInterface(queriedIid, obj);
+    }
+    uint32 addRef() override { return 1; }
+    uint32 release() override { return 1; }
+    tresult restartComponent(int32 flags) override {
+        if (callingThread.load() == std::this_thread::get_id()) {
+            ++reentrantRestarts;
+            return Handler::restartComponent(flags);
+        }
+        const std::lock_guard<std::mutex> wait(hostLock);
+        return Handler::restartComponent(flags);
+    }
+    tresult registerEventHandler(Linux::IEventHandler*, Linux::FileDescriptor) override { return kResultFalse; }
+    tresult unregisterEventHandler(Linux::IEventHandler*) override { return kResultFalse; }
+    tresult registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval) override {
+        timers.push_back(handler);
+        return kResultOk;
+    }
+    tresult unregisterTimer(Linux::ITimerHandler* handler) override {
+        timers.erase(std::remove(timers.begin(), timers.end(), handler), timers.end());
+        return kResultOk;
+    }
+    // The host's loop fires its timers, outside every call to the plug-in.
+    void tick() {
+        const std::vector<Linux::ITimerHandler*> now = timers;
+        for (Linux::ITimerHandler* t : now) t->onTimer();
+    }
+    // One of the host's calls to the plug-in (not nested), under the host's lock.
+    template <typename Call> auto call(Call&& c) {
+        const std::lock_guard<std::mutex> held(hostLock);
+        callingThread.store(std::this_thread::get_id());
+        auto result = c();
+        callingThread.store(std::thread::id{});
+        return result;
+    }
+    std::vector<Linux::ITimerHandler*> timers;
+    bool offerRunLoop = true;
+    std::atomic<int> reentrantRestarts{0};
+
+private:
+    std::mutex hostLock;
+    std::atomic<std::thread::id> callingThread{};
 };
 
 // One instance made through the factory, initialized with a host of that name, set up and active.

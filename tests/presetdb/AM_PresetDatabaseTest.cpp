@@ -121,8 +121,10 @@ TEST_F(PresetDatabase, ANewFileGetsGlobalsAndPresetTablesAndAFullScan) {
         ownConnection = request.connection && request.connection != impl.connection();
     };
     const std::int64_t before = std::time(nullptr);
+    ktest::LogCapture log;
     auto db = make();
     ASSERT_TRUE(openDb(*db));
+    EXPECT_FALSE(log.contains("Recovering")) << "a new file recovers from nothing: " << log.joined();
     Impl& impl = db->impl();
     EXPECT_EQ(impl.scanState(), Impl::kRebuild);
     EXPECT_EQ(impl.publishedState(), Impl::kRebuild);

@@ -234,3 +234,16 @@ TEST_F(MidiAssignMapTest, FailedWriteKeepsTheOldFileAndTheChangeCount) {
 TEST(MidiAssignMap, FilePathNeedsTheSupportFolder) {
     EXPECT_FALSE(MidiAssignMap::getFilePath(std::nullopt, "tavr", "Korvane"));
 }
+
+// A fresh install has learned nothing yet: no file is the normal state, not an error; an empty
+// file reads as nothing too.
+TEST_F(MidiAssignMapTest, AMissingFileIsNoError) {
+    const auto path = MidiAssignMap::getFilePath(dir.path(), "tavr", "Korvane");
+    ASSERT_TRUE(path);
+    MidiAssignMap map;
+    ktest::LogCapture log;
+    EXPECT_FALSE(MidiAssignMap::readFile(*path, map, &provider));
+    EXPECT_TRUE(log.contains("No midiassign-file"));
+    EXPECT_FALSE(log.contains("ERROR")) << log.joined();
+    EXPECT_EQ(map.getNumberOfMIDIassigns(), 0);
+}

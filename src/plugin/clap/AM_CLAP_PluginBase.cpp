@@ -54,12 +54,13 @@ bool AM_CLAP_PluginBase::checkMainThread(const char* call) const {
     return false;
 }
 
-bool AM_CLAP_PluginBase::checkAudioThread(const char* call) const {
-    if (onAudioThread_()) return true;
-    char text[160];
-    std::snprintf(text, sizeof text, "thread-error: this code must be running on the audio thread (%s)", call);
-    hostMisbehaving(text);
-    return false;
+void AM_CLAP_PluginBase::noteAudioThread(const char* call) {
+    if (onAudioThread_() || audioThreadHintLogged.exchange(true)) return;
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "the host's thread check says %s is not on an audio thread (an offline render?); processed as "
+                  "one, logged once per activation", call);
+    report(CLAP_LOG_WARNING, text);
 }
 
 const void* AM_CLAP_PluginBase::hostExtension(const char* id) const {
@@ -169,6 +170,7 @@ bool AM_CLAP_PluginBase::activateCall(const clap_plugin_t* plugin, double sample
     const bool ok = self->activate(sampleRate, minFrames, maxFrames);
     self->activating = false;
     self->active = ok;
+    self->audioThreadHintLogged.store(false);
     return ok;
 }
 
@@ -189,7 +191,8 @@ void AM_CLAP_PluginBase::deactivateCall(const clap_plugin_t* plugin) {
 
 bool AM_CLAP_PluginBase::startProcessingCall(const clap_plugin_t* plugin) {
     AM_CLAP_PluginBase* self = from(plugin);
-    if (self == nullptr || !self->checkAudioThread("clap_plugin.start_processing")) return false;
+    if (self == nullptr) return false;
+    self->noteAudioThread("clap_plugin.start_processing");
     if (!self->active) {
         self->hostMisbehaving("clap_plugin.start_processing() was called while the plugin is not active");
         return false;
@@ -204,7 +207,8 @@ bool AM_CLAP_PluginBase::startProcessingCall(const clap_plugin_t* plugin) {
 
 void AM_CLAP_PluginBase::stopProcessingCall(const clap_plugin_t* plugin) {
     AM_CLAP_PluginBase* self = from(plugin);
-    if (self == nullptr || !self->checkAudioThread("clap_plugin.stop_processing")) return;
+    if (self == nullptr) return;
+    self->noteAudioThread("clap_plugin.stop_processing");
     if (!self->processing) {
         self->hostMisbehaving("clap_plugin.stop_processing() was called while the plugin is not processing");
         return;
@@ -215,7 +219,8 @@ void AM_CLAP_PluginBase::stopProcessingCall(const clap_plugin_t* plugin) {
 
 void AM_CLAP_PluginBase::resetCall(const clap_plugin_t* plugin) {
     AM_CLAP_PluginBase* self = from(plugin);
-    if (self == nullptr || !self->checkAudioThread("clap_plugin.reset")) return;
+    if (self == nullptr) return;
+    self->noteAudioThread("clap_plugin.reset");
     if (!self->active) {
         self->hostMisbehaving("clap_plugin.reset() was called while the plugin is not active");
         return;
@@ -225,7 +230,8 @@ void AM_CLAP_PluginBase::resetCall(const clap_plugin_t* plugin) {
 
 clap_process_status AM_CLAP_PluginBase::processCall(const clap_plugin_t* plugin, const clap_process_t* process) {
     AM_CLAP_PluginBase* self = from(plugin);
-    if (self == nullptr || !self->checkAudioThread("clap_plugin.process")) return CLAP_PROCESS_ERROR;
+    if (self == nullptr) return CLAP_PROCESS_ERROR;
+    self->noteAudioThread("clap_plugin.process");
     if (!self->active) {
         self->hostMisbehaving("clap_plugin.process() was called while the plugin is not active");
         return CLAP_PROCESS_ERROR;

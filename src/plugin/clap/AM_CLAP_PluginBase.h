@@ -3,6 +3,8 @@
 // and the life-cycle order (init first, activate and deactivate alternately, start and stop
 // processing only while active, process only while processing), log a refused call with its name
 // and the offending value, and forward the accepted ones to the overridable operations below.
+// The audio-thread entries are the exception: an offline render may run them on any thread, so
+// there the host's check is a hint, logged once per activation, never a reason to drop audio.
 //
 // Misbehaviour (the host's or our own) is reported through the host's log with the CLAP
 // misbehaviour severities, or through the framework's log when the host has none; strict hosts
@@ -11,6 +13,7 @@
 
 #include "sdk/clap/clap.h"
 
+#include <atomic>
 #include <cstdint>
 
 class AM_CLAP_PluginBase {
@@ -48,9 +51,10 @@ protected:
     bool onMainThread_() const;
     bool onAudioThread_() const;
     bool hasThreadCheck() const { return hostThreadCheck != nullptr; }
-    // Logs "thread-error: this code must be running on the main (audio) thread" when it is not.
+    // Logs "thread-error: this code must be running on the main thread" when it is not.
     bool checkMainThread(const char* call) const;
-    bool checkAudioThread(const char* call) const;
+    // An audio-thread entry the host's check places elsewhere: one log line per activation.
+    void noteAudioThread(const char* call);
     void hostMisbehaving(const char* text) const;
     void pluginMisbehaving(const char* text) const;
     void report(clap_log_severity severity, const char* text) const;
@@ -87,4 +91,5 @@ private:
     bool active = false;
     bool activating = false;
     bool processing = false;
+    std::atomic<bool> audioThreadHintLogged{false};
 };

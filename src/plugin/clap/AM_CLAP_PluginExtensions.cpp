@@ -138,8 +138,9 @@ struct AM_CLAP_PluginCalls {
     static void paramsFlush(const clap_plugin_t* p, const clap_input_events_t* in, const clap_output_events_t* out) {
         AM_CLAP_Plugin* s = self(p);
         if (s == nullptr || !s->isInitialised()) return;
-        // While processing only the audio thread may flush; otherwise the main thread.
-        if (s->isProcessing() ? !s->checkAudioThread("clap_plugin_params.flush") : false) return;
+        // While processing the audio thread flushes (an offline render's may be any thread: the
+        // host's check is only noted); otherwise the main thread.
+        if (s->isProcessing()) s->noteAudioThread("clap_plugin_params.flush");
         s->paramsFlush(in, out);
     }
     static std::uint32_t quickControlsCount(const clap_plugin_t*) { return 0; } // the product has no pages

@@ -125,7 +125,6 @@ void AM_CLAP_Plugin::paramsFlush(const clap_input_events_t* in, const clap_outpu
 
 void AM_CLAP_Plugin::updateGuiGestures(const clap_output_events_t* out) {
     if (guiRing.empty()) return;
-    if (!checkAudioThread("AM_CLAP_Plugin::updateGuiGestures")) return;
     GuiMessage m;
     while (guiRing.pop(m)) {
         const ParameterInfo* r = engine->getParameterInfo(m.index, false);

@@ -31,7 +31,7 @@ void copyVst2Text(char* out, std::size_t size, const char* text) { std::snprintf
 } // namespace
 
 AM_VST_base::AM_VST_base(audioMasterCallback audioMaster_)
-    : AudioEffectX(audioMaster_, 1, 0), mainThread(std::this_thread::get_id()) {
+    : AudioEffectX(audioMaster_, 1, 0), timerThread(std::this_thread::get_id()) {
     // 1. The library's folder (with its final "/") and, after its zero, the file name.
     getDllFolder(dllPath);
     AM_printMessage("%s", dllPath);
@@ -146,9 +146,10 @@ void AM_VST_base::reportBadCall(const char* call, long long value) {
 }
 
 VstIntPtr AM_VST_base::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
-    // No message loop drives the engine's timers: the host's main-thread calls do. The audio
-    // entries and other threads never do.
-    if (engine && opcode != effProcessEvents && onMainThread()) win32::pumpTimers();
+    // No message loop drives the engine's timers: the host's calls on the timer thread do. The
+    // audio entries and other threads never do.
+    if (opcode == effEditIdle) timerThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    if (engine && opcode != effProcessEvents && onTimerThread()) win32::pumpTimers();
     return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
 }
 
@@ -317,6 +318,8 @@ void AM_VST_base::audioManHostCallback(std::int32_t kind, std::int32_t index, vo
                 normalized = std::clamp((value - info->minValue) / (static_cast<double>(info->maxValue) - info->minValue), 0.0, 1.0);
             if (!std::isfinite(normalized)) normalized = 0.0;
             self->setParameter(hostIndex, static_cast<float>(normalized));
+            // A value the engine set on its own (a learned controller): the host's view follows.
+            if (info->flags & AM_ParamFlag::kAutomatable) self->setParameterAutomated(hostIndex, static_cast<float>(normalized));
         }
         self->notifyDepth.fetch_sub(1);
         break;

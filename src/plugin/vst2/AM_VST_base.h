@@ -116,7 +116,9 @@ private:
     void setupChannels();
     void renderFloat(float** inputs, float** outputs, VstInt32 frames);
     void applyTime();
-    bool onMainThread() const { return std::this_thread::get_id() == mainThread; }
+    // The thread that drives the engine's timers: the creating one until the host's editor idle
+    // arrives, then the idle's (hosts such as Ardour run the editor on a thread of its own).
+    bool onTimerThread() const { return std::this_thread::get_id() == timerThread.load(std::memory_order_relaxed); }
     void allocateScratch(VstInt32 frames);
 
     std::unique_ptr<Korvane_AudioMan> engine;
@@ -134,7 +136,7 @@ private:
     std::array<std::uint8_t, 16> outputPins{};
     std::int32_t keyStateParameter = -1;
     std::uint8_t previousKeyState[16] = {};
-    std::thread::id mainThread;
+    std::atomic<std::thread::id> timerThread;
     std::atomic<int> notifyDepth{0};
     bool surroundLogged = false;
 

@@ -71,12 +71,8 @@ void AM_VST_base::getParameterLabel(VstInt32 index, char* label) {
         std::snprintf(label, kParameterText, "%s", "unit");
         return;
     }
-    if (info->unit[0] != 0) {
-        std::snprintf(label, kParameterText, "%s", info->unit);
-        return;
-    }
-    const bool percent = info->maxValue == 100.0f && (info->minValue == 0.0f || info->minValue == -100.0f);
-    std::snprintf(label, kParameterText, "%s", percent ? "%" : "");
+    // The parameter's own unit, never one guessed from its range (a 0..100 count is no percentage).
+    std::snprintf(label, kParameterText, "%s", info->unit);
 }
 
 void AM_VST_base::getParameterDisplay(VstInt32 index, char* text) {

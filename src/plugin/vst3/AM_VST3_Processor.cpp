@@ -31,7 +31,9 @@ AM_VST3_Processor_TpQ4::AM_VST3_Processor_TpQ4() : AM_VST3_Processor(AM_fourChar
 
 AM_VST3_Processor::~AM_VST3_Processor() {
     AM_printMessage("%s", "AM_VST3_Processor::~AM_VST3_Processor");
+    restartThread.stop();
     deleteAudioMan();
+    restartTimer.detach();
     if (componentHandler != nullptr) componentHandler->release();
     componentHandler = nullptr;
 }
@@ -66,7 +68,7 @@ uint32 AM_VST3_Processor::release() {
 // ---------------------------------------------------------------- checks
 
 AM_VST3_Processor::ControllerCall::ControllerCall(AM_VST3_Processor& p, const char* call, bool needsEngine)
-    : lock(p.controllerMutex, std::defer_lock) {
+    : processor(p), lock(p.controllerMutex, std::defer_lock) {
     const std::thread::id self = std::this_thread::get_id();
     // The audio thread neither takes nor tries the lock: its calls read and set what is safe
     // without it, and the timer pump and restart flags wait for another thread's call. A host
@@ -74,7 +76,10 @@ AM_VST3_Processor::ControllerCall::ControllerCall(AM_VST3_Processor& p, const ch
     // its blocks.
     const bool audio = AM_AudioThread::isCurrent() ||
                        (self == p.audioThread.load(std::memory_order_relaxed) && self != p.creatingThread);
-    if (!audio) lock.lock();
+    if (!audio) {
+        lock.lock();
+        ++p.controllerDepth;
+    }
     if (self != p.creatingThread && !p.otherThreadLogged.exchange(true))
         AM_printMessage("VST3 %s called from a thread other than the creating one; answered as from it", call);
     if (needsEngine && !p.engine) {
@@ -85,22 +90,37 @@ AM_VST3_Processor::ControllerCall::ControllerCall(AM_VST3_Processor& p, const ch
     if (!lock.owns_lock()) return;
     // No message loop drives the engine's timers: the host's controller calls do.
     if (p.engine) win32::pumpTimers();
-    p.passRestartFlags_NoLock();
+}
+
+AM_VST3_Processor::ControllerCall::~ControllerCall() {
+    if (!lock.owns_lock()) return;
+    if (--processor.controllerDepth == 0 && processor.pendingRestart.load() != 0 && !processor.restartTimer.attached())
+        processor.restartThread.wake();
 }
 
 void AM_VST3_Processor::requestRestart(std::int32_t flags) {
     pendingRestart.fetch_or(flags);
-    // From process the flags wait for the next controller call; from any other thread they go now
-    // unless a controller call of another thread is running (it passes them on its next call).
-    if (AM_AudioThread::isCurrent()) return;
-    std::unique_lock<std::recursive_mutex> lock(controllerMutex, std::try_to_lock);
-    if (lock.owns_lock()) passRestartFlags_NoLock();
+    // Never from here: this may be inside one of the host's calls. The audio thread's flags wait
+    // for the tick or the thread's next round.
+    if (!AM_AudioThread::isCurrent() && !restartTimer.attached()) restartThread.wake();
 }
 
-void AM_VST3_Processor::passRestartFlags_NoLock() {
-    if (componentHandler == nullptr || AM_AudioThread::isCurrent()) return;
-    const std::int32_t flags = pendingRestart.exchange(0);
-    if (flags != 0) componentHandler->restartComponent(flags);
+void AM_VST3_Processor::deliverPendingRestart(bool pumpEngine) {
+    Steinberg::Vst::IComponentHandler* handler = nullptr;
+    std::int32_t flags = 0;
+    {
+        // A busy lock or a tick from inside one of our calls: the next round.
+        std::unique_lock<std::recursive_mutex> lock(controllerMutex, std::try_to_lock);
+        if (!lock.owns_lock() || controllerDepth > 0) return;
+        // The engine's idle work (learned controllers among it) runs here too, not only when the
+        // host happens to call.
+        if (pumpEngine && engine) win32::pumpTimers();
+        if (componentHandler == nullptr || (flags = pendingRestart.exchange(0)) == 0) return;
+        handler = componentHandler;
+        handler->addRef();
+    }
+    handler->restartComponent(flags);
+    handler->release();
 }
 
 // ---------------------------------------------------------------- life cycle
@@ -153,6 +173,7 @@ void AM_VST3_Processor::createAudioMan() {
     startupValues.capture(*engine);
     creationTime = static_cast<std::int64_t>(std::time(nullptr));
     changedForEditor.resize(engine->getNumParameters(false));
+    changedForHost.resize(engine->getNumParameters(false));
     engine->setHostCallback(&AM_VST3_Processor::handleAudioManCallback, this);
     AM_printMessage("Created AudioMan at %d", static_cast<int>(creationTime));
     AM_printMessage("/ INIT AudioProcessor %d", pluginId);
@@ -185,9 +206,12 @@ void AM_VST3_Processor::deleteAudioMan() {
 }
 
 tresult AM_VST3_Processor::terminate() {
+    // Before the lock: the thread may be inside the host, which may call us back.
+    restartThread.stop();
     const ControllerCall call(*this, "terminate", false);
     if (!call) return kResultFalse;
     AM_printMessage("%s", "AM_VST3_Processor::terminate");
+    restartTimer.detach();
     deleteAudioMan();
     initialized = false;
     active = false;
@@ -266,7 +290,12 @@ tresult AM_VST3_Processor::setComponentHandler(IComponentHandler* handler) {
     if (componentHandler != nullptr) componentHandler->release();
     componentHandler = handler;
     if (componentHandler != nullptr) componentHandler->addRef();
-    passRestartFlags_NoLock();
+    // Pending flags go on the host's tick, or from our own thread when the host has no run loop.
+    if (componentHandler == nullptr) restartTimer.detach();
+    else if (!restartTimer.attach(componentHandler, getHostContext()) && !restartThread.running()) {
+        AM_printMessage("VST3: the host offers no run loop; restart requests go from a thread of their own");
+        restartThread.start();
+    }
     return kResultOk;
 }
 
@@ -296,6 +325,7 @@ void AM_VST3_Processor::handleAudioManCallback(std::int32_t kind, std::int32_t i
         self->changedForEditor.mark(index);
         const ::ParameterInfo* info = self->engine->getParameterInfo(index, false);
         if (info == nullptr || info->kind() == AM_ParamKind::kComplex) return;
+        if (info->flags & AM_ParamFlag::kAutomatable) self->changedForHost.mark(index);
         break;
     }
     case 2: self->requestRestart(kParamValuesChanged); break;

@@ -7,9 +7,12 @@
 // those calls are answered the same from every thread and run one at a time under the
 // controller lock, which process never takes. A controller call that arrives on the audio thread
 // only tries the lock and goes on without it rather than wait. Each entry checks the life-cycle
-// state and logs a bad call with its name. Restart requests raised during process are collected
-// atomically and passed to the host at the next controller call; controller calls also pump the
-// engine's timer service, since no message loop drives it.
+// state and logs a bad call with its name. Restart requests are collected atomically and never
+// passed to the host from inside one of its calls, nor while we hold the controller lock (a host
+// may hold its own lock there and wait for ours): they go on the tick of the host's run loop (the
+// component handler's or the host context's), or, without one, from a thread of our own once no
+// controller call runs. The host's calls, that tick and that thread also pump the engine's timer
+// service, since no message loop drives it.
 //
 // Parameter ids: 0..99999 published index, 100000 + internal index, 200000 + controller x 16 +
 // channel for the MIDI mapping (controllers 0..129), 400000 bypass, 400001 program.
@@ -23,6 +26,8 @@
 #include "params/AM_ParaManEngine.h"
 #include "plugin/AM_EditorChangeFlags.h"
 #include "plugin/AM_HostParameters.h"
+#include "plugin/vst3/AM_VST3_RestartThread.h"
+#include "plugin/vst3/AM_VST3_RestartTimer.h"
 #include "presetfile/AM_HostStateCheck.h"
 #include "sdk/vst3/AudioEffect.h"
 
@@ -31,6 +36,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 class AM_VST3_ViewInterface;
@@ -134,6 +140,9 @@ public:
     Steinberg::Vst::IComponentHandler* getComponentHandler() const { return componentHandler; }
     AM_EditorChangeFlags& editorChanges() { return changedForEditor; }
     AM_VST3_ViewInterface* getView() const { return view; }
+    // The editor loaded a preset (GUI thread): when it is one of the programs, that program becomes
+    // the current one and the host is told through an edit of the program parameter.
+    void presetLoadedInEditor(const char* name);
     // For tests and the bundle's own checks.
     Korvane_AudioMan* getEngine() const { return engine.get(); }
     bool areProgramsOff() const { return programsOff; }
@@ -155,17 +164,24 @@ private:
     class ControllerCall {
     public:
         ControllerCall(AM_VST3_Processor& processor, const char* call, bool needsEngine);
+        // The outermost call of a host without a run loop wakes the restart thread.
+        ~ControllerCall();
         ControllerCall(const ControllerCall&) = delete;
         ControllerCall& operator=(const ControllerCall&) = delete;
         explicit operator bool() const { return ok; }
 
     private:
+        AM_VST3_Processor& processor;
         std::unique_lock<std::recursive_mutex> lock;
         bool ok = true;
     };
-    // Caller holds the controller lock.
-    void passRestartFlags_NoLock();
     void requestRestart(std::int32_t flags);
+    // When no controller call runs: the engine's timers (pumpEngine, the host's main thread only),
+    // then the pending flags to the host, called without the controller lock. From the host's
+    // run-loop tick or the restart thread.
+    void deliverPendingRestart(bool pumpEngine);
+    static void restartTick(void* self) { static_cast<AM_VST3_Processor*>(self)->deliverPendingRestart(true); }
+    static void restartRound(void* self) { static_cast<AM_VST3_Processor*>(self)->deliverPendingRestart(false); }
 
     // ---- processing (AM_VST3_ProcessorProcess.cpp) ----
     void applyParameterChanges(Steinberg::Vst::ProcessData& data);
@@ -184,6 +200,8 @@ private:
     std::int32_t programCount() const;
     std::int32_t programOfNormalized(double normalized) const;
     double normalizedOfProgram(std::int32_t program) const;
+    // The name the program list gives the program ("Program n" when it has none).
+    std::string programName(std::int32_t program) const;
     static bool isMidiMapId(ParamID id) { return id >= kMidiMapBase && id < kMidiMapBase + kMidiMapCount; }
     const ParameterInfo* publishedRecord(ParamID id) const;
     void applyMidiMapping(ParamID id, ParamValue normalized, int32 sampleOffset, bool fromProcess);
@@ -200,6 +218,9 @@ private:
     std::atomic<bool> active{false};
     std::atomic<bool> setUp{false};
     std::recursive_mutex controllerMutex;
+    std::int32_t controllerDepth = 0; // controller calls running (under the controller lock)
+    AM_VST3_RestartTimer restartTimer{&AM_VST3_Processor::restartTick, this};
+    AM_VST3_RestartThread restartThread{&AM_VST3_Processor::restartRound, this};
     std::thread::id creatingThread;
     std::atomic<bool> otherThreadLogged{false};
     std::atomic<std::thread::id> audioThread{}; // the last thread in process
@@ -243,6 +264,9 @@ private:
     bool programsOff = false;
     bool bypassed = false;
     AM_EditorChangeFlags changedForEditor;
+    // Automatable values the engine set on its own (a learned controller): the next block reports
+    // them in its output parameter changes, so the host's view follows.
+    AM_EditorChangeFlags changedForHost;
     AM_VST3_ViewInterface* view = nullptr; // one reference is ours
 };
 

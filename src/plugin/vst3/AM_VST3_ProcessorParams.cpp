@@ -116,8 +116,13 @@ tresult AM_VST3_Processor::getParamStringByValue(ParamID id, ParamValue normaliz
     if (!call) return kNotInitialized;
     if (string == nullptr) return kInvalidArgument;
     char text[128];
-    if (isProgramId(id) || isMidiMapId(id)) {
-        std::snprintf(text, sizeof text, "%d", isProgramId(id) ? programOfNormalized(normalized) : round127(normalized));
+    if (isProgramId(id)) {
+        // The program's name, as the program list shows it.
+        AM_VST3_Text::toUtf16(programName(programOfNormalized(normalized)).c_str(), string, 128);
+        return kResultOk;
+    }
+    if (isMidiMapId(id)) {
+        std::snprintf(text, sizeof text, "%d", round127(normalized));
         AM_VST3_Text::toUtf16(text, string, 128);
         return kResultOk;
     }
@@ -135,6 +140,14 @@ tresult AM_VST3_Processor::getParamValueByString(ParamID id, TChar* string, Para
     const ControllerCall call(*this, "getParamValueByString", true);
     if (!call) return kNotInitialized;
     const std::string text = AM_VST3_Text::toUtf8(string, 128);
+    if (isProgramId(id) && !text.empty()) {
+        // A program's name, or its number.
+        for (std::int32_t program = 0; program < programCount(); ++program)
+            if (programName(program) == text) {
+                normalized = normalizedOfProgram(program);
+                return kResultOk;
+            }
+    }
     if (isProgramId(id) || isMidiMapId(id)) {
         if (text.empty()) return kInvalidArgument;
         const long long number = std::strtoll(text.c_str(), nullptr, 10);
@@ -265,23 +278,42 @@ tresult AM_VST3_Processor::getProgramName(ProgramListID, int32 programIndex, Str
     if (!call) return kResultFalse;
     if (programsOff) return kNotImplemented;
     if (name == nullptr) return kInvalidArgument;
+    AM_VST3_Text::toUtf16(programName(programIndex).c_str(), name, 128);
+    return kResultOk;
+}
+
+void AM_VST3_Processor::presetLoadedInEditor(const char* name) {
+    IComponentHandler* handler = nullptr;
+    double normalized = 0.0;
+    {
+        const ControllerCall call(*this, "presetLoadedInEditor", true);
+        if (!call || programsOff || engine->getMidiProgramCount() == 0) return;
+        std::int32_t program = 0;
+        while (program < programCount() && programName(program) != name) ++program;
+        if (program == programCount()) return;
+        currentProgram.store(program, std::memory_order_relaxed);
+        normalized = normalizedOfProgram(program);
+        if ((handler = componentHandler) == nullptr) return;
+        handler->addRef();
+    }
+    // Without the controller lock: the host may hold its own while it waits for ours.
+    handler->beginEdit(kProgramId);
+    handler->performEdit(kProgramId, normalized);
+    handler->endEdit(kProgramId);
+    handler->release();
+}
+
+std::string AM_VST3_Processor::programName(std::int32_t programIndex) const {
     if (engine) {
-        if (const AM_MidiProgram* program = engine->findMidiProgram(programIndex)) {
-            AM_VST3_Text::toUtf16(program->name.c_str(), name, 128);
-            return kResultOk;
-        }
+        if (const AM_MidiProgram* program = engine->findMidiProgram(programIndex)) return program->name;
         // Without programs the one entry is the current sound.
         if (programIndex == 0 && engine->getMidiProgramCount() == 0) {
             char current[64] = {};
             engine->getPresetName(current, sizeof current);
-            AM_VST3_Text::toUtf16(current, name, 128);
-            return kResultOk;
+            return current;
         }
     }
-    char text[32];
-    std::snprintf(text, sizeof text, "Program %d", programIndex);
-    AM_VST3_Text::toUtf16(text, name, 128);
-    return kResultOk;
+    return "Program " + std::to_string(programIndex);
 }
 
 tresult AM_VST3_Processor::selectUnit(UnitID unitId) { return unitId == 0 ? kResultOk : kInvalidArgument; }

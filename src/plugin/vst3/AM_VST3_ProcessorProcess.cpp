@@ -65,7 +65,7 @@ tresult AM_VST3_Processor::VST3Process(ProcessData& data) {
     applyEvents(data);
     applyTransport(data);
     renderAudio(data);
-    // Restart flags wait for the next main-thread call: the host wants them on its UI thread.
+    // Restart flags wait for the host's tick or a main-thread call: the host wants them on its UI thread.
     return kResultOk;
 }
 
@@ -281,17 +281,20 @@ void AM_VST3_Processor::renderAudio(ProcessData& data) {
     engine->applyWaitingParameterSets();
 
     if (IParameterChanges* out = data.outputParameterChanges) {
+        const auto report = [out](const ::ParameterInfo& info, double plain) {
+            int32 queueIndex = 0, pointIndex = 0;
+            if (IParamValueQueue* queue = out->addParameterData(info.publishedIndex, queueIndex))
+                queue->addPoint(0, normalizedOf(info, plain), pointIndex);
+        };
         for (std::int32_t n = 0; n < changeCount; ++n) {
             const Change& c = changes[static_cast<std::size_t>(n)];
             const ::ParameterInfo* info = engine->getParameterInfo(c.index, false);
-            if (info == nullptr || !(info->flags & AM_ParamFlag::kAutomatable)) continue;
-            int32 queueIndex = 0;
-            const ParamID id = info->publishedIndex;
-            IParamValueQueue* queue = out->addParameterData(id, queueIndex);
-            if (queue == nullptr) continue;
-            int32 pointIndex = 0;
-            queue->addPoint(0, normalizedOf(*info, c.value), pointIndex);
+            if (info != nullptr && (info->flags & AM_ParamFlag::kAutomatable)) report(*info, c.value);
         }
+        changedForHost.take([&](std::int32_t index) {
+            if (const ::ParameterInfo* info = engine->getParameterInfo(index, false))
+                report(*info, engine->getParameterValue(index, false));
+        });
     }
     changeCount = 0;
 }

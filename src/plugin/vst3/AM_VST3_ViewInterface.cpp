@@ -249,6 +249,10 @@ void AM_VST3_ViewInterface::touchParameter(std::int32_t id, bool begin) {
     else handler->endEdit(published);
 }
 
+void AM_VST3_ViewInterface::presetLoadedInEditor(const char* name) {
+    if (processor != nullptr && name != nullptr) processor->presetLoadedInEditor(name);
+}
+
 void AM_VST3_ViewInterface::setStateInfo(const char* text, std::uint32_t bytes, const char* listName) {
     AM_printMessage("AM_VST3_ViewInterface::setStateInfo called! inModuleName %s", listName ? listName : "");
     AM_Base_View_Interface::setStateInfo(text, bytes, listName);

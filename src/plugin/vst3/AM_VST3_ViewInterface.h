@@ -59,6 +59,8 @@ public:
     void setWindowSize(std::int32_t width, std::int32_t height) override;
     void extern_setParameter(std::int32_t index, const void* value, bool automatable) override;
     void touchParameter(std::int32_t id, bool begin) override;
+    // A preset the user loaded: the host's program parameter follows when it names a program.
+    void presetLoadedInEditor(const char* name) override;
     void setStateInfo(const char* text, std::uint32_t bytes, const char* listName) override;
     void* getDialogParent() override { return editor.getHandle(); }
     // The host's context menu for the parameter (IComponentHandler3), its items shown in ours.
