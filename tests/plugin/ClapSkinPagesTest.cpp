@@ -6,6 +6,7 @@
 // the on-screen keyboard.
 #include "ClapTestHost.h"
 #include "EditorTestRig.h"
+#include "ShippedEditor.h"
 
 #include "controls/AM_View_Knob.h"
 #include "controls/AM_View_Meter.h"
@@ -44,12 +45,10 @@ namespace skinpages {
 namespace fs = std::filesystem;
 using keditor::HostWindow;
 
-const fs::path kShippedData = fs::path(KORVANE_FIXTURES_DIR) / ".." / ".." / "data" / "Korvane.data";
-constexpr int kWidth = 1064, kHeight = 692;
-constexpr float kBigScale = 1.5f;
-const fs::path kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-AM_CLAP_Plugin& clapPluginOf(const clap_plugin_t* p) { return *static_cast<AM_CLAP_Plugin*>(AM_CLAP_PluginBase::from(p)); }
+using keditor::kShippedData;
+constexpr int kWidth = keditor::kShippedWidth, kHeight = keditor::kShippedHeight;
+constexpr float kBigScale = keditor::kShippedBigScale;
+const fs::path& kDejaVu = keditor::kDejaVuSans;
 
 // The skin's own notes: "// left out: Module:Parameter - reason" ("*" stands for every module).
 std::vector<std::pair<std::string, std::string>> leftOut() {
@@ -94,103 +93,7 @@ protected:
     static void SetUpTestSuite() { editor = std::make_unique<Editor>(); }
     static void TearDownTestSuite() { editor.reset(); }
 
-    struct Editor {
-        keditor::DataFolder data{false};
-        HostWindow parent{static_cast<int>(kWidth * kBigScale) + 2, static_cast<int>(kHeight * kBigScale) + 2};
-        ctest::TestHost host;
-        ktest::LogCapture log;
-        std::string loadLog;
-        bool open = false;
-        const clap_plugin_gui_t* gui = nullptr;
-
-        explicit Editor(bool hostThreadPool = false) {
-            host.offerPool = hostThreadPool;
-            const fs::path installed = data.dir / "plug" / "Korvane.data";
-            fs::copy(kShippedData, installed, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-            if (fs::exists(kDejaVu))
-                fs::copy_file(kDejaVu, installed / "Data" / "Fonts" / AM_AGG_Context::kFallbackFontName);
-            host.offerGui = host.offerFd = true;
-            host.create();
-            host.activate(48000.0, 512);
-            host.startProcessing();
-            gui = host.ext<clap_plugin_gui_t>(CLAP_EXT_GUI);
-            if (!gui || !gui->create(host.plugin, CLAP_WINDOW_API_X11, false)) return;
-            clap_window_t window{CLAP_WINDOW_API_X11, {}};
-            window.x11 = parent.id();
-            open = gui->set_parent(host.plugin, &window) && gui->show(host.plugin);
-            loadLog = log.joined();
-        }
-        ~Editor() {
-            if (gui) gui->destroy(host.plugin);
-            host.stopProcessing();
-            AM_AGG_Context::setFontFolder({});
-        }
-        AM_AGG_ViewMan& manager() { return *clapPluginOf(host.plugin).getEditor()->getViewMan(); }
-        Korvane_AudioMan& engine() { return *clapPluginOf(host.plugin).getEngine(); }
-        keditor::XWindowId window() {
-            return static_cast<keditor::XWindowId>(
-                reinterpret_cast<std::uintptr_t>(clapPluginOf(host.plugin).getEditor()->getHandle()));
-        }
-        template <typename T = AM_ViewControl> T* find(const char* name) {
-            return dynamic_cast<T*>(AM_GuiObject::findDescendantByName(manager().getTopView(), name));
-        }
-        AM_View_Pane& pages() { return *find<AM_View_Pane>("MainPane"); }
-        void pump() {
-            host.runFds();
-            host.runTimers();
-        }
-        // The GUI's parameter changes reach the engine with the next block.
-        void pumpAndRender() {
-            pump();
-            render();
-        }
-        // Renders one block; the peak of both channels.
-        float render(const ctest::InputEvents* in = nullptr) {
-            host.process(512, in);
-            float peak = 0.0f;
-            for (std::uint32_t i = 0; i < 512; ++i)
-                peak = std::max({peak, std::fabs(host.left[i]), std::fabs(host.right[i])});
-            return peak;
-        }
-        void scale(float s) {
-            manager().setGuiScale(s);
-            keditor::pollUntil([&] { pump(); }, [&] {
-                return parent.size(window()) == std::make_pair(static_cast<int>(std::lround(kWidth * s)),
-                                                               static_cast<int>(std::lround(kHeight * s)));
-            });
-        }
-        // The centre of a control in window pixels at the current scale.
-        std::pair<int, int> centre(const AM_ViewControl& c) {
-            const float s = manager().getGuiScale();
-            const AM_Rect& b = c.getBounds();
-            return {static_cast<int>((b.x + b.width / 2) * s), static_cast<int>((b.y + b.height / 2) * s)};
-        }
-        void showPage(int page) {
-            keditor::pollUntil([&] { pump(); }, [&] { return parent.viewable(window()); });
-            const float s = manager().getGuiScale();
-            const int count = pages().getLayerCount();
-            const AM_ViewControl& tabs = *find("KvTabs");
-            const AM_Rect& b = tabs.getBounds();
-            const int x = static_cast<int>((b.x + 1 + (b.width - 2) * (page + 0.5f) / count) * s);
-            parent.click(window(), x, static_cast<int>((b.y + b.height / 2) * s));
-            keditor::pollUntil([&] { pump(); }, [&] { return pages().getCurrentLayer() == page; });
-            for (int i = 0; i < 4; ++i) pump();
-        }
-        double hostValue(clap_id id) {
-            double v = 0.0;
-            host.ext<clap_plugin_params_t>(CLAP_EXT_PARAMS)->get_value(host.plugin, id, &v);
-            return v;
-        }
-        std::map<clap_id, double> hostValues() {
-            std::map<clap_id, double> out;
-            const auto* params = host.ext<clap_plugin_params_t>(CLAP_EXT_PARAMS);
-            for (std::uint32_t i = 0; i < params->count(host.plugin); ++i) {
-                clap_param_info_t info{};
-                if (params->get_info(host.plugin, i, &info)) out[info.id] = hostValue(info.id);
-            }
-            return out;
-        }
-    };
+    using Editor = keditor::ShippedEditor;
     static std::unique_ptr<Editor> editor;
 
     void SetUp() override {
@@ -703,25 +606,47 @@ TEST_F(ClapSkinPages, AKeyOfTheOnScreenKeyboardSoundsInTheNextBlock) {
     for (int i = 0; i < 5; ++i) editor->pumpAndRender();
 }
 
-// The filled black keys lie where the keyboard hears black keys: a click on each plays its note.
+// The filled black keys lie where the keyboard hears black keys: read from the window along a row
+// across the keyboard's upper part, each of the 25 black runs plays its own note when clicked.
 TEST_F(ClapSkinPages, EveryDrawnBlackKeyPlaysItsOwnNote) {
     Korvane_AudioMan& engine = editor->engine();
     const std::int32_t note = engine.getParameter("VCC", "RNote");
-    ASSERT_GE(note, 0);
+    AM_ViewControl* keys = editor->find("KvKeys");
+    ASSERT_TRUE(note >= 0 && keys);
+    for (int i = 0; i < 4; ++i)
+        editor->pump();
+    const AM_Rect& b = keys->getBounds();
+    const int row = static_cast<int>(b.y + b.height * 0.3f), right = static_cast<int>(b.x + b.width);
+    const std::vector<std::uint32_t> pixels = editor->parent.pixels(editor->window(), right, row + 1);
+    ASSERT_EQ(pixels.size(), static_cast<std::size_t>(right * (row + 1)));
+    const auto isBlackKey = [&](int x) {
+        const std::uint32_t p = pixels[static_cast<std::size_t>(row * right + x)];
+        return std::abs(static_cast<int>((p >> 16) & 0xff) - 0x1e) < 12 &&
+               std::abs(static_cast<int>((p >> 8) & 0xff) - 0x23) < 12 &&
+               std::abs(static_cast<int>(p & 0xff) - 0x29) < 12;
+    };
+    std::vector<std::pair<int, int>> runs; // first and last x of each black run
+    for (int x = static_cast<int>(b.x); x < right; ++x) {
+        if (!isBlackKey(x)) continue;
+        if (!runs.empty() && runs.back().second == x - 1)
+            runs.back().second = x;
+        else
+            runs.emplace_back(x, x);
+    }
+    ASSERT_EQ(runs.size(), 25u) << "the black keys drawn";
     constexpr int kBlackInOctave[5] = {1, 3, 6, 8, 10};
     for (int j = 0; j < 25; ++j) {
-        AM_ViewControl* key = editor->find(("KvBlack" + std::to_string(j)).c_str());
-        ASSERT_NE(key, nullptr) << j;
         const int wanted = 36 + 12 * (j / 5) + kBlackInOctave[j % 5];
-        const auto [x, y] = editor->centre(*key);
-        editor->parent.click(editor->window(), x, y);
+        EXPECT_GE(runs[static_cast<std::size_t>(j)].second - runs[static_cast<std::size_t>(j)].first, 8) << j;
+        editor->parent.click(
+            editor->window(),
+            (runs[static_cast<std::size_t>(j)].first + runs[static_cast<std::size_t>(j)].second) / 2, row);
         EXPECT_TRUE(keditor::pollUntil([&] { editor->pumpAndRender(); }, [&] {
             return engine.getParameterValue(note, false) == static_cast<float>(wanted);
         })) << "black key " << j << " played " << engine.getParameterValue(note, false) << ", not " << wanted;
     }
     // The keyboard latches: a second click on the last key releases it.
-    const auto [x, y] = editor->centre(*editor->find("KvBlack24"));
-    editor->parent.click(editor->window(), x, y);
+    editor->parent.click(editor->window(), (runs.back().first + runs.back().second) / 2, row);
     for (int i = 0; i < 5; ++i) editor->pumpAndRender();
 }
 
