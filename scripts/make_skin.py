@@ -555,22 +555,48 @@ def patch_bay(s):
     assert y <= TAB_H + PAGE_H, f"patch bay overflows: {y}"
 
 
+def wheel_graphics(s):
+    """The wheels' slot and handle: rounded bars; the handle shows where the wheel stands."""
+    for name, fill, line, size in (("KvWheelSlot", "KvField", "KvBorder", None),
+                                   ("KvWheelHandle", "KvAccent2", "KvText", (20, 10))):
+        s.add(f"GRAPHIC type='rounded rect' name='{name}'")
+        if size:
+            s.add(f"GR_PROPERTY graphic='{name}' name='width' id='0' value='{size[0]:.2f}'")
+            s.add(f"GR_PROPERTY graphic='{name}' name='height' id='0' value='{size[1]:.2f}'")
+        s.add(f"GR_PROPERTY graphic='{name}' name='colour' id='0' value='{fill}'")
+        s.add(f"GR_PROPERTY graphic='{name}' name='colour' id='1' value='{line}'")
+        s.add(f"GR_PROPERTY graphic='{name}' name='border' id='0' value='0.04'")
+        s.add(f"GR_PROPERTY graphic='{name}' name='radius' id='0' value='0.03'")
+
+
+# The on-screen keyboard: 61 keys from note 36 (C2, middle C = C4) in the bottom bar.
+KEYS_X, KEYS_Y, KEYS_W, KEYS_H = 88, 10, 720, 106
+
+
 def bottom(s):
     s.control("Pane", "KvBottom", 0, BOTTOM_Y, W, H - BOTTOM_Y, "KvFrame")
     s.colours("KvBottom", "KvBar")
-    for i, (name, parameter, caption) in enumerate((("KvPitch", "rPW", "Pitch"), ("KvMod", "rMW", "Mod"))):
+    # The wheels show the engine's wheel, which the host's MIDI moves too; the pitch wheel springs back.
+    for i, (name, parameter, meter, caption) in enumerate((("KvPitch", "rPW", "mPW", "Pitch"),
+                                                           ("KvMod", "rMW", "mMW", "Mod"))):
         x = 12 + i * 36
         s.label(name + "L", caption, x - 4, 8, 36, 12, "KvBottom")
         s.control("Slider", name, x + 4, 22, 20, 94, "KvBottom")
-        s.colours(name, "KvField", "KvBorder", "KvAccent2")
+        s.colours(name, "none", "none", "none")
+        s.prop(name, "graphics", "KvWheelSlot", 0)
+        s.prop(name, "graphics", "KvWheelHandle", 2)
         s.prop(name, "direction", "vertical")
+        s.prop(name, "feedbackIsValue", "YES")
+        if parameter == "rPW":
+            s.prop(name, "wantRTZ", "YES")
         s.param(name, "Slider Value", "VCC", parameter)
-    s.control("Keyboard", "KvKeys", 88, 10, 720, 106, "KvBottom")
-    s.colours("KvKeys", "KvKeyWhite", "KvBorder", "KvAccent")
+        s.param(name, "Feedback", "VCC", meter)
+    s.control("Keyboard", "KvKeys", KEYS_X, KEYS_Y, KEYS_W, KEYS_H, "KvBottom")
+    s.colours("KvKeys", "KvKeyWhite", "KvBorder", "KvAccent", "KvKeyBlack")
     s.param("KvKeys", "InternalKey", "VCC", "RNote")
     s.param("KvKeys", "InternalVel", "VCC", "RVel")
     s.param("KvKeys", "KeyPressed", "VCC", "KeyP")
-    black_keys(s, 88, 10, 720, 106)
+    octave_labels(s)
     s.label("KvHint", "Click a key to play it, click again to release.", 824, 12, 228, 14, "KvBottom", size=9,
             align=0)
     # The overlay that MIDI learn shows over everything but the frame bar.
@@ -580,18 +606,13 @@ def bottom(s):
     s.prop("KvLearnBtn", "clientpane", "MidiLearnPane", 1)
 
 
-def black_keys(s, x, y, w, h):
-    """Filled black keys over the keyboard, where its own drawing puts their outlines; clicks pass
-    through to the keyboard, which tells the keys apart itself."""
-    whites = 36  # 61 keys from a C
-    octave = 7 * w / whites
-    width = round(octave * 0.0785714 + 2)
-    height = int(0.65 * h)
-    starts = (9.285714, 25.0, 51.42857, 67.14286, 82.14286)
-    for j in range(25):
-        left = round(x + octave * starts[j % 5] / 100 + (j // 5) * octave)
-        name = f"KvBlack{j}"
-        s.label(name, "", left, y, width, height, "KvBottom", colour="KvKeyBlack", back="KvKeyBlack")
+def octave_labels(s):
+    """The name of each C at the foot of its key; clicks pass through to the keyboard."""
+    white = KEYS_W / 36
+    for octave in range(6):
+        name = f"KvOct{octave + 2}"
+        s.label(name, f"C{octave + 2}", round(KEYS_X + octave * 7 * white), KEYS_Y + KEYS_H - 14, round(white), 12,
+                "KvBottom", size=8, colour="KvBar")
         s.prop(name, "clickThrough", "yes")
 
 
@@ -602,10 +623,17 @@ PREF_NAMES = [("DefaultUISize", "Window size"), ("Graphics Gamma", "Graphics gam
               ("BaseLatencyBuffer16", "Base latency 16 samples"), ("Control A Default", "Control A default"),
               ("Control B Default", "Control B default"), ("SmoothMidiCtrls", "Smooth MIDI controllers"),
               ("RT Latency Compensation", "Latency compensation")]
+# The stored values as the page shows them (every preference that has them).
+PREF_VALUES = [("YES", "On"), ("NO", "Off"), ("OFF", "Off"), ("LIGHT", "Light"), ("SMOOTH", "Smooth"),
+               ("brighter", "Brighter"), ("bright", "Bright"), ("neutral", "Neutral"), ("dark", "Dark"),
+               ("darker", "Darker")]
+PREF_TEXT = 12            # row text size of the Settings page
+PREF_HEAD = 11            # its group titles
 
 
 def preferences_page():
-    """The Settings page: the preferences the editor and the engine register, in groups."""
+    """The Settings page: the preferences the editor and the engine register, in groups, over the
+    whole page: a name column and a value column that a click opens."""
     s = Script()
     s.add("// Korvane's preferences page, written by scripts/make_skin.py: edit that, not this file.")
     mask = "%x" % (1 << [name for name, _ in PAGES].index("Settings"))
@@ -613,24 +641,28 @@ def preferences_page():
     s.control("Pane", "preferencesPane", GAP, GAP, w, h, "MainPane", mask)
     s.colours("preferencesPane", "KvSection")
     s.control("Header", "preferencesPaneT", 0, 0, w, HEAD, "preferencesPane")
-    s.prop("preferencesPaneT", "labeltext", "PREFERENCES")
+    s.prop("preferencesPaneT", "labeltext", "SETTINGS")
     s.prop("preferencesPaneT", "displayTextSize", f"{TITLE:.2f}")
     s.colours("preferencesPaneT", "KvHeader", "KvHeader", "KvText", "KvDim", "KvText", "KvHeaderLine")
     menu = "KvPrefs"
-    header, name_w, value_w, pad, bar, bar_x = 440, 220, 180, 4, 12, 4
-    menu_w = header + bar_x + bar + 2 * pad
-    s.control("PreferencesMenu", menu, 16, HEAD + 12, menu_w, h - HEAD - 24, "preferencesPane")
+    margin, pad, bar, bar_x = 2 * GAP, 4, 12, 4
+    menu_w = w - 2 * margin
+    header = menu_w - bar_x - bar - 2 * pad
+    s.control("PreferencesMenu", menu, margin, HEAD + 12, menu_w, h - HEAD - 24, "preferencesPane")
     s.colours(menu, "KvField", "KvBorder", "KvText", "KvSection", "KvSection", "KvField", "KvTrack", "KvText",
-              "KvHeader", "KvDim")
-    for key, value in (("headerWidth", header), ("headerFontSize", 10), ("padding", pad),
-                       ("propertyNameWidth", name_w), ("propertyNameOffsetX", 12), ("valueWidth", value_w),
-                       ("scrollbarWidth", bar), ("scrollbarOffsetX", bar_x), ("rowHeightFactor", 1.3)):
+              "KvHeader", "KvText")
+    for key, value in (("headerWidth", header), ("headerFontSize", PREF_HEAD), ("headerHeight", 22),
+                       ("gapYRow", 8), ("padding", pad), ("propertyNameWidth", 320), ("propertyNameOffsetX", 12),
+                       ("valueWidth", 240), ("valueTextAlignment", 1), ("scrollbarWidth", bar),
+                       ("scrollbarOffsetX", bar_x), ("rowHeightFactor", 1.7)):
         s.prop(menu, key, f"{value:.2f}" if isinstance(value, float) else str(value))
-    s.prop(menu, "displayTextSize", f"{VALUE + 1:.2f}")
+    s.prop(menu, "displayTextSize", f"{PREF_TEXT:.2f}")
     for group, shown in PREF_GROUPS:
         s.prop(menu, "AddToGroup", f"{group}->{shown}")
     for name, shown in PREF_NAMES:
         s.prop(menu, "PreferenceDisplayName", f"{name}->{shown}")
+    for value, shown in PREF_VALUES:
+        s.prop(menu, "ValueDisplayName", f"All:{value}->{shown}")
     return s.text()
 
 
@@ -649,6 +681,7 @@ def korvane():
         s.add(f"COLOUR name='WireC{i + 1}' rgba='{rgba}'")
     knob_graphics(s)
     jack_graphics(s)
+    wheel_graphics(s)
     frame(s)
     pages(s)
     patch_bay(s)

@@ -185,6 +185,7 @@ void AM_View_Display::setPortValue(int32_t port, const void* data) {
     AM_FontControl::setPortValue(port, data);
     if (port == 0 && data) {
         value = readFloatValue(data);
+        shownText = onOffFeedback ? std::string() : valueText(value);
         if (clientPane) selectClientPage(roundValue(value - minValue));
         invalidate();
     }
@@ -716,6 +717,7 @@ void AM_View_Display::paint(AM_Context& context) {
     else context.setColourHex(0x000000FFu);
     const AM_Rect textRect{bounds.x, bounds.y + verticalOffset, bounds.width, bounds.height};
     const std::string text = valueText(value);
+    shownText = text;
     if (verticalAlignment == kAlignTop) context.drawText(text.c_str(), textRect, alignment, false);
     else if (verticalAlignment == kAlignBottom)
         context.drawText(text.c_str(), {textRect.x, textRect.y + textRect.height - fontSize * 1.25f, textRect.width, fontSize * 1.25f},

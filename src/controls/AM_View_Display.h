@@ -75,6 +75,8 @@ public:
     void handleMidiLearnMessage(int32_t kind, const char* sourceName, const int32_t* indexRecord) override;
     const ParameterInfo* findPortForParameter(int32_t kind, const char* sourceName, const int32_t* indexRecord) override;
     void paint(AM_Context& context) override;
+    // The value's text as the display shows it (empty when it shows a graphic or nothing).
+    const char* getText() const override { return shownText.c_str(); }
     void paintInZLayer(AM_Context& context) override;
     // Where the beam is drawn: the beam rectangle shared by all displays.
     void copyBounds(AM_Rect* out) const override {
@@ -135,6 +137,7 @@ private:
     int32_t dragMode = kAuto;
     float minValue = 0.0f, maxValue = 16.0f, defaultValue = 0.0f;
     float value = 0.0f;
+    std::string shownText;
     std::vector<std::string> valueNames;
     std::vector<ValueEntry> valueList;
     bool hasValueList = false;

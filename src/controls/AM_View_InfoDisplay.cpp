@@ -428,14 +428,15 @@ void AM_View_InfoDisplay::drawLine(AM_Context& context, const std::string& text,
     context.drawText(text.c_str(), line, align, false);
 }
 
-void AM_View_InfoDisplay::fitName(AM_Context& context) {
+void AM_View_InfoDisplay::fitName(AM_Context& context, const std::string& text) {
     ++fitCount;
     nameChanged = false;
-    const std::size_t length = presetName.size();
+    fittedText = text;
+    const std::size_t length = text.size();
     const float big = bigFontScale * fontSize;
     auto fits = [&](float size) {
         context.setFontSize(size);
-        return context.getTextWidthInUnits(presetName) <= bounds.width;
+        return context.getTextWidthInUnits(text) <= bounds.width;
     };
     if (length > 26) {
         largeSize = 1.15f * fontSize; // keeps the previous vertical alignment
@@ -496,16 +497,14 @@ void AM_View_InfoDisplay::paint(AM_Context& context) {
             painted.push_back("mode|" + mark);
             if (ink) context.setColour(ink);
         }
-        if (!presetName.empty() && presetName != "initialize" && presetName != "-- INIT --") {
-            if (nameChanged || largeSize == 0.0f) fitName(context);
-            context.setFontSize(largeSize);
-            const AM_Rect at{bounds.x, bounds.y + bigOffset * bounds.height, bounds.width, bounds.height};
-            context.drawText(presetName.c_str(), at, kAlignCenter, largeAlignment == kAlignMiddle);
-            painted.push_back("name|" + presetName);
-        } else {
-            drawLine(context, title, topOffset, kAlignLeft, fontSize);
-            painted.push_back("title|" + title);
-        }
+        const bool named = !presetName.empty() && presetName != "initialize" && presetName != "-- INIT --";
+        // Without a preset the plug-in title takes the name's place, drawn as a name is.
+        const std::string& shown = named ? presetName : title;
+        if (nameChanged || largeSize == 0.0f || shown != fittedText) fitName(context, shown);
+        context.setFontSize(largeSize);
+        const AM_Rect at{bounds.x, bounds.y + bigOffset * bounds.height, bounds.width, bounds.height};
+        context.drawText(shown.c_str(), at, kAlignCenter, largeAlignment == kAlignMiddle);
+        painted.push_back((named ? "name|" : "title|") + shown);
     } else if (AM_ParameterReadout* record = viewMan ? viewMan->getParameterReadout(infoKind) : nullptr) {
         std::string first;
         if (infoKind == 0 && record->reference)

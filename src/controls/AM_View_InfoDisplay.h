@@ -117,7 +117,8 @@ public:
     const std::vector<std::string>& getPaintedTexts() const { return painted; }
 
 private:
-    void fitName(AM_Context& context);
+    // The size and alignment of text (the name or the title) in the box; remembers the text.
+    void fitName(AM_Context& context, const std::string& text);
     void drawLine(AM_Context& context, const std::string& text, float offset, int32_t align, float size);
     void bindPort(int port, const char* parameter);
     void buildCellTable(std::vector<std::string>& cells, const ParameterInfo* info, bool modes);
@@ -133,6 +134,7 @@ private:
     std::string presetName;
     bool nameChanged = false;
     float largeSize = 0.0f;
+    std::string fittedText; // what largeSize was fitted to
     int32_t largeAlignment = 0;
     int32_t fitCount = 0;
     std::string statusText;

@@ -21,7 +21,7 @@ const AM_ViewPortDescriptor kKeyboardPorts[5] = {{0, "KeyMeter", 1, kKeyboardMet
                                                  {2, "InternalKey", 1, kKeyboardIntTypes},
                                                  {3, "InternalVel", 1, kKeyboardIntTypes},
                                                  {4, "KeyPressed", 1, kKeyboardPressedTypes}};
-constexpr char kKeyboardColourNames[3][32] = {"Background", "Border", "Value"};
+constexpr char kKeyboardColourNames[4][32] = {"Background", "Border", "Value", "BlackKeys"};
 constexpr char kKeyboardGraphicNames[16][32] = {"KeyboardBackground", "KeyboardValue", "KeyboardHandle", "key_wp",
                                                 "key_cp", "key_csp", "key_dp", "key_dsp",
                                                 "key_ep", "key_fp", "key_fsp", "key_gp",
@@ -61,7 +61,7 @@ bool AM_KeyboardKeys::held(const uint8_t (&pressed)[kPressedBytes], int32_t note
 // ---------------------------------------------------------------- the control
 
 AM_View_Keyboard::AM_View_Keyboard(AM_IViewMan* manager, const AM_Rect& rect)
-    : AM_View_Keyboard(manager, rect, 5, kKeyboardPorts, 3, kKeyboardColourNames) {}
+    : AM_View_Keyboard(manager, rect, 5, kKeyboardPorts, 4, kKeyboardColourNames) {}
 
 AM_View_Keyboard::AM_View_Keyboard(AM_IViewMan* manager, const AM_Rect& rect, int portCount,
                                    const AM_ViewPortDescriptor* portTable, int colourCount, const char (*colourNames)[32])
@@ -188,6 +188,35 @@ void AM_View_Keyboard::buildEditMenu(float x, float y, bool open) {
     if (open) viewMan->showPopupMenu();
 }
 
+AM_Rect AM_View_Keyboard::keyRect(int32_t note) const {
+    const int32_t s = note % 12;
+    const float left = bounds.x + static_cast<float>(note / 12 - 3) * octaveWidth;
+    if (AM_KeyboardKeys::isBlack(s)) return {left + keyEdges[s], bounds.y, blackKeyWidth, blackKeyHeight};
+    return {left + whiteKeyWidth * static_cast<float>(AM_KeyboardKeys::whiteSlot(s)), bounds.y, whiteKeyWidth,
+            bounds.height};
+}
+
+void AM_View_Keyboard::paintKeyFills(AM_Context& context) {
+    // Held keys without a key graphic of their own show in the Value colour; BlackKeys fills the
+    // black keys, so that a held one shows over it.
+    AM_Colour* held = getColour(2);
+    AM_Colour* black = getColour(3);
+    const int32_t last = AM_KeyboardKeys::kFirstNote + numKeys;
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool blackPass = pass == 1;
+        for (int32_t n = AM_KeyboardKeys::kFirstNote; n < last && n < 128; ++n) {
+            if (AM_KeyboardKeys::isBlack(n % 12) != blackPass) continue;
+            const bool showHeld = held && isHeld(n) && !getGraphic(n == 96 ? 3 : 4 + n % 12);
+            AM_Colour* fill = showHeld ? held : (blackPass ? black : nullptr);
+            if (!fill) continue;
+            context.setColour(fill);
+            const AM_Rect r = keyRect(n);
+            context.fillRect(
+                blackPass || !showHeld ? r : AM_Rect{r.x + 1.0f, r.y, r.width - 1.0f, r.height - 1.0f});
+        }
+    }
+}
+
 void AM_View_Keyboard::paint(AM_Context& context) {
     const float x = bounds.x, y = bounds.y, w = bounds.width, h = bounds.height;
     if (AM_Graphic* background = getGraphic(0)) background->draw(context, bounds, 1.0f);
@@ -195,6 +224,7 @@ void AM_View_Keyboard::paint(AM_Context& context) {
         context.setColour(fill);
         context.fillRect(bounds);
     }
+    paintKeyFills(context);
     const int32_t meterNote = static_cast<int32_t>(keyMeter);
     if (AM_Colour* border = getColour(1)) {
         context.setColour(border);

@@ -1,5 +1,6 @@
-// The on-screen keyboard ("Keyboard"): 61 keys from note 36, drawn as lines over a background,
-// with the notes the engine holds shown by their key graphics. A click sends a note and a velocity
+// The on-screen keyboard ("Keyboard"): 61 keys from note 36, drawn as lines over a background
+// (black keys filled in the BlackKeys colour when it is set), with the notes the engine holds shown
+// by their key graphics or, without one, in the Value colour. A click sends a note and a velocity
 // through two integer ports (the voice circuit's "InternalKey" / "InternalVel" parameters); the
 // keyboard latches, so a note sounds until it or another key is clicked.
 //
@@ -53,12 +54,16 @@ public:
     float getKeyEdge(int i) const { return keyEdges[i]; }
     int32_t getNumKeys() const { return numKeys; }
     bool isHeld(int32_t note) const { return AM_KeyboardKeys::held(pressed, note); }
+    // Where a note's key lies (a white key's whole column, a black key's top part).
+    AM_Rect keyRect(int32_t note) const;
 
 protected:
     // Protected for the graphic keyboard, which shares the ports and the timer.
     AM_View_Keyboard(AM_IViewMan* viewMan, const AM_Rect& rect, int portCount, const AM_ViewPortDescriptor* ports,
                      int colourCount, const char (*colourNames)[32]);
     void layoutKeys();
+    // The held keys' and the black keys' colours under the key outlines.
+    void paintKeyFills(AM_Context& context);
     // Sends a note through the key and velocity ports.
     void sendNote(int32_t note, int32_t velocity);
 

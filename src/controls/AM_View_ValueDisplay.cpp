@@ -119,8 +119,9 @@ void AM_View_ValueDisplay::timer() {
     float value = 0.0f;
     if (!readCurrent(value) || value == shownValue) return;
     shownValue = value;
+    if (!getGraphic(1)) shownText = formatValue();
     // Shown as text, a change the text does not show (a meter's next digits) draws nothing.
-    if (!getGraphic(1) && formatValue() == drawnText) return;
+    if (!getGraphic(1) && shownText == drawnText) return;
     invalidate();
 }
 
@@ -151,7 +152,7 @@ void AM_View_ValueDisplay::paint(AM_Context& context) {
     if (!bound()) return;
     if (AM_Colour* ink = getColour(2)) context.setColour(ink);
     else context.setColourHex(0x000000FF);
-    drawnText = formatValue();
+    drawnText = shownText = formatValue();
     AM_drawAlignedText(context, drawnText.c_str(), bounds, *this);
 }
 

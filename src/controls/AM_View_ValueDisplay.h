@@ -44,6 +44,8 @@ public:
     int listProperties(AM_ViewProperty* out, int capacity) override;
 
     float getShownValue() const { return shownValue; }
+    // The text the display shows now (what the next paint writes); empty while it shows a graphic.
+    const char* getText() const override { return shownText.c_str(); }
     int32_t getDecimalPlaces() const { return decimalPlaces; }
     void setDecimalPlaces(int32_t places) { decimalPlaces = places; }
     int32_t getTextFormat() const { return textFormat; }
@@ -56,6 +58,7 @@ private:
     float minimum = 0.0f, maximum = 1.0f, defaultValue = 0.0f;
     float shownValue = 0.0f;
     std::string drawnText; // what the last paint wrote
+    std::string shownText; // what the display shows with its value now
     int32_t decimalPlaces = 0;
     int32_t textFormat = kFormatNone;
 };

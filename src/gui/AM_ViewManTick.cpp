@@ -7,11 +7,12 @@
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
 #include "gui/AM_IModulePresetList.h"
+#include "gui/AM_PageWords.h"
 #include "gui/AM_ScopedValue.h"
 #include "gui/AM_ViewControl.h"
+#include "gui/AM_View_Interface.h"
 #include "params/ParameterInfo.h"
 #include "platform/AM_ViewModalMessageBox.h"
-#include "gui/AM_View_Interface.h"
 
 #include <algorithm>
 #include <chrono>
@@ -210,7 +211,10 @@ std::string AM_ViewMan::hoverTipText(AM_ViewControl& control) {
     if (!formatter && info->kind() == AM_ParamKind::kFloat) formatter = findValueToStringObject("generic");
     if (formatter) formatter->format(getFormatContext(), info, v, text, sizeof text);
     else viewInterface->formatParameterValue(static_cast<int32_t>(info->ParamID), value, text, sizeof text);
-    return std::string(info->longName) + ": " + text;
+    // The words of the page where it has them: its caption, and the value as its box shows it.
+    const AM_PageWords page = AM_pageWords(control);
+    return (page.caption.empty() ? std::string(info->longName) : page.caption) + ": " +
+           (page.value.empty() ? std::string(text) : page.value);
 }
 
 void AM_ViewMan::updateHoverTip() {

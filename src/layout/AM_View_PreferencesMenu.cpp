@@ -179,6 +179,10 @@ void AM_View_PreferencesMenu::clampScroll() {
     scrollOffset = excess > 0.0f ? std::clamp(scrollOffset, -excess, 0.0f) : 0.0f;
 }
 
+bool AM_View_PreferencesMenu::scrolls() const {
+    return contentHeight() > contentRect.height;
+}
+
 // ---------------------------------------------------------------- showing, mouse and choices
 
 void AM_View_PreferencesMenu::setVisible(bool visible, uint32_t layerMask, bool withSiblings) {
@@ -194,9 +198,10 @@ void AM_View_PreferencesMenu::setVisible(bool visible, uint32_t layerMask, bool 
 
 bool AM_View_PreferencesMenu::mouseDown(float x, float y, uint32_t modifiers) {
     (void)modifiers;
+    x -= bounds.x, y -= bounds.y;
     editedRecord = nullptr;
     for (const ValueBox& box : valueBoxes) {
-        const AM_Rect& r = box.rect;
+        const AM_Rect& r = box.row;
         if (x < r.x || x > r.x + r.width || y < r.y || y > r.y + r.height || !prefsHasValues(*box.record)) continue;
         editedRecord = box.record;
         if (!viewMan) return true;
@@ -216,7 +221,7 @@ bool AM_View_PreferencesMenu::mouseDown(float x, float y, uint32_t modifiers) {
         return true;
     }
     const float w = scrollbarWidth, barX = scrollbarOffsetX + headerWidth + 2.0f * static_cast<float>(padding);
-    if (x >= barX && x <= barX + w) {
+    if (x >= barX && x <= barX + w && scrolls()) {
         const float trackTop = 1.2f * w, trackHeight = bounds.height - 2.4f * w, total = contentHeight();
         const float t = std::min(std::max(2.0f * w, total > 0.0f ? contentRect.height / total * trackHeight : trackHeight),
                                  trackHeight);
@@ -259,7 +264,7 @@ void AM_View_PreferencesMenu::mouseDrag(float x, float y, uint32_t modifiers) {
     (void)x, (void)modifiers;
     if (!thumbDrag) return;
     // The content follows the pointer one unit per unit.
-    scrollOffset -= std::floor(y) - (thumbGrab + thumbGeometry().first);
+    scrollOffset -= std::floor(y - bounds.y) - (thumbGrab + thumbGeometry().first);
     clampScroll();
     invalidate();
 }

@@ -37,9 +37,12 @@ public:
         bool expanded = true;
         AM_Rect expandButton;
     };
+    // Relative to the control: the value box as drawn (widened by 1) and the whole row it ends,
+    // name and box, where a press opens the record's pop-up.
     struct ValueBox {
         AM_Rect rect;
         AM_PreferenceRecord* record = nullptr;
+        AM_Rect row;
     };
 
     explicit AM_View_PreferencesMenu(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 430.0f, 12.0f});
@@ -57,8 +60,13 @@ public:
     void layout();
     float contentHeight() const;
     void clampScroll();
+    // The content is taller than the page: only then is the scroll bar drawn and pressed.
+    bool scrolls() const;
 
+    // The points are the editor's; the page measures them from its own top-left corner.
     bool mouseDown(float x, float y, uint32_t modifiers) override;
+    // A second press soon after the first is a press too: a row's values open again.
+    void onDoubleClick(float x, float y, uint32_t modifiers) override { mouseDown(x, y, modifiers); }
     void mouseDrag(float x, float y, uint32_t modifiers) override;
     void mouseUp(float x, float y, uint32_t modifiers) override;
     void mouseWheel(float x, float y, uint32_t modifiers, float step) override;

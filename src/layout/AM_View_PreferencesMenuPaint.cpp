@@ -53,6 +53,7 @@ void AM_View_PreferencesMenu::paint(AM_Context& context) {
     frame(getColour(kBorderScrollPane), pane);
     context.pushClipRect();
     context.intersectClipRect({contentRect.x, contentRect.y + 6.0f, contentRect.width, contentRect.height - 8.0f});
+    const float shownTop = contentRect.y + 6.0f, shownBottom = contentRect.y + contentRect.height - 2.0f;
 
     const float fontSize = getFontSize();
     float y = gapYRow + scrollOffset;
@@ -86,7 +87,10 @@ void AM_View_PreferencesMenu::paint(AM_Context& context) {
         }
         float rowY = y + headerHeight + gapYRow;
         for (AM_PreferenceRecord* record : group.rows) {
-            AM_Rect nameBox{left + propertyNameOffsetX + pad, top + rowY + getVerticalOffset(), propertyNameWidth, fontSize * 1.1f};
+            // Name and value share the row's height, so that their texts share one line.
+            const float rowBoxHeight = fontSize * rowHeightFactor;
+            AM_Rect nameBox{left + propertyNameOffsetX + pad, top + rowY + getVerticalOffset(),
+                            propertyNameWidth, rowBoxHeight};
             char shown[48];
             const bool latency = std::strcmp(record->name, "BaseLatencyBuffer16") == 0 && info;
             std::snprintf(shown, sizeof shown, latency ? "* %s" : "%s", shownName(*record));
@@ -99,8 +103,8 @@ void AM_View_PreferencesMenu::paint(AM_Context& context) {
             }
             if (getControlFlags() & kEditFlag) frame(viewMan ? viewMan->findColour("red") : nullptr, nameBox);
             if (record->descriptorState != -1 || record->valueNameCount > 0) {
-                const AM_Rect box{left + propertyNameOffsetX + propertyNameWidth + gapXColumn + pad, top + rowY, valueWidth,
-                                  fontSize * rowHeightFactor};
+                const AM_Rect box{left + propertyNameOffsetX + propertyNameWidth + gapXColumn + pad,
+                                  top + rowY, valueWidth, rowBoxHeight};
                 fill(getColour(kBackground), prefsInset(box, 1.0f));
                 frame(border, box);
                 if (text) {
@@ -108,7 +112,14 @@ void AM_View_PreferencesMenu::paint(AM_Context& context) {
                     context.drawText(shownValue(*record), {box.x, box.y + getVerticalOffset(), box.width, box.height},
                                      valueTextAlignment, true);
                 }
-                valueBoxes.push_back({{box.x - left - 1.0f, box.y - top - 1.0f, box.width + 2.0f, box.height + 2.0f}, record});
+                const float rowLeft = nameBox.x - left;
+                // A row scrolled out of the pane takes no press.
+                if (box.y + box.height > shownTop && box.y < shownBottom)
+                    valueBoxes.push_back(
+                        {{box.x - left - 1.0f, box.y - top - 1.0f, box.width + 2.0f, box.height + 2.0f},
+                         record,
+                         {rowLeft, box.y - top - 1.0f, box.x + box.width + 1.0f - left - rowLeft,
+                          box.height + 2.0f}});
             }
             rowY += rowHeight;
         }
@@ -116,7 +127,8 @@ void AM_View_PreferencesMenu::paint(AM_Context& context) {
     }
     context.popClipRect();
 
-    // The scroll bar: up button, track with its thumb, down button.
+    // The scroll bar, when there is something to scroll: up button, track with its thumb, down button.
+    if (!scrolls()) return;
     const float w = scrollbarWidth, barX = left + scrollbarOffsetX + headerWidth + 2.0f * pad;
     const AM_Rect up{barX, top, w, w}, down{barX, top + bounds.height - w, w, w};
     const AM_Rect track{barX, top + 1.2f * w, w, bounds.height - 2.4f * w};

@@ -107,4 +107,31 @@ TEST_F(Keyboard, HeldNotesAreDrawnWithTheirSemitoneGraphic) {
     EXPECT_EQ(kslider::rgb(context, 10 + 60 + 5, 120), 0u) << "F is not held";
 }
 
+// Without key graphics a held key shows in the Value colour: a white key's column below the black
+// keys' fill, a black key over it; the other keys keep their colours.
+TEST_F(Keyboard, WithoutKeyGraphicsHeldKeysShowInTheValueColour) {
+    keys->setColour(r.viewMan.addNamedColour("keyWhite", 0xE0E0E0FFu), 0);
+    keys->setColour(r.viewMan.addNamedColour("keyHeld", 0xE0A030FFu), 2);
+    keys->setColour(r.viewMan.addNamedColour("keyBlack", 0x202020FFu), 3);
+    r.hold({60, 61});
+    keys->timer();
+    AM_AGG_Context context(740, 130);
+    keys->paint(context);
+    const auto inside = [&](int note, float down) {
+        const AM_Rect k = keys->keyRect(note);
+        return kslider::rgb(context, static_cast<int>(k.x + k.width / 2),
+                            static_cast<int>(k.y + k.height * down));
+    };
+    const struct {
+        int note;
+        float down; // how far down the key the pixel lies
+        std::uint32_t rgb;
+    } cases[] = {{60, 0.9f, 0xE0A030u}, {60, 0.3f, 0xE0A030u}, {61, 0.5f, 0xE0A030u}, {62, 0.9f, 0xE0E0E0u},
+                 {63, 0.5f, 0x202020u}, {36, 0.9f, 0xE0E0E0u}, {37, 0.5f, 0x202020u}, {96, 0.9f, 0xE0E0E0u}};
+    for (const auto& c : cases)
+        EXPECT_EQ(inside(c.note, c.down), c.rgb) << c.note << " at " << c.down;
+    EXPECT_FLOAT_EQ(keys->keyRect(61).height, keys->getBlackKeyHeight());
+    EXPECT_FLOAT_EQ(keys->keyRect(96).x, 10 + 700) << "the top C";
+}
+
 } // namespace keyboardtest

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <regex>
 #include <string>
@@ -64,6 +65,11 @@ struct PageRig {
     kinit::InitEditor editor;
     AM_View_PreferencesMenu* page = nullptr;
 };
+
+// A pixel of the context as 0xRRGGBB.
+std::uint32_t prefsRgb(const AM_Context& c, int x, int y) {
+    return c.getPixels()[y * c.getRowLength() + x] & 0xFFFFFFu;
+}
 
 std::vector<std::string> rowNames(const AM_View_PreferencesMenu& page,
                                   const AM_View_PreferencesMenu::PreferencesMenuGroup& group) {
@@ -356,6 +362,61 @@ TEST(AM_View_PreferencesMenu, PaintsGroupsRowsValueBoxesAndTheScrollBar) {
     EXPECT_FLOAT_EQ(box.x, 10 + 100 + 10 + 1 - 1) << "offset, name width, column gap, padding, widened by 1";
     EXPECT_GT(rig.page->getValueBoxes()[2].rect.y, box.y);
     ktest::writePng("editor-panes", context);
+}
+
+// The page where a skin puts it, away from the editor's corner: a press in the editor's points at
+// the middle of each drawn row (and on its box) opens that row's values; with nothing to scroll no
+// scroll bar is drawn or pressed.
+TEST(AM_View_PreferencesMenu, APressWhereARowIsDrawnOpensItsValues) {
+    klabel::FallbackFont font;
+    PageRig rig;
+    rig.page->copyBounds({40, 100, 430, 300});
+    rig.editor.manager->addColour(new AM_Colour(rig.editor.manager.get(), "rowBack", 0x205080FFu));
+    rig.editor.manager->addColour(new AM_Colour(rig.editor.manager.get(), "rowTrack", 0x30A030FFu));
+    rig.page->readProperty("colours", AM_View_PreferencesMenu::kBackground, "rowBack");
+    rig.page->readProperty("colours", AM_View_PreferencesMenu::kScrollbarBG, "rowTrack");
+    AM_PreferenceRecord* records[] = {
+        rig.add("AllViews", "DefaultUISize", "100%", {"70%", "100%", "150%"}),
+        rig.add("AllViews", "Text Antialiasing", "YES", {"NO", "YES"}),
+        rig.add("AudioPrefs", "SmoothMidiCtrls", "OFF", {"OFF", "LIGHT", "SMOOTH"})};
+    rig.page->rebuildGroups();
+    AM_AGG_Context context(600, 420);
+    rig.page->paint(context);
+    ASSERT_EQ(rig.page->getValueBoxes().size(), 3u);
+    const AM_Rect& page = rig.page->getBounds();
+    for (const auto& box : rig.page->getValueBoxes()) {
+        SCOPED_TRACE(box.record->name);
+        const int x = static_cast<int>(page.x + box.rect.x + 4),
+                  y = static_cast<int>(page.y + box.rect.y + box.rect.height / 2);
+        EXPECT_EQ(prefsRgb(context, x, y), 0x205080u) << "the box is drawn in the editor's points";
+        for (const AM_Point at :
+             {AM_Point{page.x + box.row.x + box.row.width / 2, page.y + box.row.y + box.row.height / 2},
+              AM_Point{static_cast<float>(x), static_cast<float>(y)}}) {
+            rig.editor.manager->endMenu();
+            rig.page->mouseDown(at.x, at.y, 0);
+            std::vector<std::string> offered;
+            const AM_ViewMenuTable& table = rig.editor.manager->getMenuTable();
+            for (int32_t i = 1; i <= table.getItemCount(); ++i)
+                if (table.getItem(i).value ==
+                    static_cast<int32_t>((1u << 16) | AM_View_PreferencesMenu::kValueCommand))
+                    offered.push_back(table.getItem(i).text ? table.getItem(i).text : "");
+            ASSERT_EQ(offered.size(), static_cast<std::size_t>(box.record->valueNameCount));
+            for (int32_t i = 0; i < box.record->valueNameCount; ++i)
+                EXPECT_EQ(offered[i], box.record->valueNames[i]);
+        }
+    }
+    for (const AM_PreferenceRecord* record : records)
+        EXPECT_EQ(std::count_if(rig.page->getValueBoxes().begin(), rig.page->getValueBoxes().end(),
+                                [&](const auto& box) { return box.record == record; }),
+                  1)
+            << record->name;
+    // Nothing to scroll: no track is drawn, and a press on the bar's place (its down button) moves nothing.
+    const float barX = page.x + 200 + 2 + 7;
+    EXPECT_NE(prefsRgb(context, static_cast<int>(barX), static_cast<int>(page.y + 150)), 0x30A030u);
+    rig.editor.manager->endMenu();
+    rig.page->mouseDown(barX, page.y + page.height - 5, 0);
+    EXPECT_EQ(rig.page->getScrollOffset(), 0.0f);
+    EXPECT_EQ(rig.editor.manager->getMenuTable().getItemCount(), 0) << "no pop-up";
 }
 
 TEST(AM_View_PreferencesMenu, ChoosingASkinWritesItsNameSelectsItAndStoresQuietly) {

@@ -25,8 +25,9 @@ std::vector<std::string> chooseFromKnobMenu(HostWindow& parent, XWindowId editor
     return chooseFromMenuAt(parent, editor, probe.step, kKnobX, kKnobY, item);
 }
 
-std::vector<std::string> chooseFromMenuAt(HostWindow& parent, XWindowId editor, const std::function<void()>& step,
-                                          int x, int y, const std::string& item) {
+std::vector<std::string> chooseFromMenuAt(HostWindow& parent, XWindowId editor,
+                                          const std::function<void()>& step, int x, int y,
+                                          const std::string& item, unsigned button) {
     std::vector<std::string> texts;
     AM_X11::PopupMenu::setOpenedHook([&](const AM_X11::PopupView& view) {
         if (!texts.empty()) return;
@@ -37,12 +38,12 @@ std::vector<std::string> chooseFromMenuAt(HostWindow& parent, XWindowId editor, 
         const AM_X11::PopupView::Row& row = menu.rows[static_cast<std::size_t>(at - menu.texts.begin())];
         parent.clickAtRoot(menu.window, row.x + 20, row.y + row.height / 2);
     });
-    parent.button(editor, true, 3, x, y);
+    parent.button(editor, true, button, x, y);
     const bool shown = pollUntil(step, [&] { return !texts.empty(); });
     AM_X11::PopupMenu::setOpenedHook(nullptr);
-    parent.button(editor, false, 3, x, y);
+    parent.button(editor, false, button, x, y);
     step();
-    EXPECT_TRUE(shown) << "no menu on a right-click";
+    EXPECT_TRUE(shown) << "no menu on a click of button " << button;
     return texts;
 }
 

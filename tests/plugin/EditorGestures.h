@@ -31,9 +31,11 @@ struct EditorProbe {
 std::vector<std::string> chooseFromKnobMenu(HostWindow& parent, XWindowId editor, const EditorProbe& probe,
                                             const std::string& item);
 
-// Right-clicks the editor's point (x, y) and chooses item in the menu that shows, as above.
-std::vector<std::string> chooseFromMenuAt(HostWindow& parent, XWindowId editor, const std::function<void()>& step,
-                                          int x, int y, const std::string& item);
+// Right-clicks (or clicks with that button) the editor's point (x, y) and chooses item in the menu
+// that shows, as above.
+std::vector<std::string> chooseFromMenuAt(HostWindow& parent, XWindowId editor,
+                                          const std::function<void()>& step, int x, int y,
+                                          const std::string& item, unsigned button = 3);
 
 // The gestures, in one window; sustain ends at 40 % of its travel.
 void runEverydayGestures(HostWindow& parent, XWindowId editor, const EditorProbe& probe);

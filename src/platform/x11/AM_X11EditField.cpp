@@ -5,15 +5,17 @@
 #include "platform/x11/AM_X11TextField.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace AM_X11 {
 
 class EditField::Impl final : public EventHandler {
 public:
-    Impl(Backend& b, Window parent, int x, int y, int w, int h, float size, uint32_t bg, const std::string& text,
+    Impl(Backend& b, Window parent, const Place& place, float size, uint32_t bg, const std::string& text,
          std::function<void(bool)> end)
-        : backend(b), width(std::max(w, 1)), height(std::max(h, 1)), fontSize(size), background(bg << 8 | 0xFFu),
+        : backend(b), width(place.width), height(place.height), fontSize(size), background(bg << 8 | 0xFFu),
           onEnd(std::move(end)), context(width, height) {
+        const int x = place.x, y = place.y;
         field.setText(text);
         field.selectAll();
         Display* dpy = backend.display();
@@ -110,12 +112,27 @@ public:
     bool mapped = false, gone = false, ended = false, focused = false;
 };
 
+EditField::Place EditField::fit(int x, int y, int width, int height, float fontSize, int parentWidth,
+                                int parentHeight) {
+    // Tall enough for a line of the font and wide enough for a few characters, grown about the
+    // control's centre and kept inside the parent where it fits.
+    const int h = std::max(height, static_cast<int>(TextField::lineHeightFor(fontSize)));
+    const int w = std::max(width, static_cast<int>(std::ceil(fontSize * 4.0f)));
+    int left = x - (w - width) / 2, top = y - (h - height) / 2;
+    if (parentWidth > 0) left = std::max(0, std::min(left, parentWidth - w));
+    if (parentHeight > 0) top = std::max(0, std::min(top, parentHeight - h));
+    return {left, top, std::max(w, 1), std::max(h, 1)};
+}
+
 std::unique_ptr<EditField> EditField::open(AM_WindowHandle parent, int x, int y, int width, int height,
                                            float fontSize, uint32_t background, const std::string& text,
                                            std::function<void(bool)> onEnd) {
     Backend* backend = Backend::instance();
     if (!backend) return nullptr;
-    auto impl = std::make_unique<Impl>(*backend, toWindow(parent), x, y, width, height, fontSize, background, text,
+    XWindowAttributes frame{};
+    if (!parent || !XGetWindowAttributes(backend->display(), toWindow(parent), &frame)) frame = {};
+    const Place place = fit(x, y, width, height, fontSize, frame.width, frame.height);
+    auto impl = std::make_unique<Impl>(*backend, toWindow(parent), place, fontSize, background, text,
                                        std::move(onEnd));
     if (!impl->win) return nullptr;
     return std::unique_ptr<EditField>(new EditField(std::move(impl)));

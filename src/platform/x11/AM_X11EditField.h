@@ -1,5 +1,5 @@
 // The inline edit field: a child X11 window over a control, single line, drawn with an AGG
-// context in the editor's fallback font. It takes the keyboard focus and selects all on opening;
+// context in the editor's own font. It takes the keyboard focus and selects all on opening;
 // Return and the loss of focus commit, Escape cancels. GUI thread only.
 #pragma once
 
@@ -14,8 +14,15 @@ namespace AM_X11 {
 
 class EditField {
 public:
-    // x, y, width, height in pixels of parent; background 0xRRGGBB. onEnd(true) commits,
-    // onEnd(false) cancels; it may destroy the field. nullptr without an X connection.
+    struct Place {
+        int x, y, width, height;
+    };
+    // The field over a control's rectangle (pixels of the parent): at least one line of the font
+    // tall and four font sizes wide, grown about the rectangle's centre, inside a parent of that
+    // size (0: not known).
+    static Place fit(int x, int y, int width, int height, float fontSize, int parentWidth, int parentHeight);
+    // x, y, width, height in pixels of parent, fitted as above; background 0xRRGGBB. onEnd(true)
+    // commits, onEnd(false) cancels; it may destroy the field. nullptr without an X connection.
     static std::unique_ptr<EditField> open(AM_WindowHandle parent, int x, int y, int width, int height,
                                            float fontSize, uint32_t background, const std::string& text,
                                            std::function<void(bool commit)> onEnd);

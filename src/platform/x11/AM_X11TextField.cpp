@@ -8,6 +8,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace AM_X11 {
 
@@ -115,37 +116,57 @@ TextField::Result TextField::handleKey(unsigned long sym, unsigned state, const 
     return Result::kChanged;
 }
 
+float TextField::lineHeightFor(float fontSize) {
+    return std::ceil(fontSize * 1.35f);
+}
+
 void TextField::draw(AM_AGG_Context& c, const AM_Rect& r, float fontSize, uint32_t background, bool focused) const {
     c.setColourHex(focused ? 0x3473C8FFu : 0x8A8A8AFFu);
     c.fillRect(r);
     c.setColourHex(background);
-    c.fillRect({r.x + 1, r.y + 1, r.width - 2, r.height - 2});
+    const AM_Rect inner{r.x + 1, r.y + 1, r.width - 2, r.height - 2};
+    c.fillRect(inner);
     c.setFontSize(fontSize);
-    const float lineHeight = fontSize * 1.35f;
-    const float left = r.x + 4;
+    const float lineHeight = lineHeightFor(fontSize);
+    const float room = inner.width - 6;
     const auto all = lines();
     const std::size_t from = std::min(anchor, caret), to = std::max(anchor, caret);
+    // Light text on a dark field (a control's own colour), dark text on a light one.
+    const float luminance = 0.30f * static_cast<float>(background >> 24) +
+                            0.59f * static_cast<float>((background >> 16) & 0xff) +
+                            0.11f * static_cast<float>((background >> 8) & 0xff);
+    const bool dark = luminance < 128.0f;
+    const uint32_t ink = dark ? 0xF2F4F7FFu : 0x101010FFu, marked = dark ? 0x3D6A9EFFu : 0xA8C8F0FFu;
+    // Nothing is drawn outside the frame: a longer line runs on under it, scrolled to the caret.
+    c.pushClipRect();
+    c.intersectClipRect(inner);
     for (std::size_t n = 0; n < all.size(); ++n) {
         // Named copies, not structured bindings: clang before 16 cannot capture bindings in a lambda.
         const std::size_t start = all[n].first, end = all[n].second;
         const float top = multi ? r.y + 3 + lineHeight * static_cast<float>(n) : r.y + (r.height - lineHeight) / 2;
-        if (top + lineHeight > r.y + r.height + 1) break;
+        if (multi && top + lineHeight > r.y + r.height + 1) break;
         const std::string line = value.substr(start, end - start);
         const auto widthTo = [&](std::size_t at) {
             return c.getTextWidth(value.substr(start, std::clamp(at, start, end) - start).c_str());
         };
+        const float lineWidth = c.getTextWidth(line.c_str());
+        const bool caretHere = caret >= start && caret <= end;
+        const float scroll = caretHere ? std::max(0.0f, widthTo(caret) + 2 - room) : 0.0f;
+        const float left = r.x + 4 - scroll;
         if (focused && from < to && from <= end && to >= start) {
             const float x0 = left + widthTo(from), x1 = left + widthTo(to) + (to > end ? 4.0f : 0.0f);
-            c.setColourHex(0xA8C8F0FFu);
+            c.setColourHex(marked);
             c.fillRect({x0, top, std::max(x1 - x0, 1.0f), lineHeight});
         }
-        c.setColourHex(0x101010FFu);
-        c.drawText(line.c_str(), {left, top, r.width - 8, lineHeight}, 0, true);
-        if (focused && caret >= start && caret <= end) {
+        c.setColourHex(ink);
+        // Room for the whole line, so that it is never shortened.
+        c.drawText(line.c_str(), {left, top, lineWidth + 8, lineHeight}, 0, true);
+        if (focused && caretHere) {
             const float x = left + widthTo(caret);
             c.fillRect({x, top + 2, 1, lineHeight - 4});
         }
     }
+    c.popClipRect();
 }
 
 // ---------------------------------------------------------------- input method

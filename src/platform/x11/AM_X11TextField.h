@@ -33,7 +33,10 @@ public:
     Result handleKey(unsigned long sym, unsigned state, const std::string& typed);
     // Byte ranges of the lines.
     std::vector<std::pair<std::size_t, std::size_t>> lines() const;
+    // Lines longer than the rectangle scroll so that the caret stays in view; nothing is shortened.
     void draw(AM_AGG_Context& context, const AM_Rect& rect, float fontSize, uint32_t background, bool focused) const;
+    // The height of one line of text at fontSize (pixels).
+    static float lineHeightFor(float fontSize);
 
 private:
     std::size_t previous(std::size_t at) const;

@@ -1,0 +1,326 @@
+// The shipped editor as a user types, sets and reads it, under the tests' Xvfb through clap_entry,
+// one editor for every case: typed text shows whole in each of the three text fields (a value
+// box's, "Enter Value..." and the Browser's search), every Settings row opens its values where it
+// is drawn and a choice sets the preference (the window size resizes the window), a tip says what
+// the page says, and the keyboard, the wheels and the preset name box show their state.
+#include "EditorGestures.h"
+#include "ShippedEditor.h"
+
+#include "controls/AM_View_InfoDisplay.h"
+#include "controls/AM_View_Keyboard.h"
+#include "controls/AM_View_Slider.h"
+#include "foundation/AM_PreferenceRecord.h"
+#include "graphics/PngWriter.h"
+#include "layout/AM_View_Label.h"
+#include "layout/AM_View_PreferencesMenu.h"
+#include "platform/x11/AM_X11TextField.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace editoruse {
+
+using keditor::HostWindow;
+using keditor::XWindowId;
+
+// The skin's colours as the X server reads them (0xAARRGGBB).
+constexpr std::uint32_t kUseField = 0xFF15181Du, kUseAccent = 0xFFE3A33Fu, kUseKeyWhite = 0xFFD9DDE3u;
+constexpr std::uint32_t kUseAccent2 = 0xFF6FB7D9u;
+
+bool nearColour(std::uint32_t a, std::uint32_t b, int tolerance) {
+    for (int shift : {0, 8, 16})
+        if (std::abs(static_cast<int>((a >> shift) & 0xff) - static_cast<int>((b >> shift) & 0xff)) >
+            tolerance)
+            return false;
+    return true;
+}
+
+class ClapEditorUse : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { editor = std::make_unique<keditor::ShippedEditor>(); }
+    static void TearDownTestSuite() { editor.reset(); }
+    void SetUp() override {
+        std::string why;
+        ASSERT_TRUE(HostWindow::serverRunning(&why)) << why;
+        ASSERT_TRUE(editor && editor->open);
+        editor->scale(1.0f);
+    }
+    static int pageNamed(const char* name) {
+        for (int i = 0; i < editor->pages().getLayerCount(); ++i)
+            if (const char* shown = editor->pages().getLayerName(i); shown && std::strcmp(shown, name) == 0)
+                return i;
+        return -1;
+    }
+    static void pump() { editor->pump(); }
+    static std::uint32_t pixelAt(int x, int y) { return editor->parent.pixel(editor->window(), x, y); }
+
+    // Types text into the inline field that opened, sees its text drawn whole in the field (ink of
+    // about the text's width at the field's font, inside the field), photographs it, and cancels.
+    static void typeAndSee(const std::string& text, const std::string& shot) {
+        XWindowId field = 0;
+        ASSERT_TRUE(keditor::pollUntil(pump, [&] {
+            field = reinterpret_cast<std::uintptr_t>(editor->manager().getEditWindow());
+            return field != 0 && editor->parent.viewable(field);
+        })) << "no text field";
+        const float fontSize = 15.0f * editor->manager().getGuiScale();
+        const auto [w, h] = editor->parent.size(field);
+        EXPECT_GE(h, static_cast<int>(AM_X11::TextField::lineHeightFor(fontSize)))
+            << "a line of the font fits";
+        editor->parent.typeText(field, text);
+        ASSERT_TRUE(keditor::pollUntil(pump, [&] { return editor->manager().getEditText() == text; }))
+            << editor->manager().getEditText();
+        AM_AGG_Context measure(8, 8);
+        measure.setFontSize(fontSize);
+        const float wanted = measure.getTextWidth(text.c_str());
+        ASSERT_GT(wanted, 0.0f);
+        int left = w, right = -1, ink = 0;
+        const auto measured = [&] {
+            const std::vector<std::uint32_t> p = editor->parent.pixels(field, w, h);
+            if (p.size() != static_cast<std::size_t>(w * h)) return false;
+            const std::uint32_t back = p[static_cast<std::size_t>(2 * w + 2)];
+            left = w, right = -1, ink = 0;
+            for (int y = 2; y < h - 2; ++y)
+                for (int x = 2; x < w - 2; ++x)
+                    if (!nearColour(p[static_cast<std::size_t>(y * w + x)], back, 90)) {
+                        ++ink;
+                        left = std::min(left, x), right = std::max(right, x);
+                    }
+            return ink > 20 && right - left >= static_cast<int>(wanted * 0.8f);
+        };
+        EXPECT_TRUE(keditor::pollUntil(pump, measured))
+            << shot << ": " << ink << " ink pixels over " << (right - left) << " of " << wanted << " px in a "
+            << w << "x" << h << " field";
+        EXPECT_FALSE(editor->parent.screenshot(shot).empty());
+        editor->parent.key(field, "Escape");
+        EXPECT_TRUE(keditor::pollUntil(pump, [] { return editor->manager().getEditWindow() == nullptr; }));
+    }
+
+    static std::unique_ptr<keditor::ShippedEditor> editor;
+};
+std::unique_ptr<keditor::ShippedEditor> ClapEditorUse::editor;
+
+TEST_F(ClapEditorUse, TypedTextShowsWholeInEveryTextField) {
+    editor->showPage(pageNamed("Oscillators"));
+    AM_ViewControl* box = editor->find("KvOsc1_VolV");
+    AM_ViewControl* knob = editor->find("KvOsc1_Vol");
+    ASSERT_TRUE(box && knob);
+    {
+        SCOPED_TRACE("a value box, double-clicked");
+        const auto [x, y] = editor->centre(*box);
+        editor->parent.click(editor->window(), x, y);
+        editor->parent.click(editor->window(), x, y);
+        typeAndSee("100", "text-field-value-box");
+    }
+    {
+        SCOPED_TRACE("\"Enter Value...\" on a knob");
+        const auto [x, y] = editor->centre(*knob);
+        keditor::chooseFromMenuAt(editor->parent, editor->window(), pump, x, y, "Enter Value...");
+        typeAndSee("100", "text-field-enter-value");
+    }
+    {
+        SCOPED_TRACE("the Browser's search");
+        editor->showPage(pageNamed("Browser"));
+        AM_ViewControl* search = editor->find("_SearchTextInput");
+        ASSERT_NE(search, nullptr);
+        const auto [x, y] = editor->centre(*search);
+        editor->parent.click(editor->window(), x, y);
+        typeAndSee("pad", "text-field-search");
+    }
+    editor->showPage(0);
+}
+
+// Every row of the Settings page: its value box is drawn where a click opens its values, and the
+// value chosen there becomes the preference (and then the one before it again); a window size of
+// 150 % makes the window 150 % large, and the page answers at that size too.
+TEST_F(ClapEditorUse, EverySettingsRowOpensItsValuesWhereItIsDrawnAndAChoiceSetsIt) {
+    editor->showPage(pageNamed("Settings"));
+    auto* prefs = editor->find<AM_View_PreferencesMenu>("KvPrefs");
+    ASSERT_NE(prefs, nullptr);
+    for (int i = 0; i < 4; ++i)
+        pump();
+    EXPECT_FALSE(prefs->scrolls()) << "the rows fit the page";
+    std::size_t rows = 0;
+    for (const auto& group : prefs->getGroups())
+        rows += group.rows.size();
+    const std::vector<AM_View_PreferencesMenu::ValueBox> boxes = prefs->getValueBoxes();
+    ASSERT_GE(rows, 8u);
+    ASSERT_EQ(boxes.size(), rows) << "every row drawn";
+    EXPECT_FALSE(editor->parent.screenshot("settings-page-100").empty());
+    const AM_Rect page = prefs->getBounds();
+    const auto choose = [&](const AM_View_PreferencesMenu::ValueBox& box, const std::string& value) {
+        const float s = editor->manager().getGuiScale();
+        const int x = static_cast<int>((page.x + box.rect.x + box.rect.width / 2) * s);
+        const int y = static_cast<int>((page.y + box.rect.y + box.rect.height / 2) * s);
+        const std::vector<std::string> offered =
+            keditor::chooseFromMenuAt(editor->parent, editor->window(), pump, x, y,
+                                      prefs->findValueDisplayName(box.record->name, value.c_str()), 1);
+        EXPECT_EQ(offered.size(), static_cast<std::size_t>(box.record->valueNameCount)) << "its values";
+        return keditor::pollUntil(pump, [&] { return value == box.record->value; });
+    };
+    for (const auto& box : boxes) {
+        AM_PreferenceRecord& record = *box.record;
+        SCOPED_TRACE(record.name);
+        ASSERT_GE(record.valueNameCount, 2);
+        const int boxX = static_cast<int>(page.x + box.rect.x + 4),
+                  boxY = static_cast<int>(page.y + box.rect.y + box.rect.height / 2);
+        EXPECT_TRUE(nearColour(pixelAt(boxX, boxY), kUseField, 4)) << "the value box is drawn there";
+        const std::string before = record.value;
+        const bool size = std::strcmp(record.name, "DefaultUISize") == 0;
+        std::string other = size ? "150%" : record.valueNames[0];
+        if (other == before) other = record.valueNames[1];
+        ASSERT_TRUE(choose(box, other)) << "chose " << other << ", now " << record.value;
+        if (size) {
+            EXPECT_TRUE(keditor::pollUntil(pump, [&] {
+                return editor->parent.size(editor->window()) ==
+                       std::make_pair(keditor::kShippedWidth * 3 / 2, keditor::kShippedHeight * 3 / 2);
+            })) << "the window at 150 %";
+            EXPECT_FALSE(editor->parent.screenshot("settings-page-150").empty());
+        }
+        EXPECT_TRUE(choose(box, before)) << "back to " << before << ", now " << record.value;
+    }
+    EXPECT_FLOAT_EQ(editor->manager().getGuiScale(), 1.0f);
+    editor->showPage(0);
+}
+
+// A tip names a control as the page does and shows its value as its box does.
+TEST_F(ClapEditorUse, ATipSaysWhatThePageSays) {
+    const struct {
+        const char* page;
+        const char* control;
+        const char* caption;
+        const char* shownBy; // the control whose text is the value
+    } cases[] = {{"Oscillators", "KvOsc1_Vol", "Level", "KvOsc1_VolV"},
+                 {"Oscillators", "KvOsc1_VolV", "Level", "KvOsc1_VolV"},
+                 {"Oscillators", "KvOsc1_TMode", "Tune mode", "KvOsc1_TMode"},
+                 {"Voice", "Kvmain_CcOp", "Level", "Kvmain_CcOpV"}};
+    AM_AGG_ViewMan& m = editor->manager();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control);
+        editor->showPage(pageNamed(c.page));
+        AM_ViewControl* control = editor->find(c.control);
+        AM_ViewControl* shown = editor->find(c.shownBy);
+        ASSERT_TRUE(control && shown);
+        editor->parent.move(editor->window(), 4, 4);
+        pump();
+        const auto [x, y] = editor->centre(*control);
+        editor->parent.move(editor->window(), x, y);
+        ASSERT_TRUE(keditor::pollUntil(pump, [&] { return m.getHoverTip().isShown(); })) << "no tip";
+        ASSERT_NE(shown->getText(), nullptr);
+        EXPECT_EQ(m.getHoverTip().getText(), std::string(c.caption) + ": " + shown->getText());
+    }
+    const std::string level = m.getHoverTip().getText();
+    EXPECT_EQ(level.back(), '%') << level << ": the unit the box shows";
+    editor->parent.move(editor->window(), 4, 4);
+    pump();
+    editor->showPage(0);
+}
+
+TEST_F(ClapEditorUse, HeldKeysWheelsOctavesAndTheNameBoxShowTheirState) {
+    auto* keys = editor->find<AM_View_Keyboard>("KvKeys");
+    auto* pitch = editor->find<AM_View_Slider>("KvPitch");
+    auto* mod = editor->find<AM_View_Slider>("KvMod");
+    auto* name = editor->find<AM_View_InfoDisplay>("KvPreset");
+    ASSERT_TRUE(keys && pitch && mod && name);
+
+    // A clicked key shows held until it is clicked again, white and black alike.
+    for (const int note : {60, 61}) {
+        SCOPED_TRACE(note);
+        const AM_Rect k = keys->keyRect(note);
+        const int x = static_cast<int>(k.x + k.width / 2), y = static_cast<int>(k.y + k.height * 0.8f);
+        const std::uint32_t idle = pixelAt(x, y);
+        EXPECT_FALSE(nearColour(idle, kUseAccent, 20));
+        editor->parent.click(editor->window(), x, y);
+        EXPECT_TRUE(keditor::pollUntil(
+            [] { editor->pumpAndRender(); },
+            [&] { return keys->isHeld(note) && nearColour(pixelAt(x, y), kUseAccent, 4); }))
+            << "held: " << std::hex << pixelAt(x, y);
+        EXPECT_FALSE(editor->parent.screenshot("keyboard-held-" + std::to_string(note)).empty());
+        editor->parent.click(editor->window(), x, y);
+        EXPECT_TRUE(keditor::pollUntil([] { editor->pumpAndRender(); },
+                                       [&] { return !keys->isHeld(note) && pixelAt(x, y) == idle; }))
+            << "released: " << std::hex << pixelAt(x, y);
+    }
+    EXPECT_TRUE(nearColour(
+        pixelAt(static_cast<int>(keys->keyRect(60).x + 4), static_cast<int>(keys->keyRect(60).y + 90)),
+        kUseKeyWhite, 4));
+
+    // Each C is named at its key.
+    for (int octave = 2; octave <= 7; ++octave) {
+        auto* label = editor->find<AM_View_Label>(("KvOct" + std::to_string(octave)).c_str());
+        ASSERT_NE(label, nullptr) << octave;
+        EXPECT_EQ(std::string(label->getText()), "C" + std::to_string(octave));
+        const AM_Rect c = keys->keyRect(12 * (octave + 1));
+        const AM_Rect& b = label->getBounds();
+        EXPECT_TRUE(b.x >= c.x - 0.5f && b.x + b.width <= c.x + c.width + 0.5f &&
+                    b.y + b.height <= c.y + c.height)
+            << octave;
+    }
+
+    // The wheels stand where the host's wheels put them, a handle showing where.
+    const auto handleAt = [&](AM_View_Slider& wheel, float wanted) {
+        const AM_Rect& b = wheel.getBounds();
+        return keditor::pollUntil(
+            [] { editor->pumpAndRender(); },
+            [&] {
+                const AM_Rect& h = wheel.getHandleRect();
+                const float travel = b.height - h.height, centre = h.y + h.height / 2;
+                return std::abs(h.y - (b.y + travel * (1.0f - wanted))) < 1.5f &&
+                       nearColour(pixelAt(static_cast<int>(h.x + h.width / 2), static_cast<int>(centre)),
+                                  kUseAccent2, 4);
+            });
+    };
+    const auto send = [](std::uint8_t status, std::uint8_t a, std::uint8_t b) {
+        ctest::InputEvents in;
+        in.midi(0, status, a, b);
+        editor->render(&in);
+    };
+    EXPECT_TRUE(handleAt(*pitch, 0.5f)) << "the pitch wheel at rest in the middle";
+    EXPECT_TRUE(handleAt(*mod, 0.0f)) << "the mod wheel at rest at the bottom";
+    send(0xE0, 0x7F, 0x7F);
+    EXPECT_TRUE(handleAt(*pitch, 1.0f)) << "bent up";
+    send(0xB0, 1, 127);
+    EXPECT_TRUE(handleAt(*mod, 1.0f)) << "mod wheel up";
+    EXPECT_FALSE(editor->parent.screenshot("wheels-up").empty());
+    send(0xE0, 0x00, 0x40);
+    send(0xB0, 1, 0);
+    EXPECT_TRUE(handleAt(*pitch, 0.5f)) << "back in the middle";
+    EXPECT_TRUE(handleAt(*mod, 0.0f));
+
+    // Without a preset the name box shows the title as it shows a name: large and centred.
+    const std::vector<std::string> before = name->getPaintedTexts();
+    name->receiveMessage(nullptr, 63, 0, const_cast<char*>("initialize"));
+    const AM_Rect& box = name->getBounds();
+    int rows = 0, middle = 0;
+    const auto drawnLarge = [&] {
+        const int w = static_cast<int>(box.x + box.width), h = static_cast<int>(box.y + box.height);
+        const std::vector<std::uint32_t> p = editor->parent.pixels(editor->window(), w, h);
+        if (p.size() != static_cast<std::size_t>(w * h)) return false;
+        rows = 0;
+        int left = w, right = 0;
+        for (int y = static_cast<int>(box.y) + 2; y < h - 2; ++y) {
+            bool any = false;
+            for (int x = static_cast<int>(box.x) + 2; x < w - 2; ++x)
+                if (nearColour(p[static_cast<std::size_t>(y * w + x)], 0xFFE6E9EDu, 60)) {
+                    any = true;
+                    left = std::min(left, x), right = std::max(right, x);
+                }
+            rows += any;
+        }
+        middle = (left + right) / 2;
+        return rows >= 10 && std::abs(middle - static_cast<int>(box.x + box.width / 2)) < 8;
+    };
+    EXPECT_TRUE(keditor::pollUntil(pump, drawnLarge)) << rows << " rows of text, centred at " << middle;
+    ASSERT_FALSE(name->getPaintedTexts().empty());
+    EXPECT_EQ(name->getPaintedTexts().back(), "title|Init");
+    EXPECT_FALSE(editor->parent.screenshot("name-box-title").empty());
+    if (!before.empty() && before.back().rfind("name|", 0) == 0)
+        name->receiveMessage(nullptr, 63, 0, const_cast<char*>(before.back().substr(5).c_str()));
+    pump();
+}
+
+} // namespace editoruse
