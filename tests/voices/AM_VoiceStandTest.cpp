@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace voicestand {
 
 constexpr std::int32_t kBlock = 256;
 constexpr int kBlocks = 560;
@@ -394,4 +394,4 @@ TEST(VoiceStandCompare, SeesEveryWordOfEveryRegionAndNoneBetween) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, VoiceStandTest, testing::ValuesIn(ktest::availableRenderPaths()), ktest::renderPathName);
 
-} // namespace
+} // namespace voicestand
