@@ -239,8 +239,7 @@ TEST_F(ClapBrowserPage, ASearchTypedIntoTheFieldAndATagNarrowTheList) {
     editor->click(editor->centre(*bassTag)); // off again
 }
 
-// The list follows the search field as the user types, before any Return; the field's Escape
-// then leaves the search as typed.
+// The list follows the search field as the user types, before any Return.
 TEST_F(ClapBrowserPage, TheListNarrowsAsTheSearchIsTypedWithoutReturn) {
     folderMode();
     auto* field = editor->find("_SearchTextInput");
@@ -255,7 +254,8 @@ TEST_F(ClapBrowserPage, TheListNarrowsAsTheSearchIsTypedWithoutReturn) {
     })) << editor->listed().size() << " presets listed";
     editor->parent.key(fields.back(), "Escape");
     editor->settle();
-    browser()->searchTextEntered(*dynamic_cast<AM_View_TextInput*>(field), "", false);
+    browser()->clearSearch();
+    folderMode();
     editor->settle();
 }
 
