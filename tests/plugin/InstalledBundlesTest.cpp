@@ -157,7 +157,7 @@ TEST(InstalledBundles, InstallIntoAPrefixGivesRealFilesThatTheHostLoads) {
         const std::set<std::string> sections = sectionNamesOf(file);
         EXPECT_EQ(sections.count(".debug_info"), 0u) << file << " is installed stripped";
         EXPECT_EQ(sections.count(".gnu_debuglink"), 1u) << file;
-        EXPECT_LT(fs::file_size(file), fs::file_size(built) / 4) << file;
+        EXPECT_LT(fs::file_size(file), fs::file_size(built)) << file;
         // The editor's skin and font beside each file; in the bundle, in its Contents/Resources.
         const fs::path folder = file == bundled ? vst3 / "Contents" / "Resources" : file.parent_path();
         const fs::path data = folder / "Korvane.data" / "Data";

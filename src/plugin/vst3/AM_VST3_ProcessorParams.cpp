@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <strings.h>
 
@@ -286,8 +287,9 @@ void AM_VST3_Processor::presetLoadedInEditor(const char* name) {
     IComponentHandler* handler = nullptr;
     double normalized = 0.0;
     {
-        const ControllerCall call(*this, "presetLoadedInEditor", true);
-        if (!call || programsOff || engine->getMidiProgramCount() == 0) return;
+        // The editor's call (GUI thread), not the host's: no timer pump from inside its event.
+        const std::lock_guard<std::recursive_mutex> lock(controllerMutex);
+        if (!engine || programsOff || engine->getMidiProgramCount() == 0) return;
         std::int32_t program = 0;
         while (program < programCount() && programName(program) != name) ++program;
         if (program == programCount()) return;
