@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 using Parts = std::vector<std::string>;
 
 namespace {
-const char* const kLogName = "Korvane.data.log";
+const char* const kLogFileName = "Korvane.data.log";
 }
 
 TEST(AM_Log, WithoutFileOrFolderGoesToDebuggerOutputOnly) {
@@ -28,10 +28,10 @@ TEST(AM_Log, WithoutFileOrFolderGoesToDebuggerOutputOnly) {
 
 TEST(AM_Log, DesktopLogFileIsEmptiedAtFirstUseAndReceivesTheLines) {
     ktest::LogCapture log;
-    ktest::writeFile(log.desktop() / kLogName, "lines of an earlier run\n");
+    ktest::writeFile(log.desktop() / kLogFileName, "lines of an earlier run\n");
     AM_printMessage("first %s", "line");
     AM_printMessage("ends with its own line feed\n");
-    EXPECT_EQ(ktest::readFile(log.desktop() / kLogName), "first line\nends with its own line feed\n");
+    EXPECT_EQ(ktest::readFile(log.desktop() / kLogFileName), "first line\nends with its own line feed\n");
     EXPECT_TRUE(log.parts().empty());
 }
 
@@ -39,13 +39,13 @@ TEST(AM_Log, DesktopLogFileIsEmptiedAtFirstUseAndReceivesTheLines) {
 // keeps the earlier ones: ".1" the newest of them, up to ".9", the oldest going.
 TEST(AM_Log, EachProcessStartKeepsTheEarlierLogs) {
     ktest::LogCapture log;
-    ktest::writeFile(log.desktop() / kLogName, "");
-    const auto older = [&](int n) { return log.desktop() / (std::string(kLogName) + "." + std::to_string(n)); };
+    ktest::writeFile(log.desktop() / kLogFileName, "");
+    const auto older = [&](int n) { return log.desktop() / (std::string(kLogFileName) + "." + std::to_string(n)); };
     for (int process = 1; process <= 12; ++process) {
         AM_LogControl::reset(log.desktop());
         AM_printMessage("process %d", process);
     }
-    EXPECT_EQ(ktest::readFile(log.desktop() / kLogName), "process 12\n");
+    EXPECT_EQ(ktest::readFile(log.desktop() / kLogFileName), "process 12\n");
     for (int n = 1; n <= 9; ++n) EXPECT_EQ(ktest::readFile(older(n)), "process " + std::to_string(12 - n) + "\n") << n;
     EXPECT_FALSE(fs::exists(older(10)));
 }
@@ -54,25 +54,25 @@ TEST(AM_Log, TavrLogFolderOnTheDesktopGetsTheFile) {
     ktest::LogCapture log;
     fs::create_directories(log.desktop() / "tavr-log");
     AM_printMessage("ERROR %d", 5);
-    EXPECT_EQ(ktest::readFile(log.desktop() / "tavr-log" / kLogName), "ERROR 5\n");
-    EXPECT_FALSE(fs::exists(log.desktop() / kLogName));
+    EXPECT_EQ(ktest::readFile(log.desktop() / "tavr-log" / kLogFileName), "ERROR 5\n");
+    EXPECT_FALSE(fs::exists(log.desktop() / kLogFileName));
 }
 
 TEST(AM_Log, DesktopFileWinsOverTheFolder) {
     ktest::LogCapture log;
     fs::create_directories(log.desktop() / "tavr-log");
-    ktest::writeFile(log.desktop() / kLogName, "");
+    ktest::writeFile(log.desktop() / kLogFileName, "");
     AM_printMessage("here");
-    EXPECT_EQ(ktest::readFile(log.desktop() / kLogName), "here\n");
-    EXPECT_FALSE(fs::exists(log.desktop() / "tavr-log" / kLogName));
+    EXPECT_EQ(ktest::readFile(log.desktop() / kLogFileName), "here\n");
+    EXPECT_FALSE(fs::exists(log.desktop() / "tavr-log" / kLogFileName));
 }
 
 TEST(AM_Log, SearchRunsOnlyAtFirstUse) {
     ktest::LogCapture log;
     AM_printMessage("before");
-    ktest::writeFile(log.desktop() / kLogName, "prepared too late\n");
+    ktest::writeFile(log.desktop() / kLogFileName, "prepared too late\n");
     AM_printMessage("after");
-    EXPECT_EQ(ktest::readFile(log.desktop() / kLogName), "prepared too late\n");
+    EXPECT_EQ(ktest::readFile(log.desktop() / kLogFileName), "prepared too late\n");
     EXPECT_EQ(log.joined(), "before\nafter\n");
 }
 
@@ -89,20 +89,20 @@ TEST(AM_Log, LongMessagesAreWrittenInChunksOf251) {
 
 TEST(AM_Log, LongMessageReachesTheFileAsOneLine) {
     ktest::LogCapture log;
-    ktest::writeFile(log.desktop() / kLogName, "");
+    ktest::writeFile(log.desktop() / kLogFileName, "");
     const std::string argument(700, 'b');
     AM_printMessage("x%sy", argument.c_str());
-    EXPECT_EQ(ktest::readFile(log.desktop() / kLogName), "x" + argument + "y\n");
+    EXPECT_EQ(ktest::readFile(log.desktop() / kLogFileName), "x" + argument + "y\n");
 }
 
 TEST(AM_Log, MessageEndingAtAChunkBoundaryStillEndsItsLine) {
     ktest::LogCapture log;
-    ktest::writeFile(log.desktop() / kLogName, "");
+    ktest::writeFile(log.desktop() / kLogFileName, "");
     const std::string literal(251, 'c');
     AM_printMessage(literal.c_str());
     AM_printMessage("%s", std::string(502, 'd'));
     AM_printMessage("next");
-    EXPECT_EQ(ktest::readFile(log.desktop() / kLogName), literal + "\n" + std::string(502, 'd') + "\nnext\n");
+    EXPECT_EQ(ktest::readFile(log.desktop() / kLogFileName), literal + "\n" + std::string(502, 'd') + "\nnext\n");
 }
 
 TEST(AM_Log, LineEndsInTextAndArgumentsEndChunks) {
@@ -252,7 +252,7 @@ public:
         ::unsetenv("KORVANE_LOG");
         ::setenv("XDG_STATE_HOME", (fs::path(std::getenv("HOME")) / ".local" / "state").c_str(), 1);
     }
-    fs::path logFile() const { return state_.path() / "Korvane" / kLogName; }
+    fs::path logFile() const { return state_.path() / "Korvane" / kLogFileName; }
 
 private:
     ktest::TempDir state_;
