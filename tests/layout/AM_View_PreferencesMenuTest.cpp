@@ -370,7 +370,7 @@ TEST(AM_View_PreferencesMenu, PaintsGroupsRowsValueBoxesAndTheScrollBar) {
 TEST(AM_View_PreferencesMenu, APressWhereARowIsDrawnOpensItsValues) {
     klabel::FallbackFont font;
     PageRig rig;
-    rig.page->copyBounds({40, 100, 430, 300});
+    rig.page->setBounds({40, 100, 430, 300});
     rig.editor.manager->addColour(new AM_Colour(rig.editor.manager.get(), "rowBack", 0x205080FFu));
     rig.editor.manager->addColour(new AM_Colour(rig.editor.manager.get(), "rowTrack", 0x30A030FFu));
     rig.page->readProperty("colours", AM_View_PreferencesMenu::kBackground, "rowBack");
