@@ -97,9 +97,9 @@ protected:
 
     // Opens on the Voice page: the start-up patch's cables from the bay are in the first paint.
     struct Editor : keditor::ShippedEditor {
-        Editor() : ShippedEditor(false, 6) {
+        explicit Editor(bool hostThreadPool = false) : ShippedEditor(hostThreadPool, 6) {
             // What the first paint leaves once the cables' images are done, before anything else.
-            if (open && keditor::pollUntil([&] { pump(); }, [&] { return parent.viewable(window()); })) {
+            if (!hostThreadPool && open && keditor::pollUntil([&] { pump(); }, [&] { return parent.viewable(window()); })) {
                 firstPaint = settledShot();
                 firstRepainted = repaintedShot();
             }
