@@ -319,10 +319,10 @@ TEST(AM_VST2_Parameters, NamesLabelsAndDisplays) {
         sawAttack |= name == "ENV1: Attack";
 
         const std::string label = p.text(effGetParamLabel, i);
-        // The record's own unit, also for a range of 0..100 without one.
+        // The record's own unit, never a "%" guessed from a range of 0..100.
         EXPECT_EQ(label, r->unit) << name;
         const bool hundred = r->maxValue == 100.0f && (r->minValue == 0.0f || r->minValue == -100.0f);
-        sawHundredWithoutUnit |= hundred && r->unit[0] == 0;
+        sawHundredWithoutUnit |= hundred && std::string(r->unit) != "%";
 
         const std::string display = p.text(effGetParamDisplay, i);
         const AM_NameSlot* names = nullptr;

@@ -8,10 +8,13 @@
 #include "EditorTestRig.h"
 #include "ShippedEditor.h"
 
+#include "controls/AM_View_Display.h"
+#include "controls/AM_View_Grid.h"
 #include "controls/AM_View_Knob.h"
 #include "controls/AM_View_Meter.h"
 #include "controls/AM_View_ValueDisplay.h"
 #include "editors/AM_View_DataGraph.h"
+#include "engine/AM_GridCircuit.h"
 #include "editors/AM_View_GenericStep.h"
 #include "engineroot/Korvane_AudioMan.h"
 #include "foundation/AM_Tree.h"
@@ -83,6 +86,14 @@ bool onScreen(const AM_ViewControl& c) {
         if (!at->isVisible(false)) return false;
     return true;
 }
+
+// A parameter set to a value and the text its control shows for it.
+struct ShownCase {
+    const char* module;
+    const char* parameter;
+    float value;
+    const char* shown;
+};
 
 struct Binding {
     AM_ViewControl* control;
@@ -268,22 +279,19 @@ TEST_F(ClapSkinPages, EveryPageFitsWithoutOverlapOrCutText) {
     editor->scale(1.0f);
 }
 
-// The value boxes under the knobs say what the number means: a level in percent, a gain in dB; a
-// position on a curve (an envelope time) stays a plain number.
+// The value boxes under the knobs say what the number means: a level in percent, a gain in dB, a
+// cutoff in Hz, an envelope time in ms or s, a tuning in semitones or cents.
 TEST_F(ClapSkinPages, ValueBoxesShowTheirParametersUnits) {
-    struct Case {
-        const char* module;
-        const char* parameter;
-        float value;
-        const char* shown;
-    };
-    const Case cases[] = {
-        {"Osc1", "Vol", 50.0f, "50%"},        {"Osc2", "PMDpt", -5.0f, "-5.0%"},  {"Filt1", "Res", 12.6f, "13%"},
-        {"Dist1", "Output", -6.0f, "-6.00dB"}, {"Dist1", "Input", 24.0f, "24.0dB"}, {"SpRev1", "Wet", 7.26f, "7.3%"},
-        {"main", "CcOp", 150.0f, "150%"},      {"ENV1", "Atk", 1.0f, "1.0"},        {"LFO1", "Rate", 2.5f, "2.5"},
+    const ShownCase cases[] = {
+        {"Osc1", "Vol", 50.0f, "50%"},       {"Osc2", "PMDpt", -5.0f, "-5%"},     {"Filt1", "Res", 12.6f, "12.6%"},
+        {"Dist1", "Output", -6.0f, "-6dB"},  {"Dist1", "Input", 24.0f, "24dB"},   {"SpRev1", "Wet", 7.26f, "7.26%"},
+        {"main", "CcOp", 150.0f, "150%"},    {"ENV1", "Atk", 50.0f, "2.5s"},      {"ENV2", "Rel", 10.0f, "20ms"},
+        {"LFO1", "Rate", 2.5f, "2.5oct"},    {"Filt1", "Cutoff", 69.0f, "440Hz"}, {"Filt3", "Cutoff", 150.0f, "47.36kHz"},
+        {"Osc1", "Tune", 7.0f, "7st"},       {"VCC", "FTun", -12.5f, "-12.5ct"},  {"Dist1", "CntFreq", 69.0f, "110Hz"},
+        {"Delay1", "LDel", 3.0f, "3/16"},    {"Scope1", "frq", -3.0f, "125ms"},   {"Filt2", "FMDpt", -12.0f, "-6dB"},
     };
     Korvane_AudioMan& engine = editor->engine();
-    for (const Case& c : cases) {
+    for (const ShownCase& c : cases) {
         SCOPED_TRACE(std::string(c.module) + ":" + c.parameter);
         const std::int32_t id = engine.getParameter(c.module, c.parameter);
         ASSERT_GE(id, 0);
@@ -294,6 +302,148 @@ TEST_F(ClapSkinPages, ValueBoxesShowTheirParametersUnits) {
         EXPECT_EQ(box->formatValue(), c.shown);
         engine.setParameterValue(id, old, false);
     }
+}
+
+// The page and the host read one text: every value box on the pages shows what the host's
+// value_to_text gives for the same value, and that text names a unit unless the value is one of a
+// few amounts without one.
+TEST_F(ClapSkinPages, EveryValueBoxShowsTheTextTheHostShows) {
+    Korvane_AudioMan& engine = editor->engine();
+    const auto* params = editor->host.ext<clap_plugin_params_t>(CLAP_EXT_PARAMS);
+    ASSERT_NE(params, nullptr);
+    int compared = 0;
+    std::set<std::string> plain;
+    forEachControl(editor->find("MainPane"), [&](AM_ViewControl& c) {
+        auto* box = dynamic_cast<AM_View_ValueDisplay*>(&c);
+        AM_ViewPort* port = box ? box->findPortByName("meter / parameter") : nullptr;
+        if (!port || !port->parameter || port->parameter->kind() != AM_ParamKind::kFloat) return;
+        const std::int32_t published = engine.getPublishedIndex(static_cast<std::int32_t>(port->parameter->ParamID));
+        if (published < 0) return;
+        char host[64] = {};
+        const double value = engine.getParameterValue(static_cast<std::int32_t>(port->parameter->ParamID), false);
+        ASSERT_TRUE(params->value_to_text(editor->host.plugin, static_cast<clap_id>(published), value, host, sizeof host));
+        EXPECT_EQ(box->formatValue(), host) << c.getName();
+        ++compared;
+        if (!std::regex_search(std::string(host), std::regex("[%a-zA-Z/]"))) plain.insert(c.getName());
+    });
+    EXPECT_GT(compared, 100);
+    // Amounts without a unit: depths of a fractal fold, a quantiser's steps, a snapshot position,
+    // the lags' power-of-two time scale, the scope's gain.
+    const std::set<std::string> unitless = {
+        "KvOsc1_FValV", "KvOsc1_FDptV", "KvOsc2_FValV", "KvOsc2_FDptV", "KvOsc3_FValV", "KvOsc3_FDptV",
+        "KvOsc4_FValV", "KvOsc4_FDptV", "KvLag1_AttackV", "KvLag1_ReleaseV", "KvLag2_AttackV", "KvLag2_ReleaseV", "KvPhsIV_Qtz1V", "KvSeq1_DivV",
+        "KvSeq1_SnMoV", "KvSeq1_SnMDV", "KvSpRev1_ShakeV", "KvScope1_sclV"};
+    for (const std::string& name : plain) EXPECT_EQ(unitless.count(name), 1u) << name << " shows no unit";
+}
+
+// A list value reads as its name: the Voice page's lists that showed their index before.
+TEST_F(ClapSkinPages, ListValuesShowTheirNames) {
+    const ShownCase cases[] = {{"PhsIV", "FiltHP", 2.0f, "50 Hz"}, {"PhsIV", "FiltPr", 1.0f, "On"},
+                          {"VCC", "MTunS", 1.0f, "File"},     {"Osc1", "Reset", 1.0f, "gate"}};
+    Korvane_AudioMan& engine = editor->engine();
+    for (const ShownCase& c : cases) {
+        SCOPED_TRACE(std::string(c.module) + ":" + c.parameter);
+        const std::int32_t id = engine.getParameter(c.module, c.parameter);
+        ASSERT_GE(id, 0);
+        auto* menu = editor->find<AM_View_Display>(("Kv" + std::string(c.module) + "_" + c.parameter).c_str());
+        ASSERT_NE(menu, nullptr);
+        const float old = engine.getParameterValue(id, false);
+        engine.setParameterValue(id, c.value, false);
+        EXPECT_EQ(menu->valueText(c.value), c.shown);
+        engine.setParameterValue(id, old, false);
+    }
+}
+
+// The step grid draws what a preset sets and edits the step: a step set to 80 % is redrawn, and a
+// step dragged up rises (the steps are not host parameters: the host sees nothing move). The lamp
+// over a step and the bar under it show the step playing and its value.
+TEST_F(ClapSkinPages, AStepOfTheSequencerShowsItsValueAndADragRaisesIt) {
+    editor->showPage(4); // Sequencer
+    AM_ViewControl* step = editor->find("KvSeq1_V3_5");
+    ASSERT_NE(step, nullptr);
+    ASSERT_TRUE(step->isVisible(false));
+    Korvane_AudioMan& engine = editor->engine();
+    const std::int32_t id = engine.getParameter("Seq1", "V3_5");
+    ASSERT_GE(id, 0);
+    engine.setParameterValue(id, 0.0f, false);
+    for (int i = 0; i < 3; ++i) editor->pump();
+    const auto atZero = editor->drawn(*step);
+    ASSERT_FALSE(atZero.empty());
+    engine.setParameterValue(id, 80.0f, false);
+    EXPECT_TRUE(keditor::pollUntil([&] { editor->pump(); }, [&] { return editor->drawn(*step) != atZero; }))
+        << "a step set to 80 % looks as it did at 0";
+    engine.setParameterValue(id, 0.0f, false);
+    ASSERT_TRUE(keditor::pollUntil([&] { editor->pump(); }, [&] { return editor->drawn(*step) == atZero; }));
+
+    const auto before = editor->hostValues();
+    const auto [x, y] = editor->centre(*step);
+    editor->parent.drag(editor->window(), {x, y}, {x, y - 12});
+    ASSERT_TRUE(keditor::pollUntil([&] { editor->pumpAndRender(); }, [&] { return engine.getParameterValue(id, false) > 0.0f; }));
+    EXPECT_EQ(editor->hostValues(), before);
+    engine.setParameterValue(id, 0.0f, false);
+
+    // Under the step the value the snapshot morph plays there (snapshot 1 at morph 0).
+    AM_ViewControl* now = editor->find("KvSeq1_SVM5");
+    ASSERT_NE(now, nullptr);
+    ASSERT_TRUE(onScreen(*now));
+    const std::int32_t first = engine.getParameter("Seq1", "V1_5");
+    ASSERT_GE(first, 0);
+    const float firstBefore = engine.getParameterValue(first, false);
+    engine.setParameterValue(first, 0.0f, false);
+    for (int i = 0; i < 3; ++i) editor->pumpAndRender();
+    const auto still = editor->drawn(*now);
+    engine.setParameterValue(first, 80.0f, false);
+    EXPECT_TRUE(keditor::pollUntil([&] { editor->pumpAndRender(); }, [&] { return editor->drawn(*now) != still; }))
+        << "the value the morph plays is not drawn";
+    engine.setParameterValue(first, firstBefore, false);
+
+    // Over the steps a lamp follows the step a held note's sequencer plays.
+    std::vector<AM_ViewControl*> lamps;
+    for (int k = 1; k <= 16; ++k) lamps.push_back(editor->find(("KvSeq1_SRL" + std::to_string(k)).c_str()));
+    ASSERT_TRUE(std::all_of(lamps.begin(), lamps.end(), [](AM_ViewControl* l) { return l && onScreen(*l); }));
+    // A lit lamp holds the accent colour (KvAccent).
+    const auto anyLit = [&] {
+        return std::any_of(lamps.begin(), lamps.end(), [&](AM_ViewControl* l) {
+            const auto p = editor->drawn(*l);
+            return std::find(p.begin(), p.end(), 0xFFE3A33Fu) != p.end();
+        });
+    };
+    ctest::InputEvents held;
+    held.note(CLAP_EVENT_NOTE_ON, 0, 0, 60, 0.9);
+    editor->render(&held);
+    EXPECT_TRUE(keditor::pollUntil([&] { editor->pumpAndRender(); }, anyLit)) << "no lamp shows the step playing";
+    ctest::InputEvents allOff;
+    allOff.midi(0, 0xB0, 123, 0);
+    editor->render(&allOff);
+    for (int i = 0; i < 2000 && editor->render() > 1e-4f; ++i) {}
+}
+
+// The effect grid tells running effects from idle ones, and a click switches one, in the engine as
+// on the page.
+TEST_F(ClapSkinPages, TheEffectGridShowsWhichEffectsRunAndAClickSwitchesOne) {
+    editor->showPage(5); // Effects
+    auto* grid = editor->find<AM_View_Grid>("KvFXGrid_Grid");
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(grid->isVisible(false));
+    AM_GridCircuit* circuit = editor->engine().getEffectGrid();
+    ASSERT_NE(circuit, nullptr);
+    const auto running = [&] { return (circuit->parameterCopy().cells[0][0].flags & AM_View_Grid::kActive) != 0; };
+    const bool wasRunning = running();
+    const auto before = editor->drawn(*grid);
+    ASSERT_FALSE(before.empty());
+    const AM_Rect& b = grid->getBounds();
+    const float s = editor->manager().getGuiScale();
+    const int x = static_cast<int>((b.x + b.width / grid->getColumns() / 2) * s);
+    const int y = static_cast<int>((b.y + b.height / grid->getRows() / 2) * s);
+    editor->parent.click(editor->window(), x, y);
+    ASSERT_TRUE(keditor::pollUntil([&] { editor->pumpAndRender(); }, [&] { return running() != wasRunning; }))
+        << "the first effect did not switch; grid " << grid->getColumns() << "x" << grid->getRows() << " clicked at "
+        << x << "," << y;
+    EXPECT_TRUE(keditor::pollUntil([&] { editor->pump(); }, [&] { return editor->drawn(*grid) != before; }))
+        << "a switched effect looks as it did";
+    editor->parent.click(editor->window(), x, y);
+    ASSERT_TRUE(keditor::pollUntil([&] { editor->pumpAndRender(); }, [&] { return running() == wasRunning; }));
+    EXPECT_TRUE(keditor::pollUntil([&] { editor->pump(); }, [&] { return editor->drawn(*grid) == before; }));
 }
 
 // An idle tick costs nothing for the pages not shown: their value boxes and meters leave the
@@ -491,12 +641,12 @@ TEST_F(ClapSkinPages, ACableFromAPageIsDrawnAcrossThePatchBay) {
     const std::int32_t id = engine.getParameter("PhsIV", "OutSrc1");
     ASSERT_GE(id, 0);
     const float old = engine.getParameterValue(id, false);
-    engine.setParameterValue(id, 8.0f, false); // "Osc1"
-    editor->showPage(6);                       // Voice
+    engine.setParameterValue(id, 11.0f, false); // "Osc4", well inside the bay
+    editor->showPage(6);                        // Voice
     auto* input = editor->find<AM_View_WireIn>("KvPhsIV_OutSrc1");
     ASSERT_NE(input, nullptr);
     ASSERT_TRUE(keditor::pollUntil([&] { editor->pump(); }, [&] {
-        return input->getSourceJack() == editor->find("Wire@Osc1");
+        return input->getSourceJack() == editor->find("Wire@Osc4");
     }));
     const AM_Point* path = nullptr;
     const int count = input->getCablePath(&path);
@@ -529,7 +679,7 @@ TEST_F(ClapSkinPages, ACableFromAPageIsDrawnAcrossThePatchBay) {
     editor->manager().redrawAll();
     for (int i = 0; i < 4; ++i) editor->pump();
     const std::vector<std::uint32_t> bare = sample();
-    engine.setParameterValue(id, 8.0f, false);
+    engine.setParameterValue(id, 11.0f, false);
     EXPECT_TRUE(keditor::pollUntil([&] { editor->pump(); }, [&] {
         return differing(bare) * 10 >= static_cast<int>(over.size()) * 8;
     })) << differing(bare) << " of " << over.size() << " points of the cable over the bay drawn";

@@ -31,7 +31,7 @@ void copyVst2Text(char* out, std::size_t size, const char* text) { std::snprintf
 } // namespace
 
 AM_VST_base::AM_VST_base(audioMasterCallback audioMaster_)
-    : AudioEffectX(audioMaster_, 1, 0), timerThread(std::this_thread::get_id()) {
+    : AudioEffectX(audioMaster_, 1, 0), creatorThread(std::this_thread::get_id()), timerThread(creatorThread) {
     // 1. The library's folder (with its final "/") and, after its zero, the file name.
     getDllFolder(dllPath);
     AM_printMessage("%s", dllPath);
@@ -149,7 +149,8 @@ VstIntPtr AM_VST_base::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
     // No message loop drives the engine's timers: the host's calls on the timer thread do. The
     // audio entries and other threads never do.
     if (opcode == effEditIdle) timerThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
-    if (engine && opcode != effProcessEvents && onTimerThread()) win32::pumpTimers();
+    // The engine's timers were set on the creating thread: the timer thread runs them too.
+    if (engine && opcode != effProcessEvents && onTimerThread()) win32::pumpTimers(creatorThread);
     return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
 }
 

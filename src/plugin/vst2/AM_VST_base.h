@@ -136,6 +136,7 @@ private:
     std::array<std::uint8_t, 16> outputPins{};
     std::int32_t keyStateParameter = -1;
     std::uint8_t previousKeyState[16] = {};
+    const std::thread::id creatorThread;
     std::atomic<std::thread::id> timerThread;
     std::atomic<int> notifyDepth{0};
     bool surroundLogged = false;

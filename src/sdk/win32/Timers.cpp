@@ -54,7 +54,10 @@ bool killTimer(std::uintptr_t id) {
     return s.timers.erase(id) > 0;
 }
 
-int advanceTimers(std::uint32_t ms, bool ownTimersOnly) {
+namespace {
+
+// Runs the due timers; with ownTimersOnly only those set by the calling thread or by alsoSetBy.
+int runDue(std::uint32_t ms, bool ownTimersOnly, std::thread::id alsoSetBy) {
     const std::thread::id self = std::this_thread::get_id();
     Service& s = service();
     std::uint64_t target = 0;
@@ -73,7 +76,8 @@ int advanceTimers(std::uint32_t ms, bool ownTimersOnly) {
             std::lock_guard<std::mutex> guard(s.lock);
             auto best = s.timers.end();
             for (auto it = s.timers.begin(); it != s.timers.end(); ++it)
-                if (it->second.due <= target && (!ownTimersOnly || it->second.owner == self) &&
+                if (it->second.due <= target && (!ownTimersOnly || it->second.owner == self ||
+                     (alsoSetBy != std::thread::id() && it->second.owner == alsoSetBy)) &&
                     (best == s.timers.end() || it->second.due < best->second.due))
                     best = it;
             if (best == s.timers.end()) {
@@ -92,7 +96,11 @@ int advanceTimers(std::uint32_t ms, bool ownTimersOnly) {
     return calls;
 }
 
-int pumpTimers() {
+} // namespace
+
+int advanceTimers(std::uint32_t ms, bool ownTimersOnly) { return runDue(ms, ownTimersOnly, std::thread::id()); }
+
+int pumpTimers(std::thread::id alsoSetBy) {
     Service& s = service();
     std::uint32_t ms = 0;
     {
@@ -105,7 +113,7 @@ int pumpTimers() {
         // Keep the remainder below a millisecond for the next pump.
         s.lastPumpTicks = s.lastPumpTicks < 0 ? ticks : s.lastPumpTicks + static_cast<std::int64_t>(ms) * 1'000'000;
     }
-    return advanceTimers(ms, true);
+    return runDue(ms, true, alsoSetBy);
 }
 
 int timerCount() {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <thread>
 
 namespace win32 {
 
@@ -27,8 +28,9 @@ bool killTimer(std::uintptr_t id);
 // number of procedure calls.
 int advanceTimers(std::uint32_t ms, bool ownTimersOnly = false);
 // Advances the service time by the real (monotonic) time since the previous pump (on any thread)
-// and runs the calling thread's own due timers.
-int pumpTimers();
+// and runs the calling thread's own due timers, and those set by alsoSetBy (a plug-in whose host
+// drives its idle from another thread than the one that made it).
+int pumpTimers(std::thread::id alsoSetBy = std::thread::id());
 // Live timers (tests).
 int timerCount();
 
