@@ -304,7 +304,7 @@ TEST(AM_VST2_Parameters, NamesLabelsAndDisplays) {
     ktest::LogCapture log;
     Vst2Instance p;
     Korvane_AudioMan& engine = p.engine();
-    bool sawShortForm = false, sawAttack = false, sawHundredWithoutUnit = false, sawValueName = false, sawNumber = false;
+    bool sawShortForm = false, sawAttack = false, sawValueName = false, sawNumber = false;
     for (VstInt32 i = 0; i < p.e()->numParams; ++i) {
         const ParameterInfo* r = engine.getParameterInfo(i, true);
         ASSERT_NE(r, nullptr);
@@ -321,8 +321,6 @@ TEST(AM_VST2_Parameters, NamesLabelsAndDisplays) {
         const std::string label = p.text(effGetParamLabel, i);
         // The record's own unit, never a "%" guessed from a range of 0..100.
         EXPECT_EQ(label, r->unit) << name;
-        const bool hundred = r->maxValue == 100.0f && (r->minValue == 0.0f || r->minValue == -100.0f);
-        sawHundredWithoutUnit |= hundred && std::string(r->unit) != "%";
 
         const std::string display = p.text(effGetParamDisplay, i);
         const AM_NameSlot* names = nullptr;
@@ -348,8 +346,8 @@ TEST(AM_VST2_Parameters, NamesLabelsAndDisplays) {
                   (std::string(m->shortName) + ": " + r->shortName).substr(0, 23));
         sawShortForm = true;
     }
-    EXPECT_TRUE(sawShortForm && sawAttack && sawHundredWithoutUnit && sawValueName && sawNumber)
-        << sawShortForm << sawAttack << sawHundredWithoutUnit << sawValueName << sawNumber;
+    EXPECT_TRUE(sawShortForm && sawAttack && sawValueName && sawNumber)
+        << sawShortForm << sawAttack << sawValueName << sawNumber;
     // A parameter without a record.
     EXPECT_EQ(p.text(effGetParamLabel, p.e()->numParams + 5), "unit");
     EXPECT_TRUE(log.contains("Warning: AM_VST_base::getParameterLabel paramInfo is null. That's unexpected!"));

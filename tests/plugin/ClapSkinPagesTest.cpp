@@ -115,16 +115,19 @@ protected:
                 firstRepainted = repaintedShot();
             }
         }
-        // The window's pixels once two pumps apart no longer differ (cable images come from a thread).
+        // The window's pixels once they stayed the same for a while of pumping (cable images come
+        // from a thread; the frame's displays refresh on slower timers).
         std::vector<std::uint32_t> settledShot() {
             const float s = manager().getGuiScale();
             const int w = static_cast<int>(std::lround(kWidth * s)), h = static_cast<int>(std::lround(kHeight * s));
             std::vector<std::uint32_t> last;
-            for (int round = 0; round < 40; ++round) {
+            int same = 0;
+            for (int round = 0; round < 80; ++round) {
                 for (int i = 0; i < 3; ++i)
                     pump();
                 std::vector<std::uint32_t> now = parent.pixels(window(), w, h);
-                if (!now.empty() && now == last) return now;
+                same = !now.empty() && now == last ? same + 1 : 0;
+                if (same == 10) return now;
                 last = std::move(now);
                 std::this_thread::sleep_for(std::chrono::milliseconds(25));
             }
@@ -134,6 +137,25 @@ protected:
         std::vector<std::uint32_t> repaintedShot() {
             manager().redrawAll();
             return settledShot();
+        }
+        // The editor's pixels inside a control's box (its edge left out) at the current scale.
+        std::vector<std::uint32_t> drawn(const AM_ViewControl& c) {
+            const float s = manager().getGuiScale();
+            const int w = static_cast<int>(std::lround(kWidth * s)), h = static_cast<int>(std::lround(kHeight * s));
+            const auto all = parent.pixels(window(), w, h);
+            const AM_Rect& b = c.getBounds();
+            std::vector<std::uint32_t> out;
+            if (all.size() != static_cast<std::size_t>(w) * static_cast<std::size_t>(h)) return out;
+            for (int y = static_cast<int>(b.y * s) + 1; y < std::min(h, static_cast<int>((b.y + b.height) * s) - 1); ++y)
+                for (int x = static_cast<int>(b.x * s) + 1; x < std::min(w, static_cast<int>((b.x + b.width) * s) - 1); ++x)
+                    out.push_back(all[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)]);
+            return out;
+        }
+        // Sends a value as the host does, with the next block.
+        void hostSets(std::int32_t id, double value) {
+            ctest::InputEvents events;
+            events.param(0, static_cast<clap_id>(engine().getPublishedIndex(id)), value);
+            render(&events);
         }
         std::vector<std::uint32_t> firstPaint, firstRepainted;
     };
