@@ -50,6 +50,9 @@ const std::array<ParameterInfo, Mirel_Delay::kParameterCount>& delayParameterTab
 
 constexpr float kTwoPi = 6.2831853f;
 constexpr float kDelayPi = 3.14159265f;
+// -200 dB: a tail that stays below this for a whole line, with silent input, is cut to exact zero,
+// so that the line rests instead of carrying an inaudible remainder for a minute and more.
+constexpr float kDelayTailFloor = 1e-10f;
 
 // NaN (an unset tempo) and anything below one sample go to 1.
 float clampTap(float x) {
@@ -237,6 +240,7 @@ void Mirel_Delay::processDelay(std::int32_t& chunkStart, std::int32_t& chunkLeng
     updateFilters(*v, lp, hp, fs);
     const float a = v->lowpassCoefficient, hb = v->highpassB, hc = v->highpassC;
     std::int32_t lastSound = -1;
+    bool cutDown = false;
     float* work = v->work;
     for (std::int32_t j = 0; j < m; ++j) {
         tapL += stepL;
@@ -256,10 +260,19 @@ void Mirel_Delay::processDelay(std::int32_t& chunkStart, std::int32_t& chunkLeng
         y1 = y;
         data[wi] = y;
         wi = (wi + 1) & mask;
-        lastSound = y != 0.0f ? j : lastSound;
+        lastSound = std::fabs(y) < kDelayTailFloor ? lastSound : j;
     }
     line->writeIndex = wi;
     v->quietWrites = lastSound >= 0 ? m - 1 - lastSound : std::min(v->quietWrites, line->length - m) + m;
+    if (v->quietWrites >= line->length && std::fabs(s) < kDelayTailFloor && std::fabs(x1) < kDelayTailFloor &&
+        std::fabs(y1) < kDelayTailFloor && AM_BlockKernels::allZero(inLeft, inRight, n)) {
+        // This chunk's output stands; from the next one on, line, filters and resamplers hold
+        // exact zeros and the chunks rest.
+        std::memset(data, 0, sizeof(float) * static_cast<std::size_t>(line->length));
+        s = x1 = y1 = 0.0f;
+        v->up[0].reset();
+        cutDown = true;
+    }
     v->tapLeft = tapL;
     v->tapCenter = tapC;
     v->tapRight = tapR;
@@ -269,4 +282,5 @@ void Mirel_Delay::processDelay(std::int32_t& chunkStart, std::int32_t& chunkLeng
 
     AM_Polyphase::downsample2x(ctx.work[record.outputChannel] + offset, ctx.work[record.outputChannel + 1] + offset,
                                v->work, n, v->down[0]);
+    if (cutDown) v->down[0].reset();
 }

@@ -44,7 +44,7 @@ public:
         float wowPhase;                       // [0, 1)
         float lowpass;
         float highpassX1, highpassY1;
-        std::int32_t quietWrites;             // zeros written since the last other value; the line's length: empty
+        std::int32_t quietWrites;             // writes below -200 dB since the last louder one; the line's length: quiet
         std::int32_t processesSilence;        // non-zero: silent chunks take the general path (the tests' reference)
         // The filters' coefficients and the settings and rate they were made for; made again
         // only when one of those moves (filterUpdates counts how often, 0: not yet).

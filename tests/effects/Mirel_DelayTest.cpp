@@ -418,3 +418,25 @@ TEST_P(DelayAtRate, FilterCoefficientsAreMadeOnlyWhenTheirSettingsMoveAndResting
     run(burst);
     EXPECT_EQ(state().filterUpdates, 3u);
 }
+
+// Echoes fed back at half level fall below -200 dB within seconds but would take a minute to
+// reach the smallest float; once the whole line is below that level the tail is cut to exact
+// zero and the line rests.
+TEST_P(DelayAtRate, ATailBelowMinus200DbIsCutToSilenceAndTheLineRests) {
+    tapsOnly();
+    rig->set("FeedB", 50.0f);
+    rig->set("CDel", 1.0f);
+    rig->set("CVol", 80.0f);
+    const std::size_t frames = static_cast<std::size_t>(14.0 * fs);
+    std::vector<float> l = audio::impulse(frames, 0), r = l;
+    rig->process(l, r);
+    EXPECT_GT(audio::peak(l), 0.1f);
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < frames; ++i)
+        if (l[i] != 0.0f || r[i] != 0.0f) last = i;
+    EXPECT_LT(static_cast<double>(last), 11.0 * fs) << "the tail still runs";
+    EXPECT_LT(std::fabs(l[last]) + std::fabs(r[last]), 1e-9f) << "an echo above the floor was cut";
+    EXPECT_EQ(state().quietWrites, Mirel_Delay::kLineLength);
+    EXPECT_EQ(state().lowpass, 0.0f);
+    EXPECT_EQ(state().highpassY1, 0.0f);
+}
