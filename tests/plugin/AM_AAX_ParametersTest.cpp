@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -501,6 +502,11 @@ TEST(AM_AAX_Parameters, ValueTextsAreWrittenAtByteEight) {
         {named, ni.minValue, names[0]},
         {plainInt, pi.minValue + 2.0f, std::to_string(static_cast<int>(pi.minValue) + 2)},
         {floating, 0.5f, "untouched"},
+        // Values far outside any range a host should send: no name, and a number that stays an int.
+        {named, 6.6e35f, "untouched"},
+        {named, -6.6e35f, "untouched"},
+        {plainInt, 6.6e35f, std::to_string(std::numeric_limits<int>::max())},
+        {plainInt, -6.6e35f, std::to_string(std::numeric_limits<int>::min())},
     };
     for (const Case& c : cases) {
         unsigned char block[40] = {};

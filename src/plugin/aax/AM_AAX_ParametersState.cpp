@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <limits>
 #include <unistd.h>
 
 namespace {
@@ -214,7 +215,9 @@ AAX_Result AM_AAX_Parameters::GetCustomData(AAX_CTypeID block, std::uint32_t siz
         if (info != nullptr && info->kind() == AM_ParamKind::kInteger) {
             const AM_NameSlot* names = nullptr;
             const std::int32_t count = engine->getParameterValueNames(index, names, false);
-            const std::int32_t entry = std::isfinite(value) ? static_cast<std::int32_t>(value - info->minValue) : -1;
+            // A host's value may lie anywhere: converted only once it is known to be a name's place.
+            const double offset = static_cast<double>(value) - info->minValue;
+            const std::int32_t entry = std::isfinite(offset) && offset >= 0.0 && offset < count ? static_cast<std::int32_t>(offset) : -1;
             const std::size_t room = kValueTextBytes - 8;
             if (names != nullptr && count > 0) {
                 if (entry >= 0 && entry < count) {
@@ -222,7 +225,8 @@ AAX_Result AM_AAX_Parameters::GetCustomData(AAX_CTypeID block, std::uint32_t siz
                     std::memcpy(text, names[entry], std::min(strnlen(names[entry], sizeof names[entry]), room - 1));
                 }
             } else if (std::isfinite(value)) {
-                std::snprintf(text, room, "%d", static_cast<int>(value));
+                std::snprintf(text, room, "%d",
+                              static_cast<int>(std::clamp<double>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
             }
         }
         if (written != nullptr) *written = kValueTextBytes;
