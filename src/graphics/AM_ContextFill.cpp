@@ -210,7 +210,8 @@ struct LineAccumulator {
     }
 };
 
-inline uint8_t clampByte(double v) { return static_cast<uint8_t>(std::clamp(v, 0.0, 255.0)); }
+// NaN (coverage of a shape at coordinates far beyond any float range) counts as none.
+inline uint8_t clampByte(double v) { return v > 0.0 ? static_cast<uint8_t>(std::min(v, 255.0)) : 0; }
 
 // The premultiplied source of coverage-weighted alpha v (0..255) and channels 0..1, each truncated.
 inline uint32_t sourceWord(double v, double r, double g, double b) {
