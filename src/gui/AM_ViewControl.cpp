@@ -7,8 +7,10 @@
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Graphic.h"
 #include "graphics/AM_WatchedPointer.h"
+#include "gui/AM_PageWords.h"
 #include "gui/AM_ViewPreferenceItem.h"
 #include "gui/AM_View_Interface.h"
+#include "params/AM_ParameterText.h"
 #include "params/AM_ValueToStringObject.h"
 #include "params/ParameterInfo.h"
 
@@ -382,9 +384,12 @@ void AM_ViewControl::updateValueString(int32_t n, const void* value) {
     const ParameterInfo* info = ports[n].parameter;
     AM_View_Interface* vi = getViewInterface();
     hint->reference = vi ? vi->getModuleRecord(info->moduleIndex) : nullptr;
-    std::snprintf(hint->key, sizeof hint->key, "%s", info->longName);
+    // The name box says what the page and the host say: the page's caption, the parameter's own text.
+    const AM_PageWords page = AM_pageWords(*this);
+    std::snprintf(hint->key, sizeof hint->key, "%s", page.caption.empty() ? info->longName : page.caption.c_str());
     const float v = readFloat(value);
-    ports[n].formatter->format(viewMan->getFormatContext(), info, v, hint->text, sizeof hint->text);
+    if (AM_ParameterText::hasUnit(*info)) AM_ParameterText::format(*info, v, hint->text, sizeof hint->text);
+    else ports[n].formatter->format(viewMan->getFormatContext(), info, v, hint->text, sizeof hint->text);
     viewMan->publishParameterReadout(0, 1);
 }
 

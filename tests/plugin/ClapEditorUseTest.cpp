@@ -220,6 +220,28 @@ TEST_F(ClapEditorUse, ATipSaysWhatThePageSays) {
     editor->showPage(0);
 }
 
+// While a knob turns, the name box says what the page says: the caption and the box's value text.
+TEST_F(ClapEditorUse, TheNameBoxNamesATurnedKnobAsThePageDoes) {
+    editor->showPage(pageNamed("Oscillators"));
+    auto* name = editor->find<AM_View_InfoDisplay>("KvPreset");
+    AM_ViewControl* knob = editor->find("KvOsc1_Vol");
+    AM_ViewControl* box = editor->find("KvOsc1_VolV");
+    ASSERT_TRUE(name && knob && box);
+    const auto [x, y] = editor->centre(*knob);
+    editor->parent.drag(editor->window(), x, y, x, y - 20);
+    std::string shown;
+    EXPECT_TRUE(keditor::pollUntil(pump, [&] {
+        const std::vector<std::string>& painted = name->getPaintedTexts();
+        shown = painted.empty() ? "" : painted.back();
+        const char* text = box->getText();
+        return text && shown.size() > 5 && shown.rfind("info|", 0) == 0 &&
+               shown.substr(shown.find('|', 5)) == std::string("|Level|") + text;
+    })) << shown << " while the box shows " << (box->getText() ? box->getText() : "");
+    editor->parent.move(editor->window(), 4, 4);
+    pump();
+    editor->showPage(0);
+}
+
 TEST_F(ClapEditorUse, HeldKeysWheelsOctavesAndTheNameBoxShowTheirState) {
     auto* keys = editor->find<AM_View_Keyboard>("KvKeys");
     auto* pitch = editor->find<AM_View_Slider>("KvPitch");

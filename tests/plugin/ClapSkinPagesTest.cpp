@@ -10,6 +10,7 @@
 
 #include "controls/AM_View_Display.h"
 #include "controls/AM_View_Grid.h"
+#include "controls/AM_View_InfoDisplay.h"
 #include "controls/AM_View_Knob.h"
 #include "controls/AM_View_Meter.h"
 #include "controls/AM_View_ValueDisplay.h"
@@ -742,6 +743,16 @@ TEST_F(ClapSkinPages, CablesAfterTheFirstPaintAndAfterPageSwitchesEqualAFullRepa
     for (int i = 0; i < editor->pages().getLayerCount(); ++i)
         if (const char* name = editor->pages().getLayerName(i); name && std::string(name) == "Settings") settings = i;
     ASSERT_GE(settings, 0);
+    // A parameter an earlier case touched shows in the name box for a while; a shot taken before that
+    // ends and its repaint after it would differ without any paint being wrong.
+    const auto transientShown = [&] {
+        bool shown = false;
+        forEachControl(editor->manager().getTopView(), [&](AM_ViewControl& c) {
+            if (const auto* info = dynamic_cast<AM_View_InfoDisplay*>(&c)) shown |= info->getInfoCountdown() > 0;
+        });
+        return shown;
+    };
+    ASSERT_TRUE(keditor::pollFor(10, [&] { editor->pump(); }, [&] { return !transientShown(); }));
     for (const int page : {0, 6, settings, 6}) {
         editor->showPage(page);
         const std::vector<std::uint32_t> shown = editor->settledShot();
