@@ -1,5 +1,6 @@
 #include "synth/Korvane_Filter.h"
 
+#include "params/AM_RelaxedAccess.h"
 #include "synth/Korvane_Osc.h"
 
 #include <algorithm>
@@ -100,15 +101,18 @@ void* Korvane_Filter::getParameterData(std::int32_t index, std::int32_t* size) {
     const Korvane_OscParams* p = block();
     const std::int32_t j = instanceIndex;
     if (index != responseIndex() || !p || j < 0 || j >= Korvane_OscParams::kLanes) return nullptr;
-    const ResponseInputs now{{p->cutoff[j & ~1], p->cutoff[j | 1]}, p->keyFollow[j], p->resonance[j], p->filterInputGain[j],
-                             p->quality, p->filterHP, j < 2 ? p->filterLink : 0};
+    namespace A = AM_Relaxed; // the audio side may write a value meanwhile
+    const ResponseInputs now{{A::load(p->cutoff[j & ~1]), A::load(p->cutoff[j | 1])}, A::load(p->keyFollow[j]),
+                             A::load(p->resonance[j]), A::load(p->filterInputGain[j]), A::loadInt(&p->quality),
+                             A::loadInt(&p->filterHP), j < 2 ? A::loadInt(&p->filterLink) : 0};
     if (!responseMade || !(now == responseFrom)) {
         namespace R = Korvane_FilterResponse;
         float gains[R::kOutputs][R::kPoints];
         const int rows = R::measure(*p, j, gains);
         for (int o = 0; o < rows; ++o)
             for (float& g : gains[o]) g = std::clamp((g - kResponseFloorDb) / kResponseRangeDb, 0.0f, 1.0f);
-        const char* const names[R::kOutputs] = {"LP 24 dB", "HP", "BP", "LP 12 dB"};
+        // A graph writes a row's name over its label line, and above the graph for a row without.
+        const char* const names[R::kOutputs] = {"0 dB", "", "", ""};
         const float labels[R::kOutputs] = {-kResponseFloorDb / kResponseRangeDb, -1.0f, -1.0f, -1.0f}; // the 0 dB line
         Korvane_GraphBlock::write(responseBlock, rows, R::kPoints, names, labels, &gains[0][0]);
         responseFrom = now;

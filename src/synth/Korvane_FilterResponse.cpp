@@ -2,12 +2,15 @@
 
 #include "engine/AM_FastMath.h"
 #include "engine/AM_FloatingPointGuard.h"
+#include "params/AM_RelaxedAccess.h"
+#include "synth/Korvane_GraphBlock.h"
 #include "synth/Korvane_Ladder.h"
 #include "synth/Korvane_ModSources.h"
 #include "synth/Korvane_Osc.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <memory>
 
 namespace Korvane_FilterResponse {
@@ -15,9 +18,9 @@ namespace Korvane_FilterResponse {
 namespace {
 constexpr float kKeyFollowScale = 0.64f;  // KeyFollow 100: (key + 1) x 64, one semitone per semitone
 constexpr float kResonanceScale = 0.02f;  // Resonance 100: res 2, k 8
-// Long enough for a corner at 20 Hz to ring out at four times 48 kHz; its last quarter fades, so
-// a response cut short adds no ripple.
-constexpr int kSteps = 8192;
+// Long enough for a corner a few hertz up to ring out at two or four times 48 kHz; its second
+// half fades, so a response cut short adds little ripple.
+constexpr int kSteps = 16384;
 // Small enough that every clip of the ladder stays in its linear part.
 constexpr float kImpulseLevel = 1.0e-3f;
 constexpr double kTwoPi = 6.283185307179586;
@@ -38,9 +41,15 @@ int measure(const Korvane_OscParams& block, int lane, float out[kOutputs][kPoint
     namespace M = Korvane_ModSource;
     using V = Korvane_Vec4;
     AM_FloatingPointGuard guard; // the step's contract
-    // The picture shows the filter as set: no source moves it.
-    Korvane_OscParams settings = block;
-    std::fill(std::begin(settings.selectors), std::end(settings.selectors), 0);
+    // The picture shows the filter as set: the filters' values and the switches that move them,
+    // no source moving them.
+    Korvane_OscParams settings{};
+    constexpr std::size_t kFirst = offsetof(Korvane_OscParams, filterInputGain);
+    Korvane_GraphBlock::copyValues(reinterpret_cast<const unsigned char*>(&block) + kFirst,
+                                   reinterpret_cast<unsigned char*>(&settings) + kFirst, Korvane_OscVoice::kFilterParamBytes);
+    settings.quality = AM_Relaxed::loadInt(&block.quality);
+    settings.filterHP = AM_Relaxed::loadInt(&block.filterHP);
+    settings.filterLink = AM_Relaxed::loadInt(&block.filterLink);
     auto voice = std::make_unique<Korvane_OscVoice>();
     Korvane_Osc::startFilters(*voice, settings, kRate);
     float drive[4], resonance[4];
@@ -69,8 +78,8 @@ int measure(const Korvane_OscParams& block, int lane, float out[kOutputs][kPoint
         const Korvane_Ladder::FilterStepCutoff c = Korvane_Ladder::filterStepCutoff(*voice, sel);
         const V G = Korvane_Ladder::directCoefficient(c.cutoff, voice->cutoffConstants);
         Korvane_Ladder::stepWithCoefficient(G, drives, resonances, V::splat(n == 0 ? input : 0.0f), c.resonanceMod, *voice);
-        const int fade = n - 3 * kSteps / 4;
-        const double window = fade <= 0 ? 1.0 : 0.5 + 0.5 * std::cos(kTwoPi * 0.5 * fade / (kSteps / 4));
+        const int fade = n - kSteps / 2;
+        const double window = fade <= 0 ? 1.0 : 0.5 + 0.5 * std::cos(kTwoPi * 0.5 * fade / (kSteps / 2));
         for (int o = 0; o < outputs; ++o) {
             const double x = window * voice->sourceValues[where[o]];
             for (int i = 0; i < kPoints; ++i) {

@@ -3,6 +3,8 @@
 // heights from byte 144, -1 for none), then the rows of floats, 0 at the graph's foot, 1 at its top.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -24,6 +26,15 @@ inline void write(unsigned char* block, int rows, int count, const char* const* 
         std::memcpy(block + 144 + 4 * j, &label, 4);
     }
     std::memcpy(block + kHeaderBytes, values, static_cast<std::size_t>(rows) * static_cast<std::size_t>(count) * 4);
+}
+
+// Copies bytes (a multiple of 4) of 4-byte parameter values word by word, each read relaxed: a
+// picture reads its block while the audio side may write a value.
+inline void copyValues(const void* from, void* to, std::size_t bytes) {
+    const auto* in = static_cast<const std::int32_t*>(from);
+    auto* out = static_cast<std::int32_t*>(to);
+    for (std::size_t i = 0; i < bytes / 4; ++i)
+        out[i] = std::atomic_ref<std::int32_t>(const_cast<std::int32_t&>(in[i])).load(std::memory_order_relaxed);
 }
 
 } // namespace Korvane_GraphBlock

@@ -145,7 +145,7 @@ void* Korvane_ModOsc::getParameterData(std::int32_t index, std::int32_t* size) {
     Korvane_OscCycle::render(*p, instanceIndex, Korvane_OscCycle::renderTable(), wave);
     // -1 .. 1 in the graph's middle nine tenths, the zero line marked.
     for (float& v : wave) v = std::isfinite(v) ? 0.5f + 0.45f * std::clamp(v, -1.0f, 1.0f) : 0.5f;
-    const char* const names[] = {"Wave"};
+    const char* const names[] = {""};
     const float zero[] = {0.5f};
     Korvane_GraphBlock::write(cycleBlock, 1, Korvane_OscCycle::kPoints, names, zero, wave);
     if (size) *size = kCycleBytes;

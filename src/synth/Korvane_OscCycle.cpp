@@ -2,9 +2,11 @@
 
 #include "engine/AM_CircuitContext.h"
 #include "engine/AM_FloatingPointGuard.h"
+#include "synth/Korvane_GraphBlock.h"
 #include "synth/Korvane_OscCore.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 namespace Korvane_OscCycle {
@@ -13,9 +15,11 @@ void render(const Korvane_OscParams& block, int lane, const float* table, float 
     std::fill(out, out + kPoints, 0.0f);
     if (lane < 0 || lane >= 4 || !table) return;
     AM_FloatingPointGuard guard; // the step's contract
-    // The picture shows the wave as set: no source moves it.
-    Korvane_OscParams settings = block;
-    std::fill(std::begin(settings.selectors), std::end(settings.selectors), 0);
+    // The picture shows the wave as set: the oscillators' values and tables, no source moving it.
+    Korvane_OscParams settings{};
+    Korvane_GraphBlock::copyValues(&block, &settings, Korvane_OscVoice::kOscParamBytes);
+    settings.tapMap1 = std::atomic_ref<const float*>(const_cast<const float*&>(block.tapMap1)).load(std::memory_order_relaxed);
+    settings.tapMap2 = std::atomic_ref<const float*>(const_cast<const float*&>(block.tapMap2)).load(std::memory_order_relaxed);
     auto voice = std::make_unique<Korvane_OscVoice>();
     auto context = std::make_unique<AM_CircuitContext>();
     voice->needsInit = 1; // the ramps start on their targets
