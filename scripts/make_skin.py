@@ -50,25 +50,46 @@ WIRE_COLOURS = ["e3a33fcc", "6fb7d9cc", "8fd16fcc", "d96fb7cc", "e3e36fcc", "b08
 
 # ---------------------------------------------------------------- what the pages hold
 class Editor:
-    """A control over whole rows of a card: type, rows of cells, (port, module, parameter) bindings."""
+    """A control over whole rows of a card: type, rows of cells, (port, module, parameter) bindings.
+    With columns it takes that many columns instead: a cell of the row (one row high), or with side
+    the card's last columns over all its rows, the other cells flowing beside it."""
 
-    def __init__(self, kind, rows, bindings, colours=()):
+    def __init__(self, kind, rows, bindings, colours=(), columns=0, side=False, legend=()):
         self.kind, self.rows, self.bindings, self.colours = kind, rows, bindings, colours
+        self.columns, self.side, self.legend = columns, side, legend
 
 
 # A card is (title, module, columns, items); an item is (parameter, label, kind) with kind
 # k knob, r rotary switch (whole numbers), m menu (two columns), t text display (two columns),
 # s switch, j input jack (source selector), g slider (a sequencer step).
-OSC = [("TMode", "Tune mode", "m"), ("Tune", "Tune", "k"), ("FineTy", "Fine mode", "m"), ("Fine", "Fine", "k"),
-       ("Phase", "Phase", "k"), ("Vol", "Level", "k"),
-       ("Reset", "Phase reset", "m"), ("VMSc", "Level in", "j"), ("VMDpt", "Lvl mod", "k"), ("PMSrc", "PM in", "j"),
-       ("PMDpt", "PM depth", "k"), ("PMRes", "PM res", "m"),
-       ("FMSrc", "FM in", "j"), ("FMDpt", "FM depth", "k"), ("FMRes", "FM res", "m"), ("PDWv1", "Wave A", "m"),
-       ("PDWv2", "Wave B", "m"),
-       ("PDVal", "Shape", "k"), ("PDSrc", "Shape in", "j"), ("PDDpt", "Shp mod", "k"), ("FType", "Fractal", "m"),
-       ("FVal", "Amount", "k"), ("FSrc", "Frac in", "j"), ("FDpt", "Frac mod", "k")]
-FILTER = [("FMSrc", "Input", "j"), ("FBSrc", "Input B", "j"), ("FMDpt", "In gain", "k"), ("Cutoff", "Cutoff", "k"),
-          ("Res", "Reso", "k"), ("KeyFol", "Key trk", "k"),
+LEGEND_W = 44             # one name of a graph's legend
+
+# Background, border, the rows' lines (row 1, 2, marks, grid, row 3, 4). No border: a data graph
+# strokes it into the layer its trails fade in, at each paint.
+GRAPH_COLOURS = ("KvField", "none", "KvAccent", "KvAccent2", "KvDim", "KvTrack", "KvMeter", "KvJackRing")
+
+
+# The short lists ("m1") sit on one column; the wave's cycle beside the wave menus.
+def osc(module):
+    wave = Editor("DataGraph", 1, [("DataGraph Value", module, "Cycle")], GRAPH_COLOURS, columns=4)
+    return [("PDWv1", "Wave A", "m"), ("PDWv2", "Wave B", "m"), ("Cycle", "", wave),
+            ("TMode", "Tune mode", "m"), ("Tune", "Tune", "k"), ("FineTy", "Fine unit", "m1"), ("Fine", "Fine", "k"),
+            ("Vol", "Level", "k"), ("VMSc", "Level in", "j"), ("VMDpt", "Lvl mod", "k"),
+            ("PDVal", "Shape", "k"), ("PDSrc", "Shape in", "j"), ("PDDpt", "Shp mod", "k"), ("FType", "Fractal", "m1"),
+            ("FVal", "Amount", "k"), ("FSrc", "Frac in", "j"), ("FDpt", "Frac mod", "k"), ("Phase", "Phase", "k"),
+            ("Reset", "Ph. reset", "m1"), ("PMSrc", "PM in", "j"), ("PMDpt", "PM depth", "k"), ("PMRes", "PM res", "m"),
+            ("FMSrc", "FM in", "j"), ("FMDpt", "FM depth", "k"), ("FMRes", "FM res", "m1")]
+# The response of the filter's outputs (24 dB low-pass, high-pass, band-pass, 12 dB low-pass) beside its cells.
+def filter_card(i):
+    module = f"Filt{i}"
+    response = Editor("DataGraph", 3 if i < 3 else 2, [("DataGraph Value", module, "Resp")],
+                      GRAPH_COLOURS, columns=4 if i < 3 else 3, side=True)
+    # The rows' names in their lines' colours, along the graph's top edge (above +12 dB).
+    response.legend = [("LP 24", "KvAccent"), ("HP", "KvAccent2"), ("BP", "KvMeter"), ("LP 12", "KvJackRing")][:4 if i < 3 else 3]
+    cells = FILTER + (FILTER_RES if i < 3 else [])
+    return (f"FILTER {i}", module, 8, cells + [("Resp", "", response)])
+FILTER = [("Cutoff", "Cutoff", "k"), ("Res", "Reso", "k"), ("KeyFol", "Key trk", "k"), ("FMDpt", "In gain", "k"),
+          ("FMSrc", "Input", "j"), ("FBSrc", "Input B", "j"),
           ("FMSrc1", "Mod 1 in", "j"), ("FMDpt1", "Mod 1", "k"), ("FMSrc2", "Mod 2 in", "j"), ("FMDpt2", "Mod 2", "k")]
 FILTER_RES = [("ResSrc", "Res in", "j"), ("ResDpt", "Res mod", "k")]
 ENV = [("Atk", "Attack", "k"), ("Dec", "Decay", "k"), ("Sus", "Sustain", "k"), ("FR", "Fall/rise", "k"),
@@ -91,8 +112,8 @@ VCA = [("Vol", "Volume", "k"), ("VCA", "VCA in", "j"), ("ModSrc", "Mod in", "j")
        ("PanDpt", "Pan mod", "k")]
 
 PAGES = [
-    ("Oscillators", [(f"OSCILLATOR {i}", f"Osc{i}", 8, OSC) for i in range(1, 5)]),
-    ("Filters", [(f"FILTER {i}", f"Filt{i}", 8, FILTER + (FILTER_RES if i < 3 else [])) for i in range(1, 5)]
+    ("Oscillators", [(f"OSCILLATOR {i}", f"Osc{i}", 8, osc(f"Osc{i}")) for i in range(1, 5)]),
+    ("Filters", [filter_card(i) for i in range(1, 5)]
      + [("AMP 1", "VCA1", 4, VCA + [("AttS", "Smooth", "s")]), ("AMP 2", "VCA2", 4, VCA)]
      + [(f"LAG {i}", f"Lag{i}", 3, LAG) for i in (1, 2)]),
     ("Envelopes", [(f"ENVELOPE {i}", f"ENV{i}", 8, ENV) for i in range(1, 5)]
@@ -322,7 +343,7 @@ def cell(s, card, module, parameter, label, kind, x, y, arc, mask):
             s.colours(base + "V", "none", "none", "KvText", "KvDim")
             s.param(base + "V", "integer", module, parameter)
         s.prop(base + "V", "displayTextSize", f"{VALUE:.2f}")
-    elif kind == "m":
+    elif kind in ("m", "m1"):
         s.control("Display", base, x + 4, y + 15, w - 8, 20, card, mask)
         s.prop(base, "displayTextSize", f"{VALUE:.2f}")
         s.colours(base, "KvField", "KvBorder", "KvText", "KvDim")
@@ -352,21 +373,28 @@ def layout_cells(items, columns):
     """Places the cells left to right, wrapping at the card's width; an editor takes whole rows.
     Returns (positions, height of the cells)."""
     out, col, y = [], 0, 0
+    side = next((item for item in items if isinstance(item[2], Editor) and item[2].side), None)
+    flow = columns - side[2].columns if side else columns
     for item in items:
         kind = item[2]
-        if isinstance(kind, Editor):
+        if item is side:
+            continue
+        if isinstance(kind, Editor) and not kind.columns:
             if col:
                 col, y = 0, y + CH
             out.append((item, 0, y))
             y += kind.rows * CH
             continue
-        span = cell_span(kind, item[1])
-        if col + span > columns:
+        span = kind.columns if isinstance(kind, Editor) else cell_span(kind, item[1])
+        if col + span > flow:
             col, y = 0, y + row_height(kind)
         out.append((item, col, y))
         col += span
     if col:
         y += row_height(items[-1][2])
+    if side:
+        out.append((side, flow, 0))
+        y = max(y, side[2].rows * CH)
     return out, y
 
 
@@ -422,7 +450,15 @@ def write_card(s, index, title, module, columns, items, x, y, w, h, mask, extra=
     for (parameter, label, kind), col, y in layout_cells(items, columns)[0]:
         if isinstance(kind, Editor):
             name = f"Kv{module}_{parameter}"
-            s.control(kind.kind, name, PAD, HEAD + PAD + y + 2, columns * cw, kind.rows * CH - 4, card)
+            if kind.columns:  # a cell of the row, or the card's last columns
+                gx, gy = left + col * cw + 2, top + y + 2
+                s.control(kind.kind, name, gx, gy, kind.columns * cw - 4, kind.rows * CH - 4, card)
+                for k, (text, colour) in enumerate(kind.legend):
+                    s.label(f"{name}K{k}", text, gx + 4 + k * LEGEND_W, gy + 2, LEGEND_W - 4, 10, card, size=8, align=0,
+                            colour=colour)
+                    s.prop(f"{name}K{k}", "clickThrough", "yes")
+            else:
+                s.control(kind.kind, name, PAD, HEAD + PAD + y + 2, columns * cw, kind.rows * CH - 4, card)
             s.colours(name, *kind.colours)
             for port, mod, par in kind.bindings:
                 s.param(name, port, mod, par)

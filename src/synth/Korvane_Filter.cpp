@@ -1,15 +1,19 @@
 #include "synth/Korvane_Filter.h"
 
+#include "params/AM_RelaxedAccess.h"
 #include "synth/Korvane_Osc.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
 
-const std::array<ParameterInfo, Korvane_Filter::kBaseParameterCount + 1>& filterTable() {
+constexpr std::size_t kResponseRecord = Korvane_Filter::kBaseParameterCount + 1;
+
+const std::array<ParameterInfo, Korvane_Filter::kBaseParameterCount + 2>& filterTable() {
     constexpr std::uint32_t i = AM_ParamKind::kInteger;
     constexpr std::uint32_t f = AM_ParamKind::kFloat;
-    static const std::array<ParameterInfo, Korvane_Filter::kBaseParameterCount + 1> table{{
+    static const std::array<ParameterInfo, Korvane_Filter::kBaseParameterCount + 2> table{{
         Korvane_sectionRecord("FMSrc", "Input", i, 0, 0, 0, 0x4),
         Korvane_sectionRecord("FBSrc", "InputB", i, 0, 0, 0, 0x4),
         Korvane_sectionRecord("FMDpt", "InputGain", f, -48, 48, 0, 0xf),
@@ -24,6 +28,8 @@ const std::array<ParameterInfo, Korvane_Filter::kBaseParameterCount + 1>& filter
         Korvane_sectionRecord("DCBlk", "DCBlock", i, 0, 1, 0, 0x4),
         Korvane_sectionRecord("Label", "Label", AM_ParamKind::kComplexText, 0, 32, 0, 0x8000000),
         Korvane_sectionRecord("ResDpt", "ResModDepth", f, -100, 100, 0, 0xf),
+        Korvane_sectionRecord("Resp", "Response", AM_ParamKind::kComplexFloatBlock, 0, Korvane_Filter::kResponseBytes, 0,
+                              AM_ParamFlag::kDisplayOnly | AM_ParamFlag::kNotStored),
     }};
     return table;
 }
@@ -32,7 +38,7 @@ const std::array<ParameterInfo, Korvane_Filter::kBaseParameterCount + 1>& filter
 
 Korvane_Filter::Korvane_Filter(AM_AudioObjectOwner* audioMan, const char* instanceName, Korvane_Osc* owner,
                                std::int32_t index, std::uint8_t variant, std::uint8_t extraParameter)
-    : Korvane_SectionModule(audioMan, instanceName, owner, index, kBaseParameterCount + (extraParameter ? 1 : 0),
+    : Korvane_SectionModule(audioMan, instanceName, owner, index, kBaseParameterCount + (extraParameter ? 1 : 0) + 1,
                             "Filter %d"),
       variantFlag(variant), extraParameterFlag(extraParameter) {}
 
@@ -43,6 +49,7 @@ bool Korvane_Filter::isListSelector(std::int32_t index) const {
 
 const ParameterInfo* Korvane_Filter::getParameterInfo(std::int32_t index) {
     if (index < 0 || index >= numParameters) return nullptr;
+    if (index == responseIndex()) return copyRecord(filterTable()[kResponseRecord]);
     const ParameterInfo& record = filterTable()[static_cast<std::size_t>(index)];
     if (isListSelector(index)) return selectorRecord(record, index);
     copyRecord(record);
@@ -87,4 +94,30 @@ void* Korvane_Filter::getParameterPointer(std::int32_t index) {
     case kParamResModDepth: return extraParameterFlag ? &p->resModDepth[j] : nullptr;
     default: return nullptr;
     }
+}
+
+void* Korvane_Filter::getParameterData(std::int32_t index, std::int32_t* size) {
+    if (size) *size = 0;
+    const Korvane_OscParams* p = block();
+    const std::int32_t j = instanceIndex;
+    if (index != responseIndex() || !p || j < 0 || j >= Korvane_OscParams::kLanes) return nullptr;
+    namespace A = AM_Relaxed; // the audio side may write a value meanwhile
+    const ResponseInputs now{{A::load(p->cutoff[j & ~1]), A::load(p->cutoff[j | 1])}, A::load(p->keyFollow[j]),
+                             A::load(p->resonance[j]), A::load(p->filterInputGain[j]), A::loadInt(&p->quality),
+                             A::loadInt(&p->filterHP), j < 2 ? A::loadInt(&p->filterLink) : 0};
+    if (!responseMade || !(now == responseFrom)) {
+        namespace R = Korvane_FilterResponse;
+        float gains[R::kOutputs][R::kPoints];
+        const int rows = R::measure(*p, j, gains);
+        for (int o = 0; o < rows; ++o)
+            for (float& g : gains[o]) g = std::clamp((g - kResponseFloorDb) / kResponseRangeDb, 0.0f, 1.0f);
+        // A graph writes a row's name over its label line, and above the graph for a row without.
+        const char* const names[R::kOutputs] = {"0 dB", "", "", ""};
+        const float labels[R::kOutputs] = {-kResponseFloorDb / kResponseRangeDb, -1.0f, -1.0f, -1.0f}; // the 0 dB line
+        Korvane_GraphBlock::write(responseBlock, rows, R::kPoints, names, labels, &gains[0][0]);
+        responseFrom = now;
+        responseMade = true;
+    }
+    if (size) *size = kResponseBytes;
+    return responseBlock;
 }

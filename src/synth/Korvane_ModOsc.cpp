@@ -3,7 +3,9 @@
 #include "foundation/AM_Log.h"
 #include "synth/Korvane_Osc.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -48,6 +50,8 @@ struct ModOscTable {
         Korvane_sectionRecord("FSrc", "FractalModSrc", kOscInt, 0, 0, 0, 0x4),
         Korvane_sectionRecord("FDpt", "FractalModDepth", kOscFloat, -5, 5, 0, 0xf),
         Korvane_sectionRecord("Label", "Label", AM_ParamKind::kComplexText, 0, 32, 0, 0x8000000),
+        Korvane_sectionRecord("Cycle", "WaveCycle", AM_ParamKind::kComplexFloatBlock, 0, Korvane_ModOsc::kCycleBytes, 0,
+                              AM_ParamFlag::kDisplayOnly | AM_ParamFlag::kNotStored),
     }};
     // "Clocked" (4) and "Multiply" (3) are rendered but not offered.
     OscNameList tuneModus{{"Semitone", "Overtone", "Undertone", "Hertz", "Clocked"}, 4};
@@ -131,6 +135,21 @@ void* Korvane_ModOsc::getParameterPointer(std::int32_t index) {
     case 23: return &p->fractalModDepth[j];
     default: return nullptr;
     }
+}
+
+void* Korvane_ModOsc::getParameterData(std::int32_t index, std::int32_t* size) {
+    if (size) *size = 0;
+    const Korvane_OscParams* p = block();
+    if (index != kCycle || !p) return nullptr;
+    float wave[Korvane_OscCycle::kPoints];
+    Korvane_OscCycle::render(*p, instanceIndex, Korvane_OscCycle::renderTable(), wave);
+    // -1 .. 1 in the graph's middle nine tenths, the zero line marked.
+    for (float& v : wave) v = std::isfinite(v) ? 0.5f + 0.45f * std::clamp(v, -1.0f, 1.0f) : 0.5f;
+    const char* const names[] = {""};
+    const float zero[] = {0.5f};
+    Korvane_GraphBlock::write(cycleBlock, 1, Korvane_OscCycle::kPoints, names, zero, wave);
+    if (size) *size = kCycleBytes;
+    return cycleBlock;
 }
 
 void Korvane_ModOsc::receiveMessage(AM_Object* sender, std::int32_t kind, std::int32_t index, void* data) {

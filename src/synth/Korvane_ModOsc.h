@@ -1,16 +1,21 @@
 // Korvane_ModOsc, "Osc1: Oscillator1" .. "Osc4: Oscillator4": the oscillator section's 25
-// parameters, at lane index of the owner's oscillator arrays. Older presets are converted when
+// parameters, at lane index of the owner's oscillator arrays, and "Cycle", one cycle of the
+// oscillator's wave for the editor's picture (display only). Older presets are converted when
 // the preset reader announces their revision (message 89).
 #pragma once
 
+#include "synth/Korvane_GraphBlock.h"
+#include "synth/Korvane_OscCycle.h"
 #include "synth/Korvane_SectionModule.h"
 
 class Korvane_ModOsc : public Korvane_SectionModule {
 public:
-    static constexpr std::int32_t kParameterCount = 25;
+    static constexpr std::int32_t kParameterCount = 26;
     static constexpr std::int32_t kParamPhaseModDepth = 7;
     static constexpr std::int32_t kParamPhaseModRes = 8;
     static constexpr std::int32_t kLabel = 24;
+    static constexpr std::int32_t kCycle = 25;
+    static constexpr std::int32_t kCycleBytes = Korvane_GraphBlock::bytes(1, Korvane_OscCycle::kPoints);
     // Presets up to this revision ran the linear phase modulation at twice the depth in "Good".
     static constexpr std::int32_t kLastHalvedRevision = 2402;
     static constexpr std::int32_t kStateReadMessage = 89;
@@ -21,4 +26,10 @@ public:
     const ParameterInfo* getParameterInfo(std::int32_t index) override;
     std::int32_t getParameterValueNames(std::int32_t index, const AM_NameSlot*& names) override;
     void* getParameterPointer(std::int32_t index) override;
+    // "Cycle": the raw wave over one phase cycle, 0 at the graph's foot, 1 at its top; made afresh
+    // from the current wave settings at each call (editor thread).
+    void* getParameterData(std::int32_t index, std::int32_t* size) override;
+
+private:
+    unsigned char cycleBlock[kCycleBytes] = {};
 };

@@ -4,9 +4,9 @@
 #include "synth/Korvane_Osc.h"
 
 #include "engine/AM_CircuitContext.h"
-#include "engine/AM_FastMath.h"
 #include "foundation/AM_Log.h"
 #include "params/AM_RelaxedAccess.h"
+#include "synth/Korvane_FilterResponse.h"
 #include "synth/Korvane_Ladder.h"
 
 #include <algorithm>
@@ -17,8 +17,6 @@ namespace {
 
 constexpr float kFilterPi = 3.14159265358979f;
 constexpr float kFilterFeedbackCorner[3] = {20.0f, 35.0f, 50.0f}; // FilterHP 0, 1, 2, in Hz
-constexpr float kFilterKeyFollowScale = 0.64f;  // KeyFollow 100: (key + 1) x 64, one semitone per semitone
-constexpr float kFilterResonanceScale = 0.02f;  // Resonance 100: res 2, k 8
 constexpr float kFilterHighestMappedPitch = 168.0f;
 constexpr float kFilterFallbackRate = 44100.0f; // a voice started before the rate is known
 
@@ -98,8 +96,8 @@ void Korvane_Osc::setUpFilters(Korvane_OscVoice& voice, const Korvane_OscParams&
     }
     float base[4], depth1[4], depth2[4], resonance[4], drive[4];
     for (int k = 0; k < 4; ++k) {
-        const float key = keys[k & 1];
-        float p = (key + 1.0f) * block.keyFollow[k] * kFilterKeyFollowScale + block.cutoff[k];
+        const Korvane_FilterResponse::Targets target = Korvane_FilterResponse::targets(block, k, keys[k & 1]);
+        float p = target.pitch;
         if (block.uncalibrated && p > 6.0f) p = mapFilterPitch(std::min(kFilterHighestMappedPitch, p));
         if (k < 2) {
             base[k] = p;
@@ -116,8 +114,8 @@ void Korvane_Osc::setUpFilters(Korvane_OscVoice& voice, const Korvane_OscParams&
             depth1[k] = 0.0f;
             depth2[k] = 0.0f;
         }
-        resonance[k] = block.resonance[k] * kFilterResonanceScale;
-        drive[k] = AM_math::fastDbToGain(block.filterInputGain[k] * 0.5f);
+        resonance[k] = target.resonance;
+        drive[k] = target.drive;
     }
     const std::int32_t steps = 16 * std::max(chunkLength, 1) * oversampling;
     rampFilterTo(voice.cutoffPitch, base, steps, atOnce);

@@ -15,6 +15,7 @@
 #include "foundation/AM_CpuFeatures.h"
 #include "foundation/AM_KernelPath.h"
 #include "synth/Korvane_FilterCalibration.h"
+#include "synth/Korvane_OscCycle.h"
 #include "synth/Korvane_OscRenderBody.h"
 #include "synth/Korvane_OscRenderPath.h"
 
@@ -96,6 +97,9 @@ void renderPair(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecor
 }
 
 } // namespace
+
+// Both routines' tables hold the same cosine.
+const float* Korvane_OscCycle::renderTable() { return RoutineState<false>::cosine.entries; }
 
 namespace Korvane_OscRenderPath {
 

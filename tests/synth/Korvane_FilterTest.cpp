@@ -19,7 +19,7 @@ struct FilterRow {
 };
 
 // Filt1 as published: the list selectors show their completed range 0..74 and carry their index.
-const FilterRow kFilter1Records[14] = {
+const FilterRow kFilter1Records[15] = {
     {"FMSrc", "Input", 0, 0, 74, 0, 0x4, 0},
     {"FBSrc", "InputB", 0, 0, 74, 0, 0x4, 1},
     {"FMDpt", "InputGain", 1, -48, 48, 0, 0xf, 0},
@@ -34,6 +34,7 @@ const FilterRow kFilter1Records[14] = {
     {"DCBlk", "DCBlock", 0, 0, 1, 0, 0x4, 0},
     {"Label", "Label", 1540, 0, 32, 0, 0x8000000, 0},
     {"ResDpt", "ResModDepth", 1, -100, 100, 0, 0xf, 0},
+    {"Resp", "Response", 260, 0, 2208, 0, 0x8400, 0}, // display only, not stored
 };
 
 void expectFilterRecords(Korvane_Filter& filter, int count, int changedIndex, const FilterRow& changed) {
@@ -57,10 +58,10 @@ void expectFilterRecords(Korvane_Filter& filter, int count, int changedIndex, co
 
 } // namespace
 
-TEST(Korvane_Filter, FullFiltersPublishFourteenRecordsAndFilterTwosCutoffIsRelative) {
+TEST(Korvane_Filter, FullFiltersPublishFourteenRecordsAndTheirResponseAndFilterTwosCutoffIsRelative) {
     KorvaneVoiceRig rig;
-    expectFilterRecords(*rig.filters[0], 14, -1, kFilter1Records[0]);
-    expectFilterRecords(*rig.filters[1], 14, 3, {"Cutoff", "Cutoff", 1, -150, 150, 0, 0xf, 0});
+    expectFilterRecords(*rig.filters[0], 15, -1, kFilter1Records[0]);
+    expectFilterRecords(*rig.filters[1], 15, 3, {"Cutoff", "Cutoff", 1, -150, 150, 0, 0xf, 0});
     for (int j = 0; j < 4; ++j) {
         EXPECT_EQ(rig.filters[j]->getOwner(), rig.osc);
         EXPECT_EQ(rig.filters[j]->parentModule(), rig.osc);
@@ -78,7 +79,8 @@ TEST(Korvane_Filter, VariantFiltersHaveNoResModDepthAndSelectTheirFMFromTheVoice
     for (int j = 2; j < 4; ++j) {
         Korvane_Filter& f = *rig.filters[j];
         EXPECT_TRUE(f.isVariant());
-        ASSERT_EQ(f.numParameters, 13);
+        ASSERT_EQ(f.numParameters, 14);
+        EXPECT_STREQ(f.getParameterInfo(13)->shortName, "Resp"); // in ResModDepth's place
         for (int i : {4, 6}) {
             const ParameterInfo* r = f.getParameterInfo(i);
             EXPECT_EQ(r->ParamID, static_cast<std::uint32_t>(i));

@@ -46,6 +46,7 @@ const SectionRow kModOscRecords[Korvane_ModOsc::kParameterCount] = {
     {"FSrc", "FractalModSrc", 0, 0, 74, 0, 0x4},
     {"FDpt", "FractalModDepth", 1, -5, 5, 0, 0xf},
     {"Label", "Label", 1540, 0, 32, 0, 0x8000000},
+    {"Cycle", "WaveCycle", 260, 0, 1184, 0, 0x8400},
 };
 
 const SectionRow kMultipleRecords[Korvane_Multiple::kParameterCount] = {
@@ -91,7 +92,7 @@ TEST(Korvane_SectionModules, ShareTheSectionPattern) {
         int shared;
     };
     const Expect modules[] = {
-        {rig.oscs[0], "OSC 1", 25, 0},         {rig.oscs[3], "OSC 4", 25, 0},
+        {rig.oscs[0], "OSC 1", 26, 0},         {rig.oscs[3], "OSC 4", 26, 0},
         {rig.multiples[0], "Multiple 1", 8, 0}, {rig.multiples[3], "Multiple 4", 8, 0},
         {rig.lags[0], "Lag 1", 4, 0},           {rig.lags[1], "Lag 2", 4, 0},
         {rig.sequencer, "Sequencer 1", 171, 8},
@@ -123,7 +124,7 @@ TEST(Korvane_SectionModules, OscillatorRecordsCompleteExactlyTheFiveSelectors) {
     const ParameterInfo* first = rig.oscs[1]->getParameterInfo(0);
     rig.oscs[1]->getParameterInfo(1);
     EXPECT_STREQ(first->shortName, "Tune");
-    EXPECT_EQ(rig.oscs[1]->getParameterInfo(25), nullptr);
+    EXPECT_EQ(rig.oscs[1]->getParameterInfo(26), nullptr);
 }
 
 TEST(Korvane_SectionModules, OscillatorValueListsOfferFewerNamesThanTheRangesAdmit) {

@@ -1,0 +1,121 @@
+// The pictures on the Oscillators and Filters pages of the shipped editor, under the tests' Xvfb:
+// a value the host moves redraws the oscillator's cycle and the filter's response.
+#include "ClapTestHost.h"
+#include "EditorTestRig.h"
+#include "ShippedEditor.h"
+
+#include "editors/AM_View_DataGraph.h"
+#include "engineroot/Korvane_AudioMan.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <thread>
+#include <vector>
+
+// Named, not anonymous: a unity batch puts this file together with the other editor tests.
+namespace skingraphs {
+
+class ClapSkinGraphs : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { editor = std::make_unique<keditor::ShippedEditor>(); }
+    static void TearDownTestSuite() { editor.reset(); }
+
+    void SetUp() override {
+        std::string why;
+        ASSERT_TRUE(keditor::HostWindow::serverRunning(&why)) << why;
+        ASSERT_TRUE(editor && editor->open);
+    }
+
+    // The window's pixels inside a graph once they stayed the same for a while (its trails fade
+    // over a few ticks).
+    static std::vector<std::uint32_t> settled(const AM_ViewControl& c) {
+        const int w = keditor::kShippedWidth, h = keditor::kShippedHeight;
+        std::vector<std::uint32_t> last;
+        for (int round = 0, same = 0; round < 80; ++round) {
+            for (int i = 0; i < 3; ++i)
+                editor->pump();
+            const auto all = editor->parent.pixels(editor->window(), w, h);
+            std::vector<std::uint32_t> now;
+            const AM_Rect& b = c.getBounds();
+            if (all.size() == static_cast<std::size_t>(w) * static_cast<std::size_t>(h))
+                for (int y = static_cast<int>(b.y) + 1; y < static_cast<int>(b.y + b.height) - 1; ++y)
+                    for (int x = static_cast<int>(b.x) + 1; x < static_cast<int>(b.x + b.width) - 1; ++x)
+                        now.push_back(all[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)]);
+            same = !now.empty() && now == last ? same + 1 : 0;
+            if (same == 8) return now;
+            last = std::move(now);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return last;
+    }
+    // A value as the host sends it, with the next block.
+    static void hostSets(std::int32_t id, double value) {
+        ctest::InputEvents events;
+        events.param(0, static_cast<clap_id>(editor->engine().getPublishedIndex(id)), value);
+        editor->render(&events);
+    }
+    // The graph named on page, shown and drawn.
+    static AM_View_DataGraph* shownGraph(int page, const char* name) {
+        editor->showPage(page);
+        auto* graph = editor->find<AM_View_DataGraph>(name);
+        if (graph && !graph->isVisible(false)) return nullptr;
+        return graph;
+    }
+    // Each value the host sends redraws the graph (the values of before are sent back after).
+    static void expectRedrawsFor(const AM_View_DataGraph& graph, const char* module,
+                                 std::initializer_list<std::pair<const char*, float>> moves) {
+        Korvane_AudioMan& engine = editor->engine();
+        std::vector<std::uint32_t> before = settled(graph);
+        ASSERT_FALSE(before.empty());
+        std::vector<std::pair<std::int32_t, float>> old;
+        for (const auto& [parameter, value] : moves) {
+            SCOPED_TRACE(parameter);
+            const std::int32_t id = engine.getParameter(module, parameter);
+            ASSERT_GE(id, 0);
+            old.emplace_back(id, engine.getParameterValue(id, false));
+            hostSets(id, value);
+            ASSERT_FLOAT_EQ(engine.getParameterValue(id, false), value);
+            const std::vector<std::uint32_t> moved = settled(graph);
+            EXPECT_NE(moved, before) << "the picture stood still";
+            before = moved;
+        }
+        for (auto it = old.rbegin(); it != old.rend(); ++it) hostSets(it->first, it->second);
+    }
+    static std::unique_ptr<keditor::ShippedEditor> editor;
+};
+std::unique_ptr<keditor::ShippedEditor> ClapSkinGraphs::editor;
+
+TEST_F(ClapSkinGraphs, TheOscillatorsCycleRedrawsWhenItsShapeOrWaveMoves) {
+    AM_View_DataGraph* graph = shownGraph(0, "KvOsc2_Cycle");
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(graph->getGraphType(), AM_View_DataGraph::GraphType_HorizontalPath);
+    // The wave lists are no host parameters: the engine's value moves them, as a preset does.
+    Korvane_AudioMan& engine = editor->engine();
+    const std::int32_t wave = engine.getParameter("Osc2", "PDWv1");
+    ASSERT_GE(wave, 0);
+    const float oldWave = engine.getParameterValue(wave, false);
+    expectRedrawsFor(*graph, "Osc2", {{"PDVal", 80.0f}});
+    hostSets(engine.getParameter("Osc2", "PDVal"), 80.0f);
+    const std::vector<std::uint32_t> saw = settled(*graph);
+    engine.setParameterValue(wave, 1.0f, false); // "Square"
+    editor->render();
+    EXPECT_NE(settled(*graph), saw);
+    engine.setParameterValue(wave, oldWave, false);
+    hostSets(engine.getParameter("Osc2", "PDVal"), 0.0f);
+    EXPECT_FALSE(editor->parent.screenshot("skin-graphs-oscillators").empty());
+}
+
+TEST_F(ClapSkinGraphs, TheFiltersResponseRedrawsWhenCutoffOrResonanceMoves) {
+    AM_View_DataGraph* graph = shownGraph(1, "KvFilt1_Resp");
+    ASSERT_NE(graph, nullptr);
+    expectRedrawsFor(*graph, "Filt1", {{"Cutoff", 70.0f}, {"Res", 70.0f}});
+    AM_View_DataGraph* variant = shownGraph(1, "KvFilt4_Resp");
+    ASSERT_NE(variant, nullptr);
+    expectRedrawsFor(*variant, "Filt4", {{"Cutoff", 90.0f}});
+    EXPECT_FALSE(editor->parent.screenshot("skin-graphs-filters").empty());
+}
+
+} // namespace skingraphs
