@@ -41,6 +41,11 @@ if(KORVANE_FUZZ)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+# A profile build of the voice render: its steps (modulation, oscillator phases and waves, small
+# sections, filters) as functions of their own, so that a profiler names each one's share. Slower;
+# never shipped.
+option(KORVANE_RENDER_STEPS_APART "Keep the voice render's steps out of line (profiling only)" OFF)
+
 # Precompiled headers: the standard library headers (and GoogleTest in the test programs) most of
 # our files include, parsed once per target instead of once per file or unity batch. Only headers
 # that never change here, so a PCH is rebuilt only when the flags change.

@@ -317,9 +317,17 @@ void AM_MainLoopCircuit::noteValueChanges() {
 
 bool AM_MainLoopCircuit::leavesStandAlone(AM_AudioObject* module) {
     if (module == nullptr || !module->isCircuit()) return true;
-    // A circuit whose children all rest (an effects grid with no effect on).
+    // A circuit whose running children only process audio (an effects grid with effects on): none
+    // publishes a source, none runs with input connections or crossfading, none is a circuit with
+    // children of another kind. The values they set move the manager's count as anyone's.
     const auto* state = static_cast<const SharedState*>(module->getSharedState());
-    return state != nullptr && state->activeList[0] == kActiveListEnd;
+    if (state == nullptr) return false;
+    for (std::int32_t k = 0; k < kActiveListSize && state->activeList[k] != kActiveListEnd; ++k) {
+        const AM_RunRecord& child = state->runRecords[state->activeList[k]];
+        if (state->publishesSources[k] || state->needsRunModule[k] || child.crossfading || !leavesStandAlone(child.module))
+            return false;
+    }
+    return true;
 }
 
 void AM_MainLoopCircuit::processSimple(std::int32_t& start, std::int32_t& length, AM_RunRecord& record,

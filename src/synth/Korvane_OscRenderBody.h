@@ -32,6 +32,15 @@
 #include <cstring>
 #include <initializer_list>
 
+// The steps inline into the oversampled loop; the profile build keeps them out of line.
+#if KORVANE_RENDER_STEPS_APART
+#define KORVANE_RENDER_STEP gnu::noinline
+#define KORVANE_RENDER_STEP_LAMBDA __attribute__((noinline))
+#else
+#define KORVANE_RENDER_STEP gnu::always_inline
+#define KORVANE_RENDER_STEP_LAMBDA __attribute__((always_inline))
+#endif
+
 namespace Korvane_OscRenderBody {
 inline namespace KORVANE_SIMD_NAMESPACE {
 
@@ -900,7 +909,7 @@ inline bool chunkAhead(const VoiceRun& run) {
 // imports, noise and per-value buffers, lags; the oscillators; the small sections, multiples.
 // k counts the unit's steps, f its frames; importsMoving: the imports are heard and move in the
 // unit (importsMove).
-[[gnu::always_inline]] inline void stepBeforeOscillators(VoiceRun& run, std::int32_t u, std::int32_t f, std::int32_t sub,
+[[KORVANE_RENDER_STEP]] inline void stepBeforeOscillators(VoiceRun& run, std::int32_t u, std::int32_t f, std::int32_t sub,
                                                          bool importsMoving) {
     Korvane_OscVoice& voice = *run.voice;
     float* values = voice.sourceValues;
@@ -923,7 +932,7 @@ inline bool chunkAhead(const VoiceRun& run) {
     if (run.runLags) Korvane_VoiceUtilities::lagStep(voice, *run.smallSelectors);
 }
 
-[[gnu::always_inline]] inline void stepOscillators(VoiceRun& run, std::int32_t k) {
+[[KORVANE_RENDER_STEP]] inline void stepOscillators(VoiceRun& run, std::int32_t k) {
     Korvane_OscVoice& voice = *run.voice;
     float* values = voice.sourceValues;
     if (run.oscillatorsAhead) {
@@ -936,7 +945,7 @@ inline bool chunkAhead(const VoiceRun& run) {
 }
 
 // stepOscillators for two voices, each part of the oscillators' step for both in turn.
-[[gnu::always_inline]] inline void stepOscillatorsPair(VoiceRun& a, VoiceRun& b, std::int32_t k) {
+[[KORVANE_RENDER_STEP]] inline void stepOscillatorsPair(VoiceRun& a, VoiceRun& b, std::int32_t k) {
     if (!oscillatorsStep(a) || !oscillatorsStep(b)) {
         stepOscillators(a, k);
         stepOscillators(b, k);
@@ -944,11 +953,11 @@ inline bool chunkAhead(const VoiceRun& run) {
     }
     // Both inlined by force: out of line (the pair step is too large for the inliner) each call
     // took its phases through memory and left the other voice's work waiting.
-    const auto phases = [](VoiceRun& run) __attribute__((always_inline)) {
+    const auto phases = [](VoiceRun& run) KORVANE_RENDER_STEP_LAMBDA {
         return Korvane_OscCore::stepPhases(*run.voice, *run.oscSelectors, run.stepIncrement,
                                                           run.oscShapes, &run.oscKeep);
     };
-    const auto waves = [](VoiceRun& run, const Korvane_OscCore::StepPhases& p) __attribute__((always_inline)) {
+    const auto waves = [](VoiceRun& run, const Korvane_OscCore::StepPhases& p) KORVANE_RENDER_STEP_LAMBDA {
         V raw, level;
         Korvane_OscCore::stepWaves(*run.voice, *run.oscSelectors, p, raw, level, run.oscShapes,
                                                   &run.oscKeep);
@@ -961,7 +970,7 @@ inline bool chunkAhead(const VoiceRun& run) {
     waves(b, phasesB);
 }
 
-[[gnu::always_inline]] inline void stepAfterOscillators(VoiceRun& run) {
+[[KORVANE_RENDER_STEP]] inline void stepAfterOscillators(VoiceRun& run) {
     Korvane_OscVoice& voice = *run.voice;
     if (run.runSmallSections)
         Korvane_VoiceUtilities::smallSectionsStep(voice, *run.smallSelectors, run.q, run.inverseQ);
@@ -1047,7 +1056,7 @@ template <int Hold, class PerValue, class Body>
     return run.filterSideOutputsHeard || n == run.steps - 1;
 }
 
-template <bool Calibrated> [[gnu::always_inline]] inline void filterStepOf(VoiceRun& run, std::int32_t n) {
+template <bool Calibrated> [[KORVANE_RENDER_STEP]] inline void filterStepOf(VoiceRun& run, std::int32_t n) {
     if (!run.runFilters) return;
     if (sideOutputsAt(run, n))
         Korvane_Ladder::filterStep<Calibrated>(*run.voice, *run.filterSelectors, run.cutoffTable);

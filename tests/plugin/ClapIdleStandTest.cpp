@@ -246,10 +246,8 @@ TEST_P(ClapIdleStand, RendersBitForBitAsWhenTheStandIsComparedInEveryChunk) {
     EXPECT_EQ(compared.uncompared, 0);
     EXPECT_EQ(compared.rested, 0);
     // Blocks of one chunk compare at every chunk; longer ones leave the compare out inside them,
-    // while the effects' grid runs nothing (it does here: its delay and reverb are on).
-    if (c.effects) {
-        EXPECT_EQ(left.uncompared, 0);
-    } else if (c.block > 64) {
+    // also while the effects' grid runs its delay and reverb (they only process audio).
+    if (c.block > 64) {
         EXPECT_GT(left.uncompared, left.stood / 3) << "stood " << left.stood;
         EXPECT_GT(left.rested, left.uncompared / 2) << "uncompared " << left.uncompared; // most ran nothing else
     } else {

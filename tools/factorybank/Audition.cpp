@@ -15,18 +15,13 @@ namespace kbank {
 
 namespace {
 
-constexpr float kRate = 48000.0f;
+constexpr float kRate = kAuditionRate;
 constexpr std::int32_t kBlock = 256;
 
-struct Note {
-    double start, length;
-    int key;
-    float velocity;
-};
-
 // The same chord and phrase the bank's render script plays.
-const Note kPhrase[] = {{0, 1.5, 48, 100}, {0, 1.5, 55, 100}, {0, 1.5, 60, 100}, {0, 1.5, 64, 100},
-                        {1.75, 0.25, 67, 115}, {2.0, 0.25, 69, 100}, {2.25, 0.5, 72, 115}, {2.75, 0.75, 64, 90}};
+const std::vector<DemoNote> kPhrase = {{0, 1.5, 48, 100},     {0, 1.5, 55, 100},     {0, 1.5, 60, 100},
+                                      {0, 1.5, 64, 100},     {1.75, 0.25, 67, 115}, {2.0, 0.25, 69, 100},
+                                      {2.25, 0.5, 72, 115},  {2.75, 0.75, 64, 90}};
 constexpr double kSeconds = 4.5;
 
 void put32(std::ofstream& out, std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); }
@@ -53,7 +48,8 @@ bool writeWav(const std::filesystem::path& path, const std::vector<float>& inter
 
 } // namespace
 
-bool audition(const std::string& presetText, const std::filesystem::path& wav, std::string& error) {
+bool renderNotes(const std::string& presetText, const std::vector<DemoNote>& notes, double seconds,
+                 std::vector<float>& out, std::string& error) {
     Korvane_AudioMan engine(Korvane_AudioMan::kPluginId, &Korvane_productModules());
     engine.engage();
     AM_CircuitContext& c = *engine.getCircuitContext();
@@ -66,15 +62,16 @@ bool audition(const std::string& presetText, const std::filesystem::path& wav, s
         error = "the engine refused the preset text";
         return false;
     }
-    std::vector<float> left(kBlock), right(kBlock), out;
+    std::vector<float> left(kBlock), right(kBlock);
+    out.clear();
     AM_HostBlock& io = engine.getHostBlock();
-    const auto blocks = static_cast<std::int64_t>(kSeconds * kRate / kBlock);
+    const auto blocks = static_cast<std::int64_t>(seconds * kRate / kBlock);
     for (std::int64_t b = 0; b < blocks; ++b) {
         io.frames = kBlock;
         io.outputs[0] = left.data();
         io.outputs[1] = right.data();
         const double from = static_cast<double>(b * kBlock) / kRate, to = static_cast<double>((b + 1) * kBlock) / kRate;
-        for (const Note& n : kPhrase) {
+        for (const DemoNote& n : notes) {
             if (n.start >= from && n.start < to)
                 engine.receiveMidiEvent(AM_MidiEventType::kNote, 0, static_cast<float>(n.key), n.velocity, 0);
             if (n.start + n.length >= from && n.start + n.length < to)
@@ -86,6 +83,12 @@ bool audition(const std::string& presetText, const std::filesystem::path& wav, s
             out.push_back(right[static_cast<std::size_t>(i)]);
         }
     }
+    return true;
+}
+
+bool audition(const std::string& presetText, const std::filesystem::path& wav, std::string& error) {
+    std::vector<float> out;
+    if (!renderNotes(presetText, kPhrase, kSeconds, out, error)) return false;
     if (!writeWav(wav, out)) {
         error = "cannot write " + wav.string();
         return false;

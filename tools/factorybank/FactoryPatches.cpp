@@ -26,6 +26,9 @@ std::string envelope(int n, int a, int d, int s, int r) {
 const std::string kMono = "VCC.Mode=1 ";
 const std::string kLegato = "VCC.Mode=2 ";
 const std::string kManyVoices = "VCC.Voices=2 ";
+// Quality "Good" (2x oversampling) for the sounds whose demo notes at "Good" differ from "High" by
+// less than -60 dB in every third-octave band (korvane-factorybank --quality; docs/factory-quality.md).
+const std::string kGood = "PhsIV.Qly=0 ";
 
 } // namespace
 
@@ -35,6 +38,7 @@ const std::vector<FactoryPatch>& factoryPatches() {
         {"Bass", "Round Sub", "Bass: Sub Bass", "Monophonic", "Dark, Clean, Static",
          "A sine sub with a quiet octave of saw on top for definition on small speakers.",
          "Play below C2; velocity adds a little bite.",
+         kGood +
          kMono + "Osc1.PDVal=0 Osc1.Vol=70 PhsIV.Out1B=9 Osc2.Tune=12 Osc2.PDVal=35 Osc2.Vol=14 Osc2.VMSc=38 "
                  "Osc2.VMDpt=20 " + ampEnvelope(0, 40, 85, 12) + "VCA1.Vol=40",
          ""},
@@ -55,6 +59,7 @@ const std::vector<FactoryPatch>& factoryPatches() {
         {"Bass", "FM Knock", "Bass: FM Bass", "Monophonic, FM", "Hard, Short, Cold",
          "Phase modulation from an octave-up partner that dies away quickly: a woody knock.",
          "Short staccato lines.",
+         kGood +
          kMono + "Osc1.PDVal=0 Osc1.Vol=70 Osc1.PMSrc=9 Osc1.PMDpt=55 Osc1.PMRes=1 Osc2.TMode=1 Osc2.Tune=1 "
                  "Osc2.PDVal=0 Osc2.Vol=0 Osc2.VMSc=34 Osc2.VMDpt=100 " + envelope(3, 0, 22, 0, 15) +
              ampEnvelope(0, 42, 50, 12) + "VCA1.Vol=42",
@@ -98,6 +103,7 @@ const std::vector<FactoryPatch>& factoryPatches() {
         {"Lead", "Glass Whistle", "Lead: Soft Lead", "Monophonic, Effects", "Soft, Clean, Wide",
          "A near-pure tone with a slow vibrato, echoed and sprung.",
          "Slow melodies high up.",
+         kGood +
          kMono + "VCC.Trsp=0 Osc1.PDWv1=1 Osc1.PDVal=18 PhsIV.VtoD=22 LFO1.Sync=-2 LFO1.Rate=2.3 " +
              ampEnvelope(18, 50, 100, 35) + "Delay1.FeedB=45 Delay1.SVol=28 Delay1.CVol=10 SpRev1.Wet=30 "
                                            "SpRev1.Width=80 VCA1.Vol=30",
@@ -112,6 +118,7 @@ const std::vector<FactoryPatch>& factoryPatches() {
         {"Lead", "Square Hero", "Lead: Mono Lead", "Monophonic, LFO Modulation, Effects", "Hard, Moving",
          "A square whose width the first LFO moves, through the phaser.",
          "Big unison lines.",
+         kGood +
          kMono + "Osc1.PDWv1=1 Osc1.PDVal=80 Osc1.PDSrc=52 Osc1.PDDpt=18 LFO1.Sync=-2 LFO1.Rate=1 " + kLowpass +
              "Filt1.Cutoff=100 Filt1.Res=18 " + ampEnvelope(0, 50, 100, 14) +
              "Phase1.Rate=30 Phase1.FB=45 Phase1.Wet=60 VCA1.Vol=45",
@@ -179,6 +186,7 @@ const std::vector<FactoryPatch>& factoryPatches() {
         {"Strings & Brass", "Stereo Strings", "Strings & Brass: Synth Strings", "Polyphonic", "Warm, Wide, Soft",
          "Two detuned saws panned apart with a slow bow and a gentle vibrato.",
          "Chords and lines; the release rings on.",
+         kGood +
          kManyVoices + "Osc1.PDVal=85 Osc2.PDVal=85 Osc2.Fine=-12 Osc2.Vol=50 PhsIV.OutSrc2=9 VCA1.Pan=-60 "
                        "VCA2.Pan=60 VCA2.VCA=1 PhsIV.VtoD=6 " + ampEnvelope(35, 50, 100, 45) +
              "SpRev1.Wet=30 SpRev1.Width=90 VCA1.Vol=18 VCA2.Vol=18",
@@ -219,6 +227,7 @@ const std::vector<FactoryPatch>& factoryPatches() {
         {"Keys", "Bell Tower", "Keys: Bell", "Polyphonic, FM, Effects", "Bright, Cold, Long",
          "An inharmonic modulator at 3.5 times the pitch rings out over a long decay, in the spring.",
          "Single notes and open fifths.",
+         kGood +
          kManyVoices + "Osc1.PDVal=0 Osc1.Vol=70 Osc1.PMSrc=9 Osc1.PMDpt=45 Osc1.PMRes=1 Osc2.FineTy=3 "
                        "Osc2.Fine=3.5 Osc2.PDVal=0 Osc2.Vol=0 Osc2.VMSc=34 Osc2.VMDpt=100 VCC.Trsp=0 " +
              envelope(3, 0, 75, 0, 70) + ampEnvelope(0, 85, 0, 75) +
@@ -240,6 +249,7 @@ const std::vector<FactoryPatch>& factoryPatches() {
         {"Pluck", "Nylon Pluck", "Pluck: Plucked String", "Polyphonic, Phase Distortion", "Soft, Warm, Short",
          "The saw's phase distortion falls away with the note, as a plucked string loses its brightness.",
          "Arpeggios and picked chords.",
+         kGood +
          "Osc1.PDVal=0 Osc1.PDSrc=33 Osc1.PDDpt=75 " + envelope(2, 0, 24, 0, 20) + kLowpass +
              "Filt1.Cutoff=90 Filt1.KeyFol=40 " + ampEnvelope(0, 60, 0, 30) + "VCA1.Vol=40",
          ""},
@@ -253,6 +263,7 @@ const std::vector<FactoryPatch>& factoryPatches() {
         {"Pluck", "Marimba Wood", "Pluck: Mallet", "Polyphonic, FM", "Soft, Short, Warm",
          "A sine struck by a modulator four times its pitch that dies within a blink.",
          "Melodies in the middle register.",
+         kGood +
          "Osc1.PDVal=0 Osc1.Vol=70 Osc1.PMSrc=9 Osc1.PMDpt=35 Osc1.PMRes=1 Osc2.TMode=1 Osc2.Tune=3 Osc2.PDVal=0 "
          "Osc2.Vol=0 Osc2.VMSc=34 Osc2.VMDpt=100 VCC.Trsp=0 " + envelope(3, 0, 10, 0, 8) +
              ampEnvelope(0, 40, 0, 25) + "VCA1.Vol=30",

@@ -6,10 +6,14 @@
 //   korvane-factorybank OUT_FOLDER        (the bank's root: data/Korvane.data/Presets/Korvane)
 //   korvane-factorybank --list            (folder/name of every sound)
 //   korvane-factorybank --audition FOLDER (each sound played from its text into FOLDER/NAME.wav)
+//   korvane-factorybank --quality TABLE [LIMIT]  (each sound's demo notes at "High" and "Good"
+//                         quality: a Markdown table of their difference; LIMIT in dB, default -60)
 //
 // An unknown module, parameter or effect stops the run with one line and exit code 1.
 #include "Audition.h"
+#include "DemoNotes.h"
 #include "FactoryPatch.h"
+#include "QualityDifference.h"
 
 #include "engine/AM_GridCircuit.h"
 #include "engineroot/Korvane_AudioMan.h"
@@ -19,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iomanip>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -107,13 +112,63 @@ void writeFile(const fs::path& path, const std::string& bytes) {
     fs::rename(temporary, path);
 }
 
+// The sound's demo notes rendered with its text at the given quality (0 "Good", 1 "High").
+std::vector<float> demoRender(const FactoryPatch& patch, int quality) {
+    FactoryPatch at = patch;
+    at.settings += " PhsIV.Qly=" + std::to_string(quality);
+    std::vector<float> out;
+    std::string error;
+    if (!kbank::renderNotes(presetText(at), kbank::demoNotes(patch), kbank::kDemoSeconds, out, error))
+        throw std::runtime_error(std::string(patch.name) + ": " + error);
+    return out;
+}
+
+// One Markdown row per sound: the quality its file holds, the difference of "Good" from "High" and
+// where it is largest, and the quality the measurement chooses.
+std::string qualityTable(double limitDb) {
+    std::ostringstream table;
+    table << "| preset | demo top key | stored quality | worst third-octave band, dB | at Hz | "
+             "whole band, dB | choice |\n|---|---|---|---|---|---|---|\n"
+          << std::fixed << std::setprecision(1);
+    for (const FactoryPatch& patch : kbank::factoryPatches()) {
+        if (kbank::topKey(patch) < 0)
+            throw std::runtime_error(std::string(patch.name) + " has no demo notes");
+        const bool stored = patch.settings.find("PhsIV.Qly=0") == std::string::npos; // "High" by default
+        const kbank::QualityDifference d =
+            kbank::qualityDifference(demoRender(patch, 1), demoRender(patch, 0));
+        table << "| " << patch.folder << "/" << patch.name << " | " << kbank::topKey(patch) << " | "
+              << (stored ? "High" : "Good") << " | " << d.worstBandDb << " | " << std::setprecision(0)
+              << d.worstBandHz << std::setprecision(1) << " | " << d.totalDb << " | "
+              << (d.worstBandDb <= limitDb ? "Good" : "High") << " |\n";
+    }
+    return table.str();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const bool audition = argc == 3 && std::string(argv[1]) == "--audition";
-    if (argc != 2 && !audition) {
-        std::cerr << "usage: korvane-factorybank OUT_FOLDER | --list | --audition FOLDER\n";
+    const bool quality = (argc == 3 || argc == 4) && std::string(argv[1]) == "--quality";
+    const bool option = std::string(argv[argc > 1 ? 1 : 0]).rfind("--", 0) == 0;
+    if ((argc != 2 && !audition && !quality) || (argc == 2 && option && std::string(argv[1]) != "--list")) {
+        std::cerr << "usage: korvane-factorybank OUT_FOLDER | --list | --audition FOLDER"
+                     " | --quality TABLE [LIMIT_DB]\n";
         return 1;
+    }
+    if (quality) {
+        char* end = nullptr;
+        const double limit = argc == 4 ? std::strtod(argv[3], &end) : -60.0;
+        if (argc == 4 && (end == argv[3] || *end != 0)) {
+            std::cerr << "korvane-factorybank: not a level in dB: " << argv[3] << "\n";
+            return 1;
+        }
+        try { // a table of its own: the preset reader prints to standard output
+            writeFile(fs::absolute(argv[2]), qualityTable(limit));
+        } catch (const std::exception& e) {
+            std::cerr << "korvane-factorybank: " << e.what() << "\n";
+            return 1;
+        }
+        return 0;
     }
     const std::string target = argv[argc - 1];
     try {
