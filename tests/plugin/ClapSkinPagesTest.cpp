@@ -442,7 +442,7 @@ TEST_F(ClapSkinPages, AStepOfTheSequencerShowsItsValueAndADragRaisesIt) {
 }
 
 // The Envelopes page draws each envelope's contour and each modulator's wave from the module's own
-// parameters: a value the host moves changes the picture, and the value put back restores it.
+// parameters: a value the host sends changes the picture, and the value put back restores it.
 TEST_F(ClapSkinPages, TheEnvelopesPageShapesFollowTheirModulesParameters) {
     editor->showPage(2); // Envelopes
     struct PictureCase {
@@ -471,11 +471,17 @@ TEST_F(ClapSkinPages, TheEnvelopesPageShapesFollowTheirModulesParameters) {
         for (int i = 0; i < 3; ++i) editor->pump();
         const auto before = editor->drawn(*picture);
         ASSERT_FALSE(before.empty());
-        engine.setParameterValue(id, c.value, false);
-        EXPECT_TRUE(keditor::pollUntil([&] { editor->pump(); }, [&] { return editor->drawn(*picture) != before; }))
+        // A parameter the host is not offered (Polarity) comes from a preset or state: the engine's value.
+        const auto set = [&](float v) {
+            if (engine.getPublishedIndex(id) >= 0) editor->hostSets(id, v);
+            else engine.setParameterValue(id, v, false);
+        };
+        set(c.value);
+        EXPECT_TRUE(keditor::pollUntil([&] { editor->pumpAndRender(); }, [&] { return editor->drawn(*picture) != before; }))
             << "the picture did not change";
-        engine.setParameterValue(id, old, false);
-        EXPECT_TRUE(keditor::pollUntil([&] { editor->pump(); }, [&] { return editor->drawn(*picture) == before; }))
+        EXPECT_EQ(engine.getParameterValue(id, false), c.value);
+        set(old);
+        EXPECT_TRUE(keditor::pollUntil([&] { editor->pumpAndRender(); }, [&] { return editor->drawn(*picture) == before; }))
             << "the value put back left another picture";
     }
 }
