@@ -44,6 +44,7 @@ COLOURS = [
     ("KvTab", "2a333dff"), ("KvTabOn", "e3a33fff"), ("KvTabText", "1b1f25ff"), ("KvLearn", "10141acc"),
     ("KvMeter", "6fcf8fff"), ("KvMeterHot", "e3563fff"), ("KvJackRing", "8c98a6ff"), ("KvJackInner", "0e1115ff"),
     ("KvBay", "20262dff"), ("KvKeyWhite", "d9dde3ff"), ("KvKeyBlack", "1e2329ff"),
+    ("KvShapeFill", "e3a33f38"),
 ]
 # Cable colours the jacks cycle through: one hue per cable, readable over the dark panels.
 WIRE_COLOURS = ["e3a33fcc", "6fb7d9cc", "8fd16fcc", "d96fb7cc", "e3e36fcc", "b08fe3cc"]
@@ -52,11 +53,13 @@ WIRE_COLOURS = ["e3a33fcc", "6fb7d9cc", "8fd16fcc", "d96fb7cc", "e3e36fcc", "b08
 class Editor:
     """A control over whole rows of a card: type, rows of cells, (port, module, parameter) bindings.
     With columns it takes that many columns instead: a cell of the row (one row high), or with side
-    the card's last columns over all its rows, the other cells flowing beside it."""
+    the card's last columns at its top right over its rows, the other cells flowing round it."""
 
-    def __init__(self, kind, rows, bindings, colours=(), columns=0, side=False, legend=()):
+    def __init__(self, kind, rows, bindings, colours=(), columns=0, side=False, legend=(), readouts=()):
         self.kind, self.rows, self.bindings, self.colours = kind, rows, bindings, colours
         self.columns, self.side, self.legend = columns, side, legend
+        # (parameter, caption): a row of captions along its top edge, their values along its bottom
+        self.readouts = readouts
 
 
 # A card is (title, module, columns, items); an item is (parameter, label, kind) with kind
@@ -92,15 +95,38 @@ FILTER = [("Cutoff", "Cutoff", "k"), ("Res", "Reso", "k"), ("KeyFol", "Key trk",
           ("FMSrc", "Input", "j"), ("FBSrc", "Input B", "j"),
           ("FMSrc1", "Mod 1 in", "j"), ("FMDpt1", "Mod 1", "k"), ("FMSrc2", "Mod 2 in", "j"), ("FMDpt2", "Mod 2", "k")]
 FILTER_RES = [("ResSrc", "Res in", "j"), ("ResDpt", "Res mod", "k")]
-ENV = [("Atk", "Attack", "k"), ("Dec", "Decay", "k"), ("Sus", "Sustain", "k"), ("FR", "Fall/rise", "k"),
-       ("Rel", "Release", "k"), ("Vel", "Velocity", "k"), ("Attr", "Attack sh", "k"), ("Lag", "Lag", "k"),
-       ("FRRng", "F/R range", "k"), ("Snappy", "Snappy", "s"),
-       ("RMSrc", "Rate in", "j"), ("RMod", "Rate mod", "k"), ("LMSrc", "Level in", "j"), ("LMod", "Lvl mod", "k"),
-       ("Trig", "Trigger", "m")]
-LFO = [("Rate", "Rate", "k"), ("Sym", "Symmetry", "k"), ("Phse", "Phase", "k"), ("Dly", "Delay", "k"),
-       ("FMS1", "Rate in", "j"), ("Sync", "Sync", "m"), ("Trig", "Restart", "m"), ("FMD1", "Rate mod", "k"),
-       ("Polar", "Polarity", "m"), ("DMS1", "Depth in", "j"), ("DMD1", "Dpth mod", "k")]
-RAMP = [("Up", "Up", "k"), ("Hold", "Hold", "k"), ("Down", "Down", "k"), ("Rest", "Rest", "k"), ("Clock", "Clock", "m")]
+# The envelope's contour, drawn from its stages and edited by dragging its points (the stages'
+# knobs would not fit beside it: the contour is their control). MultiStage's colour slots.
+SHAPE_COLOURS = ("KvField", "KvBorder", "KvAccent", "KvAccent", "none", "KvText", "none", "KvAccent",
+                 "none", "none", "KvAccent2", "none", "none", "KvShapeFill")
+SHAPE_READOUTS = [("Atk", "Attack"), ("Dec", "Decay"), ("Sus", "Sustain"), ("FR", "F/R"), ("Rel", "Release")]
+WAVE_COLOURS = ("KvField", "KvBorder", "KvAccent", "KvAccent2", "KvTrack")
+
+
+def envelope(module):
+    shape = Editor("ADSREnvelope", 2, [("Attack", module, "Atk"), ("Decay", module, "Dec"), ("Sustain", module, "Sus"),
+                                       ("Fall/Rise", module, "FR"), ("Release", module, "Rel")], SHAPE_COLOURS, columns=3, side=True,
+                   readouts=SHAPE_READOUTS)
+    return [("Shape", "", shape), ("Vel", "Velocity", "k"), ("Attr", "Attack sh", "k"), ("Lag", "Lag", "k"),
+            ("FRRng", "F/R range", "k"), ("Snappy", "Snappy", "s"),
+            ("RMSrc", "Rate in", "j"), ("RMod", "Rate mod", "k"), ("LMSrc", "Level in", "j"), ("LMod", "Lvl mod", "k"),
+            ("Trig", "Trigger", "r")]
+
+
+def lfo(module):
+    wave = Editor("LfoWave", 1, [("Symmetry", module, "Sym"), ("Phase", module, "Phse"), ("Polarity", module, "Polar")],
+                  WAVE_COLOURS, columns=2, side=True)
+    return [("Wave", "", wave), ("Rate", "Rate", "k"), ("Sym", "Symmetry", "k"), ("Phse", "Phase", "k"),
+            ("Dly", "Delay", "k"), ("Sync", "Sync", "m"), ("Trig", "Restart", "m"),
+            ("Polar", "Polarity", "r"), ("FMS1", "Rate in", "j"), ("FMD1", "Rate mod", "k"), ("DMS1", "Depth in", "j"),
+            ("DMD1", "Dpth mod", "k")]
+
+
+def ramp(module):
+    wave = Editor("RampWave", 1, [("Up", module, "Up"), ("Hold", module, "Hold"), ("Down", module, "Down"),
+                                  ("Rest", module, "Rest"), ("Clock", module, "Clock")], WAVE_COLOURS, columns=1, side=True)
+    return [("Wave", "", wave), ("Up", "Up", "k"), ("Hold", "Hold", "k"), ("Down", "Down", "k"), ("Rest", "Rest", "k"),
+            ("Clock", "Clock", "r")]
 def mmap(module):
     steps = Editor("GenericStep", 2, [("Steps", module, "Stps"), ("Meter", module, "Run"), ("NumSteps", module, "Num")],
                    ("KvField", "KvBorder", "KvAccent", "KvAccent2", "KvText", "KvText", "KvAccent", "KvHeader"))
@@ -116,9 +142,9 @@ PAGES = [
     ("Filters", [filter_card(i) for i in range(1, 5)]
      + [("AMP 1", "VCA1", 4, VCA + [("AttS", "Smooth", "s")]), ("AMP 2", "VCA2", 4, VCA)]
      + [(f"LAG {i}", f"Lag{i}", 3, LAG) for i in (1, 2)]),
-    ("Envelopes", [(f"ENVELOPE {i}", f"ENV{i}", 8, ENV) for i in range(1, 5)]
-     + [(f"LFO {i}", f"LFO{i}", 5, LFO) for i in (1, 2)]
-     + [(f"RAMP {i}", f"Ramp{i}", 2, RAMP) for i in (1, 2)]),
+    ("Envelopes", [(f"ENVELOPE {i}", f"ENV{i}", 8, envelope(f"ENV{i}")) for i in range(1, 5)]
+     + [(f"LFO {i}", f"LFO{i}", 5, lfo(f"LFO{i}")) for i in (1, 2)]
+     + [(f"RAMP {i}", f"Ramp{i}", 2, ramp(f"Ramp{i}")) for i in (1, 2)]),
     ("Mod tools", [(f"MOD MAP {i}", f"MMap{i}", 4, mmap(f"MMap{i}")) for i in (1, 2)]
      + [(f"MULTIPLE {i}", f"Multi{i}", 3, MULTI) for i in range(1, 5)]
      + [("UTILITIES", "PhsIV", 9, [("VtoD", "Vibrato", "k"), ("Qtz1", "Quantise", "k"), ("Qtz1S", "Qtz in", "j"),
@@ -370,14 +396,17 @@ def cell(s, card, module, parameter, label, kind, x, y, arc, mask):
 
 
 def layout_cells(items, columns):
-    """Places the cells left to right, wrapping at the card's width; an editor takes whole rows.
-    Returns (positions, height of the cells)."""
+    """Places the cells left to right, wrapping at the card's width; an editor takes whole rows, or,
+    standing beside the cells, the columns it names at the top right. Returns (positions, height of
+    the cells)."""
     out, col, y = [], 0, 0
-    side = next((item for item in items if isinstance(item[2], Editor) and item[2].side), None)
-    flow = columns - side[2].columns if side else columns
+    side = next((k for _, _, k in items if isinstance(k, Editor) and k.side), None)
+    def width(y):  # the columns the cells have on the row at y
+        return columns - side.columns if side and y < side.rows * CH else columns
     for item in items:
         kind = item[2]
-        if item is side:
+        if isinstance(kind, Editor) and kind.side:
+            out.append((item, columns - kind.columns, 0))
             continue
         if isinstance(kind, Editor) and not kind.columns:
             if col:
@@ -386,15 +415,14 @@ def layout_cells(items, columns):
             y += kind.rows * CH
             continue
         span = kind.columns if isinstance(kind, Editor) else cell_span(kind, item[1])
-        if col + span > flow:
+        if col + span > width(y):
             col, y = 0, y + row_height(kind)
         out.append((item, col, y))
         col += span
     if col:
         y += row_height(items[-1][2])
     if side:
-        out.append((side, flow, 0))
-        y = max(y, side[2].rows * CH)
+        y = max(y, side.rows * CH)
     return out, y
 
 
@@ -451,19 +479,38 @@ def write_card(s, index, title, module, columns, items, x, y, w, h, mask, extra=
         if isinstance(kind, Editor):
             name = f"Kv{module}_{parameter}"
             if kind.columns:  # a cell of the row, or the card's last columns
-                gx, gy = left + col * cw + 2, top + y + 2
-                s.control(kind.kind, name, gx, gy, kind.columns * cw - 4, kind.rows * CH - 4, card)
-                for k, (text, colour) in enumerate(kind.legend):
-                    s.label(f"{name}K{k}", text, gx + 4 + k * LEGEND_W, gy + 2, LEGEND_W - 4, 10, card, size=8, align=0,
-                            colour=colour)
-                    s.prop(f"{name}K{k}", "clickThrough", "yes")
+                ex, ey = left + col * cw + 2, top + y + 2
+                ew, eh = kind.columns * cw - 4, kind.rows * CH - 4
             else:
-                s.control(kind.kind, name, PAD, HEAD + PAD + y + 2, columns * cw, kind.rows * CH - 4, card)
+                ex, ey, ew, eh = PAD, HEAD + PAD + y + 2, columns * cw, kind.rows * CH - 4
+            s.control(kind.kind, name, ex, ey, ew, eh, card)
+            for k, (text, colour) in enumerate(kind.legend):
+                s.label(f"{name}K{k}", text, ex + 4 + k * LEGEND_W, ey + 2, LEGEND_W - 4, 10, card, size=8, align=0,
+                        colour=colour)
+                s.prop(f"{name}K{k}", "clickThrough", "yes")
             s.colours(name, *kind.colours)
             for port, mod, par in kind.bindings:
                 s.param(name, port, mod, par)
+            editor_readouts(s, card, module, kind.readouts, ex, ey, ew, eh)
             continue
         cell(s, card, module, parameter, label, kind, left + col * cw, top + y, arc, "ffffffff")
+
+
+def editor_readouts(s, card, module, readouts, x, y, w, h):
+    """Captions along an editor's top edge and the parameters' own texts along its bottom edge, one
+    column each, over the strips the editor leaves free; clicks pass through to the editor."""
+    if not readouts:
+        return
+    rw = w / len(readouts)
+    for i, (parameter, caption) in enumerate(readouts):
+        base = f"Kv{module}_{parameter}"
+        s.label(base + "L", caption, x + i * rw, y + 1, rw, 10, card, size=7)
+        s.prop(base + "L", "clickThrough", "yes")
+        s.control("ValueDisplay", base + "V", x + i * rw, y + h - 13, rw, 12, card)
+        s.prop(base + "V", "Decimal Places", "2")
+        s.prop(base + "V", "displayTextSize", "8.00")
+        s.colours(base + "V", "none", "none", "KvText")
+        s.param(base + "V", "meter / parameter", module, parameter)
 
 
 def step_grid_frame(s, card, module, columns, cw, lanes, mask):

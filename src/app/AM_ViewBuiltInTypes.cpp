@@ -54,6 +54,8 @@
 #include "editors/AM_View_MetaXY.h"
 #include "editors/AM_View_MultiDataGraph.h"
 #include "editors/AM_View_MultiStage.h"
+#include "editors/AM_View_ADSREnvelope.h"
+#include "editors/AM_View_ModWave.h"
 #include "editors/AM_View_MultiXY.h"
 #include "editors/AM_View_SegmentEnvelope.h"
 #include "editors/AM_View_GenericStep.h"
@@ -180,6 +182,10 @@ constexpr AM_ViewBuiltInType kRows[] = {
      sizeof(AM_Edit_Cursors::ListView)},
     {"CursorsDetailView", &AM_Edit_Cursors::DetailView::create, 24.0f, 24.0f, 0x1700, 6,
      sizeof(AM_Edit_Cursors::DetailView)},
+    // The product's own: the envelope editor bound to an envelope module's stages, the modulators' waves.
+    {"ADSREnvelope", &AM_View_ADSREnvelope::create, 200.0f, 100.0f, 0x1700, 3, sizeof(AM_View_ADSREnvelope)},
+    {"LfoWave", &AM_View_LfoWave::create, 96.0f, 48.0f, 0x1700, 3, sizeof(AM_View_LfoWave)},
+    {"RampWave", &AM_View_RampWave::create, 96.0f, 48.0f, 0x1700, 3, sizeof(AM_View_RampWave)},
     {nullptr, nullptr, 0.0f, 0.0f, 0, 0, 0}, // end of the table
 };
 

@@ -33,8 +33,13 @@ bool copyFilled = false;
 
 } // namespace amMultiStage
 
-AM_View_MultiStage::AM_View_MultiStage(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
-    setupColoursAndGraphics(0, kPortCount, amMultiStage::kPorts, 0, nullptr, kColourCount, amMultiStage::kColourNames,
+AM_View_MultiStage::AM_View_MultiStage(AM_IViewMan* manager, const AM_Rect& rect)
+    : AM_View_MultiStage(manager, rect, kPortCount, amMultiStage::kPorts) {}
+
+AM_View_MultiStage::AM_View_MultiStage(AM_IViewMan* manager, const AM_Rect& rect, int portTotal,
+                                       const AM_ViewPortDescriptor* portList)
+    : AM_ViewControl(manager, rect) {
+    setupColoursAndGraphics(0, portTotal, portList, 0, nullptr, kColourCount, amMultiStage::kColourNames,
                             kGraphicCount, amMultiStage::kGraphicNames, true);
     setFactory(&create);
     char own[kNameSize];
@@ -183,10 +188,14 @@ void AM_View_MultiStage::setView(float span, float offset) {
     viewOffset = offset + (std::trunc(a.x) - a.x) / a.width * viewSpan;
 }
 
-void AM_View_MultiStage::onDoubleClick(float, float, uint32_t) {
-    const float lastX = current().points[current().numSegments].x;
-    targetSpan = std::max(4.0f, std::ceil(lastX));
+void AM_View_MultiStage::showFromStart(float span) {
+    targetSpan = std::clamp(span, 1.0f, MSEGEnvelope::kMaxTime);
     targetOffset = 0.0f;
     setView(targetSpan, targetOffset);
     invalidate();
+}
+
+void AM_View_MultiStage::onDoubleClick(float, float, uint32_t) {
+    const float lastX = current().points[current().numSegments].x;
+    showFromStart(std::max(4.0f, std::ceil(lastX)));
 }

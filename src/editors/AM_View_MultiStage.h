@@ -31,6 +31,8 @@ public:
     };
 
     AM_View_MultiStage(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 200.0f, 100.0f});
+    // A variant that binds other ports (it then maps them to the records itself).
+    AM_View_MultiStage(AM_IViewMan* viewMan, const AM_Rect& rect, int portTotal, const AM_ViewPortDescriptor* portList);
     static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
@@ -76,9 +78,11 @@ public:
     int hitTestPoint(AM_Point p);
     int hitTestSegment(AM_Point p) const;
     void setView(float span, float offset);
+    // Shows the first span time units (as a zoom gesture would leave them).
+    void showFromStart(float span);
     // Writes the mode word into the current record and publishes it.
     void storeEnvelope();
-    void publish();
+    virtual void publish();
     // The process-wide copy buffer.
     static bool hasCopiedEnvelope();
     static void forgetCopiedEnvelope();
@@ -87,8 +91,10 @@ public:
     float alphaIconOff = 100.0f, lineWidth = 1.0f, dotSize = 5.0f;
     int32_t dotShape = 0;
 
+protected:
+    bool portConnected(int port) const { return port >= 0 && port < portCount && ports[port].parameter != nullptr; }
+
 private:
-    bool portConnected(int port) const { return ports[port].parameter != nullptr; }
     void decodeCurrent();
     void makeCurrent(int e);
     void segmentBezier(const MSEGEnvelope& env, int i, AM_Point out[4]) const;

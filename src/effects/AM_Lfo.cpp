@@ -1,5 +1,7 @@
 #include "effects/AM_Lfo.h"
 
+#include "effects/AM_LfoWave.h"
+
 #include "params/AM_ParameterRow.h"
 
 #include "engine/AM_CircuitContext.h"
@@ -392,15 +394,13 @@ void AM_Lfo::processFourOutputs(std::int32_t& chunkStart, std::int32_t& chunkLen
         const float y = (8.0f - 16.0f * at) * t;
         const float ay = y < 0.0f ? -y : y;
         sine = -(0.225f * (ay * y - y) + y);
-        if (gf < symmetry) {
-            tri = 2.0f * gf / symmetry - 1.0f;
-            sq = -1.0f;
+        const AM_LfoWavePoint wave = AM_lfoWaveAt(gf, symmetry);
+        tri = wave.triangle;
+        sq = wave.square;
+        if (wave.rising) {
             rnd = s.randoms[0] + (s.randoms[1] - s.randoms[0]) * gf / symmetry;
             gate = true;
         } else {
-            const float fall = 1.0f - symmetry;
-            tri = fall > 0.0f ? 1.0f - 2.0f * (gf - symmetry) / fall : 1.0f;
-            sq = 1.0f;
             rnd = s.randoms[1];
             if (s.symmetryLatch < 0.0f) s.symmetryLatch = symmetry;
             gate = false;

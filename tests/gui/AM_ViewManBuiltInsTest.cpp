@@ -81,6 +81,8 @@ const ExpectedType kTypes[] = {
     {"ViewLight", 128, 32, 0, 6},           {"ViewPrimitive", 128, 32, 0x1700, 6}, {"WavetableSelector On-Off", 26, 12, 0x1700, 2},
     {"Wire In", 24, 24, 0x1700, 1},         {"Wire Out", 24, 24, 0x1700, 1},       {"XY", 167, 167, 0x1700, 1},
     {"CursorsListView", 24, 24, 0x1700, 6}, {"CursorsDetailView", 24, 24, 0x1700, 6},
+    // The product's own, after the framework's 88.
+    {"ADSREnvelope", 200, 100, 0x1700, 3},  {"LfoWave", 96, 48, 0x1700, 3},         {"RampWave", 96, 48, 0x1700, 3},
 };
 
 int expectedIndex(const char* name) {
@@ -205,12 +207,12 @@ TEST_F(AM_ViewManBuiltIns, TheTwelveSystemCursors) {
 }
 
 TEST_F(AM_ViewManBuiltIns, TheTypeTableHoldsLandedTypesInRegistrationOrderWithTheirDefaultSizes) {
-    EXPECT_EQ(std::size(kTypes), 88u);
+    EXPECT_EQ(std::size(kTypes), 91u);
     std::set<std::string> unique;
     for (const ExpectedType& t : kTypes) unique.insert(t.name);
-    EXPECT_EQ(unique.size(), 88u);
+    EXPECT_EQ(unique.size(), 91u);
 
-    // Every landed row is one of the 88, with its size, label bits and group, in order.
+    // Every landed row is one of the 91, with its size, label bits and group, in order.
     int last = -1;
     for (const AM_ViewBuiltInType& row : AM_viewBuiltInTypes()) {
         const int at = expectedIndex(row.name);

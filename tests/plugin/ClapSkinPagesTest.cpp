@@ -14,6 +14,7 @@
 #include "controls/AM_View_Knob.h"
 #include "controls/AM_View_Meter.h"
 #include "controls/AM_View_ValueDisplay.h"
+#include "editors/AM_View_ADSREnvelope.h"
 #include "editors/AM_View_DataGraph.h"
 #include "engine/AM_GridCircuit.h"
 #include "editors/AM_View_GenericStep.h"
@@ -439,6 +440,89 @@ TEST_F(ClapSkinPages, AStepOfTheSequencerShowsItsValueAndADragRaisesIt) {
     allOff.midi(0, 0xB0, 123, 0);
     editor->render(&allOff);
     for (int i = 0; i < 2000 && editor->render() > 1e-4f; ++i) {}
+}
+
+// The Envelopes page draws each envelope's contour and each modulator's wave from the module's own
+// parameters: a value the host sends changes the picture, and the value put back restores it.
+TEST_F(ClapSkinPages, TheEnvelopesPageShapesFollowTheirModulesParameters) {
+    editor->showPage(2); // Envelopes
+    struct PictureCase {
+        const char* module;
+        const char* parameter;
+        float value;
+        const char* control; // the picture drawn from the module
+    };
+    const PictureCase cases[] = {
+        {"ENV1", "Sus", 20.0f, "KvENV1_Shape"},  {"ENV2", "FR", -80.0f, "KvENV2_Shape"},
+        {"ENV3", "Atk", 80.0f, "KvENV3_Shape"},  {"ENV4", "Rel", 90.0f, "KvENV4_Shape"},
+        {"LFO1", "Sym", 10.0f, "KvLFO1_Wave"},   {"LFO2", "Phse", 25.0f, "KvLFO2_Wave"},
+        {"LFO1", "Polar", 1.0f, "KvLFO1_Wave"},  {"Ramp1", "Up", 60.0f, "KvRamp1_Wave"},
+        {"Ramp2", "Clock", 2.0f, "KvRamp2_Wave"},
+    };
+    Korvane_AudioMan& engine = editor->engine();
+    for (const PictureCase& c : cases) {
+        SCOPED_TRACE(std::string(c.module) + ":" + c.parameter);
+        AM_ViewControl* picture = editor->find(c.control);
+        ASSERT_NE(picture, nullptr);
+        ASSERT_TRUE(onScreen(*picture));
+        const std::int32_t id = engine.getParameter(c.module, c.parameter);
+        ASSERT_GE(id, 0);
+        const float old = engine.getParameterValue(id, false);
+        ASSERT_NE(old, c.value);
+        for (int i = 0; i < 3; ++i) editor->pump();
+        const auto before = editor->drawn(*picture);
+        ASSERT_FALSE(before.empty());
+        // A parameter the host is not offered (Polarity) comes from a preset or state: the engine's value.
+        const auto set = [&](float v) {
+            if (engine.getPublishedIndex(id) >= 0) editor->hostSets(id, v);
+            else engine.setParameterValue(id, v, false);
+        };
+        set(c.value);
+        EXPECT_TRUE(keditor::pollUntil([&] { editor->pumpAndRender(); }, [&] { return editor->drawn(*picture) != before; }))
+            << "the picture did not change";
+        EXPECT_EQ(engine.getParameterValue(id, false), c.value);
+        set(old);
+        EXPECT_TRUE(keditor::pollUntil([&] { editor->pumpAndRender(); }, [&] { return editor->drawn(*picture) == before; }))
+            << "the value put back left another picture";
+    }
+}
+
+// Dragging a point of an envelope's contour sets the stage behind it, and only that stage, as the
+// host reads it: the sustain point down lowers the sustain, the peak to the right lengthens the attack.
+TEST_F(ClapSkinPages, DraggingAnEnvelopesPointSetsTheStageTheHostReads) {
+    editor->showPage(2); // Envelopes
+    auto* shape = editor->find<AM_View_ADSREnvelope>("KvENV2_Shape");
+    ASSERT_NE(shape, nullptr);
+    ASSERT_TRUE(onScreen(*shape));
+    struct Drag {
+        int point;
+        int dx, dy;
+        const char* parameter;
+        bool rises;
+    };
+    const Drag drags[] = {{2, 0, 20, "Sus", false}, {1, 12, 0, "Atk", true}, {4, 10, 0, "Rel", true}};
+    Korvane_AudioMan& engine = editor->engine();
+    for (const Drag& d : drags) {
+        SCOPED_TRACE(d.parameter);
+        const std::int32_t id = engine.getParameter("ENV2", d.parameter);
+        ASSERT_GE(id, 0);
+        const float old = engine.getParameterValue(id, false);
+        const auto before = editor->hostValues();
+        const MSEGPoint& p = shape->current().points[d.point];
+        const AM_Point at = shape->toScreen(p.x, p.level);
+        const std::pair<int, int> from{static_cast<int>(std::lround(at.x)), static_cast<int>(std::lround(at.y))};
+        editor->parent.drag(editor->window(), from, {from.first + d.dx, from.second + d.dy});
+        ASSERT_TRUE(keditor::pollUntil([&] { editor->pumpAndRender(); }, [&] {
+            const float now = engine.getParameterValue(id, false);
+            return d.rises ? now > old : now < old;
+        })) << "the drag left the stage at " << old;
+        const auto after = editor->hostValues();
+        int changed = 0;
+        for (const auto& [hostId, v] : after) changed += before.count(hostId) && before.at(hostId) != v;
+        EXPECT_EQ(changed, 1) << "the host sees exactly the dragged stage move";
+        engine.setParameterValue(id, old, false);
+        for (int i = 0; i < 3; ++i) editor->pumpAndRender();
+    }
 }
 
 // The effect grid tells running effects from idle ones, and a click switches one, in the engine as
