@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kRate = 48000.0;
+constexpr double kBankRenderRate = 48000.0;
 constexpr double kSeconds = 1.2;
 
 struct Sound {
@@ -66,7 +66,7 @@ std::vector<khost::NoteEvent> phrase() {
 }
 
 // Renders the phrase from the start-up sound, or from the preset file when one is given.
-Sound play(const fs::path& preset, double rate = kRate) {
+Sound play(const fs::path& preset, double rate = kBankRenderRate) {
     khost::ClapHost host;
     std::string error;
     EXPECT_TRUE(host.load(KORVANE_PLUGIN_FILE, error)) << error;
