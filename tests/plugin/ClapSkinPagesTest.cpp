@@ -520,8 +520,24 @@ TEST_F(ClapSkinPages, DraggingAnEnvelopesPointSetsTheStageTheHostReads) {
         int changed = 0;
         for (const auto& [hostId, v] : after) changed += before.count(hostId) && before.at(hostId) != v;
         EXPECT_EQ(changed, 1) << "the host sees exactly the dragged stage move";
+        // The release may still be on its way: the stage settles before the host puts it back.
+        float last = engine.getParameterValue(id, false);
+        int still = 0;
+        ASSERT_TRUE(keditor::pollUntil([&] { editor->pumpAndRender(); }, [&] {
+            const float now = engine.getParameterValue(id, false);
+            still = now == last ? still + 1 : 0;
+            last = now;
+            return still >= 10;
+        }));
         engine.setParameterValue(id, old, false);
-        for (int i = 0; i < 3; ++i) editor->pumpAndRender();
+        EXPECT_TRUE(keditor::pollUntil([&] { editor->pumpAndRender(); }, [&] {
+            const void* shown = shape->getParameterValuePointer(0);
+            AM_ViewControl* box = editor->find(("KvENV2_" + std::string(d.parameter) + "V").c_str());
+            const void* boxed = box ? box->getParameterValuePointer(0) : nullptr;
+            float v = 0.0f;
+            if (boxed) std::memcpy(&v, boxed, sizeof v);
+            return shown && boxed && v == old;
+        })) << "the page shows the value the host put back";
     }
 }
 
