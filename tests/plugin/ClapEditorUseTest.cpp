@@ -40,6 +40,12 @@ bool nearColour(std::uint32_t a, std::uint32_t b, int tolerance) {
     return true;
 }
 
+// 0 (black) .. 255 (white), as the eye weighs red, green and blue.
+int useLightness(std::uint32_t argb) {
+    return (30 * static_cast<int>((argb >> 16) & 0xff) + 59 * static_cast<int>((argb >> 8) & 0xff) +
+            11 * static_cast<int>(argb & 0xff)) / 100;
+}
+
 class ClapEditorUse : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { editor = std::make_unique<keditor::ShippedEditor>(); }
@@ -78,16 +84,18 @@ protected:
         measure.setFontSize(fontSize);
         const float wanted = measure.getTextWidth(text.c_str());
         ASSERT_GT(wanted, 0.0f);
-        int left = w, right = -1, ink = 0;
+        int left = w, right = -1, ink = 0, backLight = 0, inkLight = 0;
         const auto measured = [&] {
             const std::vector<std::uint32_t> p = editor->parent.pixels(field, w, h);
             if (p.size() != static_cast<std::size_t>(w * h)) return false;
             const std::uint32_t back = p[static_cast<std::size_t>(2 * w + 2)];
-            left = w, right = -1, ink = 0;
+            backLight = useLightness(back);
+            left = w, right = -1, ink = 0, inkLight = 0;
             for (int y = 2; y < h - 2; ++y)
                 for (int x = 2; x < w - 2; ++x)
-                    if (!nearColour(p[static_cast<std::size_t>(y * w + x)], back, 90)) {
+                    if (const std::uint32_t at = p[static_cast<std::size_t>(y * w + x)]; !nearColour(at, back, 90)) {
                         ++ink;
+                        inkLight = std::max(inkLight, useLightness(at));
                         left = std::min(left, x), right = std::max(right, x);
                     }
             return ink > 20 && right - left >= static_cast<int>(wanted * 0.8f);
@@ -95,6 +103,9 @@ protected:
         EXPECT_TRUE(keditor::pollUntil(pump, measured))
             << shot << ": " << ink << " ink pixels over " << (right - left) << " of " << wanted << " px in a "
             << w << "x" << h << " field";
+        // The skin's look, as the search field has it: light text on a field as dark as the panels.
+        EXPECT_LT(backLight, 80) << shot << ": the field's background";
+        EXPECT_GT(inkLight, 200) << shot << ": the text's colour";
         EXPECT_FALSE(editor->parent.screenshot(shot).empty());
         editor->parent.key(field, "Escape");
         EXPECT_TRUE(keditor::pollUntil(pump, [] { return editor->manager().getEditWindow() == nullptr; }));
