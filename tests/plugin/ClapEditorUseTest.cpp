@@ -2,7 +2,8 @@
 // one editor for every case: typed text shows whole in each of the three text fields (a value
 // box's, "Enter Value..." and the Browser's search), every Settings row opens its values where it
 // is drawn and a choice sets the preference (the window size resizes the window), a tip says what
-// the page says, and the keyboard, the wheels and the preset name box show their state.
+// the page says, the keyboard, the wheels and the preset name box show their state, and showing
+// the Settings page again repeats no log line.
 #include "EditorGestures.h"
 #include "ShippedEditor.h"
 
@@ -195,6 +196,23 @@ TEST_F(ClapEditorUse, EverySettingsRowOpensItsValuesWhereItIsDrawnAndAChoiceSets
         EXPECT_TRUE(choose(box, before)) << "back to " << before << ", now " << record.value;
     }
     EXPECT_FLOAT_EQ(editor->manager().getGuiScale(), 1.0f);
+    editor->showPage(0);
+}
+
+// The Settings page names a preference it does not show once, not each time it is shown again.
+TEST_F(ClapEditorUse, SettingsShownAgainLogsNoRepeatedLines) {
+    const char* const line = "preference FontSize for control Font will not be shown in menu";
+    editor->showPage(pageNamed("Settings"));
+    pump();
+    const int first = editor->log.count(line);
+    EXPECT_LE(first, 1);
+    for (int again = 0; again < 2; ++again) {
+        editor->showPage(pageNamed("Oscillators"));
+        pump();
+        editor->showPage(pageNamed("Settings"));
+        pump();
+    }
+    EXPECT_EQ(editor->log.count(line), first);
     editor->showPage(0);
 }
 
