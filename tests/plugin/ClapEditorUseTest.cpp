@@ -228,6 +228,7 @@ TEST_F(ClapEditorUse, ATipSaysWhatThePageSays) {
                  {"Oscillators", "KvOsc1_TMode", "Tune mode", "KvOsc1_TMode"},
                  {"Voice", "Kvmain_CcOp", "Level", "Kvmain_CcOpV"}};
     AM_AGG_ViewMan& m = editor->manager();
+    const int portWarnings = editor->log.count("exceeds port");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.control);
         editor->showPage(pageNamed(c.page));
@@ -244,6 +245,7 @@ TEST_F(ClapEditorUse, ATipSaysWhatThePageSays) {
     }
     const std::string level = m.getHoverTip().getText();
     EXPECT_EQ(level.back(), '%') << level << ": the unit the box shows";
+    EXPECT_EQ(editor->log.count("exceeds port"), portWarnings) << "a tip asks no control for a port it lacks";
     editor->parent.move(editor->window(), 4, 4);
     pump();
     editor->showPage(0);
