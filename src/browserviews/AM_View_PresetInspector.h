@@ -170,6 +170,10 @@ private:
     void invalidateChildLayout();
     void showMeta(const AM_Presets::PresetMeta& record, AM_Presets::Database& db);
     void showText(AM_View_Header* header, const std::string& text);
+    // The path row shows the whole path, wrapped after its separators, as many lines tall as it needs.
+    void showPath(const std::string& path);
+    // A line-breaking label as tall as its lines at the measuring context.
+    void fitToLines(AM_View_Label& label);
     void fillTagLine(AM_View_Header* header, const std::vector<std::int64_t>& tagIDs, int nameMode,
                      std::int64_t groupID);
     AM_View_Header* makeHeader(const std::string& title);

@@ -94,6 +94,7 @@ void AM_View_PresetInspector::rebuild() {
 
     nameLabel = makeRowLabel("Name", "name", kNameBackground);
     pathLabel = makeRowLabel("Path", "path", kPathBackground);
+    pathLabel->setLineBreaking(true, layoutLineHeight);
     bankLabel = makeRowLabel("Bank", "bank", kAuthorBackground);
     authorLabel = makeRowLabel("Author", "by", kAuthorBackground);
     addSpacer();
@@ -226,7 +227,7 @@ void AM_View_PresetInspector::refresh() {
     ++refreshCount;
     if (list->selection().size() >= 2) {
         if (nameLabel) nameLabel->setText("[Multiple Selection]");
-        if (pathLabel) pathLabel->setText("");
+        showPath("");
         if (authorLabel) authorLabel->setVisible(false, kAllLayers, false);
         if (bankLabel) bankLabel->setVisible(false, kAllLayers, false);
         invalidateChildLayout();
@@ -240,10 +241,10 @@ void AM_View_PresetInspector::refresh() {
         nameLabel->setText(entry->name.c_str());
         nativePreset = entry->extension == ".vkp";
         const std::string path = entry->folder.empty() ? entry->databaseFolder : entry->folder.string();
-        if (pathLabel) pathLabel->setText(path.c_str());
+        showPath(path);
     } else {
         if (nameLabel) nameLabel->setText(list->currentName().c_str());
-        if (pathLabel) pathLabel->setText("[Loaded]");
+        showPath("[Loaded]");
     }
     if (authorLabel && bankLabel) {
         std::optional<AM_Presets::PresetMeta> record;
@@ -311,9 +312,25 @@ void AM_View_PresetInspector::showText(AM_View_Header* header, const std::string
     auto* label = header ? dynamic_cast<AM_View_Label*>(header->getFirstChildControl()) : nullptr;
     if (!label) return;
     label->setLongText(text);
-    if (AM_Context* context = measuringContext()) label->splitLines(*context);
-    const AM_Rect& b = label->getBounds();
-    label->setBounds({b.x, b.y, b.width, static_cast<float>(label->getLines().size()) * layoutLineHeight});
+    fitToLines(*label);
+}
+
+void AM_View_PresetInspector::fitToLines(AM_View_Label& label) {
+    if (AM_Context* context = measuringContext()) label.splitLines(*context);
+    const AM_Rect& b = label.getBounds();
+    label.setBounds({b.x, b.y, b.width, static_cast<float>(label.getLines().size()) * layoutLineHeight});
+}
+
+void AM_View_PresetInspector::showPath(const std::string& path) {
+    if (!pathLabel) return;
+    pathLabel->setText(path.c_str());
+    pathLabel->setLongText(path); // whole, also beyond the short text's bytes
+    fitToLines(*pathLabel);
+    // An empty row keeps its line.
+    if (pathLabel->getLines().empty()) {
+        const AM_Rect& b = pathLabel->getBounds();
+        pathLabel->setBounds({b.x, b.y, b.width, layoutLineHeight});
+    }
 }
 
 void AM_View_PresetInspector::showMeta(const AM_Presets::PresetMeta& record, AM_Presets::Database& db) {

@@ -7,6 +7,7 @@
 #include "graphics/AM_Colour.h"
 #include "platform/AM_NativeDialogs.h"
 #include "platform/AM_NativeText.h"
+#include "gui/AM_FontControl.h"
 #include "gui/AM_ViewControl.h"
 #include "platform/AM_WindowsWindow.h"
 #include "platform/x11/AM_X11EditField.h"
@@ -26,6 +27,16 @@ std::string& exchangeText() {
 std::string requestText(const char* buffer, int32_t maxLength) {
     if (!buffer) return {};
     return std::string(buffer, strnlen(buffer, static_cast<std::size_t>(std::max(maxLength, 0))));
+}
+
+// The field's background (0xRRGGBB): the control's own first colour, else that of the nearest
+// control around it that paints one, so that the field looks like the panel it opens on (a value
+// box paints no background of its own); white outside any.
+uint32_t editFieldBackground(const AM_ViewControl* control) {
+    for (const AM_ViewControl* c = control; c; c = c->getParentControl())
+        if (const AM_Colour* colour = c->getColour(0); colour && colour->getAlpha() >= 0.5f)
+            return colour->getRGBA32() >> 8;
+    return 0xFFFFFF;
 }
 
 } // namespace
@@ -91,13 +102,14 @@ void AM_AGG_ViewMan::beginTextInput(AM_ViewControl* control, int32_t maxLength, 
     const std::string text = buffer ? requestText(buffer, getTextInputMaxLength()) : std::string(initialText ? initialText : "");
     exchangeText() = text;
 
-    uint32_t background = 0xFFFFFF;
-    if (AM_Colour* colour = control ? control->getColour(0) : nullptr) background = colour->getRGBA32() >> 8;
+    // The control's own face (a control without one draws in the default face, as the field does).
+    const auto* fontControl = dynamic_cast<const AM_FontControl*>(control);
     const AM_Rect device = context->toDeviceRect(field);
     editField = AM_X11::EditField::open(
         window ? window->getHandle() : getDialogParent(), static_cast<int>(std::lround(device.x)),
         static_cast<int>(std::lround(device.y)), static_cast<int>(std::lround(device.width)),
-        static_cast<int>(std::lround(device.height)), 15.0f * getGuiScale(), background, text, [this](bool commit) {
+        static_cast<int>(std::lround(device.height)), fontControl ? fontControl->getFont() : nullptr,
+        15.0f * getGuiScale(), editFieldBackground(control), text, [this](bool commit) {
             if (commit) commitTextInput(true);
             else abortTextInput(true);
         });

@@ -8,11 +8,12 @@
 
 AM_PageWords AM_pageWords(AM_ViewControl& control) {
     AM_PageWords words;
-    const ParameterInfo* info = control.getParamInfo(0);
+    // Siblings without ports (headers, labels) are skipped before asking, which would log.
+    const ParameterInfo* info = control.getNumPorts() > 0 ? control.getParamInfo(0) : nullptr;
     AM_ViewControl* parent = control.getParentControl();
     if (!info || !parent) return words;
     const auto sameParameter = [info](AM_ViewControl& c) {
-        const ParameterInfo* other = c.getParamInfo(0);
+        const ParameterInfo* other = c.getNumPorts() > 0 ? c.getParamInfo(0) : nullptr;
         return other && other->ParamID == info->ParamID;
     };
     AM_Rect cell = control.getBounds();

@@ -15,7 +15,7 @@ namespace {
 constexpr float kMeasureHeight = 1.0e6f;
 
 bool isLabelBreakAfter(char c) {
-    return c == ' ' || c == ',' || c == '-' || c == '.' || c == ':' || c == ';';
+    return c == ' ' || c == ',' || c == '-' || c == '.' || c == ':' || c == ';' || c == '/' || c == '\\';
 }
 
 // The paragraphs of text between runs of CR and LF.

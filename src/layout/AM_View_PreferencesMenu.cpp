@@ -122,8 +122,11 @@ void AM_View_PreferencesMenu::rebuildGroups() {
     for (AM_PreferenceRecord* r = store ? store->firstList() : nullptr; r; r = r->next) {
         if (isControlIgnored(r->group) || isPreferenceIgnored(r->name)) continue;
         if (!prefsHasValues(*r)) {
-            AM_printMessage("preference %s for control %s will not be shown in menu because there are no values defined",
-                            r->name, r->group);
+            if (std::find(reportedWithoutValues.begin(), reportedWithoutValues.end(), r) == reportedWithoutValues.end()) {
+                reportedWithoutValues.push_back(r);
+                AM_printMessage("preference %s for control %s will not be shown in menu because there are no values defined",
+                                r->name, r->group);
+            }
             continue;
         }
         for (const DisplayName& entry : displayNames)

@@ -114,6 +114,8 @@ private:
     std::vector<ValueDisplayName> valueDisplayNames;
     std::vector<std::string> ignoredGroups, ignoredPreferences;
     std::vector<std::pair<const AM_PreferenceRecord*, std::string>> shownNames; // display-name copies
+    // The records without values already logged: each is named once, not on every showing.
+    std::vector<const AM_PreferenceRecord*> reportedWithoutValues;
     std::vector<ValueBox> valueBoxes;
     AM_PreferenceRecord* editedRecord = nullptr;
     AM_Rect contentRect;

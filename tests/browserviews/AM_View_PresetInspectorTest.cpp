@@ -135,6 +135,33 @@ TEST(AM_View_PresetInspector, RefreshShowsEachPresetSituation) {
     }
 }
 
+// A path longer than the column shows whole: wrapped after its separators, on as many lines as it
+// needs, and the rows below move down.
+TEST(AM_View_PresetInspector, ALongPathWrapsAfterItsSeparatorsAndTheRowsBelowMoveDown) {
+    InspectorRig t(true, {0, 0, 120, 300});
+    t.lib.makeCurrent(t.lib.localDir / "Bass" / "Deep" / "Low.vkp");
+    t.start();
+    t.inspector->getStack()->layout(t.measuring, t.inspector->getBounds());
+    AM_View_Label* path = t.inspector->getPathLabel();
+    const std::string whole = (t.lib.localDir / "Bass" / "Deep").string();
+    ASSERT_EQ(inspectorLabelText(path), whole);
+    const std::vector<std::string>& lines = path->getLines();
+    ASSERT_GE(lines.size(), 2u) << whole;
+    std::string joined;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        joined += lines[i];
+        t.measuring.setFontSize(path->getFontSize());
+        EXPECT_LE(t.measuring.getTextWidthInUnits(lines[i]), path->getBounds().width) << lines[i];
+        if (i + 1 < lines.size()) {
+            EXPECT_NE(std::string("/-.").find(lines[i].back()), std::string::npos) << lines[i] << ": broken after a separator";
+        }
+    }
+    EXPECT_EQ(joined, whole) << "nothing left out";
+    const AM_Rect row = path->getBounds();
+    EXPECT_FLOAT_EQ(row.height, 16.0f * static_cast<float>(lines.size()));
+    EXPECT_GE(t.inspector->getBankLabel()->getBounds().y, row.y + row.height) << "the next row below the path";
+}
+
 TEST(AM_View_PresetInspector, AMissingListEntryKeepsTheRowsAsTheyWere) {
     InspectorRig t;
     t.lib.list().setCurrentPreset("Gone", "vkp", 999999);

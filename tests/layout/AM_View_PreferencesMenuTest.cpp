@@ -112,7 +112,8 @@ TEST(AM_View_PreferencesMenu, GroupsGatherListedControlsSortedAndLeaveIgnoredOne
     EXPECT_EQ(rowNames(*rig.page, *rig.group("Other")), std::vector<std::string>{"Lonely"});
     EXPECT_EQ(rig.group("Slider 3"), nullptr);
     EXPECT_EQ(rig.group("AllViews"), nullptr) << "KeyControl is ignored by itself";
-    EXPECT_EQ(log.count("preference Empty for control Other will not be shown in menu because there are no values defined"), 2);
+    EXPECT_EQ(log.count("preference Empty for control Other will not be shown in menu because there are no values defined"), 1)
+        << "named once, however often the groups are rebuilt";
 
     const auto& ignored = rig.page->getIgnoredPreferences();
     for (const char* name : {"LayerSelector", "KeyControl", "NKS Colour Fit", "NKS Auto Map", "Auto Tag Features",

@@ -183,10 +183,16 @@ TEST_F(TextInputWindowTest, DialogWindowsTakeTypingAndClicksOnTheirButtons) {
     EXPECT_FALSE(target->ends[0].cancelled);
     EXPECT_EQ(manager->getDialogWindow(), nullptr);
 
-    // "Save Preset": Tab moves to the author field, Escape is Cancel.
+    // "Save Preset": the prefilled name is selected, so typing replaces it; Tab moves to the author
+    // field, Escape is Cancel.
     shown = 0;
     manager->showSavePresetDialog("Main", "Glass Bells", 0);
     ASSERT_TRUE(until([&] { return shown != 0; }));
+    host.sendKey(shown, XK_K);
+    ASSERT_TRUE(until([&] {
+        const auto* d = manager->getDialogWindow();
+        return d && d->getItemText(1003) == std::string("k");
+    })) << "the typed name in place of the one shown";
     host.sendKey(shown, XK_Tab);
     host.sendKey(shown, XK_J);
     ASSERT_TRUE(until([&] {

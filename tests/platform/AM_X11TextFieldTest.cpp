@@ -10,6 +10,7 @@
 
 #include <X11/keysym.h>
 
+#include <cstring>
 #include <string>
 
 namespace textfieldtest {
@@ -41,6 +42,79 @@ TEST(AM_X11TextField, ALineShowsInAFieldLowerThanItsFontAndScrollsToTheCaret) {
     AM_AGG_Context start(60, 21);
     field.draw(start, {0, 0, 60, 21}, 15.0f, 0xFFFFFFFFu, true);
     EXPECT_GT(inkBetween(start, 21, 2, 20), 10) << "the beginning with the caret at Home";
+}
+
+// Dark pixels in the rows from y0 to y1 across the whole context.
+int inkInRows(const AM_AGG_Context& c, int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = 0; x < c.getRowLength(); ++x) {
+            const std::uint32_t p = c.getPixels()[y * c.getRowLength() + x];
+            n += ((p >> 16) & 0xff) < 0x60 && ((p >> 8) & 0xff) < 0x60 && (p & 0xff) < 0x60;
+        }
+    return n;
+}
+
+// The Save dialog's description: a long line wraps into rows no wider than the field, at blanks
+// (inside a word only where the word alone is too wide), and the rows hold the whole text.
+TEST(AM_X11TextField, AMultiLineFieldWrapsLongLinesIntoRowsThatHoldTheWholeText) {
+    ktest::WindowFont font;
+    constexpr float kRoom = 410.0f; // 416 px wide, less frame and margins
+    const struct {
+        const char* title;
+        std::string text;
+        std::size_t minRows;
+    } cases[] = {
+        {"words", "A warm evolving pad with a slow filter sweep, a soft attack and a long release that "
+                  "rings on for seconds; best played in chords low on the keyboard with the mod wheel up.", 2},
+        {"one long word", std::string(120, 'x'), 2},
+        {"short lines", "One\r\nTwo", 2},
+        {"a line that fits", "Short", 1},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.title);
+        AM_X11::TextField field(true);
+        field.setText(k.text);
+        AM_AGG_Context c(416, 90);
+        c.setFontSize(13.0f);
+        const auto rows = field.rows(c, kRoom);
+        EXPECT_GE(rows.size(), k.minRows);
+        std::string joined;
+        std::size_t at = 0;
+        for (const auto& [from, to] : rows) {
+            EXPECT_LE(c.getTextWidth(k.text.substr(from, to - from).c_str()), kRoom) << k.text.substr(from, to - from);
+            EXPECT_GE(from, at) << "rows in order";
+            joined += k.text.substr(at, to - at);
+            at = to;
+        }
+        EXPECT_EQ(joined, k.text) << "nothing left out";
+    }
+}
+
+TEST(AM_X11TextField, AWrappedDescriptionShowsOnItsRowsAndScrollsDownToTheCaret) {
+    ktest::WindowFont font;
+    std::string text;
+    for (int i = 0; i < 12; ++i)
+        text += "another phrase of the description ";
+    AM_X11::TextField field(true);
+    field.setText(text); // caret at the end
+    AM_AGG_Context c(416, 90);
+    field.draw(c, {0, 0, 416, 90}, 13.0f, 0xFFFFFFFFu, true);
+    const int line = static_cast<int>(AM_X11::TextField::lineHeightFor(13.0f));
+    for (int row = 0; row < 4; ++row)
+        EXPECT_GT(inkInRows(c, 3 + row * line, 3 + (row + 1) * line), 30) << "row " << row << " drawn";
+    // Unfocused, with the caret at the end: the last rows the field holds, as a field holding only them draws them.
+    AM_AGG_Context last(416, 90);
+    field.draw(last, {0, 0, 416, 90}, 13.0f, 0xFFFFFFFFu, false);
+    const auto rows = field.rows(c, 410.0f);
+    const std::size_t shown = static_cast<std::size_t>((90 - 4) / line);
+    ASSERT_GT(rows.size(), shown) << "more rows than the field shows";
+    AM_X11::TextField tail(true);
+    tail.setText(text.substr(rows[rows.size() - shown].first));
+    AM_AGG_Context alone(416, 90);
+    tail.draw(alone, {0, 0, 416, 90}, 13.0f, 0xFFFFFFFFu, false);
+    EXPECT_EQ(std::memcmp(last.getPixels(), alone.getPixels(), sizeof(std::uint32_t) * 416 * 90), 0)
+        << "scrolled down to the caret's row";
 }
 
 TEST(AM_X11EditField, TheFieldGrowsToItsFontAboutTheControlAndStaysInsideTheEditor) {

@@ -2,7 +2,8 @@
 // one editor for every case: typed text shows whole in each of the three text fields (a value
 // box's, "Enter Value..." and the Browser's search), every Settings row opens its values where it
 // is drawn and a choice sets the preference (the window size resizes the window), a tip says what
-// the page says, and the keyboard, the wheels and the preset name box show their state.
+// the page says, the keyboard, the wheels and the preset name box show their state, and showing
+// the Settings page again repeats no log line.
 #include "EditorGestures.h"
 #include "ShippedEditor.h"
 
@@ -38,6 +39,12 @@ bool nearColour(std::uint32_t a, std::uint32_t b, int tolerance) {
             tolerance)
             return false;
     return true;
+}
+
+// 0 (black) .. 255 (white), as the eye weighs red, green and blue.
+int useLightness(std::uint32_t argb) {
+    return (30 * static_cast<int>((argb >> 16) & 0xff) + 59 * static_cast<int>((argb >> 8) & 0xff) +
+            11 * static_cast<int>(argb & 0xff)) / 100;
 }
 
 class ClapEditorUse : public ::testing::Test {
@@ -78,16 +85,18 @@ protected:
         measure.setFontSize(fontSize);
         const float wanted = measure.getTextWidth(text.c_str());
         ASSERT_GT(wanted, 0.0f);
-        int left = w, right = -1, ink = 0;
+        int left = w, right = -1, ink = 0, backLight = 0, inkLight = 0;
         const auto measured = [&] {
             const std::vector<std::uint32_t> p = editor->parent.pixels(field, w, h);
             if (p.size() != static_cast<std::size_t>(w * h)) return false;
             const std::uint32_t back = p[static_cast<std::size_t>(2 * w + 2)];
-            left = w, right = -1, ink = 0;
+            backLight = useLightness(back);
+            left = w, right = -1, ink = 0, inkLight = 0;
             for (int y = 2; y < h - 2; ++y)
                 for (int x = 2; x < w - 2; ++x)
-                    if (!nearColour(p[static_cast<std::size_t>(y * w + x)], back, 90)) {
+                    if (const std::uint32_t at = p[static_cast<std::size_t>(y * w + x)]; !nearColour(at, back, 90)) {
                         ++ink;
+                        inkLight = std::max(inkLight, useLightness(at));
                         left = std::min(left, x), right = std::max(right, x);
                     }
             return ink > 20 && right - left >= static_cast<int>(wanted * 0.8f);
@@ -95,6 +104,9 @@ protected:
         EXPECT_TRUE(keditor::pollUntil(pump, measured))
             << shot << ": " << ink << " ink pixels over " << (right - left) << " of " << wanted << " px in a "
             << w << "x" << h << " field";
+        // The skin's look, as the search field has it: light text on a field as dark as the panels.
+        EXPECT_LT(backLight, 80) << shot << ": the field's background";
+        EXPECT_GT(inkLight, 200) << shot << ": the text's colour";
         EXPECT_FALSE(editor->parent.screenshot(shot).empty());
         editor->parent.key(field, "Escape");
         EXPECT_TRUE(keditor::pollUntil(pump, [] { return editor->manager().getEditWindow() == nullptr; }));
@@ -187,6 +199,23 @@ TEST_F(ClapEditorUse, EverySettingsRowOpensItsValuesWhereItIsDrawnAndAChoiceSets
     editor->showPage(0);
 }
 
+// The Settings page names a preference it does not show once, not each time it is shown again.
+TEST_F(ClapEditorUse, SettingsShownAgainLogsNoRepeatedLines) {
+    const char* const line = "preference FontSize for control Font will not be shown in menu";
+    editor->showPage(pageNamed("Settings"));
+    pump();
+    const int first = editor->log.count(line);
+    EXPECT_LE(first, 1);
+    for (int again = 0; again < 2; ++again) {
+        editor->showPage(pageNamed("Oscillators"));
+        pump();
+        editor->showPage(pageNamed("Settings"));
+        pump();
+    }
+    EXPECT_EQ(editor->log.count(line), first);
+    editor->showPage(0);
+}
+
 // A tip names a control as the page does and shows its value as its box does.
 TEST_F(ClapEditorUse, ATipSaysWhatThePageSays) {
     const struct {
@@ -199,6 +228,7 @@ TEST_F(ClapEditorUse, ATipSaysWhatThePageSays) {
                  {"Oscillators", "KvOsc1_TMode", "Tune mode", "KvOsc1_TMode"},
                  {"Voice", "Kvmain_CcOp", "Level", "Kvmain_CcOpV"}};
     AM_AGG_ViewMan& m = editor->manager();
+    const int portWarnings = editor->log.count("exceeds port");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.control);
         editor->showPage(pageNamed(c.page));
@@ -215,6 +245,7 @@ TEST_F(ClapEditorUse, ATipSaysWhatThePageSays) {
     }
     const std::string level = m.getHoverTip().getText();
     EXPECT_EQ(level.back(), '%') << level << ": the unit the box shows";
+    EXPECT_EQ(editor->log.count("exceeds port"), portWarnings) << "a tip asks no control for a port it lacks";
     editor->parent.move(editor->window(), 4, 4);
     pump();
     editor->showPage(0);

@@ -307,4 +307,36 @@ TEST(Vst3EditorWindow, HostChangesMoveTheDrawnControlsAndADragStartsFromThem) {
     EXPECT_EQ(frame.refs, 0);
 }
 
+// A right-click on the editor's background, as a host passes it to the view's window, opens the
+// window-size menu; a size chosen there reaches the host as the frame's new size.
+TEST(Vst3EditorWindow, ABackgroundRightClickOpensTheSizeMenuAndASizeResizesTheFrame) {
+    std::string why;
+    ASSERT_TRUE(HostWindow::serverRunning(&why)) << why;
+    keditor::Scene scene;
+    HostWindow& parent = scene.parent;
+    vtest::Handler handler;
+    TestFrame frame;
+    vtest::Instance vst;
+    ASSERT_EQ(vst.controller->setComponentHandler(&handler), kResultOk);
+    IPlugView* view = vst.controller->createView("editor");
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->setFrame(&frame), kResultOk);
+    ASSERT_EQ(view->attached(parent.handle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+    const keditor::XWindowId editor = editorWindowOf(view);
+    ASSERT_TRUE(keditor::pollUntil([&] { frame.run(); }, [&] { return scene.painted(editor); }));
+    const std::string bigger = "110% - " + std::to_string(keditor::kSkinWidth * 11 / 10) + " x " +
+                               std::to_string(keditor::kSkinHeight * 11 / 10);
+    frame.resizes.clear();
+    const std::vector<std::string> offered =
+        keditor::chooseFromMenuAt(parent, editor, [&] { frame.run(); }, 5, keditor::kSkinHeight - 5, bigger);
+    EXPECT_NE(std::find(offered.begin(), offered.end(), bigger), offered.end()) << "the size menu";
+    ASSERT_TRUE(keditor::pollUntil([&] { frame.run(); }, [&] { return !frame.resizes.empty(); }));
+    EXPECT_EQ(std::make_pair(frame.resizes.back().getWidth(), frame.resizes.back().getHeight()),
+              std::make_pair(keditor::kSkinWidth * 11 / 10, keditor::kSkinHeight * 11 / 10));
+    ASSERT_EQ(view->removed(), kResultOk);
+    view->setFrame(nullptr);
+    view->release();
+    vst.controller->setComponentHandler(nullptr);
+}
+
 } // namespace

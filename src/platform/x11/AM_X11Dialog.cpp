@@ -159,7 +159,7 @@ public:
     void focusItem(int32_t item) override {
         const int i = indexOf(item);
         if (i < 0 || !fields[static_cast<std::size_t>(i)]) return;
-        focused = i;
+        focus(i);
         redraw();
     }
 
@@ -204,6 +204,13 @@ public:
     }
 
 private:
+    // A single-line field taken by the keyboard has its text selected, so that typing replaces it
+    // (a prefilled name); a multi-line one keeps its caret, so that typing adds to its lines.
+    void focus(int i) {
+        focused = i;
+        TextField& field = *fields[static_cast<std::size_t>(i)];
+        if (!field.isMultiLine()) field.selectAll();
+    }
     int indexOf(int32_t item) const {
         for (std::size_t i = 0; i < spec.items.size(); ++i)
             if (spec.items[i].id == item && spec.items[i].kind != ItemSpec::kLabel) return static_cast<int>(i);
@@ -243,7 +250,7 @@ private:
             for (int step = 1; step <= n; ++step) {
                 const int i = (std::max(focused, 0) + ((k.state & ShiftMask) ? n - step : step)) % n;
                 if (fields[static_cast<std::size_t>(i)]) {
-                    focused = i;
+                    focus(i);
                     break;
                 }
             }

@@ -11,11 +11,12 @@ namespace AM_X11 {
 
 class EditField::Impl final : public EventHandler {
 public:
-    Impl(Backend& b, Window parent, const Place& place, float size, uint32_t bg, const std::string& text,
-         std::function<void(bool)> end)
+    Impl(Backend& b, Window parent, const Place& place, AM_Font* font, float size, uint32_t bg,
+         const std::string& text, std::function<void(bool)> end)
         : backend(b), width(place.width), height(place.height), fontSize(size), background(bg << 8 | 0xFFu),
           onEnd(std::move(end)), context(width, height) {
         const int x = place.x, y = place.y;
+        context.setFont(font);
         field.setText(text);
         field.selectAll();
         Display* dpy = backend.display();
@@ -125,14 +126,14 @@ EditField::Place EditField::fit(int x, int y, int width, int height, float fontS
 }
 
 std::unique_ptr<EditField> EditField::open(AM_WindowHandle parent, int x, int y, int width, int height,
-                                           float fontSize, uint32_t background, const std::string& text,
-                                           std::function<void(bool)> onEnd) {
+                                           AM_Font* font, float fontSize, uint32_t background,
+                                           const std::string& text, std::function<void(bool)> onEnd) {
     Backend* backend = Backend::instance();
     if (!backend) return nullptr;
     XWindowAttributes frame{};
     if (!parent || !XGetWindowAttributes(backend->display(), toWindow(parent), &frame)) frame = {};
     const Place place = fit(x, y, width, height, fontSize, frame.width, frame.height);
-    auto impl = std::make_unique<Impl>(*backend, toWindow(parent), place, fontSize, background, text,
+    auto impl = std::make_unique<Impl>(*backend, toWindow(parent), place, font, fontSize, background, text,
                                        std::move(onEnd));
     if (!impl->win) return nullptr;
     return std::unique_ptr<EditField>(new EditField(std::move(impl)));

@@ -67,6 +67,38 @@ std::vector<std::pair<std::size_t, std::size_t>> TextField::lines() const {
     return out;
 }
 
+std::vector<std::pair<std::size_t, std::size_t>> TextField::rows(AM_AGG_Context& c, float room) const {
+    const auto all = lines();
+    if (!multi) return all;
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    const auto width = [&](std::size_t from, std::size_t to) { return c.getTextWidth(value.substr(from, to - from).c_str()); };
+    for (const auto& [lineStart, lineEnd] : all) {
+        std::size_t start = lineStart;
+        while (width(start, lineEnd) > room) {
+            // The longest run of whole words (each with the blanks after it) that fits.
+            std::size_t cut = start;
+            for (std::size_t at = start; at < lineEnd;) {
+                std::size_t wordEnd = value.find(' ', at);
+                wordEnd = wordEnd == std::string::npos || wordEnd >= lineEnd ? lineEnd : wordEnd;
+                while (wordEnd < lineEnd && value[wordEnd] == ' ') ++wordEnd;
+                const std::size_t inkEnd = value.find_last_not_of(' ', wordEnd - 1) + 1;
+                if (width(start, std::max(inkEnd, at)) > room) break;
+                cut = at = wordEnd;
+            }
+            if (cut == start) {
+                // One word wider than the room: as many characters as fit, at least one.
+                cut = next(start);
+                while (cut < lineEnd && width(start, next(cut)) <= room) cut = next(cut);
+            }
+            if (cut >= lineEnd) break;
+            out.emplace_back(start, cut);
+            start = cut;
+        }
+        out.emplace_back(start, lineEnd);
+    }
+    return out;
+}
+
 TextField::Result TextField::handleKey(unsigned long sym, unsigned state, const std::string& typed) {
     const bool shift = (state & ShiftMask) != 0;
     const auto lineOf = [this](std::size_t at) {
@@ -129,8 +161,19 @@ void TextField::draw(AM_AGG_Context& c, const AM_Rect& r, float fontSize, uint32
     c.setFontSize(fontSize);
     const float lineHeight = lineHeightFor(fontSize);
     const float room = inner.width - 6;
-    const auto all = lines();
+    const auto all = rows(c, room);
     const std::size_t from = std::min(anchor, caret), to = std::max(anchor, caret);
+    // The caret's row: at a wrap it begins the next row; at a line's end it stays on that line.
+    const auto caretOn = [&](std::size_t n) {
+        const bool wrapsOn = n + 1 < all.size() && all[n + 1].first == all[n].second;
+        return caret >= all[n].first && (caret < all[n].second || (caret == all[n].second && !wrapsOn));
+    };
+    std::size_t caretRow = 0;
+    for (std::size_t n = 0; n < all.size(); ++n)
+        if (caretOn(n)) caretRow = n;
+    // Rows below the field scroll up until the caret's row is the last one shown.
+    const std::size_t shown = std::max<std::size_t>(1, static_cast<std::size_t>((r.height - 4) / lineHeight));
+    const std::size_t first = multi && caretRow >= shown ? caretRow + 1 - shown : 0;
     // Light text on a dark field (a control's own colour), dark text on a light one.
     const float luminance = 0.30f * static_cast<float>(background >> 24) +
                             0.59f * static_cast<float>((background >> 16) & 0xff) +
@@ -140,18 +183,19 @@ void TextField::draw(AM_AGG_Context& c, const AM_Rect& r, float fontSize, uint32
     // Nothing is drawn outside the frame: a longer line runs on under it, scrolled to the caret.
     c.pushClipRect();
     c.intersectClipRect(inner);
-    for (std::size_t n = 0; n < all.size(); ++n) {
+    for (std::size_t n = first; n < all.size(); ++n) {
         // Named copies, not structured bindings: clang before 16 cannot capture bindings in a lambda.
         const std::size_t start = all[n].first, end = all[n].second;
-        const float top = multi ? r.y + 3 + lineHeight * static_cast<float>(n) : r.y + (r.height - lineHeight) / 2;
+        const float top = multi ? r.y + 3 + lineHeight * static_cast<float>(n - first)
+                                : r.y + (r.height - lineHeight) / 2;
         if (multi && top + lineHeight > r.y + r.height + 1) break;
         const std::string line = value.substr(start, end - start);
         const auto widthTo = [&](std::size_t at) {
             return c.getTextWidth(value.substr(start, std::clamp(at, start, end) - start).c_str());
         };
         const float lineWidth = c.getTextWidth(line.c_str());
-        const bool caretHere = caret >= start && caret <= end;
-        const float scroll = caretHere ? std::max(0.0f, widthTo(caret) + 2 - room) : 0.0f;
+        const bool caretHere = caretOn(n);
+        const float scroll = caretHere && !multi ? std::max(0.0f, widthTo(caret) + 2 - room) : 0.0f;
         const float left = r.x + 4 - scroll;
         if (focused && from < to && from <= end && to >= start) {
             const float x0 = left + widthTo(from), x1 = left + widthTo(to) + (to > end ? 4.0f : 0.0f);

@@ -33,7 +33,12 @@ public:
     Result handleKey(unsigned long sym, unsigned state, const std::string& typed);
     // Byte ranges of the lines.
     std::vector<std::pair<std::size_t, std::size_t>> lines() const;
-    // Lines longer than the rectangle scroll so that the caret stays in view; nothing is shortened.
+    // Byte ranges of the rows drawn in a field with room pixels for text at the context's font and
+    // size: a single-line field's one line; a multi-line field's lines wrapped after blanks (inside
+    // a word where a word alone is wider than the room), so that no row is wider than the room.
+    std::vector<std::pair<std::size_t, std::size_t>> rows(AM_AGG_Context& context, float room) const;
+    // A single line longer than the rectangle scrolls so that the caret stays in view; a multi-line
+    // field wraps its lines and scrolls down to the caret's row; nothing is shortened.
     void draw(AM_AGG_Context& context, const AM_Rect& rect, float fontSize, uint32_t background, bool focused) const;
     // The height of one line of text at fontSize (pixels).
     static float lineHeightFor(float fontSize);
