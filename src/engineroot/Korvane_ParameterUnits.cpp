@@ -57,10 +57,11 @@ const UnitRow kUnits[] = {
     {"Seq", 1, T::kTimes, {"Div"}},         // the step rate times Divide
     {"Seq", 1, T::kSnapshot, {"SnMo"}},
     {"Seq", 1, T::kSnapshots, {"SnMD"}}, // per unit of the morph source, or per 8 beats without one
+    {"Seq", 1, T::kDivisor, {"Mul1", "Mul2", "Mul3", "Mul4"}}, // a row steps at the rate / Multiply
     {"PCore", 0, T::kPercent, {"Swing"}},
     {"VCC", 0, T::kPercent, {"Porta", "Porta2", "PRange"}},
     {"VCC", 0, T::kCents, {"FTun"}},
-    {"VCC", 0, T::kSemitones, {"Vc1", "Vc2", "Vc3", "Vc4", "Vc5", "Vc6", "Vc7", "Vc8"}},
+    {"VCC", 0, T::kSemitones, {"Trsp", "Vc1", "Vc2", "Vc3", "Vc4", "Vc5", "Vc6", "Vc7", "Vc8"}},
     {"main", 0, T::kPercent, {"CcOp"}},
 };
 

@@ -16,8 +16,8 @@ namespace AM_ParameterText {
 
 namespace {
 
-// How the number is written: after it ("50%"), after it and a space ("4 steps"), before it and a
-// space ("Snap 2"); Hz turning to kHz and ms to s from 1000 on.
+// How the number is written: after it ("50%"), after it and a space ("4 steps"), before it ("/2",
+// "Snap 2"); Hz turning to kHz and ms to s from 1000 on.
 enum class Shown { kSuffix, kWord, kPrefix, kHertz, kMillis };
 
 struct Unit {
@@ -101,6 +101,7 @@ constexpr Unit kUnits[] = {
     {kTimes, 0, Shown::kSuffix, "x", nullptr, nullptr},
     {kSteps, 0, Shown::kWord, "steps", nullptr, nullptr},
     {kSnapshots, 0, Shown::kWord, "snaps", nullptr, nullptr},
+    {kDivisor, 0, Shown::kPrefix, "/", nullptr, nullptr},
     {kHalfDecibel, 1, Shown::kSuffix, "dB", halfDecibels, doubleDecibels},
     {kPitch, 2, Shown::kHertz, "Hz", pitchToHertz, hertzToPitch},
     {kPitchLow, 3, Shown::kHertz, "Hz", pitchLowToHertz, hertzToPitchLow},
@@ -158,10 +159,17 @@ void writeNumber(char* out, std::size_t size, double value, int decimals, Shown 
         if (!text.empty() && text.back() == '.') text.pop_back();
     }
     if (text == "-0") text = "0";
-    if (shown == Shown::kPrefix)
-        AM_NumberText::format(out, size, "%s %s", unit, text.c_str());
-    else
-        AM_NumberText::format(out, size, shown == Shown::kWord ? "%s %s" : "%s%s", text.c_str(), unit);
+    const std::string_view name(unit);
+    if (shown == Shown::kPrefix) { // a word stands apart ("Snap 2"), a sign does not ("/2")
+        const bool word = !name.empty() && std::isalpha(static_cast<unsigned char>(name.back()));
+        AM_NumberText::format(out, size, word ? "%s %s" : "%s%s", unit, text.c_str());
+    } else if (shown == Shown::kWord) { // "1 step", "4 steps"
+        const bool one = text == "1" || text == "-1";
+        const std::string said(one && name.size() > 1 && name.back() == 's' ? name.substr(0, name.size() - 1) : name);
+        AM_NumberText::format(out, size, "%s %s", text.c_str(), said.c_str());
+    } else {
+        AM_NumberText::format(out, size, "%s%s", text.c_str(), unit);
+    }
 }
 
 std::string_view trimmed(std::string_view s) {

@@ -33,6 +33,7 @@ inline constexpr const char* kSteps = "steps";          // steps per unit of the
 inline constexpr const char* kDoublePercent = "%x2";    // -0.5..0.5 shown as -100..100 %
 inline constexpr const char* kSnapshot = "snap";        // a position among 8 snapshots: 0 = "Snap 1"
 inline constexpr const char* kSnapshots = "snaps";      // a distance in snapshots: "2 snaps"
+inline constexpr const char* kDivisor = "/";            // a rate divided by the value: "/2"
 
 // Writes code's unit and scale into the record's unit and unitScale; an unknown code clears both.
 void setUnit(ParameterInfo& record, const char* code);

@@ -40,7 +40,8 @@ TEST(AM_ParameterText, EachUnitShowsTheQuantityItsValueStandsFor) {
         {"x", 4.0, "4x"},             {"2^x", -1.0, "0.5x"},        {"2^x", 5.0, "32x"},
         {"steps", 4.0, "4 steps"},    {"snaps", -2.5, "-2.5 snaps"}, {"%x2", 0.5, "100%"},
         {"%x2", -0.125, "-25%"},      {"snap", 0.0, "Snap 1"},      {"snap", 7.5, "Snap 8.5"},
-        {"snap", 8.0, "Snap 1"},
+        {"snap", 8.0, "Snap 1"},      {"steps", 1.0, "1 step"},     {"snaps", -1.0, "-1 snap"},
+        {"/", 2.0, "/2"},
         {"", 3.14159, "3.14"},        {"furlongs", -0.001, "0.00"},
     };
     for (const TextCase& c : cases)
@@ -97,6 +98,7 @@ TEST(AM_ParameterText, ATypedTextReadsBackInTheUnitItShows) {
         {"snap", "Snap 3", 2.0},     {"snap", "snap 1.5", 0.5},
         {"snap", "2", 1.0},          {"lagtime", "10.23s", 10.0},
         {"steps", "4 steps", 4.0},   {"2^x", "0.5x", -1.0},
+        {"steps", "1 step", 1.0},    {"/", "/3", 3.0},
     };
     for (const ParseCase& c : cases) {
         double value = -1.0;

@@ -370,6 +370,18 @@ TEST_F(ClapSkinPages, ListValuesShowTheirNames) {
     }
 }
 
+// A whole number with a unit says it beside its rotary switch, as the host does: a transposition
+// in semitones, a sequencer row's rate divisor.
+TEST_F(ClapSkinPages, WholeNumbersShowTheirUnits) {
+    const ShownCase cases[] = {{"VCC", "Trsp", -12.0f, "-12st"}, {"Seq1", "Mul2", 2.0f, "/2"}};
+    for (const ShownCase& c : cases) {
+        SCOPED_TRACE(std::string(c.module) + ":" + c.parameter);
+        auto* box = editor->find<AM_View_Display>(("Kv" + std::string(c.module) + "_" + c.parameter + "V").c_str());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->valueText(c.value), c.shown);
+    }
+}
+
 // The step grid draws what a preset sets and edits the step: a step set to 80 % is redrawn, and a
 // step dragged up rises (the steps are not host parameters: the host sees nothing move). The lamp
 // over a step and the bar under it show the step playing and its value.
