@@ -56,6 +56,14 @@ class Editor:
         self.kind, self.rows, self.bindings, self.colours = kind, rows, bindings, colours
 
 
+class Column:
+    """Cards stacked in one column of a page, one shelf of the packing; with fill, the last card's
+    editor grows down to the page's foot, so the column ends where the page does."""
+
+    def __init__(self, *cards, fill=False):
+        self.cards, self.fill = cards, fill
+
+
 # A card is (title, module, columns, items); an item is (parameter, label, kind) with kind
 # k knob, r rotary switch (whole numbers), m menu (two columns), t text display (two columns),
 # s switch, j input jack (source selector), g slider (a sequencer step).
@@ -108,41 +116,47 @@ PAGES = [
                                      ("Map1", "Map 1", "m"), ("Map2", "Map 2", "m"), ("Map3", "Map 3", "m"),
                                      ("Map4", "Map 4", "m")])]),
     ("Sequencer", [("SEQUENCER CLOCK", "Seq1", 16, [("Time", "Timing", "m"), ("Div", "Divide", "k"),
-                                                     ("gate", "Gate", "m"), ("Mul1", "Lanes 1-2", "r"),
-                                                     ("Mul2", "Lanes 3-4", "r"), ("Mul3", "Lanes 5-6", "r"),
-                                                     ("Mul4", "Lanes 7-8", "r"), ("SnMo", "Morph", "k"),
+                                                     ("gate", "Gate", "m"), ("Mul1", "Row 4", "r"),
+                                                     ("Mul2", "Row 8", "r"), ("Mul3", "Row 12", "r"),
+                                                     ("Mul4", "Row 16", "r"), ("SnMo", "Morph", "k"),
                                                      ("SnMS", "Morph in", "j"), ("SnMD", "Mrph mod", "k")]),
                    ("STEPS", "Seq1", 16, [(f"V{lane}_{step}", "", "g") for lane in range(1, 9)
                                           for step in range(1, 17)])]),
-    ("Effects", [("DISTORTION", "Dist1", 6, [("Type", "Type", "m"), ("Input", "Drive", "k"), ("Output", "Output", "k"),
-                                              ("PreTilt", "Pre tilt", "k"), ("PstTilt", "Post tilt", "k"),
-                                              ("CntFreq", "Centre", "k"), ("Low", "Low", "k"), ("High", "High", "k"),
-                                              ("PostFlt", "Post filter", "m")]),
-                 ("SPRING REVERB", "SpRev1", 4, [("Drive", "Drive", "k"), ("Tone", "Tone", "k"),
-                                                  ("Tension", "Tension", "k"), ("Decay", "Decay", "k"),
-                                                  ("Width", "Width", "k"), ("Dry", "Dry", "k"), ("Wet", "Wet", "k"),
-                                                  ("Shake", "Shake", "k")]),
-                 ("PHASER", "Phase1", 5, [("Type", "Type", "m"), ("Rate", "Rate", "k"), ("FB", "Feedback", "k"),
-                                          ("Stereo", "Stereo", "k"), ("Phase", "Phase", "k"), ("Sync", "Sync", "s"),
-                                          ("Wet", "Wet", "k"), ("Depth", "Depth", "k"), ("Center", "Centre", "k")]),
-                 ("DELAY", "Delay1", 5, [("LDel", "Left", "k"), ("CDel", "Centre", "k"), ("RDel", "Right", "k"),
-                                         ("SVol", "Side vol", "k"), ("CVol", "Ctr vol", "k"), ("FeedB", "Feedback", "k"),
-                                         ("HP", "Low cut", "k"), ("LP", "High cut", "k"), ("Dry", "Dry", "k"),
-                                         ("Wow", "Wow", "k")]),
-                 ("SCOPE", "Scope1", 6, [("Mode", "Mode", "m"), ("Inp", "Input", "m"), ("Mod", "Mod in", "j"),
-                                         ("frq", "Time", "k"),
-                                         ("scl", "Scale", "k"), ("cs1", "Cross 1", "k"), ("cs2", "Cross 2", "k"),
-                                         ("pc", "Crossings", "r"),
-                                         ("Plot", "", Editor("DataGraph", 2, [("Oscilloscope", "Scope1", "Plot"),
-                                                                              ("DoUpdate", "Scope1", "upd")],
-                                                             ("KvField", "KvBorder", "KvAccent", "KvAccent2",
-                                                              "KvDim", "KvTrack")))]),
-                 ("EFFECT GRID", "FXGrid", 4, [("GByp", "Bypass", "s"),
-                                               ("Grid", "", Editor("Grid", 5, [("Grid Structure", "FXGrid", "Grid")],
-                                                                   # an effect that runs is lit in the accent
-                                                                   ("KvField", "KvBorder", "KvTrack", "KvAccent2",
-                                                                    "KvTabText", "KvAccent", "KvHeaderLine", "KvSection",
-                                                                    "KvAccent2", "KvTabText", "KvDim", "KvTrack")))])]),
+    # Three columns: the effects in the grid's order (distortion, spring reverb, delay, then the
+    # phaser), the scope's plot and the effect grid down to the page's foot.
+    ("Effects", [Column(("DISTORTION", "Dist1", 6, [("Type", "Type", "m"), ("Input", "Drive", "k"),
+                                                     ("Output", "Output", "k"), ("PreTilt", "Pre tilt", "k"),
+                                                     ("PstTilt", "Post tilt", "k"), ("CntFreq", "Centre", "k"),
+                                                     ("Low", "Low", "k"), ("High", "High", "k"),
+                                                     ("PostFlt", "Post filter", "m")]),
+                        ("SPRING REVERB", "SpRev1", 6, [("Drive", "Drive", "k"), ("Tone", "Tone", "k"),
+                                                         ("Tension", "Tension", "k"), ("Decay", "Decay", "k"),
+                                                         ("Width", "Width", "k"), ("Dry", "Dry", "k"),
+                                                         ("Wet", "Wet", "k"), ("Shake", "Shake", "k")]),
+                        ("DELAY", "Delay1", 6, [("LDel", "Left", "k"), ("CDel", "Centre", "k"), ("RDel", "Right", "k"),
+                                                ("SVol", "Side vol", "k"), ("CVol", "Ctr vol", "k"),
+                                                ("FeedB", "Feedback", "k"), ("HP", "Low cut", "k"),
+                                                ("LP", "High cut", "k"), ("Dry", "Dry", "k"), ("Wow", "Wow", "k")])),
+                 Column(("PHASER", "Phase1", 5, [("Type", "Type", "m"), ("Rate", "Rate", "k"), ("FB", "Feedback", "k"),
+                                                 ("Stereo", "Stereo", "k"), ("Phase", "Phase", "k"),
+                                                 ("Sync", "Sync", "s"), ("Wet", "Wet", "k"), ("Depth", "Depth", "k"),
+                                                 ("Center", "Centre", "k")]),
+                        ("SCOPE", "Scope1", 5, [("Mode", "Mode", "m"), ("Inp", "Input", "m"), ("Mod", "Mod in", "j"),
+                                                ("frq", "Time", "k"), ("scl", "Scale", "k"), ("cs1", "Cross 1", "k"),
+                                                ("cs2", "Cross 2", "k"), ("pc", "Crossings", "r"),
+                                                ("Plot", "", Editor("DataGraph", 2, [("Oscilloscope", "Scope1", "Plot"),
+                                                                                     ("DoUpdate", "Scope1", "upd")],
+                                                                    ("KvField", "KvBorder", "KvAccent", "KvAccent2",
+                                                                     "KvDim", "KvTrack")))]), fill=True),
+                 Column(("EFFECT GRID", "FXGrid", 4, [("GByp", "Bypass", "s"),
+                                                      ("Grid", "", Editor("Grid", 5, [("Grid Structure", "FXGrid", "Grid")],
+                                                                          # an effect that runs is lit in the accent
+                                                                          ("KvField", "KvBorder", "KvTrack", "KvAccent2",
+                                                                           "KvTabText", "KvAccent", "KvHeaderLine",
+                                                                           "KvSection", "KvAccent2", "KvTabText", "KvDim",
+                                                                           "KvTrack")))]), fill=True)]),
+    # Bands the width of the page: the voices and their tuning, the detune and the global controls,
+    # the outputs.
     ("Voice", [("VOICES", "VCC", 8, [("Voices", "Voices", "m"), ("Voicing", "Voicing", "m"), ("Mode", "Mode", "m"),
                                      ("Prior", "Priority", "m"), ("PortaM", "Glide mode", "m"), ("Porta", "Glide", "k"),
                                      ("Porta2", "Glide 2", "k"), ("PRange", "Glide rng", "k"),
@@ -152,14 +166,14 @@ PAGES = [
                                      ("QtzKeys", "Keys", "r"), ("ContEn", "Cont. env", "s")]),
                ("VOICE DETUNE", "VCC", 8, [(f"Vc{i}", f"Voice {i}", "k") for i in range(1, 9)]),
                ("GLOBAL", "PCore", 8, [("SBase", "Swing base", "m"), ("Swing", "Swing", "k"),
-                                       ("STrig", "Swing trig", "s"), ("CtrlA", "Control A", "m"),
+                                       ("STrig", "Re-trig", "s"), ("CtrlA", "Control A", "m"),
                                        ("CtrlB", "Control B", "m")]),
-               ("OUTPUT", "main", 3, [("CcOp", "Level", "k")]),
-               ("OUTPUT ROUTING", "PhsIV", 7, [("OutSrc1", "Out 1", "j"), ("Out1B", "Out 1 B", "j"),
-                                               ("OutSrc2", "Out 2", "j"), ("Out2B", "Out 2 B", "j"),
-                                               ("FTTmp", "Flt tune", "k"), ("FiltLk", "Filter link", "m"),
-                                               ("Qly", "Quality", "m"), ("FiltHP", "HP mode", "m"),
-                                               ("FiltPr", "Pre-shape", "m")])]),
+               ("OUTPUT ROUTING", "PhsIV", 13, [("OutSrc1", "Out 1", "j"), ("Out1B", "Out 1 B", "j"),
+                                                ("OutSrc2", "Out 2", "j"), ("Out2B", "Out 2 B", "j"),
+                                                ("FTTmp", "Flt tune", "k"), ("FiltLk", "Filter link", "m"),
+                                                ("Qly", "Quality", "m"), ("FiltHP", "HP mode", "m"),
+                                                ("FiltPr", "Pre-shape", "m")]),
+               ("OUTPUT", "main", 3, [("CcOp", "Level", "k")])]),
     ("Settings", []),
     ("Browser", skin_browser.page),
 ]
@@ -390,23 +404,39 @@ def card_size(columns, items):
     return columns * column_width(items) + 2 * PAD, HEAD + PAD + height + PAD
 
 
+def column_size(column):
+    sizes = [card_size(card[2], card[3]) for card in column.cards]
+    return max(w for w, _ in sizes), sum(h for _, h in sizes) + GAP * (len(sizes) - 1)
+
+
 def pack_cards(cards):
-    """Shelf packing inside the page; fails loudly when a page overflows."""
+    """Shelf packing inside the page; fails loudly when a page overflows. Yields (card, x, y, w, h,
+    grow): grow is what the card's editor gains to fill its column."""
     x, y, shelf, placed = GAP, GAP, 0, []
-    for card in cards:
-        w, h = card_size(card[2], card[3])
+    for block in cards:
+        w, h = column_size(block) if isinstance(block, Column) else card_size(block[2], block[3])
         if x + w > PAGE_W - GAP + 0.01:
             x, y, shelf = GAP, y + shelf + GAP, 0
-        placed.append((card, x, y, w, h))
+        if isinstance(block, Column):
+            at = y
+            for i, card in enumerate(block.cards):
+                cw, ch = card_size(card[2], card[3])
+                grow = PAGE_H - GAP - (y + h) if block.fill and i == len(block.cards) - 1 else 0
+                assert not grow or isinstance(card[3][-1][2], Editor), f"{card[0]}: only an editor fills a column"
+                placed.append((card, x, at, cw, ch + grow, grow))
+                at += ch + grow + GAP
+            h = at - GAP - y
+        else:
+            placed.append((block, x, y, w, h, 0))
         x += w + GAP
         shelf = max(shelf, h)
     if "--report" in sys.argv:
-        print(f"{[c[0] for c in cards][:2]}... ends at {y + shelf} of {PAGE_H - GAP}")
-    assert y + shelf <= PAGE_H - GAP, f"page overflows: {[c[0] for c in cards]} ends at {y + shelf}"
+        print(f"{[c[0][0] for c in placed][:2]}... ends at {y + shelf} of {PAGE_H - GAP}")
+    assert y + shelf <= PAGE_H - GAP, f"page overflows: {[c[0][0] for c in placed]} ends at {y + shelf}"
     return placed
 
 
-def write_card(s, index, title, module, columns, items, x, y, w, h, mask, extra=None):
+def write_card(s, index, title, module, columns, items, x, y, w, h, mask, grow=0):
     card = f"KvCard{index}"
     s.control("Pane", card, x, y, w, h, "MainPane", mask)
     s.colours(card, "KvSection")
@@ -422,7 +452,7 @@ def write_card(s, index, title, module, columns, items, x, y, w, h, mask, extra=
     for (parameter, label, kind), col, y in layout_cells(items, columns)[0]:
         if isinstance(kind, Editor):
             name = f"Kv{module}_{parameter}"
-            s.control(kind.kind, name, PAD, HEAD + PAD + y + 2, columns * cw, kind.rows * CH - 4, card)
+            s.control(kind.kind, name, PAD, HEAD + PAD + y + 2, columns * cw, kind.rows * CH - 4 + grow, card)
             s.colours(name, *kind.colours)
             for port, mod, par in kind.bindings:
                 s.param(name, port, mod, par)
@@ -516,8 +546,8 @@ def pages(s):
         if callable(cards):  # a page that writes itself
             cards(s, GAP, GAP, PAGE_W - 2 * GAP, PAGE_H - 2 * GAP, "MainPane", mask)
             continue
-        for (title, module, columns, items), x, y, w, h in pack_cards(cards):
-            write_card(s, index, title, module, columns, items, x, y, w, h, mask)
+        for (title, module, columns, items), x, y, w, h, grow in pack_cards(cards):
+            write_card(s, index, title, module, columns, items, x, y, w, h, mask, grow)
             index += 1
     # The Settings page is the preferences page, a script of its own.
     s.add("INCLUDE filename='PreferencesMenu.txt'")
