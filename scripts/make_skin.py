@@ -106,15 +106,17 @@ PAGES = [
     ("Envelopes", [(f"ENVELOPE {i}", f"ENV{i}", 8, ENV) for i in range(1, 5)]
      + [(f"LFO {i}", f"LFO{i}", 5, LFO) for i in (1, 2)]
      + [(f"RAMP {i}", f"Ramp{i}", 2, RAMP) for i in (1, 2)]),
-    ("Mod tools", [(f"MOD MAP {i}", f"MMap{i}", 4, mmap(f"MMap{i}")) for i in (1, 2)]
-     + [(f"MULTIPLE {i}", f"Multi{i}", 3, MULTI) for i in range(1, 5)]
-     + [("UTILITIES", "PhsIV", 9, [("VtoD", "Vibrato", "k"), ("Qtz1", "Quantise", "k"), ("Qtz1S", "Qtz in", "j"),
-                                     ("SHSrc1", "S&H in", "j"), ("SHTrg1", "S&H trig", "j"),
-                                     ("InvSrc1", "Inv 1 in", "j"), ("InvSrc2", "Inv 2 in", "j"),
-                                     ("RecSrc1", "Rect 1 in", "j"), ("RecSrc2", "Rect 2 in", "j"),
-                                     ("CVSrc1", "CV 1 in", "j"), ("CVSrc2", "CV 2 in", "j"),
-                                     ("Map1", "Map 1", "m"), ("Map2", "Map 2", "m"), ("Map3", "Map 3", "m"),
-                                     ("Map4", "Map 4", "m")])]),
+    # Two columns: the mod maps with the oscillators' choice of the table they read, and the
+    # multiples with the small utilities.
+    ("Mod tools", [Column(*[(f"MOD MAP {i}", f"MMap{i}", 8, mmap(f"MMap{i}")) for i in (1, 2)],
+                          ("OSCILLATOR TABLES", "PhsIV", 8, [(f"Map{i}", f"Osc {i}", "m") for i in range(1, 5)])),
+                   Column(*[(f"MULTIPLE {i}", f"Multi{i}", 8, MULTI) for i in range(1, 5)],
+                          ("UTILITIES", "PhsIV", 8, [("VtoD", "Vibrato", "k"), ("Qtz1", "Quantise", "k"),
+                                                     ("Qtz1S", "Qtz in", "j"), ("SHSrc1", "S&H in", "j"),
+                                                     ("SHTrg1", "S&H trig", "j"), ("InvSrc1", "Inv 1 in", "j"),
+                                                     ("InvSrc2", "Inv 2 in", "j"), ("RecSrc1", "Rect 1 in", "j"),
+                                                     ("RecSrc2", "Rect 2 in", "j"), ("CVSrc1", "CV 1 in", "j"),
+                                                     ("CVSrc2", "CV 2 in", "j")]))]),
     ("Sequencer", [("SEQUENCER CLOCK", "Seq1", 16, [("Time", "Timing", "m"), ("Div", "Divide", "k"),
                                                      ("gate", "Gate", "m"), ("Mul1", "Row 4", "r"),
                                                      ("Mul2", "Row 8", "r"), ("Mul3", "Row 12", "r"),
