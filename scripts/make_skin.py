@@ -222,7 +222,7 @@ BAY_GROUPS = [
     ("MOD TOOLS", [("Multiple1", "Multi 1"), ("Multiple2", "Multi 2"), ("Multiple3", "Multi 3"),
                    ("Multiple4", "Multi 4"), ("Inverter1", "Invert 1"), ("Inverter2", "Invert 2"),
                    ("Rectifier1", "Rectify 1"), ("Rectifier2", "Rectify 2"), ("Quantiser1", "Quantise"),
-                   ("S&H1", "S & H"), ("Map1", "Map 1"), ("Map2", "Map 2")]),
+                   ("S&H1", "S & H"), ("Map1", "Mod map 1"), ("Map2", "Mod map 2")]),
     ("PLAYING", [("Velocity", "Velocity"), ("Key1", "Key 1"), ("Key2", "Key 2"), ("Gate", "Gate"),
                  ("ModWheel", "Mod wheel"), ("PitchWheel", "Pitch bend"), ("Pressure", "Pressure"),
                  ("Breath", "Breath"), ("XPress", "Expression")]),
@@ -758,7 +758,7 @@ def inside(inner, outer):
 def skin_faults(text):
     """What a user would read wrong on the module pages: a value box without the parameter's own
     text, a list value shown as a number, a toggle without a name, labels over each other, a
-    control outside its card or hidden by it."""
+    control outside its card or hidden by it, cards over each other."""
     controls = parse_skin(text)
     faults = []
     in_card = {n: c for n, c in controls.items() if c["parent"].startswith("KvCard") and not c["parent"].endswith("T")}
@@ -780,6 +780,11 @@ def skin_faults(text):
                      and o["props"].get("labeltext") and inside(o["bounds"], c["bounds"])]
             if not named:
                 faults.append(f"toggle {name} has no name on it")
+    cards = [(n, c) for n, c in controls.items() if n.startswith("KvCard") and c["parent"] == "MainPane"]
+    for i, (a, ca) in enumerate(cards):  # cards packed in columns and shelves never cover each other
+        for b, cb in cards[i + 1:]:
+            if ca["mask"] & cb["mask"] and overlaps(ca["bounds"], cb["bounds"]):
+                faults.append(f"cards {a} and {b} overlap")
     labels = [(n, c) for n, c in controls.items() if c["type"] == "Label" and c["props"].get("labeltext")]
     by_parent = {}
     for n, c in labels:

@@ -80,13 +80,14 @@ double doublePercent(double v) {
 double percentHalved(double p) {
     return p / 200.0;
 }
-// The morph wraps: position 8 plays snapshot 1 again.
+// Snapshot 1 is position 0; the morph wraps, so position 8 ("Snap 9") plays snapshot 1 again, but
+// its text stays its own so that it reads back to 8.
 constexpr double kSnapshotCount = 8.0;
 double snapshotNumber(double v) {
-    return v - kSnapshotCount * std::floor(v / kSnapshotCount) + 1.0;
+    return v + 1.0;
 }
 double snapshotPosition(double n) {
-    return n >= 1.0 && n < kSnapshotCount + 1.0 ? n - 1.0 : NAN;
+    return n >= 1.0 && n <= kSnapshotCount + 1.0 ? n - 1.0 : NAN;
 }
 
 constexpr Unit kUnits[] = {

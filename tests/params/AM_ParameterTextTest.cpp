@@ -40,7 +40,7 @@ TEST(AM_ParameterText, EachUnitShowsTheQuantityItsValueStandsFor) {
         {"x", 4.0, "4x"},             {"2^x", -1.0, "0.5x"},        {"2^x", 5.0, "32x"},
         {"steps", 4.0, "4 steps"},    {"snaps", -2.5, "-2.5 snaps"}, {"%x2", 0.5, "100%"},
         {"%x2", -0.125, "-25%"},      {"snap", 0.0, "Snap 1"},      {"snap", 7.5, "Snap 8.5"},
-        {"snap", 8.0, "Snap 1"},      {"steps", 1.0, "1 step"},     {"snaps", -1.0, "-1 snap"},
+        {"snap", 8.0, "Snap 9"},      {"steps", 1.0, "1 step"},     {"snaps", -1.0, "-1 snap"},
         {"/", 2.0, "/2"},
         {"", 3.14159, "3.14"},        {"furlongs", -0.001, "0.00"},
     };
@@ -113,7 +113,7 @@ TEST(AM_ParameterText, ATextWithoutANumberOrAQuantityOutsideTheScaleIsRefused) {
     EXPECT_FALSE(AM_ParameterText::parse(floatWithUnit("pitch"), "0Hz", value));
     EXPECT_FALSE(AM_ParameterText::parse(floatWithUnit("pitch"), "-5Hz", value));
     EXPECT_FALSE(AM_ParameterText::parse(floatWithUnit("envtime"), "-1ms", value));
-    EXPECT_FALSE(AM_ParameterText::parse(floatWithUnit("snap"), "Snap 9", value));
+    EXPECT_FALSE(AM_ParameterText::parse(floatWithUnit("snap"), "Snap 10", value));
     EXPECT_FALSE(AM_ParameterText::parse(floatWithUnit("snap"), "Snap", value));
     EXPECT_FALSE(AM_ParameterText::parse(floatWithUnit("2^x"), "0x", value));
     EXPECT_FALSE(AM_ParameterText::parse(floatWithUnit(""), "", value));
@@ -140,7 +140,7 @@ TEST(AM_ParameterText, ABoundedScalesTextReadsBackWithinItsRange) {
     const struct {
         const char* unit;
         double values[4];
-    } cases[] = {{"snap", {0.0, 0.3, 4.25, 7.99}}, {"2^x", {-5.0, -1.3, 0.0, 4.99}}};
+    } cases[] = {{"snap", {0.0, 0.3, 7.99, 8.0}}, {"2^x", {-5.0, -1.3, 0.0, 4.99}}};
     for (const auto& c : cases)
         for (double v : c.values) {
             const std::string text = textOf(c.unit, v);
