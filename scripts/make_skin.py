@@ -62,6 +62,14 @@ class Editor:
         self.readouts = readouts
 
 
+class Column:
+    """Cards stacked in one column of a page, one shelf of the packing; with fill, the last card's
+    editor grows down to the page's foot, so the column ends where the page does."""
+
+    def __init__(self, *cards, fill=False):
+        self.cards, self.fill = cards, fill
+
+
 # A card is (title, module, columns, items); an item is (parameter, label, kind) with kind
 # k knob, r rotary switch (whole numbers), m menu (two columns), t text display (two columns),
 # s switch, j input jack (source selector), g slider (a sequencer step).
@@ -145,51 +153,59 @@ PAGES = [
     ("Envelopes", [(f"ENVELOPE {i}", f"ENV{i}", 8, envelope(f"ENV{i}")) for i in range(1, 5)]
      + [(f"LFO {i}", f"LFO{i}", 5, lfo(f"LFO{i}")) for i in (1, 2)]
      + [(f"RAMP {i}", f"Ramp{i}", 2, ramp(f"Ramp{i}")) for i in (1, 2)]),
-    ("Mod tools", [(f"MOD MAP {i}", f"MMap{i}", 4, mmap(f"MMap{i}")) for i in (1, 2)]
-     + [(f"MULTIPLE {i}", f"Multi{i}", 3, MULTI) for i in range(1, 5)]
-     + [("UTILITIES", "PhsIV", 9, [("VtoD", "Vibrato", "k"), ("Qtz1", "Quantise", "k"), ("Qtz1S", "Qtz in", "j"),
-                                     ("SHSrc1", "S&H in", "j"), ("SHTrg1", "S&H trig", "j"),
-                                     ("InvSrc1", "Inv 1 in", "j"), ("InvSrc2", "Inv 2 in", "j"),
-                                     ("RecSrc1", "Rect 1 in", "j"), ("RecSrc2", "Rect 2 in", "j"),
-                                     ("CVSrc1", "CV 1 in", "j"), ("CVSrc2", "CV 2 in", "j"),
-                                     ("Map1", "Map 1", "m"), ("Map2", "Map 2", "m"), ("Map3", "Map 3", "m"),
-                                     ("Map4", "Map 4", "m")])]),
+    # Two columns: the mod maps with the oscillators' choice of the table they read, and the
+    # multiples with the small utilities.
+    ("Mod tools", [Column(*[(f"MOD MAP {i}", f"MMap{i}", 8, mmap(f"MMap{i}")) for i in (1, 2)],
+                          ("OSCILLATOR TABLES", "PhsIV", 8, [(f"Map{i}", f"Osc {i}", "m") for i in range(1, 5)])),
+                   Column(*[(f"MULTIPLE {i}", f"Multi{i}", 8, MULTI) for i in range(1, 5)],
+                          ("UTILITIES", "PhsIV", 8, [("VtoD", "Vibrato", "k"), ("Qtz1", "Quantise", "k"),
+                                                     ("Qtz1S", "Qtz in", "j"), ("SHSrc1", "S&H in", "j"),
+                                                     ("SHTrg1", "S&H trig", "j"), ("InvSrc1", "Inv 1 in", "j"),
+                                                     ("InvSrc2", "Inv 2 in", "j"), ("RecSrc1", "Rect 1 in", "j"),
+                                                     ("RecSrc2", "Rect 2 in", "j"), ("CVSrc1", "CV 1 in", "j"),
+                                                     ("CVSrc2", "CV 2 in", "j")]))]),
     ("Sequencer", [("SEQUENCER CLOCK", "Seq1", 16, [("Time", "Timing", "m"), ("Div", "Divide", "k"),
-                                                     ("gate", "Gate", "m"), ("Mul1", "Lanes 1-2", "r"),
-                                                     ("Mul2", "Lanes 3-4", "r"), ("Mul3", "Lanes 5-6", "r"),
-                                                     ("Mul4", "Lanes 7-8", "r"), ("SnMo", "Morph", "k"),
+                                                     ("gate", "Gate", "m"), ("Mul1", "Row 4", "r"),
+                                                     ("Mul2", "Row 8", "r"), ("Mul3", "Row 12", "r"),
+                                                     ("Mul4", "Row 16", "r"), ("SnMo", "Morph", "k"),
                                                      ("SnMS", "Morph in", "j"), ("SnMD", "Mrph mod", "k")]),
                    ("STEPS", "Seq1", 16, [(f"V{lane}_{step}", "", "g") for lane in range(1, 9)
                                           for step in range(1, 17)])]),
-    ("Effects", [("DISTORTION", "Dist1", 6, [("Type", "Type", "m"), ("Input", "Drive", "k"), ("Output", "Output", "k"),
-                                              ("PreTilt", "Pre tilt", "k"), ("PstTilt", "Post tilt", "k"),
-                                              ("CntFreq", "Centre", "k"), ("Low", "Low", "k"), ("High", "High", "k"),
-                                              ("PostFlt", "Post filter", "m")]),
-                 ("SPRING REVERB", "SpRev1", 4, [("Drive", "Drive", "k"), ("Tone", "Tone", "k"),
-                                                  ("Tension", "Tension", "k"), ("Decay", "Decay", "k"),
-                                                  ("Width", "Width", "k"), ("Dry", "Dry", "k"), ("Wet", "Wet", "k"),
-                                                  ("Shake", "Shake", "k")]),
-                 ("PHASER", "Phase1", 5, [("Type", "Type", "m"), ("Rate", "Rate", "k"), ("FB", "Feedback", "k"),
-                                          ("Stereo", "Stereo", "k"), ("Phase", "Phase", "k"), ("Sync", "Sync", "s"),
-                                          ("Wet", "Wet", "k"), ("Depth", "Depth", "k"), ("Center", "Centre", "k")]),
-                 ("DELAY", "Delay1", 5, [("LDel", "Left", "k"), ("CDel", "Centre", "k"), ("RDel", "Right", "k"),
-                                         ("SVol", "Side vol", "k"), ("CVol", "Ctr vol", "k"), ("FeedB", "Feedback", "k"),
-                                         ("HP", "Low cut", "k"), ("LP", "High cut", "k"), ("Dry", "Dry", "k"),
-                                         ("Wow", "Wow", "k")]),
-                 ("SCOPE", "Scope1", 6, [("Mode", "Mode", "m"), ("Inp", "Input", "m"), ("Mod", "Mod in", "j"),
-                                         ("frq", "Time", "k"),
-                                         ("scl", "Scale", "k"), ("cs1", "Cross 1", "k"), ("cs2", "Cross 2", "k"),
-                                         ("pc", "Crossings", "r"),
-                                         ("Plot", "", Editor("DataGraph", 2, [("Oscilloscope", "Scope1", "Plot"),
-                                                                              ("DoUpdate", "Scope1", "upd")],
-                                                             ("KvField", "KvBorder", "KvAccent", "KvAccent2",
-                                                              "KvDim", "KvTrack")))]),
-                 ("EFFECT GRID", "FXGrid", 4, [("GByp", "Bypass", "s"),
-                                               ("Grid", "", Editor("Grid", 5, [("Grid Structure", "FXGrid", "Grid")],
-                                                                   # an effect that runs is lit in the accent
-                                                                   ("KvField", "KvBorder", "KvTrack", "KvAccent2",
-                                                                    "KvTabText", "KvAccent", "KvHeaderLine", "KvSection",
-                                                                    "KvAccent2", "KvTabText", "KvDim", "KvTrack")))])]),
+    # Three columns: the effects in the grid's order (distortion, spring reverb, delay, then the
+    # phaser), the scope's plot and the effect grid down to the page's foot.
+    ("Effects", [Column(("DISTORTION", "Dist1", 6, [("Type", "Type", "m"), ("Input", "Drive", "k"),
+                                                     ("Output", "Output", "k"), ("PreTilt", "Pre tilt", "k"),
+                                                     ("PstTilt", "Post tilt", "k"), ("CntFreq", "Centre", "k"),
+                                                     ("Low", "Low", "k"), ("High", "High", "k"),
+                                                     ("PostFlt", "Post filter", "m")]),
+                        ("SPRING REVERB", "SpRev1", 6, [("Drive", "Drive", "k"), ("Tone", "Tone", "k"),
+                                                         ("Tension", "Tension", "k"), ("Decay", "Decay", "k"),
+                                                         ("Width", "Width", "k"), ("Dry", "Dry", "k"),
+                                                         ("Wet", "Wet", "k"), ("Shake", "Shake", "k")]),
+                        ("DELAY", "Delay1", 6, [("LDel", "Left", "k"), ("CDel", "Centre", "k"), ("RDel", "Right", "k"),
+                                                ("SVol", "Side vol", "k"), ("CVol", "Ctr vol", "k"),
+                                                ("FeedB", "Feedback", "k"), ("HP", "Low cut", "k"),
+                                                ("LP", "High cut", "k"), ("Dry", "Dry", "k"), ("Wow", "Wow", "k")])),
+                 Column(("PHASER", "Phase1", 5, [("Type", "Type", "m"), ("Rate", "Rate", "k"), ("FB", "Feedback", "k"),
+                                                 ("Stereo", "Stereo", "k"), ("Phase", "Phase", "k"),
+                                                 ("Sync", "Sync", "s"), ("Wet", "Wet", "k"), ("Depth", "Depth", "k"),
+                                                 ("Center", "Centre", "k")]),
+                        ("SCOPE", "Scope1", 5, [("Mode", "Mode", "m"), ("Inp", "Input", "m"), ("Mod", "Mod in", "j"),
+                                                ("frq", "Time", "k"), ("scl", "Scale", "k"), ("cs1", "Cross 1", "k"),
+                                                ("cs2", "Cross 2", "k"), ("pc", "Crossings", "r"),
+                                                ("Plot", "", Editor("DataGraph", 2, [("Oscilloscope", "Scope1", "Plot"),
+                                                                                     ("DoUpdate", "Scope1", "upd")],
+                                                                    ("KvField", "KvBorder", "KvAccent", "KvAccent2",
+                                                                     "KvDim", "KvTrack")))]), fill=True),
+                 Column(("EFFECT GRID", "FXGrid", 4, [("GByp", "Bypass", "s"),
+                                                      ("Grid", "", Editor("Grid", 5, [("Grid Structure", "FXGrid", "Grid")],
+                                                                          # an effect that runs is lit in the accent
+                                                                          ("KvField", "KvBorder", "KvTrack", "KvAccent2",
+                                                                           "KvTabText", "KvAccent", "KvHeaderLine",
+                                                                           "KvSection", "KvAccent2", "KvTabText", "KvDim",
+                                                                           "KvTrack")))]), fill=True)]),
+    # Bands the width of the page: the voices and their tuning, the detune and the global controls,
+    # the outputs.
     ("Voice", [("VOICES", "VCC", 8, [("Voices", "Voices", "m"), ("Voicing", "Voicing", "m"), ("Mode", "Mode", "m"),
                                      ("Prior", "Priority", "m"), ("PortaM", "Glide mode", "m"), ("Porta", "Glide", "k"),
                                      ("Porta2", "Glide 2", "k"), ("PRange", "Glide rng", "k"),
@@ -199,14 +215,14 @@ PAGES = [
                                      ("QtzKeys", "Keys", "r"), ("ContEn", "Cont. env", "s")]),
                ("VOICE DETUNE", "VCC", 8, [(f"Vc{i}", f"Voice {i}", "k") for i in range(1, 9)]),
                ("GLOBAL", "PCore", 8, [("SBase", "Swing base", "m"), ("Swing", "Swing", "k"),
-                                       ("STrig", "Swing trig", "s"), ("CtrlA", "Control A", "m"),
+                                       ("STrig", "Re-trig", "s"), ("CtrlA", "Control A", "m"),
                                        ("CtrlB", "Control B", "m")]),
-               ("OUTPUT", "main", 3, [("CcOp", "Level", "k")]),
-               ("OUTPUT ROUTING", "PhsIV", 7, [("OutSrc1", "Out 1", "j"), ("Out1B", "Out 1 B", "j"),
-                                               ("OutSrc2", "Out 2", "j"), ("Out2B", "Out 2 B", "j"),
-                                               ("FTTmp", "Flt tune", "k"), ("FiltLk", "Filter link", "m"),
-                                               ("Qly", "Quality", "m"), ("FiltHP", "HP mode", "m"),
-                                               ("FiltPr", "Pre-shape", "m")])]),
+               ("OUTPUT ROUTING", "PhsIV", 13, [("OutSrc1", "Out 1", "j"), ("Out1B", "Out 1 B", "j"),
+                                                ("OutSrc2", "Out 2", "j"), ("Out2B", "Out 2 B", "j"),
+                                                ("FTTmp", "Flt tune", "k"), ("FiltLk", "Filter link", "m"),
+                                                ("Qly", "Quality", "m"), ("FiltHP", "HP mode", "m"),
+                                                ("FiltPr", "Pre-shape", "m")]),
+               ("OUTPUT", "main", 3, [("CcOp", "Level", "k")])]),
     ("Settings", []),
     ("Browser", skin_browser.page),
 ]
@@ -253,7 +269,7 @@ BAY_GROUPS = [
     ("MOD TOOLS", [("Multiple1", "Multi 1"), ("Multiple2", "Multi 2"), ("Multiple3", "Multi 3"),
                    ("Multiple4", "Multi 4"), ("Inverter1", "Invert 1"), ("Inverter2", "Invert 2"),
                    ("Rectifier1", "Rectify 1"), ("Rectifier2", "Rectify 2"), ("Quantiser1", "Quantise"),
-                   ("S&H1", "S & H"), ("Map1", "Map 1"), ("Map2", "Map 2")]),
+                   ("S&H1", "S & H"), ("Map1", "Mod map 1"), ("Map2", "Mod map 2")]),
     ("PLAYING", [("Velocity", "Velocity"), ("Key1", "Key 1"), ("Key2", "Key 2"), ("Gate", "Gate"),
                  ("ModWheel", "Mod wheel"), ("PitchWheel", "Pitch bend"), ("Pressure", "Pressure"),
                  ("Breath", "Breath"), ("XPress", "Expression")]),
@@ -446,23 +462,39 @@ def card_size(columns, items):
     return columns * column_width(items) + 2 * PAD, HEAD + PAD + height + PAD
 
 
+def column_size(column):
+    sizes = [card_size(card[2], card[3]) for card in column.cards]
+    return max(w for w, _ in sizes), sum(h for _, h in sizes) + GAP * (len(sizes) - 1)
+
+
 def pack_cards(cards):
-    """Shelf packing inside the page; fails loudly when a page overflows."""
+    """Shelf packing inside the page; fails loudly when a page overflows. Yields (card, x, y, w, h,
+    grow): grow is what the card's editor gains to fill its column."""
     x, y, shelf, placed = GAP, GAP, 0, []
-    for card in cards:
-        w, h = card_size(card[2], card[3])
+    for block in cards:
+        w, h = column_size(block) if isinstance(block, Column) else card_size(block[2], block[3])
         if x + w > PAGE_W - GAP + 0.01:
             x, y, shelf = GAP, y + shelf + GAP, 0
-        placed.append((card, x, y, w, h))
+        if isinstance(block, Column):
+            at = y
+            for i, card in enumerate(block.cards):
+                cw, ch = card_size(card[2], card[3])
+                grow = PAGE_H - GAP - (y + h) if block.fill and i == len(block.cards) - 1 else 0
+                assert not grow or isinstance(card[3][-1][2], Editor), f"{card[0]}: only an editor fills a column"
+                placed.append((card, x, at, cw, ch + grow, grow))
+                at += ch + grow + GAP
+            h = at - GAP - y
+        else:
+            placed.append((block, x, y, w, h, 0))
         x += w + GAP
         shelf = max(shelf, h)
     if "--report" in sys.argv:
-        print(f"{[c[0] for c in cards][:2]}... ends at {y + shelf} of {PAGE_H - GAP}")
-    assert y + shelf <= PAGE_H - GAP, f"page overflows: {[c[0] for c in cards]} ends at {y + shelf}"
+        print(f"{[c[0][0] for c in placed][:2]}... ends at {y + shelf} of {PAGE_H - GAP}")
+    assert y + shelf <= PAGE_H - GAP, f"page overflows: {[c[0][0] for c in placed]} ends at {y + shelf}"
     return placed
 
 
-def write_card(s, index, title, module, columns, items, x, y, w, h, mask, extra=None):
+def write_card(s, index, title, module, columns, items, x, y, w, h, mask, grow=0):
     card = f"KvCard{index}"
     s.control("Pane", card, x, y, w, h, "MainPane", mask)
     s.colours(card, "KvSection")
@@ -480,9 +512,9 @@ def write_card(s, index, title, module, columns, items, x, y, w, h, mask, extra=
             name = f"Kv{module}_{parameter}"
             if kind.columns:  # a cell of the row, or the card's last columns
                 ex, ey = left + col * cw + 2, top + y + 2
-                ew, eh = kind.columns * cw - 4, kind.rows * CH - 4
+                ew, eh = kind.columns * cw - 4, kind.rows * CH - 4 + grow
             else:
-                ex, ey, ew, eh = PAD, HEAD + PAD + y + 2, columns * cw, kind.rows * CH - 4
+                ex, ey, ew, eh = PAD, HEAD + PAD + y + 2, columns * cw, kind.rows * CH - 4 + grow
             s.control(kind.kind, name, ex, ey, ew, eh, card)
             for k, (text, colour) in enumerate(kind.legend):
                 s.label(f"{name}K{k}", text, ex + 4 + k * LEGEND_W, ey + 2, LEGEND_W - 4, 10, card, size=8, align=0,
@@ -599,8 +631,8 @@ def pages(s):
         if callable(cards):  # a page that writes itself
             cards(s, GAP, GAP, PAGE_W - 2 * GAP, PAGE_H - 2 * GAP, "MainPane", mask)
             continue
-        for (title, module, columns, items), x, y, w, h in pack_cards(cards):
-            write_card(s, index, title, module, columns, items, x, y, w, h, mask)
+        for (title, module, columns, items), x, y, w, h, grow in pack_cards(cards):
+            write_card(s, index, title, module, columns, items, x, y, w, h, mask, grow)
             index += 1
     # The Settings page is the preferences page, a script of its own.
     s.add("INCLUDE filename='PreferencesMenu.txt'")
@@ -809,7 +841,7 @@ def inside(inner, outer):
 def skin_faults(text):
     """What a user would read wrong on the module pages: a value box without the parameter's own
     text, a list value shown as a number, a toggle without a name, labels over each other, a
-    control outside its card or hidden by it."""
+    control outside its card or hidden by it, cards over each other."""
     controls = parse_skin(text)
     faults = []
     in_card = {n: c for n, c in controls.items() if c["parent"].startswith("KvCard") and not c["parent"].endswith("T")}
@@ -831,6 +863,11 @@ def skin_faults(text):
                      and o["props"].get("labeltext") and inside(o["bounds"], c["bounds"])]
             if not named:
                 faults.append(f"toggle {name} has no name on it")
+    cards = [(n, c) for n, c in controls.items() if n.startswith("KvCard") and c["parent"] == "MainPane"]
+    for i, (a, ca) in enumerate(cards):  # cards packed in columns and shelves never cover each other
+        for b, cb in cards[i + 1:]:
+            if ca["mask"] & cb["mask"] and overlaps(ca["bounds"], cb["bounds"]):
+                faults.append(f"cards {a} and {b} overlap")
     labels = [(n, c) for n, c in controls.items() if c["type"] == "Label" and c["props"].get("labeltext")]
     by_parent = {}
     for n, c in labels:

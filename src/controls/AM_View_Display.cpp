@@ -15,6 +15,7 @@
 #include "gui/AM_ViewModuleRecord.h"
 #include "guibase/AM_ViewProperty.h"
 #include "gui/AM_View_Interface.h"
+#include "params/AM_ParameterText.h"
 #include "params/ParameterInfo.h"
 
 #include <algorithm>
@@ -114,7 +115,9 @@ void AM_View_Display::connectParameterPort(int port, const ParameterInfo* info) 
                 for (int32_t i = 0; i < count; ++i) {
                     const float v = minValue + static_cast<float>(i);
                     char cell[32] = {};
-                    if (vi) vi->formatParameterValue(static_cast<int32_t>(info->ParamID), &v, cell, sizeof cell);
+                    // A whole number with a unit reads as the host shows it ("-12st").
+                    if (AM_ParameterText::hasUnit(*info)) AM_ParameterText::format(*info, v, cell, sizeof cell);
+                    else if (vi) vi->formatParameterValue(static_cast<int32_t>(info->ParamID), &v, cell, sizeof cell);
                     else std::snprintf(cell, sizeof cell, "%d", roundValue(v));
                     valueNames.emplace_back(cell);
                 }
@@ -176,6 +179,11 @@ std::string AM_View_Display::valueText(float v) {
         if (target) {
             return std::string(module ? module->shortName : "") + ": " + target->longName;
         }
+    }
+    // Beyond the table of names too.
+    if (const ParameterInfo* info = ports[0].parameter; info && AM_ParameterText::hasUnit(*info)) {
+        AM_ParameterText::format(*info, roundValue(v), text, sizeof text);
+        return text;
     }
     std::snprintf(text, sizeof text, "%d", roundValue(v));
     return text;

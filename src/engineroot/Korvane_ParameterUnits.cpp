@@ -1,5 +1,5 @@
 // The product's parameter units; see the header. A parameter not listed is a plain number (a
-// count, an index, or an amount without a unit such as the fractal depth).
+// count or an index).
 #include "engineroot/Korvane_ParameterUnits.h"
 
 #include "engineroot/AM_AudioMan.h"
@@ -27,6 +27,7 @@ const UnitRow kUnits[] = {
     {"Osc", 4, T::kSemitones, {"Tune"}},
     {"Osc", 4, T::kCents, {"Fine"}},
     {"Osc", 4, T::kPercent, {"Phase", "PMDpt", "FMDpt", "Vol", "VMDpt", "PDVal", "PDDpt"}},
+    {"Osc", 4, T::kOctaves, {"FVal", "FDpt"}}, // the fold multiplies the phase by 2^(value + depth)
     {"Filt", 4, T::kPitch, {"Cutoff"}},
     {"Filt", 4, T::kSemitones, {"FMDpt1", "FMDpt2"}},
     {"Filt", 4, T::kHalfDecibel, {"FMDpt"}}, // the input drive is InputGain / 2 dB
@@ -34,25 +35,33 @@ const UnitRow kUnits[] = {
     {"Filt", 2, T::kPercent, {"ResDpt"}}, // filters 3 and 4 have no resonance modulation
     {"VCA", 2, T::kPercent, {"Vol", "PanDpt"}},
     {"Multi", 4, T::kPercent, {"Gain12", "Gain34"}},
+    {"Lag", 2, T::kLagTime, {"Attack", "Release"}},
     {"ENV", 4, T::kEnvelopeTime, {"Atk", "Dec", "Rel"}},
     {"ENV", 4, T::kPercent, {"Sus", "FR", "Vel", "RMod", "LMod", "FRRng", "Attr", "Lag"}},
     {"LFO", 2, T::kOctaves, {"Rate", "FMD1"}},
     {"LFO", 2, T::kPercent, {"Sym", "Phse", "Swing", "Dly", "DMD1"}},
     {"Ramp", 2, T::kPercent, {"Up", "Hold", "Down", "Rest"}},
     {"PhsIV", 0, T::kPercent, {"VtoD", "FTTmp"}},
+    {"PhsIV", 0, T::kSteps, {"Qtz1"}},
     {"Dist", 1, T::kDecibel, {"Input", "Output", "PreTilt", "PstTilt", "Low", "High"}},
     {"Dist", 1, T::kPitchLow, {"CntFreq"}},
     {"SpRev", 1, T::kDecibel, {"Drive", "Tone"}},
     {"SpRev", 1, T::kPercent, {"Tension", "Decay", "Width", "Dry", "Wet"}},
+    {"SpRev", 1, T::kDoublePercent, {"Shake"}}, // the springs move by 2 x Shake
     {"Phase", 1, T::kPercent, {"Rate", "FB", "Stereo", "Phase", "Wet", "Depth", "Center"}},
     {"Delay", 1, T::kSixteenths, {"LDel", "CDel", "RDel"}},
     {"Delay", 1, T::kPercent, {"SVol", "CVol", "FeedB", "HP", "LP", "Dry", "Wow", "Difus"}},
     {"Scope", 1, T::kPowerSeconds, {"frq"}},
     {"Scope", 1, T::kPercent, {"cs1", "cs2"}},
+    {"Scope", 1, T::kPowerTimes, {"scl"}}, // display gain 2^scl
+    {"Seq", 1, T::kTimes, {"Div"}},         // the step rate times Divide
+    {"Seq", 1, T::kSnapshot, {"SnMo"}},
+    {"Seq", 1, T::kSnapshots, {"SnMD"}}, // per unit of the morph source, or per 8 beats without one
+    {"Seq", 1, T::kDivisor, {"Mul1", "Mul2", "Mul3", "Mul4"}}, // a row steps at the rate / Multiply
     {"PCore", 0, T::kPercent, {"Swing"}},
     {"VCC", 0, T::kPercent, {"Porta", "Porta2", "PRange"}},
     {"VCC", 0, T::kCents, {"FTun"}},
-    {"VCC", 0, T::kSemitones, {"Vc1", "Vc2", "Vc3", "Vc4", "Vc5", "Vc6", "Vc7", "Vc8"}},
+    {"VCC", 0, T::kSemitones, {"Trsp", "Vc1", "Vc2", "Vc3", "Vc4", "Vc5", "Vc6", "Vc7", "Vc8"}},
     {"main", 0, T::kPercent, {"CcOp"}},
 };
 

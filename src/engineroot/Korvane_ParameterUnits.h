@@ -1,5 +1,5 @@
-// The unit of every continuous parameter of the product (AM_ParameterText's codes), set on the
-// collected table so that the host's text and the editor's value boxes carry it.
+// The unit of every continuous parameter of the product and of the whole numbers that have one
+// (AM_ParameterText's codes), set on the collected table so that the host's text and the editor carry it.
 #pragma once
 
 class AM_AudioMan;

@@ -5,7 +5,9 @@
 #include "params/ParameterInfo.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -14,14 +16,16 @@ namespace AM_ParameterText {
 
 namespace {
 
-// How the number is written: with its unit after it, Hz turning to kHz and ms to s from 1000 on.
-enum class Shown { kSuffix, kHertz, kMillis };
+// How the number is written: after it ("50%"), after it and a space ("4 steps"), before it ("/2",
+// "Snap 2"); Hz turning to kHz and ms to s from 1000 on.
+enum class Shown { kSuffix, kWord, kPrefix, kHertz, kMillis };
 
 struct Unit {
     const char* code;
+    std::uint8_t scale; // ParameterInfo::unitScale: 0 for the quantity itself, else unique
     Shown shown;
-    const char* suffix;
-    // The shown quantity of a stored value and back; nullptr: the value itself.
+    const char* unit;
+    // The shown quantity of a stored value and back; nullptr (scale 0): the value itself.
     double (*toShown)(double);
     double (*fromShown)(double);
 };
@@ -57,42 +61,83 @@ double powerMillis(double v) {
 double powerValue(double ms) {
     return ms > 0.0 ? std::log2(ms / 1000.0) : NAN;
 }
+// A lag lane covers 99 % of a step in 2^v - 1 hundredths of a second.
+double lagMillis(double v) {
+    return 10.0 * (std::exp2(v) - 1.0);
+}
+double lagValue(double ms) {
+    return ms >= 0.0 ? std::log2(ms / 10.0 + 1.0) : NAN;
+}
+double powerFactor(double v) {
+    return std::exp2(v);
+}
+double factorPower(double f) {
+    return f > 0.0 ? std::log2(f) : NAN;
+}
+double doublePercent(double v) {
+    return 200.0 * v;
+}
+double percentHalved(double p) {
+    return p / 200.0;
+}
+// Snapshot 1 is position 0; the morph wraps, so position 8 ("Snap 9") plays snapshot 1 again, but
+// its text stays its own so that it reads back to 8.
+constexpr double kSnapshotCount = 8.0;
+double snapshotNumber(double v) {
+    return v + 1.0;
+}
+double snapshotPosition(double n) {
+    return n >= 1.0 && n <= kSnapshotCount + 1.0 ? n - 1.0 : NAN;
+}
 
 constexpr Unit kUnits[] = {
-    {kPercent, Shown::kSuffix, "%", nullptr, nullptr},
-    {kDecibel, Shown::kSuffix, "dB", nullptr, nullptr},
-    {kHalfDecibel, Shown::kSuffix, "dB", halfDecibels, doubleDecibels},
-    {kHertz, Shown::kHertz, "Hz", nullptr, nullptr},
-    {kMillis, Shown::kMillis, "ms", nullptr, nullptr},
-    {kSemitones, Shown::kSuffix, "st", nullptr, nullptr},
-    {kCents, Shown::kSuffix, "ct", nullptr, nullptr},
-    {kOctaves, Shown::kSuffix, "oct", nullptr, nullptr},
-    {kSixteenths, Shown::kSuffix, "/16", nullptr, nullptr},
-    {kPitch, Shown::kHertz, "Hz", pitchToHertz, hertzToPitch},
-    {kPitchLow, Shown::kHertz, "Hz", pitchLowToHertz, hertzToPitchLow},
-    {kEnvelopeTime, Shown::kMillis, "ms", envelopeMillis, envelopeValue},
-    {kPowerSeconds, Shown::kMillis, "ms", powerMillis, powerValue},
+    {kPercent, 0, Shown::kSuffix, "%", nullptr, nullptr},
+    {kDecibel, 0, Shown::kSuffix, "dB", nullptr, nullptr},
+    {kHertz, 0, Shown::kHertz, "Hz", nullptr, nullptr},
+    {kMillis, 0, Shown::kMillis, "ms", nullptr, nullptr},
+    {kSemitones, 0, Shown::kSuffix, "st", nullptr, nullptr},
+    {kCents, 0, Shown::kSuffix, "ct", nullptr, nullptr},
+    {kOctaves, 0, Shown::kSuffix, "oct", nullptr, nullptr},
+    {kSixteenths, 0, Shown::kSuffix, "/16", nullptr, nullptr},
+    {kTimes, 0, Shown::kSuffix, "x", nullptr, nullptr},
+    {kSteps, 0, Shown::kWord, "steps", nullptr, nullptr},
+    {kSnapshots, 0, Shown::kWord, "snaps", nullptr, nullptr},
+    {kDivisor, 0, Shown::kPrefix, "/", nullptr, nullptr},
+    {kHalfDecibel, 1, Shown::kSuffix, "dB", halfDecibels, doubleDecibels},
+    {kPitch, 2, Shown::kHertz, "Hz", pitchToHertz, hertzToPitch},
+    {kPitchLow, 3, Shown::kHertz, "Hz", pitchLowToHertz, hertzToPitchLow},
+    {kEnvelopeTime, 4, Shown::kMillis, "ms", envelopeMillis, envelopeValue},
+    {kPowerSeconds, 5, Shown::kMillis, "ms", powerMillis, powerValue},
+    {kLagTime, 6, Shown::kMillis, "ms", lagMillis, lagValue},
+    {kPowerTimes, 7, Shown::kSuffix, "x", powerFactor, factorPower},
+    {kDoublePercent, 8, Shown::kSuffix, "%", doublePercent, percentHalved},
+    {kSnapshot, 9, Shown::kPrefix, "Snap", snapshotNumber, snapshotPosition},
 };
+
+// A scale is known by its code alone: no two rows share one, and only the scaled rows have one.
+constexpr bool scalesAreUnique() {
+    for (const Unit& a : kUnits) {
+        if ((a.scale != 0) != (a.toShown != nullptr)) return false;
+        for (const Unit& b : kUnits)
+            if (&a != &b && a.scale != 0 && a.scale == b.scale) return false;
+    }
+    return true;
+}
+static_assert(scalesAreUnique());
 
 // A text must read back to its value within half a hundredth (what hosts rely on when they type
 // a shown text back): as many decimals as the shown quantity's slope asks, at most six.
 constexpr double kResolution = 0.01;
 constexpr int kMostDecimals = 6;
 
-// The unit field: the shown unit, and after its terminator the scale's name (empty without one).
 std::string_view shownUnitOf(const ParameterInfo& record) {
     return std::string_view(record.unit, strnlen(record.unit, sizeof record.unit));
 }
-std::string_view scaleOf(const ParameterInfo& record) {
-    const std::size_t at = shownUnitOf(record).size() + 1;
-    if (at >= sizeof record.unit) return {};
-    return std::string_view(record.unit + at, strnlen(record.unit + at, sizeof record.unit - at));
-}
 
 const Unit* unitOf(const ParameterInfo& record) {
-    const std::string_view shown = shownUnitOf(record), scale = scaleOf(record);
+    const std::string_view shown = shownUnitOf(record);
     for (const Unit& u : kUnits)
-        if (shown == u.suffix && scale == (u.toShown ? u.code : "")) return &u;
+        if (u.scale == record.unitScale && shown == u.unit) return &u;
     return nullptr;
 }
 
@@ -103,8 +148,9 @@ int decimalsFor(double slope) {
     return std::clamp(static_cast<int>(std::ceil(-std::log10(step) - 1e-9)), 0, kMostDecimals);
 }
 
-// "%.*f" without the zeros after the point that say nothing ("50.00" -> "50", "2.50" -> "2.5").
-void writeNumber(char* out, std::size_t size, double value, int decimals, const char* suffix) {
+// "%.*f" without the zeros after the point that say nothing ("50.00" -> "50", "2.50" -> "2.5"),
+// with the unit where it is shown.
+void writeNumber(char* out, std::size_t size, double value, int decimals, Shown shown, const char* unit) {
     char number[64];
     AM_NumberText::format(number, sizeof number, "%.*f", decimals, value);
     std::string text(number);
@@ -114,7 +160,17 @@ void writeNumber(char* out, std::size_t size, double value, int decimals, const 
         if (!text.empty() && text.back() == '.') text.pop_back();
     }
     if (text == "-0") text = "0";
-    AM_NumberText::format(out, size, "%s%s", text.c_str(), suffix);
+    const std::string_view name(unit);
+    if (shown == Shown::kPrefix) { // a word stands apart ("Snap 2"), a sign does not ("/2")
+        const bool word = !name.empty() && std::isalpha(static_cast<unsigned char>(name.back()));
+        AM_NumberText::format(out, size, word ? "%s %s" : "%s%s", unit, text.c_str());
+    } else if (shown == Shown::kWord) { // "1 step", "4 steps"
+        const bool one = text == "1" || text == "-1";
+        const std::string said(one && name.size() > 1 && name.back() == 's' ? name.substr(0, name.size() - 1) : name);
+        AM_NumberText::format(out, size, "%s %s", text.c_str(), said.c_str());
+    } else {
+        AM_NumberText::format(out, size, "%s%s", text.c_str(), unit);
+    }
 }
 
 std::string_view trimmed(std::string_view s) {
@@ -125,17 +181,23 @@ std::string_view trimmed(std::string_view s) {
     return s;
 }
 
+bool startsWithCaseless(std::string_view text, std::string_view start) {
+    if (text.size() < start.size()) return false;
+    for (std::size_t i = 0; i < start.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(start[i])))
+            return false;
+    return true;
+}
+
 } // namespace
 
 void setUnit(ParameterInfo& record, const char* code) {
     std::memset(record.unit, 0, sizeof record.unit);
+    record.unitScale = 0;
     for (const Unit& u : kUnits) {
         if (code == nullptr || std::strcmp(code, u.code) != 0) continue;
-        const std::size_t n = std::strlen(u.suffix);
-        std::memcpy(record.unit, u.suffix, n);
-        if (u.toShown)
-            std::memcpy(record.unit + n + 1, u.code,
-                        std::min(std::strlen(u.code), sizeof record.unit - n - 2));
+        std::memcpy(record.unit, u.unit, std::min(std::strlen(u.unit), sizeof record.unit - 1));
+        record.unitScale = u.scale;
         return;
     }
 }
@@ -163,22 +225,25 @@ void format(const ParameterInfo& record, double value, char* out, std::size_t si
         AM_NumberText::format(out, size, "%.2f", value);
         return;
     }
-    const char* suffix = unit->suffix;
-    if (unit->shown != Shown::kSuffix && std::fabs(shown) >= 1000.0) {
+    const char* suffix = unit->unit;
+    const bool thousands = unit->shown == Shown::kHertz || unit->shown == Shown::kMillis;
+    if (thousands && std::fabs(shown) >= 1000.0) {
         shown /= 1000.0, slope /= 1000.0;
         suffix = unit->shown == Shown::kHertz ? "kHz" : "s";
     }
-    writeNumber(out, size, shown, decimalsFor(slope), suffix);
+    writeNumber(out, size, shown, decimalsFor(slope), unit->shown, suffix);
 }
 
 bool parse(const ParameterInfo& record, std::string_view text, double& value) {
+    const Unit* unit = unitOf(record);
     std::string number(trimmed(text));
+    if (unit != nullptr && unit->shown == Shown::kPrefix && startsWithCaseless(number, unit->unit))
+        number = std::string(trimmed(std::string_view(number).substr(std::strlen(unit->unit))));
     for (char& c : number)
         if (c == ',') c = '.';
     double read = 0.0;
     const std::size_t used = AM_NumberText::parseDouble(number, read);
     if (used == 0 || !std::isfinite(read)) return false;
-    const Unit* unit = unitOf(record);
     if (unit == nullptr) {
         value = read;
         return true;

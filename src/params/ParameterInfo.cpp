@@ -59,6 +59,7 @@ ParameterInfo ParameterInfo::setUnit(const char* unit_) {
     if (!unit_) unit_ = "";
     if (std::strlen(unit_) > static_cast<std::size_t>(kUnitCut - 1)) AM_printMessage("Error! inUnitText is too long!");
     copyTextCut(unit, unit_, kUnitCut);
+    unitScale = 0; // a unit given as text is the quantity itself
     return *this;
 }
 

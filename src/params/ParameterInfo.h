@@ -91,6 +91,9 @@ struct ParameterInfo {
     std::uint32_t allowedSources[4] = {};
     std::uint8_t allowedSourcesValid = 0;
     std::uint8_t hasAlternativeNames = 0;
+    // How the stored value becomes the quantity `unit` names (a key number shown in Hz, say):
+    // a code of AM_ParameterText's scale table; 0: the value is the quantity itself.
+    std::uint8_t unitScale = 0;
     // Source selectors: the short name of the depth parameter of the same module that scales the
     // chosen source; empty when there is none. Kept in the record's spare storage.
     char depthName[kDepthNameField] = {};
@@ -107,7 +110,7 @@ struct ParameterInfo {
     // Clears the short-name field, then copies both names, cut to 8 and 60 characters.
     // Too-long names are logged and building continues with the cut text.
     ParameterInfo setNames(const char* shortName, const char* longName);
-    // Copies the unit, cut to 16 characters (more than 15 is logged).
+    // Copies the unit, cut to 16 characters (more than 15 is logged); clears unitScale.
     ParameterInfo setUnit(const char* unit);
     // Copies the depth parameter's short name, cut to 15 characters.
     ParameterInfo setDepthName(const char* depthShortName);

@@ -36,6 +36,12 @@ TEST(AM_ParameterText, EachUnitShowsTheQuantityItsValueStandsFor) {
         {"pitch", 150.0, "47.36kHz"}, {"pitch", 60.0, "261.6Hz"},   {"pitch-24", 69.0, "110Hz"},
         {"envtime", 50.0, "2.5s"},    {"envtime", 10.0, "20ms"},    {"envtime", 100.0, "20s"},
         {"envtime", 0.0, "0ms"},      {"2^s", -3.0, "125ms"},       {"2^s", 1.0, "2s"},
+        {"lagtime", 0.0, "0ms"},      {"lagtime", 1.0, "10ms"},     {"lagtime", 10.0, "10.23s"},
+        {"x", 4.0, "4x"},             {"2^x", -1.0, "0.5x"},        {"2^x", 5.0, "32x"},
+        {"steps", 4.0, "4 steps"},    {"snaps", -2.5, "-2.5 snaps"}, {"%x2", 0.5, "100%"},
+        {"%x2", -0.125, "-25%"},      {"snap", 0.0, "Snap 1"},      {"snap", 7.5, "Snap 8.5"},
+        {"snap", 8.0, "Snap 9"},      {"steps", 1.0, "1 step"},     {"snaps", -1.0, "-1 snap"},
+        {"/", 2.0, "/2"},
         {"", 3.14159, "3.14"},        {"furlongs", -0.001, "0.00"},
     };
     for (const TextCase& c : cases)
@@ -49,10 +55,23 @@ TEST(AM_ParameterText, TheUnitFieldNamesTheShownUnitFirst) {
     EXPECT_STREQ(floatWithUnit("envtime").unit, "ms");
     EXPECT_STREQ(floatWithUnit("dB/2").unit, "dB");
     EXPECT_STREQ(floatWithUnit("%").unit, "%");
+    EXPECT_STREQ(floatWithUnit("snap").unit, "Snap");
+    EXPECT_EQ(floatWithUnit("%").unitScale, 0);
+    EXPECT_NE(floatWithUnit("pitch").unitScale, floatWithUnit("envtime").unitScale);
+    EXPECT_NE(floatWithUnit("pitch").unitScale, 0);
     EXPECT_TRUE(AM_ParameterText::hasUnit(floatWithUnit("envtime")));
     EXPECT_FALSE(AM_ParameterText::hasUnit(floatWithUnit("")));
     EXPECT_FALSE(AM_ParameterText::hasUnit(floatWithUnit("Hertz")));
     EXPECT_STREQ(floatWithUnit("Hertz").unit, "");
+    // A scale another unit is set over is gone: the field and the scale change together.
+    ParameterInfo replaced = floatWithUnit("pitch");
+    AM_ParameterText::setUnit(replaced, "Hertz");
+    EXPECT_EQ(replaced.unitScale, 0);
+    replaced = floatWithUnit("pitch");
+    replaced.setUnit("Hz");
+    char plain[32];
+    AM_ParameterText::format(replaced, 440.0, plain, sizeof plain);
+    EXPECT_STREQ(plain, "440Hz");
     // A unit a record was built with shows too; a name the table does not know stays a number.
     const ParameterInfo built("P", "Param", AM_ParamKind::kFloat, 0, 100, 0, "Hz");
     char out[32];
@@ -76,6 +95,10 @@ TEST(AM_ParameterText, ATypedTextReadsBackInTheUnitItShows) {
         {"envtime", "2500ms", 50.0}, {"envtime", "2500", 50.0},
         {"%", "12%", 12.0},          {"ct", "3,5", 3.5},
         {"2^s", "125ms", -3.0},      {"", "1e3", 1000.0},
+        {"snap", "Snap 3", 2.0},     {"snap", "snap 1.5", 0.5},
+        {"snap", "2", 1.0},          {"lagtime", "10.23s", 10.0},
+        {"steps", "4 steps", 4.0},   {"2^x", "0.5x", -1.0},
+        {"steps", "1 step", 1.0},    {"/", "/3", 3.0},
     };
     for (const ParseCase& c : cases) {
         double value = -1.0;
@@ -90,6 +113,9 @@ TEST(AM_ParameterText, ATextWithoutANumberOrAQuantityOutsideTheScaleIsRefused) {
     EXPECT_FALSE(AM_ParameterText::parse(floatWithUnit("pitch"), "0Hz", value));
     EXPECT_FALSE(AM_ParameterText::parse(floatWithUnit("pitch"), "-5Hz", value));
     EXPECT_FALSE(AM_ParameterText::parse(floatWithUnit("envtime"), "-1ms", value));
+    EXPECT_FALSE(AM_ParameterText::parse(floatWithUnit("snap"), "Snap 10", value));
+    EXPECT_FALSE(AM_ParameterText::parse(floatWithUnit("snap"), "Snap", value));
+    EXPECT_FALSE(AM_ParameterText::parse(floatWithUnit("2^x"), "0x", value));
     EXPECT_FALSE(AM_ParameterText::parse(floatWithUnit(""), "", value));
     EXPECT_EQ(value, 7.0);
 }
@@ -98,13 +124,29 @@ TEST(AM_ParameterText, ATextWithoutANumberOrAQuantityOutsideTheScaleIsRefused) {
 // the same text again.
 TEST(AM_ParameterText, EveryShownTextReadsBackToItsValueAndItsText) {
     for (const char* unit :
-         {"%", "dB", "dB/2", "Hz", "ms", "st", "ct", "pitch", "pitch-24", "envtime", "2^s"})
+         {"%", "dB", "dB/2", "Hz", "ms", "st", "ct", "pitch", "pitch-24", "envtime", "2^s", "lagtime", "x",
+          "steps", "snaps", "%x2"})
         for (double v : {0.3, 1.0, 12.3456, 69.0, 99.99, 150.0}) {
             const std::string text = textOf(unit, v);
             double back = 0.0;
             ASSERT_TRUE(AM_ParameterText::parse(floatWithUnit(unit), text, back)) << unit << " " << v;
             EXPECT_NEAR(back, v, 0.005) << unit << " " << text;
             EXPECT_EQ(textOf(unit, back), text) << unit << " " << v;
+        }
+}
+
+// The scales that hold only within a range, inside it: a morph position and a display gain.
+TEST(AM_ParameterText, ABoundedScalesTextReadsBackWithinItsRange) {
+    const struct {
+        const char* unit;
+        double values[4];
+    } cases[] = {{"snap", {0.0, 0.3, 7.99, 8.0}}, {"2^x", {-5.0, -1.3, 0.0, 4.99}}};
+    for (const auto& c : cases)
+        for (double v : c.values) {
+            const std::string text = textOf(c.unit, v);
+            double back = 0.0;
+            ASSERT_TRUE(AM_ParameterText::parse(floatWithUnit(c.unit), text, back)) << c.unit << " " << v;
+            EXPECT_NEAR(back, v, 0.005) << c.unit << " " << text;
         }
 }
 

@@ -313,6 +313,9 @@ TEST_F(ClapSkinPages, ValueBoxesShowTheirParametersUnits) {
         {"LFO1", "Rate", 2.5f, "2.5oct"},    {"Filt1", "Cutoff", 69.0f, "440Hz"}, {"Filt3", "Cutoff", 150.0f, "47.36kHz"},
         {"Osc1", "Tune", 7.0f, "7st"},       {"VCC", "FTun", -12.5f, "-12.5ct"},  {"Dist1", "CntFreq", 69.0f, "110Hz"},
         {"Delay1", "LDel", 3.0f, "3/16"},    {"Scope1", "frq", -3.0f, "125ms"},   {"Filt2", "FMDpt", -12.0f, "-6dB"},
+        {"Osc3", "FVal", 2.0f, "2oct"},      {"Lag2", "Release", 1.0f, "10ms"},   {"PhsIV", "Qtz1", 4.0f, "4 steps"},
+        {"Seq1", "Div", 4.0f, "4x"},         {"Seq1", "SnMo", 1.5f, "Snap 2.5"},  {"Seq1", "SnMD", -2.0f, "-2 snaps"},
+        {"SpRev1", "Shake", 0.25f, "50%"},   {"Scope1", "scl", -1.0f, "0.5x"},
     };
     Korvane_AudioMan& engine = editor->engine();
     for (const ShownCase& c : cases) {
@@ -329,14 +332,12 @@ TEST_F(ClapSkinPages, ValueBoxesShowTheirParametersUnits) {
 }
 
 // The page and the host read one text: every value box on the pages shows what the host's
-// value_to_text gives for the same value, and that text names a unit unless the value is one of a
-// few amounts without one.
+// value_to_text gives for the same value, and that text names its unit.
 TEST_F(ClapSkinPages, EveryValueBoxShowsTheTextTheHostShows) {
     Korvane_AudioMan& engine = editor->engine();
     const auto* params = editor->host.ext<clap_plugin_params_t>(CLAP_EXT_PARAMS);
     ASSERT_NE(params, nullptr);
     int compared = 0;
-    std::set<std::string> plain;
     forEachControl(editor->find("MainPane"), [&](AM_ViewControl& c) {
         auto* box = dynamic_cast<AM_View_ValueDisplay*>(&c);
         AM_ViewPort* port = box ? box->findPortByName("meter / parameter") : nullptr;
@@ -348,16 +349,9 @@ TEST_F(ClapSkinPages, EveryValueBoxShowsTheTextTheHostShows) {
         ASSERT_TRUE(params->value_to_text(editor->host.plugin, static_cast<clap_id>(published), value, host, sizeof host));
         EXPECT_EQ(box->formatValue(), host) << c.getName();
         ++compared;
-        if (!std::regex_search(std::string(host), std::regex("[%a-zA-Z/]"))) plain.insert(c.getName());
+        EXPECT_TRUE(std::regex_search(std::string(host), std::regex("[%a-zA-Z/]"))) << c.getName() << " shows no unit";
     });
     EXPECT_GT(compared, 100);
-    // Amounts without a unit: depths of a fractal fold, a quantiser's steps, a snapshot position,
-    // the lags' power-of-two time scale, the scope's gain.
-    const std::set<std::string> unitless = {
-        "KvOsc1_FValV", "KvOsc1_FDptV", "KvOsc2_FValV", "KvOsc2_FDptV", "KvOsc3_FValV", "KvOsc3_FDptV",
-        "KvOsc4_FValV", "KvOsc4_FDptV", "KvLag1_AttackV", "KvLag1_ReleaseV", "KvLag2_AttackV", "KvLag2_ReleaseV", "KvPhsIV_Qtz1V", "KvSeq1_DivV",
-        "KvSeq1_SnMoV", "KvSeq1_SnMDV", "KvSpRev1_ShakeV", "KvScope1_sclV"};
-    for (const std::string& name : plain) EXPECT_EQ(unitless.count(name), 1u) << name << " shows no unit";
 }
 
 // A list value reads as its name: the Voice page's lists that showed their index before.
@@ -375,6 +369,18 @@ TEST_F(ClapSkinPages, ListValuesShowTheirNames) {
         engine.setParameterValue(id, c.value, false);
         EXPECT_EQ(menu->valueText(c.value), c.shown);
         engine.setParameterValue(id, old, false);
+    }
+}
+
+// A whole number with a unit says it beside its rotary switch, as the host does: a transposition
+// in semitones, a sequencer row's rate divisor.
+TEST_F(ClapSkinPages, WholeNumbersShowTheirUnits) {
+    const ShownCase cases[] = {{"VCC", "Trsp", -12.0f, "-12st"}, {"Seq1", "Mul2", 2.0f, "/2"}};
+    for (const ShownCase& c : cases) {
+        SCOPED_TRACE(std::string(c.module) + ":" + c.parameter);
+        auto* box = editor->find<AM_View_Display>(("Kv" + std::string(c.module) + "_" + c.parameter + "V").c_str());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->valueText(c.value), c.shown);
     }
 }
 
