@@ -65,7 +65,7 @@ AM_ViewMan::AM_ViewMan(AM_View_Interface* vi, void* secondArgument, void* ownerO
     startSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     AM_printMessage("create viewMan 0x%x", addressBits(this));
     constructing = false;
-    if (viewInterface && viewInterface->getAudioMan()) AM_printMessage("Running View with AudioMan access.");
+    if (viewInterface && viewInterface->getEngine()) AM_printMessage("Running View with AudioMan access.");
     else AM_printMessage("Running View w/o AudioMan.");
 }
 

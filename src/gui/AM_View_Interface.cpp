@@ -1,9 +1,10 @@
 // Set-up, parameter routing both ways, the connection table, lookups by name and locks.
 #include "gui/AM_View_Interface.h"
 
-#include "engineroot/AM_AudioMan.h"
+#include "engine/AM_IEditorEngine.h"
 #include "foundation/AM_Log.h"
 #include "gui/AM_IViewInterfaceHost.h"
+#include "params/AM_IParameterProvider.h"
 #include "params/AM_ParaMan.h"
 #include "params/ParameterInfo.h"
 
@@ -49,7 +50,7 @@ AM_View_Interface::~AM_View_Interface() {
 // ---------------------------------------------------------------- engine access
 
 ParameterInfo* AM_View_Interface::getParameterInfo(std::int32_t index, bool automatableOnly) {
-    AM_AudioMan* engine = getAudioMan();
+    AM_IEditorEngine* engine = getEngine();
     if (!engine) return nullptr;
     const std::int32_t id = automatableOnly ? engine->getInternalIndex(index) : index;
     AM_ParaMan* manager = engine->getParameterManager();
@@ -57,19 +58,19 @@ ParameterInfo* AM_View_Interface::getParameterInfo(std::int32_t index, bool auto
 }
 
 std::int32_t AM_View_Interface::getNumParameters(bool automatableOnly) {
-    AM_AudioMan* engine = getAudioMan();
+    AM_IEditorEngine* engine = getEngine();
     if (!engine) {
         std::printf("AM_View_Interface::getNumParameters() failed...\n");
         return 0;
     }
-    return engine->getNumParameters(automatableOnly);
+    return engine->getParameterProvider()->getNumParameters(automatableOnly);
 }
 
 std::int32_t AM_View_Interface::getNumParametersDefault() { return getNumParameters(false); }
 
 std::int32_t AM_View_Interface::getNumModules() {
-    AM_AudioMan* engine = getAudioMan();
-    return engine ? engine->getNumModules() : moduleCount;
+    AM_IEditorEngine* engine = getEngine();
+    return engine ? engine->getParameterProvider()->getNumModules() : moduleCount;
 }
 
 const void* AM_View_Interface::getParameterValue(std::int32_t id) {
@@ -249,7 +250,7 @@ void AM_View_Interface::extern_setParameter(std::int32_t index, const void* valu
 }
 
 bool AM_View_Interface::valuesMovedSince(std::uint64_t& stamp, bool withBlocks) {
-    const AM_AudioMan* engine = watchesValues ? getAudioMan() : nullptr;
+    const AM_IEditorEngine* engine = watchesValues ? getEngine() : nullptr;
     const AM_ParaMan* table = engine ? engine->getParameterManager() : nullptr;
     std::uint64_t now = ++unstampedReads;
     if (table) {
@@ -393,7 +394,7 @@ void AM_View_Interface::reportUnconnectedParameters() {
 // ---------------------------------------------------------------- lookups
 
 bool AM_View_Interface::complexUpdateWaiting() {
-    AM_AudioMan* engine = getAudioMan();
+    AM_IEditorEngine* engine = getEngine();
     AM_ParaMan* table = engine ? engine->getParameterManager() : nullptr;
     return !table || table->complexUpdateWaiting();
 }

@@ -1,6 +1,6 @@
 #include "patching/AM_View_MidiAssignMenu.h"
 
-#include "engineroot/AM_AudioMan.h"
+#include "engine/AM_IEditorEngine.h"
 #include "foundation/AM_IMidiAssignMap.h"
 #include "foundation/AM_Log.h"
 #include "foundation/AM_MidiControllerNames.h"
@@ -183,8 +183,8 @@ void midiMenuSend(AM_View_Interface* vi, const char* subject, const std::string&
 }
 
 AM_IParameterProvider* midiMenuProvider(AM_View_Interface* vi) {
-    AM_AudioMan* engine = vi ? vi->getAudioMan() : nullptr;
-    return engine;
+    AM_IEditorEngine* engine = vi ? vi->getEngine() : nullptr;
+    return engine ? engine->getParameterProvider() : nullptr;
 }
 
 } // namespace
