@@ -10,6 +10,7 @@
 #include "gui/AM_IModulePresetList.h"
 #include "gui/AM_ViewMan.h"
 #include "gui/AM_ViewPreferenceItem.h"
+#include "guibase/AM_MessagePayload.h"
 #include "guibase/AM_ViewProperty.h"
 #include "gui/AM_View_Interface.h"
 #include "params/ParameterInfo.h"
@@ -648,7 +649,8 @@ void AM_View_PresetSelector::receiveMessage(AM_Object* sender, int32_t kind, int
         return;
     case kListChanged:
     case kContentChanged: {
-        if (!list || !data || listName != static_cast<const char*>(data)) break;
+        const char* named = AM_messagePayload<const char>(kind, data);
+        if (!list || !named || listName != named) break;
         if (index != 0) {
             makeCurrentPresetVisible();
         } else if (visibleRows != 0) {

@@ -4,6 +4,7 @@
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
+#include "guibase/AM_MessagePayload.h"
 #include "guibase/AM_ViewProperty.h"
 #include "gui/AM_View_Interface.h"
 #include "params/ParameterInfo.h"
@@ -222,7 +223,8 @@ void AM_View_LayerSelector::receiveMessage(AM_Object* sender, int32_t kind, int3
         if (dropped) invalidate();
     }
     if (kind == kMsgGuiInitialised && clientPanes[0]) {
-        const int flag = data ? *static_cast<const int*>(data) : 0;
+        const int32_t* given = AM_messagePayload<const int32_t>(kind, data);
+        const int flag = given ? *given : 0;
         if ((flag == 0 || alwaysSyncToPrefs) && !boundToRealParameter() && viewMan)
             if (const char* stored = viewMan->readPreference(name, kDefaultViewKey, kSelectorPreferenceKind)) {
                 const std::string text = stored;

@@ -5,6 +5,7 @@
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
+#include "guibase/AM_MessagePayload.h"
 #include "patching/AM_ColourSwatch.h"
 #include "patching/AM_View_Palette.h"
 
@@ -164,7 +165,7 @@ void AM_View_ColourView::receiveMessage(AM_Object* sender, int32_t kind, int32_t
         }
         break;
     case kMsgSelectColour: {
-        auto* colour = static_cast<AM_Colour*>(data);
+        auto* colour = AM_messagePayload<AM_Colour>(kind, data);
         const bool standAlone = !redPortConnected() && !mainEditor;
         if (index >= 0) {
             listener = dynamic_cast<AM_ViewControl*>(sender);
