@@ -90,9 +90,7 @@ AM_View_PresetBrowser::AM_View_PresetBrowser(AM_IViewMan* manager, const AM_Rect
     setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, kColourCount, kPresetBrowserColourNames, 1,
                             kPresetBrowserGraphicNames, true);
     setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
 }
 
 AM_View_PresetBrowser::~AM_View_PresetBrowser() { *menuTarget = nullptr; }

@@ -42,10 +42,8 @@ AM_View_PresetManager::AM_View_PresetManager(AM_IViewMan* manager, const AM_Rect
                             true);
     if (!colours[kText] && viewMan) colours[kText] = viewMan->findColour("black");
     setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
-    label.labeltext = own;
+    setInstanceName(kTypeName);
+    label.labeltext = name;
 }
 
 AM_View_PresetManager::~AM_View_PresetManager() = default;

@@ -56,10 +56,8 @@ AM_View_PresetSelector::AM_View_PresetSelector(AM_IViewMan* manager, const AM_Re
                             kSelectorGraphicNames, false);
     if (!colours[kText] && viewMan) colours[kText] = viewMan->findColour("black");
     setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
-    label.labeltext = own;
+    setInstanceName(kTypeName);
+    label.labeltext = name;
 }
 
 AM_View_PresetSelector::~AM_View_PresetSelector() = default;

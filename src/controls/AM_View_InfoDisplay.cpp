@@ -53,9 +53,7 @@ float readValue(const void* value) {
 AM_View_InfoDisplay::AM_View_InfoDisplay(AM_IViewMan* manager, const AM_Rect& rect) : AM_FontControl(manager, rect) {
     setupColoursAndGraphics(kInfoTargetFlag, 4, kInfoPorts, 0, nullptr, 3, kInfoColourNames, 1, kInfoGraphicNames, true);
     setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
     if (manager && manager->getPluginTitle()) title = manager->getPluginTitle();
 }
 

@@ -38,9 +38,7 @@ AM_View_MultiStage::AM_View_MultiStage(AM_IViewMan* manager, const AM_Rect& rect
     setupColoursAndGraphics(0, kPortCount, amMultiStage::kPorts, 0, nullptr, kColourCount, amMultiStage::kColourNames,
                             kGraphicCount, amMultiStage::kGraphicNames, true);
     setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
 }
 
 AM_GuiObject* AM_View_MultiStage::create(AM_IViewMan* manager) { return new AM_View_MultiStage(manager); }

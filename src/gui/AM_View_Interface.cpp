@@ -13,23 +13,6 @@
 #include <cstring>
 #include <string>
 
-namespace {
-
-// The parameter's short name, or with its alternative-names flag any of its names, equals text.
-bool parameterNameMatches(const ParameterInfo& info, const char* text) {
-    const char* end = info.shortName + sizeof info.shortName;
-    const std::size_t length = std::strlen(text);
-    for (const char* at = info.shortName; at < end && *at != '\0';) {
-        const std::size_t n = strnlen(at, static_cast<std::size_t>(end - at));
-        if (n == length && std::strncmp(at, text, n) == 0) return true;
-        if (!info.hasAlternativeNames) return false;
-        at += n + 1;
-    }
-    return false;
-}
-
-} // namespace
-
 const char* const AM_View_Interface::kCategoryNames[16] = {
     "AudioMan",  "AudioObject", "AudioCircuit", "AudioMetaProcess", "AudioModulator", "AudioMixer",
     "AudioEffect", "AudioProxy", "ViewMan",     "ViewObject",       "ViewControl",    "ViewGraphic",
@@ -415,7 +398,7 @@ ParameterInfo* AM_View_Interface::findParameterByName(const char* moduleName, co
     // Starts at the module's first parameter: the match is usually a few records away.
     for (std::int32_t visited = 0, i = first; visited < n; ++visited, i = i + 1 < n ? i + 1 : 0) {
         ParameterInfo* info = getParameterInfo(i, false);
-        if (info && info->moduleIndex == module->moduleNumber && parameterNameMatches(*info, parameterName)) return info;
+        if (info && info->moduleIndex == module->moduleNumber && info->matchesShortName(parameterName)) return info;
     }
     return nullptr;
 }

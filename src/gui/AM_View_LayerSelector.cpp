@@ -40,9 +40,7 @@ int layerIndex(float offset) { return offset >= 0.0f && offset < 65536.0f ? stat
 AM_View_LayerSelector::AM_View_LayerSelector(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 1, kSelectorPorts, 0, nullptr, 5, kSelectorColourNames, 2, kSelectorGraphicNames, false);
     setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
 }
 
 AM_GuiObject* AM_View_LayerSelector::create(AM_IViewMan* manager) { return new AM_View_LayerSelector(manager); }

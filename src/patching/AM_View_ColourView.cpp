@@ -26,9 +26,7 @@ constexpr const char* kColourViewFilterLabels[AM_View_ColourView::kFilterCount] 
 AM_View_ColourView::AM_View_ColourView(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 0, nullptr, 4, kColourViewListeners, 1, kColourViewColours, 1, kColourViewGraphics,
                             false);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
     setFactory(&create);
     names = {"Filter", "Pick", "Edit"};
     items.reserve(kFilterCount + kColourCells);

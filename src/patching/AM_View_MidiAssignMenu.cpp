@@ -41,9 +41,7 @@ constexpr uint32_t kMidiMenuCheck = AM_ViewMenuItem::kCheckable | AM_ViewMenuIte
 
 AM_View_MidiAssignMenu::AM_View_MidiAssignMenu(AM_IViewMan* viewMan, const AM_Rect& rect)
     : AM_View_AbstractTableControl(viewMan, rect, AM_midiAssignMenuColumns(), AM_midiAssignMenuButtons()) {
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
     setFactory(&create);
     AM_printMessage("AM_View_MidiAssignMenu::AM_View_MidiAssignMenu number of graphics: %d",
                     static_cast<int>(graphicSlotNames.size()));

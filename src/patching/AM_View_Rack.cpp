@@ -48,9 +48,7 @@ AM_View_Rack::AM_View_Rack(AM_IViewMan* manager, const AM_Rect& rect) : AM_View_
     // The pane set itself up first; a container takes no default graphics.
     setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, 4, kRackColourNames, 1, kRackGraphicNames, true);
     setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
     setLayerCountValue(0);
     setCurrentLayerIndex(0);
     for (int i = 0; i < kMaxLayers; ++i) std::snprintf(layerNames[i], kLayerNameSize, "RackUnit %d", i + 1);
