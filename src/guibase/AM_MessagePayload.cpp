@@ -3,6 +3,9 @@
 
 #include "foundation/AM_Log.h"
 
+#include <cstddef>
+#include <iterator>
+
 namespace {
 
 using P = AM_PayloadType;
@@ -58,11 +61,19 @@ constexpr AM_PayloadRow kPayloadRows[] = {
     {128, P::kInt32, "kMsgFallbackShown"},
 };
 
+// The names of AM_PayloadType, in its order, for the log.
+constexpr const char* kPayloadTypeNames[] = {"text", "text answer", "int32", "bool", "file", "colour", "graphic",
+                                             "parameter", "control", "size change", "colour menu query",
+                                             "provider query", "control list query", "status record", "progress",
+                                             "wire", "wire slot"};
+static_assert(std::size(kPayloadTypeNames) == static_cast<std::size_t>(AM_PayloadType::kWireInSlot) + 1);
+
 } // namespace
 
 bool AM_payloadAllowed(std::int32_t kind, AM_PayloadType type) {
     for (const AM_PayloadRow& row : kPayloadRows)
         if (row.kind == kind && row.type == type) return true;
-    AM_printMessage("ALERT: message %d carries no payload of type %d; not read", kind, static_cast<int>(type));
+    AM_printMessage("ALERT: message %d carries no payload of type %s; not read", kind,
+                    kPayloadTypeNames[static_cast<std::size_t>(type)]);
     return false;
 }

@@ -46,7 +46,7 @@ TEST(AM_MessagePayload, WrongTypeIsRefusedAndLoggedNotCast) {
     std::int32_t number = 7;
     // Kind 67 carries a text: an AM_Colour read of it is refused.
     EXPECT_EQ(AM_messagePayload<AM_Colour>(67, &number), nullptr);
-    EXPECT_TRUE(log.contains("message 67 carries no payload of type")) << log.joined();
+    EXPECT_TRUE(log.contains("message 67 carries no payload of type colour")) << log.joined();
     EXPECT_EQ(log.messages(), 1);
 }
 
