@@ -4,8 +4,8 @@
 # LAYERS lists the ranks bottom up ('|' between ranks, ',' between folders side by side), as the
 # libraries in src/CMakeLists.txt define them. Folders side by side never include each other, so no
 # two folders include each other, directly or in a circle. The foundation reaches only the
-# stand-ins, and the parameter layer only the foundation. tools/ and tests/ are not checked: they
-# sit above everything.
+# stand-ins, and the parameter layer only the foundation; the editor never includes the engine
+# root. tools/ and tests/ are not checked: they sit above everything.
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT SOURCE_DIR OR NOT LAYERS)
@@ -28,6 +28,11 @@ endforeach()
 # Folders held to fewer than their layer allows.
 set(only_foundation foundation sdk)
 set(only_params foundation params sdk)
+# The editor (the ranks from guibase to app) reaches the engine through the interfaces below the
+# engine root (engine/AM_IEditorEngine.h), never the root itself.
+set(editor_bottom guibase)
+set(editor_top app)
+set(editor_never engineroot)
 
 set(failures 0)
 macro(report text)
@@ -71,6 +76,10 @@ foreach(source IN LISTS sources)
             report("src/${source}: #include \"${included}\": ${folder}/ may not include ${target}/, a higher layer")
         elseif(rank_of_${target} EQUAL rank_of_${folder} AND NOT target STREQUAL folder)
             report("src/${source}: #include \"${included}\": ${folder}/ and ${target}/ stand side by side and may not include each other")
+        elseif(target IN_LIST editor_never AND DEFINED rank_of_${editor_bottom} AND DEFINED rank_of_${editor_top}
+               AND NOT rank_of_${folder} LESS rank_of_${editor_bottom}
+               AND NOT rank_of_${folder} GREATER rank_of_${editor_top})
+            report("src/${source}: #include \"${included}\": the editor may not include ${target}/; it reaches the engine through engine/AM_IEditorEngine.h")
         elseif(DEFINED only_${folder} AND NOT target IN_LIST only_${folder})
             string(REPLACE ";" ", " allowed "${only_${folder}}")
             report("src/${source}: #include \"${included}\": ${folder}/ includes only ${allowed}")

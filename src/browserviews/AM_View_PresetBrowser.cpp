@@ -10,6 +10,7 @@
 #include "browserviews/AM_View_PresetSelector.h"
 #include "browserviews/AM_View_TagFilter.h"
 #include "browserviews/PresetViewText.h"
+#include "guibase/AM_MessagePayload.h"
 #include "layout/AM_View_Label.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
@@ -89,9 +90,7 @@ AM_View_PresetBrowser::AM_View_PresetBrowser(AM_IViewMan* manager, const AM_Rect
     setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, kColourCount, kPresetBrowserColourNames, 1,
                             kPresetBrowserGraphicNames, true);
     setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
 }
 
 AM_View_PresetBrowser::~AM_View_PresetBrowser() { *menuTarget = nullptr; }
@@ -437,7 +436,7 @@ void AM_View_PresetBrowser::receiveMessage(AM_Object* sender, int32_t kind, int3
         clearSearch();
         break;
     case kMsgFolderSelected:
-        takeFolderSearch(static_cast<const char*>(data));
+        takeFolderSearch(AM_messagePayload<const char>(kind, data));
         break;
     case kMsgTagInspectorChanged:
         updateTagInspectorButton();

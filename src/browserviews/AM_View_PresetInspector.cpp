@@ -65,9 +65,7 @@ AM_View_PresetInspector::AM_View_PresetInspector(AM_IViewMan* manager, const AM_
     setupColoursAndGraphics(0, kPortCount, kInspectorPorts, 0, nullptr, kColourCount, kInspectorColourNames,
                             kGraphicCount, kInspectorGraphicNames, false);
     setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
     scrollBar.orientation = 0;
     scrollBar.step = layoutLineHeight;
     layoutClient = std::make_unique<LayoutClient>(*this, dynamic_cast<AM_AGG_ViewMan*>(manager));

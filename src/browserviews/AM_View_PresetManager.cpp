@@ -8,6 +8,7 @@
 #include "graphics/AM_Graphic.h"
 #include "gui/AM_IModulePresetList.h"
 #include "gui/AM_ViewMan.h"
+#include "guibase/AM_MessagePayload.h"
 #include "guibase/AM_ViewProperty.h"
 #include "gui/AM_View_Interface.h"
 #include "params/ParameterInfo.h"
@@ -41,10 +42,8 @@ AM_View_PresetManager::AM_View_PresetManager(AM_IViewMan* manager, const AM_Rect
                             true);
     if (!colours[kText] && viewMan) colours[kText] = viewMan->findColour("black");
     setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
-    label.labeltext = own;
+    setInstanceName(kTypeName);
+    label.labeltext = name;
 }
 
 AM_View_PresetManager::~AM_View_PresetManager() = default;
@@ -348,7 +347,6 @@ bool AM_View_PresetManager::onScreen() const {
 // ---------------------------------------------------------------- messages, visibility, edit commands
 
 void AM_View_PresetManager::receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) {
-    const char* text = static_cast<const char*>(data);
     switch (kind) {
     case kMsgTextInputEnded:
         textInputEnded(index);
@@ -359,7 +357,7 @@ void AM_View_PresetManager::receiveMessage(AM_Object* sender, int32_t kind, int3
         invalidate();
         break;
     case 73:
-        if (list && text && list->folderName() == text) list->foldersChanged(nullptr, true);
+        if (const char* text = AM_messagePayload<const char>(kind, data); list && text && list->folderName() == text) list->foldersChanged(nullptr, true);
         break;
     case kMsgGuiInitialised:
         bindList();
@@ -367,7 +365,7 @@ void AM_View_PresetManager::receiveMessage(AM_Object* sender, int32_t kind, int3
         break;
     case 111:
     case 112:
-        if (!list || !text || listName != text) return;
+        if (const char* text = AM_messagePayload<const char>(kind, data); !list || !text || listName != text) return;
         if (kind == 112) list->setDisplayRootFolder(list->rootFolder());
         else if (PresetFolder* top = list->displayRootFolder(); top && !top->isRoot() && top->parent())
             list->setDisplayRootFolder(top->parent());

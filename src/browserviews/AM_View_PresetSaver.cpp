@@ -39,9 +39,7 @@ AM_View_PresetSaver::AM_View_PresetSaver(AM_IViewMan* manager, const AM_Rect& re
     setupColoursAndGraphics(0, kPortCount, kSaverPorts, 0, nullptr, kColourCount, kSaverColourNames, kGraphicCount,
                             kSaverGraphicNames, false);
     setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
     presetNameText.reserve(64);
 }
 

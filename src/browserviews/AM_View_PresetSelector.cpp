@@ -10,6 +10,7 @@
 #include "gui/AM_IModulePresetList.h"
 #include "gui/AM_ViewMan.h"
 #include "gui/AM_ViewPreferenceItem.h"
+#include "guibase/AM_MessagePayload.h"
 #include "guibase/AM_ViewProperty.h"
 #include "gui/AM_View_Interface.h"
 #include "params/ParameterInfo.h"
@@ -55,10 +56,8 @@ AM_View_PresetSelector::AM_View_PresetSelector(AM_IViewMan* manager, const AM_Re
                             kSelectorGraphicNames, false);
     if (!colours[kText] && viewMan) colours[kText] = viewMan->findColour("black");
     setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
-    label.labeltext = own;
+    setInstanceName(kTypeName);
+    label.labeltext = name;
 }
 
 AM_View_PresetSelector::~AM_View_PresetSelector() = default;
@@ -648,7 +647,8 @@ void AM_View_PresetSelector::receiveMessage(AM_Object* sender, int32_t kind, int
         return;
     case kListChanged:
     case kContentChanged: {
-        if (!list || !data || listName != static_cast<const char*>(data)) break;
+        const char* named = AM_messagePayload<const char>(kind, data);
+        if (!list || !named || listName != named) break;
         if (index != 0) {
             makeCurrentPresetVisible();
         } else if (visibleRows != 0) {

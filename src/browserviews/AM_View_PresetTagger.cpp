@@ -31,19 +31,6 @@ bool taggerHas(const std::vector<std::int64_t>& list, std::int64_t id) {
     return std::find(list.begin(), list.end(), id) != list.end();
 }
 
-// The short name, or with alternative names any of them, equals text.
-bool taggerNameIs(const ParameterInfo& info, const char* text) {
-    const char* end = info.shortName + sizeof info.shortName;
-    const std::size_t length = std::strlen(text);
-    for (const char* at = info.shortName; at < end && *at != '\0';) {
-        const std::size_t n = strnlen(at, static_cast<std::size_t>(end - at));
-        if (n == length && std::strncmp(at, text, n) == 0) return true;
-        if (!info.hasAlternativeNames) return false;
-        at += n + 1;
-    }
-    return false;
-}
-
 } // namespace
 
 AM_View_PresetTagger::AM_View_PresetTagger(AM_IViewMan* manager, const AM_Rect& rect) : AM_FontControl(manager, rect) {
@@ -56,9 +43,7 @@ AM_View_PresetTagger::AM_View_PresetTagger(AM_IViewMan* manager, const AM_Rect& 
     if (!colours[kBackSelect]) colours[kBackSelect] = colours[kBackground];
     if (!colours[kTextSelect]) colours[kTextSelect] = colours[kText];
     setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
     setTagGroup("Categories");
     // A growth of rows made by the choice above does not last.
     arrowWidth = 20.0f;
@@ -113,7 +98,7 @@ void AM_View_PresetTagger::connectParameterPort(int port, const ParameterInfo* i
     if (port == 0 && info) {
         static const char* const kChoices[][2] = {{"MetaCat", "Categories"}, {"MetaF", "Features"}, {"MetaCha", "Character"}};
         for (const auto& choice : kChoices)
-            if (taggerNameIs(*info, choice[0])) setTagGroup(choice[1]);
+            if (info->matchesShortName(choice[0])) setTagGroup(choice[1]);
     }
     AM_FontControl::connectParameterPort(port, info);
 }

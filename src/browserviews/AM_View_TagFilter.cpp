@@ -64,9 +64,7 @@ AM_View_TagFilter::AM_View_TagFilter(AM_IViewMan* manager, const AM_Rect& rect)
     setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, kColourCount, kTagFilterColourNames, kGraphicCount,
                             kTagFilterGraphicNames, false);
     setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
     contentRect = {bounds.x, bounds.y, bounds.width - scrollBarWidth, bounds.height};
     contentRectBounds = bounds;
     if (auto* agg = dynamic_cast<AM_AGG_ViewMan*>(viewMan)) ticker = std::make_unique<LayoutTicker>(*this, *agg);

@@ -50,9 +50,7 @@ const AM_CompositeView::SliderRange AM_CompositeView::kRanges[kAdjustments] = {
 AM_CompositeView::AM_CompositeView(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 0, nullptr, kPortCount, kCompositeListeners, 3, kCompositeColours, 2, kCompositeGraphics,
                             false);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
     setFactory(&create);
 }
 

@@ -49,9 +49,7 @@ const AM_ViewGraphicControl::Range AM_ViewGraphicControl::kToolRanges[kToolCount
 
 AM_ViewGraphicControl::AM_ViewGraphicControl(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, 1, kGraphicControlColours, 2, kGraphicControlGraphics, false);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
     setFactory(&create);
 }
 

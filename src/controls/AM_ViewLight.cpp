@@ -24,9 +24,7 @@ AM_Vec3 lightNormalised(const AM_Vec3& a) {
 
 AM_ViewLight::AM_ViewLight(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(AM_View_Pane::kStateShading, 0, nullptr, 0, nullptr, 1, kLightColours, 0, nullptr, false);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
     setFactory(&create);
 }
 

@@ -40,9 +40,7 @@ int shadeByte(double c) { return static_cast<int>(std::clamp(c, 0.0, 1.0) * 255.
 AM_ViewPrimitive::AM_ViewPrimitive(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(AM_View_Pane::kStateShading, 0, nullptr, 0, nullptr, kColourCount, kPrimitiveColours, 2,
                             kPrimitiveGraphics, false);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
     setFactory(&create);
 }
 

@@ -40,9 +40,7 @@ uint32_t bumpOver(uint32_t pixel, int a, bool white) {
 
 AM_View_BumpFilter::AM_View_BumpFilter(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(AM_View_Pane::kStateFilter, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, false);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
     setFactory(&create);
 }
 

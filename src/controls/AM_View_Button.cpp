@@ -68,9 +68,7 @@ std::optional<std::filesystem::path> documentationFolder(AM_ViewMan* vm) {
 AM_View_Button::AM_View_Button(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 3, kButtonPorts, 0, nullptr, 5, kButtonColourNames, 4, kButtonGraphicNames, false);
     setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
 }
 
 AM_View_Button::~AM_View_Button() {

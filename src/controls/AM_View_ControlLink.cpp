@@ -35,9 +35,7 @@ AM_View_ControlLink::AM_View_ControlLink(AM_IViewMan* manager, const AM_Rect& re
     setupColoursAndGraphics(0, 1, kLinkPorts, 0, nullptr, 0, nullptr, 2, kLinkGraphicNames, true);
     setFactory(&create);
     setWheelGesturesFlag(true);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
 }
 
 AM_GuiObject* AM_View_ControlLink::create(AM_IViewMan* manager) { return new AM_View_ControlLink(manager); }

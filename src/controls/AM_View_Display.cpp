@@ -72,9 +72,7 @@ AM_View_Display::AM_View_Display(AM_IViewMan* manager, const AM_Rect& rect) : AM
     setupColoursAndGraphics(0, 3, kDisplayPorts, 0, nullptr, 4, kDisplayColourNames,
                             manager && manager->providesDefaultGraphics() ? 2 : 0, kDisplayGraphicNames, false);
     setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
 }
 
 AM_View_Display::~AM_View_Display() {

@@ -29,9 +29,7 @@ AM_View_EncoderRGB::AM_View_EncoderRGB(AM_IViewMan* manager, const AM_Rect& rect
     setupColoursAndGraphics(0, 5, amEncoderRGB::kPorts, 0, nullptr, 0, nullptr, 1,
                             amEncoderRGB::kGraphicNames, true);
     setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
 }
 
 AM_View_EncoderRGB::~AM_View_EncoderRGB() = default;

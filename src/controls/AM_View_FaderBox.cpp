@@ -39,9 +39,7 @@ constexpr char kFaderGraphicNames[3][32] = {"SliderBackground", "SliderValue", "
 AM_View_FaderBox::AM_View_FaderBox(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, kFaders + 1, kFaderPorts.ports, 0, nullptr, 4, kFaderColourNames, 3, kFaderGraphicNames, true);
     setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
 }
 
 AM_GuiObject* AM_View_FaderBox::create(AM_IViewMan* manager) { return new AM_View_FaderBox(manager); }

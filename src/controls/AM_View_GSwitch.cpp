@@ -50,9 +50,7 @@ bool gswitchSameSkin(const AM_ViewAlternative& entry, const std::string& loaded)
 AM_View_GSwitch::AM_View_GSwitch(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 2, kGSwitchPorts, 0, nullptr, 2, kGSwitchColourNames, 1, kGSwitchGraphicNames, false);
     setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
     if (AM_View_Interface* vi = getViewInterface()) {
         if (const ParameterInfo* file = vi->findParameterByName("PCore", "GFile")) connectParameterPort(0, file);
         if (const ParameterInfo* scale = vi->findParameterByName("PCore", "GScale")) connectParameterPort(1, scale);

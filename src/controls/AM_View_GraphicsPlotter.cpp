@@ -41,9 +41,7 @@ AM_View_GraphicsPlotter::AM_View_GraphicsPlotter(AM_IViewMan* manager, const AM_
     : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 1, kScenePorts, 0, nullptr, 1, kSceneColours, kGraphicSlots, sceneGraphicNames().names,
                             true);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
     setFactory(&create);
 }
 

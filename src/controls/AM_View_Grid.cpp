@@ -41,9 +41,7 @@ float gridCatmullRom(float p0, float p1, float p2, float p3, float t) {
 AM_View_Grid::AM_View_Grid(AM_IViewMan* manager, const AM_Rect& rect) : AM_FontControl(manager, rect) {
     setupColoursAndGraphics(0, 1, kGridPorts, 0, nullptr, 12, kGridColourNames, 4, kGridGraphicNames, false);
     setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
 }
 
 AM_GuiObject* AM_View_Grid::create(AM_IViewMan* manager) { return new AM_View_Grid(manager); }

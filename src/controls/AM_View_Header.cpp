@@ -32,9 +32,7 @@ AM_View_Header::AM_View_Header(AM_IViewMan* manager, const AM_Rect& rect)
     setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, 6, kHeaderColourNames, 4, kHeaderGraphicNames, false);
     if (viewMan) colours[kText] = viewMan->findColour("defaultText") ? viewMan->findColour("black") : nullptr;
     setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
 }
 
 AM_GuiObject* AM_View_Header::create(AM_IViewMan* manager) { return new AM_View_Header(manager); }

@@ -12,9 +12,7 @@ const char kHotspotGraphics[1][32] = {"HotSpotBackground"};
 
 AM_View_Hotspot::AM_View_Hotspot(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, 0, nullptr, 1, kHotspotGraphics, false);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
     setFactory(&create);
 }
 

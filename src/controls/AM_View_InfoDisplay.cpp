@@ -12,6 +12,7 @@
 #include "gui/AM_ViewControlUndo.h"
 #include "gui/AM_ViewMan.h"
 #include "gui/AM_ViewModuleRecord.h"
+#include "guibase/AM_MessagePayload.h"
 #include "guibase/AM_ViewProperty.h"
 #include "gui/AM_View_Interface.h"
 #include "params/ParameterInfo.h"
@@ -21,6 +22,10 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
+
+// The payload types of the status and job messages.
+template <> struct AM_PayloadTypeOf<AM_View_InfoDisplay::StatusRecord> { static constexpr AM_PayloadType value = AM_PayloadType::kStatusRecord; };
+template <> struct AM_PayloadTypeOf<std::shared_ptr<AM_FileArchive::Progress>> { static constexpr AM_PayloadType value = AM_PayloadType::kProgress; };
 
 namespace {
 
@@ -48,9 +53,7 @@ float readValue(const void* value) {
 AM_View_InfoDisplay::AM_View_InfoDisplay(AM_IViewMan* manager, const AM_Rect& rect) : AM_FontControl(manager, rect) {
     setupColoursAndGraphics(kInfoTargetFlag, 4, kInfoPorts, 0, nullptr, 3, kInfoColourNames, 1, kInfoGraphicNames, true);
     setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
     if (manager && manager->getPluginTitle()) title = manager->getPluginTitle();
 }
 
@@ -154,7 +157,7 @@ void AM_View_InfoDisplay::receiveMessage(AM_Object* sender, int32_t kind, int32_
         if (listener) listener->receiveMessage(sender, kind, index, data);
         return;
     case 61: {
-        const auto* record = static_cast<const StatusRecord*>(data);
+        const auto* record = AM_messagePayload<const StatusRecord>(kind, data);
         statusText = record && record->text ? record->text : "";
         if (const std::size_t at = statusText.find("%1"); at != std::string::npos)
             statusText.replace(at, 2, record->argument ? record->argument : "");
@@ -162,12 +165,14 @@ void AM_View_InfoDisplay::receiveMessage(AM_Object* sender, int32_t kind, int32_
         return;
     }
     case 62:
-        job = data ? *static_cast<std::shared_ptr<AM_FileArchive::Progress>*>(data) : nullptr;
+        if (const auto* posted = AM_messagePayload<const std::shared_ptr<AM_FileArchive::Progress>>(kind, data)) job = *posted;
+        else job = nullptr;
         jobFinished = false;
         invalidate();
         return;
     case 63: {
-        const std::string incoming = data ? static_cast<const char*>(data) : "";
+        const char* named = AM_messagePayload<const char>(kind, data);
+        const std::string incoming = named ? named : "";
         if (incoming != presetName) nameChanged = true;
         presetName = incoming;
         infoCountdown = 0;

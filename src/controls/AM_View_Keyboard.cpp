@@ -68,9 +68,7 @@ AM_View_Keyboard::AM_View_Keyboard(AM_IViewMan* manager, const AM_Rect& rect, in
     : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, portCount, portTable, 0, nullptr, colourCount, colourNames, 16, kKeyboardGraphicNames, true);
     setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
     layoutKeys();
 }
 

@@ -47,9 +47,7 @@ AM_View_KeyboardV2::AM_View_KeyboardV2(AM_IViewMan* manager, const AM_Rect& rect
     : AM_View_Keyboard(manager, rect, 7, kKeyboardV2Ports, 4, kKeyboardV2ColourNames) {
     std::memset(allPressed, 0xFF, sizeof allPressed);
     setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
     whiteKeyWidth = blackKeyWidth = octaveWidth = 0.0f;
     layoutGraphicKeys();
 }

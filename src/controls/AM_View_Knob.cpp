@@ -61,9 +61,7 @@ AM_View_Knob::AM_View_Knob(AM_IViewMan* manager, const AM_Rect& rect) : AM_View_
     setupColoursAndGraphics(0, 2, amKnob::kPorts, 0, nullptr, 0, nullptr, 3, amKnob::kGraphicNames, false);
     setFactory(&create);
     setWheelGesturesFlag(true);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
 }
 
 AM_View_Knob::~AM_View_Knob() = default;

@@ -39,9 +39,7 @@ AM_View_KnobInt::AM_View_KnobInt(AM_IViewMan* manager, const AM_Rect& rect) : AM
                             false);
     setFactory(&create);
     setWheelGesturesFlag(true);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
 }
 
 AM_View_KnobInt::~AM_View_KnobInt() = default;

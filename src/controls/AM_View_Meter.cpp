@@ -34,9 +34,7 @@ constexpr uint32_t kMeterRefreshSkipFlags = 0x10000500u;
 AM_View_Meter::AM_View_Meter(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 3, kMeterPorts, 0, nullptr, 10, kMeterColourNames, 3, kMeterGraphicNames, true);
     setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
 }
 
 AM_GuiObject* AM_View_Meter::create(AM_IViewMan* manager) { return new AM_View_Meter(manager); }

@@ -3,6 +3,7 @@
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Context.h"
 #include "gui/AM_ViewControlUndo.h"
+#include "guibase/AM_MessagePayload.h"
 #include "guibase/AM_ViewProperty.h"
 #include "gui/AM_View_Interface.h"
 #include "params/ParameterInfo.h"
@@ -84,8 +85,9 @@ float AM_View_ModClient::currentDepth() const {
 void AM_View_ModClient::receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) {
     if (kind == kMsgModulation) {
         const ParameterInfo* bound = ports && portCount > 0 ? ports[0].parameter : nullptr;
-        if (index >= 0 && data && bound && static_cast<int32_t>(bound->ParamID) == index) {
-            modDepthParameter = static_cast<const ParameterInfo*>(data);
+        const ParameterInfo* depth = AM_messagePayload<const ParameterInfo>(kind, data);
+        if (index >= 0 && depth && bound && static_cast<int32_t>(bound->ParamID) == index) {
+            modDepthParameter = depth;
             modAssigner = dynamic_cast<AM_ViewControl*>(sender);
             if (auto* assigner = dynamic_cast<AM_IModAssigner*>(sender)) assigner->addClient(this);
             invalidate();

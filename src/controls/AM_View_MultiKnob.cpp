@@ -48,9 +48,7 @@ AM_View_MultiKnob::AM_View_MultiKnob(AM_IViewMan* manager, const AM_Rect& rect)
     setupColoursAndGraphics(0, kPortCount, amMultiKnob::kPorts, 0, nullptr, 3, amMultiKnob::kColourNames, 4,
                             amMultiKnob::kGraphicNames, false);
     setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
 }
 
 AM_View_MultiKnob::~AM_View_MultiKnob() = default;

@@ -41,9 +41,7 @@ float drawAtLeft(AM_Context& context, AM_Graphic* graphic, const AM_Rect& area) 
 
 AM_View_NodeView::AM_View_NodeView(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, kColourCount, kNodeViewColours, 0, nullptr, false);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
     setFactory(&create);
 }
 

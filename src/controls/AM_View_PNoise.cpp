@@ -16,9 +16,7 @@ constexpr char kNoiseColours[1][32] = {"NoiseGradient"};
 
 AM_View_PNoise::AM_View_PNoise(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(AM_View_Pane::kStateFilter, 0, nullptr, 0, nullptr, 1, kNoiseColours, 0, nullptr, false);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
     setFactory(&create);
 }
 

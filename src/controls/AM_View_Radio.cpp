@@ -39,9 +39,7 @@ int32_t countSetBits(int32_t m) {
 AM_View_Radio::AM_View_Radio(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, kPortCount, kRadioPorts, 0, nullptr, 5, kRadioColourNames, 2, kRadioGraphicNames, false);
     setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
 }
 
 AM_GuiObject* AM_View_Radio::create(AM_IViewMan* manager) { return new AM_View_Radio(manager); }

@@ -39,9 +39,7 @@ float AM_radiusDialDragFactor(float s) {
 AM_View_RadiusDial::AM_View_RadiusDial(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 4, kRadiusPorts, 0, nullptr, 0, nullptr, 3, kRadiusGraphicNames, true);
     setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
 }
 
 AM_GuiObject* AM_View_RadiusDial::create(AM_IViewMan* manager) { return new AM_View_RadiusDial(manager); }

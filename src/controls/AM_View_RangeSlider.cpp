@@ -40,9 +40,7 @@ iRangeSliderClient::~iRangeSliderClient() {
 AM_View_RangeSlider::AM_View_RangeSlider(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 4, kRangePorts, 0, nullptr, 4, kRangeColourNames, 3, kRangeGraphicNames, false);
     setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
 }
 
 AM_View_RangeSlider::~AM_View_RangeSlider() {

@@ -49,9 +49,7 @@ float AM_recKnobDragFactor(float s, uint32_t flags) {
 AM_View_Rec_Knob::AM_View_Rec_Knob(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 4, kRecPorts, 0, nullptr, 0, nullptr, 2, kRecGraphicNames, true);
     setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
 }
 
 AM_GuiObject* AM_View_Rec_Knob::create(AM_IViewMan* manager) { return new AM_View_Rec_Knob(manager); }

@@ -41,9 +41,7 @@ AM_View_SegmentSelector::AM_View_SegmentSelector(AM_IViewMan* manager, const AM_
     setupColoursAndGraphics(0, 8, amSegmentSelector::kPorts, 4, amSegmentSelector::kListenerPorts, 7,
                             amSegmentSelector::kColourNames, 5, amSegmentSelector::kGraphicNames, true);
     setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
 }
 
 AM_View_SegmentSelector::~AM_View_SegmentSelector() = default;

@@ -14,6 +14,7 @@
 #include "graphics/AM_ShapeTickRing.h"
 #include "gui/AM_ViewMan.h"
 #include "gui/AM_ViewMenuTable.h"
+#include "guibase/AM_MessagePayload.h"
 
 #include <algorithm>
 #include <cmath>
@@ -305,8 +306,10 @@ void AM_View_ShapeView::receiveMessage(AM_Object* sender, int32_t kind, int32_t 
         break;
     case kMsgColourQueryAnswer:
         if (auto* colour = dynamic_cast<AM_Colour*>(sender); colour && selected && viewMan && data) {
+            const int32_t* menu = AM_messagePayload<const int32_t>(kind, data);
+            if (!menu) break;
             AM_printMessage("reply from %s", colour->getName());
-            const int32_t first = *static_cast<const int32_t*>(data);
+            const int32_t first = *menu;
             const int count = std::min(selected->getColourCount(), AM_Shape::kColourSlots);
             for (int i = 0; i < count && first >= 0; ++i)
                 viewMan->addMenuItem(first + i, static_cast<uint32_t>(i) << 16 | kCmdColour, colour->getName(), colour, 0);
@@ -314,12 +317,13 @@ void AM_View_ShapeView::receiveMessage(AM_Object* sender, int32_t kind, int32_t 
         break;
     case kMsgShapeQueryAnswer:
         if (auto* graphic = dynamic_cast<AM_Graphic*>(sender);
-            graphic && graphic->getKind() == AM_Graphic::kShape && viewMan && data)
-            viewMan->addMenuItem(*static_cast<const int32_t*>(data), kCmdSelect, graphic->getName(), graphic, 0);
+            graphic && graphic->getKind() == AM_Graphic::kShape && viewMan)
+            if (const int32_t* menu = AM_messagePayload<const int32_t>(kind, data))
+                viewMan->addMenuItem(*menu, kCmdSelect, graphic->getName(), graphic, 0);
         break;
     case kMsgColourChosen:
         if (AM_Shape* shape = selected; shape && index >= 0 && index < std::min(shape->getColourCount(), AM_Shape::kColourSlots)) {
-            shape->setColour(index, static_cast<AM_Colour*>(data));
+            shape->setColour(index, AM_messagePayload<AM_Colour>(kind, data));
             announceChange(shape);
         }
         break;

@@ -45,9 +45,7 @@ AM_View_Slider::AM_View_Slider(AM_IViewMan* manager, const AM_Rect& rect) : AM_V
     setupColoursAndGraphics(0, 3, kSliderPorts, 0, nullptr, 3, kSliderColourNames, 3, kSliderGraphicNames, false);
     setFactory(&create);
     setWheelGesturesFlag(true);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
 }
 
 AM_GuiObject* AM_View_Slider::create(AM_IViewMan* manager) { return new AM_View_Slider(manager); }

@@ -40,9 +40,7 @@ AM_View_SnapshotDial::AM_View_SnapshotDial(AM_IViewMan* manager, const AM_Rect& 
     setFactory(&create);
     std::fill(std::begin(snapshotParam), std::end(snapshotParam), -1);
     std::fill(std::begin(aliasParam), std::end(aliasParam), -1);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
 }
 
 AM_GuiObject* AM_View_SnapshotDial::create(AM_IViewMan* manager) { return new AM_View_SnapshotDial(manager); }

@@ -20,9 +20,7 @@ AM_View_StandardFilter::AM_View_StandardFilter(AM_IViewMan* manager, const AM_Re
     : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(AM_View_Pane::kStateFilter, 0, nullptr, 0, nullptr, 1, kStandardFilterColours, 0, nullptr,
                             false);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
     setFactory(&create);
 }
 

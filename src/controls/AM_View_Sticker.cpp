@@ -55,9 +55,7 @@ AM_View_Sticker::AM_View_Sticker(AM_IViewMan* manager, const AM_Rect& rect) : AM
     setupColoursAndGraphics(0, 4, kStickerPorts, 0, nullptr, 1, kStickerColourNames, 2, kStickerGraphicNames, true);
     if (!colours[0] && viewMan) colours[0] = viewMan->findColour("black");
     setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
     setText(name);
 }
 

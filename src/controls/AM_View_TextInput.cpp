@@ -37,9 +37,7 @@ AM_View_TextInput::AM_View_TextInput(AM_IViewMan* manager, const AM_Rect& rect)
     setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, 7, kTextInputColourNames, 2, kTextInputGraphicNames, false);
     if (viewMan && viewMan->findColour("defaultText")) colours[kText] = viewMan->findColour("black");
     setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
 }
 
 AM_GuiObject* AM_View_TextInput::create(AM_IViewMan* manager) { return new AM_View_TextInput(manager); }

@@ -36,9 +36,7 @@ AM_View_ValueDisplay::AM_View_ValueDisplay(AM_IViewMan* manager, const AM_Rect& 
     setupColoursAndGraphics(0, 1, kValueDisplayPorts, 0, nullptr, 3, kValueDisplayColourNames, 2,
                             kValueDisplayGraphicNames, false);
     setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
 }
 
 AM_GuiObject* AM_View_ValueDisplay::create(AM_IViewMan* manager) { return new AM_View_ValueDisplay(manager); }

@@ -53,9 +53,7 @@ int AM_View_DataGraph::styleIndex = AM_DataGraphStyle::Glow;
 long long AM_View_DataGraph::longestPaint[5] = {};
 
 AM_View_DataGraph::AM_View_DataGraph(AM_IViewMan* manager, const AM_Rect& rect) : AM_FontControl(manager, rect) {
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
     AM_DataGraph::fillLevelTable(bounds.height, levelTable);
     setupColoursAndGraphics(0, kPortCount, amDataGraph::kPorts, 0, nullptr, kColourCount, amDataGraph::kColourNames, 2,
                             amDataGraph::kGraphicNames, true);

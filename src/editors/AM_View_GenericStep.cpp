@@ -71,9 +71,7 @@ AM_View_GenericStep::AM_View_GenericStep(AM_IViewMan* viewMan, const AM_Rect& re
     setupColoursAndGraphics(0, 6, kStepPorts, 0, nullptr, kEditorColourCount, AM_editorColourNames, 1,
                             AM_editorGraphicNames, true);
     setFactory(&create);
-    char own[48];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
     for (float& s : steps) s = 2.0f * nextRandom() - 1.0f;
     altDrawMode = kErase;
     recomputeStepWidth();

@@ -36,9 +36,7 @@ AM_View_MetaRange::AM_View_MetaRange(AM_IViewMan* manager, const AM_Rect& rect) 
     setupColoursAndGraphics(0, kPortCount, amMetaRange::kPorts, 0, nullptr, 4, amMetaRange::kColourNames, 5,
                             amMetaRange::kGraphicNames, true);
     setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
 }
 
 AM_GuiObject* AM_View_MetaRange::create(AM_IViewMan* manager) { return new AM_View_MetaRange(manager); }

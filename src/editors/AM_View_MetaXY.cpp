@@ -47,9 +47,7 @@ AM_View_MetaXY::AM_View_MetaXY(AM_IViewMan* manager, const AM_Rect& rect) : AM_V
     setupColoursAndGraphics(0, kPortCount, amMetaXY::kPorts, 0, nullptr, 1, amMetaXY::kColourNames, 7,
                             amMetaXY::kGraphicNames, true);
     setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
 }
 
 AM_GuiObject* AM_View_MetaXY::create(AM_IViewMan* manager) { return new AM_View_MetaXY(manager); }

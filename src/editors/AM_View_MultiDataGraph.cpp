@@ -34,9 +34,7 @@ constexpr char kGraphicNames[2][32] = {"DataGraphBackground", "DataGraphAlphaMas
 int AM_View_MultiDataGraph::styleIndex = AM_DataGraphStyle::Fast;
 
 AM_View_MultiDataGraph::AM_View_MultiDataGraph(AM_IViewMan* manager, const AM_Rect& rect) : AM_FontControl(manager, rect) {
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
     setupColoursAndGraphics(0, kPortCount, amMultiDataGraph::kPorts, 0, nullptr, kColourCount,
                             amMultiDataGraph::kColourNames, 2, amMultiDataGraph::kGraphicNames, true);
     setFactory(&create);

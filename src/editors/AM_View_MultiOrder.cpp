@@ -38,9 +38,7 @@ constexpr uint32_t kAttachEntry = 16;
 AM_View_MultiOrder::AM_View_MultiOrder(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 4, kOrderPorts, 0, nullptr, 7, kOrderColours, 1, kOrderGraphics, true);
     setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
     static constexpr struct {
         int slot;
         const char* colour;

@@ -2,6 +2,7 @@
 
 #include "foundation/AM_Log.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_MessagePayload.h"
 #include "params/ParameterInfo.h"
 
 #include <algorithm>
@@ -42,9 +43,7 @@ AM_View_MultiStage::AM_View_MultiStage(AM_IViewMan* manager, const AM_Rect& rect
     setupColoursAndGraphics(0, portTotal, portList, 0, nullptr, kColourCount, amMultiStage::kColourNames,
                             kGraphicCount, amMultiStage::kGraphicNames, true);
     setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
 }
 
 AM_GuiObject* AM_View_MultiStage::create(AM_IViewMan* manager) { return new AM_View_MultiStage(manager); }
@@ -125,8 +124,7 @@ void AM_View_MultiStage::storeEnvelope() {
 // ---------------------------------------------------------------- messages, visibility, timer
 
 void AM_View_MultiStage::receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) {
-    if (kind == 35 && data) {
-        const char* bit = static_cast<const char*>(data);
+    if (const char* bit = kind == 35 ? AM_messagePayload<const char>(kind, data) : nullptr) {
         if (std::strncmp(bit, "MSEG", 4) == 0 && bit[4] >= '1' && bit[4] <= '8' && bit[5] == '\0') {
             const int e = bit[4] - '1';
             if (portConnected(dataPortOf(e)) && envelopeVisible[e] != index) {

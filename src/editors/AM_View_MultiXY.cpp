@@ -37,9 +37,7 @@ AM_View_MultiXY::AM_View_MultiXY(AM_IViewMan* manager, const AM_Rect& rect) : AM
     setupColoursAndGraphics(0, kPortCount, amMultiXY::kPorts, 0, nullptr, kHandles, amMultiXY::kColourNames,
                             2 + kHandles, amMultiXY::kGraphicNames, true);
     setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
 }
 
 AM_GuiObject* AM_View_MultiXY::create(AM_IViewMan* manager) { return new AM_View_MultiXY(manager); }

@@ -37,9 +37,7 @@ constexpr uint32_t kPointShift = 1, kPointContext = 2, kPointControl = 4, kPoint
 AM_View_Multipoint::AM_View_Multipoint(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 4, kMultipointPorts, 0, nullptr, 8, kMultipointColours, 1, kMultipointGraphics, false);
     setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
     AM_Multipoint::setDefault(points);
     updateInnerRect();
 }

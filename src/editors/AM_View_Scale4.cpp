@@ -36,9 +36,7 @@ AM_View_Scale4::AM_View_Scale4(AM_IViewMan* viewMan, const AM_Rect& rect) : AM_V
     setupColoursAndGraphics(0, 2, kScalePorts, 0, nullptr, kEditorColourCount, AM_editorColourNames, 1,
                             AM_editorGraphicNames, false);
     setFactory(&create);
-    char own[48];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
 }
 
 AM_GuiObject* AM_View_Scale4::create(AM_IViewMan* viewMan) { return new AM_View_Scale4(viewMan); }

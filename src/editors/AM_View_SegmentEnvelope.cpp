@@ -29,9 +29,7 @@ AM_View_SegmentEnvelope::AM_View_SegmentEnvelope(AM_IViewMan* manager, const AM_
     setupColoursAndGraphics(0, 1, amSegmentEnvelope::kPorts, 3, amSegmentEnvelope::kListenerPorts, kColourCount,
                             amSegmentEnvelope::kColourNames, 1, amSegmentEnvelope::kGraphicNames, false);
     setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
     applyUsageProfile();
 }
 

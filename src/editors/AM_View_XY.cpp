@@ -26,9 +26,7 @@ AM_View_XY::AM_View_XY(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewContr
     setupColoursAndGraphics(0, kPortCount, amXY::kPorts, 0, nullptr, 3, amXY::kColourNames, 2, amXY::kGraphicNames,
                             false);
     setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
 }
 
 AM_GuiObject* AM_View_XY::create(AM_IViewMan* manager) { return new AM_View_XY(manager); }

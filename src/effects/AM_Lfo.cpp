@@ -44,19 +44,7 @@ constexpr LfoRow kLfoRows[AM_Lfo::kParameterCount] = {
     {"FMD1", "FreqMod Dpt", kLfoFloat, -5, 5, 0, 0xF},
 };
 
-struct LfoTable {
-    ParameterInfo records[AM_Lfo::kParameterCount];
-    LfoTable() {
-        for (int i = 0; i < AM_Lfo::kParameterCount; ++i) {
-            records[i] = AM_makeParameter(kLfoRows[i]);
-        }
-    }
-};
-
-const LfoTable& lfoTable() {
-    static const LfoTable table;
-    return table;
-}
+const auto& lfoTable() { return AM_parameterTable<kLfoRows>(); }
 
 const AM_NameSlot kRestartNames[4] = {"sync", "gate", "single", "random"};
 const AM_NameSlot kPolarityNames[2] = {"bipolar", "positive"};

@@ -19,19 +19,7 @@ constexpr RampRow kRampRows[Zelk_Ramp::kParameterCount] = {
     {"Clock", "ClockMode", AM_ParamKind::kInteger, 0, 3, 0, 0x24},
 };
 
-struct RampTable {
-    ParameterInfo records[Zelk_Ramp::kParameterCount];
-    RampTable() {
-        for (int i = 0; i < Zelk_Ramp::kParameterCount; ++i) {
-            records[i] = AM_makeParameter(kRampRows[i]);
-        }
-    }
-};
-
-const RampTable& rampTable() {
-    static const RampTable table;
-    return table;
-}
+const auto& rampTable() { return AM_parameterTable<kRampRows>(); }
 
 const AM_NameSlot kClockNames[4] = {"0-20 sec", "1/4 sync", "1/1 sync", "4/1 sync"};
 

@@ -22,6 +22,7 @@
 
 #include "engine/AM_BlockProcessing.h"
 #include "engine/AM_FFT.h"
+#include "engine/AM_IEditorEngine.h"
 #include "engine/AM_IEngineRoot.h"
 #include "engine/AM_IModuleDirectory.h"
 #include "engine/AM_InterCom.h"
@@ -98,7 +99,8 @@ class AM_AudioMan : public AM_Object,
                     public AM_FFT,
                     public AM_BlockHost,
                     public AM_MidiInputHandler,
-                    public AM_IEngineRoot {
+                    public AM_IEngineRoot,
+                    public AM_IEditorEngine {
 public:
     // (kind, value, user data, value): kinds 0 page, 1 parameter, 2 program or preset, 3 latency, 8 control.
     using HostCallback = void (*)(std::int32_t kind, std::int32_t value, void* userData, std::int32_t value2);
@@ -178,7 +180,7 @@ public:
     virtual std::int32_t getInstanceCount();
     AM_AudioObject* getMainCircuit() override;
     AM_MainLoopCircuit* getMainLoopCircuit() const override { return mainCircuit; }
-    AM_ParaMan* getParameterManager() const { return paraMan; }
+    AM_ParaMan* getParameterManager() const override { return paraMan; }
     virtual void setParameterInterface(AM_ParaMan* manager) { parameterInterface = manager; }
     AM_InterComObject* getInterCom() const { return interCom; }
     AM_StopWatch* getStopWatch() const { return stopWatch; }
@@ -242,11 +244,11 @@ public:
     virtual void setParameterNormalized(std::int32_t index, float normalized, bool published);
     virtual const char* getParameterValueText(std::int32_t index, bool published);
     virtual const void* getParameterValueComplex(std::int32_t index, bool published);
-    virtual void setParameterValueComplex(std::int32_t index, const void* data, std::int32_t length);
+    void setParameterValueComplex(std::int32_t index, const void* data, std::int32_t length) override;
     virtual std::int32_t getParameterValueNames(std::int32_t index, const AM_NameSlot*& names, bool published);
     virtual float getValueForValueString(std::int32_t index, const char* text, bool published);
     virtual std::int32_t getPublishedIndex(std::int32_t internalIndex);
-    virtual std::int32_t getInternalIndex(std::int32_t publishedIndex);
+    std::int32_t getInternalIndex(std::int32_t publishedIndex) override;
     virtual void importStateInfo();
     // Per-note modulation from the host (channel and key -1: any; offset: frames into the block).
     // The framework has no modulators: nothing happens.
@@ -357,7 +359,7 @@ public:
     // The state text (hostFlag 1: host state); prefix: a first line ("#pgm=..."), may be null. The
     // text stays valid until the next state call of this engine. Throws std::runtime_error before
     // engage ("ParameterInterface was NULL. Cannot get state info.").
-    virtual const char* getStateInfo(std::int32_t* length, std::int32_t hostFlag, const char* prefix);
+    const char* getStateInfo(std::int32_t* length, std::int32_t hostFlag, const char* prefix) override;
     // getStateInfo sealed with its checksum, for a host to store: a damaged copy is refused when it
     // comes back (AM_HostStateCheck). Same lifetime and throws as getStateInfo.
     const char* getHostStateInfo(std::int32_t* length, std::int32_t hostFlag, const char* prefix);
@@ -365,7 +367,7 @@ public:
     virtual std::int32_t prepareStateInfo(const char* prefix);
     virtual const char* fetchStateInfo(std::int32_t* length);
     // Applies a state text behind the preset fade; readerFlag: 0 preset, 1 project recall, 2 one module.
-    virtual bool setStateInfo(const char* text, std::int32_t length, std::int32_t readerFlag);
+    bool setStateInfo(const char* text, std::int32_t length, std::int32_t readerFlag) override;
     // Loads a preset file by its extension (".vkp", ".fxp", ".nksf", ".nksfx"); false when nothing applied.
     virtual bool loadPreset(const std::filesystem::path& path);
     virtual void getPresetName(char* buffer, std::int32_t length);

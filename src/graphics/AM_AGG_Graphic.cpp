@@ -6,6 +6,7 @@
 #include "graphics/AM_PixelMap.h"
 #include "graphics/AM_PngDecoder.h"
 #include "guibase/AM_IViewMan.h"
+#include "guibase/AM_MessagePayload.h"
 #include "sdk/win32/Dialogs.h"
 
 #include <algorithm>
@@ -72,7 +73,7 @@ void AM_AGG_Graphic::receiveMessage(AM_Object* sender, int32_t selector, int32_t
         if (userCount == 0) return;
         break;
     case kMsgLoadNow:
-        if (auto* counter = static_cast<int32_t*>(data); counter && userCount > 0 && !isLoaded() && *counter < kMaxLoadsPerRound) {
+        if (auto* counter = AM_messagePayload<int32_t>(selector, data); counter && userCount > 0 && !isLoaded() && *counter < kMaxLoadsPerRound) {
             ++*counter;
             loadFailed.store(loadPng("image loader", getScreenGamma()));
         }

@@ -3,6 +3,7 @@
 #include "foundation/AM_Log.h"
 #include "foundation/AM_STD_Print.h"
 #include "guibase/AM_IViewMan.h"
+#include "guibase/AM_MessagePayload.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,7 +75,7 @@ void AM_Colour::receiveMessage(AM_Object* sender, int32_t kind, int32_t index, v
     if (kind == kMsgWriteLines) {
         // A stop's line is written right after its gradient's, so the reader always meets the
         // gradient first whatever order the registry holds.
-        if (lacksMarkB() && !dynamic_cast<AM_Colour*>(parent)) writeColourLines(static_cast<std::FILE*>(data));
+        if (lacksMarkB() && !dynamic_cast<AM_Colour*>(parent)) writeColourLines(AM_messagePayload<std::FILE>(kind, data));
         return;
     }
     AM_GuiObject::receiveMessage(sender, kind, index, data);

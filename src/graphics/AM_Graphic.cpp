@@ -6,6 +6,7 @@
 #include "graphics/AM_AGG_Context.h"
 #include "graphics/AM_PixelMap.h"
 #include "graphics/AM_WatchedPointer.h"
+#include "guibase/AM_MessagePayload.h"
 
 #include <cmath>
 #include <cstring>
@@ -32,13 +33,13 @@ int32_t AM_Graphic::graphicCounter() { return gGraphicCounter; }
 void AM_Graphic::receiveMessage(AM_Object* sender, int32_t selector, int32_t index, void* data) {
     switch (selector) {
     case kMsgReportUsers:
-        if (data) *static_cast<int32_t*>(data) = userCount;
+        if (int32_t* users = AM_messagePayload<int32_t>(selector, data)) *users = userCount;
         return;
     case kMsgWriteLines:
-        if (lacksMarkB()) writeGraphicLines(static_cast<std::FILE*>(data));
+        if (lacksMarkB()) writeGraphicLines(AM_messagePayload<std::FILE>(selector, data));
         return;
     case kMsgWriteSecond:
-        if (lacksMarkB()) writeSecondPass(static_cast<std::FILE*>(data));
+        if (lacksMarkB()) writeSecondPass(AM_messagePayload<std::FILE>(selector, data));
         return;
     default:
         AM_GuiObject::receiveMessage(sender, selector, index, data);

@@ -6,6 +6,7 @@
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Context.h"
 #include "gui/AM_ViewMan.h"
+#include "guibase/AM_MessagePayload.h"
 #include "params/ParameterInfo.h"
 
 #include <cmath>
@@ -103,7 +104,7 @@ void AM_RootView::receiveMessage(AM_Object* sender, int32_t kind, int32_t index,
     switch (kind) {
     case kMsgWriteProperties:
         if (!(viewMan && viewMan->isEditMode())) {
-            writeProperties(static_cast<std::FILE*>(data));
+            writeProperties(AM_messagePayload<std::FILE>(kind, data));
             AM_printMessage("RootControl outputs properties anyway :-p");
         }
         break;

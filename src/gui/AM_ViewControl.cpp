@@ -10,6 +10,7 @@
 #include "gui/AM_PageWords.h"
 #include "gui/AM_ViewPreferenceItem.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_MessagePayload.h"
 #include "params/AM_ParameterText.h"
 #include "params/AM_ValueToStringObject.h"
 #include "params/ParameterInfo.h"
@@ -17,6 +18,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+// The payload types of the queries the controls answer.
+template <> struct AM_PayloadTypeOf<AM_ViewControl::SizeChange> { static constexpr AM_PayloadType value = AM_PayloadType::kSizeChange; };
+template <> struct AM_PayloadTypeOf<AM_ViewControl::ColourMenuQuery> { static constexpr AM_PayloadType value = AM_PayloadType::kColourMenuQuery; };
+template <> struct AM_PayloadTypeOf<AM_ViewControl::ProviderQuery> { static constexpr AM_PayloadType value = AM_PayloadType::kProviderQuery; };
+template <> struct AM_PayloadTypeOf<AM_ViewControl::ControlListQuery> { static constexpr AM_PayloadType value = AM_PayloadType::kControlListQuery; };
 
 char AM_ViewControl::typedText[16] = {};
 bool AM_ViewControl::typing = false;
@@ -549,28 +556,29 @@ void AM_ViewControl::receiveMessage(AM_Object* sender, int32_t kind, int32_t ind
         return;
 
     case kMsgParameterOffset:
-        if (data) applyParameterOffset(index, *static_cast<const int32_t*>(data));
+        if (data) if (const auto* offset = AM_messagePayload<const int32_t>(kind, data)) applyParameterOffset(index, *offset);
         return;
     case kMsgPortProviders:
-        if (from && data && name[0] == '_') answerPortProviders(from, index, *static_cast<ProviderQuery*>(data));
+        if (auto* query = AM_messagePayload<ProviderQuery>(kind, data); from && query && name[0] == '_')
+            answerPortProviders(from, index, *query);
         return;
     case kMsgWriteControlLines:
-        if (!isDisposed() && hasEditFlag()) writeControlLine(static_cast<std::FILE*>(data));
+        if (!isDisposed() && hasEditFlag()) writeControlLine(AM_messagePayload<std::FILE>(kind, data));
         return;
     case kMsgWriteProperties:
-        if (!isDisposed() && hasEditFlag()) writeProperties(static_cast<std::FILE*>(data));
+        if (!isDisposed() && hasEditFlag()) writeProperties(AM_messagePayload<std::FILE>(kind, data));
         return;
     case kMsgPrototypeSize:
-        if (from && from == prototype && !isSelected() && data && !relaying) {
-            const auto* change = static_cast<const SizeChange*>(data);
+        if (const auto* change = AM_messagePayload<const SizeChange>(kind, data);
+            from && from == prototype && !isSelected() && change && !relaying) {
             growBy(change->left, change->top, change->right, change->bottom, false);
         }
         return;
     case kMsgPrototypeGraphic:
-        if (from && from == prototype && !relaying) setGraphic(static_cast<AM_Graphic*>(data), index);
+        if (from && from == prototype && !relaying) setGraphic(AM_messagePayload<AM_Graphic>(kind, data), index);
         return;
     case kMsgPrototypeColour:
-        if (from && from == prototype && !relaying) setColour(static_cast<AM_Colour*>(data), index);
+        if (from && from == prototype && !relaying) setColour(AM_messagePayload<AM_Colour>(kind, data), index);
         return;
     case kMsgGraphicChanged:
         for (int i = 0; i < graphicCount; ++i)
@@ -600,10 +608,10 @@ void AM_ViewControl::receiveMessage(AM_Object* sender, int32_t kind, int32_t ind
         boundsChanged();
         return;
     case kMsgIsShown:
-        if (data) *static_cast<bool*>(data) = isShown();
+        if (bool* shown = AM_messagePayload<bool>(kind, data)) *shown = isShown();
         return;
     case kMsgObjectSize:
-        if (data && viewMan) *static_cast<int32_t*>(data) += viewMan->getControlTypeSize(factory);
+        if (int32_t* size = AM_messagePayload<int32_t>(kind, data); size && viewMan) *size += viewMan->getControlTypeSize(factory);
         return;
     case kMsgReplyIfSelected:
         if (isSelected() && sender) sender->receiveMessage(this, index, kMsgReplyIfSelected, data);
@@ -612,7 +620,7 @@ void AM_ViewControl::receiveMessage(AM_Object* sender, int32_t kind, int32_t ind
     case kMsgListOfType:
     case kMsgListAllContainers: {
         if (isDisposed() || !viewMan) return;
-        const auto* query = static_cast<const ControlListQuery*>(data);
+        const auto* query = AM_messagePayload<const ControlListQuery>(kind, data);
         bool wanted = false;
         if (kind == kMsgListContainers) wanted = isContainer() && layerCount >= 2;
         else if (kind == kMsgListAllContainers) wanted = isContainer();
@@ -624,14 +632,15 @@ void AM_ViewControl::receiveMessage(AM_Object* sender, int32_t kind, int32_t ind
         return;
     }
     case kMsgColourAnswer:
-        if (data) replyColourAnswer(dynamic_cast<AM_Colour*>(sender), *static_cast<ColourMenuQuery*>(data));
+        if (auto* query = AM_messagePayload<ColourMenuQuery>(kind, data))
+            replyColourAnswer(dynamic_cast<AM_Colour*>(sender), *query);
         return;
     case kMsgTextInputEnded:
         if (endValueEntry(index)) return;
-        if (this == renamedControl && hasEditFlag()) finishRename(static_cast<const char*>(data));
+        if (this == renamedControl && hasEditFlag()) finishRename(AM_messagePayload<const char>(kind, data));
         return;
     case kMsgColourChosen:
-        setColour(static_cast<AM_Colour*>(data), index);
+        setColour(AM_messagePayload<AM_Colour>(kind, data), index);
         showColourAndGraphicRiders();
         return;
     default:

@@ -1,6 +1,6 @@
 #include "gui/AM_ViewControlUndo.h"
 
-#include "engineroot/AM_AudioMan.h"
+#include "engine/AM_IEditorEngine.h"
 #include "foundation/AM_Log.h"
 #include "gui/AM_IModulePresetList.h"
 #include "guibase/AM_IViewMan.h"
@@ -139,7 +139,7 @@ AM_ViewControl_StateUndo::Snapshot AM_ViewControl_StateUndo::take() {
 void AM_ViewControl_StateUndo::restore(const Snapshot& snapshot) {
     AM_View_Interface* vi = interfaceOf(manager);
     if (!vi || snapshot.state.empty()) return;
-    if (AM_AudioMan* engine = vi->getAudioMan()) {
+    if (AM_IEditorEngine* engine = vi->getEngine()) {
         try {
             engine->setStateInfo(snapshot.state.data(), static_cast<int32_t>(snapshot.state.size()), 0);
         } catch (const std::exception& e) {

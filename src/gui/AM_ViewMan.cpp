@@ -10,6 +10,7 @@
 #include "graphics/AM_Graphic.h"
 #include "gui/AM_Cursor.h"
 #include "guibase/AM_GuiObject.h"
+#include "guibase/AM_MessagePayload.h"
 #include "guibase/AM_UndoObject.h"
 #include "gui/AM_ViewInstanceRecord.h"
 #include "gui/AM_ViewScriptReader.h"
@@ -65,7 +66,7 @@ AM_ViewMan::AM_ViewMan(AM_View_Interface* vi, void* secondArgument, void* ownerO
     startSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     AM_printMessage("create viewMan 0x%x", addressBits(this));
     constructing = false;
-    if (viewInterface && viewInterface->getAudioMan()) AM_printMessage("Running View with AudioMan access.");
+    if (viewInterface && viewInterface->getEngine()) AM_printMessage("Running View with AudioMan access.");
     else AM_printMessage("Running View w/o AudioMan.");
 }
 
@@ -212,11 +213,11 @@ const char* AM_ViewMan::readPreference(const char* group, const char* name, int3
 void AM_ViewMan::receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) {
     switch (kind) {
     case kMsgUserValue:
-        if (data) *static_cast<const char**>(data) = getName();
+        if (const char** answer = AM_messagePayload<const char*>(kind, data)) *answer = getName();
         return;
     case kMsgRefreshParameters: requestParameterRefresh(); return;
     case kMsgKeyText: {
-        const char* text = static_cast<const char*>(data);
+        const char* text = AM_messagePayload<const char>(kind, data);
         if (!text) return;
         uint32_t modifiers = 0;
         for (; *text == '@' || *text == '^'; ++text) modifiers |= *text == '@' ? 8u : 1u;
@@ -225,7 +226,7 @@ void AM_ViewMan::receiveMessage(AM_Object* sender, int32_t kind, int32_t index, 
         return;
     }
     case kMsgFallbackShown:
-        if (data) *static_cast<int32_t*>(data) = fallbackMessagePane ? 1 : 0;
+        if (int32_t* shown = AM_messagePayload<int32_t>(kind, data)) *shown = fallbackMessagePane ? 1 : 0;
         return;
     default: AM_Object::receiveMessage(sender, kind, index, data);
     }

@@ -3,7 +3,7 @@
 // engine through "PCore" "MidiC".
 #include "gui/AM_ViewMan.h"
 
-#include "engineroot/AM_AudioMan.h"
+#include "engine/AM_IEditorEngine.h"
 #include "foundation/AM_Log.h"
 #include "foundation/AM_ObjectHost.h"
 #include "foundation/AM_NameTables.h"
@@ -339,7 +339,7 @@ void AM_ViewMan::loadMidiAssignFile() {
         AM_printMessage("ERROR: Can't load MIDI assign file.");
         return;
     }
-    MidiAssignMap::readFile(*path, MidiAssignMap::obtain(*view), viewInterface ? viewInterface->getAudioMan() : nullptr);
+    MidiAssignMap::readFile(*path, MidiAssignMap::obtain(*view), viewInterface && viewInterface->getEngine() ? viewInterface->getEngine()->getParameterProvider() : nullptr);
 }
 
 // ---------------------------------------------------------------- "DefaultSkin"

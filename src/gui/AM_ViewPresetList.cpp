@@ -3,7 +3,7 @@
 #include "gui/AM_ViewPresetList.h"
 
 #include "browser/ModulePresetList.h"
-#include "engineroot/AM_AudioMan.h"
+#include "engine/AM_IEditorEngine.h"
 #include "foundation/AM_DataFolder.h"
 #include "foundation/AM_Log.h"
 #include "gui/AM_ViewControlUndo.h"
@@ -203,7 +203,7 @@ void AM_ViewPresetList::setStringParameter(std::int32_t id, const std::string& t
 }
 
 void AM_ViewPresetList::setParameterData(std::int32_t id, const void* data, std::int32_t bytes) {
-    AM_AudioMan* engine = vi.getAudioMan();
+    AM_IEditorEngine* engine = vi.getEngine();
     if (!engine || !data || bytes <= 0) return;
     engine->setParameterValueComplex(id, data, bytes);
     if (const void* value = vi.getParameterValue(id)) vi.extern_setParameter(id, value, false);

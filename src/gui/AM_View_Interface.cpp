@@ -1,9 +1,10 @@
 // Set-up, parameter routing both ways, the connection table, lookups by name and locks.
 #include "gui/AM_View_Interface.h"
 
-#include "engineroot/AM_AudioMan.h"
+#include "engine/AM_IEditorEngine.h"
 #include "foundation/AM_Log.h"
 #include "gui/AM_IViewInterfaceHost.h"
+#include "params/AM_IParameterProvider.h"
 #include "params/AM_ParaMan.h"
 #include "params/ParameterInfo.h"
 
@@ -11,23 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-
-namespace {
-
-// The parameter's short name, or with its alternative-names flag any of its names, equals text.
-bool parameterNameMatches(const ParameterInfo& info, const char* text) {
-    const char* end = info.shortName + sizeof info.shortName;
-    const std::size_t length = std::strlen(text);
-    for (const char* at = info.shortName; at < end && *at != '\0';) {
-        const std::size_t n = strnlen(at, static_cast<std::size_t>(end - at));
-        if (n == length && std::strncmp(at, text, n) == 0) return true;
-        if (!info.hasAlternativeNames) return false;
-        at += n + 1;
-    }
-    return false;
-}
-
-} // namespace
 
 const char* const AM_View_Interface::kCategoryNames[16] = {
     "AudioMan",  "AudioObject", "AudioCircuit", "AudioMetaProcess", "AudioModulator", "AudioMixer",
@@ -49,7 +33,7 @@ AM_View_Interface::~AM_View_Interface() {
 // ---------------------------------------------------------------- engine access
 
 ParameterInfo* AM_View_Interface::getParameterInfo(std::int32_t index, bool automatableOnly) {
-    AM_AudioMan* engine = getAudioMan();
+    AM_IEditorEngine* engine = getEngine();
     if (!engine) return nullptr;
     const std::int32_t id = automatableOnly ? engine->getInternalIndex(index) : index;
     AM_ParaMan* manager = engine->getParameterManager();
@@ -57,19 +41,19 @@ ParameterInfo* AM_View_Interface::getParameterInfo(std::int32_t index, bool auto
 }
 
 std::int32_t AM_View_Interface::getNumParameters(bool automatableOnly) {
-    AM_AudioMan* engine = getAudioMan();
+    AM_IEditorEngine* engine = getEngine();
     if (!engine) {
         std::printf("AM_View_Interface::getNumParameters() failed...\n");
         return 0;
     }
-    return engine->getNumParameters(automatableOnly);
+    return engine->getParameterProvider()->getNumParameters(automatableOnly);
 }
 
 std::int32_t AM_View_Interface::getNumParametersDefault() { return getNumParameters(false); }
 
 std::int32_t AM_View_Interface::getNumModules() {
-    AM_AudioMan* engine = getAudioMan();
-    return engine ? engine->getNumModules() : moduleCount;
+    AM_IEditorEngine* engine = getEngine();
+    return engine ? engine->getParameterProvider()->getNumModules() : moduleCount;
 }
 
 const void* AM_View_Interface::getParameterValue(std::int32_t id) {
@@ -249,7 +233,7 @@ void AM_View_Interface::extern_setParameter(std::int32_t index, const void* valu
 }
 
 bool AM_View_Interface::valuesMovedSince(std::uint64_t& stamp, bool withBlocks) {
-    const AM_AudioMan* engine = watchesValues ? getAudioMan() : nullptr;
+    const AM_IEditorEngine* engine = watchesValues ? getEngine() : nullptr;
     const AM_ParaMan* table = engine ? engine->getParameterManager() : nullptr;
     std::uint64_t now = ++unstampedReads;
     if (table) {
@@ -393,7 +377,7 @@ void AM_View_Interface::reportUnconnectedParameters() {
 // ---------------------------------------------------------------- lookups
 
 bool AM_View_Interface::complexUpdateWaiting() {
-    AM_AudioMan* engine = getAudioMan();
+    AM_IEditorEngine* engine = getEngine();
     AM_ParaMan* table = engine ? engine->getParameterManager() : nullptr;
     return !table || table->complexUpdateWaiting();
 }
@@ -414,7 +398,7 @@ ParameterInfo* AM_View_Interface::findParameterByName(const char* moduleName, co
     // Starts at the module's first parameter: the match is usually a few records away.
     for (std::int32_t visited = 0, i = first; visited < n; ++visited, i = i + 1 < n ? i + 1 : 0) {
         ParameterInfo* info = getParameterInfo(i, false);
-        if (info && info->moduleIndex == module->moduleNumber && parameterNameMatches(*info, parameterName)) return info;
+        if (info && info->moduleIndex == module->moduleNumber && info->matchesShortName(parameterName)) return info;
     }
     return nullptr;
 }

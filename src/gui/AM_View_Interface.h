@@ -1,7 +1,7 @@
 // The editor side of one plug-in instance: the one object through which the controls reach the
 // engine's parameters and the engine's messages reach the controls.
 //
-// How the parts fit. A format adapter derives from it, gives access to the engine (getAudioMan,
+// How the parts fit. A format adapter derives from it, gives access to the engine (getEngine,
 // getParameterValue, view_setParameter) and fills the module table before setViewMan. Ports of
 // controls register in the connection table (8 per parameter); engine and host changes come in
 // through extern_setParameter and reach every connected port; GUI changes leave through
@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-class AM_AudioMan;
+class AM_IEditorEngine;
 class AM_ModMatrixAccess;
 class AM_IViewInterfaceHost;
 struct ParameterInfo;
@@ -56,7 +56,7 @@ public:
     virtual std::int32_t getNumParameters(bool automatableOnly);
     virtual std::int32_t getNumParametersDefault();
     virtual std::int32_t getNumModules();
-    virtual AM_AudioMan* getAudioMan() { return nullptr; }
+    virtual AM_IEditorEngine* getEngine() { return nullptr; }
     // Pointer to the current value: a float for numeric kinds, the text or data for complex kinds.
     // Valid until the next call. nullptr in the base.
     virtual const void* getParameterValue(std::int32_t id);

@@ -3,7 +3,7 @@
 #include "gui/AM_View_Interface.h"
 
 #include "engine/AM_InterComText.h"
-#include "engineroot/AM_AudioMan.h"
+#include "engine/AM_IEditorEngine.h"
 #include "foundation/AM_Log.h"
 #include "guibase/AM_GuiObject.h"
 #include "gui/AM_IViewInterfaceHost.h"
@@ -53,7 +53,7 @@ void AM_View_Interface::sendInterComMessage(const char* addressees, const char* 
 float AM_View_Interface::queuedComCount() {
     // The count's own storage, read as the engine's meters are (no lock, no parameter lookup):
     // every tick reads it.
-    AM_AudioMan* engine = getAudioMan();
+    AM_IEditorEngine* engine = getEngine();
     AM_ParaMan* table = engine ? engine->getParameterManager() : nullptr;
     if (const void* storage = table ? table->getValuePointer(comQueueId) : nullptr) return AM_Relaxed::loadFloat(storage);
     const void* count = getParameterValue(comQueueId);

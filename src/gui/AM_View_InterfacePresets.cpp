@@ -2,7 +2,7 @@
 // selection and the XML patch export.
 #include "gui/AM_View_Interface.h"
 
-#include "engineroot/AM_AudioMan.h"
+#include "engine/AM_IEditorEngine.h"
 #include "foundation/AM_Log.h"
 #include "gui/AM_IViewInterfaceHost.h"
 #include "gui/AM_ViewMan.h"
@@ -146,7 +146,7 @@ void AM_View_Interface::clearModuleSelection(const ParameterInfo* select) {
 std::vector<char> AM_View_Interface::getStateInfo(const char* listName) {
     const ParameterInfo* select = selectModuleOfList(listName);
     std::vector<char> state;
-    if (AM_AudioMan* engine = getAudioMan()) {
+    if (AM_IEditorEngine* engine = getEngine()) {
         try {
             std::int32_t length = 0;
             const char* text = engine->getStateInfo(&length, 0, nullptr);
@@ -160,7 +160,7 @@ std::vector<char> AM_View_Interface::getStateInfo(const char* listName) {
 }
 
 void AM_View_Interface::setStateInfo(const char* text, std::uint32_t bytes, const char* listName) {
-    AM_AudioMan* engine = getAudioMan();
+    AM_IEditorEngine* engine = getEngine();
     if (!engine || !text || bytes == 0) return;
     // A module list's state holds one module's section: the reader puts it into the selected module.
     const ParameterInfo* select = selectModuleOfList(listName);

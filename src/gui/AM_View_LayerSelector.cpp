@@ -4,6 +4,7 @@
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
+#include "guibase/AM_MessagePayload.h"
 #include "guibase/AM_ViewProperty.h"
 #include "gui/AM_View_Interface.h"
 #include "params/ParameterInfo.h"
@@ -39,9 +40,7 @@ int layerIndex(float offset) { return offset >= 0.0f && offset < 65536.0f ? stat
 AM_View_LayerSelector::AM_View_LayerSelector(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 1, kSelectorPorts, 0, nullptr, 5, kSelectorColourNames, 2, kSelectorGraphicNames, false);
     setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
 }
 
 AM_GuiObject* AM_View_LayerSelector::create(AM_IViewMan* manager) { return new AM_View_LayerSelector(manager); }
@@ -222,7 +221,8 @@ void AM_View_LayerSelector::receiveMessage(AM_Object* sender, int32_t kind, int3
         if (dropped) invalidate();
     }
     if (kind == kMsgGuiInitialised && clientPanes[0]) {
-        const int flag = data ? *static_cast<const int*>(data) : 0;
+        const int32_t* given = AM_messagePayload<const int32_t>(kind, data);
+        const int flag = given ? *given : 0;
         if ((flag == 0 || alwaysSyncToPrefs) && !boundToRealParameter() && viewMan)
             if (const char* stored = viewMan->readPreference(name, kDefaultViewKey, kSelectorPreferenceKind)) {
                 const std::string text = stored;

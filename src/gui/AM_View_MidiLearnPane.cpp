@@ -32,9 +32,7 @@ AM_ViewMan* midiLearnManager(AM_IViewMan* manager) { return dynamic_cast<AM_View
 } // namespace
 
 AM_View_MidiLearnPane::AM_View_MidiLearnPane(AM_IViewMan* manager, const AM_Rect& rect) : AM_View_Pane(manager, rect) {
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
     setFactory(&create);
     setWantsTimer(true);
     zLayer = kOverlayZLayer;

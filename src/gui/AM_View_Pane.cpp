@@ -9,6 +9,7 @@
 #include "graphics/AM_RoundRect.h"
 #include "gui/AM_ViewMan.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_MessagePayload.h"
 #include "params/ParameterInfo.h"
 
 #include <cmath>
@@ -315,12 +316,13 @@ void AM_View_Pane::receiveMessage(AM_Object* sender, int32_t kind, int32_t index
     switch (kind) {
     case kMsgEmbed: {
         auto* control = dynamic_cast<AM_ViewControl*>(sender);
+        AM_printMessage("AM_Message_PaneEmbedToLayerReply from %s", control ? control->getName() : "?");
         if (!control || control == this || isSelected()) break;
         const float oldX = control->getBounds().x;
         control->invalidate();
         control->unlinkFromTree();
         addChild(control, static_cast<uint32_t>(index), false);
-        AM_printMessage("%s - %f %f", control->getName(), static_cast<double>(oldX),
+        AM_printMessage("AM_Message_PaneEmbedToLayerReply %s - %f %f", control->getName(), static_cast<double>(oldX),
                         static_cast<double>(control->getBounds().x));
         break;
     }
@@ -334,7 +336,7 @@ void AM_View_Pane::receiveMessage(AM_Object* sender, int32_t kind, int32_t index
         if (hideOnInit) AM_ViewControl::setVisible(false, kAllLayers, false);
         break;
     case kMsgSelectByName:
-        handleSelectByName(index != 0, static_cast<const char*>(data));
+        handleSelectByName(index != 0, AM_messagePayload<const char>(kind, data));
         break;
     case kMsgIsShown:
         revealChild(dynamic_cast<AM_ViewControl*>(sender));

@@ -19,9 +19,7 @@ constexpr char kCompositingNames[][AM_ViewProperty::kChoiceNameSize] = {"switch 
 AM_View_Surface::AM_View_Surface(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(AM_View_Pane::kStateSurface, 0, nullptr, 0, nullptr, 0, nullptr, 1, kSurfaceGraphicNames,
                             false);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
     if (viewMan && viewMan->providesDefaultGraphics() && !isContainer()) {
         graphics[0] = viewMan->getGraphic("defaultSurfaceBackground");
         if (graphics[0]) graphics[0]->addUser();

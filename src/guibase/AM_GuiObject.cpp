@@ -4,6 +4,7 @@
 #include "guibase/AM_IViewMan.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 AM_GuiObject::AM_GuiObject(AM_IViewMan* manager) : viewMan(manager) {
@@ -24,6 +25,12 @@ void AM_GuiObject::setName(const std::string& text) { setName(text.c_str()); }
 void AM_GuiObject::setName(const char* text) {
     std::memset(name, 0, sizeof name);
     if (text) std::strncpy(name, text, sizeof name - 1);
+}
+
+void AM_GuiObject::setInstanceName(const char* typeName) {
+    char text[kNameSize];
+    std::snprintf(text, sizeof text, "%s %d", typeName ? typeName : "", static_cast<int>(instanceNumber));
+    setName(text);
 }
 
 void AM_GuiObject::setMarks(bool markA, bool markB, bool alsoSiblings) {

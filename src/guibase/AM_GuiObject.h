@@ -60,6 +60,8 @@ public:
 
 protected:
     static constexpr std::size_t kNameSize = 32;
+    // A new control's name: "<typeName> <instance number>", cut as setName cuts.
+    void setInstanceName(const char* typeName);
     char name[kNameSize] = {};
     AM_IViewMan* viewMan = nullptr; // not owned; may be null
     int32_t instanceNumber = 0;

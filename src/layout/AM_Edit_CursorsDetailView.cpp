@@ -36,9 +36,7 @@ namespace AM_Edit_Cursors {
 DetailView::DetailView(AM_IViewMan* viewMan, const AM_Rect& rect) : AM_ViewControl(viewMan, rect) {
     setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, kColourCount, kCursorDetailColourNames, 0, nullptr, false);
     setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
 }
 
 AM_GuiObject* DetailView::create(AM_IViewMan* viewMan) { return new DetailView(viewMan); }

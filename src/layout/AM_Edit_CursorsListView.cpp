@@ -33,9 +33,7 @@ namespace AM_Edit_Cursors {
 ListView::ListView(AM_IViewMan* viewMan, const AM_Rect& rect) : AM_ViewControl(viewMan, rect) {
     setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, kColourCount, kCursorListColourNames, 0, nullptr, false);
     setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
 }
 
 AM_GuiObject* ListView::create(AM_IViewMan* viewMan) { return new ListView(viewMan); }

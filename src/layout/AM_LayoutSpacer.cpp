@@ -27,9 +27,7 @@ Spacer::Spacer(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manag
     // A new spacer draws no background until one is assigned.
     colours[0] = nullptr;
     setFactory(&create);
-    char text[kNameSize];
-    std::snprintf(text, sizeof text, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(text);
+    setInstanceName(kTypeName);
 }
 
 AM_GuiObject* Spacer::create(AM_IViewMan* manager) { return new Spacer(manager); }

@@ -31,9 +31,7 @@ void editMenusCopyText(char (&to)[AM_View_EditMenus::kTextSize], const char* fro
 
 AM_View_EditMenus::AM_View_EditMenus(AM_IViewMan* viewMan, const AM_Rect& rect) : AM_ViewControl(viewMan, rect) {
     setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, 4, kEditMenusColourNames, 0, nullptr, true);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
     setFactory(&create);
 }
 

@@ -44,9 +44,7 @@ AM_View_Label::AM_View_Label(AM_IViewMan* manager, const AM_Rect& rect)
     setupColoursAndGraphics(0, 2, kLabelPorts, 0, nullptr, 2, kLabelColourNames, 1, kLabelGraphicNames, false);
     if (!colours[1] && viewMan) colours[1] = viewMan->findColour("black");
     setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
     setText(name);
 }
 

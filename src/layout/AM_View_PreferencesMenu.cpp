@@ -41,9 +41,7 @@ bool prefsHasValues(const AM_PreferenceRecord& r) { return r.valueNameCount > 0 
 AM_View_PreferencesMenu::AM_View_PreferencesMenu(AM_IViewMan* viewMan, const AM_Rect& rect) : AM_FontControl(viewMan, rect) {
     setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, kColourCount, kPrefsColourNames, 3, kPrefsGraphicNames, false);
     setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
     layout();
 }
 

@@ -5,6 +5,7 @@
 
 #include "params/ParameterInfo.h"
 
+#include <cstddef>
 #include <cstdint>
 
 struct AM_ParameterRow {
@@ -26,4 +27,18 @@ inline ParameterInfo AM_makeParameter(const AM_ParameterRow& row) {
     if (row.depthName) p.setDepthName(row.depthName);
     p.checkModSource();
     return p;
+}
+
+// A module's records, made from its constant rows.
+template <std::size_t N> struct AM_ParameterTable {
+    ParameterInfo records[N];
+    explicit AM_ParameterTable(const AM_ParameterRow (&rows)[N]) {
+        for (std::size_t i = 0; i < N; ++i) records[i] = AM_makeParameter(rows[i]);
+    }
+};
+
+// The records of one constant row array, made on first use (any thread) and kept.
+template <const auto& Rows> const auto& AM_parameterTable() {
+    static const AM_ParameterTable<sizeof Rows / sizeof Rows[0]> table(Rows);
+    return table;
 }

@@ -72,3 +72,15 @@ void ParameterInfo::checkModSource() const {
     AM_ASSERT_TEXT(!(flags & AM_ParamFlag::kModSource) || kind() == AM_ParamKind::kInteger,
                    "ModSources must be integers!");
 }
+
+bool ParameterInfo::matchesShortName(const char* text) const {
+    const char* end = shortName + sizeof shortName;
+    const std::size_t length = std::strlen(text);
+    for (const char* at = shortName; at < end && *at != '\0';) {
+        const std::size_t n = strnlen(at, static_cast<std::size_t>(end - at));
+        if (n == length && std::strncmp(at, text, n) == 0) return true;
+        if (!hasAlternativeNames) return false;
+        at += n + 1;
+    }
+    return false;
+}

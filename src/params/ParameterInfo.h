@@ -117,6 +117,8 @@ struct ParameterInfo {
     // A finished record's consistency check: a source selector must be an integer.
     // Fails the assertion (throws const char*) otherwise.
     void checkModSource() const;
+    // The short name, or with hasAlternativeNames any of its names, equals text (not nullptr).
+    bool matchesShortName(const char* text) const;
 
     std::uint32_t kind() const { return AM_ParamKind::kindOf(type); }
     bool allowsSource(int source) const {

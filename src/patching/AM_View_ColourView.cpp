@@ -5,6 +5,7 @@
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
+#include "guibase/AM_MessagePayload.h"
 #include "patching/AM_ColourSwatch.h"
 #include "patching/AM_View_Palette.h"
 
@@ -25,9 +26,7 @@ constexpr const char* kColourViewFilterLabels[AM_View_ColourView::kFilterCount] 
 AM_View_ColourView::AM_View_ColourView(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 0, nullptr, 4, kColourViewListeners, 1, kColourViewColours, 1, kColourViewGraphics,
                             false);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
     setFactory(&create);
     names = {"Filter", "Pick", "Edit"};
     items.reserve(kFilterCount + kColourCells);
@@ -164,7 +163,7 @@ void AM_View_ColourView::receiveMessage(AM_Object* sender, int32_t kind, int32_t
         }
         break;
     case kMsgSelectColour: {
-        auto* colour = static_cast<AM_Colour*>(data);
+        auto* colour = AM_messagePayload<AM_Colour>(kind, data);
         const bool standAlone = !redPortConnected() && !mainEditor;
         if (index >= 0) {
             listener = dynamic_cast<AM_ViewControl*>(sender);

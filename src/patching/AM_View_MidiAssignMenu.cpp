@@ -1,6 +1,6 @@
 #include "patching/AM_View_MidiAssignMenu.h"
 
-#include "engineroot/AM_AudioMan.h"
+#include "engine/AM_IEditorEngine.h"
 #include "foundation/AM_IMidiAssignMap.h"
 #include "foundation/AM_Log.h"
 #include "foundation/AM_MidiControllerNames.h"
@@ -41,9 +41,7 @@ constexpr uint32_t kMidiMenuCheck = AM_ViewMenuItem::kCheckable | AM_ViewMenuIte
 
 AM_View_MidiAssignMenu::AM_View_MidiAssignMenu(AM_IViewMan* viewMan, const AM_Rect& rect)
     : AM_View_AbstractTableControl(viewMan, rect, AM_midiAssignMenuColumns(), AM_midiAssignMenuButtons()) {
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
     setFactory(&create);
     AM_printMessage("AM_View_MidiAssignMenu::AM_View_MidiAssignMenu number of graphics: %d",
                     static_cast<int>(graphicSlotNames.size()));
@@ -183,8 +181,8 @@ void midiMenuSend(AM_View_Interface* vi, const char* subject, const std::string&
 }
 
 AM_IParameterProvider* midiMenuProvider(AM_View_Interface* vi) {
-    AM_AudioMan* engine = vi ? vi->getAudioMan() : nullptr;
-    return engine;
+    AM_IEditorEngine* engine = vi ? vi->getEngine() : nullptr;
+    return engine ? engine->getParameterProvider() : nullptr;
 }
 
 } // namespace

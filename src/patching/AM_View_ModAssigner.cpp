@@ -39,9 +39,7 @@ AM_Rect beamGrown(const AM_Rect& r, float by) { return {r.x - by, r.y - by, r.wi
 AM_View_ModAssigner::AM_View_ModAssigner(AM_IViewMan* manager, const AM_Rect& rect) : AM_FontControl(manager, rect) {
     setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, 5, kAssignerColours, 3, kAssignerGraphics, true);
     if (!getColour(kColourText) && manager) setColour(manager->findColour("black"), kColourText);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
     setFactory(&create);
 }
 

@@ -7,6 +7,7 @@
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
 #include "guibase/AM_IViewMan.h"
+#include "guibase/AM_MessagePayload.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,9 +48,7 @@ AM_View_Rack::AM_View_Rack(AM_IViewMan* manager, const AM_Rect& rect) : AM_View_
     // The pane set itself up first; a container takes no default graphics.
     setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, 4, kRackColourNames, 1, kRackGraphicNames, true);
     setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
     setLayerCountValue(0);
     setCurrentLayerIndex(0);
     for (int i = 0; i < kMaxLayers; ++i) std::snprintf(layerNames[i], kLayerNameSize, "RackUnit %d", i + 1);
@@ -258,20 +257,8 @@ void AM_View_Rack::setVisible(bool on, uint32_t mask, bool withSiblings) {
 void AM_View_Rack::receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) {
     switch (kind) {
     case kMsgShowLayer:
-        showLayer(static_cast<const char*>(data), index);
+        showLayer(AM_messagePayload<const char>(kind, data), index);
         break;
-    case kMsgEmbed: {
-        auto* control = dynamic_cast<AM_ViewControl*>(sender);
-        AM_printMessage("AM_Message_PaneEmbedToLayerReply from %s", control ? control->getName() : "?");
-        if (!control || control == this || isSelected()) break;
-        const float oldX = control->getBounds().x;
-        control->invalidate();
-        control->unlinkFromTree();
-        addChild(control, static_cast<uint32_t>(index), false);
-        AM_printMessage("AM_Message_PaneEmbedToLayerReply %s - %f %f", control->getName(), static_cast<double>(oldX),
-                        static_cast<double>(control->getBounds().x));
-        break;
-    }
     case kMsgTextInputEnded:
         invalidate();
         break;
@@ -280,19 +267,23 @@ void AM_View_Rack::receiveMessage(AM_Object* sender, int32_t kind, int32_t index
         break;
     case kMsgSelectByName:
         if (autoScroll != kNoAutoScroll && index >= 1) {
-            const int layer = findLayer(static_cast<const char*>(data));
+            const int layer = findLayer(AM_messagePayload<const char>(kind, data));
             if (layer >= 0) bringIntoView(layer);
         }
         break;
     case kMsgMoveToLayer:
         if (auto* control = dynamic_cast<AM_ViewControl*>(sender)) {
-            const int layer = findLayer(static_cast<const char*>(data));
+            const int layer = findLayer(AM_messagePayload<const char>(kind, data));
             if (layer >= 0) control->setLayerMask(rackLayerBit(layer));
         }
         break;
-    default: break;
+    case kMsgIsShown: // every layer of a rack is shown: nothing to reveal
+        break;
+    default:
+        AM_View_Pane::receiveMessage(sender, kind, index, data);
+        return;
     }
-    // The pane's own handling of these messages is the rack's above.
+    // The pane's handling of these kinds (its one shown layer) is not the rack's.
     AM_ViewControl::receiveMessage(sender, kind, index, data);
 }
 

@@ -116,9 +116,7 @@ AM_View_WavetableSelector::AM_View_WavetableSelector(AM_IViewMan* manager, const
     setupColoursAndGraphics(0, 2, kWavetableSelectorPorts, 4, kWavetableSelectorListeners, 5, kWavetableSelectorColourNames,
                             4, kWavetableSelectorGraphicNames, true);
     setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
     reference.kind = AM_WavetableRef::kKindNothing;
     wavetableSelectorCopy(editReference.path, "sin(pi*2*phase)");
 }

@@ -59,9 +59,7 @@ const AM_ViewPreferenceItem kWireTransparencyPreference =
 
 AM_View_WireIn::AM_View_WireIn(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 3, kWireInPorts, 0, nullptr, 4, kWireInColours, 1, kWireInGraphics, false);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
     setFactory(&create);
     AM_wireInputJackLives(this, true);
 }

@@ -3,6 +3,7 @@
 #include "foundation/AM_Log.h"
 #include "gui/AM_ViewControlUndo.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_MessagePayload.h"
 #include "params/ParameterInfo.h"
 #include "patching/AM_View_WireOut.h"
 #include "patching/AM_WireKey.h"
@@ -13,6 +14,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+// The payload types of the messages between the wires and their boss.
+template <> struct AM_PayloadTypeOf<AM_View_WireIn> { static constexpr AM_PayloadType value = AM_PayloadType::kWireIn; };
+template <> struct AM_PayloadTypeOf<AM_View_WireIn*> { static constexpr AM_PayloadType value = AM_PayloadType::kWireInSlot; };
 
 namespace {
 
@@ -32,11 +37,12 @@ void AM_View_WireIn::receiveMessage(AM_Object* sender, int32_t kind, int32_t ind
         setUp();
         break;
     case kMsgCount:
-        if (data && (index == 99 || (sourceJack && sender == sourceJack))) ++*static_cast<int*>(data);
+        if (int32_t* count = AM_messagePayload<int32_t>(kind, data); count && (index == 99 || (sourceJack && sender == sourceJack)))
+            ++*count;
         break;
     case kMsgFindBoss:
-        if (data && (ports[kPortSequence].parameter || ports[kPortColourMap].parameter)) {
-            auto** slot = static_cast<AM_View_WireIn**>(data);
+        if (auto** slot = AM_messagePayload<AM_View_WireIn*>(kind, data);
+            slot && (ports[kPortSequence].parameter || ports[kPortColourMap].parameter)) {
             if (*slot && *slot != this) AM_printMessage("ALERT: Multiple Wirebosses!");
             else *slot = this;
         }
@@ -45,10 +51,10 @@ void AM_View_WireIn::receiveMessage(AM_Object* sender, int32_t kind, int32_t ind
         if (auto* b = dynamic_cast<AM_View_WireIn*>(sender)) registerWith(b);
         break;
     case kMsgMoveAll:
-        if (sourceJack && sender == sourceJack) handleMoveAll(sender, static_cast<const char*>(data));
+        if (sourceJack && sender == sourceJack) handleMoveAll(sender, AM_messagePayload<const char>(kind, data));
         break;
     case kMsgMoved:
-        if (auto* from = dynamic_cast<AM_View_WireIn*>(sender)) handleMoved(from, static_cast<AM_View_WireIn*>(data));
+        if (auto* from = dynamic_cast<AM_View_WireIn*>(sender)) handleMoved(from, AM_messagePayload<AM_View_WireIn>(kind, data));
         break;
     case kMsgLook:
         readLookPreferences();

@@ -75,9 +75,7 @@ AM_ViewControl* AM_wireControlAt(AM_IViewMan* manager, float x, float y) {
 
 AM_View_WireOut::AM_View_WireOut(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, 3, kWireOutColours, 1, kWireJackGraphics, false);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
     setFactory(&create);
 }
 

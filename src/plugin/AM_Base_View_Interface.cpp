@@ -15,6 +15,8 @@
 #include <exception>
 #include <string>
 
+AM_IEditorEngine* AM_Base_View_Interface::getEngine() { return engine; }
+
 AM_Base_View_Interface::AM_Base_View_Interface(AM_AudioMan* e, AM_EditorChangeFlags* c) : engine(e), changes(c) {
     presetExtension = "fxp";
     watchesValues = true; // the engine is in this process: a value is a read

@@ -24,7 +24,8 @@ public:
     AM_Base_View_Interface(AM_AudioMan* engine, AM_EditorChangeFlags* changes);
     ~AM_Base_View_Interface() override;
 
-    AM_AudioMan* getAudioMan() override { return engine; }
+    AM_AudioMan* getAudioMan() { return engine; }
+    AM_IEditorEngine* getEngine() override;
     void setViewMan(AM_IViewInterfaceHost* manager) override;
     // A complex parameter: the engine's data; otherwise the engine's value (integers rounded).
     const void* getParameterValue(std::int32_t id) override;

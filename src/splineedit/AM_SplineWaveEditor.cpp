@@ -28,9 +28,7 @@ float splineWaveDistance(const AM_Point& a, const AM_Point& b) { return std::hyp
 AM_SplineWaveEditor::AM_SplineWaveEditor(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 2, kSplineWavePorts, 0, nullptr, 8, kSplineWaveColourNames, 1, kSplineWaveGraphicNames, false);
     setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
     polyline.reserve(kPolylinePoints);
 
     work.x0 = 0, work.y0 = 0, work.x1 = 0, work.y1 = 1, work.x2 = 0, work.y2 = 1, work.x3 = 1, work.y3 = 0;

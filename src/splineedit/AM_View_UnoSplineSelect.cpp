@@ -58,9 +58,7 @@ template <std::size_t N> void unoSelectTerminate(char (&field)[N]) { field[N - 1
 AM_View_UnoSplineSelect::AM_View_UnoSplineSelect(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 3, kUnoSelectPorts, 0, nullptr, 10, kUnoSelectColourNames, 7, kUnoSelectGraphicNames, true);
     setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(kTypeName);
     Positions[0] = {0.0f, kSlotUsed};
     Positions[1] = {100.0f, kSlotUsed};
     previews.reserve(kSlotCount);

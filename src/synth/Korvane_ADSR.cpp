@@ -46,19 +46,7 @@ constexpr AdsrRow kAdsrRows[Korvane_ADSR::kParameterCount] = {
     {"Trig", "Trigger", kAdsrInt, 0, 1, 0, 0x84},
 };
 
-struct AdsrTable {
-    ParameterInfo records[Korvane_ADSR::kParameterCount];
-    AdsrTable() {
-        for (int i = 0; i < Korvane_ADSR::kParameterCount; ++i) {
-            records[i] = AM_makeParameter(kAdsrRows[i]);
-        }
-    }
-};
-
-const AdsrTable& adsrTable() {
-    static const AdsrTable table;
-    return table;
-}
+const auto& adsrTable() { return AM_parameterTable<kAdsrRows>(); }
 
 const char* longPartOf(const char* name) {
     const char* colon = std::strchr(name, ':');

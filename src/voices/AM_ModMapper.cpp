@@ -29,17 +29,7 @@ constexpr AM_ParameterRow kMapperRows[AM_ModMapper::kParameterCount] = {
     {"Num", "Number", AM_ParamKind::kInteger, 0, 17, 17, 0x80},
 };
 
-struct MapperTable {
-    ParameterInfo records[AM_ModMapper::kParameterCount];
-    MapperTable() {
-        for (int i = 0; i < AM_ModMapper::kParameterCount; ++i) records[i] = AM_makeParameter(kMapperRows[i]);
-    }
-};
-
-const MapperTable& mapperTable() {
-    static const MapperTable table;
-    return table;
-}
+const auto& mapperTable() { return AM_parameterTable<kMapperRows>(); }
 
 const AM_NameSlot kModeNames[4] = {"Key", "Map Smooth", "Map Quantise", "Increment"};
 const AM_NameSlot kNumberNames[18] = {"2",  "3",  "4",  "5",  "6",  "7",  "8",  "9",  "10",

@@ -29,17 +29,7 @@ constexpr AM_ParameterRow kMixerRows[AM_SimpleVoiceMixer::kParameterCount] = {
     {"AttS", "AttackSmooth", kMixInt, 0, 1, 1, 0},
 };
 
-struct MixerTable {
-    ParameterInfo records[AM_SimpleVoiceMixer::kParameterCount];
-    MixerTable() {
-        for (int i = 0; i < AM_SimpleVoiceMixer::kParameterCount; ++i) records[i] = AM_makeParameter(kMixerRows[i]);
-    }
-};
-
-const MixerTable& mixerTable() {
-    static const MixerTable table;
-    return table;
-}
+const auto& mixerTable() { return AM_parameterTable<kMixerRows>(); }
 
 const AM_NameSlot kAttackSmoothNames[2] = {"off", "on"};
 

@@ -172,7 +172,7 @@ public:
         ready = true;
     }
 
-    AM_AudioMan* getAudioMan() override { return &engine; }
+    AM_IEditorEngine* getEngine() override { return &engine; }
     // The tick's sweep reads every watched value, as the formats with an engine in process do.
     void watchValues() { watchesValues = true; }
     const void* getParameterValue(std::int32_t id) override {

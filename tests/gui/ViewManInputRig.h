@@ -47,13 +47,13 @@ public:
     }
     void view_setParameter(std::int32_t id, const void*) override { sent.push_back(id); }
     // Answers with an engine in this process, as the formats that watch values do.
-    void followEngine(AM_AudioMan* e) {
+    void followEngine(AM_IEditorEngine* e) {
         engine = e;
         watchesValues = true;
     }
-    AM_AudioMan* getAudioMan() override { return engine; }
+    AM_IEditorEngine* getEngine() override { return engine; }
     using AM_View_Interface::noteValuesMoved;
-    AM_AudioMan* engine = nullptr;
+    AM_IEditorEngine* engine = nullptr;
     int polls = 0, refreshes = 0, ticksDone = 0;
     bool hostTakesClicks = false;
     std::vector<std::int32_t> clicked, sent;

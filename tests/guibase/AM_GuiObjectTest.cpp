@@ -56,6 +56,22 @@ TEST(AM_GuiObject, NamesKeepThirtyOneBytes) {
     EXPECT_STREQ(object.getName(), "");
 }
 
+class GuiObjectNamedByInstance : public AM_GuiObject {
+public:
+    GuiObjectNamedByInstance(AM_IViewMan* manager, const char* typeName) : AM_GuiObject(manager) { setInstanceName(typeName); }
+};
+
+TEST(AM_GuiObject, InstanceNameIsTheTypeAndTheRunningNumberCutAtThirtyOne) {
+    CountingManager manager;
+    GuiObjectNamedByInstance first(&manager, "Knob"), second(&manager, "Knob"), loose(nullptr, "Knob");
+    EXPECT_STREQ(first.getName(), "Knob 7");
+    EXPECT_STREQ(second.getName(), "Knob 8");
+    EXPECT_STREQ(loose.getName(), "Knob 0");
+    const std::string thirty(30, 't');
+    GuiObjectNamedByInstance longType(&manager, thirty.c_str());
+    EXPECT_EQ(std::string(longType.getName()), thirty + " "); // "<30 t> 9" cut to 31 bytes
+}
+
 TEST(AM_GuiObject, SetMarksCoversTheSubtreeAndSiblingsOnlyWhenAsked) {
     auto* node = new AM_GuiObject(nullptr);
     auto* child = new AM_GuiObject(nullptr);

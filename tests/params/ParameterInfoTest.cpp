@@ -108,3 +108,29 @@ TEST(ParameterInfo, KindIsTheLowByteAndTextIsTheWholeWord) {
     EXPECT_FALSE(AM_ParamKind::isText(AM_ParamKind::kComplexFloatBlock));
     EXPECT_EQ(AM_ParamKind::kindOf(AM_ParamKind::kComplexFloatBlock), AM_ParamKind::kComplex);
 }
+
+TEST(ParameterInfo, MatchesShortNameTriesAlternativeNamesOnlyWhenFlagged) {
+    ParameterInfo p("Cut", "Cutoff", 0, 0, 1, 0, "");
+    // "Cut", "Freq", "Fc" one after another, as a record with alternative names holds them.
+    std::memcpy(p.shortName, "Cut\0Freq\0Fc\0", 13);
+    const struct {
+        std::uint8_t alternatives;
+        const char* text;
+        bool matches;
+    } cases[] = {
+        {0, "Cut", true}, {0, "Freq", false}, {0, "Cu", false}, {0, "Cutoff", false},
+        {1, "Cut", true}, {1, "Freq", true}, {1, "Fc", true}, {1, "Fre", false}, {1, "", false},
+    };
+    for (const auto& c : cases) {
+        p.hasAlternativeNames = c.alternatives;
+        EXPECT_EQ(p.matchesShortName(c.text), c.matches) << c.text << " alternatives " << int(c.alternatives);
+    }
+}
+
+TEST(ParameterInfo, MatchesShortNameStopsAtTheEndOfAFullField) {
+    ParameterInfo p;
+    std::memset(p.shortName, 'A', sizeof p.shortName); // no terminator anywhere
+    p.hasAlternativeNames = 1;
+    EXPECT_TRUE(p.matchesShortName(std::string(sizeof p.shortName, 'A').c_str()));
+    EXPECT_FALSE(p.matchesShortName("A"));
+}

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <unistd.h>
 
+AM_IEditorEngine* AM_AAX_ViewInterface::getEngine() { return engine; }
+
 AM_AAX_ViewInterface::AM_AAX_ViewInterface(AAX_CEffectParameters& p, AM_AAX_EffectGUI_Win& g, void* parentWindow)
     : parameters(p), gui(g), parent(parentWindow) {
     presetExtension = "tfx";

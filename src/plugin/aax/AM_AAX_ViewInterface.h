@@ -19,6 +19,7 @@
 #include <vector>
 
 class AM_AAX_EffectGUI_Win;
+class AM_AudioMan;
 
 class AM_AAX_ViewInterface : public AM_View_Interface {
 public:
@@ -29,7 +30,8 @@ public:
     std::int32_t getNumParameters(bool published) override;
     std::int32_t getNumParametersDefault() override;
     std::int32_t getNumModules() override { return static_cast<std::int32_t>(modules.size()); }
-    AM_AudioMan* getAudioMan() override { return engine; }
+    AM_AudioMan* getAudioMan() { return engine; }
+    AM_IEditorEngine* getEngine() override;
     void setViewMan(AM_IViewInterfaceHost* manager) override;
     const void* getParameterValue(std::int32_t id) override;
     void view_setParameter(std::int32_t id, const void* value) override;
