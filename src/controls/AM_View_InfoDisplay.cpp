@@ -145,7 +145,7 @@ void AM_View_InfoDisplay::refreshModeValue() {
 
 void AM_View_InfoDisplay::receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) {
     switch (kind) {
-    case 60:
+    case kMsgParameterReadout:
         if ((presetGuard == 0 || index == 1) && index >= 0 && index < 32 && (infoMask >> index & 1u)) {
             infoKind = index;
             infoCountdown = kInfoTicks;
@@ -153,7 +153,7 @@ void AM_View_InfoDisplay::receiveMessage(AM_Object* sender, int32_t kind, int32_
         }
         if (listener) listener->receiveMessage(sender, kind, index, data);
         return;
-    case 61: {
+    case kMsgStatus: {
         const auto* record = static_cast<const StatusRecord*>(data);
         statusText = record && record->text ? record->text : "";
         if (const std::size_t at = statusText.find("%1"); at != std::string::npos)
@@ -161,12 +161,12 @@ void AM_View_InfoDisplay::receiveMessage(AM_Object* sender, int32_t kind, int32_
         invalidate();
         return;
     }
-    case 62:
+    case kMsgPostProgress:
         job = data ? *static_cast<std::shared_ptr<AM_FileArchive::Progress>*>(data) : nullptr;
         jobFinished = false;
         invalidate();
         return;
-    case 63: {
+    case kMsgPresetPath: {
         const std::string incoming = data ? static_cast<const char*>(data) : "";
         if (incoming != presetName) nameChanged = true;
         presetName = incoming;
@@ -177,7 +177,7 @@ void AM_View_InfoDisplay::receiveMessage(AM_Object* sender, int32_t kind, int32_
         presetGuard = kPresetGuardTicks;
         return;
     }
-    case 70: presetGuard = kPresetGuardTicks; break;
+    case kMsgRefreshParameters: presetGuard = kPresetGuardTicks; break;
     default: break;
     }
     AM_FontControl::receiveMessage(sender, kind, index, data);

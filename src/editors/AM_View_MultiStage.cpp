@@ -120,7 +120,7 @@ void AM_View_MultiStage::storeEnvelope() {
 // ---------------------------------------------------------------- messages, visibility, timer
 
 void AM_View_MultiStage::receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) {
-    if (kind == 35 && data) {
+    if (kind == kMsgModulatorUsage && data) {
         const char* bit = static_cast<const char*>(data);
         if (std::strncmp(bit, "MSEG", 4) == 0 && bit[4] >= '1' && bit[4] <= '8' && bit[5] == '\0') {
             const int e = bit[4] - '1';
