@@ -72,15 +72,15 @@ TEST(EditorsScreenshot, StepModesWaveDisplayAndBothScales) {
               0);
     for (const AM_Rect& cell : cells) {
         EXPECT_GT(ktest::pixelsNear(context, cell, 0x1E2228, 2), 500);
-        EXPECT_GT(ktest::pixelsNear(context, cell, 0xF0B040), 10) << "the selected steps";
-        EXPECT_GT(ktest::pixelsNear(context, cell, 0xF04060), 4) << "the playing step";
+        EXPECT_GT(ktest::pixelsToward(context, cell, 0xF0B040, 0x1E2228), 10) << "the selected steps";
+        EXPECT_GT(ktest::pixelsToward(context, cell, 0xF04060, 0x1E2228), 4) << "the playing step";
     }
-    EXPECT_GT(ktest::pixelsNear(context, {4, 82, 132, 68}, 0xE8EEF4), 20) << "the newest value of the wave";
+    EXPECT_GT(ktest::pixelsToward(context, {4, 82, 132, 68}, 0xE8EEF4, 0x1E2228), 20) << "the newest value of the wave";
     int filled[2] = {};
     for (int v = 0; v < 2; ++v) {
         filled[v] = ktest::pixelsNear(context, scales[v], 0x2A4A6A, 2);
         EXPECT_GT(filled[v], 2000) << "under the curve";
-        EXPECT_GT(ktest::pixelsNear(context, scales[v], 0xE8EEF4), 40) << "the curve's points";
+        EXPECT_GT(ktest::pixelsToward(context, scales[v], 0xE8EEF4, 0x2A4A6A), 40) << "the curve's points";
     }
     EXPECT_GT(std::abs(filled[0] - filled[1]), 200) << "the key and the velocity curve are the record's two curves";
 }

@@ -119,7 +119,8 @@ TEST(EnvelopeEditorsScreenshot, MultiStageSegmentEnvelopeAndMultiXY) {
     } drawn[] = {{"the stages", ms, 0x8FD3FF},   {"the loop region", ms, 0x4F6D8A}, {"the segments", seg, 0x8FD3FF},
                  {"the picked segment", seg, 0xFFB347}, {"the magnified segment", mag, 0x8FD3FF},
                  {"the pad's points", xy, 0x8FD3FF}, {"the focused point", xy, 0xFFB347}};
-    for (const auto& d : drawn) EXPECT_GT(ktest::pixelsNear(context, d.control->getBounds(), d.rgb), 20) << d.what;
+    for (const auto& d : drawn)
+        EXPECT_GT(ktest::pixelsToward(context, d.control->getBounds(), d.rgb, 0x2C3440), 20) << d.what;
 }
 
 } // namespace envelopescreenshottest

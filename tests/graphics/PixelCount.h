@@ -26,14 +26,30 @@ inline int pixelsNear(const AM_Context& c, const AM_Rect& area, std::uint32_t rg
     return count;
 }
 
-// Pixels outside every one of the places that are not exactly rgb (0xRRGGBB).
+// Pixels in area more than a third of the way from background towards rgb (channel distances
+// summed): a thin anti-aliased line counts wherever it falls between pixels.
+inline int pixelsToward(const AM_Context& c, const AM_Rect& area, std::uint32_t rgb, std::uint32_t background) {
+    const auto distance = [](std::uint32_t a, std::uint32_t b) {
+        int sum = 0;
+        for (int shift : {16, 8, 0}) sum += std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF));
+        return sum;
+    };
+    const int full = distance(background, rgb);
+    int count = 0;
+    for (int y = static_cast<int>(area.y); y < static_cast<int>(area.y + area.height) && y < c.getHeight(); ++y)
+        for (int x = static_cast<int>(area.x); x < static_cast<int>(area.x + area.width) && x < c.getWidth(); ++x)
+            if (x >= 0 && y >= 0 && 3 * distance(c.getPixels()[y * c.getRowLength() + x], rgb) < 2 * full) ++count;
+    return count;
+}
+
+// Pixels outside every one of the places (widened by the pixel an anti-aliased edge may touch) that are not exactly rgb (0xRRGGBB).
 inline int pixelsChangedOutside(const AM_Context& c, std::initializer_list<AM_Rect> places, std::uint32_t rgb) {
     int count = 0;
     for (int y = 0; y < c.getHeight(); ++y)
         for (int x = 0; x < c.getWidth(); ++x) {
             bool inside = false;
             for (const AM_Rect& r : places)
-                inside = inside || (x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height);
+                inside = inside || (x >= r.x - 1 && x < r.x + r.width + 1 && y >= r.y - 1 && y < r.y + r.height + 1);
             if (!inside && (c.getPixels()[y * c.getRowLength() + x] & 0xFFFFFFu) != rgb) ++count;
         }
     return count;
