@@ -148,7 +148,7 @@ void AM_View_InfoDisplay::refreshModeValue() {
 
 void AM_View_InfoDisplay::receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) {
     switch (kind) {
-    case 60:
+    case kMsgParameterReadout:
         if ((presetGuard == 0 || index == 1) && index >= 0 && index < 32 && (infoMask >> index & 1u)) {
             infoKind = index;
             infoCountdown = kInfoTicks;
@@ -156,7 +156,7 @@ void AM_View_InfoDisplay::receiveMessage(AM_Object* sender, int32_t kind, int32_
         }
         if (listener) listener->receiveMessage(sender, kind, index, data);
         return;
-    case 61: {
+    case kMsgStatus: {
         const auto* record = AM_messagePayload<const StatusRecord>(kind, data);
         statusText = record && record->text ? record->text : "";
         if (const std::size_t at = statusText.find("%1"); at != std::string::npos)
@@ -164,13 +164,13 @@ void AM_View_InfoDisplay::receiveMessage(AM_Object* sender, int32_t kind, int32_
         invalidate();
         return;
     }
-    case 62:
+    case kMsgPostProgress:
         if (const auto* posted = AM_messagePayload<const std::shared_ptr<AM_FileArchive::Progress>>(kind, data)) job = *posted;
         else job = nullptr;
         jobFinished = false;
         invalidate();
         return;
-    case 63: {
+    case kMsgPresetPath: {
         const char* named = AM_messagePayload<const char>(kind, data);
         const std::string incoming = named ? named : "";
         if (incoming != presetName) nameChanged = true;
@@ -182,7 +182,7 @@ void AM_View_InfoDisplay::receiveMessage(AM_Object* sender, int32_t kind, int32_
         presetGuard = kPresetGuardTicks;
         return;
     }
-    case 70: presetGuard = kPresetGuardTicks; break;
+    case kMsgRefreshParameters: presetGuard = kPresetGuardTicks; break;
     default: break;
     }
     AM_FontControl::receiveMessage(sender, kind, index, data);

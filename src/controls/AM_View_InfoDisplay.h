@@ -34,8 +34,13 @@ public:
     static constexpr const char* kTypeName = "InfoDisplay";
     static constexpr uint32_t kInfoTargetFlag = 0x800000u;
     static constexpr int32_t kInfoTicks = 100, kPresetGuardTicks = 10, kModeRefreshTicks = 50;
+    // Messages it takes: a parameter readout of kind index, a status line (StatusRecord*), an
+    // archive job's progress (std::shared_ptr<AM_FileArchive::Progress>*), the preset name (char*),
+    // and that the parameters were refreshed.
+    static constexpr int32_t kMsgParameterReadout = 60, kMsgStatus = 61, kMsgPostProgress = 62, kMsgPresetPath = 63,
+                             kMsgRefreshParameters = 70;
     static constexpr uint32_t kKindCommand = 5, kKindMode = 27, kKindSetParameter = 29;
-    // The record of message 61.
+    // The record of kMsgStatus.
     struct StatusRecord {
         const char* text;
         const char* argument;

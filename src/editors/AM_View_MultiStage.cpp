@@ -124,7 +124,7 @@ void AM_View_MultiStage::storeEnvelope() {
 // ---------------------------------------------------------------- messages, visibility, timer
 
 void AM_View_MultiStage::receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) {
-    if (const char* bit = kind == 35 ? AM_messagePayload<const char>(kind, data) : nullptr) {
+    if (const char* bit = kind == kMsgModulatorUsage ? AM_messagePayload<const char>(kind, data) : nullptr) {
         if (std::strncmp(bit, "MSEG", 4) == 0 && bit[4] >= '1' && bit[4] <= '8' && bit[5] == '\0') {
             const int e = bit[4] - '1';
             if (portConnected(dataPortOf(e)) && envelopeVisible[e] != index) {

@@ -17,6 +17,8 @@ public:
     static constexpr const char* kTypeName = "MultiStage";
     static constexpr int kEnvelopes = 8;
     static constexpr int kPortCount = 16;
+    // data: a modulator's name ("MSEG1" .. "MSEG8"); index 1 when it came into use, 0 when it left.
+    static constexpr int32_t kMsgModulatorUsage = 35;
     enum Action : int32_t { kNone = 0, kMove, kZoom, kShape, kDraw, kErase, kLoopStart, kLoopEnd };
     enum Colour : int {
         kBackground, kBorder, kDot, kLine, kText, kSelectDot, kGrid, kSelectLoop, kLoopRegion, kShadeEnv,

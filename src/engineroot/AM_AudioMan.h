@@ -368,6 +368,8 @@ public:
     virtual const char* fetchStateInfo(std::int32_t* length);
     // Applies a state text behind the preset fade; readerFlag: 0 preset, 1 project recall, 2 one module.
     bool setStateInfo(const char* text, std::int32_t length, std::int32_t readerFlag) override;
+    // The same without a copy (a host stream's bytes): text is read in place and left changed.
+    bool setStateInfoInPlace(std::string& text, std::int32_t readerFlag);
     // Loads a preset file by its extension (".vkp", ".fxp", ".nksf", ".nksfx"); false when nothing applied.
     virtual bool loadPreset(const std::filesystem::path& path);
     virtual void getPresetName(char* buffer, std::int32_t length);

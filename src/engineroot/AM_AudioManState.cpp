@@ -153,6 +153,17 @@ bool AM_AudioMan::setStateInfo(const char* text, std::int32_t length, std::int32
                         length);
         return false;
     }
+    // The reader changes the text it reads: it gets the one copy.
+    std::string copy(text, static_cast<std::size_t>(length));
+    return setStateInfoInPlace(copy, readerFlag);
+}
+
+bool AM_AudioMan::setStateInfoInPlace(std::string& text, std::int32_t readerFlag) {
+    if (text.size() > AM_HostStateCheck::kMaxStateBytes) {
+        AM_printMessage("ERROR AM_AudioMan::setStateInfo refused %d bytes: larger than any state this product writes",
+                        static_cast<int>(text.size()));
+        return false;
+    }
     getPresetFade().beginLoad();
     if (stateLoading.load()) AM_printMessage("ALERT: setStateInfo interrupts setStateInfo");
     // A second host thread waits here: one reader at a time on the manager.
@@ -161,11 +172,10 @@ bool AM_AudioMan::setStateInfo(const char* text, std::int32_t length, std::int32
     stateLoading.store(true);
     block.stateLoading = true;
     if (block.rendering) AM_printMessage("ALERT PRESET INTERRUPTS RENDER");
-    // A host state's seal was checked by the adapter; the reader gets the text before it.
-    const std::string_view unsealed = AM_HostStateCheck::withoutSeal(std::string_view(text, static_cast<std::size_t>(length)));
-    // The reader takes the one copy it changes in place.
-    const bool applied = parameterInterface && parameterInterface->setStateInfo(
-                                                   unsealed.data(), static_cast<std::int32_t>(unsealed.size()), readerFlag);
+    // A host state's seal was checked by the adapter; the reader gets the text before it, ended
+    // by the string's own zero (a shorter size keeps the buffer).
+    text.resize(AM_HostStateCheck::withoutSeal(text).size());
+    const bool applied = parameterInterface && parameterInterface->setStateInfoInPlace(text.data(), text.size(), readerFlag);
     if (!parameterInterface) AM_printMessage("ERROR AM_AudioMan::setStateInfo before engage");
     block.stateLoading = false;
     stateLoading.store(false);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 AM_ParaMan::AM_ParaMan(AM_ParaManEngine* engine_, std::int32_t d, std::int32_t e, std::int32_t c)
     : AM_AudioObject(engine_, "PCore: Core"), engine(engine_) {
@@ -424,6 +425,17 @@ std::string AM_ParaMan::getStateInfo() {
 }
 
 bool AM_ParaMan::setStateInfo(const char* text, std::int32_t length, std::int32_t mode) {
+    if (!text || length < 0) {
+        AM_printMessage("ERROR AM_ParaMan::setStateInfo without a text (%d bytes)", length);
+        return false;
+    }
+    // The reader changes its text in place: it gets a copy of its own, with a terminating zero.
+    std::vector<char> copy(text, text + length);
+    copy.push_back('\0');
+    return setStateInfoInPlace(copy.data(), static_cast<std::size_t>(length), mode);
+}
+
+bool AM_ParaMan::setStateInfoInPlace(char* text, std::size_t length, std::int32_t mode) {
     if (!presetText) {
         AM_printMessage("ERROR AM_ParaMan::setStateInfo without a preset text reader");
         return false;

@@ -50,8 +50,9 @@ public:
     virtual ~AM_PresetTextHandler() = default;
     // Appends the preset text of all parameters (meta block, values, lock lines, binary section).
     virtual bool createSetting(AM_ParaMan& manager, std::string& out) = 0;
-    // Applies a preset or state text. mode 1 = project recall, 2 = one module (message 91).
-    virtual bool setStateInfo(AM_ParaMan& manager, const char* text, std::int32_t length, std::int32_t mode) = 0;
+    // Applies a preset or state text, reading it in place: text[0, length) may be changed and
+    // text[length] is zero. mode 1 = project recall, 2 = one module (message 91).
+    virtual bool setStateInfo(AM_ParaMan& manager, char* text, std::size_t length, std::int32_t mode) = 0;
 };
 
 class AM_ParaMan : public AM_AudioObject {
@@ -87,6 +88,8 @@ public:
     // The state text: the preset text followed by the binary section. Empty without a handler.
     std::string getStateInfo();
     bool setStateInfo(const char* text, std::int32_t length, std::int32_t mode);
+    // The same without a copy: text[0, length) is read in place (changed) and text[length] is zero.
+    bool setStateInfoInPlace(char* text, std::size_t length, std::int32_t mode);
     bool createSetting(std::string& out);
     void setPresetTextHandler(AM_PresetTextHandler* handler) { presetText = handler; }
     // Packs all saveable values into the state buffer; size receives the bytes to store.

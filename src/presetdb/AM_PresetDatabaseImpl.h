@@ -164,6 +164,11 @@ public:
     void applyInTransaction(const std::vector<std::filesystem::path>& replacedFiles,
                             const std::vector<std::filesystem::path>& newFiles,
                             const std::function<void(int, int)>& progress);
+    // A stand-in for a file another program holds locked notes the preset files it indexes, for
+    // that file once it opens (AM_PresetManager). lockedFile empty: a stand-in for nothing.
+    void keepPendingFilesFor(const std::filesystem::path& lockedFile);
+    const std::filesystem::path& pendingFor() const { return pendingFor_; }
+    std::vector<std::filesystem::path> takePendingFiles();
     // The database owns the observer; none by default.
     void setObserver(std::unique_ptr<AM_FilesystemObserver> observer);
     AM_FilesystemObserver* observer() const { return observer_.get(); }
@@ -356,6 +361,9 @@ private:
     ScanStatistics statistics_;
     std::function<double()> scanClock_;
     std::unique_ptr<AM_FilesystemObserver> observer_;
+    std::filesystem::path pendingFor_;
+    std::mutex pendingMutex_;
+    std::vector<std::filesystem::path> pendingFiles_;
     // Flags of one file-event batch.
     bool presetListChanged_ = false;
     bool folderContentChanged_ = false;

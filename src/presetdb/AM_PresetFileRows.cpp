@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include <utility>
+
 namespace AM_Presets {
 
 namespace fs = std::filesystem;
@@ -39,7 +41,18 @@ void Database::Impl::addPresetFile(std::int64_t presetID, const fs::path& file) 
     notifyFolderContentChanged(nullptr);
 }
 
+void Database::Impl::keepPendingFilesFor(const fs::path& lockedFile) { pendingFor_ = lockedFile; }
+
+std::vector<fs::path> Database::Impl::takePendingFiles() {
+    std::lock_guard<std::mutex> guard(pendingMutex_);
+    return std::exchange(pendingFiles_, {});
+}
+
 std::optional<std::int64_t> Database::Impl::parsePresetFile(const fs::path& file, std::optional<std::int64_t> presetID) {
+    if (!pendingFor_.empty()) {
+        std::lock_guard<std::mutex> guard(pendingMutex_);
+        pendingFiles_.push_back(file);
+    }
     const std::string text = file.string();
     for (const auto& [databaseRoot, fileSystemRoot] : scanRoots_) {
         const std::string root = fileSystemRoot.string();

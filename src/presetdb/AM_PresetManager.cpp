@@ -10,6 +10,7 @@
 #include "sdk/win32/Dialogs.h"
 #include "sdk/win32/MoveFile.h"
 
+#include <algorithm>
 #include <cctype>
 #include <fmt/format.h>
 #include <sqlite3.h>
@@ -144,7 +145,43 @@ std::shared_ptr<AM_Presets::Database> AM_PresetManagerImpl::lockedInstead(const 
                         "without it; it is opened again the next time the preset browser opens.",
                         path.string()),
             win32::MessageButtons::Ok, win32::MessageIcon::None);
-    return makeDatabase(":memory:");
+    auto standIn = makeDatabase(":memory:");
+    standIn->impl().keepPendingFilesFor(path);
+    return standIn;
+}
+
+void AM_PresetManagerImpl::applyPendingFiles(AM_Presets::Database& database) {
+    AM_Presets::Database::Impl& impl = database.impl();
+    const char* file = sqlite3_db_filename(impl.connection().get(), "main");
+    if (!file || !*file) return;
+    std::vector<fs::path> pending;
+    {
+        std::lock_guard<std::mutex> guard(sharedLock_);
+        for (const auto& other : databases_) {
+            if (other.get() == &database || other->impl().pendingFor() != impl.path()) continue;
+            for (auto& path : other->impl().takePendingFiles()) pending.push_back(std::move(path));
+        }
+    }
+    std::sort(pending.begin(), pending.end());
+    pending.erase(std::unique(pending.begin(), pending.end()), pending.end());
+    // A scan started by the opening reads every folder, these files with them.
+    if (pending.empty() || impl.scanning()) return;
+    std::size_t added = 0;
+    for (const fs::path& preset : pending) {
+        std::error_code ec;
+        if (!fs::is_regular_file(preset, ec)) continue;
+        if (const auto presetID = impl.findPresetIDForFile(preset)) {
+            impl.addPresetFile(*presetID, preset);
+            ++added;
+        } else if (impl.parsePresetFile(preset)) {
+            ++added;
+        }
+    }
+    impl.bumpChangeCounter();
+    impl.notifyPresetListChanged(nullptr);
+    impl.notifyFolderContentChanged(nullptr);
+    AM_printMessage("%s", fmt::format("preset database {}: {} of {} presets saved while it was locked are added",
+                                      impl.path().string(), added, pending.size()));
 }
 
 bool AM_PresetManagerImpl::setDamagedAside(const fs::path& path, const std::string& what) {
@@ -200,7 +237,8 @@ std::shared_ptr<AM_Presets::Database> AM_PresetManagerImpl::openDatabase(std::sh
                                                                          const AM_PresetListFiles& files, bool profile,
                                                                          bool scanOnStartup, bool slowScan) {
     try {
-        database->open(files.tagDefinition, files.nksMap, profile, scanOnStartup, slowScan);
+        if (database->open(files.tagDefinition, files.nksMap, profile, scanOnStartup, slowScan))
+            applyPendingFiles(*database);
         return database;
     } catch (const std::exception& e) {
         const fs::path path = database->impl().path();

@@ -101,6 +101,8 @@ private:
                                                           const char* what);
     // The stand-in for a file another program holds locked; the user is told once a run.
     std::shared_ptr<AM_Presets::Database> lockedInstead(const std::filesystem::path& path, const std::string& what);
+    // Indexes in a real file just opened the presets saved into its stand-ins while it was locked.
+    void applyPendingFiles(AM_Presets::Database& database);
     // Moves a damaged file aside (untouched) and tells the user; false when it could not be moved.
     bool setDamagedAside(const std::filesystem::path& path, const std::string& what);
 

@@ -62,20 +62,17 @@ bool AM_ParaManPresetText::createSetting(AM_ParaMan& manager, std::string& out) 
     return true;
 }
 
-bool AM_ParaManPresetText::setStateInfo(AM_ParaMan& manager, const char* text, std::int32_t length, std::int32_t mode) {
+bool AM_ParaManPresetText::setStateInfo(AM_ParaMan& manager, char* text, std::size_t length, std::int32_t mode) {
     if (!owns(manager, "setStateInfo")) return false;
-    if (!text || length < 0) {
-        AM_printMessage("ERROR setStateInfo without a text (%d bytes)", length);
+    if (!text) {
+        AM_printMessage("%s", "ERROR setStateInfo without a text");
         return false;
     }
     if (mode < AM_PresetReader::kPresetLoad || mode > AM_PresetReader::kModulePreset) {
         AM_printMessage("ERROR setStateInfo with unknown mode %d", mode);
         return false;
     }
-    // The reader changes its text in place: it gets a copy of its own, with a terminating zero.
-    std::vector<char> copy(text, text + length);
-    copy.push_back('\0');
-    AM_PresetReader(*this, buffers_).setStateInfo(copy.data(), static_cast<std::size_t>(length), mode);
+    AM_PresetReader(*this, buffers_).setStateInfo(text, length, mode);
     return true;
 }
 

@@ -43,7 +43,7 @@ public:
 
     // ---- AM_PresetTextHandler ----
     bool createSetting(AM_ParaMan& manager, std::string& out) override;
-    bool setStateInfo(AM_ParaMan& manager, const char* text, std::int32_t length, std::int32_t mode) override;
+    bool setStateInfo(AM_ParaMan& manager, char* text, std::size_t length, std::int32_t mode) override;
 
     // ---- AM_PresetModel ----
     const char* productName() const override;

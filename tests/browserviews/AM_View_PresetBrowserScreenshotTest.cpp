@@ -22,7 +22,7 @@ TEST(AM_View_PresetBrowserScreenshot, FolderModeAndSearchMode) {
     t.list().setDisplayRootFolder(t.lib.folder("\\Local"));
     t.lib.select("\\Local\\Pads");
     t.list().setCurrentPreset("Warm Pad", ".vkp", t.lib.presetId("Warm Pad"));
-    t.browser->receiveMessage(nullptr, 70, 0, const_cast<char*>("Presets"));
+    t.browser->receiveMessage(nullptr, AM_View_PresetBrowser::kMsgListChanged, 0, const_cast<char*>("Presets"));
     presetBrowserSettle(t);
     AM_AGG_Context& folders = t.paint();
     EXPECT_FALSE(ktest::writePng("preset-browser-folders", folders).empty());
@@ -40,7 +40,7 @@ TEST(AM_View_PresetBrowserScreenshot, FolderModeAndSearchMode) {
     t.browser->tagFilterChanged({kbv::TagIds::kWarm, kbv::TagIds::kGlass}, {});
     t.filter()->includedTags = {kbv::TagIds::kWarm, kbv::TagIds::kGlass};
     t.filter()->applySelection();
-    t.browser->receiveMessage(nullptr, 121, 1, const_cast<char*>("Presets"));
+    t.browser->receiveMessage(nullptr, AM_View_PresetBrowser::kMsgScanning, 1, const_cast<char*>("Presets"));
     presetBrowserSettle(t);
     AM_AGG_Context& search = t.paint();
     EXPECT_FALSE(ktest::writePng("preset-browser-search", search).empty());

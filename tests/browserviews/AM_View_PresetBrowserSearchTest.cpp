@@ -151,17 +151,20 @@ TEST(AM_View_PresetBrowserSearch, MessagesGiveTheSearchUpOrTakeAnotherOne) {
         bool kept;    // the browser still holds the search it had
         bool cleared; // and otherwise holds none, with the field and the filter emptied
     } cases[] = {
-        {"115 gives it up", [&] { t.browser->receiveMessage(nullptr, 115, 0, main); }, false, true},
-        {"114 while the history holds it", [&] { t.browser->receiveMessage(nullptr, 114, 0, main); }, true, false},
-        // The list then selects an equal search of the history, which the browser takes (116).
-        {"114 after the history dropped it",
+        {"past search results give it up",
+         [&] { t.browser->receiveMessage(nullptr, AM_View_PresetBrowser::kMsgPastSearchResults, 0, main); }, false, true},
+        {"searches changed while the history holds it",
+         [&] { t.browser->receiveMessage(nullptr, AM_View_PresetBrowser::kMsgSearchesChanged, 0, main); }, true, false},
+        // The list then selects an equal search of the history, which the browser takes (folder selected).
+        {"searches changed after the history dropped it",
          [&] {
              t.history().remove(t.browser->getSearchItem()->ID);
-             t.impl().notifySearchesChanged(); // the list broadcasts 114
+             t.impl().notifySearchesChanged(); // the list broadcasts kMsgSearchesChanged
          },
          false, false},
-        {"116 for a plain folder", [&] { t.list().selectFolder(t.lib.folder("\\Local\\Keys"), true); }, false, true},
-        {"116 of another list", [&] { t.browser->receiveMessage(nullptr, 116, 0, other); }, false, true},
+        {"a plain folder selected", [&] { t.list().selectFolder(t.lib.folder("\\Local\\Keys"), true); }, false, true},
+        {"a folder selected in another list",
+         [&] { t.browser->receiveMessage(nullptr, AM_View_PresetBrowser::kMsgFolderSelected, 0, other); }, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -177,7 +180,7 @@ TEST(AM_View_PresetBrowserSearch, MessagesGiveTheSearchUpOrTakeAnotherOne) {
             EXPECT_STREQ(t.field()->getText(), "");
             EXPECT_TRUE(t.filter()->includedTags.empty());
         }
-        t.browser->receiveMessage(nullptr, 115, 0, main);
+        t.browser->receiveMessage(nullptr, AM_View_PresetBrowser::kMsgPastSearchResults, 0, main);
     }
 }
 
@@ -192,13 +195,13 @@ TEST(AM_View_PresetBrowserSearch, GivingUpASearchDropsItFromTheHistoryOnlyWhenIt
     t.type("Pad");
     const auto something = t.browser->getSearchItem();
     ASSERT_NE(something, nullptr);
-    t.browser->receiveMessage(nullptr, 115, 0, main);
+    t.browser->receiveMessage(nullptr, AM_View_PresetBrowser::kMsgPastSearchResults, 0, main);
     EXPECT_TRUE(inHistory(something));
     t.browser->createSearch("", {}, {}, "");
     const auto nothing = t.browser->getSearchItem();
     ASSERT_NE(nothing, nullptr);
     ASSERT_TRUE(inHistory(nothing));
-    t.browser->receiveMessage(nullptr, 115, 0, main);
+    t.browser->receiveMessage(nullptr, AM_View_PresetBrowser::kMsgPastSearchResults, 0, main);
     EXPECT_EQ(t.browser->getSearchItem(), nullptr);
     EXPECT_FALSE(inHistory(nothing));
     EXPECT_TRUE(inHistory(something));

@@ -89,7 +89,7 @@ TEST(AM_View_PresetBrowser, AChildDeletedInEditModeIsForgotten) {
     }
     EXPECT_EQ(t.browser->child(PresetBrowserT::kDatabaseUpdateIndicator), nullptr);
     EXPECT_EQ(t.browser->child(PresetBrowserT::kInspectorStack), nullptr);
-    t.browser->receiveMessage(nullptr, 121, 0, const_cast<char*>("Presets"));
+    t.browser->receiveMessage(nullptr, AM_View_PresetBrowser::kMsgScanning, 0, const_cast<char*>("Presets"));
     t.browser->timer();
     t.paint();
     EXPECT_EQ(t.browser->getPaneColumns().size(), 2u);

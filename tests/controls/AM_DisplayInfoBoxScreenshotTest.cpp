@@ -36,7 +36,7 @@ TEST(AM_DisplayInfoBoxScreenshot, ADisplayTwoInfoDisplaysAndABox) {
 
     auto* named = static_cast<AM_View_InfoDisplay*>(AM_View_InfoDisplay::create(vm));
     place(named, {20, 50, 240, 40});
-    named->receiveMessage(nullptr, 63, 0, const_cast<char*>("Warm Pad"));
+    named->receiveMessage(nullptr, AM_View_InfoDisplay::kMsgPresetPath, 0, const_cast<char*>("Warm Pad"));
     auto* busy = static_cast<AM_View_InfoDisplay*>(AM_View_InfoDisplay::create(vm));
     place(busy, {20, 100, 240, 40});
     auto job = std::make_shared<SharedProgress>();
@@ -45,7 +45,7 @@ TEST(AM_DisplayInfoBoxScreenshot, ADisplayTwoInfoDisplaysAndABox) {
     job->setCurrent(2);
     job->setFraction(40.0f);
     std::shared_ptr<AM_FileArchive::Progress> shared = job;
-    busy->receiveMessage(nullptr, 62, 0, &shared);
+    busy->receiveMessage(nullptr, AM_View_InfoDisplay::kMsgPostProgress, 0, &shared);
     busy->timer();
 
     rig.manager->queueModal(std::make_unique<AM_View_WavetableFileMissingMessageBox>(vm, "/tables/Grit.wav"));

@@ -30,8 +30,8 @@ struct InfoRig {
         d->setVisible(true, AM_ViewControl::kAllLayers, false);
         return d;
     }
-    void post(int kind) { info->receiveMessage(nullptr, 60, kind, rig.viewMan.getParameterReadout(kind)); }
-    void name(const char* text) { info->receiveMessage(nullptr, 63, 0, const_cast<char*>(text)); }
+    void post(int kind) { info->receiveMessage(nullptr, AM_View_InfoDisplay::kMsgParameterReadout, kind, rig.viewMan.getParameterReadout(kind)); }
+    void name(const char* text) { info->receiveMessage(nullptr, AM_View_InfoDisplay::kMsgPresetPath, 0, const_cast<char*>(text)); }
     void tick(int n = 1) {
         for (int i = 0; i < n; ++i)
             info->timer();
@@ -110,18 +110,18 @@ TEST(AM_View_InfoDisplay, PrecedenceIsJobThenStatusThenInfoThenName) {
     r.post(0);
     EXPECT_EQ(r.first(), "info");
     AM_View_InfoDisplay::StatusRecord status{"Copying %1 now", "Bass"};
-    r.info->receiveMessage(nullptr, 61, 0, &status);
+    r.info->receiveMessage(nullptr, AM_View_InfoDisplay::kMsgStatus, 0, &status);
     EXPECT_EQ(r.paint().front(), "status|Copying Bass now");
     auto job = std::make_shared<SharedProgress>();
     job->addMessage("Installing");
     std::shared_ptr<AM_FileArchive::Progress> shared = job;
-    r.info->receiveMessage(nullptr, 62, 0, &shared);
+    r.info->receiveMessage(nullptr, AM_View_InfoDisplay::kMsgPostProgress, 0, &shared);
     r.tick();
     EXPECT_EQ(r.first(), "job");
     // The hover ends the info at once.
-    r.info->receiveMessage(nullptr, 62, 0, nullptr);
+    r.info->receiveMessage(nullptr, AM_View_InfoDisplay::kMsgPostProgress, 0, nullptr);
     AM_View_InfoDisplay::StatusRecord none{"", ""};
-    r.info->receiveMessage(nullptr, 61, 0, &none);
+    r.info->receiveMessage(nullptr, AM_View_InfoDisplay::kMsgStatus, 0, &none);
     r.post(0);
     EXPECT_EQ(r.first(), "info");
     r.info->mouseEntered(20, 20);
@@ -170,15 +170,15 @@ TEST(AM_View_InfoDisplay, InfoPostsAndPresetNamesAlsoReachTheListener) {
     auto* listener = new RecordingListener(&r.rig.viewMan);
     r.info->setListener(listener);
     char name[] = "Pad";
-    r.info->receiveMessage(nullptr, 63, 0, name);
+    r.info->receiveMessage(nullptr, AM_View_InfoDisplay::kMsgPresetPath, 0, name);
     r.post(0); // held back by the preset guard
     EXPECT_EQ(r.info->getInfoCountdown(), 0);
     r.post(1);
     EXPECT_EQ(r.info->getInfoCountdown(), AM_View_InfoDisplay::kInfoTicks);
     AM_View_InfoDisplay::StatusRecord status{"Copying", ""};
-    r.info->receiveMessage(nullptr, 61, 0, &status);
-    r.info->receiveMessage(nullptr, 62, 0, nullptr);
-    r.info->receiveMessage(nullptr, 70, 0, nullptr);
+    r.info->receiveMessage(nullptr, AM_View_InfoDisplay::kMsgStatus, 0, &status);
+    r.info->receiveMessage(nullptr, AM_View_InfoDisplay::kMsgPostProgress, 0, nullptr);
+    r.info->receiveMessage(nullptr, AM_View_InfoDisplay::kMsgRefreshParameters, 0, nullptr);
     const struct {
         int32_t kind, index;
         void* data;
@@ -224,7 +224,7 @@ TEST(AM_View_InfoDisplay, JobsShowTheirCountAndPercentAndStaySixSecondsAfterThey
     r.info->setClock([&] { return now; });
     auto job = std::make_shared<SharedProgress>();
     std::shared_ptr<AM_FileArchive::Progress> shared = job;
-    r.info->receiveMessage(nullptr, 62, 0, &shared);
+    r.info->receiveMessage(nullptr, AM_View_InfoDisplay::kMsgPostProgress, 0, &shared);
     job->addMessage("Unpacking");
     job->setTotal(1);
     r.tick();

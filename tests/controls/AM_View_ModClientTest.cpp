@@ -63,14 +63,14 @@ TEST_F(ModClient, SpotSitsAtNinetyTenPercentWithTruncatedOffsets) {
 }
 
 TEST_F(ModClient, PublicationConnectsOnlyTheDestinationAndWithdrawalDisconnects) {
-    knob->receiveMessage(r.root, 29, r.id("MM1", "Depth1"), (void*)depth()); // another parameter id
+    knob->receiveMessage(r.root, AM_View_ModClient::kMsgModulation, r.id("MM1", "Depth1"), (void*)depth()); // another parameter id
     EXPECT_EQ(knob->getModDepthParameter(), nullptr);
     publish();
     EXPECT_EQ(knob->getModDepthParameter(), depth());
     EXPECT_EQ(knob->getModAssigner(), r.root);
-    knob->receiveMessage(r.root, 29, 0, nullptr); // a request to assigners: no change
+    knob->receiveMessage(r.root, AM_View_ModClient::kMsgModulation, 0, nullptr); // a request to assigners: no change
     EXPECT_EQ(knob->getModDepthParameter(), depth());
-    knob->receiveMessage(r.root, 29, -1, nullptr);
+    knob->receiveMessage(r.root, AM_View_ModClient::kMsgModulation, -1, nullptr);
     EXPECT_EQ(knob->getModDepthParameter(), nullptr);
 }
 

@@ -6,6 +6,7 @@
 #include "DataGraphRig.h"
 #include "controls/LabelRig.h"
 #include "editors/AM_DataGraphStyle.h"
+#include "graphics/PixelCount.h"
 #include "graphics/PngWriter.h"
 
 #include <gtest/gtest.h>
@@ -111,5 +112,16 @@ TEST(DataGraphsScreenshot, SpectrumScopeRowsAndMultiGraph) {
 
     AM_View_DataGraph::setStyle(AM_DataGraphStyle::Glow);
     AM_View_MultiDataGraph::setStyle(AM_DataGraphStyle::Fast);
-    EXPECT_FALSE(ktest::writePng("data-graphs", context).empty());
+    ASSERT_FALSE(ktest::writePng("data-graphs", context).empty());
+
+    // Each graph draws its cell's background and what it shows in the colours given for it.
+    const AM_Rect cells[4] = {{10, 10, 230, 128}, {260, 10, 230, 128}, {10, 160, 230, 128}, {260, 160, 230, 128}};
+    for (const AM_Rect& cell : cells) EXPECT_GT(ktest::pixelsNear(context, cell, 0x1A1E24, 2), 1000);
+    const struct {
+        const char* what;
+        int cell;
+        std::uint32_t rgb;
+    } drawn[] = {{"the spectrum", 0, 0x4FA3E0}, {"the scope trace", 1, 0x4FA3E0}, {"the first row", 2, 0x4FA3E0},
+                 {"the second row", 2, 0xF0B040}, {"the stems", 3, 0xF0B040}, {"the outline", 3, 0xF04060}};
+    for (const auto& d : drawn) EXPECT_GT(ktest::pixelsToward(context, cells[d.cell], d.rgb, 0x1A1E24), 40) << d.what;
 }

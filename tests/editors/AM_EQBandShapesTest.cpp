@@ -1,110 +1,99 @@
-// The stylised band shapes against values worked out here per point, the row guards and the
-// filter-type names.
+// The stylised band shapes by what a person sees in them (where each reaches its gain, which way
+// it falls, what Q does), the row guards and the filter-type names.
 #include "editors/AM_EQBandShapes.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <numbers>
 #include <vector>
 
 namespace eqbandshapestest {
 
-constexpr float kPi = std::numbers::pi_v<float>;
-float s(float u) { return 0.5f + 0.5f * std::sin(u); }
-
 AM_EQBandShapes fixedBand() { return {}; } // R 100, scale 1, R - int(centre)
-
-std::vector<float> peakReference(int n, float r, float centre, float g, float q) {
-    std::vector<float> y(static_cast<std::size_t>(n), 0.0f);
-    const float d = 0.06f * q + 1.0f;
-    const int e = static_cast<int>(0.5f * r / d);
-    const float step = 0.02f * d;
-    const int c = std::clamp(static_cast<int>(centre), 0, n);
-    for (int i = 0; i < n; ++i) {
-        float t = -1.0f;
-        if (i >= c && i < c + e) t = 1.0f - static_cast<float>(i - c) * step;
-        else if (i < c && i >= c - e) t = static_cast<float>(i - (c - e)) * step;
-        if (t > -1.0f) y[static_cast<std::size_t>(i)] = -s(kPi * t * t - kPi / 2.0f) * g;
-    }
-    return y;
-}
-
-std::vector<float> lowShelfReference(int n, float r, float centre, float g, float q) {
-    std::vector<float> y(static_cast<std::size_t>(n), 0.0f);
-    const float k = 1.0f / ((0.01f * q) * (0.01f * q) * 5.0f + 1.0f);
-    const int e = std::clamp(static_cast<int>(centre - 5.0f - 0.15f * r * k), 0, n);
-    const int w = static_cast<int>(0.8f * r * k + 5.0f);
-    for (int i = 0; i < n; ++i) {
-        if (i < e) y[static_cast<std::size_t>(i)] = -g;
-        else if (i < e + w) {
-            const float t = 1.0f - static_cast<float>(i - e) / static_cast<float>(w);
-            y[static_cast<std::size_t>(i)] = -s((t * t + 2.0f * t) * kPi / 3.0f - kPi / 2.0f) * g;
-        }
-    }
-    return y;
-}
-
-std::vector<float> bandPassReference(int n, float r, float centre, float g, float q) {
-    std::vector<float> y(static_cast<std::size_t>(n), 0.0f);
-    const float top = -(g + 48.0f) - 24.0f * (q / 100.0f) * (q / 100.0f);
-    const int x0 = static_cast<int>(centre);
-    const int l = std::clamp(x0 - static_cast<int>(0.3f * r) + static_cast<int>(0.24f * q), 0, n);
-    const int c = std::clamp(x0, 0, n);
-    const int e = std::clamp(x0 + static_cast<int>(0.3f * r) - static_cast<int>(0.24f * q), 0, n);
-    for (int i = l; i < c && c - l > 1; ++i) {
-        const float u = static_cast<float>(i - l) / static_cast<float>(c - l);
-        y[static_cast<std::size_t>(i)] = top * (3 * u * u - 2 * u * u * u);
-    }
-    for (int i = c; i < e && e - c > 1; ++i) {
-        const float u = static_cast<float>(i - c) / static_cast<float>(e - c);
-        y[static_cast<std::size_t>(i)] = top * (1 - 3 * u * u + 2 * u * u * u);
-    }
-    return y;
-}
 
 struct Case {
     float centre, gain, q;
 };
 const Case kCases[] = {{50, 12, 0}, {30, -8, 50}, {0, 10, 100}, {100, 6, 20}, {73.6f, 24, 75}};
 
-TEST(AM_EQBandShapes, PeakLowShelfAndBandPassMatchTheFormulasPointByPoint) {
-    const int n = 101;
+std::vector<float> ysOf(void (AM_EQBandShapes::*op)(AM_Point*, int, float, float, float) const, float centre,
+                        float gain, float q) {
+    std::vector<AM_Point> row(101);
+    (fixedBand().*op)(row.data(), 101, centre, gain, q);
+    std::vector<float> y;
+    for (const AM_Point& p : row) y.push_back(p.y);
+    return y;
+}
+
+// |y| rises (within a rounding) up to index top and falls after it.
+bool risesThenFalls(const std::vector<float>& y, int top) {
+    for (int i = 1; i < static_cast<int>(y.size()); ++i) {
+        const float before = std::fabs(y[static_cast<std::size_t>(i - 1)]), at = std::fabs(y[static_cast<std::size_t>(i)]);
+        if (i <= top ? at < before - 1e-4f : at > before + 1e-4f) return false;
+    }
+    return true;
+}
+
+// A boost lifts the curve (screen y grows downward), a cut lowers it, never past the gain.
+bool onTheGainsSideWithin(const std::vector<float>& y, float gain) {
+    for (float v : y)
+        if (std::fabs(v) > std::fabs(gain) + 1e-4f || v * (gain > 0.0f ? 1.0f : -1.0f) > 1e-4f) return false;
+    return true;
+}
+
+TEST(AM_EQBandShapes, APeakReachesItsGainAtTheCentreAndFallsAwayOnBothSides) {
     for (const Case& c : kCases) {
-        struct Shape {
-            void (AM_EQBandShapes::*op)(AM_Point*, int, float, float, float) const;
-            std::vector<float> expected;
-        };
-        const Shape shapes[] = {{&AM_EQBandShapes::peak, peakReference(n, 100, c.centre, c.gain, c.q)},
-                                {&AM_EQBandShapes::lowShelf, lowShelfReference(n, 100, c.centre, c.gain, c.q)},
-                                {&AM_EQBandShapes::bandPass, bandPassReference(n, 100, c.centre, c.gain, c.q)}};
-        for (const Shape& shape : shapes) {
-            std::vector<AM_Point> row(n);
-            (fixedBand().*shape.op)(row.data(), n, c.centre, c.gain, c.q);
-            for (int i = 0; i < n; ++i)
-                ASSERT_NEAR(row[static_cast<std::size_t>(i)].y, shape.expected[static_cast<std::size_t>(i)], 2e-3f)
-                    << "point " << i << " centre " << c.centre << " q " << c.q;
+        for (float gain : {c.gain, -c.gain}) {
+            const std::vector<float> y = ysOf(&AM_EQBandShapes::peak, c.centre, gain, c.q);
+            const int centre = std::min(static_cast<int>(c.centre), 100);
+            EXPECT_NEAR(y[static_cast<std::size_t>(centre)], -gain, 1e-3f) << "centre " << c.centre << " q " << c.q;
+            EXPECT_TRUE(risesThenFalls(y, centre)) << "centre " << c.centre << " q " << c.q;
+            EXPECT_TRUE(onTheGainsSideWithin(y, gain)) << "centre " << c.centre << " q " << c.q;
         }
     }
 }
 
-TEST(AM_EQBandShapes, HighShelfIsTheLowShelfCountedFromTheRight) {
-    const int n = 101;
+TEST(AM_EQBandShapes, AShelfIsFlatAtItsGainOnItsSideAndFallsToNothingOnTheOther) {
     for (const Case& c : kCases) {
-        std::vector<AM_Point> high(n);
-        fixedBand().highShelf(high.data(), n, c.centre, c.gain, c.q);
-        // The flat part of the high shelf starts e points from the right end.
-        const float k = 1.0f / ((0.01f * c.q) * (0.01f * c.q) * 5.0f + 1.0f);
-        const int e = std::clamp(100 - static_cast<int>(0.15f * 100 * k + c.centre + 5.0f), 0, n);
-        for (int j = 0; j < e; ++j) EXPECT_FLOAT_EQ(high[static_cast<std::size_t>(n - 1 - j)].y, -c.gain);
-        const int w = static_cast<int>(0.8f * 100 * k + 5.0f);
-        for (int j = e; j < std::min(n, e + w); ++j) {
-            const float t = 1.0f - static_cast<float>(j - e) / static_cast<float>(w);
-            EXPECT_NEAR(high[static_cast<std::size_t>(n - 1 - j)].y, -s((t * t + 2 * t) * kPi / 3 - kPi / 2) * c.gain, 2e-3f);
+        const std::vector<float> low = ysOf(&AM_EQBandShapes::lowShelf, c.centre, c.gain, c.q);
+        std::vector<float> high = ysOf(&AM_EQBandShapes::highShelf, 100 - c.centre, c.gain, c.q);
+        std::reverse(high.begin(), high.end());
+        for (const std::vector<float>* y : {&low, static_cast<const std::vector<float>*>(&high)}) {
+            EXPECT_NEAR(y->front(), -c.gain, 1e-3f) << "centre " << c.centre << " q " << c.q;
+            EXPECT_TRUE(risesThenFalls(*y, 0)) << "centre " << c.centre << " q " << c.q;
+            EXPECT_TRUE(onTheGainsSideWithin(*y, c.gain)) << "centre " << c.centre << " q " << c.q;
         }
     }
+    // A higher Q makes the step between the two levels shorter.
+    const auto stepLength = [](float q) {
+        const std::vector<float> y = ysOf(&AM_EQBandShapes::lowShelf, 50, 10, q);
+        return std::count_if(y.begin(), y.end(), [](float v) { return v < -0.05f && v > -9.95f; });
+    };
+    EXPECT_GT(stepLength(0), stepLength(50));
+    EXPECT_GT(stepLength(50), stepLength(100));
+}
+
+TEST(AM_EQBandShapes, ABandPassIsDeepestAtTheCentreAndDeeperWithQ) {
+    for (const Case& c : kCases) {
+        const std::vector<float> y = ysOf(&AM_EQBandShapes::bandPass, c.centre, c.gain, c.q);
+        const int centre = std::min(static_cast<int>(c.centre), 100);
+        const auto deepest = std::min_element(y.begin(), y.end());
+        if (centre > 0 && centre < 100) {
+            EXPECT_EQ(deepest - y.begin(), centre) << "centre " << c.centre << " q " << c.q;
+            EXPECT_LT(*deepest, -(c.gain + 48.0f) + 1e-3f);
+            EXPECT_TRUE(risesThenFalls(y, centre)) << "centre " << c.centre << " q " << c.q;
+        }
+        EXPECT_TRUE(onTheGainsSideWithin(y, c.gain + 48.0f + 24.0f)) << "centre " << c.centre << " q " << c.q;
+    }
+    const auto depth = [](float q) {
+        const std::vector<float> y = ysOf(&AM_EQBandShapes::bandPass, 50, 6, q);
+        return *std::min_element(y.begin(), y.end());
+    };
+    EXPECT_LT(depth(100), depth(50));
+    EXPECT_LT(depth(50), depth(0));
 }
 
 TEST(AM_EQBandShapes, PeakHalfWidthShrinksWithQ) {

@@ -4,11 +4,13 @@
 #include "editors/AM_View_Scale4.h"
 
 #include "StepEditorRig.h"
+#include "graphics/PixelCount.h"
 #include "graphics/PngWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 TEST(EditorsScreenshot, StepModesWaveDisplayAndBothScales) {
     kstep::EditorRig r;
@@ -60,5 +62,25 @@ TEST(EditorsScreenshot, StepModesWaveDisplayAndBothScales) {
         scale->setShowVelocity(v == 1);
         scale->paint(context);
     }
-    EXPECT_FALSE(ktest::writePng("step-scale-editors", context).empty());
+    ASSERT_FALSE(ktest::writePng("step-scale-editors", context).empty());
+
+    // Every editor draws inside its cell over its background; each step mode shows its line, the
+    // selected steps and the playing one in their colours.
+    const AM_Rect scales[2] = {{144, 82, 132, 68}, {284, 82, 132, 68}};
+    EXPECT_EQ(ktest::pixelsChangedOutside(context, {cells[0], cells[1], cells[2], {4, 82, 132, 68}, scales[0], scales[1]},
+                                          0x101214),
+              0);
+    for (const AM_Rect& cell : cells) {
+        EXPECT_GT(ktest::pixelsNear(context, cell, 0x1E2228, 2), 500);
+        EXPECT_GT(ktest::pixelsToward(context, cell, 0xF0B040, 0x1E2228), 10) << "the selected steps";
+        EXPECT_GT(ktest::pixelsToward(context, cell, 0xF04060, 0x1E2228), 4) << "the playing step";
+    }
+    EXPECT_GT(ktest::pixelsToward(context, {4, 82, 132, 68}, 0xE8EEF4, 0x1E2228), 20) << "the newest value of the wave";
+    int filled[2] = {};
+    for (int v = 0; v < 2; ++v) {
+        filled[v] = ktest::pixelsNear(context, scales[v], 0x2A4A6A, 2);
+        EXPECT_GT(filled[v], 2000) << "under the curve";
+        EXPECT_GT(ktest::pixelsToward(context, scales[v], 0xE8EEF4, 0x2A4A6A), 40) << "the curve's points";
+    }
+    EXPECT_GT(std::abs(filled[0] - filled[1]), 200) << "the key and the velocity curve are the record's two curves";
 }

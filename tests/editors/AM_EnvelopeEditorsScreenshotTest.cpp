@@ -5,6 +5,7 @@
 #include "editors/AM_View_SegmentEnvelope.h"
 
 #include "EditorRig.h"
+#include "graphics/PixelCount.h"
 #include "graphics/PngWriter.h"
 
 #include <gtest/gtest.h>
@@ -56,8 +57,8 @@ TEST(EnvelopeEditorsScreenshot, MultiStageSegmentEnvelopeAndMultiXY) {
     for (int i = 0; i <= 16; ++i) b.points[i].level = i % 2 ? 0.2f : 0.45f;
     r.arrive("Ed", "M2", &b);
     char bit1[] = "MSEG1", bit2[] = "MSEG2";
-    ms->receiveMessage(nullptr, 35, 1, bit1);
-    ms->receiveMessage(nullptr, 35, 1, bit2);
+    ms->receiveMessage(nullptr, AM_View_MultiStage::kMsgModulatorUsage, 1, bit1);
+    ms->receiveMessage(nullptr, AM_View_MultiStage::kMsgModulatorUsage, 1, bit2);
 
     auto* seg = r.add(new AM_View_SegmentEnvelope(&vm, {10, 160, 300, 64}));
     auto* mag = r.add(new AM_View_SegmentEnvelope(&vm, {10, 232, 300, 64}));
@@ -103,8 +104,23 @@ TEST(EnvelopeEditorsScreenshot, MultiStageSegmentEnvelopeAndMultiXY) {
     context.setColour(strip);
     context.fillRect({330, 10, 128, 128});
     for (AM_ViewControl* c : std::initializer_list<AM_ViewControl*>{ms, seg, mag, xy}) c->paint(context);
-    EXPECT_FALSE(ktest::writePng("envelopes-multixy", context).empty());
+    ASSERT_FALSE(ktest::writePng("envelopes-multixy", context).empty());
     EXPECT_EQ(mag->getMagnifyStep(), 8);
+
+    // Each editor draws inside its bounds: its curve in the line colour, the loop region, the
+    // picked segment and the focused point in the accent.
+    EXPECT_EQ(ktest::pixelsChangedOutside(context, {ms->getBounds(), seg->getBounds(), mag->getBounds(), xy->getBounds()},
+                                          0x1C2128),
+              0);
+    const struct {
+        const char* what;
+        AM_ViewControl* control;
+        std::uint32_t rgb;
+    } drawn[] = {{"the stages", ms, 0x8FD3FF},   {"the loop region", ms, 0x4F6D8A}, {"the segments", seg, 0x8FD3FF},
+                 {"the picked segment", seg, 0xFFB347}, {"the magnified segment", mag, 0x8FD3FF},
+                 {"the pad's points", xy, 0x8FD3FF}, {"the focused point", xy, 0xFFB347}};
+    for (const auto& d : drawn)
+        EXPECT_GT(ktest::pixelsToward(context, d.control->getBounds(), d.rgb, 0x2C3440), 20) << d.what;
 }
 
 } // namespace envelopescreenshottest

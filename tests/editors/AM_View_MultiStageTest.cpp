@@ -444,10 +444,10 @@ TEST_F(MultiStage, CurrentEnvelopeVisibilityShadingAndPhase) {
     ms->setVisible(true, 1u << 3, false);
     EXPECT_EQ(ms->getCurrentEnvelope(), 5) << "envelope 0 is not connected";
     char bit[] = "MSEG2";
-    ms->receiveMessage(nullptr, 35, 1, bit);
+    ms->receiveMessage(nullptr, AM_View_MultiStage::kMsgModulatorUsage, 1, bit);
     EXPECT_TRUE(ms->isEnvelopeVisible(1));
     char unbound[] = "MSEG4";
-    ms->receiveMessage(nullptr, 35, 1, unbound);
+    ms->receiveMessage(nullptr, AM_View_MultiStage::kMsgModulatorUsage, 1, unbound);
     EXPECT_FALSE(ms->isEnvelopeVisible(3));
     // The phase pointer redraws only on changes above 0.1 when coarse.
     ms->connectParameterPort(AM_View_MultiStage::phasePortOf(5), r.param("Env", "P1"));

@@ -99,9 +99,9 @@ TEST_F(EngineMessages, FrameworkMessagesOfTheRoot) {
         std::vector<std::pair<std::int32_t, std::int32_t>> got;
         AM_Object* from = nullptr;
     } sender;
-    engine.receiveMessage(&sender, 33, 25, nullptr);
+    engine.receiveMessage(&sender, AM_Object::kMsgReplyAsked, 25, nullptr);
     ASSERT_EQ(sender.got.size(), 1u);
-    EXPECT_EQ(sender.got[0], std::make_pair(25, 33));
+    EXPECT_EQ(sender.got[0], std::make_pair(25, AM_Object::kMsgReplyAsked));
     EXPECT_EQ(sender.from, &engine);
 
     engine.receiveMessage(&sender, 191, 0, nullptr);

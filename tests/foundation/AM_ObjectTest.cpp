@@ -36,7 +36,7 @@ TEST(AM_Object, AnswersKind33WithTheIndexAsKind) {
     Asker asker;
     AM_Object answerer;
     int payload = 0;
-    answerer.receiveMessage(&asker, 33, 7, &payload);
+    answerer.receiveMessage(&asker, AM_Object::kMsgReplyAsked, 7, &payload);
     ASSERT_EQ(asker.answers.size(), 1u);
     EXPECT_EQ(asker.answers[0].sender, &answerer);
     EXPECT_EQ(asker.answers[0].kind, 7);
@@ -44,9 +44,9 @@ TEST(AM_Object, AnswersKind33WithTheIndexAsKind) {
     EXPECT_EQ(asker.answers[0].data, &payload);
 
     // Nobody to answer, or an answer that would itself be a request: no answer, no crash.
-    answerer.receiveMessage(nullptr, 33, 7, &payload);
+    answerer.receiveMessage(nullptr, AM_Object::kMsgReplyAsked, 7, &payload);
     Asker other;
-    other.receiveMessage(&asker, 33, 33, nullptr);
+    other.receiveMessage(&asker, AM_Object::kMsgReplyAsked, AM_Object::kMsgReplyAsked, nullptr);
     EXPECT_EQ(asker.answers.size(), 1u);
 }
 
@@ -67,7 +67,7 @@ TEST(AM_Object, Kind0ForgetsTheHostWithoutCallingIt) {
     AM_ObjectHost host(8);
     AM_Object object;
     object.setHost(&host);
-    object.receiveMessage(nullptr, 0, 0, &host);
+    object.receiveMessage(nullptr, AM_Object::kMsgHostGone, 0, &host);
     EXPECT_EQ(object.getHost(), nullptr);
     EXPECT_EQ(host.getCount(), 1); // the host was not told; its entry stays
     host.unregisterObject(&object);

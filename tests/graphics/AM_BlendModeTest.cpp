@@ -68,19 +68,31 @@ TEST(AM_blendPixel, OpaqueOnOpaqueStaysOpaqueInEveryAlphaMixingMode) {
     }
 }
 
-// Data that breaks the premultiplied invariant must never stop the program (the sanitizers watch
-// the quotients of dodge and burn).
-TEST(AM_blendPixel, AnyBytesInAnyModeAreSafe) {
+// Premultiplied pixels stay premultiplied in every mode: no colour byte above the alpha byte.
+// Data that breaks the invariant must never stop the program either (the sanitizers watch the
+// quotients of dodge and burn); what it gives is still a pixel of the same kind.
+TEST(AM_blendPixel, AnyBytesInAnyModeAreSafeAndPremultipliedPixelsStaySo) {
     const uint32_t levels[] = {0, 1, 64, 127, 128, 200, 254, 255};
+    const auto premultiplied = [](uint32_t p) {
+        const uint32_t a = p >> 24;
+        return (p >> 16 & 0xFF) <= a && (p >> 8 & 0xFF) <= a && (p & 0xFF) <= a;
+    };
+    int checked = 0;
     for (int32_t mode = 0; mode <= 12; ++mode)
         for (uint32_t da : levels)
             for (uint32_t d : levels)
                 for (uint32_t sa : levels)
                     for (uint32_t s : levels) {
-                        uint32_t pixel = (da << 24) | (d << 16) | (d << 8) | d;
-                        AM_blendPixel(&pixel, (sa << 24) | (s << 16) | (s << 8) | s, mode);
+                        const uint32_t destination = (da << 24) | (d << 16) | (d << 8) | d;
+                        const uint32_t source = (sa << 24) | (s << 16) | (s << 8) | s;
+                        uint32_t pixel = destination;
+                        AM_blendPixel(&pixel, source, mode);
+                        if (!premultiplied(destination) || !premultiplied(source)) continue;
+                        ++checked;
+                        EXPECT_TRUE(premultiplied(pixel)) << "mode " << mode << std::hex << " 0x" << source
+                                                          << " on 0x" << destination << " gave 0x" << pixel;
                     }
-    SUCCEED();
+    EXPECT_GT(checked, 1000);
 }
 
 TEST(AM_blendModeNames, LookupIsExactAndEndsAtTheEmptyEntry) {

@@ -81,7 +81,7 @@ TEST(AM_ColourLines, LineFormatsOfPlainColoursAndStops) {
     EXPECT_EQ(captured([&](std::FILE* f) { gradient->writeColourLines(f); }),
               "\n\nCOLOUR name='sky' rgba='8080ffff'"
               "\n\nCOL_ELEMENT name='horizon' parent='sky' rgba='ffc08080' location='0.500000'");
-    EXPECT_EQ(captured([&](std::FILE* f) { stop->receiveMessage(nullptr, 39, 0, f); }), "")
+    EXPECT_EQ(captured([&](std::FILE* f) { stop->receiveMessage(nullptr, AM_Colour::kMsgWriteLines, 0, f); }), "")
         << "a stop is written by its gradient";
 }
 

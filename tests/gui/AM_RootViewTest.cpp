@@ -119,12 +119,12 @@ TEST(RootView, GridLinesOnPixels) {
 
 TEST(RootView, GridShortcutTwice) {
     RootRig r;
-    r.root->receiveMessage(nullptr, 64, 0, nullptr);
+    r.root->receiveMessage(nullptr, AM_RootView::kMsgGridShortcut, 0, nullptr);
     AM_ParameterReadout* hint = r.manager->getParameterReadout(0);
     ASSERT_NE(hint, nullptr);
     EXPECT_STREQ(hint->key, "Grid ON");
     EXPECT_STREQ(hint->text, "pix: 20");
-    r.root->receiveMessage(nullptr, 64, 0, nullptr);
+    r.root->receiveMessage(nullptr, AM_RootView::kMsgGridShortcut, 0, nullptr);
     EXPECT_STREQ(hint->key, "Grid OFF");
     EXPECT_EQ(r.root->showGrid, 0);
 }
@@ -149,7 +149,7 @@ TEST(RootView, GuiInitialisedBindsTheToolFieldsThatExistToTheRootsSettings) {
     // Not an edit field: left alone.
     auto* clone = new kvm::PaintControl(r.manager.get(), "*i*CloneArray", {0, 0, 5, 5}, 0xffffffffu);
     r.root->addChild(clone, AM_ViewControl::kAllLayers, false);
-    r.root->receiveMessage(nullptr, 74, 0, nullptr);
+    r.root->receiveMessage(nullptr, AM_ViewControl::kMsgGuiInitialised, 0, nullptr);
     EXPECT_EQ(r.root->getBoundTools(), (std::vector<std::string>{"*i*GridMenu", "*i*GridSwitch", "*i*TF_x", "*i*TF_y",
                                                                   "*i*TF_w", "*i*TF_h"}));
     for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -226,7 +226,7 @@ TEST(RootView, MenuItemsAndCommands) {
     r.manager->setEditMode(false);
     r.manager->items.clear();
     r.root->buildEditMenu(10, 10, true); // the base menu needs edit mode; the root's items stay
-    r.root->receiveMessage(nullptr, 40, 0, nullptr);
+    r.root->receiveMessage(nullptr, AM_ViewControl::kMsgWriteProperties, 0, nullptr);
     EXPECT_NE(log.joined().find("RootControl outputs properties anyway :-p"), std::string::npos);
 }
 

@@ -236,18 +236,18 @@ TEST(AM_ViewManLifecycle, FrameworkMessages) {
         };
         std::vector<Got> got;
     } answering;
-    manager->receiveMessage(&answering, 33, 41, nullptr);
+    manager->receiveMessage(&answering, AM_ViewMan::kMsgAnswer, 41, nullptr);
     ASSERT_EQ(answering.got.size(), 1u);
     EXPECT_EQ(answering.got[0].from, manager);
     EXPECT_EQ(answering.got[0].kind, 41);
     EXPECT_EQ(answering.got[0].index, 33);
 
     const char* name = nullptr;
-    manager->receiveMessage(&sender, 1, 0, &name);
+    manager->receiveMessage(&sender, AM_ViewMan::kMsgUserValue, 0, &name);
     EXPECT_STREQ(name, "ViewMan");
 
     EXPECT_FALSE(manager->isParameterRefreshRequested());
-    manager->receiveMessage(&sender, 70, 0, nullptr);
+    manager->receiveMessage(&sender, AM_ViewMan::kMsgRefreshParameters, 0, nullptr);
     EXPECT_TRUE(manager->isParameterRefreshRequested());
 
     struct KeyCase {
@@ -258,20 +258,20 @@ TEST(AM_ViewManLifecycle, FrameworkMessages) {
     const KeyCase keys[] = {{"@^x", 'x', 9}, {"^@^y", 'y', 9}, {"@z", 'z', 8}, {"^Q", 'Q', 1}, {"k", 'k', 0}};
     for (const KeyCase& k : keys) {
         manager->keys.clear();
-        manager->receiveMessage(&sender, 76, 0, const_cast<char*>(k.text));
+        manager->receiveMessage(&sender, AM_ViewMan::kMsgKeyText, 0, const_cast<char*>(k.text));
         ASSERT_EQ(manager->keys.size(), 1u) << k.text;
         EXPECT_EQ(manager->keys[0].code, k.code) << k.text;
         EXPECT_EQ(manager->keys[0].modifiers, k.modifiers) << k.text;
     }
 
     int32_t shown = 7;
-    manager->receiveMessage(&sender, 128, 0, &shown);
+    manager->receiveMessage(&sender, AM_ViewMan::kMsgFallbackShown, 0, &shown);
     EXPECT_EQ(shown, 0);
 
     // 0: the host goes away.
     AM_ObjectHost* host = manager->getHost();
     ASSERT_NE(host, nullptr);
-    manager->receiveMessage(nullptr, 0, 0, host);
+    manager->receiveMessage(nullptr, AM_ViewMan::kMsgHostGone, 0, host);
     EXPECT_EQ(manager->getHost(), nullptr);
     closeEditor(manager);
 }

@@ -73,11 +73,11 @@ TEST(ViewPaneDraw, BackgroundBorderHighlightInsetAndCollapse) {
     EXPECT_EQ(at(*c, 5, 5), 0xff000000u);                   // outside untouched
 
     p->setColour(colour(e, "green"), AM_View_Pane::kColourHighlight);
-    p->receiveMessage(nullptr, 78, 0, const_cast<char*>("none")); // no match: no highlight yet
+    p->receiveMessage(nullptr, AM_View_Pane::kMsgSelectByName, 0, const_cast<char*>("none")); // no match: no highlight yet
     p->radius = 0.0f;
     p->inset = 5.0f;
     p->setLayerName(0, "On");
-    p->receiveMessage(nullptr, 78, 1, const_cast<char*>("On"));
+    p->receiveMessage(nullptr, AM_View_Pane::kMsgSelectByName, 1, const_cast<char*>("On"));
     EXPECT_EQ(p->getHighlightLayer(), 1);
     auto d = offscreen(e, 60, 60);
     p->paint(*d);

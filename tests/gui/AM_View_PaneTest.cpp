@@ -250,7 +250,7 @@ TEST(ViewPane, NameEditOfTheLayerStopsAtThePane) {
     PaneEditor e;
     AM_View_Pane* p = e.pane({0, 0, 200, 200});
     const std::string before = p->getName();
-    p->receiveMessage(nullptr, 67, 0, const_cast<char*>(p->getLayerName(0)));
+    p->receiveMessage(nullptr, AM_ViewControl::kMsgTextInputEnded, 0, const_cast<char*>(p->getLayerName(0)));
     EXPECT_EQ(before, p->getName());
 }
 
@@ -261,7 +261,7 @@ TEST(ViewPane, HideOnInitStaysHiddenUntilShownDirectly) {
     AM_View_Pane* shy = e.pane({0, 0, 50, 50}, outer, 2u);
     shy->readProperty("hideOnInit", 0, "YES");
     e.show();
-    shy->receiveMessage(nullptr, 74, 0, nullptr);
+    shy->receiveMessage(nullptr, AM_ViewControl::kMsgGuiInitialised, 0, nullptr);
     EXPECT_FALSE(shy->isVisible(false));
     outer->setVisible(true, AM_ViewControl::kAllLayers, true);
     EXPECT_FALSE(shy->isVisible(false));
@@ -281,20 +281,20 @@ TEST(ViewPane, SelectByNameWithAndWithoutHighlight) {
     p->setLayerName(2, "Osc");
     p->selectLayer(0);
     e.show();
-    p->receiveMessage(nullptr, 78, 1, const_cast<char*>("Osc"));
+    p->receiveMessage(nullptr, AM_View_Pane::kMsgSelectByName, 1, const_cast<char*>("Osc"));
     EXPECT_EQ(p->getCurrentLayer(), 2); // the last match decides
     EXPECT_EQ(p->getHighlightLayer(), 32);
     AM_Colour* colour = e.manager->findColour("red");
     ASSERT_NE(colour, nullptr);
     p->setColour(colour, AM_View_Pane::kColourHighlight);
     p->selectLayer(0);
-    p->receiveMessage(nullptr, 78, 1, const_cast<char*>("Osc"));
+    p->receiveMessage(nullptr, AM_View_Pane::kMsgSelectByName, 1, const_cast<char*>("Osc"));
     EXPECT_EQ(p->getHighlightLayer(), 2);
     EXPECT_EQ(p->getCurrentLayer(), 2);
-    p->receiveMessage(nullptr, 78, 0, const_cast<char*>("Osc"));
+    p->receiveMessage(nullptr, AM_View_Pane::kMsgSelectByName, 0, const_cast<char*>("Osc"));
     EXPECT_EQ(p->getHighlightLayer(), 32);
     p->setLayerName(0, "Env");
-    p->receiveMessage(nullptr, 78, 1, const_cast<char*>("Env"));
+    p->receiveMessage(nullptr, AM_View_Pane::kMsgSelectByName, 1, const_cast<char*>("Env"));
     EXPECT_EQ(p->getHighlightLayer(), 1);
 }
 
@@ -308,7 +308,7 @@ TEST(ViewPane, HiddenPaneMatchingANameAsksItsParentToShowIt) {
     inner->setLayerName(1, "Filter");
     e.show();
     EXPECT_FALSE(inner->isVisible(false));
-    inner->receiveMessage(nullptr, 78, 1, const_cast<char*>("Filter"));
+    inner->receiveMessage(nullptr, AM_View_Pane::kMsgSelectByName, 1, const_cast<char*>("Filter"));
     EXPECT_EQ(outer->getCurrentLayer(), 1);
     EXPECT_TRUE(inner->isVisible(false));
 }
@@ -326,12 +326,12 @@ TEST(ViewPane, RevealRefusedWhenTheCurrentControlWouldVanish) {
     e.manager->setActiveControl(inside);
     ASSERT_EQ(e.manager->getCurrentControl(), inside);
     bool shown = false;
-    p->receiveMessage(b, 100, 0, &shown);
+    p->receiveMessage(b, AM_ViewControl::kMsgIsShown, 0, &shown);
     EXPECT_EQ(p->getCurrentLayer(), 0);
     EXPECT_NE(log.joined().find("Can not switch layer because current control would become invisible"),
               std::string::npos);
     e.manager->setActiveControl(nullptr);
-    p->receiveMessage(b, 100, 0, &shown);
+    p->receiveMessage(b, AM_ViewControl::kMsgIsShown, 0, &shown);
     EXPECT_EQ(p->getCurrentLayer(), 1);
 }
 

@@ -103,12 +103,12 @@ TEST(AM_GuiObject, AnswersAskedRepliesAndLogsTheMarker) {
     ktest::LogCapture log;
     Answering asker(nullptr), answerer(nullptr);
     answerer.setName("answerer");
-    answerer.receiveMessage(&asker, 33, 54, nullptr);
+    answerer.receiveMessage(&asker, AM_Object::kMsgReplyAsked, 54, nullptr);
     EXPECT_EQ(asker.lastKind, 54);
     EXPECT_EQ(asker.lastIndex, 33);
     EXPECT_EQ(asker.lastSender, &answerer);
 
-    answerer.receiveMessage(nullptr, 12, 0, nullptr);
+    answerer.receiveMessage(nullptr, AM_GuiObject::kMsgMarker, 0, nullptr);
     EXPECT_EQ(log.messages(), 1);
     EXPECT_TRUE(log.contains("answerer"));
 }
@@ -218,7 +218,7 @@ TEST(AM_GuiObject, DumpWritesEveryObjectOfTheSubtreeAndFollowingSiblings) {
 
 TEST(AM_GuiObject, HostGoneMessageAndTheEmptyDefaults) {
     AM_GuiObject object(nullptr);
-    object.receiveMessage(nullptr, 0, 0, nullptr); // nothing to forget: no crash
+    object.receiveMessage(nullptr, AM_Object::kMsgHostGone, 0, nullptr); // nothing to forget: no crash
     EXPECT_EQ(object.getHost(), nullptr);
     object.receiveCom("MIDI_ASSIGN_MAP_CHANGED", "");
     AM_ViewProperty list[4];

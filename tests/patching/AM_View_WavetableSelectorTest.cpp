@@ -162,7 +162,7 @@ TEST(AM_View_WavetableSelector, TheMenuListsTheTreeAndItsCommands) {
     // A term typed into the text input goes out as a formula.
     ASSERT_TRUE(e.choose(s, "Enter Term"));
     ktest::LogCapture log;
-    s->receiveMessage(nullptr, 67, 0, const_cast<char*>(s->getEditReference().path));
+    s->receiveMessage(nullptr, AM_ViewControl::kMsgTextInputEnded, 0, const_cast<char*>(s->getEditReference().path));
     EXPECT_TRUE(log.contains("Input: sin(pi*2*phase)"));
     EXPECT_EQ(e.vi.reference.kind, kFormula);
     EXPECT_STREQ(e.vi.reference.path, "sin(pi*2*phase)");

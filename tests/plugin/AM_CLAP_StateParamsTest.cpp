@@ -4,6 +4,7 @@
 #include "params/ParameterInfo.h"
 #include "plugin/clap/AM_CLAP_Plugin.h"
 #include "presetfile/AM_HostStateCheck.h"
+#include "support/AllocationCounter.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -456,4 +457,30 @@ TEST(AM_CLAP_State, LoadRefusesAStateLargerThanAnyThisPlugInWritesWithoutReading
     }
     ASSERT_TRUE(load(host, padded(1000)));
     EXPECT_NEAR(engine.getParameterValue(index, false), attack.saved, attack.tolerance());
+}
+
+// A large state is held once while it loads: the buffer filled from the stream is the one the
+// reader reads, so one block of the state's size is allocated, not a second working copy.
+TEST(AM_CLAP_State, ALargeStateLoadsFromTheOneBufferReadFromTheStream) {
+    TestHost host;
+    host.create();
+    Korvane_AudioMan& engine = engineIn(host);
+    const AttackValues attack(engine);
+    ASSERT_GE(attack.index, 0);
+    engine.setParameterValue(attack.index, attack.saved, false);
+    const std::string good(AM_HostStateCheck::withoutSeal(save(host)));
+    engine.setParameterValue(attack.index, attack.current, false);
+    const std::size_t secondLine = good.find('\n', good.find('\n') + 1) + 1;
+    Bytes big;
+    big.data = good.substr(0, secondLine) + std::string(std::size_t{8} << 20, '\n') + good.substr(secondLine);
+    bool loaded = false;
+    std::int64_t stateSizedBlocks = 0;
+    {
+        ktest::AllocationCounter counter(big.data.size());
+        loaded = host.ext<clap_plugin_state_t>(CLAP_EXT_STATE)->load(host.plugin, &big.in);
+        stateSizedBlocks = counter.largeCount();
+    }
+    ASSERT_TRUE(loaded);
+    EXPECT_NEAR(engine.getParameterValue(attack.index, false), attack.saved, attack.tolerance());
+    EXPECT_EQ(stateSizedBlocks, 1);
 }

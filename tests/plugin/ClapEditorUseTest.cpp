@@ -346,7 +346,7 @@ TEST_F(ClapEditorUse, HeldKeysWheelsOctavesAndTheNameBoxShowTheirState) {
 
     // Without a preset the name box shows the title as it shows a name: large and centred.
     const std::vector<std::string> before = name->getPaintedTexts();
-    name->receiveMessage(nullptr, 63, 0, const_cast<char*>("initialize"));
+    name->receiveMessage(nullptr, AM_View_InfoDisplay::kMsgPresetPath, 0, const_cast<char*>("initialize"));
     const AM_Rect& box = name->getBounds();
     int rows = 0, middle = 0;
     const auto drawnLarge = [&] {
@@ -372,7 +372,7 @@ TEST_F(ClapEditorUse, HeldKeysWheelsOctavesAndTheNameBoxShowTheirState) {
     EXPECT_EQ(name->getPaintedTexts().back(), "title|Init");
     EXPECT_FALSE(editor->parent.screenshot("name-box-title").empty());
     if (!before.empty() && before.back().rfind("name|", 0) == 0)
-        name->receiveMessage(nullptr, 63, 0, const_cast<char*>(before.back().substr(5).c_str()));
+        name->receiveMessage(nullptr, AM_View_InfoDisplay::kMsgPresetPath, 0, const_cast<char*>(before.back().substr(5).c_str()));
     pump();
 }
 

@@ -113,3 +113,51 @@ TEST(AM_PresetManagerProbe, AFileLockedByAnotherProgramIsSaidToBeLockedAndOpened
     EXPECT_EQ(ktest::presetRows(database->impl().connection()).size(), rig.rows);
     EXPECT_EQ(dialogs.boxes.size(), 1u);
 }
+
+// Presets saved while the file was locked went into the stand-in; once the lock is gone, the next
+// opening of the file adds them to it (a new one and one saved over), without a scan of its own.
+TEST(AM_PresetManagerProbe, PresetsSavedWhileTheFileWasLockedReachItOnceTheLockIsGone) {
+    ProbeRig rig;
+    ktest::ScriptedDialogs dialogs;
+    const fs::path added = rig.library / "Pads" / "Saved While Locked.vkp";
+    const fs::path replaced = rig.library / "Pads" / "Warm Pad.vkp";
+    std::string savedAuthor = "?";
+    {
+        const AM_Sqlite::Connection other = AM_Sqlite::open(rig.dbFile.string());
+        ktest::execSql(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE main.globals SET count=count+1;");
+        const auto standIn = rig.openThroughManager();
+        ASSERT_EQ(mainFileOf(*standIn), "");
+        // As saving does: the file is written, then its row made (or made again).
+        fs::copy_file(replaced, added);
+        ASSERT_TRUE(standIn->impl().parsePresetFile(added));
+        const auto replacedID = standIn->impl().findPresetIDForFile(replaced);
+        ASSERT_TRUE(replacedID);
+        fs::copy_file(rig.library / "Bass" / "No Author.vkp", replaced, fs::copy_options::overwrite_existing);
+        standIn->impl().addPresetFile(*replacedID, replaced);
+        for (const auto& row : ktest::presetRows(standIn->impl().connection()))
+            if (row.name == "Warm Pad") savedAuthor = row.author;
+        ASSERT_NE(savedAuthor, "Ann") << "the file saved over has an author of its own";
+        ktest::execSql(other, "COMMIT;");
+    }
+    ktest::LogCapture log;
+    const auto database = rig.openThroughManager();
+    EXPECT_EQ(log.count("2 of 2 presets saved while it was locked are added"), 1) << log.joined();
+    ASSERT_EQ(mainFileOf(*database), rig.dbFile.string());
+    EXPECT_FALSE(database->impl().scanning());
+    const auto rows = ktest::presetRows(database->impl().connection());
+    EXPECT_EQ(rows.size(), rig.rows + 1);
+    const auto rowsAt = [&](const std::string& name) {
+        return std::count_if(rows.begin(), rows.end(), [&](const ktest::PresetRow& r) { return r.name == name; });
+    };
+    EXPECT_EQ(rowsAt("Saved While Locked"), 1);
+    EXPECT_EQ(rowsAt("Warm Pad"), 1);
+    for (const auto& row : rows) {
+        if (row.name == "Warm Pad") {
+            EXPECT_EQ(row.author, savedAuthor) << "the row of the file saved over";
+        }
+    }
+    // They are in the file: an opening after a close has them.
+    rig.manager.closeAll();
+    const auto again = rig.openThroughManager();
+    EXPECT_EQ(ktest::presetRows(again->impl().connection()).size(), rig.rows + 1);
+}

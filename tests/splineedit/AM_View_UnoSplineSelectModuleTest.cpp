@@ -5,6 +5,7 @@
 #include "CurveModuleRig.h"
 #include "graphics/AM_AGG_Context.h"
 #include "graphics/PngWriter.h"
+#include "gui/AM_ViewMan.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -133,7 +134,7 @@ TEST(AM_View_UnoSplineSelectModule, AfterMessageSeventyEveryDirtySlotIsFetchedAt
     r.rig.writeCurve(5, shapedCurve(5));
     EXPECT_EQ(r.select->getPreview(5)->size(), 0u);
 
-    r.select->receiveMessage(nullptr, 70, 0, nullptr);
+    r.select->receiveMessage(nullptr, AM_ViewMan::kMsgRefreshParameters, 0, nullptr);
     r.ticks(1);
     for (int s = 0; s < 32; ++s) EXPECT_FALSE(r.select->isDirty(s)) << s;
     EXPECT_EQ(r.select->getPreview(5)->size(), Select::buildPreviewPolyline(shapedCurve(5)).size());

@@ -6,6 +6,7 @@
 #include "CurveModuleRig.h"
 #include "graphics/AM_AGG_Context.h"
 #include "gui/AM_Menu.h"
+#include "gui/AM_ViewMan.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -188,7 +189,7 @@ TEST(AM_View_UnoSplineSelect, MessageSeventyMarksEveryPreviewDirty) {
     UnoSelectTestRig r;
     for (int i = 0; i < 3; ++i) r.select->timer();
     EXPECT_GT(r.select->getFetchCountdown(), 0);
-    r.select->receiveMessage(nullptr, 70, 0, nullptr);
+    r.select->receiveMessage(nullptr, AM_ViewMan::kMsgRefreshParameters, 0, nullptr);
     for (int s = 0; s < 32; ++s) EXPECT_TRUE(r.select->isDirty(s)) << s;
     EXPECT_EQ(r.select->getFetchCountdown(), 0);
 }

@@ -13,11 +13,14 @@ namespace {
 thread_local bool counting = false;
 thread_local std::int64_t allocations = 0;
 thread_local std::size_t largestBlock = 0;
+thread_local std::size_t largeThreshold = SIZE_MAX;
+thread_local std::int64_t largeBlocks = 0;
 
 void* allocate(std::size_t size, std::size_t alignment, bool nothrow) {
     if (counting) {
         ++allocations;
         if (size > largestBlock) largestBlock = size;
+        if (size >= largeThreshold) ++largeBlocks;
     }
     if (size == 0) size = 1;
     void* p = nullptr;
@@ -35,16 +38,21 @@ void* allocate(std::size_t size, std::size_t alignment, bool nothrow) {
 
 namespace ktest {
 
-AllocationCounter::AllocationCounter() : startCount(allocations), outerLargest(largestBlock), wasCounting(counting) {
+AllocationCounter::AllocationCounter(std::size_t largeBlock)
+    : startCount(allocations), outerLargest(largestBlock), outerThreshold(largeThreshold), startLarge(largeBlocks),
+      wasCounting(counting) {
     counting = true;
     largestBlock = 0;
+    largeThreshold = largeBlock;
 }
 AllocationCounter::~AllocationCounter() {
     counting = wasCounting;
+    largeThreshold = outerThreshold;
     if (outerLargest > largestBlock) largestBlock = outerLargest;
 }
 std::int64_t AllocationCounter::count() const { return allocations - startCount; }
 std::size_t AllocationCounter::largest() const { return largestBlock; }
+std::int64_t AllocationCounter::largeCount() const { return largeBlocks - startLarge; }
 
 } // namespace ktest
 

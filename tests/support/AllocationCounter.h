@@ -10,7 +10,8 @@ namespace ktest {
 
 class AllocationCounter {
 public:
-    AllocationCounter();
+    // largeBlock: the size from which a block counts in largeCount().
+    explicit AllocationCounter(std::size_t largeBlock = SIZE_MAX);
     ~AllocationCounter();
     AllocationCounter(const AllocationCounter&) = delete;
     AllocationCounter& operator=(const AllocationCounter&) = delete;
@@ -19,10 +20,14 @@ public:
     std::int64_t count() const;
     // The largest block one of them asked for, in bytes.
     std::size_t largest() const;
+    // Those that asked for largeBlock bytes or more.
+    std::int64_t largeCount() const;
 
 private:
     std::int64_t startCount = 0;
     std::size_t outerLargest = 0;
+    std::size_t outerThreshold = SIZE_MAX;
+    std::int64_t startLarge = 0;
     bool wasCounting = false;
 };
 

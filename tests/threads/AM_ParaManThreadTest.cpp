@@ -186,7 +186,7 @@ namespace {
 // A preset reader that sets one value, as the real reader does for every line.
 struct OneValueReader : AM_PresetTextHandler {
     bool createSetting(AM_ParaMan&, std::string&) override { return true; }
-    bool setStateInfo(AM_ParaMan& manager, const char*, std::int32_t, std::int32_t) override {
+    bool setStateInfo(AM_ParaMan& manager, char*, std::size_t, std::int32_t) override {
         manager.setParam(id, 30.0f, 48000.0f, false);
         return true;
     }

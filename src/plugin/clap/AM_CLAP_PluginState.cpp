@@ -89,7 +89,8 @@ bool AM_CLAP_Plugin::stateLoad(const clap_istream_t* stream) {
             const std::size_t newline = text.find('\n');
             if (newline != std::string::npos && newline > 5) program = text.substr(5, newline - 5);
         }
-        if (!engine->setStateInfo(text.data(), static_cast<std::int32_t>(text.size()), mode)) return false;
+        // Read where it was filled: the state is held once.
+        if (!engine->setStateInfoInPlace(text, mode)) return false;
         storeFileName(*engine, fileParameter, program);
         showPresetInEditor();
         return true;
